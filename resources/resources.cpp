@@ -1,0 +1,14 @@
+#include "resources/resources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initBundles()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+void initTavrinResources()
+{
+    initBundles();
+}

@@ -1,0 +1,12 @@
+#include "shell/actionthread.h"
+
+void registerActionType()
+{
+    qRegisterMetaType<ActionType>("ActionType");
+}
+
+MenuActionThread::MenuActionThread()
+    : QThread(nullptr)
+{
+    QThread::setTerminationEnabled(true);
+}

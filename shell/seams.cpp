@@ -1,0 +1,83 @@
+#include "shell/seams.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+
+namespace Seams {
+
+MessageBoxHook messageBox;
+std::function<QString(QWidget*, const QString&, const QString&, const QString&)> getOpenFileName;
+std::function<QStringList(QWidget*, const QString&, const QString&, const QString&)> getOpenFileNames;
+std::function<QString(QWidget*, const QString&, const QString&, const QString&)> getSaveFileName;
+std::function<QString(QWidget*, const QString&, const QString&)> getExistingDirectory;
+std::function<bool(const QUrl&)> openUrl;
+std::function<bool(const QString&, const QStringList&)> startDetached;
+
+namespace {
+QString g_programDir;
+QMutex g_intervalLock;
+QHash<QString, int> g_intervals;
+
+struct Defaults {
+    Defaults() { reset(); }
+} g_defaults;
+} // namespace
+
+void reset()
+{
+    messageBox = nullptr;
+    getOpenFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+        return QFileDialog::getOpenFileName(p, c, d, f);
+    };
+    getOpenFileNames = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+        return QFileDialog::getOpenFileNames(p, c, d, f);
+    };
+    getSaveFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+        return QFileDialog::getSaveFileName(p, c, d, f);
+    };
+    getExistingDirectory = [](QWidget* p, const QString& c, const QString& d) {
+        return QFileDialog::getExistingDirectory(p, c, d);
+    };
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    startDetached = [](const QString& program, const QStringList& args) {
+        return QProcess::startDetached(program, args);
+    };
+    clearIntervals();
+}
+
+QString programDir()
+{
+    if (!g_programDir.isEmpty())
+        return g_programDir;
+    return QCoreApplication::applicationDirPath();
+}
+
+void setProgramDir(const QString& dir)
+{
+    g_programDir = dir;
+}
+
+int interval(const QString& name, int defaultMs)
+{
+    QMutexLocker locker(&g_intervalLock);
+    return g_intervals.value(name, defaultMs);
+}
+
+void setInterval(const QString& name, int ms)
+{
+    QMutexLocker locker(&g_intervalLock);
+    g_intervals.insert(name, ms);
+}
+
+void clearIntervals()
+{
+    QMutexLocker locker(&g_intervalLock);
+    g_intervals.clear();
+}
+
+} // namespace Seams

@@ -1,0 +1,49 @@
+#pragma once
+// Replaceable hooks for everything that would block a test or reach outside
+// the process: modal message boxes, file and folder choosers, opening URLs and
+// local files, starting a detached copy of the program, the program folder
+// and the intervals of long-running timers.  Production code calls these
+// instead of the Qt statics; tests assign their own functions.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+namespace Seams {
+
+// When set, MyMessageBox::information returns this function's answer instead
+// of showing a modal box.
+using MessageBoxHook = std::function<QMessageBox::StandardButton(
+    QWidget* parent, const QString& title, const QString& text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
+extern MessageBoxHook messageBox;
+
+// File and folder choosers: same arguments and results as the QFileDialog statics.
+extern std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getOpenFileName;
+extern std::function<QStringList(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getOpenFileNames;
+extern std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getSaveFileName;
+extern std::function<QString(QWidget*, const QString& caption, const QString& dir)> getExistingDirectory;
+
+// Web pages, local files and folders in the desktop's default handler.
+extern std::function<bool(const QUrl&)> openUrl;
+
+// Detached start of a program (the restart of this program goes through here).
+extern std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+
+// The folder holding the executable and the files that lie beside it.
+QString programDir();
+void setProgramDir(const QString& dir);
+
+// Interval of a named timer in ms; tests shorten them with setInterval.
+int interval(const QString& name, int defaultMs);
+void setInterval(const QString& name, int ms);
+void clearIntervals();
+
+// Puts every hook back to its production behaviour.
+void reset();
+
+} // namespace Seams
