@@ -9,6 +9,9 @@
 // parent must exist).  Copied text files are converted to UTF-8.  True when
 // every entry was copied.
 bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist);
+// copyDirectoryFiles with overwriting, for a package's temporary copy:
+// files that are not text are hard-linked where the file system allows.
+bool stageDirectoryFiles(const QString& fromDir, const QString& toDir);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic
 // links inside are removed themselves, never followed.
 bool DeleteDirectory(const QString& path);
