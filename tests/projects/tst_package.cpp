@@ -1,6 +1,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtConcurrent>
@@ -118,9 +119,15 @@ void tst_Package::package()
     ManageProject* game = makeGame(m_work->path());
     const QString folder = game->getProjectPath();
     const QString out = m_work->path() + "/out.qmr";
+    // Large files take another road through the archive writer than small ones.
+    QByteArray big;
+    for (int i = 0; big.size() < 5 * 1024 * 1024; ++i)
+        big += QByteArray::number(i) + ",";
+    QVERIFY(writeBytes(folder + "/qmr/res/big.bin", big));
     QCOMPARE(game->zipProject(out, false), QString());
 
     const QMap<QString, QByteArray> entries = openPackage(out);
+    QCOMPARE(entries.value("res/big.bin"), big);
     QVERIFY(!entries.isEmpty());
     for (const QString& name : {"bin.qmc", "manifest.json", "ui/", "ui/layout.json", "ui/style.json",
                                 "ui/extra.json", "res/", "res/pic.png", "res/sub/", "res/sub/data.bin"})
@@ -143,6 +150,16 @@ void tst_Package::package()
     QVERIFY(inner.contains("A/"));
     QCOMPARE(inner.value("notes.txt"), QByteArray("not checked, still packed"));
     QVERIFY(inner.contains(QString::fromUtf8("中文.lua")));
+
+    // An independent reader agrees: every entry's CRC and size check out.
+    for (const QByteArray& archive : {readBytes(out).mid(8), entries.value("bin.qmc")}) {
+        const QString file = m_work->path() + "/check.zip";
+        QVERIFY(writeBytes(file, archive));
+        QProcess unzip;
+        unzip.start("unzip", {"-tq", file});
+        QVERIFY(unzip.waitForFinished(20000));
+        QVERIFY2(unzip.exitCode() == 0, unzip.readAllStandardOutput().constData());
+    }
 
     // The project itself is untouched and nothing is left behind.
     QCOMPARE(readBytes(folder + "/qmr/src/main.lua"), QByteArray("print('hi')\r\nreturn 1\n"));
