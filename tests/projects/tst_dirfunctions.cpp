@@ -1,7 +1,6 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
-#include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -92,8 +91,6 @@ void tst_DirFunctions::copyConvertsText()
     const QByteArray gbk = QTextCodec::codecForName("GBK")->fromUnicode(text);
     QVERIFY(writeBytes(root.path() + "/from/readme.TXT", gbk));
     QVERIFY(writeBytes(root.path() + "/from/data.dat", gbk));
-    if (getFileTextCode(root.path() + "/from/readme.TXT").compare("UTF-8", Qt::CaseInsensitive) == 0)
-        QSKIP("character-set detection is not built yet");
 
     QVERIFY(copyDirectoryFiles(root.path() + "/from", root.path() + "/to", false));
     QCOMPARE(readBytes(root.path() + "/to/readme.TXT"), text.toUtf8());

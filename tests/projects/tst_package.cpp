@@ -8,7 +8,6 @@
 
 #include <lua.hpp>
 
-#include "editor/codecheck.h"
 #include "projects/manageproject.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
@@ -44,7 +43,6 @@ private:
     // Checks header and archive; returns the outer entries.
     QMap<QString, QByteArray> openPackage(const QString& path);
     QStringList leftovers(const QString& projectPath);
-    bool realChecks();
 
     QTemporaryDir* m_work = nullptr;
     QList<ManageProject*> m_projects;
@@ -104,14 +102,6 @@ QStringList tst_Package::leftovers(const QString& projectPath)
 {
     return QDir(projectPath).entryList({"studio_temp_directory*", "*.qmr1"},
                                        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-bool tst_Package::realChecks()
-{
-    lua_State* state = luaL_newstate();
-    const bool real = !checkLuaCode("/w/Game/qmr/src/x.lua", state, "x = = 1").isEmpty();
-    lua_close(state);
-    return real;
 }
 
 void tst_Package::package()
@@ -264,18 +254,17 @@ void tst_Package::failures_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("debug");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("needsChecks");
 
-    QTest::newRow("Lua error in a sub-folder") << "lua" << false << "A/a.LUA" << true;
-    QTest::newRow("JSON error") << "json" << false << "/qmr/ui/bad.json:" << true;
-    QTest::newRow("Lua errors come before JSON errors") << "both" << false << "A/a.LUA" << true;
-    QTest::newRow("entry script outside src") << "main:../../evil.lua" << false << "not inside" << false;
-    QTest::newRow("absolute entry script") << "main:/etc/hostname" << false << "not inside" << false;
-    QTest::newRow("debug entry outside src") << "main:../x.lua" << true << "not inside" << false;
-    QTest::newRow("entry script missing") << "main:none.lua" << false << "open file(" << false;
-    QTest::newRow("entry script fails the second check") << "main:start.txt" << false << "start.txt" << true;
-    QTest::newRow("package folder missing") << "nofolder" << false << "save file(" << false;
-    QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library" << false;
+    QTest::newRow("Lua error in a sub-folder") << "lua" << false << "A/a.LUA";
+    QTest::newRow("JSON error") << "json" << false << "/qmr/ui/bad.json:";
+    QTest::newRow("Lua errors come before JSON errors") << "both" << false << "A/a.LUA";
+    QTest::newRow("entry script outside src") << "main:../../evil.lua" << false << "not inside";
+    QTest::newRow("absolute entry script") << "main:/etc/hostname" << false << "not inside";
+    QTest::newRow("debug entry outside src") << "main:../x.lua" << true << "not inside";
+    QTest::newRow("entry script missing") << "main:none.lua" << false << "open file(";
+    QTest::newRow("entry script fails the second check") << "main:start.txt" << false << "start.txt";
+    QTest::newRow("package folder missing") << "nofolder" << false << "save file(";
+    QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
 }
 
 void tst_Package::failures()
@@ -283,9 +272,6 @@ void tst_Package::failures()
     QFETCH(QString, kind);
     QFETCH(bool, debug);
     QFETCH(QString, message);
-    QFETCH(bool, needsChecks);
-    if (needsChecks && !realChecks())
-        QSKIP("the Lua and JSON checks are not built yet");
 
     ManageProject* game = makeGame(m_work->path());
     const QString folder = game->getProjectPath();
@@ -323,8 +309,6 @@ void tst_Package::failures()
 
 void tst_Package::firstFailingFileIsReported()
 {
-    if (!realChecks())
-        QSKIP("the Lua and JSON checks are not built yet");
     ManageProject* game = makeGame(m_work->path());
     const QString src = game->getSourcePath();
     QVERIFY(writeBytes(src + "/b.lua", "local = 1"));
