@@ -4,62 +4,46 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../projects/manageproject.cpp" line="44"/>
         <source> is unvalid</source>
         <translation> 无效</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject.cpp" line="146"/>
         <source>some directory is not exists,the project need directory(ui,res,src)</source>
         <translation>缺少目录，工程需要以下目录(ui,res,src)</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject.cpp" line="153"/>
         <source>the project is exist in work path</source>
         <translation>工作目录中已存在该工程</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject.cpp" line="163"/>
         <source>import the project into the work path failed</source>
         <translation>导入工程到工作目录失败</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject_package.cpp" line="73"/>
         <source>the entry script (%1) is not inside the src folder</source>
         <translation>入口脚本(%1)不在 src 目录内</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject_package.cpp" line="90"/>
         <source>hack code</source>
         <translation>do end</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject_package.cpp" line="163"/>
-        <location filename="../../projects/manageproject_package.cpp" line="166"/>
         <source>copy the debugger library (%1) failed</source>
         <translation>复制调试库(%1)失败</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject_package.cpp" line="181"/>
-        <location filename="../../projects/manageproject_package.cpp" line="229"/>
-        <location filename="../../projects/manageproject_package.cpp" line="251"/>
-        <location filename="../../projects/ziptools.cpp" line="24"/>
         <source>compress failed</source>
         <translation>压缩失败</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject_package.cpp" line="194"/>
         <source>cannot create the temporary folder in %1</source>
         <translation>无法在 %1 中创建临时目录</translation>
     </message>
     <message>
-        <location filename="../../projects/manageproject_package.cpp" line="199"/>
         <source>copy the project folder (%1) failed</source>
         <translation>复制工程目录(%1)失败</translation>
     </message>
     <message>
-        <location filename="../../projects/ziptools.cpp" line="244"/>
-        <location filename="../../projects/ziptools.cpp" line="283"/>
         <source>the archive entry (%1) lies outside the target folder</source>
         <translation>压缩包条目(%1)位于目标目录之外</translation>
     </message>

@@ -25,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void package();
+    void entryWithOtherEnding();
     void libFolder_data();
     void libFolder();
     void defaultPathReplacesOldPackage();
@@ -156,6 +157,24 @@ void tst_Package::package()
     QCOMPARE(leftovers(folder), QStringList());
     QCOMPARE(readBytes(folder + "/qmr/manifest.json"),
              QByteArray(R"({"bin_sha1":"","main":"main.lua","tengine":100,"version":"1.0.0"})"));
+}
+
+void tst_Package::entryWithOtherEnding()
+{
+    // Files that are not text reach the temporary copy as links to the
+    // project's own files; rewriting the copy must not reach through.
+    ManageProject* game = makeGame(m_work->path());
+    const QString start = game->getSourcePath() + "/start.bin";
+    QVERIFY(writeBytes(start, "print('start')\n"));
+    QVariantMap values = game->getJsonFile(QString());
+    values["main"] = "start.bin";
+    game->createJsonFile(values, {}, QString());
+    const QString out = m_work->path() + "/out.qmr";
+    QCOMPARE(game->zipProject(out, false), QString());
+    QCOMPARE(zipEntries(openPackage(out).value("bin.qmc")).value("start.bin"),
+             (ManageProject::entryPrefix() + ";print('start')\n").toUtf8());
+    QCOMPARE(readBytes(start), QByteArray("print('start')\n"));
+    QCOMPARE(readBytes(game->getResPath() + "/pic.png"), m_picture);
 }
 
 void tst_Package::libFolder_data()
