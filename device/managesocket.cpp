@@ -1,0 +1,519 @@
+#include "device/managesocket.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpSocket>
+#include <QTextCodec>
+#include <QTimer>
+#include <QtDebug>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+#include "VornHelper/VornScriptIDE.pb.h"
+#include "device/linkrequests.h"
+#include "shell/seams.h"
+
+QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
+
+namespace {
+QMutex g_screenshotPathLock;
+QString g_screenshotPath;
+
+QString fromPhone(const std::string& s)
+{
+    return g_text_code->toUnicode(s.data(), int(s.size()));
+}
+} // namespace
+
+void ManageSocket::setScreenshotPath(const QString& path)
+{
+    QMutexLocker locker(&g_screenshotPathLock);
+    g_screenshotPath = path;
+}
+
+QString ManageSocket::screenshotPath()
+{
+    QMutexLocker locker(&g_screenshotPathLock);
+    return g_screenshotPath;
+}
+
+QString ManageSocket::escapeLineBreaks(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    out.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return out;
+}
+
+QString ManageSocket::sanitizeDeviceName(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c == QLatin1Char(';') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString ManageSocket::formatLogLine(const QString& text)
+{
+    if (text.startsWith(QLatin1String("error:")))
+        return QObject::tr("error message:") + text.mid(6) + QLatin1Char('\n');
+    return QStringLiteral("[%1] ").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")))
+        + text + QLatin1Char('\n');
+}
+
+ManageSocket::ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags)
+    : QObject(parent)
+    , m_flags(flags ? std::move(flags) : std::make_shared<LinkFlags>())
+    , m_socket(new QTcpSocket(nullptr))
+    , m_heartbeatTimer(new QTimer(this))
+    , m_logTimer(new QTimer(this))
+{
+    m_heartbeatTimer->setInterval(Seams::interval(QStringLiteral("ManageSocket.heartbeat"), kHeartbeatMs));
+    m_logTimer->setInterval(Seams::interval(QStringLiteral("ManageSocket.logBatch"), kLogBatchMs));
+    connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QAbstractSocket::error),
+            this, &ManageSocket::displayError);
+    connect(m_socket, &QAbstractSocket::connected, this, &ManageSocket::connectSucced);
+    connect(m_socket, &QIODevice::readyRead, this, &ManageSocket::readMessage);
+    connect(m_heartbeatTimer, &QTimer::timeout, this, &ManageSocket::heartbeatTimeout);
+    connect(m_logTimer, &QTimer::timeout, this, &ManageSocket::showLogTimeout);
+}
+
+ManageSocket::~ManageSocket()
+{
+    m_closed = true;
+    m_heartbeatTimer->stop();
+    m_logTimer->stop();
+    m_cutter.reset();
+    m_screen.clear();
+    m_socket->abort();
+    m_socket->deleteLater();
+}
+
+void ManageSocket::StopConnect()
+{
+    m_flags->stopConnect = true;
+}
+
+void ManageSocket::setPaused(bool paused)
+{
+    m_flags->paused = paused;
+}
+
+bool ManageSocket::isPaused() const
+{
+    return m_flags->paused;
+}
+
+QAbstractSocket::SocketState ManageSocket::socketState() const
+{
+    return m_socket->state();
+}
+
+// Waits for the pending connection without giving up the thread to other
+// work, but in short slices, so that a stop request from another thread
+// ends the wait at once.
+bool ManageSocket::waitConnected(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto state = m_socket->state();
+        if (state == QAbstractSocket::ConnectedState)
+            return true;
+        if (state == QAbstractSocket::UnconnectedState)
+            return false;
+        const qint64 remaining = ms - clock.elapsed();
+        if (m_flags->stopConnect || remaining <= 0) {
+            m_socket->abort();
+            return false;
+        }
+#ifdef Q_OS_UNIX
+        const qintptr fd = m_socket->socketDescriptor();
+        if (state == QAbstractSocket::ConnectingState && fd != -1) {
+            pollfd p{int(fd), POLLOUT, 0};
+            if (::poll(&p, 1, int(qMin<qint64>(remaining, 50))) > 0) {
+                // The outcome is known: let the socket take it (connected()
+                // or the error are emitted inside this call).
+                m_socket->waitForConnected(1000);
+            }
+            continue;
+        }
+#endif
+        // Host lookup, or a platform without poll: the socket's own wait.
+        return m_socket->waitForConnected(int(remaining));
+    }
+}
+
+bool ManageSocket::waitWritten(int ms, bool stopWhenPaused)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_socket->bytesToWrite() > 0) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (stopWhenPaused && m_flags->paused)
+            return false;
+        const qint64 remaining = ms - clock.elapsed();
+        if (remaining <= 0)
+            return false;
+        m_socket->waitForBytesWritten(int(qMin<qint64>(remaining, stopWhenPaused ? 100 : remaining)));
+    }
+    return true;
+}
+
+bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailure)
+{
+    m_host = ip;
+    m_port = port;
+    m_deviceName.clear();
+    m_appVersion.clear();
+    m_flags->stopConnect = false;
+    m_socket->abort();
+    m_cutter.reset();
+    m_screen.clear();
+
+    if (port != 0) {
+        m_socket->connectToHost(ip, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+        if (waitConnected(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs))) {
+            m_closed = false;
+            return true;
+        }
+    }
+    m_connected = false;
+    if (reportFailure)
+        emit logMessage(QObject::tr("connect failed"));
+    qCritical() << "can not connect  the ip :" << ip;
+    return false;
+}
+
+void ManageSocket::connectSucced()
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_flags->paused = false;
+    m_missedHeartbeats = 0;
+    m_heartbeatTimer->start();
+    m_logTimer->start();
+    getDeviceName();
+}
+
+bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected)
+{
+    const bool ready = m_socket->isWritable()
+        && (!needConnected || (m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState));
+    if (!ready) {
+        emit logMessage(QObject::tr("socket is not writable"));
+        return false;
+    }
+    m_socket->write(FrameCutter::frameToPhone(message));
+    waitWritten(kWriteWaitMs, false);
+    m_socket->flush();
+    return true;
+}
+
+void ManageSocket::getDeviceName()
+{
+    if (m_socket->isWritable() && m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState)
+        qDebug() << "send device info req";
+    sendFrame(LinkRequests::deviceInfo(), true);
+}
+
+void ManageSocket::stopRun()
+{
+    if (!m_socket->isWritable()) {
+        emit logMessage(QObject::tr("socket is not writable"));
+        return;
+    }
+    qDebug() << "stop script";
+    if (sendFrame(LinkRequests::stop(), false))
+        emit logMessage(QObject::tr("send stop command..."));
+}
+
+void ManageSocket::catchScreen(int orientation)
+{
+    m_refusingScreen = false;
+    if (sendFrame(LinkRequests::catchScreen(orientation), true))
+        qDebug() << "had send catch screen req";
+}
+
+bool ManageSocket::runScript(const QString& path)
+{
+    if (m_flags->paused)
+        return false;
+    emit logMessage(QObject::tr("start to run script..."));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Nothing can be sent: say so instead of the usual end line.
+        qCritical() << "open file(" << path << ") failed";
+        emit logMessage(QStringLiteral("error:") + QObject::tr("cannot open the script package %1").arg(path));
+        return false;
+    }
+    const quint64 total = quint64(file.size());
+    qInfo() << QStringLiteral("scriptFile size is %1").arg(total);
+    const QString name = LinkRequests::scriptNameOf(path);
+    for (;;) {
+        const QByteArray chunk = file.read(kChunkSize);
+        if (chunk.isEmpty())
+            break;
+        const qint64 written = m_socket->write(
+            FrameCutter::frameToPhone(LinkRequests::scriptChunk(name, total, chunk)));
+        qDebug() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
+                        .arg(chunk.size()).arg(written);
+        if (m_flags->paused)
+            break;
+        waitWritten(kWriteWaitMs, true);
+    }
+    file.close();
+    qDebug() << "send message over...";
+    emit logMessage(QObject::tr("send message over..."));
+    return true;
+}
+
+void ManageSocket::disConnectLink()
+{
+    m_deviceName.clear();
+    m_appVersion.clear();
+    m_connected = false;
+    m_socket->abort();
+    m_cutter.reset();
+    m_screen.clear();
+    emit logMessage(QObject::tr("disconnect from host"));
+    emit connected(false);
+}
+
+void ManageSocket::displayError(QAbstractSocket::SocketError error)
+{
+    if (error != QAbstractSocket::RemoteHostClosedError)
+        return;
+    if (m_connected) {
+        emit logMessage(QObject::tr("disconnect from host"));
+        emit connected(false);
+    }
+    m_deviceName.clear();
+    m_appVersion.clear();
+    m_connected = false;
+    qCritical() << "remote host close error";
+    m_socket->abort();
+    m_logQueue.clear();
+    m_closed = true;
+    m_heartbeatTimer->stop();
+    m_logTimer->stop();
+}
+
+void ManageSocket::heartbeatTimeout()
+{
+    if (m_closed || m_flags->paused)
+        return;
+    const int taken = m_missedHeartbeats++;
+    if (taken >= 3) {
+        qDebug() << "heartbeat timeout";
+        m_missedHeartbeats = 0;
+        m_socket->abort();
+        m_socket->disconnectFromHost();
+        m_cutter.reset();
+        m_screen.clear();
+        bool reconnected = false;
+        if (!m_closed) {
+            for (int i = 0; i < kReconnectTries; ++i) {
+                m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+                if (waitConnected(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs))) {
+                    reconnected = true;
+                    break;
+                }
+                if (m_closed)
+                    break;
+            }
+        }
+        if (!reconnected) {
+            m_deviceName.clear();
+            m_appVersion.clear();
+            m_connected = false;
+            emit logMessage(QObject::tr("disconnect from host"));
+            emit connected(false);
+        }
+    }
+    getDeviceName();
+}
+
+void ManageSocket::showLogTimeout()
+{
+    if (m_logQueue.isEmpty())
+        return;
+    if (m_logQueue.size() <= kMaxBatch) {
+        QStringList batch;
+        batch.swap(m_logQueue);
+        emit logMessages(batch);
+        return;
+    }
+    const QStringList batch = m_logQueue.mid(0, kMaxBatch);
+    m_logQueue.erase(m_logQueue.begin(), m_logQueue.begin() + kMaxBatch);
+    if (m_logQueue.size() > kBacklogLimit)
+        m_logQueue.erase(m_logQueue.begin(), m_logQueue.end() - kBacklogKeep);
+    emit logMessages(batch);
+}
+
+void ManageSocket::readMessage()
+{
+    m_missedHeartbeats = 0;
+    if (m_cutter.hasFramingError() || m_flags->paused) {
+        m_cutter.clearBuffer();
+        m_screen.clear();
+    }
+    if (m_flags->paused) {
+        // Read and drop: unread bytes would pile up in the socket's buffer.
+        m_socket->readAll();
+        return;
+    }
+    const FrameCutter::Result result = m_cutter.feed(m_socket->readAll());
+    for (const QByteArray& payload : result.payloads)
+        readUnit(payload);
+    switch (result.error) {
+    case FrameCutter::Error::None:
+        break;
+    case FrameCutter::Error::NoMarker:
+        qCritical() << "received data without the frame marker";
+        m_screen.clear();
+        emit sockError();
+        break;
+    case FrameCutter::Error::BadLength:
+        qCritical() << "received a frame length out of bounds";
+        m_screen.clear();
+        emit sockError();
+        break;
+    }
+}
+
+bool ManageSocket::readUnit(const QByteArray& payload)
+{
+    if (payload.isEmpty())
+        return false;
+    VornProto::VornScriptIDEProto message;
+    // A message missing required fields is acted on all the same; its absent
+    // fields read as their defaults.
+    message.ParsePartialFromArray(payload.constData(), payload.size());
+    qDebug() << "readUnit, cmd is" << message.subcmd();
+    switch (message.subcmd()) {
+    case LinkRequests::ScriptPlayRes:
+        qDebug() << "receive script play res";
+        emit stopRunning(0);
+        break;
+    case LinkRequests::ScriptStopRes:
+        qDebug() << "receive script stop res";
+        emit stopRunning(1);
+        emit logMessage(QObject::tr("running is stoped"));
+        break;
+    case LinkRequests::LogResponseReq:
+        onLogText(fromPhone(message.log_response_req().log_text()));
+        break;
+    case LinkRequests::DeviceInfoRes:
+        if (m_connected)
+            break;  // the answer to a heartbeat
+        recordLocalAddress();
+        m_connected = true;
+        m_deviceName = sanitizeDeviceName(fromPhone(message.device_info_res().device_name()));
+        m_appVersion = fromPhone(message.device_info_res().app_version());
+        emit changeDeviceName(m_deviceName, m_appVersion);
+        emit logMessage(QObject::tr("connect successful"));
+        break;
+    case LinkRequests::CatchScreenRes: {
+        const auto& file = message.device_screen_res().catch_screen();
+        onScreenChunk(file.size(), QByteArray(file.file_bytes().data(), int(file.file_bytes().size())));
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void ManageSocket::onLogText(const QString& text)
+{
+    m_logQueue.append(formatLogLine(text));
+    // The next batch takes the oldest 1000 lines and, when more than 10,000
+    // follow, keeps only the newest 2000 of them; cutting the same middle
+    // part here already bounds the queue between two ticks.
+    const int limit = kMaxBatch + kBacklogLimit + kBacklogKeep;
+    if (m_logQueue.size() > limit)
+        m_logQueue.erase(m_logQueue.begin() + kMaxBatch, m_logQueue.end() - kBacklogKeep);
+}
+
+void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
+{
+    qDebug() << "receive catch screen res";
+    if (size == 0 || size > kMaxScreenshot) {
+        m_screen.clear();
+        if (!m_refusingScreen) {
+            // Report a refused picture once, not once per chunk.
+            m_refusingScreen = true;
+            qCritical() << "catch screen size refused:" << size;
+            emit getCatchScreen(QString());
+        }
+        return;
+    }
+    m_refusingScreen = false;
+    m_screen.append(bytes);
+    const quint64 have = quint64(m_screen.size());
+    if (have == size) {
+        qInfo() << "receive catch screen res finish";
+        emit getCatchScreen(saveScreenshot());
+        m_screen.clear();
+    } else if (have > size) {
+        qCritical() << "receive catch screen size to big";
+        m_screen = bytes;
+    }
+}
+
+QString ManageSocket::saveScreenshot()
+{
+    const QString folder = screenshotPath();
+    if (folder.isEmpty()) {
+        qCritical() << "no screenshot folder set";
+        return QString();
+    }
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    // A name taken in the same second gets a suffix; an existing file is
+    // never replaced (NewOnly also closes the race with another writer).
+    for (int n = 0; n < 1000; ++n) {
+        const QString path = n == 0 ? QStringLiteral("%1/%2.png").arg(folder, stamp)
+                                    : QStringLiteral("%1/%2_%3.png").arg(folder, stamp).arg(n);
+        QFile file(path);
+        if (file.exists())
+            continue;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.exists())
+                continue;
+            qCritical() << QStringLiteral("open file(%1) failed!").arg(path);
+            return QString();
+        }
+        const bool ok = file.write(m_screen) == m_screen.size();
+        file.close();
+        if (!ok) {
+            file.remove();
+            qCritical() << QStringLiteral("write file(%1) failed!").arg(path);
+            return QString();
+        }
+        qDebug() << QStringLiteral("save file(%1) successed!").arg(path);
+        return path;
+    }
+    qCritical() << "no free screenshot name in" << folder;
+    return QString();
+}
+
+void ManageSocket::recordLocalAddress()
+{
+    // The computer's address on this link goes into debug packages.
+    m_localAddress = m_socket->localAddress().toString();
+}
