@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpSocket>
@@ -81,7 +82,7 @@ ManageSocket::ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags)
 {
     m_heartbeatTimer->setInterval(Seams::interval(QStringLiteral("ManageSocket.heartbeat"), kHeartbeatMs));
     m_logTimer->setInterval(Seams::interval(QStringLiteral("ManageSocket.logBatch"), kLogBatchMs));
-    connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QAbstractSocket::error),
+    connect(m_socket, &QAbstractSocket::errorOccurred,
             this, &ManageSocket::displayError);
     connect(m_socket, &QAbstractSocket::connected, this, &ManageSocket::connectSucced);
     connect(m_socket, &QIODevice::readyRead, this, &ManageSocket::readMessage);
