@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpSocket>
@@ -15,7 +16,13 @@
 #include <QtDebug>
 
 #ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include "VornHelper/VornScriptIDE.pb.h"
@@ -121,39 +128,77 @@ QAbstractSocket::SocketState ManageSocket::socketState() const
     return m_socket->state();
 }
 
-// Waits for the pending connection without giving up the thread to other
-// work, but in short slices, so that a stop request from another thread
-// ends the wait at once.
-bool ManageSocket::waitConnected(int ms)
+// Connects to the stored host and port within ms.  The wait goes in short
+// slices and ends at once when another thread asks to stop, which a
+// QTcpSocket's own wait cannot do (and its descriptor is not known while it
+// connects).  So the connection is made natively and then handed to the
+// socket; what its connected() would do runs here.
+bool ManageSocket::openConnection(int ms)
 {
+    m_socket->abort();
+#ifdef Q_OS_UNIX
+    QList<QHostAddress> addresses;
+    QHostAddress literal;
+    if (literal.setAddress(m_host))
+        addresses << literal;
+    else
+        addresses = QHostInfo::fromName(m_host).addresses();
+
     QElapsedTimer clock;
     clock.start();
-    for (;;) {
-        const auto state = m_socket->state();
-        if (state == QAbstractSocket::ConnectedState)
-            return true;
-        if (state == QAbstractSocket::UnconnectedState)
-            return false;
-        const qint64 remaining = ms - clock.elapsed();
-        if (m_flags->stopConnect || remaining <= 0) {
-            m_socket->abort();
-            return false;
-        }
-#ifdef Q_OS_UNIX
-        const qintptr fd = m_socket->socketDescriptor();
-        if (state == QAbstractSocket::ConnectingState && fd != -1) {
-            pollfd p{int(fd), POLLOUT, 0};
-            if (::poll(&p, 1, int(qMin<qint64>(remaining, 50))) > 0) {
-                // The outcome is known: let the socket take it (connected()
-                // or the error are emitted inside this call).
-                m_socket->waitForConnected(1000);
-            }
+    for (const QHostAddress& address : addresses) {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+            in->sin_family = AF_INET;
+            in->sin_port = htons(m_port);
+            in->sin_addr.s_addr = htonl(address.toIPv4Address());
+            length = sizeof(sockaddr_in);
+        } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(m_port);
+            const Q_IPV6ADDR a6 = address.toIPv6Address();
+            memcpy(&in6->sin6_addr, &a6, sizeof a6);
+            length = sizeof(sockaddr_in6);
+        } else {
             continue;
         }
-#endif
-        // Host lookup, or a platform without poll: the socket's own wait.
-        return m_socket->waitForConnected(int(remaining));
+        const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0;
+        if (!up && errno == EINPROGRESS) {
+            for (;;) {
+                const qint64 remaining = ms - clock.elapsed();
+                if (m_flags->stopConnect || remaining <= 0)
+                    break;
+                pollfd p{fd, POLLOUT, 0};
+                const int rc = ::poll(&p, 1, int(qMin<qint64>(remaining, 50)));
+                if (rc > 0) {
+                    int error = 0;
+                    socklen_t len = sizeof error;
+                    up = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+                    break;
+                }
+                if (rc < 0 && errno != EINTR)
+                    break;
+            }
+        }
+        if (up && m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+            connectSucced();
+            return true;
+        }
+        ::close(fd);
+        if (m_flags->stopConnect || clock.elapsed() >= ms)
+            break;
     }
+    return false;
+#else
+    m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    return m_socket->waitForConnected(ms);
+#endif
 }
 
 bool ManageSocket::waitWritten(int ms, bool stopWhenPaused)
@@ -185,8 +230,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     m_screen.clear();
 
     if (port != 0) {
-        m_socket->connectToHost(ip, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-        if (waitConnected(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs))) {
+        if (openConnection(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs))) {
             m_closed = false;
             return true;
         }
@@ -308,6 +352,7 @@ void ManageSocket::displayError(QAbstractSocket::SocketError error)
     qCritical() << "remote host close error";
     m_socket->abort();
     m_logQueue.clear();
+    m_logBacklogCut = false;
     m_closed = true;
     m_heartbeatTimer->stop();
     m_logTimer->stop();
@@ -328,8 +373,7 @@ void ManageSocket::heartbeatTimeout()
         bool reconnected = false;
         if (!m_closed) {
             for (int i = 0; i < kReconnectTries; ++i) {
-                m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-                if (waitConnected(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs))) {
+                if (openConnection(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs))) {
                     reconnected = true;
                     break;
                 }
@@ -352,7 +396,7 @@ void ManageSocket::showLogTimeout()
 {
     if (m_logQueue.isEmpty())
         return;
-    if (m_logQueue.size() <= kMaxBatch) {
+    if (m_logQueue.size() <= kMaxBatch && !m_logBacklogCut) {
         QStringList batch;
         batch.swap(m_logQueue);
         emit logMessages(batch);
@@ -360,8 +404,9 @@ void ManageSocket::showLogTimeout()
     }
     const QStringList batch = m_logQueue.mid(0, kMaxBatch);
     m_logQueue.erase(m_logQueue.begin(), m_logQueue.begin() + kMaxBatch);
-    if (m_logQueue.size() > kBacklogLimit)
-        m_logQueue.erase(m_logQueue.begin(), m_logQueue.end() - kBacklogKeep);
+    if (m_logQueue.size() > kBacklogLimit || m_logBacklogCut)
+        m_logQueue.erase(m_logQueue.begin(), m_logQueue.end() - qMin(kBacklogKeep, m_logQueue.size()));
+    m_logBacklogCut = false;
     emit logMessages(batch);
 }
 
@@ -443,11 +488,13 @@ void ManageSocket::onLogText(const QString& text)
 {
     m_logQueue.append(formatLogLine(text));
     // The next batch takes the oldest 1000 lines and, when more than 10,000
-    // follow, keeps only the newest 2000 of them; cutting the same middle
-    // part here already bounds the queue between two ticks.
-    const int limit = kMaxBatch + kBacklogLimit + kBacklogKeep;
-    if (m_logQueue.size() > limit)
+    // follow, keeps only the newest 2000 of them.  Cutting that middle part
+    // here already (and remembering it for the tick) gives the same result
+    // while bounding the queue between two ticks.
+    if (m_logQueue.size() > kMaxBatch + kBacklogLimit + kBacklogKeep) {
         m_logQueue.erase(m_logQueue.begin() + kMaxBatch, m_logQueue.end() - kBacklogKeep);
+        m_logBacklogCut = true;
+    }
 }
 
 void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)

@@ -99,7 +99,7 @@ private slots:
 
 private:
     bool sendFrame(const QByteArray& message, bool needConnected);
-    bool waitConnected(int ms);
+    bool openConnection(int ms);
     bool waitWritten(int ms, bool stopWhenPaused);
     bool readUnit(const QByteArray& payload);
     void onLogText(const QString& text);
@@ -121,6 +121,7 @@ private:
     bool m_closed = false;
     int m_missedHeartbeats = 0;
     QStringList m_logQueue;
+    bool m_logBacklogCut = false;  // the queue was cut since the last batch
     QTimer* m_heartbeatTimer = nullptr;
     QTimer* m_logTimer = nullptr;
 };
