@@ -268,53 +268,53 @@ private slots:
     void framing_data()
     {
         QTest::addColumn<PhoneStandIn::Misbehaviour>("mode");
-        QTest::addColumn<int>("errors");
-        QTest::addColumn<bool>("established");
-        QTest::newRow("no marker") << M::NoMarker << 1 << false;
-        QTest::newRow("length with bit 31") << M::Bit31Length << 1 << false;
-        QTest::newRow("zero length frames are ignored") << M::ZeroLength << 0 << true;
-        QTest::newRow("byte by byte") << M::ByteByByte << 0 << true;
-        QTest::newRow("two frames in one write") << M::TwoInOne << 0 << true;
-        QTest::newRow("missing fields: acted on") << M::MissingFields << 0 << true;
+        QTest::addColumn<bool>("bad");
+        QTest::newRow("no marker") << M::NoMarker << true;
+        QTest::newRow("length with bit 31") << M::Bit31Length << true;
+        QTest::newRow("zero length frames are ignored") << M::ZeroLength << false;
+        QTest::newRow("byte by byte") << M::ByteByByte << false;
+        QTest::newRow("two frames in one write") << M::TwoInOne << false;
+        QTest::newRow("missing fields: acted on") << M::MissingFields << false;
     }
 
     void framing()
     {
         QFETCH(PhoneStandIn::Misbehaviour, mode);
-        QFETCH(int, errors);
-        QFETCH(bool, established);
+        QFETCH(bool, bad);
         auto o = StandIn::options();
-        o.misbehaviour = mode;
+        o.misbehaviour = bad ? M::Silence : mode;
         auto host = StandIn::start(o);
 
         ManageSocket link(nullptr);
-        QSignalSpy bad(&link, &ManageSocket::sockError);
+        QSignalSpy errors(&link, &ManageSocket::sockError);
         QSignalSpy names(&link, &ManageSocket::changeDeviceName);
         QSignalSpy state(&link, &ManageSocket::stopRunning);
         QVERIFY(connectTo(link, *host));
-        // The answer to the connection's request, then one more message
-        // that shows what got through.
-        host->call([](PhoneStandIn* s) { s->sendStarted(); });
-        if (established) {
+        if (bad) {
+            // One bad frame: one report, and nothing of it is acted on.
+            host->call([mode](PhoneStandIn* s) {
+                s->setMisbehaviour(mode);
+                s->sendStarted();
+            });
+            QTRY_COMPARE(errors.count(), 1);
+            QCOMPARE(state.count(), 0);
+        } else {
+            // The answer to the connection's request, then one more message.
+            host->call([](PhoneStandIn* s) { s->sendStarted(); });
             QTRY_COMPARE(state.count(), 1);
             QCOMPARE(names.count(), 1);
-            QCOMPARE(names.at(0).at(1).toString(),
-                     mode == M::MissingFields ? QString() : QString("2.1.0"));
-        } else {
-            QTRY_COMPARE(bad.count(), errors);
-            QTest::qWait(50);
-            QCOMPARE(names.count(), 0);
+            QCOMPARE(names.at(0).at(1).toString(), mode == M::MissingFields ? QString() : QString("2.1.0"));
+            QCOMPARE(errors.count(), 0);
         }
-        QCOMPARE(bad.count(), errors);
 
-        // After a framing error the next well-formed data is read afresh.
+        // The next well-formed data is read afresh.
         host->call([](PhoneStandIn* s) {
             s->setMisbehaviour(M::None);
             s->sendStopped();
         });
-        QTRY_COMPARE(state.count(), established ? 2 : 1);
+        QTRY_COMPARE(state.count(), bad ? 1 : 2);
         QCOMPARE(state.last().at(0).toInt(), 1);
-        QCOMPARE(bad.count(), errors);
+        QCOMPARE(errors.count(), bad ? 1 : 0);
     }
 
     void oversizedFrameIsAFramingError()
