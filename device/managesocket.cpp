@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QTcpSocket>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
@@ -27,6 +28,7 @@
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
+#include "projects/manageproject.h"
 #include "shell/seams.h"
 
 QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
@@ -105,7 +107,12 @@ ManageSocket::~ManageSocket()
     m_cutter.reset();
     m_screen.clear();
     m_socket->abort();
-    m_socket->deleteLater();
+    // Deleted at once when nothing else can be using it; a socket of a
+    // running other thread goes with that thread's event loop.
+    if (m_socket->thread() == QThread::currentThread() || !m_socket->thread()->isRunning())
+        delete m_socket;
+    else
+        m_socket->deleteLater();
 }
 
 void ManageSocket::StopConnect()
@@ -564,4 +571,5 @@ void ManageSocket::recordLocalAddress()
 {
     // The computer's address on this link goes into debug packages.
     m_localAddress = m_socket->localAddress().toString();
+    ManageProject::SetLocalIp(m_localAddress);
 }

@@ -5,6 +5,7 @@
 #include "device/vmconnecthelper.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/device/fakeadb.h"
 
 namespace {
 
@@ -17,18 +18,7 @@ struct Call
     QString err;
 };
 
-const char* const kFakeAdb = R"SH(#!/bin/sh
-d="$(dirname "$0")"
-n=$(( $(cat "$d/count" 2>/dev/null || echo 0) + 1 ))
-echo $n > "$d/count"
-line=""
-for a in "$@"; do line="$line[$a]"; done
-echo "$line" >> "$d/args.log"
-[ -f "$d/sleep.$n" ] && sleep 0.3
-[ -f "$d/out.$n" ] && cat "$d/out.$n"
-[ -f "$d/err.$n" ] && cat "$d/err.$n" >&2
-exit 0
-)SH";
+
 
 const QString kDevicesHead = "List of devices attached\n";
 const QString kStaleOut = "* daemon not running\nadb server is out of date.  killing...\n";
@@ -141,8 +131,7 @@ private slots:
         QTemporaryDir program;
         QDir(program.path()).mkpath("adb");
         const QString adbDir = program.filePath("adb");
-        write(adbDir + "/adb", kFakeAdb);
-        QFile::setPermissions(adbDir + "/adb", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(FakeAdb::install(program.path()));
         for (int i = 0; i < calls.size(); ++i) {
             write(QString("%1/out.%2").arg(adbDir).arg(i + 1), calls.at(i).out.toUtf8());
             write(QString("%1/err.%2").arg(adbDir).arg(i + 1), calls.at(i).err.toUtf8());
@@ -175,11 +164,7 @@ private slots:
         QStringList expected;
         for (const Call& c : calls)
             expected << c.args;
-        QFile log(adbDir + "/args.log");
-        QStringList logged;
-        if (log.open(QIODevice::ReadOnly))
-            logged = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(logged, expected);
+        QCOMPARE(FakeAdb::calls(program.path()), expected);
         QCOMPARE(got, result);
     }
 
