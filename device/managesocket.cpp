@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpSocket>
@@ -36,6 +37,12 @@ QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 namespace {
 QMutex g_screenshotPathLock;
 QString g_screenshotPath;
+
+// The per-chunk and per-message lines are built only when they are wanted.
+bool debugEnabled()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
+}
 
 QString fromPhone(const std::string& s)
 {
@@ -314,15 +321,39 @@ bool ManageSocket::runScript(const QString& path)
     }
     const quint64 total = quint64(file.size());
     qInfo() << QStringLiteral("scriptFile size is %1").arg(total);
-    const QString name = LinkRequests::scriptNameOf(path);
+
+    // One message reused for every chunk; the chunk is read straight into it
+    // and the frame serialized straight behind its length.
+    VornProto::VornScriptIDEProto message;
+    message.set_result(0);
+    message.set_subcmd(LinkRequests::ScriptPlayReq);
+    auto* play = message.mutable_script_play_req();
+    const QByteArray name = LinkRequests::scriptNameOf(path).toUtf8();
+    play->set_script_name(name.constData(), size_t(name.size()));
+    auto* object = play->mutable_file_object();
+    object->set_id(LinkRequests::kPackageFileId);
+    object->set_filetype(VornProto::FT_QMR);
+    object->set_size(total);
+    std::string* bytes = object->mutable_file_bytes();
+    QByteArray frame;
     for (;;) {
-        const QByteArray chunk = file.read(kChunkSize);
-        if (chunk.isEmpty())
+        bytes->resize(kChunkSize);
+        const qint64 got = file.read(&(*bytes)[0], kChunkSize);
+        if (got <= 0)
             break;
-        const qint64 written = m_socket->write(
-            FrameCutter::frameToPhone(LinkRequests::scriptChunk(name, total, chunk)));
-        qDebug() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
-                        .arg(chunk.size()).arg(written);
+        bytes->resize(size_t(got));
+        const size_t length = message.ByteSizeLong();
+        frame.resize(4 + int(length));
+        char* out = frame.data();
+        const quint32 n = quint32(length);
+        out[0] = char(n & 0xff);
+        out[1] = char((n >> 8) & 0xff);
+        out[2] = char((n >> 16) & 0xff);
+        out[3] = char((n >> 24) & 0xff);
+        message.SerializeWithCachedSizesToArray(reinterpret_cast<quint8*>(out + 4));
+        const qint64 written = m_socket->write(frame);
+        if (debugEnabled())
+            qDebug() << QStringLiteral("the data size is %1. %2 bytes that were actually written").arg(got).arg(written);
         if (m_flags->paused)
             break;
         waitWritten(kWriteWaitMs, true);
@@ -456,7 +487,8 @@ bool ManageSocket::readUnit(const QByteArray& payload)
     // A message missing required fields is acted on all the same; its absent
     // fields read as their defaults.
     message.ParsePartialFromArray(payload.constData(), payload.size());
-    qDebug() << "readUnit, cmd is" << message.subcmd();
+    if (debugEnabled())
+        qDebug() << "readUnit, cmd is" << message.subcmd();
     switch (message.subcmd()) {
     case LinkRequests::ScriptPlayRes:
         qDebug() << "receive script play res";

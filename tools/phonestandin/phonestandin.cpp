@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QNetworkDatagram>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -270,7 +271,14 @@ void PhoneStandIn::onReadyRead()
 {
     if (!m_client)
         return;
-    m_buffer.append(m_client->readAll());
+    // Straight into the buffer: packages are large.
+    const qint64 available = m_client->bytesAvailable();
+    if (available > 0) {
+        const int old = m_buffer.size();
+        m_buffer.resize(old + int(available));
+        const qint64 got = m_client->read(m_buffer.data() + old, available);
+        m_buffer.resize(old + int(qMax<qint64>(got, 0)));
+    }
     int pos = 0;
     while (m_buffer.size() - pos >= 4) {
         const quint32 n = qFromLittleEndian<quint32>(m_buffer.constData() + pos);
@@ -282,24 +290,31 @@ void PhoneStandIn::onReadyRead()
         }
         if (quint64(m_buffer.size() - pos) < 4ull + n)
             break;
-        const QByteArray frame = m_buffer.mid(pos, 4 + int(n));
+        const int start = pos;
         pos += 4 + int(n);
-        handleMessage(frame.mid(4), frame);
+        handleMessage(m_buffer, start, int(n));
         if (!m_client)
             return;
     }
     m_buffer.remove(0, pos);
 }
 
-void PhoneStandIn::handleMessage(const QByteArray& payload, const QByteArray& frame)
+void PhoneStandIn::handleMessage(const QByteArray& buffer, int start, int length)
 {
     VornScriptIDEProto m;
-    if (!m.ParseFromArray(payload.constData(), payload.size())) {
-        note(QStringLiteral("unreadable request of %1 bytes").arg(payload.size()));
-        emit requestReceived(-1, frame);
+    const bool parsed = m.ParseFromArray(buffer.constData() + start + 4, length);
+    // The frame as received goes to the recorders; a package chunk's bytes
+    // only when someone listens (they are large).
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&PhoneStandIn::requestReceived);
+    if (isSignalConnected(signal)) {
+        const bool chunk = parsed && m.subcmd() == 3 && !m_recordChunks;
+        emit requestReceived(parsed ? m.subcmd() : -1,
+                             chunk ? buffer.mid(start, 4 + qMin(length, 64)) : buffer.mid(start, 4 + length));
+    }
+    if (!parsed) {
+        note(QStringLiteral("unreadable request of %1 bytes").arg(length));
         return;
     }
-    emit requestReceived(m.subcmd(), frame);
     const bool silent = m_options.misbehaviour == Misbehaviour::Silence;
     switch (m.subcmd()) {
     case 19:  // device information, also the heartbeat
@@ -313,8 +328,7 @@ void PhoneStandIn::handleMessage(const QByteArray& payload, const QByteArray& fr
     case 3: {  // a package chunk
         const auto& play = m.script_play_req();
         const auto& file = play.file_object();
-        onPackageChunk(QString::fromStdString(play.script_name()), file.size(),
-                       QByteArray(file.file_bytes().data(), int(file.file_bytes().size())));
+        onPackageChunk(QString::fromStdString(play.script_name()), file.size(), file.file_bytes());
         break;
     }
     case 5:  // stop
@@ -497,7 +511,7 @@ QByteArray PhoneStandIn::screenshotBytes() const
 // ---------------------------------------------------------------------------
 // Packages and scripts
 
-void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, const QByteArray& bytes)
+void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, const std::string& bytes)
 {
     if (m_package && (total != m_packageTotal || scriptName != m_packageName)) {
         note(QStringLiteral("package %1 broken off by a new one").arg(m_packageName));
@@ -515,7 +529,7 @@ void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, cons
         m_packageHave = 0;
         note(QStringLiteral("receiving package %1, %2 bytes").arg(scriptName).arg(total));
     }
-    m_package->write(bytes);
+    m_package->write(bytes.data(), qint64(bytes.size()));
     m_packageHave += quint64(bytes.size());
     if (m_packageHave > m_packageTotal) {
         m_package.reset();

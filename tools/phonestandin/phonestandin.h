@@ -25,6 +25,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 class QTcpServer;
 class QTcpSocket;
@@ -99,6 +100,9 @@ public slots:
     // Sends picture bytes in chunks; announced 0 means the true size.
     void sendScreenshot(const QByteArray& bytes, int chunk, quint64 announced = 0);
     void closeClient();
+    // Whether requestReceived carries package chunks whole (default) or
+    // only their first bytes.
+    void setRecordChunks(bool whole) { m_recordChunks = whole; }
     // Stops taking new connections (the current one stays open).
     void stopListening();
 
@@ -122,8 +126,8 @@ private slots:
     void flushHeld();
 
 private:
-    void handleMessage(const QByteArray& payload, const QByteArray& frame);
-    void onPackageChunk(const QString& scriptName, quint64 total, const QByteArray& bytes);
+    void handleMessage(const QByteArray& buffer, int start, int length);
+    void onPackageChunk(const QString& scriptName, quint64 total, const std::string& bytes);
     void finishPackage();
     void runEntry(const QString& entry);
     void stopScript(bool answer);
@@ -141,6 +145,7 @@ private:
     QByteArray m_held;
     QTimer* m_holdTimer = nullptr;
     bool m_answeredOnce = false;
+    bool m_recordChunks = true;
 
     std::unique_ptr<QTemporaryDir> m_tempDir;
     QString m_workDir;
