@@ -62,15 +62,6 @@ QString ManageSocket::screenshotPath()
     return g_screenshotPath;
 }
 
-QString ManageSocket::escapeLineBreaks(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    out.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return out;
-}
-
 QString ManageSocket::sanitizeDeviceName(const QString& name)
 {
     QString out = name;

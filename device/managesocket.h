@@ -72,8 +72,6 @@ public:
 
     // The line that a log text from the phone becomes in the output pane.
     static QString formatLogLine(const QString& text);
-    // Replaces line breaks so that peer text stays on one log-file line.
-    static QString escapeLineBreaks(const QString& text);
     // A device name from the phone as it may be stored: ';' and ':' (the
     // separators of the saved-device list) and control characters become '_'.
     static QString sanitizeDeviceName(const QString& name);
