@@ -454,6 +454,41 @@ private slots:
         ManageSocket::setScreenshotPath(QString());
     }
 
+    void screenshotNameClashGetsASuffix()
+    {
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        // Files already named after this second and the next: neither may
+        // be replaced.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (int s = 0; s < 2; ++s) {
+            const QString path = dir.filePath(now.addSecs(s).toString("yyyyMMddhhmmss") + ".png");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            taken << path;
+        }
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QVERIFY(connectTo(link, *host));
+        host->call([](PhoneStandIn* s) { s->sendScreenshot("new picture", 4); });
+        QTRY_COMPARE(shots.count(), 1);
+        const QString path = shots.at(0).at(0).toString();
+        QVERIFY2(path.endsWith("_1.png"), qPrintable(path));
+        QVERIFY(taken.contains(path.left(path.size() - 6) + ".png"));
+        for (const QString& t : taken) {
+            QFile f(t);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("old"));
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("new picture"));
+        ManageSocket::setScreenshotPath(QString());
+    }
+
     void screenshotFaults_data()
     {
         QTest::addColumn<QByteArray>("bytes");
