@@ -71,9 +71,8 @@ Reader::Reader() = default;
 
 bool Reader::parse(const std::string& document, Value& root, bool collectComments)
 {
-    document_ = document;
-    begin_ = document_.data();
-    end_ = begin_ + document_.size();
+    begin_ = document.data();
+    end_ = begin_ + document.size();
     current_ = begin_;
     g_index = 0;
     stackDepth_ = 0;
@@ -82,10 +81,20 @@ bool Reader::parse(const std::string& document, Value& root, bool collectComment
     commentsBefore_.clear();
     errors_.clear();
     nodes_.clear();
+    report_.clear();
     collectComments_ = collectComments;
-    if (document_.empty())
+    if (document.empty())
         return false;
+    const bool parsed = readDocument(root);
+    if (!parsed)
+        report_ = formatErrors();
+    errors_.clear();
+    nodes_.clear();
+    return parsed;
+}
 
+bool Reader::readDocument(Value& root)
+{
     Value items(sequenceValue);
     items_ = &items;
     do {
@@ -766,6 +775,11 @@ std::string Reader::getLocationLineAndColumn(Location location) const
 }
 
 std::string Reader::getFormattedErrorMessages() const
+{
+    return report_;
+}
+
+std::string Reader::formatErrors() const
 {
     std::string formattedMessage;
     for (const ErrorInfo& error : errors_) {

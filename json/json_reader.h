@@ -24,7 +24,7 @@ public:
 
     Reader();
 
-    // Parses a copy of document.  On success root holds the result; on a
+    // Parses document.  On success root holds the result; on a
     // syntax error it returns false, leaves root as it was and the error
     // report tells why.  Nesting beyond the limit raises RuntimeError.
     bool parse(const std::string& document, Value& root, bool collectComments = true);
@@ -64,6 +64,8 @@ private:
         Location extra_;
     };
 
+    bool readDocument(Value& root);
+    std::string formatErrors() const;
     bool readValue();
     bool readObject();
     bool readArray();
@@ -111,7 +113,9 @@ private:
     void getLocationLineAndColumn(Location location, int& line, int& column) const;
     std::string getLocationLineAndColumn(Location location) const;
 
-    std::string document_;
+    // Positions point into the caller's text, which lives during parse; the
+    // report is made before parse returns.
+    std::string report_;
     Location begin_ = nullptr;
     Location end_ = nullptr;
     Location current_ = nullptr;

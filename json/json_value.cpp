@@ -226,6 +226,17 @@ const Member* findMember(const Value::Children* block, const char* name, std::si
         return nullptr;
     const Member* members = items<Member>(block);
     if (!block->hashSlots) {
+        if (length <= 8) {
+            // Short names compare as one word.
+            std::uint64_t word = 0;
+            std::memcpy(&word, name, length);
+            for (std::uint32_t i = 0; i < block->size; ++i) {
+                const Value::CZString& key = members[i].key;
+                if (key.length() == length && key.isInline() && key.inlineWord() == word)
+                    return &members[i];
+            }
+            return nullptr;
+        }
         for (std::uint32_t i = 0; i < block->size; ++i) {
             if (members[i].key.equals(name, length))
                 return &members[i];
@@ -266,6 +277,7 @@ void Value::CZString::assign(const char* name, std::size_t length)
     length_ = static_cast<unsigned>(length);
     if (length <= kInline) {
         onHeap_ = 0;
+        std::memset(inline_, 0, kInline);
         if (length)
             std::memcpy(inline_, name, length);
     } else {
@@ -345,6 +357,10 @@ bool Value::CZString::equals(const char* name, std::size_t length) const
 
 // ---------------------------------------------------------------------------
 // Value: construction and lifetime
+
+// The payload, the bytes of a short string and the kind fill the first 16
+// bytes; the comments pointer follows.
+static_assert(sizeof(Value) == 24, "a value is 24 bytes");
 
 const Value& Value::nullSingleton()
 {
@@ -476,7 +492,7 @@ void Value::initString(const char* data, std::size_t length)
 {
     if (length <= kSmallString) {
         if (length)
-            std::memcpy(value_.small_, data, length);
+            std::memcpy(smallBytes(), data, length);
         smallLength_ = static_cast<unsigned char>(length);
     } else {
         value_.string_ = duplicateAndPrefixStringValue(data, length);
@@ -538,11 +554,9 @@ Value::Value(const Value& other)
 }
 
 Value::Value(Value&& other) noexcept
-    : value_(other.value_)
-    , type_(other.type_)
-    , smallLength_(other.smallLength_)
-    , comments_(other.comments_)
+    : comments_(other.comments_)
 {
+    std::memcpy(static_cast<void*>(this), &other, kPayloadBytes); // payload and kind
     other.type_ = nullValue;
     other.smallLength_ = 0;
     other.comments_ = nullptr;
@@ -585,9 +599,10 @@ Value& Value::operator=(Value other)
 
 void Value::swapPayload(Value& other) noexcept
 {
-    std::swap(type_, other.type_);
-    std::swap(value_, other.value_);
-    std::swap(smallLength_, other.smallLength_);
+    unsigned char bytes[kPayloadBytes];
+    std::memcpy(bytes, static_cast<void*>(this), kPayloadBytes);
+    std::memcpy(static_cast<void*>(this), static_cast<void*>(&other), kPayloadBytes);
+    std::memcpy(static_cast<void*>(&other), bytes, kPayloadBytes);
 }
 
 void Value::swap(Value& other) noexcept
@@ -799,7 +814,7 @@ bool Value::getString(const char** begin, const char** end) const
     if (type_ != stringValue)
         return false;
     if (smallLength_ != kHeapString) {
-        *begin = value_.small_;
+        *begin = smallBytes();
         *end = *begin + smallLength_;
         return true;
     }

@@ -113,6 +113,15 @@ public:
         bool operator<(const CZString& other) const;
         bool operator==(const CZString& other) const;
         bool equals(const char* name, std::size_t length) const;
+        // A short name's bytes, zero-padded to 8: equal short names have
+        // equal words (compare lengths too).
+        bool isInline() const { return !onHeap_; }
+        std::uint64_t inlineWord() const
+        {
+            std::uint64_t word;
+            __builtin_memcpy(&word, inline_, sizeof(word));
+            return word;
+        }
 
         const char* data() const { return onHeap_ ? heap_ : inline_; }
         unsigned length() const { return length_; }
@@ -213,7 +222,10 @@ private:
 
 
     static const unsigned char kHeapString = 0xff;
-    static const unsigned kSmallString = 16;
+    // A short string lives in the first 14 bytes of the value (value_ and
+    // extra_); the first 16 bytes hold the whole payload and kind.
+    static const unsigned kSmallString = 14;
+    static const std::size_t kPayloadBytes = 16;
 
     void initString(const char* data, std::size_t length);
     void releasePayload() noexcept;
@@ -226,6 +238,8 @@ private:
     Value& appendElement();
     void appendComment(const std::string& comment, CommentPlacement placement);
     Value* childAt(std::size_t position);
+    char* smallBytes() { return reinterpret_cast<char*>(this); }
+    const char* smallBytes() const { return reinterpret_cast<const char*>(this); }
 
     static const Value& nullSingleton();
 
@@ -235,9 +249,9 @@ private:
         double real_;
         bool bool_;
         char* string_; // [unsigned length][bytes][0], or null
-        char small_[kSmallString];
         Children* children_; // null while a container is empty
     } value_;
+    char extra_[6];
     ValueType type_;
     unsigned char smallLength_; // length of an inline string, or kHeapString
     std::string* comments_; // three slots, or null

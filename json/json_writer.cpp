@@ -58,45 +58,50 @@ const EscapeTable kEscape;
 
 void appendQuoted(Buffer& out, const char* text, std::size_t length)
 {
-    out.push('"');
-    std::size_t start = 0;
+    // At most six bytes per byte (\u00XX) and the two quotes.
+    char* const start = out.reserveTail(length * 6 + 2);
+    char* p = start;
+    *p++ = '"';
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!kEscape.escape[c])
+        if (!kEscape.escape[c]) {
+            *p++ = char(c);
             continue;
-        out.append(text + start, i - start);
-        start = i + 1;
+        }
+        *p++ = '\\';
         switch (c) {
         case '"':
-            out.append("\\\"", 2);
+            *p++ = '"';
             break;
         case '\\':
-            out.append("\\\\", 2);
+            *p++ = '\\';
             break;
         case '\b':
-            out.append("\\b", 2);
+            *p++ = 'b';
             break;
         case '\f':
-            out.append("\\f", 2);
+            *p++ = 'f';
             break;
         case '\n':
-            out.append("\\n", 2);
+            *p++ = 'n';
             break;
         case '\r':
-            out.append("\\r", 2);
+            *p++ = 'r';
             break;
         case '\t':
-            out.append("\\t", 2);
+            *p++ = 't';
             break;
-        default: {
-            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-            out.append(escape, sizeof(escape));
+        default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 0xf];
             break;
-        }
         }
     }
-    out.append(text + start, length - start);
-    out.push('"');
+    *p++ = '"';
+    out.commit(std::size_t(p - start));
 }
 
 std::string toText(const Buffer& buffer)
@@ -446,7 +451,9 @@ void StyledWriter::writeIndent()
             document_.push('\n');
     }
     lineCommentOpen_ = false;
-    document_.append(indentString_.data(), indentString_.size());
+    const std::size_t width = indentString_.size();
+    std::memset(document_.reserveTail(width), ' ', width);
+    document_.commit(width);
 }
 
 void StyledWriter::writeWithIndent(const char* text, std::size_t length)

@@ -45,7 +45,13 @@ public:
                 return;
             if (size_ + length > capacity_)
                 grow(length);
-            std::memcpy(data_ + size_, text, length);
+            char* to = data_ + size_;
+            if (length <= 16) {
+                for (std::size_t i = 0; i < length; ++i)
+                    to[i] = text[i];
+            } else {
+                std::memcpy(to, text, length);
+            }
             size_ += length;
         }
         void push(char c)
