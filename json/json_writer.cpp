@@ -211,7 +211,7 @@ StyledWriter::StyledWriter()
 std::string StyledWriter::write(const Value& root, bool byName)
 {
     document_.clear();
-    indentString_.clear();
+    indentWidth_ = 0;
     addChildValues_ = false;
     lineCommentOpen_ = false;
     byName_ = byName;
@@ -451,9 +451,11 @@ void StyledWriter::writeIndent()
             document_.push('\n');
     }
     lineCommentOpen_ = false;
-    const std::size_t width = indentString_.size();
-    std::memset(document_.reserveTail(width), ' ', width);
-    document_.commit(width);
+    const std::size_t width = indentWidth_;
+    if (width) {
+        std::memset(document_.reserveTail(width), ' ', width);
+        document_.commit(width);
+    }
 }
 
 void StyledWriter::writeWithIndent(const char* text, std::size_t length)
@@ -464,12 +466,12 @@ void StyledWriter::writeWithIndent(const char* text, std::size_t length)
 
 void StyledWriter::indent()
 {
-    indentString_.append(indentSize_, ' ');
+    indentWidth_ += indentSize_;
 }
 
 void StyledWriter::unindent()
 {
-    indentString_.resize(indentString_.size() >= indentSize_ ? indentString_.size() - indentSize_ : 0);
+    indentWidth_ = indentWidth_ >= indentSize_ ? indentWidth_ - indentSize_ : 0;
 }
 
 void StyledWriter::writeCommentBeforeValue(const Value& root)

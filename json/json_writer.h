@@ -103,7 +103,7 @@ private:
     Buffer childText_;
     std::vector<std::size_t> childEnds_;
     Buffer document_;
-    std::string indentString_;
+    std::size_t indentWidth_ = 0; // spaces at the start of a line
     unsigned rightMargin_;
     unsigned indentSize_;
     bool addChildValues_;
