@@ -130,8 +130,9 @@ QString checkLuaCode(const QString& path, lua_State* state, QString text)
     if (text.isEmpty())
         return QString();
 
-    // Only files of a project's source or UI folder are compiled.
-    static const QRegularExpression pattern(QStringLiteral("/([^/]+)/qmr/((src)|(ui))"));
+    // Only files of a project's source or UI folder are compiled.  One
+    // pattern object per call: checks run on several threads at once.
+    const QRegularExpression pattern(QStringLiteral("/([^/]+)/qmr/((src)|(ui))"));
     const QRegularExpressionMatch match = pattern.match(path);
     if (!match.hasMatch())
         return QString();

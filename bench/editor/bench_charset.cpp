@@ -10,6 +10,7 @@
 #include <QTextCodec>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench/editor/benchutil.h"
 #include "editor/textfile.h"
@@ -128,7 +129,8 @@ int main(int argc, char* argv[])
     }
     const double ratio = BenchUtil::median(ours) / BenchUtil::median(reference);
     std::printf("bench charset_detect_convert_5000_files: %.2fx vs uchardet and iconv (target <= 1.5)\n", ratio);
-    std::fprintf(stderr, "  (median %.0f ms against %.0f ms)\n", BenchUtil::median(ours) * 1000,
+    if (std::getenv("BENCH_VERBOSE"))
+        std::fprintf(stderr, "  (median %.0f ms against %.0f ms)\n", BenchUtil::median(ours) * 1000,
                  BenchUtil::median(reference) * 1000);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <lua.hpp>
 
 #include "bench/editor/benchutil.h"
@@ -77,7 +78,8 @@ int main(int argc, char* argv[])
     lua_close(state);
     const double ratio = BenchUtil::median(ours) / BenchUtil::median(reference);
     std::printf("bench lua_check_20000_lines: %.2fx vs luac5.3 -p (target <= 1.2)\n", ratio);
-    std::fprintf(stderr, "  (median %.1f ms against %.1f ms)\n", BenchUtil::median(ours) * 1000,
+    if (std::getenv("BENCH_VERBOSE"))
+        std::fprintf(stderr, "  (median %.1f ms against %.1f ms)\n", BenchUtil::median(ours) * 1000,
                  BenchUtil::median(reference) * 1000);
     return 0;
 }

@@ -81,7 +81,8 @@ int main()
 #else
     std::printf("bench json_parse_styled_write_5mb_rapidjson: %.2fx vs RapidJSON (target <= 2)\n", ratio);
 #endif
-    std::fprintf(stderr, "  (median %.1f ms against %.1f ms, %zu output bytes)\n", ourTimes[4] * 1000,
-                 referenceTimes[4] * 1000, sink / 19);
+    if (std::getenv("BENCH_VERBOSE"))
+        std::fprintf(stderr, "  (median %.1f ms against %.1f ms, %zu bytes written)\n",
+                     ourTimes[ourTimes.size() / 2] * 1000, referenceTimes[referenceTimes.size() / 2] * 1000, sink);
     return 0;
 }
