@@ -77,6 +77,9 @@ bool Reader::parse(const std::string& document, Value& root, bool collectComment
     g_index = 0;
     stackDepth_ = 0;
     lastValueEnd_ = nullptr;
+    newLineFrom_ = nullptr;
+    newLineTo_ = nullptr;
+    newLineSeen_ = false;
     lastValue_ = Frame{nullptr, nullptr, 0, -1};
     commentsBefore_.clear();
     errors_.clear();
@@ -370,13 +373,27 @@ bool Reader::readComment()
 
     if (collectComments_) {
         CommentPlacement placement = placeBefore;
-        if (lastValueEnd_ && !containsNewLine(lastValueEnd_, commentBegin)) {
+        if (lastValueEnd_ && !newLineSinceLastValue(commentBegin)) {
             if (c != '*' || !containsNewLine(commentBegin, current_))
                 placement = placeSameLine;
         }
         addComment(commentBegin, current_, placement);
     }
     return true;
+}
+
+bool Reader::newLineSinceLastValue(Location at)
+{
+    if (newLineFrom_ != lastValueEnd_ || at < newLineTo_) {
+        newLineFrom_ = lastValueEnd_;
+        newLineTo_ = lastValueEnd_;
+        newLineSeen_ = false;
+    }
+    if (!newLineSeen_) {
+        newLineSeen_ = containsNewLine(newLineTo_, at);
+        newLineTo_ = at;
+    }
+    return newLineSeen_;
 }
 
 void Reader::addComment(Location begin, Location end, CommentPlacement placement)

@@ -76,6 +76,7 @@ private:
     void skipSpaces();
     bool match(const char* pattern, int length);
     bool readComment();
+    bool newLineSinceLastValue(Location at);
     bool readCStyleComment();
     bool readCppStyleComment();
     bool readString(Token& token);
@@ -120,6 +121,11 @@ private:
     Location end_ = nullptr;
     Location current_ = nullptr;
     Location lastValueEnd_ = nullptr;
+    // How far the text after the last value has been searched for a line
+    // break, so that many comments on one line are not searched again.
+    Location newLineFrom_ = nullptr;
+    Location newLineTo_ = nullptr;
+    bool newLineSeen_ = false;
     Frame lastValue_ = {nullptr, nullptr, 0, -1};
     Value* items_ = nullptr; // the top-level items of the parse
     std::vector<Frame> nodes_;

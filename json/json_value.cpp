@@ -927,10 +927,17 @@ void Value::appendComment(const std::string& comment, CommentPlacement placement
         setComment(comment, placement);
         return;
     }
-    std::string joined = comments_[placement];
-    joined += ' ';
-    joined += comment;
-    setComment(joined, placement);
+    if (!comment.empty() && comment[0] != '/')
+        throwLogicError("in Json::Value::setComment(): Comments must start with /");
+    // In place: a line of many comments must not be copied once per comment.
+    std::string& slot = comments_[placement];
+    const std::size_t length = !comment.empty() && comment.back() == '\n' ? comment.size() - 1 : comment.size();
+    try {
+        slot += ' ';
+        slot.append(comment, 0, length);
+    } catch (const std::bad_alloc&) {
+        throwRuntimeError("in Json::Value::duplicateStringValue(): Failed to allocate string value buffer");
+    }
 }
 
 std::string Value::getComment(CommentPlacement placement) const
