@@ -1,5 +1,10 @@
 #include "shell/actionthread.h"
 
+#include <QDebug>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 void registerActionType()
 {
     qRegisterMetaType<ActionType>("ActionType");
@@ -10,3 +15,51 @@ MenuActionThread::MenuActionThread()
 {
     QThread::setTerminationEnabled(true);
 }
+
+namespace ActionThread {
+
+void start(QThread* thread, Action* worker)
+{
+    if (worker->thread() != thread)
+        worker->moveToThread(thread);
+    worker->clearStopRequest();
+    thread->start(QThread::InheritPriority);
+}
+
+bool stop(QThread* thread, Action* worker, int timeoutMs)
+{
+    if (worker)
+        worker->requestStop();
+    // Not started, or really ended (isRunning() is already false while the
+    // clean-up after the event loop still runs).
+    if (!thread || thread->wait(0))
+        return true;
+    thread->quit();
+    if (thread == QThread::currentThread()) {
+        qCritical("a worker thread cannot wait for its own end");
+        return false;
+    }
+
+    // Serve posted events while waiting: a worker may be blocked in a
+    // blocking-queued report to this thread, even inside its clean-up after
+    // finished() (isFinished() is already true then, so only wait() tells
+    // that the thread has really ended).
+    QDeadlineTimer deadline(timeoutMs);
+    if (!thread->wait(0)) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (thread->wait(0) || deadline.hasExpired())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (thread->wait(0))
+        return true;
+    qCritical("a worker thread did not stop within %d ms; it is left running", timeoutMs);
+    return false;
+}
+
+} // namespace ActionThread
