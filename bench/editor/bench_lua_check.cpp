@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::vector<double> ours, reference;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 41; ++round) {
         double start = BenchUtil::now();
         checkLuaCode(path, state, QString());
         ours.push_back(BenchUtil::now() - start);
