@@ -268,8 +268,10 @@ void StyledWriter::writeValue(const Value& value)
     case sequenceValue: {
         const Value* items = value.elements();
         const std::size_t count = value.size();
-        if (count == 0)
+        if (count == 0) {
+            pushValue("", 0); // nothing, but one child text inside an array
             break;
+        }
         ++depth_;
         writeCommentBeforeValue(items[0]);
         writeValue(items[0]);
@@ -288,6 +290,10 @@ void StyledWriter::writeValue(const Value& value)
     case pairValue: {
         std::vector<const Member*> members;
         value.membersInOrder(byName_, members);
+        if (members.empty()) {
+            pushValue("", 0);
+            break;
+        }
         ++depth_;
         for (const Member* member : members)
             writeMember(*member);
