@@ -1,0 +1,43 @@
+#include "commands/mycommand.h"
+
+#include <QMutexLocker>
+#include <QtConcurrent>
+
+#include "device/tvaluecomponent.h"
+
+MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
+    : QFrame(parent)
+{
+    Q_UNUSED(splitter);
+    setMouseTracking(true);
+    m_task = QtConcurrent::run([this]() { bookmarkTask(); });
+}
+
+MyCommand::~MyCommand()
+{
+    stopBookmarkTask();
+    m_task.waitForFinished();
+    delete m_stack;
+}
+
+void MyCommand::bookmarkTask()
+{
+    QMutexLocker locker(&m_mutex);
+    while (!m_quit)
+        m_wait.wait(&m_mutex);
+}
+
+void MyCommand::stopBookmarkTask()
+{
+    QMutexLocker locker(&m_mutex);
+    m_quit = true;
+    m_wait.wakeAll();
+}
+
+void MyCommand::OnUpdateStackInfo(TValueComponent* root)
+{
+    if (root == m_stack)
+        return;
+    delete m_stack;
+    m_stack = root;
+}
