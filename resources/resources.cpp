@@ -6,6 +6,7 @@
 static void initBundles()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(tavrin_images);
 }
 
 void initTavrinResources()

@@ -1,0 +1,55 @@
+#include "shell/basedialog.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+
+BaseDialog::BaseDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void BaseDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) <= m_dragBandHeight) {
+        m_lastPos = event->globalPos();
+        m_dragging = true;
+    }
+    event->ignore();
+}
+
+void BaseDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging) {
+        m_currentPos = event->globalPos();
+        move(pos() + m_currentPos - m_lastPos);
+        m_lastPos = m_currentPos;
+    }
+    event->ignore();
+}
+
+void BaseDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    event->ignore();
+}
+
+void BaseDialog::paintEvent(QPaintEvent*)
+{
+    const int s = m_shadowWidth;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(QRect(s, s, width() - 2 * s, height() - 2 * s), Qt::white);
+
+    // Rings fading outward: alpha 150, 100, 79, ... 0.
+    for (int i = 0; i < s; ++i) {
+        QColor colour(0, 0, 0, qMax(0, int(150 - 50 * qSqrt(i))));
+        painter.setPen(colour);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(s - i, s - i, width() - 2 * (s - i), height() - 2 * (s - i)));
+    }
+}

@@ -1,0 +1,132 @@
+#include "shell/mymessagebox.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "shell/seams.h"
+#include "shell/stylefunctions.h"
+
+namespace {
+constexpr int kLineLength = 30;
+constexpr int kButtonWidth = 70;
+}
+
+MyMessageBox::MyMessageBox(QWidget* parent)
+    : QDialog(parent)
+{
+    resize(296, 63);
+    m_gridLayout = new QGridLayout(this);
+    m_gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    m_buttonLayout = new QHBoxLayout();
+    m_contentLabel = new QLabel(this);
+    m_contentLabel->setObjectName(QStringLiteral("_label_content"));
+    m_contentLabel->setAlignment(Qt::AlignCenter);
+    m_contentLabel->setStyleSheet(QStringLiteral("color:#a1a2a3"));
+    m_contentLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_gridLayout->addWidget(m_contentLabel, 0, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_gridLayout->addLayout(m_buttonLayout, 1, 0);
+}
+
+QString MyMessageBox::breakText(const QString& text)
+{
+    if (text.size() <= kLineLength)
+        return text;
+    QString broken;
+    broken.reserve(text.size() + text.size() / kLineLength);
+    for (int i = 0; i < text.size(); i += kLineLength) {
+        if (i > 0)
+            broken += QLatin1Char('\n');
+        broken += text.midRef(i, kLineLength);
+    }
+    return broken;
+}
+
+QMessageBox::StandardButton MyMessageBox::answerFor(int result, QMessageBox::StandardButtons buttons)
+{
+    switch (result) {
+    case 1:
+        return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    case 2:
+        return QMessageBox::No;
+    default:
+        return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+    }
+}
+
+QPushButton* MyMessageBox::addButton(const QString& objectName, const QString& text)
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(objectName);
+    setButtonStyle(button, objectName);
+    button->setText(text);
+    button->setMaximumWidth(kButtonWidth);
+    m_buttonLayout->addWidget(button);
+    return button;
+}
+
+QMessageBox::StandardButton MyMessageBox::information(QWidget* parent, const QString& title,
+                                                      const QString& text,
+                                                      QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton defaultButton)
+{
+    if (Seams::messageBox)
+        return Seams::messageBox(parent, title, text, buttons, defaultButton);
+
+    auto* box = new MyMessageBox(parent);
+    const QString shown = breakText(text);
+    box->setStyleSheet(QStringLiteral("border-image:url(:/images/images/content_back.png)"));
+
+    if (buttons & (QMessageBox::Yes | QMessageBox::Ok)) {
+        const QString label = buttons.testFlag(QMessageBox::Ok)
+            ? QCoreApplication::translate("QObject", "ok")
+            : QCoreApplication::translate("QObject", "yes");
+        box->m_yesButton = box->addButton(QStringLiteral("_button_yes"), label);
+        connect(box->m_yesButton, &QPushButton::clicked, box, &MyMessageBox::ok);
+    }
+    if (buttons.testFlag(QMessageBox::No)) {
+        box->m_noButton = box->addButton(QStringLiteral("_button_no"),
+                                         QCoreApplication::translate("QObject", "no"));
+        connect(box->m_noButton, &QPushButton::clicked, box, &MyMessageBox::no);
+    }
+    if (buttons.testFlag(QMessageBox::Cancel)) {
+        box->m_cancelButton = box->addButton(QStringLiteral("_button_cancel"),
+                                             QCoreApplication::translate("QObject", "cancel"));
+        connect(box->m_cancelButton, &QPushButton::clicked, box, &MyMessageBox::cancel);
+    }
+
+    box->m_contentLabel->setText(shown);
+    box->setWindowTitle(title);
+
+    QPushButton* def = defaultButton == QMessageBox::No ? box->m_noButton : box->m_yesButton;
+    if (def)
+        def->setDefault(true);
+
+    // The parent may go away while the box runs its own event loop.
+    QPointer<MyMessageBox> guard(box);
+    box->exec();
+    const int result = guard ? box->getResult() : 0;
+    delete guard.data();
+    return answerFor(result, buttons);
+}
+
+void MyMessageBox::ok()
+{
+    m_result = 1;
+    close();
+}
+
+void MyMessageBox::cancel()
+{
+    m_result = 3;
+    close();
+}
+
+void MyMessageBox::no()
+{
+    m_result = 2;
+    close();
+}

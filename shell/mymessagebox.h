@@ -1,0 +1,53 @@
+#pragma once
+// The program-wide modal message box.  Every error, notice and question goes
+// through MyMessageBox::information so all of them look and answer alike.
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+class MyMessageBox : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit MyMessageBox(QWidget* parent);
+
+    // Shows a modal box and returns the answer.  Of `buttons` only Yes, Ok, No
+    // and Cancel count.  Closing the box without a button answers Cancel when
+    // it was offered, otherwise No.  Tests answer through Seams::messageBox.
+    static QMessageBox::StandardButton information(QWidget* parent, const QString& title,
+                                                   const QString& text,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton);
+
+    // 0 while open or when closed without a button, 1 yes/ok, 2 no, 3 cancel.
+    int getResult() const { return m_result; }
+
+    // The text as the box shows it: a line feed after every full 30
+    // characters that are followed by more text.
+    static QString breakText(const QString& text);
+
+    // The answer for a result of getResult() given the offered buttons.
+    static QMessageBox::StandardButton answerFor(int result, QMessageBox::StandardButtons buttons);
+
+private slots:
+    void ok();
+    void cancel();
+    void no();
+
+private:
+    QPushButton* addButton(const QString& objectName, const QString& text);
+
+    QGridLayout* m_gridLayout;
+    QHBoxLayout* m_buttonLayout;
+    QLabel* m_contentLabel;
+    QPushButton* m_yesButton = nullptr;
+    QPushButton* m_noButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    int m_result = 0;
+};

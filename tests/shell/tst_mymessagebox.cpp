@@ -1,0 +1,160 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "shell/mymessagebox.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(QMessageBox::StandardButtons)
+
+namespace {
+
+// What the test does to the real box once it is up.
+enum class Gesture { Return, Escape, CloseWindow, ClickYes, ClickNo, ClickCancel };
+
+struct SeenBox {
+    QStringList buttonTexts;
+    QString defaultName;
+    QString labelText;
+    QString title;
+};
+
+// Shows the real box, performs `gesture` on it from the event loop and
+// returns the answer; `seen` describes the box as it was shown.
+QMessageBox::StandardButton runBox(const QString& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton def, Gesture gesture, SeenBox* seen)
+{
+    QTimer::singleShot(0, [=] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto list = box->findChildren<QPushButton*>();
+        for (QPushButton* b : list) {
+            seen->buttonTexts << b->text();
+            if (b->isDefault())
+                seen->defaultName = b->objectName();
+        }
+        seen->labelText = box->findChild<QLabel*>("_label_content")->text();
+        seen->title = box->windowTitle();
+        auto click = [&](const char* name) {
+            auto* b = box->findChild<QPushButton*>(name);
+            QVERIFY2(b, name);
+            QTest::mouseClick(b, Qt::LeftButton);
+        };
+        switch (gesture) {
+        case Gesture::Return: QTest::keyClick(box, Qt::Key_Return); break;
+        case Gesture::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case Gesture::CloseWindow: box->close(); break;
+        case Gesture::ClickYes: click("_button_yes"); break;
+        case Gesture::ClickNo: click("_button_no"); break;
+        case Gesture::ClickCancel: click("_button_cancel"); break;
+        }
+    });
+    return MyMessageBox::information(nullptr, "tip", text, buttons, def);
+}
+
+} // namespace
+
+class tst_MyMessageBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Seams::messageBox = nullptr; }
+    void cleanup() { MessageBoxScript::installStrict(); }
+
+    void lineBreaks_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("empty") << 0 << QList<int>{0};
+        QTest::newRow("30 stays one line") << 30 << QList<int>{30};
+        QTest::newRow("31 gives 30 and 1") << 31 << QList<int>{30, 1};
+        QTest::newRow("60 gives two lines") << 60 << QList<int>{30, 30};
+        QTest::newRow("65 gives three lines") << 65 << QList<int>{30, 30, 5};
+    }
+
+    void lineBreaks()
+    {
+        QFETCH(int, length);
+        QFETCH(QList<int>, lines);
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += QChar('a' + i % 26);
+        const QStringList got = MyMessageBox::breakText(text).split('\n');
+        QList<int> sizes;
+        for (const QString& l : got)
+            sizes << l.size();
+        QCOMPARE(sizes, lines);
+        QCOMPARE(got.join(QString()), text);
+    }
+
+    void breaksIgnoreWordsAndExistingLineFeeds()
+    {
+        const QString text = QString("line one\n") + QString(30, 'x');   // 39 characters
+        QCOMPARE(MyMessageBox::breakText(text), QString("line one\n") + QString(21, 'x') + "\n" + QString(9, 'x'));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+        QTest::addColumn<QMessageBox::StandardButton>("def");
+        QTest::addColumn<int>("gesture");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("defaultName");
+
+        using MB = QMessageBox;
+        const QStringList ok{"ok"}, yn{"yes", "no"}, ync{"yes", "no", "cancel"};
+        QTest::newRow("ok: button") << MB::StandardButtons(MB::Ok) << MB::NoButton << int(Gesture::ClickYes) << MB::Ok << ok << "_button_yes";
+        QTest::newRow("ok: Return") << MB::StandardButtons(MB::Ok) << MB::NoButton << int(Gesture::Return) << MB::Ok << ok << "_button_yes";
+        QTest::newRow("ok: Escape answers No") << MB::StandardButtons(MB::Ok) << MB::NoButton << int(Gesture::Escape) << MB::No << ok << "_button_yes";
+        QTest::newRow("ok: closed answers No") << MB::StandardButtons(MB::Ok) << MB::NoButton << int(Gesture::CloseWindow) << MB::No << ok << "_button_yes";
+        QTest::newRow("yes/no default yes: Return") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::Return) << MB::Yes << yn << "_button_yes";
+        QTest::newRow("yes/no default no: Return") << (MB::Yes | MB::No) << MB::No << int(Gesture::Return) << MB::No << yn << "_button_no";
+        QTest::newRow("yes/no: closed answers No") << (MB::Yes | MB::No) << MB::No << int(Gesture::CloseWindow) << MB::No << yn << "_button_no";
+        QTest::newRow("yes/no: no button") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::ClickNo) << MB::No << yn << "_button_yes";
+        QTest::newRow("yes/no/cancel: closed answers Cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::CloseWindow) << MB::Cancel << ync << "_button_yes";
+        QTest::newRow("yes/no/cancel: Escape answers Cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::Escape) << MB::Cancel << ync << "_button_yes";
+        QTest::newRow("yes/no/cancel: cancel button") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ClickCancel) << MB::Cancel << ync << "_button_yes";
+        QTest::newRow("yes/no/cancel: yes button") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ClickYes) << MB::Yes << ync << "_button_yes";
+        QTest::newRow("yes|ok: one ok button answering Yes") << (MB::Yes | MB::Ok) << MB::NoButton << int(Gesture::ClickYes) << MB::Yes << ok << "_button_yes";
+    }
+
+    void answers()
+    {
+        QFETCH(QMessageBox::StandardButtons, buttons);
+        QFETCH(QMessageBox::StandardButton, def);
+        QFETCH(int, gesture);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, defaultName);
+
+        SeenBox seen;
+        const QString text(45, 'm');
+        QCOMPARE(runBox(text, buttons, def, Gesture(gesture), &seen), answer);
+        QCOMPARE(seen.buttonTexts, texts);
+        QCOMPARE(seen.defaultName, defaultName);
+        QCOMPARE(seen.labelText, QString(30, 'm') + "\n" + QString(15, 'm'));
+        QCOMPARE(seen.title, QString("tip"));
+        // The box is gone once information returns.
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void hookAnswersWithoutShowingABox()
+    {
+        MessageBoxScript script;
+        script.answer(QMessageBox::No);
+        QCOMPARE(MyMessageBox::information(nullptr, "tip", "really?", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
+                 QMessageBox::No);
+        QCOMPARE(script.calls().size(), 1);
+        QCOMPARE(script.calls().first().title, QString("tip"));
+        QCOMPARE(script.calls().first().text, QString("really?"));
+        QCOMPARE(script.calls().first().defaultButton, QMessageBox::Yes);
+        QCOMPARE(script.unexpected(), 0);
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_MyMessageBox)
+#include "tst_mymessagebox.moc"
