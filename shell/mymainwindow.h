@@ -280,8 +280,10 @@ private:
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
-    void requestRestart();
-    void refreshRunControls();
+    void removePreviewLeftovers();
+    void refreshProjectList();
+    void applyScreenshotsPath();
+    void resetRunControls();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;

@@ -1,0 +1,189 @@
+// The main window's project commands, the project list and tree, and the
+// backup of unsaved buffers.  The project commands are placeholders until the
+// project list and tree work lands; the frame needs the project list filled,
+// the preview leftovers removed and the backup folder handled.
+
+#include "shell/mymainwindow.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardItemModel>
+
+#include "device/managedebuginfo.h"
+#include "editor/managedocument.h"
+#include "shell/mymessagebox.h"
+#include "shell/mytabwidget.h"
+#include "shell/mytreeview.h"
+
+namespace {
+
+// The preview builder marks the folder it makes with this file; only a marked
+// folder is removed at start.
+const char kPreviewMark[] = ".tavrin-preview";
+
+bool pathInside(const QString& path, const QString& folder)
+{
+    const QString base = QDir::cleanPath(folder) + QLatin1Char('/');
+    return QDir::cleanPath(path).startsWith(base, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void MyMainWindow::removePreviewLeftovers()
+{
+    const QString folder = m_workPath + QStringLiteral("/tempProject");
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kPreviewMark)))
+        return;
+    QDir(folder).removeRecursively();
+}
+
+void MyMainWindow::refreshProjectList()
+{
+    m_projectListModel->clear();
+    const QDir work(m_workPath);
+    for (const QString& name : work.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString projectFile = work.filePath(name) + QLatin1Char('/') + name + QStringLiteral(".qmrproj");
+        if (!QFileInfo::exists(projectFile))
+            continue;
+        auto* item = new QStandardItem(name);
+        item->setEditable(false);
+        item->setData(work.filePath(name) + QStringLiteral("/qmr/manifest.json"), Qt::UserRole + 1);
+        item->setData(1, Qt::UserRole + 2);
+        item->setData(projectFile, Qt::UserRole + 3);
+        m_projectListModel->appendRow(item);
+    }
+}
+
+ManageProject* MyMainWindow::getCurrentProject(bool showMessage)
+{
+    if (showMessage)
+        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("please select the valid project"),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+    return nullptr;
+}
+
+void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)
+{
+    if (!project)
+        return;
+    for (int i = 0; i < m_codeWidget->count(); ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (doc && QFileInfo::exists(doc->getFileName()))
+            saveFileIndex(i);
+    }
+}
+
+void MyMainWindow::BackupModifiedFiles(QString folder)
+{
+    for (int i = 0; i < m_codeWidget->count(); ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (!doc || !doc->isSave())
+            continue;
+        const QString path = doc->getFileName();
+        if (!pathInside(path, m_workPath))
+            continue;
+        const QString copy = folder + QDir::cleanPath(path).mid(QDir::cleanPath(m_workPath).size());
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        doc->SaveFile(copy, m_codec);
+    }
+}
+
+void MyMainWindow::GetBackupInfo(QDir dir, QList<RestoreRecord>& records)
+{
+    QDirIterator it(dir.absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        RestoreRecord record;
+        record.time = it.fileInfo().lastModified().toString();
+        record.file = dir.relativeFilePath(it.filePath());
+        record.project = record.file.section(QLatin1Char('/'), 0, 0);
+        records.append(record);
+    }
+}
+
+void MyMainWindow::ClearBackupFile()
+{
+    if (!m_backupAction->backupPath.isEmpty())
+        QDir(m_backupAction->backupPath).removeRecursively();
+}
+
+void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)
+{
+    Q_UNUSED(records);
+    Q_UNUSED(folder);
+    // Until the restore dialog exists the backups stay where they are for a
+    // later version to offer; the last documents are reopened.
+    openLastFiles();
+}
+
+void MyMainWindow::createProject() {}
+void MyMainWindow::saveProject() {}
+void MyMainWindow::loadProject(QString file_name) { Q_UNUSED(file_name); }
+void MyMainWindow::selectMyProject(const QModelIndex& index) { Q_UNUSED(index); }
+void MyMainWindow::goBackProjectList() {}
+
+void MyMainWindow::showProjectMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_projectListView->indexAt(pos);
+    const bool onProject = index.isValid() && index.data(Qt::UserRole + 2).isValid();
+    for (QAction* action : m_projectListMenu->actions()) {
+        const int id = action->data().toInt();
+        if (id == 3 || id == 5 || id == 6 || id == 7)
+            action->setEnabled(onProject);
+    }
+    m_projectListMenu->exec(QCursor::pos());
+}
+
+void MyMainWindow::manageProjectListView(QAction* action)
+{
+    if (!action)
+        return;
+    switch (action->data().toInt()) {
+    case 1:
+        createProject();
+        break;
+    case 2:
+        loadProject();
+        break;
+    case 7:
+        refreshProjectList();
+        break;
+    default:
+        break;
+    }
+}
+
+void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
+{
+    Q_UNUSED(project);
+    Q_UNUSED(parent_item);
+}
+
+void MyMainWindow::selectFile(const QModelIndex& index)
+{
+    if (index.data(Qt::UserRole + 2).toInt() == 3)
+        addFileWidget(index.data(Qt::UserRole + 1).toString(), true);
+}
+
+void MyMainWindow::showFileMenu(const QPoint& pos)
+{
+    Q_UNUSED(pos);
+    m_fileMenu->exec(QCursor::pos());
+}
+
+void MyMainWindow::manageProjectView(QAction* action) { Q_UNUSED(action); }
+void MyMainWindow::exportScript() {}
+
+void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
+{
+    Q_UNUSED(fileName);
+    if (!tip.isEmpty())
+        m_debugInfo->inputString(tip);
+}
+
+void MyMainWindow::setWorkPath() {}
