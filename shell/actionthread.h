@@ -1,13 +1,15 @@
 #pragma once
 // Background workers: a worker object derived from ActionThread::Action lives
-// on a MenuActionThread of its own.  The owner moves the worker to the thread
-// and starts it; the thread's started() runs DoAction() and its finished()
-// runs OnFinish(), both in the worker's thread.
+// on a MenuActionThread of its own.  The owner connects the thread's
+// started() to DoAction() and finished() to OnFinish(), moves the worker to
+// the thread and starts it (ActionThread::start); both slots then run in the
+// worker's thread.  ActionThread::stop ends it cooperatively.
 
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <atomic>
 
 enum ActionType : int {
     LocalRun = 0,   // the current Lua file in the computer's own interpreter
@@ -29,6 +31,14 @@ class Action : public QObject
 public:
     Action() : QObject(nullptr) {}
 
+    // Asks a running job to end soon; callable from any thread.  Workers with
+    // long loops or an interpreter check stopRequested() and return; a worker
+    // that waits on something of its own overrides this to wake it as well
+    // (and calls the base).
+    virtual void requestStop() { m_stopRequested.store(true); }
+    bool stopRequested() const { return m_stopRequested.load(); }
+    void clearStopRequest() { m_stopRequested.store(false); }
+
 signals:
     void startAction(ActionType type, QString msg);
     void finishAction(ActionType type, QString msg);
@@ -37,7 +47,27 @@ signals:
 public slots:
     virtual void DoAction() = 0;
     virtual void OnFinish() = 0;
+
+private:
+    std::atomic<bool> m_stopRequested{false};
 };
+
+// Moves `worker` to `thread` when it is not there yet, clears its stop
+// request and starts the thread with the inherited priority.  Call it from
+// the thread the worker was created in (first start) or any later time
+// after the thread has finished.
+void start(QThread* thread, Action* worker);
+
+// Ends a worker's thread cooperatively: asks the worker to stop, ends the
+// thread's event loop and waits at most `timeoutMs` for the thread to
+// finish.  While it waits the calling thread keeps serving its posted events
+// except user input, so a worker blocked in a blocking-queued report to the
+// caller can finish.  The thread is never terminated (it may hold a lock or
+// an interpreter): false means it is still running, which is logged; the
+// owner must then keep the thread and the worker alive.
+// Call it before the owner's own parts are torn down, since reports the
+// worker still sends are delivered while it waits.
+bool stop(QThread* thread, Action* worker, int timeoutMs);
 
 } // namespace ActionThread
 

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace Seams {
 
@@ -17,6 +19,9 @@ std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
 std::function<QString(QWidget*, const QString&, const QString&)> getExistingDirectory;
 std::function<bool(const QUrl&)> openUrl;
 std::function<bool(const QString&, const QStringList&)> startDetached;
+std::function<QDateTime()> now;
+std::function<QString()> logFolder;
+std::function<QLocale()> systemLocale;
 
 namespace {
 QString g_programDir;
@@ -47,6 +52,14 @@ void reset()
     startDetached = [](const QString& program, const QStringList& args) {
         return QProcess::startDetached(program, args);
     };
+    now = [] { return QDateTime::currentDateTime(); };
+    logFolder = [] {
+        const QStringList docs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+        // Without any Documents location the log goes below the home folder.
+        const QString base = docs.isEmpty() ? QDir::homePath() : docs.first();
+        return base + QStringLiteral("/log");
+    };
+    systemLocale = [] { return QLocale::system(); };
     clearIntervals();
 }
 

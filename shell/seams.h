@@ -5,6 +5,8 @@
 // and the intervals of long-running timers.  Production code calls these
 // instead of the Qt statics; tests assign their own functions.
 
+#include <QDateTime>
+#include <QLocale>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,15 @@ extern std::function<bool(const QString& program, const QStringList& arguments)>
 // The folder holding the executable and the files that lie beside it.
 QString programDir();
 void setProgramDir(const QString& dir);
+
+// The clock of the log handler and the log pruning (local date and time).
+extern std::function<QDateTime()> now;
+
+// The folder of the daily log files: the first Documents location + "/log".
+extern std::function<QString()> logFolder;
+
+// The system locale (tests pretend another country).
+extern std::function<QLocale()> systemLocale;
 
 // Interval of a named timer in ms; tests shorten them with setInterval.
 int interval(const QString& name, int defaultMs);

@@ -37,6 +37,53 @@ public slots:
     void OnFinish() override { record("finish"); }
 };
 
+// Reports its clean-up blocking-queued, as the debugger does.
+class ReportingAction : public ActionThread::Action
+{
+    Q_OBJECT
+public slots:
+    void DoAction() override {}
+    void OnFinish() override { emit finishAction(Debug, "success"); }
+};
+
+// A long job that looks at its stop request between steps.
+class LoopingAction : public ActionThread::Action
+{
+    Q_OBJECT
+public:
+    QAtomicInt runs;
+    QAtomicInt finishes;
+public slots:
+    void DoAction() override
+    {
+        runs.ref();
+        while (!stopRequested())
+            QThread::msleep(1);
+    }
+    void OnFinish() override { finishes.ref(); }
+};
+
+// Holds up in its job until the test releases a lock.
+class StuckAction : public ActionThread::Action
+{
+    Q_OBJECT
+public:
+    QMutex* gate = nullptr;
+public slots:
+    void DoAction() override
+    {
+        QMutexLocker hold(gate);
+    }
+    void OnFinish() override {}
+};
+
+template <class W>
+void wire(MenuActionThread& thread, W& worker)
+{
+    QObject::connect(&thread, &QThread::started, &worker, &ActionThread::Action::DoAction);
+    QObject::connect(&thread, &QThread::finished, &worker, &ActionThread::Action::OnFinish);
+}
+
 } // namespace
 
 class tst_ActionThread : public QObject
@@ -124,6 +171,67 @@ private slots:
         const int handled = action.events.indexOf("handled");
         const int after = action.events.indexOf("after-report");
         QCOMPARE(handled < after, handledBeforeNextStatement);
+    }
+
+    void stopServesBlockingQueuedReports()
+    {
+        ReportingAction action;
+        MenuActionThread thread;
+        wire(thread, action);
+        QStringList handled;
+        connect(&action, &ActionThread::Action::finishAction, this,
+                [&](ActionType, QString msg) { handled << msg; }, Qt::BlockingQueuedConnection);
+        ActionThread::start(&thread, &action);
+        QTRY_VERIFY(thread.isRunning());
+        // OnFinish blocks until the GUI thread handles its report: a plain
+        // wait here would never end.
+        QVERIFY(ActionThread::stop(&thread, &action, 5000));
+        QVERIFY(thread.isFinished());
+        QCOMPARE(handled, QStringList({"success"}));
+    }
+
+    void stopIsCooperativeAndTheWorkerRestarts()
+    {
+        LoopingAction action;
+        MenuActionThread thread;
+        wire(thread, action);
+        for (int round = 1; round <= 2; ++round) {
+            ActionThread::start(&thread, &action);
+            QTRY_COMPARE(action.runs.loadRelaxed(), round);
+            QVERIFY(!action.stopRequested());
+            QVERIFY(ActionThread::stop(&thread, &action, 5000));
+            QCOMPARE(action.finishes.loadRelaxed(), round);
+            QCOMPARE(action.thread(), static_cast<QThread*>(&thread));
+        }
+    }
+
+    void aThreadThatDoesNotStopIsLeftRunning()
+    {
+        QMutex gate;
+        gate.lock();
+        StuckAction action;
+        action.gate = &gate;
+        MenuActionThread thread;
+        wire(thread, action);
+        ActionThread::start(&thread, &action);
+        QTRY_VERIFY(thread.isRunning());
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("did not stop within 200 ms"));
+        QVERIFY(!ActionThread::stop(&thread, &action, 200));
+        QVERIFY(thread.isRunning());          // never terminated while it holds a lock
+
+        gate.unlock();
+        QTRY_VERIFY(thread.isFinished());
+        QVERIFY(ActionThread::stop(&thread, &action, 1000));
+    }
+
+    void stopOfAThreadNeverStarted()
+    {
+        LoopingAction action;
+        MenuActionThread thread;
+        QVERIFY(ActionThread::stop(&thread, &action, 0));
+        QVERIFY(action.stopRequested());
+        QCOMPARE(action.runs.loadRelaxed(), 0);
     }
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// The UI language: 1 Chinese, 2 English, 0 not chosen (the system locale
+// decides).  Stored under "LanguageVersion" in "DEFAULT".
+
+#include <QLocale>
+#include <QString>
+
+class QTranslator;
+
+// The stored language; for 0 the system locale's country decides (China,
+// Hong Kong, Taiwan and Macau give 1, every other country 2) without storing
+// it.  Any other stored value is returned as it is.
+int getDefaultLanguageVersion();
+void saveDefaultLanguageVersion(int version);
+
+// The language the system locale of `country` gives.
+int languageForCountry(QLocale::Country country);
+
+// The translation file of a language beside the program ("tavrin_cn.qm" for
+// 1, "tavrin_en.qm" for 2); empty for any other value.
+QString translationFile(int language);
+
+// Loads the translation of `language` into `translator`; false when there is
+// none for that value or the file cannot be loaded.
+bool loadTranslation(QTranslator* translator, int language);

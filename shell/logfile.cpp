@@ -1,0 +1,142 @@
+#include "shell/logfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSettings>
+#include <atomic>
+
+#include "shell/seams.h"
+
+namespace {
+
+std::atomic<int> g_minimumLevel{-1};
+
+// A message raised while the handler itself runs (reading the settings,
+// opening the file) would otherwise recurse or lock the log mutex twice.
+thread_local bool t_inHandler = false;
+
+QMutex& logMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+int minimumLevel()
+{
+    int level = g_minimumLevel.load();
+    if (level == -1) {
+        QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        level = settings.value(QStringLiteral("TOTAL/LogLevel"), 1).toInt();
+        g_minimumLevel.store(level);
+    }
+    return level;
+}
+
+} // namespace
+
+namespace LogFile {
+
+int levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return 0;
+    case QtInfoMsg: return 1;
+    case QtCriticalMsg: return 3;
+    case QtFatalMsg: return 4;
+    case QtWarningMsg: break;
+    }
+    return -1;
+}
+
+QString labelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return QStringLiteral("Debug");
+    case QtInfoMsg: return QStringLiteral("Info");
+    case QtCriticalMsg: return QStringLiteral("Critical");
+    case QtFatalMsg: return QStringLiteral("Fatal");
+    case QtWarningMsg: break;
+    }
+    return QString();
+}
+
+QString formatLine(QtMsgType type, const QTime& time, const QString& message,
+                   const QMessageLogContext& context)
+{
+    // One multi-argument arg() so that "%1" inside the message stays as it is.
+    return QStringLiteral("%1[%2]:%3 (%4:%5,%6)\n")
+        .arg(labelOf(type), time.toString(Qt::TextDate), message,
+             context.file ? QString::fromUtf8(context.file) : QString(),
+             QString::number(context.line),
+             context.function ? QString::fromUtf8(context.function) : QString());
+}
+
+QString folder()
+{
+    return Seams::logFolder();
+}
+
+QString filePath(const QDate& date)
+{
+    return folder() + QStringLiteral("/log-%1.log").arg(date.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+bool isDayFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^log-\\d{4}-\\d{2}-\\d{2}\\.log$"));
+    return pattern.match(name).hasMatch();
+}
+
+void resetMinimumLevel()
+{
+    g_minimumLevel.store(-1);
+}
+
+} // namespace LogFile
+
+void customMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (t_inHandler)
+        return;
+    t_inHandler = true;
+    struct Leave {
+        ~Leave() { t_inHandler = false; }
+    } leave;
+
+    const int min = minimumLevel();
+    const int level = LogFile::levelOf(type);
+    if (level < 0 || level < min)
+        return;
+
+    QMutexLocker locker(&logMutex());
+    const QDateTime now = Seams::now();
+    const QString line = LogFile::formatLine(type, now.time(), message, context);
+    const QString dir = LogFile::folder();
+    if (!QDir(dir).exists())
+        QDir().mkpath(dir);
+    QFile file(LogFile::filePath(now.date()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(line.toUtf8());   // UTF-8 without a byte-order mark
+}
+
+void ClearLogFile()
+{
+    const QString dir = LogFile::folder();
+    QDir folder(dir);
+    if (!folder.exists())
+        return;
+    const QDateTime now = Seams::now();
+    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isFile() || !LogFile::isDayFileName(entry.fileName()))
+            continue;
+        if (entry.lastModified().addMonths(1).secsTo(now) > 0)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}

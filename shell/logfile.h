@@ -1,0 +1,38 @@
+#pragma once
+// The daily log file.  customMessageHandler receives every qDebug, qInfo,
+// qCritical and qFatal of every thread and appends one line to
+// "<Documents>/log/log-yyyy-MM-dd.log"; warnings are dropped.  The minimum
+// level comes from "LogLevel" in "TOTAL" (default 1), read once per process.
+
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+
+void customMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// Removes the log files last modified more than one month ago.  Only files
+// named log-yyyy-MM-dd.log are touched; other entries of the folder stay.
+void ClearLogFile();
+
+namespace LogFile {
+
+// Level of a message type: Debug 0, Info 1, Critical 3, Fatal 4; -1 for a
+// warning, which is never written.
+int levelOf(QtMsgType type);
+// "Debug", "Info", "Critical", "Fatal"; empty for a warning.
+QString labelOf(QtMsgType type);
+
+// "%1[%2]:%3 (%4:%5,%6)" and a line feed: label, time, message, file, line,
+// function.
+QString formatLine(QtMsgType type, const QTime& time, const QString& message,
+                   const QMessageLogContext& context);
+
+QString folder();
+QString filePath(const QDate& date);
+// Whether a file name is one of the day files (and so may be pruned).
+bool isDayFileName(const QString& name);
+
+// Forgets the minimum level so the next message reads the settings again.
+void resetMinimumLevel();
+
+} // namespace LogFile

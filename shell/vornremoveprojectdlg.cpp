@@ -1,0 +1,22 @@
+#include "shell/vornremoveprojectdlg.h"
+
+VornRemoveProjectDlg::VornRemoveProjectDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    ui.setupUi(this);
+}
+
+bool VornRemoveProjectDlg::IsDeleteProject()
+{
+    return ui.checkBox_delete->isChecked();
+}
+
+void VornRemoveProjectDlg::on_btn_yes_clicked()
+{
+    accept();
+}
+
+void VornRemoveProjectDlg::on_btn_no_clicked()
+{
+    reject();
+}

@@ -1,0 +1,244 @@
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include "shell/logfile.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+
+namespace {
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+void log(QtMsgType type, const QString& text)
+{
+    QMessageLogContext context("probe.cpp", 7, "void probe()", "default");
+    customMessageHandler(type, context, text);
+}
+
+QStringList linesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void touch(const QString& path, const QDateTime& modified)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x\n");
+    f.flush();   // a later flush would set the time again
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class tst_LogFile : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString folder() const { return m_dir.path() + "/log"; }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(folder()).removeRecursively();
+        const QString f = folder();
+        Seams::logFolder = [f] { return f; };
+        Seams::now = [] { return at("2024-03-05T10:11:12"); };
+        QSettings().remove("TOTAL/LogLevel");
+        LogFile::resetMinimumLevel();
+    }
+
+    void cleanup()
+    {
+        Seams::reset();
+        Seams::setProgramDir(TAVRIN_PROGRAM_DIR);
+        QSettings().remove("TOTAL/LogLevel");
+        LogFile::resetMinimumLevel();
+    }
+
+    void levels_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QStringList>("written");
+        const QVariant none;
+        QTest::newRow("no setting") << none << QStringList{"Info", "Critical", "Fatal"};
+        QTest::newRow("0") << QVariant(0) << QStringList{"Debug", "Info", "Critical", "Fatal"};
+        QTest::newRow("1") << QVariant(1) << QStringList{"Info", "Critical", "Fatal"};
+        QTest::newRow("2") << QVariant(2) << QStringList{"Critical", "Fatal"};
+        QTest::newRow("3") << QVariant(3) << QStringList{"Critical", "Fatal"};
+        QTest::newRow("4") << QVariant(4) << QStringList{"Fatal"};
+        QTest::newRow("5") << QVariant(5) << QStringList{};
+    }
+
+    void levels()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(QStringList, written);
+        if (setting.isValid())
+            QSettings().setValue("TOTAL/LogLevel", setting);
+        for (QtMsgType type : {QtDebugMsg, QtWarningMsg, QtInfoMsg, QtCriticalMsg, QtFatalMsg})
+            log(type, "m");
+        QStringList labels;
+        for (const QString& line : linesOf(folder() + "/log-2024-03-05.log"))
+            labels << line.section('[', 0, 0);
+        QCOMPARE(labels, written);
+    }
+
+    void levelIsReadOncePerProcess()
+    {
+        log(QtDebugMsg, "first");                     // reads the default 1
+        QSettings().setValue("TOTAL/LogLevel", 0);
+        log(QtDebugMsg, "second");
+        QVERIFY(linesOf(folder() + "/log-2024-03-05.log").isEmpty());
+        LogFile::resetMinimumLevel();
+        log(QtDebugMsg, "third");
+        QCOMPARE(linesOf(folder() + "/log-2024-03-05.log").size(), 1);
+    }
+
+    void lineFormat_data()
+    {
+        QTest::addColumn<bool>("withContext");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("with context") << true << "hello %1 world"
+                                      << "Critical[10:11:12]:hello %1 world (main.cpp:42,int main(int, char**))";
+        QTest::newRow("without context") << false << "start " << "Critical[10:11:12]:start  (:0,)";
+        QTest::newRow("non-ASCII in UTF-8") << false << "项目 ok" << "Critical[10:11:12]:项目 ok (:0,)";
+    }
+
+    void lineFormat()
+    {
+        QFETCH(bool, withContext);
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QMessageLogContext none;
+        QMessageLogContext some("main.cpp", 42, "int main(int, char**)", "default");
+        customMessageHandler(QtCriticalMsg, withContext ? some : none, text);
+        QFile f(folder() + "/log-2024-03-05.log");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), (line + "\n").toUtf8());   // no BOM, no carriage return
+    }
+
+    void aMessageEitherSideOfMidnight()
+    {
+        Seams::now = [] { return at("2023-12-31T23:59:59"); };
+        log(QtInfoMsg, "late");
+        Seams::now = [] { return at("2024-01-01T00:00:00"); };
+        log(QtInfoMsg, "early");
+        const QStringList before = linesOf(folder() + "/log-2023-12-31.log");
+        const QStringList after = linesOf(folder() + "/log-2024-01-01.log");
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(after.size(), 1);
+        QVERIFY(before.first().startsWith("Info[23:59:59]:late "));
+        QVERIFY(after.first().startsWith("Info[00:00:00]:early "));
+    }
+
+    void concurrentWritersGiveWholeLines()
+    {
+        const int threads = 6, perThread = 300;
+        const QString filler(200, 'z');
+        QList<QThread*> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers << QThread::create([t, filler] {
+                for (int i = 0; i < perThread; ++i)
+                    log(QtInfoMsg, QString("t%1 n%2 %3 end").arg(t).arg(i).arg(filler));
+            });
+            workers.last()->start();
+        }
+        for (QThread* w : workers) {
+            QVERIFY(w->wait(30000));
+            delete w;
+        }
+        const QStringList lines = linesOf(folder() + "/log-2024-03-05.log");
+        QCOMPARE(lines.size(), threads * perThread);
+        const QRegularExpression whole("^Info\\[10:11:12\\]:t\\d n\\d+ z{200} end \\(probe\\.cpp:7,void probe\\(\\)\\)$");
+        QSet<QString> seen;
+        for (const QString& line : lines) {
+            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line.left(80)));
+            seen.insert(line.section(' ', 0, 1));
+        }
+        QCOMPARE(seen.size(), threads * perThread);
+    }
+
+    void missingFolderIsCreatedUnwritableIsDropped()
+    {
+        const QString deep = m_dir.path() + "/a/b/log";
+        Seams::logFolder = [deep] { return deep; };
+        log(QtInfoMsg, "made");
+        QCOMPARE(linesOf(deep + "/log-2024-03-05.log").size(), 1);
+
+        // A file where the folder should be: the message is lost quietly.
+        const QString blocked = m_dir.path() + "/blocked";
+        QFile block(blocked);
+        QVERIFY(block.open(QIODevice::WriteOnly));
+        block.close();
+        Seams::logFolder = [blocked] { return blocked; };
+        log(QtInfoMsg, "lost");
+        QVERIFY(QFileInfo(blocked).isFile());
+    }
+
+    void theDefaultFolderIsInDocuments()
+    {
+        Seams::reset();
+        Seams::now = [] { return at("2024-03-05T10:11:12"); };
+        QCOMPARE(LogFile::folder(), TestEnv::documents() + "/log");
+        QCOMPARE(LogFile::filePath(QDate(2024, 3, 5)), TestEnv::documents() + "/log/log-2024-03-05.log");
+    }
+
+    void pruning_data()
+    {
+        QTest::addColumn<QDateTime>("modified");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("exactly one month: kept") << at("2023-01-31T10:00:00") << at("2023-02-28T10:00:00") << true;
+        QTest::newRow("one second more: removed") << at("2023-01-31T10:00:00") << at("2023-02-28T10:00:01") << false;
+        QTest::newRow("leap year, 28th: kept") << at("2024-01-31T10:00:00") << at("2024-02-28T10:00:01") << true;
+        QTest::newRow("leap year, 29th: removed") << at("2024-01-31T10:00:00") << at("2024-02-29T10:00:01") << false;
+        QTest::newRow("yesterday: kept") << at("2024-03-04T10:00:00") << at("2024-03-05T10:00:00") << true;
+    }
+
+    void pruning()
+    {
+        QFETCH(QDateTime, modified);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, kept);
+        QVERIFY(QDir().mkpath(folder() + "/log-2000-01-01.log"));   // a folder with a day-file name
+        const QString day = folder() + "/log-2023-01-31.log";
+        touch(day, modified);
+        const QStringList others{"notes.txt", "log-2023-01-31.log.bak", "Log-2023-01-31.log", "log-23-1-31.log"};
+        for (const QString& o : others)
+            touch(folder() + "/" + o, at("2000-01-01T00:00:00"));
+        Seams::now = [now] { return now; };
+
+        ClearLogFile();
+
+        QCOMPARE(QFile::exists(day), kept);
+        for (const QString& o : others)
+            QVERIFY2(QFile::exists(folder() + "/" + o), qPrintable(o));
+        QVERIFY(QFileInfo(folder() + "/log-2000-01-01.log").isDir());
+    }
+
+    void pruningWithoutFolderCreatesNothing()
+    {
+        ClearLogFile();
+        QVERIFY(!QFileInfo::exists(folder()));
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_LogFile)
+#include "tst_logfile.moc"

@@ -1,0 +1,175 @@
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include "shell/language.h"
+#include "shell/seams.h"
+#include "shell/startup.h"
+#include "shell/version.h"
+#include "tests/common/testmain.h"
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        Seams::reset();
+        Seams::setProgramDir(TAVRIN_PROGRAM_DIR);
+        MessageBoxScript::installStrict();
+        QSettings().remove("DEFAULT/LanguageVersion");
+    }
+
+    void languageFromCountry_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<int>("language");
+        QTest::newRow("not chosen, China") << 0 << int(QLocale::China) << 1;
+        QTest::newRow("not chosen, Hong Kong") << 0 << int(QLocale::HongKong) << 1;
+        QTest::newRow("not chosen, Taiwan") << 0 << int(QLocale::Taiwan) << 1;
+        QTest::newRow("not chosen, Macau") << 0 << int(QLocale::Macau) << 1;
+        QTest::newRow("not chosen, Singapore") << 0 << int(QLocale::Singapore) << 2;
+        QTest::newRow("not chosen, Germany") << 0 << int(QLocale::Germany) << 2;
+        QTest::newRow("Chinese chosen") << 1 << int(QLocale::Germany) << 1;
+        QTest::newRow("English chosen") << 2 << int(QLocale::Taiwan) << 2;
+        QTest::newRow("unknown value kept") << 3 << int(QLocale::China) << 3;
+    }
+
+    void languageFromCountry()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, country);
+        QFETCH(int, language);
+        saveDefaultLanguageVersion(stored);
+        const QLocale pretend(QLocale::AnyLanguage, QLocale::Country(country));
+        Seams::systemLocale = [pretend] { return pretend; };
+        QCOMPARE(getDefaultLanguageVersion(), language);
+        // The answer for "not chosen" is never stored.
+        QCOMPARE(QSettings("Ostery", "Tavrin").value("DEFAULT/LanguageVersion").toInt(), stored);
+    }
+
+    void translations_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("Chinese") << 1 << true << QString::fromUtf8("提示");
+        QTest::newRow("English") << 2 << true << "tip";
+        QTest::newRow("3 loads nothing") << 3 << false << "tip";
+        QTest::newRow("0 loads nothing") << 0 << false << "tip";
+    }
+
+    void translations()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, loads);
+        QFETCH(QString, tip);
+        QTranslator translator;
+        QCOMPARE(loadTranslation(&translator, language), loads);
+        if (loads) {
+            QCoreApplication::installTranslator(&translator);
+            QCOMPARE(QObject::tr("tip"), tip);
+            QCoreApplication::removeTranslator(&translator);
+        }
+    }
+
+    void missingTranslationFileLoadsNothing()
+    {
+        QTemporaryDir empty;
+        Seams::setProgramDir(empty.path());
+        QTranslator translator;
+        QVERIFY(!loadTranslation(&translator, 1));
+        QCOMPARE(translationFile(2), empty.path() + "/tavrin_en.qm");
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("project");
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("one") << QStringList{"/work/demo"} << "/work/demo";
+        QTest::newRow("split path joined with one blank") << QStringList{"/work/My", "Project"} << "/work/My Project";
+        QTest::newRow("non-ASCII") << QStringList{"/work/项目"} << "/work/项目";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, project);
+        QList<QByteArray> bytes{"tavrin"};
+        for (const QString& a : arguments)
+            bytes << a.toLocal8Bit();
+        QVector<char*> argv;
+        for (QByteArray& b : bytes)
+            argv << b.data();
+        QCOMPARE(commandLineProject(argv.size(), argv.data()), project);
+    }
+
+    void styleSheet()
+    {
+        const QString before = qApp->styleSheet();
+        {
+            MessageBoxScript boxes;
+            boxes.answer(QMessageBox::Ok);
+            QVERIFY(!applyApplicationStyle(":/no-such.qss"));
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().first().title, QString("tip"));
+            QCOMPARE(boxes.calls().first().text, QString("cannot find the config of style"));
+            QCOMPARE(boxes.calls().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(boxes.calls().first().defaultButton, QMessageBox::NoButton);
+            QCOMPARE(qApp->styleSheet(), before);
+        }
+
+        QTemporaryDir dir;
+        QFile sheet(dir.path() + "/s.qss");
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(QByteArray("QLabel{color:#a1a2a3;}\0QLabel{color:red;}", 41));
+        sheet.close();
+        QVERIFY(applyApplicationStyle(sheet.fileName()));
+        QCOMPARE(qApp->styleSheet(), QString("QLabel{color:#a1a2a3;}"));
+
+        QVERIFY(applyApplicationStyle());   // the bundled sheet
+        QVERIFY(qApp->styleSheet().contains("_label_content"));
+        qApp->setStyleSheet(before);
+    }
+
+    void versionTexts()
+    {
+        QCOMPARE(QString(kProgramVersion), QString("2.1.0.9"));
+        QCOMPARE(QString(kMinAppVersion), QString("2.0.010"));
+    }
+
+    // The program itself writes its start line into the day's log file.
+    void programWritesItsStartLine()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir().mkpath(home.path() + "/Documents"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DOCUMENTS_DIR");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QString(TAVRIN_PROGRAM_DIR) + "/tavrin", QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        const QString log = home.path() + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString first = QString::fromUtf8(f.readLine());
+        const QRegularExpression line("^Info\\[\\d\\d:\\d\\d:\\d\\d\\]:={30}start={29}  \\(.*:\\d+,.*\\)\\n$");
+        QVERIFY2(line.match(first).hasMatch(), qPrintable(first));
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_Startup)
+#include "tst_startup.moc"
