@@ -7,6 +7,7 @@ static void initBundles()
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(tavrin_images);
+    Q_INIT_RESOURCE(projects);
 }
 
 void initTavrinResources()

@@ -1,0 +1,125 @@
+#include "projects/dirunit.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "projects/dirfunctions.h"
+
+namespace {
+
+bool samePath(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int indexOfPath(const QStringList& list, const QString& path)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (samePath(list.at(i), path))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+DirUnit::DirUnit() = default;
+
+DirUnit::DirUnit(const QString& filePath)
+    : path(QFileInfo(filePath).absolutePath())
+    , files({filePath})
+{
+}
+
+DirUnit::DirUnit(const QString& path, const QList<DirUnit>& children, const QStringList& files)
+    : path(path)
+    , children(children)
+    , files(files)
+{
+}
+
+QStringList DirUnit::getFiles() const
+{
+    QStringList all = files;
+    for (const DirUnit& child : children)
+        all += child.getFiles();
+    return all;
+}
+
+void DirUnit::push_back(const QString& filePath)
+{
+    const QString parent = QFileInfo(filePath).absolutePath();
+    if (samePath(parent, path)) {
+        if (indexOfPath(files, filePath) < 0)
+            files.append(filePath);
+        return;
+    }
+    bool matched = false;
+    for (DirUnit& child : children) {
+        if (samePath(child.path, parent)) {
+            matched = true;
+            if (indexOfPath(child.files, filePath) < 0)
+                child.files.append(filePath);
+        }
+    }
+    if (!matched)
+        children.append(DirUnit(filePath));
+}
+
+bool DirUnit::removeOne(const QString& target, bool isFile, bool deleteFromDisk)
+{
+    if (isFile) {
+        const int at = indexOfPath(files, target);
+        if (at >= 0) {
+            files.removeAt(at);
+            return deleteFromDisk ? DeleteToRecycle(target) : true;
+        }
+        for (DirUnit& child : children) {
+            if (child.removeOne(target, isFile, deleteFromDisk))
+                return true;
+        }
+        return false;
+    }
+
+    for (int i = 0; i < children.size(); ++i) {
+        if (samePath(children.at(i).path, target)) {
+            children.removeAt(i);
+            return DeleteToRecycle(target);
+        }
+    }
+    for (DirUnit& child : children) {
+        if (child.removeOne(target, isFile, deleteFromDisk))
+            return true;
+    }
+    if (samePath(path, target))
+        return DeleteToRecycle(target);
+    return false;
+}
+
+bool DirUnit::rename(const QString& oldPath, const QString& newPath, bool isFile)
+{
+    if (!isFile)
+        return false;
+    const int at = indexOfPath(files, oldPath);
+    if (at >= 0) {
+        files[at] = newPath;
+        return QFile::rename(oldPath, newPath);
+    }
+    for (DirUnit& child : children) {
+        if (child.rename(oldPath, newPath, isFile))
+            return true;
+    }
+    return false;
+}
+
+void DirUnit::clear()
+{
+    path.clear();
+    children.clear();
+    files.clear();
+}
+
+bool DirUnit::isEmpty() const
+{
+    return children.isEmpty() && files.isEmpty();
+}

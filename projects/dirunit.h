@@ -1,0 +1,33 @@
+#pragma once
+// One folder of a project tree: its path, the nodes of its sub-folders and
+// the paths of its own files.  A plain value; path comparisons ignore case.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DirUnit
+{
+public:
+    DirUnit();
+    // A node for the folder holding filePath, with that one file.
+    explicit DirUnit(const QString& filePath);
+    DirUnit(const QString& path, const QList<DirUnit>& children, const QStringList& files);
+
+    // Every file of this node and below: own files first, then each child's.
+    QStringList getFiles() const;
+    // Records a file created or copied into the tree (this node and its
+    // direct children are examined).
+    void push_back(const QString& filePath);
+    // Takes a file or folder out of the tree; with deleteFromDisk the entry is
+    // deleted on disk too and the result is that of the deletion.
+    bool removeOne(const QString& path, bool isFile, bool deleteFromDisk);
+    // Renames a file in the tree and on disk.
+    bool rename(const QString& oldPath, const QString& newPath, bool isFile);
+    void clear();
+    bool isEmpty() const;
+
+    QString path;
+    QList<DirUnit> children;
+    QStringList files;
+};

@@ -1,0 +1,420 @@
+// The project folder model: layout, project file, scans, import and the
+// work-folder list.  Manifest, package and libraries live in their own files.
+#include "projects/manageproject.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTextCodec>
+
+#include "editor/textfile.h"
+#include "projects/dirfunctions.h"
+#include "projects/localinterfaces.h"
+
+const QString ManageProject::sQmrDir = QStringLiteral("qmr");
+const QString ManageProject::sSrcDir = QStringLiteral("src");
+const QString ManageProject::sUiDir = QStringLiteral("ui");
+const QString ManageProject::sResDir = QStringLiteral("res");
+const QString ManageProject::sLibDir = QStringLiteral("lib");
+
+namespace {
+
+// Written by the device link when a phone connects, read by package builds
+// and the debugger on other threads.
+QMutex g_localIpLock;
+QString g_localIp;
+
+QString qmrPath(const QString& projectPath, const QString& group)
+{
+    return projectPath + QLatin1Char('/') + ManageProject::sQmrDir + QLatin1Char('/') + group;
+}
+
+bool hasUnitFile(const QString& folder, const QString& name)
+{
+    return QFileInfo::exists(folder + QLatin1Char('/') + name);
+}
+
+QString invalidProjectText(const QString& projectFile)
+{
+    return QStringLiteral("[%1]").arg(projectFile) + QObject::tr(" is unvalid");
+}
+
+QString cleanFolder(const QString& path)
+{
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+void scanInto(DirUnit& node, const QString& path, bool recursive, QSet<QString>& active)
+{
+    node.path = path;
+    // Folders reached through links are scanned too; a link back to a folder
+    // being scanned would never end.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        if (active.contains(canonical))
+            return;
+        active.insert(canonical);
+    }
+    const QFileInfoList entries = QDir(path).entryInfoList();
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (entry.isDir()) {
+            if (recursive) {
+                DirUnit child;
+                scanInto(child, entry.absoluteFilePath(), true, active);
+                node.children.append(child);
+            }
+        } else if (entry.isFile()) {
+            node.files.append(entry.absoluteFilePath());
+        }
+    }
+    if (!canonical.isEmpty())
+        active.remove(canonical);
+}
+
+} // namespace
+
+ManageProject::ManageProject()
+{
+    manifestDefaults.insert(QStringLiteral("main"), QStringLiteral("main.lua"));
+    manifestDefaults.insert(QStringLiteral("bin_sha1"), QString());
+    manifestDefaults.insert(QStringLiteral("version"), QStringLiteral("1.0.0"));
+    manifestDefaults.insert(QStringLiteral("tengine"), 100);
+}
+
+ManageProject::~ManageProject() = default;
+
+// ---------------------------------------------------------------------------
+// Static operations
+
+bool ManageProject::isProject(const QString& folder)
+{
+    const QString dir = cleanFolder(folder);
+    const QString qmr = dir + QLatin1Char('/') + sQmrDir + QLatin1Char('/');
+    for (const QString& group : {sSrcDir, sUiDir, sResDir}) {
+        if (!QFileInfo(qmr + group).isDir())
+            return false;
+    }
+    if (hasUnitFile(dir, QStringLiteral("DM")) || QFileInfo(dir + QStringLiteral("/DM")).isSymLink())
+        return false;
+    const QString projectFile = dir + QLatin1Char('/') + QFileInfo(dir).fileName() + QStringLiteral(".qmrproj");
+    if (!QFileInfo::exists(projectFile)) {
+        QFile file(projectFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    return true;
+}
+
+DirUnit ManageProject::searchDir(const QString& path, bool recursive)
+{
+    DirUnit node;
+    QSet<QString> active;
+    scanInto(node, path, recursive, active);
+    return node;
+}
+
+QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
+{
+    folder = QDir::cleanPath(folder);
+    const QString chosenName = QFileInfo(folder).fileName();
+    bool markerRemoved = false;
+    const QString marker = folder + QStringLiteral("/DM");
+    if (isPathInside(folder, workPath) && QFileInfo(marker).isFile())
+        markerRemoved = QFile::remove(marker);
+
+    QString name;
+    if (QFileInfo(folder + QLatin1Char('/') + sQmrDir).isDir()) {
+        const QFileInfoList entries = QDir(folder).entryInfoList();
+        for (const QFileInfo& entry : entries) {
+            if (entry.isFile() && entry.suffix() == QLatin1String("qmrproj")) {
+                name = entry.completeBaseName();
+                folder = folder + QLatin1Char('/') + sQmrDir;
+                break;
+            }
+        }
+    }
+    for (const QString& group : {sSrcDir, sUiDir, sResDir}) {
+        if (!QFileInfo(folder + QLatin1Char('/') + group).isDir())
+            return QObject::tr("some directory is not exists,the project need directory(ui,res,src)");
+    }
+    if (name.isEmpty())
+        name = chosenName;
+
+    const QString target = workPath + QLatin1Char('/') + name;
+    if (QFileInfo::exists(target) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return markerRemoved ? QString() : QObject::tr("the project is exist in work path");
+
+    // A half-made project must not stay behind in the work folder.
+    const QString projectFile = target + QLatin1Char('/') + name + QStringLiteral(".qmrproj");
+    QFile file(projectFile);
+    bool ok = QDir().mkpath(target) && file.open(QIODevice::WriteOnly);
+    file.close();
+    ok = ok && copyDirectoryFiles(folder, target + QLatin1Char('/') + sQmrDir, true);
+    if (!ok) {
+        DeleteDirectory(target);
+        return QObject::tr("import the project into the work path failed");
+    }
+    return QString();
+}
+
+void ManageProject::refreshWorkPath(const QString& workPath, QStandardItemModel* listModel,
+                                    QMap<QString, ManageProject*>& projects)
+{
+    if (!listModel)
+        return;
+    QStringList paths;
+    const QStringList names = QDir(workPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!isProject(workPath + QLatin1Char('/') + name))
+            continue;
+        paths.append(workPath + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".qmrproj"));
+    }
+
+    auto listed = [&paths](const QString& path) {
+        for (const QString& p : paths) {
+            if (p.compare(path, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (int row = listModel->rowCount() - 1; row >= 0; --row) {
+        const QStandardItem* item = listModel->item(row, 0);
+        if (!item || !listed(item->data(Qt::UserRole + 3).toString()))
+            listModel->removeRow(row);
+    }
+    for (auto it = projects.begin(); it != projects.end();) {
+        if (!paths.contains(it.key())) {
+            delete it.value();
+            it = projects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString& path : paths) {
+        bool hasRow = false;
+        for (int row = 0; row < listModel->rowCount() && !hasRow; ++row) {
+            const QStandardItem* item = listModel->item(row, 0);
+            hasRow = item && item->data(Qt::UserRole + 3).toString().compare(path, Qt::CaseInsensitive) == 0;
+        }
+        if (hasRow)
+            continue;
+        QStandardItem* item = createProjectItem(path);
+        auto* project = new ManageProject;
+        project->openMyProject(path);
+        delete projects.value(path, nullptr);
+        projects.insert(path, project);
+        listModel->appendRow(item);
+    }
+}
+
+void ManageProject::updateProjectFile(const QString& projectFile)
+{
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    writeProjectFile(projectFile,
+                     searchDir(qmrPath(folder, sSrcDir), true),
+                     searchDir(qmrPath(folder, sResDir), true),
+                     searchDir(qmrPath(folder, sUiDir), true),
+                     searchDir(qmrPath(folder, sLibDir), false));
+}
+
+void ManageProject::writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
+                                     const DirUnit& ui, const DirUnit& lib)
+{
+    QSettings settings(projectFile, QSettings::IniFormat);
+    settings.clear();
+    const struct {
+        const char* group;
+        const char* key;
+        const DirUnit& tree;
+    } arrays[] = {
+        {"SOURCE", "SOURCEFILE", src},
+        {"UI", "UIFILE", ui},
+        {"RES", "RESFILE", res},
+        {"LIB", "LIBFILE", lib},
+    };
+    for (const auto& array : arrays) {
+        settings.beginWriteArray(QLatin1String(array.group));
+        const QStringList files = array.tree.getFiles();
+        for (int i = 0; i < files.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QLatin1String(array.key), files.at(i));
+        }
+        settings.endArray();
+    }
+    settings.sync();
+}
+
+void ManageProject::SetLocalIp(const QString& ip)
+{
+    QString address = ip;
+    if (ip == QLatin1String("127.0.0.1")) {
+        // Through the emulator bridge the socket only sees loopback; the
+        // phone needs the LAN address.  Virtual adapters are skipped.
+        const QList<LocalInterface> interfaces = ProjectSeams::networkInterfaces();
+        for (const LocalInterface& iface : interfaces) {
+            if (!iface.up || !iface.running || !iface.canBroadcast || !iface.canMulticast || iface.loopback)
+                continue;
+            if (iface.hardwareAddress == QLatin1String("00:50:56:C0:00:08")
+                || iface.hardwareAddress == QLatin1String("00:50:56:C0:00:01"))
+                continue;
+            for (const QHostAddress& entry : iface.addresses) {
+                if (entry == QHostAddress(QHostAddress::LocalHost)
+                    || entry.protocol() != QAbstractSocket::IPv4Protocol)
+                    continue;
+                address = entry.toString();
+                break;
+            }
+        }
+    }
+    QMutexLocker lock(&g_localIpLock);
+    g_localIp = address;
+}
+
+QString ManageProject::getLocalIp()
+{
+    QMutexLocker lock(&g_localIpLock);
+    return g_localIp;
+}
+
+QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
+{
+    if (projectFile.isEmpty())
+        return nullptr;
+    const QFileInfo info(projectFile);
+    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_icon.png")),
+                                   info.completeBaseName());
+    const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(info.absolutePath(), sQmrDir);
+    item->setData(manifest, Qt::UserRole + 1);
+    item->setData(1, Qt::UserRole + 2);
+    item->setData(projectFile, Qt::UserRole + 3);
+    item->setToolTip(manifest);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    QFont font = item->font();
+    font.setPointSizeF(11.0);
+    item->setFont(font);
+    item->setSizeHint(QSize(205, 28));
+    return item;
+}
+
+// ---------------------------------------------------------------------------
+// One project
+
+void ManageProject::createMyProject(const QString& projectFile, bool withTemplates)
+{
+    projectFileName = projectFile;
+    projectPath = QFileInfo(projectFile).absolutePath();
+    QDir().mkpath(projectPath + QLatin1Char('/') + sQmrDir);
+    for (const QString& group : {sSrcDir, sUiDir, sResDir, sLibDir})
+        QDir().mkpath(qmrPath(projectPath, group));
+
+    createJsonFile(manifestDefaults, QMap<QString, QVariant>(), sQmrDir);
+
+    if (withTemplates) {
+        const QString mainPath = qmrPath(projectPath, sSrcDir) + QStringLiteral("/main.lua");
+        QFile mainFile(mainPath);
+        if (mainFile.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+            mainFile.close();
+        srcDir = DirUnit(mainPath);
+
+        const QString name = QFileInfo(projectFile).completeBaseName();
+        QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+        QStringList written;
+        for (const QString& templ : {QStringLiteral("layout.json"), QStringLiteral("style.json")}) {
+            QString text;
+            readFile(QStringLiteral(":/") + templ, text, utf8);
+            if (text.isEmpty())
+                continue;
+            text.replace(QStringLiteral("%s"), name);
+            const QString target = qmrPath(projectPath, sUiDir) + QLatin1Char('/') + templ;
+            if (writeFile(target, text, utf8).isEmpty())
+                written.append(target);
+        }
+        uiDir = DirUnit(qmrPath(projectPath, sUiDir), QList<DirUnit>(), written);
+        saveProjectFiles();
+    }
+    isProject(projectPath);
+}
+
+QString ManageProject::openMyProject(const QString& projectFile)
+{
+    projectFileName = projectFile;
+    projectPath = QFileInfo(projectFile).absolutePath();
+    return readProjectFile();
+}
+
+QString ManageProject::readProjectFile()
+{
+    srcDir.clear();
+    uiDir.clear();
+    resDir.clear();
+    libDir.clear();
+    if (projectFileName.isEmpty() || !QFileInfo::exists(projectFileName))
+        return invalidProjectText(projectFileName);
+    srcDir = searchDir(getSourcePath(), true);
+    uiDir = searchDir(getUiPath(), true);
+    resDir = searchDir(getResPath(), true);
+    libDir = searchDir(qmrPath(projectPath, sLibDir), false);
+    return QString();
+}
+
+QString ManageProject::saveMyProject(const QString& projectFile)
+{
+    projectFileName = projectFile;
+    projectPath = QFileInfo(projectFile).absolutePath();
+    return saveProjectFiles();
+}
+
+QString ManageProject::saveProjectFiles()
+{
+    if (projectFileName.isEmpty() || !QFileInfo::exists(projectFileName))
+        return invalidProjectText(projectFileName);
+    writeProjectFile(projectFileName, srcDir, resDir, uiDir, libDir);
+    return QString();
+}
+
+QString ManageProject::getProjectFileName() const { return projectFileName; }
+QString ManageProject::getProjectPath() const { return projectPath; }
+QString ManageProject::getSourcePath() const { return qmrPath(projectPath, sSrcDir); }
+QString ManageProject::getUiPath() const { return qmrPath(projectPath, sUiDir); }
+QString ManageProject::getResPath() const { return qmrPath(projectPath, sResDir); }
+
+QString ManageProject::getProjectCtagsPath() const
+{
+    return projectPath + QLatin1Char('/') + QFileInfo(projectFileName).completeBaseName();
+}
+
+DirUnit ManageProject::getSrcFiles()
+{
+    if (srcDir.isEmpty())
+        srcDir = searchDir(getSourcePath(), true);
+    return srcDir;
+}
+
+DirUnit ManageProject::getUiFiles()
+{
+    if (uiDir.isEmpty())
+        uiDir = searchDir(getUiPath(), true);
+    return uiDir;
+}
+
+DirUnit ManageProject::getResFiels()
+{
+    if (resDir.isEmpty())
+        resDir = searchDir(getResPath(), true);
+    return resDir;
+}
+
+DirUnit ManageProject::getLibFiels()
+{
+    if (libDir.isEmpty())
+        libDir = searchDir(qmrPath(projectPath, sLibDir), false);
+    return libDir;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// One project of the work folder: its project file, its folder, the trees of
+// its four script folders and its manifest defaults; the static operations on
+// the work folder; the manifest; the script package builder; library import.
+
+#include <QDir>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "projects/dirunit.h"
+
+class QStandardItem;
+class QStandardItemModel;
+struct lua_State;
+
+class ManageProject
+{
+public:
+    // The four script folders of a project, as project-tree items carry them.
+    enum DirType { SrcType = 1, UiType = 2, ResType = 3, LibType = 4 };
+
+    // Folder names of the on-disk layout.
+    static const QString sQmrDir;
+    static const QString sSrcDir;
+    static const QString sUiDir;
+    static const QString sResDir;
+    static const QString sLibDir;
+
+    ManageProject();
+    ~ManageProject();
+    ManageProject(const ManageProject&) = delete;
+    ManageProject& operator=(const ManageProject&) = delete;
+
+    // ---- work folder and project folders (static) -----------------------
+    // Whether folder is a project (qmr/src, qmr/ui, qmr/res, no "DM");
+    // creates a missing project file.
+    static bool isProject(const QString& folder);
+    static DirUnit searchDir(const QString& path, bool recursive);
+    // Imports an outside project folder (or shows a hidden one again); empty
+    // text on success, else the error.  folder may be changed to its "qmr".
+    static QString loadMyProject(QString& folder, const QString& workPath);
+    static void refreshWorkPath(const QString& workPath, QStandardItemModel* listModel,
+                                QMap<QString, ManageProject*>& projects);
+    static void updateProjectFile(const QString& projectFile);
+    static void writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
+                                 const DirUnit& ui, const DirUnit& lib);
+    // Records the computer's address as the phone connection sees it; for
+    // "127.0.0.1" the LAN address is taken from the network interfaces.
+    static void SetLocalIp(const QString& ip);
+    // The address last recorded (empty before any device connected).
+    static QString getLocalIp();
+    // A project-list item for the project file (null for an empty path).
+    static QStandardItem* createProjectItem(const QString& projectFile);
+
+    // ---- one project ----------------------------------------------------
+    void createMyProject(const QString& projectFile, bool withTemplates);
+    QString openMyProject(const QString& projectFile);
+    QString readProjectFile();
+    QString saveMyProject(const QString& projectFile);
+    QString saveProjectFiles();
+
+    QString getProjectFileName() const;
+    QString getProjectPath() const;
+    QString getSourcePath() const;
+    QString getUiPath() const;
+    QString getResPath() const;
+    QString getProjectCtagsPath() const;
+
+    DirUnit getSrcFiles();
+    DirUnit getUiFiles();
+    DirUnit getResFiels();
+    DirUnit getLibFiels();
+
+    // ---- manifest (folder: a folder directly in the project folder, empty
+    // means "qmr") --------------------------------------------------------
+    void createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
+    QMap<QString, QVariant> getJsonFile(QString folder);
+    QMap<QString, QVariant> getClibSetting(QString folder);
+
+    // ---- script package ---------------------------------------------------
+    // Builds the package of this project into path (empty: beside the
+    // project file, named after it, ".qmr"); debug builds a debug package.
+    // Empty text on success, else the error.  Safe to call from any thread:
+    // builds never overlap in the process.
+    QString zipProject(const QString& path, bool debug);
+    QString chechAllLuaCode(QDir folder, lua_State* state);
+    QString checkAllJsonCode(QDir folder);
+    // Turns a package's temporary folder into a debug package's content;
+    // true when the start script and the debugger libraries are in place.
+    bool prepareForDebug(QDir& folder);
+    // The text put before a package's entry script (always valid Lua).
+    static QString entryPrefix();
+
+    // ---- libraries --------------------------------------------------------
+    // Copies official libraries (top folders of ":/script/lua.zip") and user
+    // library folders into qmr/src, then rescans src and rewrites the project
+    // file.  Empty text, or the errors of refused libraries.
+    QString InsertLibs(QStringList officialLibs, QStringList userLibs);
+
+private:
+    QString manifestPath(const QString& folder) const;
+    QString writeManifest(const QMap<QString, QVariant>& map, const QMap<QString, QVariant>& clibMap,
+                          const QString& folder);
+    QString prepareDebugFolder(const QDir& folder);
+    QString buildPackage(const QString& path, bool debug);
+
+    DirUnit srcDir;
+    DirUnit resDir;
+    DirUnit uiDir;
+    DirUnit libDir;
+    QString projectFileName;
+    QString projectPath;
+    QMap<QString, QVariant> manifestDefaults;
+};

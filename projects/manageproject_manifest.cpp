@@ -1,0 +1,89 @@
+// The project's "manifest.json": one compact JSON object, written and read
+// back through Qt's JSON classes.
+#include "projects/manageproject.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextCodec>
+
+#include "editor/textfile.h"
+
+namespace {
+
+const QString kClibEntries = QStringLiteral("clib_entries");
+
+// The readers enclose the text in brackets, so they accept exactly one
+// object as the writer makes it and any white space around or inside it.
+QVariantList readManifestList(const QString& file)
+{
+    QString text;
+    readFile(file, text, QTextCodec::codecForName("UTF-8"));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QStringLiteral("[%1]").arg(text).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return QVariantList();
+    return doc.array().toVariantList();
+}
+
+} // namespace
+
+QString ManageProject::manifestPath(const QString& folder) const
+{
+    const QString dir = folder.isEmpty() ? sQmrDir : folder;
+    return projectPath + QLatin1Char('/') + dir + QStringLiteral("/manifest.json");
+}
+
+QString ManageProject::writeManifest(const QMap<QString, QVariant>& map,
+                                     const QMap<QString, QVariant>& clibMap, const QString& folder)
+{
+    QVariantMap copy = map;
+    if (!clibMap.isEmpty()) {
+        QVariantList entries;
+        for (auto it = clibMap.constBegin(); it != clibMap.constEnd(); ++it) {
+            QVariantMap entry;
+            entry.insert(QStringLiteral("name"), it.key());
+            entry.insert(QStringLiteral("export"), it.value());
+            entries.append(entry);
+        }
+        copy.insert(kClibEntries, entries);
+    }
+    const QJsonObject object = QJsonObject::fromVariantMap(copy);
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return writeFile(manifestPath(folder), text, QTextCodec::codecForName("UTF-8"));
+}
+
+void ManageProject::createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap,
+                                   QString folder)
+{
+    writeManifest(map, clibMap, folder);
+}
+
+QMap<QString, QVariant> ManageProject::getJsonFile(QString folder)
+{
+    const QVariantList list = readManifestList(manifestPath(folder));
+    if (list.isEmpty())
+        return manifestDefaults;
+    QVariantMap members = list.first().toMap();
+    members.remove(kClibEntries);
+    return members;
+}
+
+QMap<QString, QVariant> ManageProject::getClibSetting(QString folder)
+{
+    QVariantMap result;
+    const QVariantList list = readManifestList(manifestPath(folder));
+    if (list.isEmpty())
+        return result;
+    const QVariantMap members = list.first().toMap();
+    if (!members.contains(kClibEntries))
+        return result;
+    const QVariantList entries = members.value(kClibEntries).toList();
+    for (const QVariant& element : entries) {
+        const QVariantMap entry = element.toMap();
+        result.insert(entry.value(QStringLiteral("name")).toString(),
+                      entry.value(QStringLiteral("export")).toString());
+    }
+    return result;
+}

@@ -1,0 +1,257 @@
+// The script package builder: checks, a temporary copy of "qmr" inside the
+// project folder, the prefixed entry script, the inner "bin.qmc" with its
+// SHA-1 in the copied manifest, and the outer archive behind the header.
+#include "projects/manageproject.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtDebug>
+
+#include <lua.hpp>
+
+#include "editor/codecheck.h"
+#include "editor/textfile.h"
+#include "projects/dirfunctions.h"
+#include "projects/ziptools.h"
+#include "shell/seams.h"
+
+namespace {
+
+const QByteArray kPackageHeader("qmr\0" "000\0", 8);
+const QString kDebugStart = QStringLiteral("vorndebug.lua");
+
+// Builds share nothing, but each must see its own project as it was when it
+// started, and the run, debug and export paths may ask at the same time.
+QMutex& packageLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+class LuaState
+{
+public:
+    LuaState()
+        : m_state(luaL_newstate())
+    {
+        if (m_state)
+            luaL_openlibs(m_state);
+    }
+    ~LuaState()
+    {
+        if (m_state)
+            lua_close(m_state);
+    }
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+    lua_State* get() const { return m_state; }
+
+private:
+    lua_State* m_state;
+};
+
+QTextCodec* utf8()
+{
+    return QTextCodec::codecForName("UTF-8");
+}
+
+// Text spliced into a double-quoted Lua string.
+QString luaStringBody(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return text;
+}
+
+QString outsideSrcText(const QString& main)
+{
+    return QObject::tr("the entry script (%1) is not inside the src folder").arg(main);
+}
+
+// The manifest's entry script below src; empty when it would leave src.
+QString entryScriptPath(const QString& srcFolder, const QString& main)
+{
+    if (main.isEmpty() || QDir::isAbsolutePath(main) || main.contains(QLatin1Char('\\')))
+        return QString();
+    const QString path = QDir::cleanPath(srcFolder + QLatin1Char('/') + main);
+    return isPathInside(path, srcFolder) ? path : QString();
+}
+
+} // namespace
+
+QString ManageProject::entryPrefix()
+{
+    // Only a translation carries prefix code; the source text is no Lua.
+    const QString text = QObject::tr("hack code");
+    return text == QLatin1String("hack code") ? QString() : text;
+}
+
+QString ManageProject::chechAllLuaCode(QDir folder, lua_State* state)
+{
+    const QFileInfoList entries = folder.entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        QString result;
+        if (entry.isDir()) {
+            result = chechAllLuaCode(QDir(entry.absoluteFilePath()), state);
+        } else {
+            // Each check leaves its chunk or message on the stack.
+            const int top = lua_gettop(state);
+            result = checkLuaCode(entry.absoluteFilePath(), state, QString());
+            lua_settop(state, top);
+        }
+        if (!result.isEmpty())
+            return result;
+    }
+    return QString();
+}
+
+QString ManageProject::checkAllJsonCode(QDir folder)
+{
+    const QFileInfoList entries = folder.entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        const QString result = entry.isDir() ? checkAllJsonCode(QDir(entry.absoluteFilePath()))
+                                             : checkJsonCode(entry.absoluteFilePath(), QString());
+        if (!result.isEmpty())
+            return result;
+    }
+    return QString();
+}
+
+bool ManageProject::prepareForDebug(QDir& folder)
+{
+    return prepareDebugFolder(folder).isEmpty();
+}
+
+QString ManageProject::prepareDebugFolder(const QDir& folder)
+{
+    const QString copy = folder.absolutePath();
+    QMap<QString, QVariant> values = getJsonFile(QString());
+    const QMap<QString, QVariant> libs = getClibSetting(QString());
+    const QString main = values.value(QStringLiteral("main")).toString();
+    if (entryScriptPath(getSourcePath(), main).isEmpty())
+        return outsideSrcText(main);
+    values.insert(QStringLiteral("main"), kDebugStart);
+    QString error = writeManifest(values, libs, QDir(projectPath).relativeFilePath(copy));
+    if (!error.isEmpty())
+        return error;
+
+    QString text;
+    readFile(QStringLiteral(":/vorndebug.lua"), text, utf8());
+    if (text.isEmpty())
+        return QObject::tr("open file(") + QStringLiteral(":/vorndebug.lua") + QObject::tr(") failed");
+    const QString ip = getLocalIp();
+    qInfo().noquote() << QStringLiteral("debug ip is ") + ip;
+    QString module = main;
+    module.remove(QStringLiteral(".lua"));
+    text.replace(QStringLiteral("#ip#"), luaStringBody(ip));
+    text.replace(QStringLiteral("#main#"), luaStringBody(module));
+    error = writeFile(copy + QLatin1Char('/') + sSrcDir + QLatin1Char('/') + kDebugStart, text, utf8());
+    if (!error.isEmpty())
+        return error;
+
+    const QString lualibs = Seams::programDir() + QStringLiteral("/lualibs/");
+    const QString target = copy + QLatin1Char('/') + sSrcDir + QStringLiteral("/vorndebug");
+    if (!QFileInfo(lualibs + QStringLiteral("vorndebug")).isDir()
+        || !copyDirectoryFiles(lualibs + QStringLiteral("vorndebug"), target, true))
+        return QObject::tr("copy the debugger library (%1) failed").arg(lualibs + QStringLiteral("vorndebug"));
+    if (!QFileInfo(lualibs + QStringLiteral("socket")).isDir()
+        || !copyDirectoryFiles(lualibs + QStringLiteral("socket"), target + QStringLiteral("/socket"), true))
+        return QObject::tr("copy the debugger library (%1) failed").arg(lualibs + QStringLiteral("socket"));
+    return QString();
+}
+
+QString ManageProject::zipProject(const QString& path, bool debug)
+{
+    QMutexLocker lock(&packageLock());
+    return buildPackage(path, debug);
+}
+
+QString ManageProject::buildPackage(const QString& path, bool debug)
+{
+    {
+        LuaState state;
+        if (!state.get())
+            return QObject::tr("compress failed");
+        const QString error = chechAllLuaCode(QDir(getSourcePath()), state.get());
+        if (!error.isEmpty())
+            return error;
+    }
+    QString error = checkAllJsonCode(QDir(getUiPath()));
+    if (!error.isEmpty())
+        return error;
+
+    // A fresh folder of its own for every build; it goes away with this
+    // object whatever happens below.
+    QTemporaryDir temp(projectPath + QStringLiteral("/studio_temp_directory-XXXXXX"));
+    if (!temp.isValid())
+        return QObject::tr("cannot create the temporary folder in %1").arg(projectPath);
+    const QString copy = QDir::cleanPath(temp.path());
+    const QString copyName = QDir(projectPath).relativeFilePath(copy);
+    const QString qmr = projectPath + QLatin1Char('/') + sQmrDir;
+    if (!stageDirectoryFiles(qmr, copy))
+        return QObject::tr("copy the project folder (%1) failed").arg(qmr);
+
+    const QString lib = copy + QLatin1Char('/') + sLibDir;
+    if (QFileInfo(lib).isDir() && QDir(lib).entryList({QStringLiteral("*.qmr")}, QDir::Files).isEmpty())
+        QDir().rmdir(lib);
+
+    if (debug) {
+        error = prepareDebugFolder(QDir(copy));
+        if (!error.isEmpty())
+            return error;
+    }
+
+    QMap<QString, QVariant> values = getJsonFile(debug ? copyName : QString());
+    const QMap<QString, QVariant> libs = getClibSetting(debug ? copyName : QString());
+
+    const QString copySrc = copy + QLatin1Char('/') + sSrcDir;
+    const QString main = values.value(QStringLiteral("main")).toString();
+    const QString entry = entryScriptPath(copySrc, main);
+    if (entry.isEmpty())
+        return outsideSrcText(main);
+    QString text;
+    error = readFile(entry, text, utf8());
+    if (!error.isEmpty())
+        return error;
+    text.prepend(entryPrefix() + QLatin1Char(';'));
+    {
+        // The prefixed script is what the phone runs: check it once more,
+        // under the name the project's own file has.
+        LuaState state;
+        if (!state.get())
+            return QObject::tr("compress failed");
+        const QString original = QDir::cleanPath(getSourcePath() + QLatin1Char('/') + main);
+        error = checkLuaCode(original, state.get(), text);
+        if (!error.isEmpty())
+            return error;
+    }
+    error = writeFile(entry, text, utf8());
+    if (!error.isEmpty())
+        return error;
+
+    const QString inner = copy + QStringLiteral("/bin.qmc");
+    error = ZipTools::writeFolderArchive(copySrc, inner);
+    if (!error.isEmpty())
+        return error;
+    const QByteArray digest = ZipTools::sha1Hex(inner);
+    if (digest.isEmpty())
+        return QObject::tr("open file(") + inner + QObject::tr(") failed");
+    values.insert(QStringLiteral("bin_sha1"), QString::fromLatin1(digest));
+    error = writeManifest(values, libs, copyName);
+    if (!error.isEmpty())
+        return error;
+    if (!DeleteDirectory(copySrc))
+        return QObject::tr("compress failed");
+
+    const QString package = path.isEmpty()
+        ? QStringLiteral("%1/%2.qmr").arg(projectPath, QFileInfo(projectFileName).completeBaseName())
+        : path;
+    return ZipTools::writePackage(package, kPackageHeader, copy);
+}

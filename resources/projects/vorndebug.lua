@@ -1,0 +1,2 @@
+require("vorndebug.mobdebug").start("#ip#", 8173)
+require("#main#")
