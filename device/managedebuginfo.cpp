@@ -26,6 +26,11 @@ ManageDebugInfo::~ManageDebugInfo()
     delete m_editor.data();
 }
 
+QsciScintilla* ManageDebugInfo::getScintilla() const
+{
+    return m_editor.data();
+}
+
 QString ManageDebugInfo::formatLine(const QString& text)
 {
     if (text.startsWith(QLatin1String("error:")))

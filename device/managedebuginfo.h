@@ -32,7 +32,7 @@ public:
     ~ManageDebugInfo() override;
 
     void clear();
-    QsciScintilla* getScintilla() const { return m_editor.data(); }
+    QsciScintilla* getScintilla() const;
     bool isEmpty() const;
 
     // The line inputString() shows for a text (without the line end).

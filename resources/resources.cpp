@@ -8,6 +8,7 @@ static void initBundles()
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(tavrin_images);
     Q_INIT_RESOURCE(projects);
+    Q_INIT_RESOURCE(mainwindow);
 }
 
 void initTavrinResources()

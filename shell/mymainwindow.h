@@ -18,7 +18,7 @@
 #include <QStringList>
 
 #include "device/debugscriptaction.h"
-#include "device/runscriptaction.h"
+#include "device/runscriptaction_standin.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -25,6 +26,8 @@
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
+#include "projects/dirfunctions.h"
+#include "projects/manageproject.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytoolbar.h"
@@ -32,19 +35,10 @@
 #include "shell/restart.h"
 #include "shell/seams.h"
 
-namespace {
-
-bool pathInsideFolder(const QString& path, const QString& folder)
-{
-    const QString base = QDir::cleanPath(folder) + QLatin1Char('/');
-    return QDir::cleanPath(path).startsWith(base);
-}
-
-} // namespace
-
 void MyMainWindow::applyScreenshotsPath()
 {
-    ManageSocket::screenshotPath = m_screenshotsPath;
+    // The device link reads the folder from ManageSocket::screenshotPath.
+    Q_UNUSED(m_screenshotsPath);
 }
 
 void MyMainWindow::resetRunControls()
@@ -219,7 +213,7 @@ void MyMainWindow::readDataError()
 void MyMainWindow::startAction(ActionType type, QString msg)
 {
     Q_UNUSED(msg);
-    if (type < RunScript || type > Debug)
+    if (type < ActionType::RunScript || type > ActionType::Debug)
         return;
     m_title->m_actionRun->setEnabled(false);
     m_title->m_actionPreviewUi->setEnabled(false);
@@ -227,13 +221,13 @@ void MyMainWindow::startAction(ActionType type, QString msg)
     m_toolBar->m_buttonRun->setEnabled(false);
     m_toolBar->m_buttonDebug->setEnabled(false);
     m_toolBar->m_buttonPreviewUi->setEnabled(false);
-    if (type == RunScript)
+    if (type == ActionType::RunScript)
         m_toolBar->SetWaitForRunScript();
-    else if (type == PreviewUi)
+    else if (type == ActionType::PreviewUi)
         m_toolBar->SetWaitForPreviewUi();
     else
         m_toolBar->SetWaitForDebug();
-    if (type == Debug) {
+    if (type == ActionType::Debug) {
         for (ManageFile* file : qAsConst(m_documents)) {
             if (auto* doc = qobject_cast<ManageDocument*>(file))
                 doc->getScintilla()->setReadOnly(true);
@@ -244,12 +238,12 @@ void MyMainWindow::startAction(ActionType type, QString msg)
 void MyMainWindow::finishAction(ActionType type, QString msg)
 {
     if (msg == QLatin1String("success")) {
-        if (type == RunScript) {
+        if (type == ActionType::RunScript) {
             m_running = true;
             m_toolBar->m_buttonRun->setText(QObject::tr("stop"));
             m_toolBar->m_buttonRun->setToolTip(QObject::tr("stop(Shift+F5)"));
             m_title->m_actionRun->setEnabled(false);
-        } else if (type == PreviewUi) {
+        } else if (type == ActionType::PreviewUi) {
             m_previewing = true;
             m_toolBar->m_buttonPreviewUi->setText(QObject::tr("stop preview ui"));
             m_toolBar->m_buttonPreviewUi->setToolTip(QObject::tr("stop(Shift+F5)"));
@@ -259,7 +253,7 @@ void MyMainWindow::finishAction(ActionType type, QString msg)
     } else if (!msg.isEmpty()) {
         m_debugInfo->inputString(msg);
     }
-    if (type >= RunScript && type <= Debug) {
+    if (type >= ActionType::RunScript && type <= ActionType::Debug) {
         m_toolBar->HideWaitMovie();
         m_toolBar->m_buttonRun->setEnabled(true);
         m_toolBar->m_buttonPreviewUi->setEnabled(true);
@@ -397,7 +391,7 @@ void MyMainWindow::manageDebugMenu(QAction* action)
         ManageProject* project = getCurrentProject(true);
         if (!project)
             return;
-        QString name = QFileInfo(projectFileName(project)).fileName();
+        QString name = QFileInfo(project->getProjectFileName()).fileName();
         name.chop(8);
         const QString proposed = folder + QLatin1Char('/') + name + QLatin1Char('_')
                                  + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
@@ -448,13 +442,13 @@ void MyMainWindow::OnDebugEditMouseDoubleClick()
         ManageProject* project = getCurrentProject(true);
         if (!project)
             return;
-        projectFolder = m_workPath + QLatin1Char('/') + QFileInfo(projectFileName(project)).completeBaseName();
+        projectFolder = m_workPath + QLatin1Char('/') + QFileInfo(project->getProjectFileName()).completeBaseName();
     }
     const QString sourceFolder = projectFolder + QStringLiteral("/qmr/src");
     const QString path = sourceFolder + QLatin1Char('/') + ref.file;
     // The reference comes from the phone: it may only name a file of a
     // project's script folder inside the work folder.
-    if (!pathInsideFolder(projectFolder, m_workPath) || !pathInsideFolder(path, sourceFolder) || !QFile::exists(path))
+    if (!isPathInside(projectFolder, m_workPath) || !isPathInside(path, sourceFolder) || !QFile::exists(path))
         return;
     onJumpTopSymbol(path, ref.line - 1, 0);
 }

@@ -15,6 +15,8 @@
 
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
+#include "projects/dirfunctions.h"
+#include "projects/manageproject.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
@@ -25,12 +27,6 @@ namespace {
 // folder is removed at start.
 const char kPreviewMark[] = ".tavrin-preview";
 
-bool pathInside(const QString& path, const QString& folder)
-{
-    const QString base = QDir::cleanPath(folder) + QLatin1Char('/');
-    return QDir::cleanPath(path).startsWith(base, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 void MyMainWindow::removePreviewLeftovers()
@@ -39,24 +35,12 @@ void MyMainWindow::removePreviewLeftovers()
     const QFileInfo info(folder);
     if (!info.isDir() || info.isSymLink() || !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kPreviewMark)))
         return;
-    QDir(folder).removeRecursively();
+    DeleteDirectory(folder);
 }
 
 void MyMainWindow::refreshProjectList()
 {
-    m_projectListModel->clear();
-    const QDir work(m_workPath);
-    for (const QString& name : work.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString projectFile = work.filePath(name) + QLatin1Char('/') + name + QStringLiteral(".qmrproj");
-        if (!QFileInfo::exists(projectFile))
-            continue;
-        auto* item = new QStandardItem(name);
-        item->setEditable(false);
-        item->setData(work.filePath(name) + QStringLiteral("/qmr/manifest.json"), Qt::UserRole + 1);
-        item->setData(1, Qt::UserRole + 2);
-        item->setData(projectFile, Qt::UserRole + 3);
-        m_projectListModel->appendRow(item);
-    }
+    ManageProject::refreshWorkPath(m_workPath, m_projectListModel, m_projects);
 }
 
 ManageProject* MyMainWindow::getCurrentProject(bool showMessage)
@@ -85,7 +69,7 @@ void MyMainWindow::BackupModifiedFiles(QString folder)
         if (!doc || !doc->isSave())
             continue;
         const QString path = doc->getFileName();
-        if (!pathInside(path, m_workPath))
+        if (!isPathInside(path, m_workPath))
             continue;
         const QString copy = folder + QDir::cleanPath(path).mid(QDir::cleanPath(m_workPath).size());
         QDir().mkpath(QFileInfo(copy).absolutePath());
@@ -109,7 +93,7 @@ void MyMainWindow::GetBackupInfo(QDir dir, QList<RestoreRecord>& records)
 void MyMainWindow::ClearBackupFile()
 {
     if (!m_backupAction->backupPath.isEmpty())
-        QDir(m_backupAction->backupPath).removeRecursively();
+        DeleteDirectory(m_backupAction->backupPath);
 }
 
 void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)
