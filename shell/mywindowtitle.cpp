@@ -216,7 +216,6 @@ void MyWindowTitle::initLayout()
     auto* menuBox = new QVBoxLayout;
     menuBox->addItem(new QSpacerItem(385, 7, QSizePolicy::Fixed, QSizePolicy::Minimum));
     auto* container = new QWidget(this);
-    container->setFixedSize(385, 40);
     container->setStyleSheet(QStringLiteral("padding: 0px;"));
     auto* containerLayout = new QHBoxLayout(container);
     auto* menuBar = new QMenuBar(container);
@@ -231,6 +230,9 @@ void MyWindowTitle::initLayout()
         "QMenuBar::item{spacing:13;padding:3px 25px;background:transparent;border-radius:4px;}"
         "QMenuBar::item:selected{background:#5d5d5d;}"
         "QMenuBar::item:pressed{background:#202224;}"));
+    // 385 px holds the five menus in the narrow fonts they were laid out for;
+    // wider fonts get the room they need, so "help" never drops off the bar.
+    container->setFixedSize(qMax(385, menuBar->sizeHint().width() + 4), 40);
     menuBox->addWidget(container);
     m_layout->addLayout(menuBox);
 
