@@ -132,6 +132,7 @@ public:
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
     bool isLinked() const { return m_linked; }
     bool isDebugging() const { return m_debugging; }
+    bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
     QString deviceAddress() const { return m_ipAddress; }
     int devicePort() const { return m_ipPort; }
@@ -334,6 +335,10 @@ private:
     bool m_running = false;
     bool m_previewing = false;
     bool m_quitCompleted = false;
+    bool m_quitting = false;
+    // The backup worker's start report was handled: the backups of an
+    // abnormal end have been offered and may go.
+    bool m_backupReportHandled = false;
     QElapsedTimer m_lastRun;
 
     // layout

@@ -25,7 +25,7 @@ namespace {
 
 // The preview builder marks the folder it makes with this file; only a marked
 // folder is removed at start.
-const char kPreviewMark[] = ".tavrin-preview";
+const char kPreviewMark[] = "tavrin-preview.mark";
 
 } // namespace
 
@@ -100,8 +100,13 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
 {
     Q_UNUSED(records);
     Q_UNUSED(folder);
-    // Until the restore dialog exists the backups stay where they are for a
-    // later version to offer; the last documents are reopened.
+    // A report that arrives while the window is closing leaves everything as
+    // it is for the next start.
+    if (m_quitting)
+        return;
+    m_backupReportHandled = true;
+    // Until the restore dialog exists the backups stay where they are; the
+    // last documents are reopened.
     openLastFiles();
 }
 

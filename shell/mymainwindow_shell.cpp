@@ -801,6 +801,7 @@ void MyMainWindow::writeSettings(bool onlyConnection)
 bool MyMainWindow::OnQuit()
 {
     m_quitCompleted = false;
+    m_quitting = true;
 
     // Close the documents first: a cancelled or failed save stops the quit
     // before anything else has been taken down.
@@ -813,6 +814,7 @@ bool MyMainWindow::OnQuit()
             files.append(QString());
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
+            m_quitting = false;
             return false;
         }
     }
@@ -828,8 +830,9 @@ bool MyMainWindow::OnQuit()
     if (m_pictureEdit && m_pictureEdit->isVisible())
         m_pictureEdit->close();
 
-    // The backup folder goes only once its writer has stopped.
-    if (ActionThread::stop(m_backupThread, m_backupAction, kThreadStopBoundMs))
+    // The backup folder goes only once its writer has stopped, and only when
+    // what it held from an abnormal end has been offered.
+    if (ActionThread::stop(m_backupThread, m_backupAction, kThreadStopBoundMs) && m_backupReportHandled)
         ClearBackupFile();
     m_quitCompleted = true;
     return true;
@@ -837,6 +840,7 @@ bool MyMainWindow::OnQuit()
 
 MyMainWindow::~MyMainWindow()
 {
+    m_quitting = true;
     if (m_debugging)
         OnUpdateDebugStatus(3);
 
