@@ -10,7 +10,8 @@ vornDebugToolBar::vornDebugToolBar(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(2);
-    const char* texts[6] = {"continue", "stop", "step over", "step into", "step out", "delete all breakpoints"};
+    const char* texts[6] = {QT_TR_NOOP("continue"), QT_TR_NOOP("stop"), QT_TR_NOOP("step over"),
+                            QT_TR_NOOP("step into"), QT_TR_NOOP("step out"), QT_TR_NOOP("delete all breakpoints")};
     for (int i = 0; i < 6; ++i) {
         m_buttons[i] = new QPushButton(tr(texts[i]), this);
         m_buttons[i]->setFlat(true);

@@ -433,17 +433,17 @@ void MyMainWindow::initDebugWidget()
     m_debugMenu = new QMenu(m_debugEdit);
     m_debugMenu->setObjectName(QStringLiteral("_debug_menu"));
     setMenuStyle(m_debugMenu, QStringLiteral("_debug_menu"));
-    addMenuEntry(m_debugMenu, "clear list", 1);
-    addMenuEntry(m_debugMenu, "copy", 2);
-    addMenuEntry(m_debugMenu, "save", 3);
+    addMenuEntry(m_debugMenu, QT_TRANSLATE_NOOP("QObject", "clear list"), 1);
+    addMenuEntry(m_debugMenu, QT_TRANSLATE_NOOP("QObject", "copy"), 2);
+    addMenuEntry(m_debugMenu, QT_TRANSLATE_NOOP("QObject", "save"), 3);
     connect(m_debugEdit, SIGNAL(mouseDoubleClick()), this, SLOT(OnDebugEditMouseDoubleClick()));
 
     m_searchInfo = new ManageDebugInfo(m_searchEdit, nullptr);
     m_searchMenu = new QMenu(m_searchEdit);
     m_searchMenu->setObjectName(QStringLiteral("_search_menu"));
     setMenuStyle(m_searchMenu, QStringLiteral("_search_menu"));
-    addMenuEntry(m_searchMenu, "clear list", 1);
-    addMenuEntry(m_searchMenu, "copy", 2);
+    addMenuEntry(m_searchMenu, QT_TRANSLATE_NOOP("QObject", "clear list"), 1);
+    addMenuEntry(m_searchMenu, QT_TRANSLATE_NOOP("QObject", "copy"), 2);
     connect(m_searchEdit, SIGNAL(mouseDoubleClick()), this, SLOT(OnSerchResultMouseDoubleClick()));
 }
 
@@ -459,30 +459,30 @@ void MyMainWindow::initProjectMenu()
     m_projectListMenu = new QMenu();
     m_projectListMenu->setObjectName(QStringLiteral("_project_list_menu"));
     setMenuStyle(m_projectListMenu, QStringLiteral("_project_list_menu"));
-    addMenuEntry(m_projectListMenu, "create project", 1);
-    addMenuEntry(m_projectListMenu, "load project", 2);
-    addMenuEntry(m_projectListMenu, "remove project", 3);
-    addMenuEntry(m_projectListMenu, "export project", 5);
-    addMenuEntry(m_projectListMenu, "rename project", 6);
-    addMenuEntry(m_projectListMenu, "action_refresh_project_list", 7);
+    addMenuEntry(m_projectListMenu, QT_TRANSLATE_NOOP("QObject", "create project"), 1);
+    addMenuEntry(m_projectListMenu, QT_TRANSLATE_NOOP("QObject", "load project"), 2);
+    addMenuEntry(m_projectListMenu, QT_TRANSLATE_NOOP("QObject", "remove project"), 3);
+    addMenuEntry(m_projectListMenu, QT_TRANSLATE_NOOP("QObject", "export project"), 5);
+    addMenuEntry(m_projectListMenu, QT_TRANSLATE_NOOP("QObject", "rename project"), 6);
+    addMenuEntry(m_projectListMenu, QT_TRANSLATE_NOOP("QObject", "action_refresh_project_list"), 7);
 
     m_fileMenu = new QMenu();
     m_fileMenu->setObjectName(QStringLiteral("_file_menu"));
     setMenuStyle(m_fileMenu, QStringLiteral("_file_menu"));
-    addMenuEntry(m_fileMenu, "create file", 8);
-    addMenuEntry(m_fileMenu, "create dir", 9);
-    addMenuEntry(m_fileMenu, "load file", 10);
-    addMenuEntry(m_fileMenu, "remove the file", 12);
-    addMenuEntry(m_fileMenu, "rename the file", 13);
-    addMenuEntry(m_fileMenu, "refresh project", 14);
+    addMenuEntry(m_fileMenu, QT_TRANSLATE_NOOP("QObject", "create file"), 8);
+    addMenuEntry(m_fileMenu, QT_TRANSLATE_NOOP("QObject", "create dir"), 9);
+    addMenuEntry(m_fileMenu, QT_TRANSLATE_NOOP("QObject", "load file"), 10);
+    addMenuEntry(m_fileMenu, QT_TRANSLATE_NOOP("QObject", "remove the file"), 12);
+    addMenuEntry(m_fileMenu, QT_TRANSLATE_NOOP("QObject", "rename the file"), 13);
+    addMenuEntry(m_fileMenu, QT_TRANSLATE_NOOP("QObject", "refresh project"), 14);
 
     m_documentMenu = new QMenu();
     m_documentMenu->setObjectName(QStringLiteral("_document_menu"));
     setMenuStyle(m_documentMenu, QStringLiteral("_document_menu"));
-    addMenuEntry(m_documentMenu, "close document", 15);
-    addMenuEntry(m_documentMenu, "close other document", 16);
-    addMenuEntry(m_documentMenu, "close all document", 17);
-    addMenuEntry(m_documentMenu, "open local directory", 18);
+    addMenuEntry(m_documentMenu, QT_TRANSLATE_NOOP("QObject", "close document"), 15);
+    addMenuEntry(m_documentMenu, QT_TRANSLATE_NOOP("QObject", "close other document"), 16);
+    addMenuEntry(m_documentMenu, QT_TRANSLATE_NOOP("QObject", "close all document"), 17);
+    addMenuEntry(m_documentMenu, QT_TRANSLATE_NOOP("QObject", "open local directory"), 18);
 }
 
 // ---------------------------------------------------------------------------

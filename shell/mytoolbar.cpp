@@ -39,13 +39,13 @@ MyToolBar::MyToolBar(QWidget* parent)
         m_lines[i]->setStyleSheet(i == 0 ? QStringLiteral("color:#4b4c4e;") : QStringLiteral("color:black;"));
     }
 
-    m_buttonCatchScreen = makeButton("_button_catch_screen", "catch screen", "catch screen(F6)",
+    m_buttonCatchScreen = makeButton("_button_catch_screen", QT_TRANSLATE_NOOP("QObject", "catch screen"), QT_TRANSLATE_NOOP("QObject", "catch screen(F6)"),
                                      ":/images/images/catch_screen_icon.png");
-    m_buttonRun = makeButton("_button_run", "run", "run(F5)", ":/images/images/run_icon.png");
-    m_buttonDebug = makeButton("_button_debug", "debug", "debug", ":/images/images/dbug_icon.png");
-    m_buttonCheck = makeButton("_button_check", "check", "code check(F7)", ":/images/images/yfjc_icon.png");
-    m_buttonSortCode = makeButton("_button_sort_code", "code sort", "code check(F8)", ":/images/images/dmpb_icon.png");
-    m_buttonPreviewUi = makeButton("_button_preview_ui", "preview ui", "preview ui(F4)", ":/images/images/uiyl_icon.png");
+    m_buttonRun = makeButton("_button_run", QT_TRANSLATE_NOOP("QObject", "run"), QT_TRANSLATE_NOOP("QObject", "run(F5)"), ":/images/images/run_icon.png");
+    m_buttonDebug = makeButton("_button_debug", QT_TRANSLATE_NOOP("QObject", "debug"), QT_TRANSLATE_NOOP("QObject", "debug"), ":/images/images/dbug_icon.png");
+    m_buttonCheck = makeButton("_button_check", QT_TRANSLATE_NOOP("QObject", "check"), QT_TRANSLATE_NOOP("QObject", "code check(F7)"), ":/images/images/yfjc_icon.png");
+    m_buttonSortCode = makeButton("_button_sort_code", QT_TRANSLATE_NOOP("QObject", "code sort"), QT_TRANSLATE_NOOP("QObject", "code check(F8)"), ":/images/images/dmpb_icon.png");
+    m_buttonPreviewUi = makeButton("_button_preview_ui", QT_TRANSLATE_NOOP("QObject", "preview ui"), QT_TRANSLATE_NOOP("QObject", "preview ui(F4)"), ":/images/images/uiyl_icon.png");
 
     m_buttonAddDevice = new QPushButton(QObject::tr("add device ip"), this);
     m_buttonAddDevice->setObjectName(QStringLiteral("_button_add_device"));
