@@ -1,9 +1,261 @@
-// First version: checks pass; the real check and formatter come with the
-// editor's code tools.
 #include "editor/codecheck.h"
 
-QString checkLuaCode(const QString&, lua_State*, QString) { return QString(); }
-QString checkJsonCode(const QString&, QString) { return QString(); }
-QString sortLuaCode(const QString& code, QString& out) { out = code; return QString(); }
-QString sortJsonCode(const QString& code, QString& out) { out = code; return QString(); }
-void addLuaPath(lua_State*, QTextCodec*) {}
+#include <QDebug>
+#include <QObject>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <lua.hpp>
+
+#include "editor/textfile.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "shell/seams.h"
+
+namespace {
+
+QTextCodec* utf8Codec()
+{
+    return QTextCodec::codecForName("utf-8");
+}
+
+struct LuaStateCloser {
+    void operator()(lua_State* state) const { lua_close(state); }
+};
+using LuaStatePtr = std::unique_ptr<lua_State, LuaStateCloser>;
+
+QString luaMessage(lua_State* state, int index)
+{
+    size_t length = 0;
+    const char* message = lua_tolstring(state, index, &length);
+    if (!message)
+        return QStringLiteral("(error object is not a string)");
+    return QString::fromUtf8(message, int(length));
+}
+
+// Every step that may raise a Lua error runs inside lua_pcall: errors unwind
+// as exceptions and must never leave the library unprotected.
+int openLibraries(lua_State* state)
+{
+    luaL_openlibs(state);
+    return 0;
+}
+
+int appendPackagePath(lua_State* state)
+{
+    const QByteArray* folder = static_cast<const QByteArray*>(lua_touserdata(state, 1));
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "path");
+    const char* old = lua_tostring(state, -1);
+    lua_pushfstring(state, "%s;%s/?.lua", old, folder->constData());
+    lua_setfield(state, -3, "path");
+    lua_pop(state, 2);
+    return 0;
+}
+
+struct IndentCall {
+    const char* function;
+    const QByteArray* line;
+    int results;
+    lua_Integer values[2];
+};
+
+int callIndentFunction(lua_State* state)
+{
+    IndentCall* call = static_cast<IndentCall*>(lua_touserdata(state, 1));
+    lua_getglobal(state, call->function);
+    lua_pushlstring(state, call->line->constData(), size_t(call->line->size()));
+    lua_call(state, 1, call->results);
+    for (int i = 0; i < call->results; ++i)
+        call->values[i] = lua_tointegerx(state, i - call->results, nullptr);
+    return 0;
+}
+
+bool runIndentFunction(lua_State* state, IndentCall& call)
+{
+    lua_pushcfunction(state, callIndentFunction);
+    lua_pushlightuserdata(state, &call);
+    if (lua_pcall(state, 1, 0, 0) != LUA_OK) {
+        qCritical().noquote() << luaMessage(state, -1);
+        lua_pop(state, 1);
+        return false;
+    }
+    return true;
+}
+
+int toInt(lua_Integer value)
+{
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+// Parses with comments kept; the nesting limit counts as a failed parse
+// whose report is the exception's text.
+bool parseJson(const QString& text, Json::Value& root, QString& report)
+{
+    const QByteArray bytes = text.toUtf8();
+    Json::Reader reader;
+    try {
+        if (reader.parse(std::string(bytes.constData(), size_t(bytes.size())), root, true))
+            return true;
+        report = QString::fromUtf8(reader.getFormatedErrorMessages().c_str());
+    } catch (const Json::Exception& e) {
+        report = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+} // namespace
+
+QString checkLuaCode(const QString& path, lua_State* state, QString text)
+{
+    if (text.isEmpty()) {
+        if (path.isEmpty() || !path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
+            return QString();
+        readFile(path, text, utf8Codec()); // an unreadable file leaves text empty
+    }
+    if (text.isEmpty())
+        return QString();
+
+    // Only files of a project's source or UI folder are compiled.
+    static const QRegularExpression pattern(QStringLiteral("/([^/]+)/qmr/((src)|(ui))"));
+    const QRegularExpressionMatch match = pattern.match(path);
+    if (!match.hasMatch())
+        return QString();
+    const QString project = match.captured(1);
+    const QString filePart = path.mid(match.capturedEnd(0) + 1);
+    // The output pane reads project, file and line back from Lua's message
+    // for this chunk name.
+    const QByteArray chunkName = QStringLiteral("%1->%2").arg(project, filePart).toUtf8();
+    const QByteArray bytes = text.toUtf8();
+
+    const int top = lua_gettop(state);
+    QString result;
+    if (luaL_loadbufferx(state, bytes.constData(), size_t(bytes.size()), chunkName.constData(), nullptr) != LUA_OK)
+        result = luaMessage(state, -1);
+    // The chunk is never run; dropping it keeps a long-lived state from
+    // growing with every check.
+    lua_settop(state, top);
+    return result;
+}
+
+QString checkJsonCode(const QString& path, QString text)
+{
+    if (text.isEmpty()) {
+        if (path.isEmpty() || !path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+            return QString();
+        readFile(path, text, utf8Codec());
+    }
+    if (text.isEmpty())
+        return QString();
+    Json::Value root(Json::nullValue);
+    QString report;
+    if (parseJson(text, root, report))
+        return QString();
+    return QStringLiteral("%1:%2").arg(path, report);
+}
+
+QString sortJsonCode(const QString& code, QString& out)
+{
+    if (code.isEmpty())
+        return QString();
+    Json::Value root(Json::nullValue);
+    QString report;
+    if (!parseJson(code, root, report))
+        return report;
+    out = QString::fromUtf8(root.toStyledString(false).c_str());
+    return QString();
+}
+
+QString sortLuaCode(const QString& code, QString& out)
+{
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    QString script;
+    const QString error = readFile(Seams::programDir() + QStringLiteral("/configCatchColor.lua"), script, utf8Codec());
+    if (!error.isEmpty())
+        return error;
+
+    LuaStatePtr state(luaL_newstate());
+    if (!state)
+        return QObject::tr("sort code failed! ") + QStringLiteral("not enough memory");
+    lua_pushcfunction(state.get(), openLibraries);
+    int status = lua_pcall(state.get(), 0, 0, 0);
+    if (status == LUA_OK) {
+        addLuaPath(state.get(), utf8Codec());
+        const QByteArray bytes = script.toUtf8();
+        status = luaL_loadstring(state.get(), bytes.constData());
+        if (status == LUA_OK)
+            status = lua_pcall(state.get(), 0, LUA_MULTRET, 0);
+    }
+    if (status != LUA_OK) {
+        const QString result = QObject::tr("sort code failed! ") + luaMessage(state.get(), -1);
+        qCritical().noquote() << result;
+        return result;
+    }
+    lua_settop(state.get(), 0);
+
+    int level = 0;
+    QString formatted;
+    for (QString line : lines) {
+        int dec = 0, back = 0, inc = 0;
+        analysisCode(line, state.get(), dec, back, inc);
+        formatted += getWordSpace(level - dec);
+        formatted += line;
+        formatted += QLatin1Char('\n');
+        const qint64 next = qint64(level) + inc - back;
+        level = next < 0 ? 0 : toInt(next);
+    }
+    out += formatted;
+    if (!out.isEmpty())
+        out.chop(1);
+    return QString();
+}
+
+bool analysisCode(QString& line, lua_State* state, int& dec, int& back, int& inc)
+{
+    line = line.trimmed();
+    if (line.simplified().isEmpty())
+        return true;
+    const QByteArray bytes = line.toUtf8();
+
+    IndentCall decCall{"isdecindent", &bytes, 2, {0, 0}};
+    if (!runIndentFunction(state, decCall))
+        return false;
+    dec = toInt(decCall.values[0]);
+    back = toInt(decCall.values[1]);
+
+    IndentCall incCall{"isincindent", &bytes, 1, {0, 0}};
+    if (!runIndentFunction(state, incCall))
+        return false;
+    inc = toInt(incCall.values[0]);
+    return true;
+}
+
+QString getWordSpace(int count)
+{
+    if (count <= 0)
+        return QString();
+    return QString(count, QLatin1Char('\t'));
+}
+
+void addLuaPath(lua_State* state, QTextCodec* codec)
+{
+    if (!state)
+        return;
+    if (!codec)
+        codec = utf8Codec();
+    const QByteArray folder = codec->fromUnicode(Seams::programDir());
+    lua_pushcfunction(state, appendPackagePath);
+    lua_pushlightuserdata(state, const_cast<QByteArray*>(&folder));
+    if (lua_pcall(state, 1, 0, 0) != LUA_OK) {
+        qWarning().noquote() << "package.path not extended:" << luaMessage(state, -1);
+        lua_pop(state, 1);
+    }
+}

@@ -1,14 +1,43 @@
 #pragma once
 // Syntax check and formatting of Lua scripts and JSON layout files.  Results
 // are texts: empty for success, otherwise the message to show.
+//
+// The checks may run on any thread; each caller brings its own Lua state
+// (the checks only compile, nothing is run in it).
 
 #include <QString>
 
 struct lua_State;
 class QTextCodec;
 
+// Compiles a Lua file of a project's "qmr/src" or "qmr/ui" folder under the
+// chunk name "<project>-><path below that folder>" and returns Lua's error
+// message.  An empty text means: read the file at path.  Files outside such
+// a folder pass.  The state's stack is left as it was found.
 QString checkLuaCode(const QString& path, lua_State* state, QString text);
+
+// Parses JSON (with comments and fragments); on failure "<path>:<report>".
+// An empty text means: read the file at path.
 QString checkJsonCode(const QString& path, QString text);
+
+// Re-indents Lua text with tabs by the rules of "configCatchColor.lua"
+// beside the program (its functions isdecindent and isincindent).  The
+// formatted lines are appended to out.
 QString sortLuaCode(const QString& code, QString& out);
+
+// Rewrites JSON text in the styled layout, members in source order.
 QString sortJsonCode(const QString& code, QString& out);
+
+// Appends "<program folder>/?.lua" to package.path of the state; the folder
+// is turned into bytes by codec (null means UTF-8).  Leaves the stack as it
+// was; a state without a package library is left alone.
 void addLuaPath(lua_State* state, QTextCodec* codec);
+
+// Trims line in place and asks the formatter script how the indentation
+// changes around it: dec levels for the line itself, back levels dropped and
+// inc levels raised for the lines after it.  A blank line leaves the three
+// values alone.  False when a call of the script failed.
+bool analysisCode(QString& line, lua_State* state, int& dec, int& back, int& inc);
+
+// count tab characters (none for count <= 0).
+QString getWordSpace(int count);

@@ -19,6 +19,7 @@ PACKAGES=(
   nlohmann-json3-dev rapidjson-dev
   clang libclang-rt-14-dev
   zip unzip sqlite3
+  locales
 )
 
 missing=()

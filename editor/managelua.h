@@ -1,0 +1,31 @@
+#pragma once
+// The functions a Lua script declares, found by a plain text scan for the
+// command panel's list of script functions.  Not a parser: on each line the
+// first word "function" followed later by "(" names a function.
+
+#include <QList>
+#include <QString>
+
+struct FunctionUnit {
+    FunctionUnit() = default;
+    // The name is simplified (runs of white space become one blank, the ends
+    // are trimmed).
+    FunctionUnit(const QString& name, int line);
+
+    int line = -1; // counted from 0
+    QString name;
+};
+
+class ManageLua {
+public:
+    ManageLua() = default;
+    ~ManageLua() = default;
+
+    // The functions of a whole script, in line order.  A name holding a blank
+    // is not a function name and is left out.
+    QList<FunctionUnit> getFileFunctions(const QString& text);
+
+    // The function declared on one line, with index as its line; line -1 and
+    // an empty name when there is none.
+    FunctionUnit getFunctionName(const QString& line, int index);
+};

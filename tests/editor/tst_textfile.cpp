@@ -1,0 +1,337 @@
+// Text files: character-set detection on fixtures encoded at test time,
+// reading, safe writing and conversion to UTF-8.
+
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "editor/textfile.h"
+
+namespace {
+
+const QString kZh = QString::fromUtf8(
+    "这是一个用于测试字符集检测的中文文本，包含常见的汉字和标点符号。"
+    "我们希望检测器能够正确识别编码。脚本运行在手机上，自动化测试工具。");
+const QString kTw = QString::fromUtf8(
+    "這是一個用於測試字符集檢測的中文文本，包含常見的漢字和標點符號。腳本運行在手機上。");
+const QString kJa = QString::fromUtf8(
+    "これは文字コードの検出をテストするための日本語のテキストです。スクリプトは携帯電話で動作します。");
+const QString kKo = QString::fromUtf8(
+    "이것은 문자 집합 감지를 테스트하기 위한 한국어 텍스트입니다. 스크립트는 휴대폰에서 실행됩니다.");
+const QString kRu = QString::fromUtf8(
+    "Это русский текст для проверки кодировки файла скрипта, который работает на телефоне.");
+
+QByteArray encode(const char* codec, const QString& text)
+{
+    QTextCodec* c = QTextCodec::codecForName(codec);
+    Q_ASSERT(c);
+    return c->fromUnicode(text);
+}
+
+// GB18030 bytes of exactly `size` bytes: `lead` ASCII bytes, then Chinese
+// characters of two bytes each, padded with ASCII.  With an odd lead a
+// character straddles every 4096-byte block boundary.
+QByteArray gb18030OfSize(int size, int lead)
+{
+    QTextCodec* gb = QTextCodec::codecForName("GB18030");
+    QByteArray bytes(lead, 'a');
+    for (int i = 0;; i = (i + 1) % kZh.size()) {
+        const QByteArray character = gb->fromUnicode(kZh.mid(i, 1));
+        Q_ASSERT(character.size() == 2);
+        if (bytes.size() + character.size() > size)
+            break;
+        bytes += character;
+    }
+    bytes += QByteArray(size - bytes.size(), 'b');
+    return bytes;
+}
+
+// UTF-16 with its byte-order mark, the bytes made here so that no codec adds
+// or drops a mark of its own.
+QByteArray utf16(const QString& text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xff);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QString localeCodecName()
+{
+    return QString::fromLatin1(QTextCodec::codecForLocale()->name());
+}
+
+} // namespace
+
+class tst_TextFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+
+    void getFileTextCode_data();
+    void getFileTextCode();
+    void getFileTextCodeMissingFile();
+
+    void readFile_data();
+    void readFile();
+    void readFileMissingKeepsText();
+
+    void writeFile_data();
+    void writeFile();
+    void writeFileFailureKeepsOldBytes();
+    void writeFileIntoMissingFolder();
+
+    void convertUtf8_data();
+    void convertUtf8();
+    void convertUtf8Refused_data();
+    void convertUtf8Refused();
+
+    void isTextFile_data();
+    void isTextFile();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_TextFile::getFileTextCode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray ascii("local x = 1\nprint(x)\n");
+    QTest::newRow("empty file") << QByteArray() << "UTF-8";
+    QTest::newRow("7-bit only") << ascii << "ASCII";
+    QTest::newRow("7-bit and A0") << QByteArray(ascii + "\xa0\n") << "ISO-8859-1";
+    QTest::newRow("UTF-8 mark wins over what follows")
+        << QByteArray("\xef\xbb\xbf\xff\xfe\x80\x81", 7) << "UTF-8";
+    QTest::newRow("UTF-8 Chinese") << QByteArray("-- " + kZh.toUtf8() + "\n") << "UTF-8";
+    QTest::newRow("GB18030") << QByteArray("-- " + encode("GB18030", kZh) + "\nprint(1)\n") << "GB18030";
+    QTest::newRow("GB18030 of 4096 bytes") << gb18030OfSize(4096, 0) << "GB18030";
+    QTest::newRow("GB18030 of 8192 bytes") << gb18030OfSize(8192, 0) << "GB18030";
+    QTest::newRow("GB18030 character across the block end") << gb18030OfSize(8192, 1) << "GB18030";
+    QTest::newRow("Big5") << QByteArray("-- " + encode("Big5", kTw) + "\n") << "BIG5";
+    QTest::newRow("Shift_JIS") << QByteArray("-- " + encode("Shift_JIS", kJa) + "\n") << "SHIFT_JIS";
+    QTest::newRow("EUC-KR") << QByteArray("-- " + encode("EUC-KR", kKo) + "\n") << "EUC-KR";
+    QTest::newRow("UTF-16 little endian") << utf16(kZh, true) << "UTF-16";
+    QTest::newRow("UTF-16 big endian") << utf16(kZh, false) << "UTF-16";
+    // A single-byte set of another language is no answer the editor knows:
+    // it counts as "no prober was confident".
+    QTest::newRow("Cyrillic single-byte set") << encode("windows-1251", kRu) << localeCodecName();
+}
+
+void tst_TextFile::getFileTextCode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString path = dir.filePath(QStringLiteral("fixture.lua"));
+    writeBytes(path, bytes);
+    QCOMPARE(::getFileTextCode(path), expected);
+}
+
+void tst_TextFile::getFileTextCodeMissingFile()
+{
+    QCOMPARE(::getFileTextCode(dir.filePath(QStringLiteral("missing.lua"))),
+             QStringLiteral("the file text code check failed!"));
+}
+
+void tst_TextFile::readFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no-break space becomes a space")
+        << QByteArray("a\xc2\xa0" "b") << QByteArray("UTF-8") << "a b";
+    QTest::newRow("carriage returns dropped")
+        << QByteArray("a\r\nb\rc\n") << QByteArray("UTF-8") << "a\nbc\n";
+    QTest::newRow("GB18030 decoded")
+        << encode("GB18030", kZh) << QByteArray("GB18030") << kZh;
+    // U+4E0D is the bytes 4E 0D in UTF-16: only real carriage returns go.
+    QTest::newRow("UTF-16 holding the byte 0D")
+        << utf16(QString::fromUtf8("不是\r\n不"), true) << QByteArray("UTF-16")
+        << QString::fromUtf8("不是\n不");
+}
+
+void tst_TextFile::readFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, expected);
+    const QString path = dir.filePath(QStringLiteral("read.txt"));
+    writeBytes(path, bytes);
+    QString text = QStringLiteral("old");
+    QCOMPARE(::readFile(path, text, QTextCodec::codecForName(codec)), QString());
+    QCOMPARE(text, expected);
+}
+
+void tst_TextFile::readFileMissingKeepsText()
+{
+    const QString path = dir.filePath(QStringLiteral("missing.txt"));
+    QString text = QStringLiteral("old");
+    QCOMPARE(::readFile(path, text, QTextCodec::codecForName("UTF-8")),
+             QStringLiteral("open file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(text, QStringLiteral("old"));
+}
+
+void tst_TextFile::writeFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("CR LF and a lone CR leave only the LF")
+        << "a\r\nb\rc" << QByteArray() << QByteArray("a\nbc");
+    QTest::newRow("null codec writes UTF-8 without a mark")
+        << kZh << QByteArray() << kZh.toUtf8();
+    QTest::newRow("given codec") << kZh << QByteArray("GB18030") << encode("GB18030", kZh);
+}
+
+void tst_TextFile::writeFile()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, expected);
+    const QString path = dir.filePath(QStringLiteral("write.txt"));
+    writeBytes(path, "old content that is longer than the new one");
+    QCOMPARE(::writeFile(path, text, codec.isEmpty() ? nullptr : QTextCodec::codecForName(codec)), QString());
+    QCOMPARE(readBytes(path), expected);
+}
+
+// A write that fails part-way (here: the file size limit) reports the error
+// and leaves the old file byte for byte, with no temporary file behind.
+void tst_TextFile::writeFileFailureKeepsOldBytes()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("keep.lua"));
+    const QByteArray old("print('old')\n");
+    writeBytes(path, old);
+
+    struct rlimit saved;
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const QString error = ::writeFile(path, QString(100000, QLatin1Char('x')));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(error, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.lua")});
+}
+
+void tst_TextFile::writeFileIntoMissingFolder()
+{
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/a.lua"));
+    QCOMPARE(::writeFile(path, QStringLiteral("x")),
+             QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_TextFile::convertUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray gb = encode("GB18030", kZh + QStringLiteral("\r\nprint(1)\n"));
+    const QByteArray utf8 = (kZh + QStringLiteral("\nprint(1)\n")).toUtf8();
+    QTest::newRow("detected GB18030") << gb << QString() << utf8;
+    QTest::newRow("named GB18030") << gb << "GB18030" << utf8;
+    QTest::newRow("Shift_JIS") << encode("Shift_JIS", kJa) << QString() << kJa.toUtf8();
+    QTest::newRow("UTF-16 with mark")
+        << utf16(kZh, true) << QString() << kZh.toUtf8();
+    // UTF-8 and ASCII need nothing: the file is left exactly as it is.
+    QTest::newRow("utf-8 in lower case between blanks") << gb << " utf-8 " << gb;
+    QTest::newRow("ascii in lower case") << gb << "ascii" << gb;
+    QTest::newRow("detected UTF-8") << utf8 << QString() << utf8;
+}
+
+void tst_TextFile::convertUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, code);
+    QFETCH(QByteArray, expected);
+    const QString path = dir.filePath(QStringLiteral("convert.lua"));
+    writeBytes(path, bytes);
+    QCOMPARE(::convertUtf8(path, code), QString());
+    QCOMPARE(readBytes(path), expected);
+    // Once in UTF-8, converting again with detection changes nothing.
+    if (QString::fromUtf8(expected).toUtf8() == expected) {
+        QCOMPARE(::convertUtf8(path), QString());
+        QCOMPARE(readBytes(path), expected);
+    }
+}
+
+// A set Qt has no codec for is refused: the file keeps its bytes instead of
+// being rewritten from a wrong guess.
+void tst_TextFile::convertUtf8Refused_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("unknown name") << "NO-SUCH-SET";
+    QTest::newRow("EUC-TW, which Qt cannot decode") << "EUC-TW";
+    QTest::newRow("detection failure text") << "the file text code check failed!";
+}
+
+void tst_TextFile::convertUtf8Refused()
+{
+    QFETCH(QString, code);
+    const QString path = dir.filePath(QStringLiteral("refused.lua"));
+    const QByteArray bytes = encode("GB18030", kZh);
+    writeBytes(path, bytes);
+    QCOMPARE(::convertUtf8(path, code),
+             QStringLiteral("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, path));
+    QCOMPARE(readBytes(path), bytes);
+}
+
+void tst_TextFile::isTextFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow(".lua") << "/p/qmr/src/main.lua" << true;
+    QTest::newRow(".LUA in capitals") << "/p/MAIN.LUA" << true;
+    QTest::newRow(".json followed by a blank") << "/p/ui/a.json " << true;
+    QTest::newRow(".txt") << "notes.txt" << true;
+    QTest::newRow(".cpp") << "x.cpp" << true;
+    QTest::newRow(".py") << "x.Py" << true;
+    QTest::newRow(".lua.bak") << "/p/main.lua.bak" << false;
+    QTest::newRow("bare word lua") << "lua" << false;
+    QTest::newRow("picture") << "a.png" << false;
+}
+
+void tst_TextFile::isTextFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, expected);
+    QCOMPARE(::isTextFile(path), expected);
+}
+
+TAVRIN_TEST_MAIN(tst_TextFile)
+#include "tst_textfile.moc"
