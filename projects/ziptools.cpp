@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QVector>
+#include <QtConcurrent>
+
+#include <zlib.h>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipdir.h>
@@ -67,30 +73,170 @@ bool copyStream(QIODevice& from, QIODevice& to)
     }
 }
 
-bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
+struct ArchiveEntry {
+    QString name;
+    QString path;
+    bool folder = false;
+    qint64 size = 0;
+};
+
+// Every entry below folder in listing order, each folder before its contents.
+void collectEntries(const QDir& root, const QString& folder, QList<ArchiveEntry>& out)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        const QString name = root.relativeFilePath(entry.absoluteFilePath());
-        QuaZipFile out(&zip);
-        if (entry.isDir()) {
-            if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name + QLatin1Char('/'), entry.absoluteFilePath()),
-                          nullptr, 0, 0, 0))
-                return false;
-            out.close();
-            if (out.getZipError() != ZIP_OK || !addFolder(zip, root, entry.absoluteFilePath()))
-                return false;
-            continue;
+        ArchiveEntry e;
+        e.path = entry.absoluteFilePath();
+        e.name = root.relativeFilePath(e.path);
+        e.folder = entry.isDir();
+        e.size = e.folder ? 0 : entry.size();
+        out.append(e);
+        if (e.folder)
+            collectEntries(root, e.path, out);
+    }
+}
+
+// Files up to this size are deflated on worker threads into memory and then
+// written raw; larger ones are streamed in the writing thread.  A fixed set of
+// output buffers, one per file in flight, is reused from file to file, so
+// memory stays the same whatever the folder holds.
+constexpr qint64 kParallelLimit = 4 * 1024 * 1024;
+constexpr int kReadChunk = 64 * 1024;
+
+struct DeflatedFile {
+    bool ok = false;
+    int slot = -1;
+    qint64 compressed = 0;
+    quint32 crc = 0;
+    qint64 size = 0;
+};
+
+DeflatedFile deflateFile(const QString& path, int slot, std::vector<char>* out)
+{
+    DeflatedFile result;
+    result.slot = slot;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kParallelLimit)
+        return result;
+    // The settings the archive writer itself uses, so the bytes are the same.
+    z_stream stream = {};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return result;
+    const size_t bound = deflateBound(&stream, uLong(file.size())) + 64;
+    if (out->size() < bound)
+        out->resize(bound);
+    stream.next_out = reinterpret_cast<Bytef*>(out->data());
+    stream.avail_out = uInt(out->size());
+    uLong crc = crc32(0L, Z_NULL, 0);
+    char chunk[kReadChunk];
+    int rc = Z_OK;
+    for (;;) {
+        const qint64 got = file.read(chunk, kReadChunk);
+        if (got < 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), uInt(got));
+        result.size += got;
+        stream.next_in = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_in = uInt(got);
+        const bool last = got == 0 || file.atEnd();
+        rc = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+        if (last || rc != Z_OK || stream.avail_in != 0)
+            break;
+    }
+    result.compressed = qint64(stream.total_out);
+    result.crc = quint32(crc);
+    deflateEnd(&stream);
+    // A file that grew while being read no longer fits the bound: refuse.
+    result.ok = rc == Z_STREAM_END && stream.avail_in == 0 && result.size <= kParallelLimit;
+    return result;
+}
+
+bool writeStreamed(QuaZip& zip, const ArchiveEntry& entry)
+{
+    QFile in(entry.path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QuaZipFile out(&zip);
+    if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path)))
+        return false;
+    const bool copied = copyStream(in, out);
+    out.close();
+    return copied && out.getZipError() == ZIP_OK;
+}
+
+bool writeDeflated(QuaZip& zip, const ArchiveEntry& entry, const DeflatedFile& packed, const char* data)
+{
+    if (!packed.ok)
+        return false;
+    QuaZipNewInfo info(entry.name, entry.path);
+    info.uncompressedSize = ulong(packed.size);
+    QuaZipFile out(&zip);
+    if (!out.open(QIODevice::WriteOnly, info, nullptr, packed.crc, Z_DEFLATED, Z_DEFAULT_COMPRESSION, true))
+        return false;
+    const bool written = out.write(data, packed.compressed) == packed.compressed;
+    out.close();
+    return written && out.getZipError() == ZIP_OK;
+}
+
+bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
+{
+    QList<ArchiveEntry> entries;
+    collectEntries(root, folder, entries);
+    auto parallel = [&entries](int i) { return !entries.at(i).folder && entries.at(i).size <= kParallelLimit; };
+
+    const int workers = qMax(1, QThread::idealThreadCount());
+    std::vector<std::vector<char>> buffers(size_t(workers + 1));
+    QVector<int> freeSlots;
+    for (int slot = workers; slot >= 0; --slot)
+        freeSlots.append(slot);
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    QVector<QFuture<DeflatedFile>> pending(entries.size());
+    int next = 0; // next entry to hand to a worker
+    auto schedule = [&](int written) {
+        if (next <= written)
+            next = written + 1;
+        while (next < entries.size() && !freeSlots.isEmpty()) {
+            if (parallel(next)) {
+                const int slot = freeSlots.takeLast();
+                pending[next] = QtConcurrent::run(&pool, deflateFile, entries.at(next).path, slot,
+                                                  &buffers[size_t(slot)]);
+            }
+            ++next;
         }
-        QFile in(entry.absoluteFilePath());
-        if (!in.open(QIODevice::ReadOnly))
+    };
+    schedule(-1);
+    for (int i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& entry = entries.at(i);
+        bool ok;
+        if (entry.folder) {
+            QuaZipFile out(&zip);
+            ok = out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name + QLatin1Char('/'), entry.path), nullptr,
+                          0, 0, 0);
+            if (ok) {
+                out.close();
+                ok = out.getZipError() == ZIP_OK;
+            }
+        } else if (parallel(i) && i >= next) {
+            // Not handed out yet (cannot happen while slots come back in
+            // order, but costs nothing to handle): deflate it here.
+            const int slot = freeSlots.takeLast();
+            const DeflatedFile packed = deflateFile(entry.path, slot, &buffers[size_t(slot)]);
+            ok = writeDeflated(zip, entry, packed, buffers[size_t(slot)].data());
+            freeSlots.append(slot);
+        } else if (parallel(i)) {
+            const DeflatedFile packed = pending[i].result();
+            pending[i] = QFuture<DeflatedFile>();
+            ok = writeDeflated(zip, entry, packed, buffers[size_t(packed.slot)].data());
+            freeSlots.append(packed.slot);
+        } else {
+            ok = writeStreamed(zip, entry);
+        }
+        if (!ok) {
+            pool.waitForDone(); // workers write into the buffers
             return false;
-        if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name, entry.absoluteFilePath())))
-            return false;
-        const bool copied = copyStream(in, out);
-        out.close();
-        if (!copied || out.getZipError() != ZIP_OK)
-            return false;
+        }
+        schedule(i);
     }
     return true;
 }

@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source> is unvalid</source>
+        <translation> 无效</translation>
+    </message>
+    <message>
+        <source>some directory is not exists,the project need directory(ui,res,src)</source>
+        <translation>缺少目录，工程需要以下目录(ui,res,src)</translation>
+    </message>
+    <message>
+        <source>the project is exist in work path</source>
+        <translation>工作目录中已存在该工程</translation>
+    </message>
+    <message>
+        <source>import the project into the work path failed</source>
+        <translation>导入工程到工作目录失败</translation>
+    </message>
+    <message>
+        <source>the entry script (%1) is not inside the src folder</source>
+        <translation>入口脚本(%1)不在 src 目录内</translation>
+    </message>
+    <message>
+        <source>hack code</source>
+        <translation>do end</translation>
+    </message>
+    <message>
+        <source>copy the debugger library (%1) failed</source>
+        <translation>复制调试库(%1)失败</translation>
+    </message>
+    <message>
+        <source>compress failed</source>
+        <translation>压缩失败</translation>
+    </message>
+    <message>
+        <source>cannot create the temporary folder in %1</source>
+        <translation>无法在 %1 中创建临时目录</translation>
+    </message>
+    <message>
+        <source>copy the project folder (%1) failed</source>
+        <translation>复制工程目录(%1)失败</translation>
+    </message>
+    <message>
+        <source>the archive entry (%1) lies outside the target folder</source>
+        <translation>压缩包条目(%1)位于目标目录之外</translation>
+    </message>
+</context>
+</TS>

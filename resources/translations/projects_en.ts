@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>QObject</name>
+    <message>
+        <source> is unvalid</source>
+        <translation> is unvalid</translation>
+    </message>
+    <message>
+        <source>some directory is not exists,the project need directory(ui,res,src)</source>
+        <translation>some directory is not exists,the project need directory(ui,res,src)</translation>
+    </message>
+    <message>
+        <source>the project is exist in work path</source>
+        <translation>the project is exist in work path</translation>
+    </message>
+    <message>
+        <source>import the project into the work path failed</source>
+        <translation>import the project into the work path failed</translation>
+    </message>
+    <message>
+        <source>the entry script (%1) is not inside the src folder</source>
+        <translation>the entry script (%1) is not inside the src folder</translation>
+    </message>
+    <message>
+        <source>hack code</source>
+        <translation>do end</translation>
+    </message>
+    <message>
+        <source>copy the debugger library (%1) failed</source>
+        <translation>copy the debugger library (%1) failed</translation>
+    </message>
+    <message>
+        <source>compress failed</source>
+        <translation>compress failed</translation>
+    </message>
+    <message>
+        <source>cannot create the temporary folder in %1</source>
+        <translation>cannot create the temporary folder in %1</translation>
+    </message>
+    <message>
+        <source>copy the project folder (%1) failed</source>
+        <translation>copy the project folder (%1) failed</translation>
+    </message>
+    <message>
+        <source>the archive entry (%1) lies outside the target folder</source>
+        <translation>the archive entry (%1) lies outside the target folder</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers for the project tests: files from bytes, archives to maps.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QString>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace Fixture {
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// Makes a folder with the given sub-folders (relative, "/" separated).
+inline void makeDirs(const QString& root, const QStringList& dirs)
+{
+    for (const QString& d : dirs)
+        QDir().mkpath(root + QLatin1Char('/') + d);
+}
+
+// Every entry of a zip archive given as bytes: name -> content; folders map
+// to empty contents.  Empty map when the bytes are no readable archive.
+inline QMap<QString, QByteArray> zipEntries(const QByteArray& archive, bool* ok = nullptr)
+{
+    QMap<QString, QByteArray> entries;
+    QByteArray copy = archive;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    zip.setFileNameCodec("UTF-8");
+    if (ok)
+        *ok = false;
+    if (!zip.open(QuaZip::mdUnzip))
+        return entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return QMap<QString, QByteArray>();
+        entries.insert(file.getActualFileName(), file.readAll());
+        file.close();
+    }
+    if (ok)
+        *ok = zip.getZipError() == UNZ_OK;
+    zip.close();
+    return entries;
+}
+
+// Entry names in archive order.
+inline QStringList zipNames(const QByteArray& archive)
+{
+    QByteArray copy = archive;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    zip.setFileNameCodec("UTF-8");
+    if (!zip.open(QuaZip::mdUnzip))
+        return QStringList();
+    return zip.getFileNameList();
+}
+
+} // namespace Fixture

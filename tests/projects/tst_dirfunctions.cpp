@@ -1,0 +1,225 @@
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include "projects/dirfunctions.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+using Fixture::readBytes;
+using Fixture::writeBytes;
+
+class tst_DirFunctions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copy_data();
+    void copy();
+    void copyConvertsText();
+    void copyKeepsBinariesAndSkipsHidden();
+    void copyGuards();
+    void deleteTree_data();
+    void deleteTree();
+    void listings();
+    void pathInside_data();
+    void pathInside();
+};
+
+// Source tree of the copy table: a.lua, b.txt, c/d.lua, e.bin (listing order).
+static void makeSource(const QString& from)
+{
+    writeBytes(from + "/a.lua", "a-new");
+    writeBytes(from + "/b.txt", "b-new");
+    writeBytes(from + "/c/d.lua", "d-new");
+    writeBytes(from + "/e.bin", "e-new");
+}
+
+void tst_DirFunctions::copy_data()
+{
+    QTest::addColumn<QString>("target");     // relative to the temp root
+    QTest::addColumn<QStringList>("existing"); // files already in the target, content "old"
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("newFiles"); // files with the source's content afterwards
+    QTest::addColumn<QStringList>("oldFiles"); // files still "old"
+    QTest::addColumn<QStringList>("missing");
+
+    const QStringList all = {"a.lua", "b.txt", "c/d.lua", "e.bin"};
+    QTest::newRow("into a missing folder") << "to" << QStringList() << false << true << all << QStringList()
+                                           << QStringList();
+    QTest::newRow("parent missing") << "no/to" << QStringList() << false << false << QStringList() << QStringList()
+                                    << QStringList{"a.lua"};
+    QTest::newRow("stops at a taken name") << "to" << QStringList{"b.txt"} << false << false
+                                           << QStringList{"a.lua"} << QStringList{"b.txt"}
+                                           << QStringList{"c/d.lua", "e.bin"};
+    QTest::newRow("overwrites") << "to" << QStringList{"b.txt", "c/d.lua", "e.bin"} << true << true << all
+                                << QStringList() << QStringList();
+}
+
+void tst_DirFunctions::copy()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, existing);
+    QFETCH(bool, cover);
+    QFETCH(bool, result);
+    QFETCH(QStringList, newFiles);
+    QFETCH(QStringList, oldFiles);
+    QFETCH(QStringList, missing);
+
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    const QString to = root.path() + "/" + target;
+    makeSource(from);
+    for (const QString& f : existing)
+        QVERIFY(writeBytes(to + "/" + f, "old"));
+
+    QCOMPARE(copyDirectoryFiles(from, to, cover), result);
+    for (const QString& f : newFiles)
+        QCOMPARE(readBytes(to + "/" + f), readBytes(from + "/" + f));
+    for (const QString& f : oldFiles)
+        QCOMPARE(readBytes(to + "/" + f), QByteArray("old"));
+    for (const QString& f : missing)
+        QVERIFY2(!QFileInfo::exists(to + "/" + f), qPrintable(f));
+}
+
+void tst_DirFunctions::copyConvertsText()
+{
+    QTemporaryDir root;
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += QString::fromUtf8("这是一个说明文件，用于测试字符集的检测和转换。脚本在手机上运行。\n");
+    const QByteArray gbk = QTextCodec::codecForName("GBK")->fromUnicode(text);
+    QVERIFY(writeBytes(root.path() + "/from/readme.TXT", gbk));
+    QVERIFY(writeBytes(root.path() + "/from/data.dat", gbk));
+
+    QVERIFY(copyDirectoryFiles(root.path() + "/from", root.path() + "/to", false));
+    QCOMPARE(readBytes(root.path() + "/to/readme.TXT"), text.toUtf8());
+    // Only text files are converted.
+    QCOMPARE(readBytes(root.path() + "/to/data.dat"), gbk);
+}
+
+void tst_DirFunctions::copyKeepsBinariesAndSkipsHidden()
+{
+    QTemporaryDir root;
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 4096; ++i)
+        png.append(char((i * 7919) & 0xff));
+    QVERIFY(writeBytes(root.path() + "/from/icon.png", png));
+    QVERIFY(writeBytes(root.path() + "/from/.gitignore", "x"));
+    QVERIFY(writeBytes(root.path() + "/from/.git/config", "x"));
+    QVERIFY(copyDirectoryFiles(root.path() + "/from", root.path() + "/to", true));
+    QCOMPARE(readBytes(root.path() + "/to/icon.png"), png);
+    QVERIFY(!QFileInfo::exists(root.path() + "/to/.gitignore"));
+    QVERIFY(!QFileInfo::exists(root.path() + "/to/.git"));
+}
+
+void tst_DirFunctions::copyGuards()
+{
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    QVERIFY(writeBytes(from + "/a.lua", "a"));
+    // A link back up the tree must not make the copy endless.
+    QVERIFY(QFile::link(from, from + "/loop"));
+    QVERIFY(copyDirectoryFiles(from, root.path() + "/to", false));
+    QCOMPARE(readBytes(root.path() + "/to/a.lua"), QByteArray("a"));
+    // Nor may a folder be copied into itself.
+    QVERIFY(!copyDirectoryFiles(from, from + "/inner", false));
+    QVERIFY(!QFileInfo::exists(from + "/inner"));
+}
+
+void tst_DirFunctions::deleteTree_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("viaRecycle");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("gone");
+
+    QTest::newRow("empty path") << "empty" << false << false << false;
+    QTest::newRow("empty path, recycle") << "empty" << true << false << false;
+    QTest::newRow("missing folder") << "missing" << false << true << true;
+    QTest::newRow("missing path, recycle") << "missing" << true << true << true;
+    QTest::newRow("tree") << "tree" << false << true << true;
+    QTest::newRow("tree, recycle") << "tree" << true << true << true;
+    QTest::newRow("hidden file stays") << "hidden" << false << false << false;
+    QTest::newRow("file, recycle") << "file" << true << true << true;
+    QTest::newRow("tree holding a link to an outside folder") << "innerlink" << false << true << true;
+    QTest::newRow("link to an outside folder, recycle") << "link" << true << true << true;
+    QTest::newRow("link to an outside folder") << "link" << false << true << true;
+}
+
+void tst_DirFunctions::deleteTree()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, viaRecycle);
+    QFETCH(bool, result);
+    QFETCH(bool, gone);
+
+    QTemporaryDir root;
+    const QString outside = root.path() + "/outside";
+    QVERIFY(writeBytes(outside + "/keep.txt", "keep"));
+    QString path = root.path() + "/victim";
+    if (kind == "empty") {
+        path.clear();
+    } else if (kind == "tree" || kind == "hidden" || kind == "innerlink") {
+        QVERIFY(writeBytes(path + "/a.lua", "a"));
+        QVERIFY(writeBytes(path + "/sub/b.lua", "b"));
+        if (kind == "hidden")
+            QVERIFY(writeBytes(path + "/sub/.hidden", "h"));
+        if (kind == "innerlink")
+            QVERIFY(QFile::link(outside, path + "/sub/out"));
+    } else if (kind == "file") {
+        QVERIFY(writeBytes(path, "f"));
+    } else if (kind == "link") {
+        QVERIFY(QFile::link(outside, path));
+    }
+
+    QCOMPARE(viaRecycle ? DeleteToRecycle(path) : DeleteDirectory(path), result);
+    if (!path.isEmpty())
+        QCOMPARE(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), gone);
+    if (kind == "hidden") {
+        QVERIFY(!QFileInfo::exists(path + "/a.lua"));
+        QVERIFY(QFileInfo::exists(path + "/sub/.hidden"));
+    }
+    // What a link points to lies outside the tree and survives.
+    QCOMPARE(readBytes(outside + "/keep.txt"), QByteArray("keep"));
+}
+
+void tst_DirFunctions::listings()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.path() + "/b"));
+    QVERIFY(QDir().mkpath(root.path() + "/A"));
+    QVERIFY(QDir().mkpath(root.path() + "/.hidden"));
+    QVERIFY(writeBytes(root.path() + "/b.lua", "x"));
+    QVERIFY(writeBytes(root.path() + "/A.json", "x"));
+    QCOMPARE(getSubDirs(root.path()), (QStringList{".", "..", "A", "b"}));
+    QCOMPARE(getFiles(root.path()), (QStringList{root.path() + "/A.json", root.path() + "/b.lua"}));
+    QCOMPARE(getSubDirs(root.path() + "/none"), QStringList());
+    QCOMPARE(getFiles(root.path() + "/none"), QStringList());
+}
+
+void tst_DirFunctions::pathInside_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("allowSame");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("child") << "/work/x" << "/work" << false << true;
+    QTest::newRow("folder with slash") << "/work/x/y" << "/work/" << false << true;
+    QTest::newRow("segment prefix only") << "/work2/x" << "/work" << false << false;
+    QTest::newRow("dot-dot out") << "/work/a/../../etc" << "/work" << false << false;
+    QTest::newRow("same, not allowed") << "/work" << "/work/" << false << false;
+    QTest::newRow("same, allowed") << "/work/." << "/work" << true << true;
+}
+
+void tst_DirFunctions::pathInside()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(bool, allowSame);
+    QFETCH(bool, inside);
+    QCOMPARE(isPathInside(path, folder, allowSame), inside);
+}
+
+TAVRIN_TEST_MAIN(tst_DirFunctions)
+#include "tst_dirfunctions.moc"

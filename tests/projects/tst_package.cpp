@@ -1,0 +1,383 @@
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtConcurrent>
+
+#include <lua.hpp>
+
+#include "projects/manageproject.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+using Fixture::readBytes;
+using Fixture::writeBytes;
+using Fixture::zipEntries;
+
+class tst_Package : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void package();
+    void entryWithOtherEnding();
+    void libFolder_data();
+    void libFolder();
+    void defaultPathReplacesOldPackage();
+    void debugPackage_data();
+    void debugPackage();
+    void failures_data();
+    void failures();
+    void firstFailingFileIsReported();
+    void concurrentBuilds();
+    void shippedPrefixesAreLua();
+
+private:
+    // A project "Game" with scripts in sub-folders, layouts, pictures.
+    ManageProject* makeGame(const QString& work, const QString& name = "Game");
+    QByteArray sha1(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(); }
+    // Checks header and archive; returns the outer entries.
+    QMap<QString, QByteArray> openPackage(const QString& path);
+    QStringList leftovers(const QString& projectPath);
+
+    QTemporaryDir* m_work = nullptr;
+    QList<ManageProject*> m_projects;
+    QByteArray m_picture;
+};
+
+void tst_Package::init()
+{
+    m_work = new QTemporaryDir;
+    m_picture.clear();
+    for (int i = 0; i < 70000; ++i)
+        m_picture.append(char((i * 2654435761u) >> 13));
+}
+
+void tst_Package::cleanup()
+{
+    qDeleteAll(m_projects);
+    m_projects.clear();
+    delete m_work;
+    m_work = nullptr;
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    ManageProject::SetLocalIp(QString());
+}
+
+ManageProject* tst_Package::makeGame(const QString& work, const QString& name)
+{
+    const QString folder = work + "/" + name;
+    QDir().mkpath(folder);
+    auto* project = new ManageProject;
+    m_projects << project;
+    project->createMyProject(folder + "/" + name + ".qmrproj", true);
+    writeBytes(folder + "/qmr/src/main.lua", "print('hi')\r\nreturn 1\n");
+    writeBytes(folder + "/qmr/src/A/x.lua", "local x = 1\n");
+    writeBytes(folder + "/qmr/src/notes.txt", "not checked, still packed");
+    writeBytes(folder + "/qmr/src/" + QString::fromUtf8("中文.lua"), "-- name in UTF-8\n");
+    writeBytes(folder + "/qmr/ui/extra.json", "{\"view\":\"div\"}");
+    writeBytes(folder + "/qmr/res/pic.png", m_picture);
+    writeBytes(folder + "/qmr/res/sub/data.bin", QByteArray(3000, '\0'));
+    return project;
+}
+
+QMap<QString, QByteArray> tst_Package::openPackage(const QString& path)
+{
+    const QByteArray bytes = readBytes(path);
+    if (bytes.left(8) != QByteArray("qmr\0" "000\0", 8)) {
+        qWarning("bad header");
+        return {};
+    }
+    bool ok = false;
+    const QMap<QString, QByteArray> entries = zipEntries(bytes.mid(8), &ok);
+    if (!ok)
+        qWarning("bytes after the header are no zip archive");
+    return entries;
+}
+
+QStringList tst_Package::leftovers(const QString& projectPath)
+{
+    return QDir(projectPath).entryList({"studio_temp_directory*", "*.qmr1"},
+                                       QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+void tst_Package::package()
+{
+    ManageProject* game = makeGame(m_work->path());
+    const QString folder = game->getProjectPath();
+    const QString out = m_work->path() + "/out.qmr";
+    // Large files take another road through the archive writer than small ones.
+    QByteArray big;
+    for (int i = 0; big.size() < 5 * 1024 * 1024; ++i)
+        big += QByteArray::number(i) + ",";
+    QVERIFY(writeBytes(folder + "/qmr/res/big.bin", big));
+    QCOMPARE(game->zipProject(out, false), QString());
+
+    const QMap<QString, QByteArray> entries = openPackage(out);
+    QCOMPARE(entries.value("res/big.bin"), big);
+    QVERIFY(!entries.isEmpty());
+    for (const QString& name : {"bin.qmc", "manifest.json", "ui/", "ui/layout.json", "ui/style.json",
+                                "ui/extra.json", "res/", "res/pic.png", "res/sub/", "res/sub/data.bin"})
+        QVERIFY2(entries.contains(name), qPrintable(name));
+    for (const QString& name : entries.keys())
+        QVERIFY2(!name.startsWith("src") && !name.startsWith("lib"), qPrintable(name));
+    QCOMPARE(entries.value("res/pic.png"), m_picture);
+
+    const QJsonObject manifest = QJsonDocument::fromJson(entries.value("manifest.json")).object();
+    QCOMPARE(manifest.value("bin_sha1").toString().toLatin1(), sha1(entries.value("bin.qmc")));
+    QCOMPARE(manifest.value("main").toString(), QString("main.lua"));
+    QCOMPARE(manifest.value("tengine").toInt(), 100);
+
+    bool ok = false;
+    const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"), &ok);
+    QVERIFY(ok);
+    // Carriage returns go, the prefix stands right before the first character.
+    QCOMPARE(inner.value("main.lua"), (ManageProject::entryPrefix() + ";print('hi')\nreturn 1\n").toUtf8());
+    QCOMPARE(inner.value("A/x.lua"), QByteArray("local x = 1\n"));
+    QVERIFY(inner.contains("A/"));
+    QCOMPARE(inner.value("notes.txt"), QByteArray("not checked, still packed"));
+    QVERIFY(inner.contains(QString::fromUtf8("中文.lua")));
+
+    // An independent reader agrees: every entry's CRC and size check out.
+    for (const QByteArray& archive : {readBytes(out).mid(8), entries.value("bin.qmc")}) {
+        const QString file = m_work->path() + "/check.zip";
+        QVERIFY(writeBytes(file, archive));
+        QProcess unzip;
+        unzip.start("unzip", {"-tq", file});
+        QVERIFY(unzip.waitForFinished(20000));
+        QVERIFY2(unzip.exitCode() == 0, unzip.readAllStandardOutput().constData());
+    }
+
+    // The project itself is untouched and nothing is left behind.
+    QCOMPARE(readBytes(folder + "/qmr/src/main.lua"), QByteArray("print('hi')\r\nreturn 1\n"));
+    QCOMPARE(leftovers(folder), QStringList());
+    QCOMPARE(readBytes(folder + "/qmr/manifest.json"),
+             QByteArray(R"({"bin_sha1":"","main":"main.lua","tengine":100,"version":"1.0.0"})"));
+}
+
+void tst_Package::entryWithOtherEnding()
+{
+    // Files that are not text reach the temporary copy as links to the
+    // project's own files; rewriting the copy must not reach through.
+    ManageProject* game = makeGame(m_work->path());
+    const QString start = game->getSourcePath() + "/start.bin";
+    QVERIFY(writeBytes(start, "print('start')\n"));
+    QVariantMap values = game->getJsonFile(QString());
+    values["main"] = "start.bin";
+    game->createJsonFile(values, {}, QString());
+    const QString out = m_work->path() + "/out.qmr";
+    QCOMPARE(game->zipProject(out, false), QString());
+    QCOMPARE(zipEntries(openPackage(out).value("bin.qmc")).value("start.bin"),
+             (ManageProject::entryPrefix() + ";print('start')\n").toUtf8());
+    QCOMPARE(readBytes(start), QByteArray("print('start')\n"));
+    QCOMPARE(readBytes(game->getResPath() + "/pic.png"), m_picture);
+}
+
+void tst_Package::libFolder_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("removeLib");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty lib") << QStringList() << false << QStringList();
+    QTest::newRow("no lib folder") << QStringList() << true << QStringList();
+    QTest::newRow("native library") << QStringList{"x.so"} << false << QStringList{"lib/", "lib/x.so"};
+    QTest::newRow("package library") << QStringList{"y.QMR"} << false << QStringList{"lib/", "lib/y.QMR"};
+    QTest::newRow("only a sub-folder") << QStringList{"sub/z.so"} << false
+                                       << QStringList{"lib/", "lib/sub/", "lib/sub/z.so"};
+}
+
+void tst_Package::libFolder()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, removeLib);
+    QFETCH(QStringList, expected);
+    ManageProject* game = makeGame(m_work->path());
+    const QString lib = game->getProjectPath() + "/qmr/lib";
+    if (removeLib)
+        QVERIFY(QDir().rmdir(lib));
+    for (const QString& f : files)
+        QVERIFY(writeBytes(lib + "/" + f, "native"));
+    const QString out = m_work->path() + "/out.qmr";
+    QCOMPARE(game->zipProject(out, false), QString());
+    QStringList libEntries;
+    for (const QString& name : openPackage(out).keys()) {
+        if (name.startsWith("lib"))
+            libEntries << name;
+    }
+    QCOMPARE(libEntries, expected);
+    QVERIFY(QFileInfo(lib).isDir() != removeLib);
+}
+
+void tst_Package::defaultPathReplacesOldPackage()
+{
+    ManageProject* game = makeGame(m_work->path());
+    const QString package = game->getProjectPath() + "/Game.qmr";
+    QVERIFY(writeBytes(package, QByteArray(100000, 'x')));
+    QCOMPARE(game->zipProject(QString(), false), QString());
+    QVERIFY(openPackage(package).contains("bin.qmc"));
+}
+
+void tst_Package::debugPackage_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("module");
+    QTest::newRow("entry in src") << "192.168.1.5" << "main.lua" << "main";
+    QTest::newRow("entry in a sub-folder") << "10.0.0.9" << "game/run.lua" << "game/run";
+    QTest::newRow("no device yet") << "" << "main.lua" << "main";
+}
+
+void tst_Package::debugPackage()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, main);
+    QFETCH(QString, module);
+    ManageProject* game = makeGame(m_work->path());
+    const QString src = game->getSourcePath();
+    QVERIFY(writeBytes(src + "/game/run.lua", "print('run')\n"));
+    QVariantMap values = game->getJsonFile(QString());
+    values["main"] = main;
+    game->createJsonFile(values, {{"libA", "init_a"}}, QString());
+    ManageProject::SetLocalIp(ip);
+
+    const QString out = m_work->path() + "/debug.qmr";
+    QCOMPARE(game->zipProject(out, true), QString());
+    const QMap<QString, QByteArray> entries = openPackage(out);
+    const QJsonObject manifest = QJsonDocument::fromJson(entries.value("manifest.json")).object();
+    QCOMPARE(manifest.value("main").toString(), QString("vorndebug.lua"));
+    QCOMPARE(manifest.value("bin_sha1").toString().toLatin1(), sha1(entries.value("bin.qmc")));
+    QCOMPARE(manifest.value("clib_entries").toArray().size(), 1);
+
+    const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"));
+    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.mobdebug\").start(\"" + ip
+        + "\", 8173)\nrequire(\"" + module + "\")\n";
+    QCOMPARE(QString::fromUtf8(inner.value("vorndebug.lua")), start);
+    QVERIFY(inner.contains("vorndebug/"));
+    QVERIFY(inner.contains("vorndebug/mobdebug.lua"));
+    QVERIFY(inner.contains("vorndebug/socket/"));
+    QVERIFY(inner.contains("vorndebug/socket/http.lua"));
+    // The project's own entry script travels as it is.
+    QCOMPARE(inner.value("main.lua"), QByteArray("print('hi')\r\nreturn 1\n"));
+    QCOMPARE(inner.value("game/run.lua"), QByteArray("print('run')\n"));
+    QCOMPARE(leftovers(game->getProjectPath()), QStringList());
+    // The project's manifest still names its own entry script.
+    QCOMPARE(game->getJsonFile(QString()).value("main").toString(), main);
+}
+
+void tst_Package::failures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("Lua error in a sub-folder") << "lua" << false << "A/a.LUA";
+    QTest::newRow("JSON error") << "json" << false << "/qmr/ui/bad.json:";
+    QTest::newRow("Lua errors come before JSON errors") << "both" << false << "A/a.LUA";
+    QTest::newRow("entry script outside src") << "main:../../evil.lua" << false << "not inside";
+    QTest::newRow("absolute entry script") << "main:/etc/hostname" << false << "not inside";
+    QTest::newRow("debug entry outside src") << "main:../x.lua" << true << "not inside";
+    QTest::newRow("entry script missing") << "main:none.lua" << false << "open file(";
+    QTest::newRow("entry script fails the second check") << "main:start.txt" << false << "start.txt";
+    QTest::newRow("package folder missing") << "nofolder" << false << "save file(";
+    QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
+}
+
+void tst_Package::failures()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, debug);
+    QFETCH(QString, message);
+
+    ManageProject* game = makeGame(m_work->path());
+    const QString folder = game->getProjectPath();
+    QString out = m_work->path() + "/out.qmr";
+    const QByteArray old("an older package");
+    QVERIFY(writeBytes(out, old));
+
+    if (kind == "lua" || kind == "both") {
+        QVERIFY(writeBytes(folder + "/qmr/src/b.lua", "local = 2"));
+        QVERIFY(writeBytes(folder + "/qmr/src/A/a.LUA", "x = = 1"));
+    }
+    if (kind == "json" || kind == "both")
+        QVERIFY(writeBytes(folder + "/qmr/ui/bad.json", "{\"view\":"));
+    if (kind.startsWith("main:")) {
+        const QString main = kind.mid(5);
+        QVERIFY(writeBytes(folder + "/qmr/src/start.txt", "this is no Lua"));
+        QVariantMap values = game->getJsonFile(QString());
+        values["main"] = main;
+        game->createJsonFile(values, {}, QString());
+    }
+    if (kind == "nofolder")
+        out = m_work->path() + "/missing/out.qmr";
+    QTemporaryDir emptyProgramDir;
+    if (kind == "nolibs")
+        Seams::setProgramDir(emptyProgramDir.path());
+
+    const QString error = game->zipProject(out, debug);
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QCOMPARE(leftovers(folder), QStringList());
+    if (kind != "nofolder")
+        QCOMPARE(readBytes(out), old);
+    QCOMPARE(QDir(m_work->path() + "/missing").exists(), false);
+    QVERIFY(!QFileInfo::exists(folder + "/Game.qmr"));
+}
+
+void tst_Package::firstFailingFileIsReported()
+{
+    ManageProject* game = makeGame(m_work->path());
+    const QString src = game->getSourcePath();
+    QVERIFY(writeBytes(src + "/b.lua", "local = 1"));
+    QVERIFY(writeBytes(src + "/A/x.lua", "x = = 1"));
+    lua_State* state = luaL_newstate();
+    const QString error = game->chechAllLuaCode(QDir(src), state);
+    lua_close(state);
+    QVERIFY2(error.contains("A/x.lua"), qPrintable(error));
+}
+
+void tst_Package::concurrentBuilds()
+{
+    ManageProject* game = makeGame(m_work->path());
+    ManageProject* other = makeGame(m_work->path(), "Other");
+    const QString a = m_work->path() + "/a.qmr", b = m_work->path() + "/b.qmr", c = m_work->path() + "/c.qmr";
+    QFuture<QString> first = QtConcurrent::run([&]() { return game->zipProject(a, false); });
+    QFuture<QString> second = QtConcurrent::run([&]() { return game->zipProject(b, true); });
+    QFuture<QString> third = QtConcurrent::run([&]() { return other->zipProject(c, false); });
+    QCOMPARE(first.result(), QString());
+    QCOMPARE(second.result(), QString());
+    QCOMPARE(third.result(), QString());
+    for (const QString& path : {a, b, c}) {
+        const QMap<QString, QByteArray> entries = openPackage(path);
+        const QJsonObject manifest = QJsonDocument::fromJson(entries.value("manifest.json")).object();
+        QCOMPARE(manifest.value("bin_sha1").toString().toLatin1(), sha1(entries.value("bin.qmc")));
+    }
+    QVERIFY(zipEntries(openPackage(b).value("bin.qmc")).contains("vorndebug.lua"));
+    QVERIFY(!zipEntries(openPackage(a).value("bin.qmc")).contains("vorndebug.lua"));
+    QCOMPARE(leftovers(game->getProjectPath()), QStringList());
+}
+
+void tst_Package::shippedPrefixesAreLua()
+{
+    QCOMPARE(ManageProject::entryPrefix(), QString()); // no translation loaded
+    for (const char* lang : {"cn", "en"}) {
+        QTranslator translator;
+        QVERIFY(translator.load(Seams::programDir() + "/tavrin_" + lang + ".qm"));
+        QCoreApplication::installTranslator(&translator);
+        const QString prefix = ManageProject::entryPrefix();
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY2(!prefix.isEmpty(), lang);
+        QVERIFY(!prefix.contains('\n'));
+        lua_State* state = luaL_newstate();
+        const QByteArray chunk = (prefix + ";return 42").toUtf8();
+        QCOMPARE(luaL_loadstring(state, chunk.constData()), LUA_OK);
+        QCOMPARE(lua_pcall(state, 0, 1, 0), LUA_OK);
+        QCOMPARE(lua_tointeger(state, -1), lua_Integer(42));
+        lua_close(state);
+    }
+}
+
+TAVRIN_TEST_MAIN(tst_Package)
+#include "tst_package.moc"
