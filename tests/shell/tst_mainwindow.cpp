@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -25,6 +27,7 @@
 
 #include "device/managedebuginfo.h"
 #include "device/vorndebugtoolbar.h"
+#include "online/checkupdateversion.h"
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
@@ -109,6 +112,10 @@ private slots:
     void resizeFromLeftEdge();
     void maximiseTwiceRestores();
     void toolBarLinkMessages();
+    void titleBarDrag_data();
+    void titleBarDrag();
+    void startDoesNotWaitForTheUpdateCheck();
+    void windowFitsTheScreen();
 
     void errorLineOpensFile_data();
     void errorLineOpensFile();
@@ -466,10 +473,13 @@ void tst_MainWindow::firstStartCreatesFolders()
     // The stored layout opens on the project list with the tree closed.
     QVERIFY(m_window->findChild<QWidget*>(QStringLiteral("_project_widget"))->isHidden());
 
-    // The first orderly quit stores the folders and the last open folder.
+    // The first orderly quit stores the folders and the last open folder;
+    // without a capture window the capture geometry keeps its value.
+    QSettings().setValue(QStringLiteral("GEOMETRY/PictureEdit"), QByteArray("kept"));
     m_window->show();
     QVERIFY(m_window->close());
     QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("GEOMETRY/PictureEdit")).toByteArray(), QByteArray("kept"));
     QCOMPARE(settings.value(QStringLiteral("FILEPATH/LastOpenDir")).toString(), main()->workPath());
     QCOMPARE(settings.value(QStringLiteral("FILEPATH/WorkPath")).toString(), main()->workPath());
 }
@@ -812,6 +822,76 @@ void tst_MainWindow::toolBarLinkMessages()
     QCOMPARE(bar->waitLabel()->pos(), QPoint(bar->m_buttonDebug->x() + 25, 12));
     bar->HideWaitMovie();
     QVERIFY(!bar->waitLabel()->isVisibleTo(bar));
+}
+
+void tst_MainWindow::titleBarDrag_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("4 px from the left edge") << QPoint(4, 20) << int(Qt::LeftButton) << true;
+    QTest::newRow("3 px from the left edge") << QPoint(3, 20) << int(Qt::LeftButton) << false;
+    QTest::newRow("3 px below the top") << QPoint(600, 3) << int(Qt::LeftButton) << false;
+    QTest::newRow("right button") << QPoint(600, 20) << int(Qt::RightButton) << false;
+}
+
+void tst_MainWindow::titleBarDrag()
+{
+    QFETCH(QPoint, press);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    m_window->show();
+    m_window->move(100, 100);
+    MyWindowTitle* title = m_window->titleBar();
+    const QPoint start = m_window->pos();
+    auto send = [title](QEvent::Type type, const QPoint& local, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(type, local, title->mapToGlobal(local), b, held, Qt::NoModifier);
+        QApplication::sendEvent(title, &e);
+    };
+    const auto b = Qt::MouseButton(button);
+    send(QEvent::MouseButtonPress, press, b, b);
+    send(QEvent::MouseMove, press + QPoint(30, 20), Qt::NoButton, b);
+    QCOMPARE(m_window->pos(), moves ? start + QPoint(30, 20) : start);
+    send(QEvent::MouseButtonRelease, press + QPoint(30, 20), b, Qt::NoButton);
+}
+
+void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
+{
+    delete m_window;
+    m_window = nullptr;
+    // A server that takes the request and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&]() { held << silent.nextPendingConnection(); });
+    Seams::setInterval(QStringLiteral("updateCheckTimeout"), 300);
+    QElapsedTimer clock;
+    clock.start();
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    m_window = new MyTotalWindow(new QTranslator, nullptr);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    auto* check = main()->findChild<CheckUpdateVersion*>();
+    QVERIFY(check);
+    QVERIFY(check->isChecking());
+    QVERIFY(!check->isVisible());
+    QSignalSpy finished(check, SIGNAL(checkFinished(bool)));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!held.isEmpty());
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+}
+
+void tst_MainWindow::windowFitsTheScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = m_window->size();
+    // 0.8 of a smaller screen, but never below what the layout needs.
+    const QSize minimum = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+    if (MyTotalWindow::sDefaultWidth > area.width())
+        QCOMPARE(size.width(), qMax(int(0.8 * area.width()), minimum.width()));
+    if (MyTotalWindow::sDefaultHeight > area.height())
+        QCOMPARE(size.height(), qMax(int(0.8 * area.height()), minimum.height()));
+    QCOMPARE(m_window->geometry().center(), area.center());
 }
 
 // ---------------------------------------------------------------------------
