@@ -1,5 +1,7 @@
 #include "editor/managedocument.h"
 
+#include <Qsci/qscilexer.h>
+
 #include <QFileInfo>
 
 #include "editor/textdocument.h"
@@ -16,9 +18,13 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 {
     m_editor->setAttribute(Qt::WA_MouseTracking);
     m_editor->setUtf8(true);
-    if (lexer)
+    if (lexer) {
         m_editor->setLexer(lexer);
+        lexer->setPaper(QColor("#1f2022"));
+    }
     m_editor->setPaper(QColor("#1f2022"));
+    m_editor->setMarginsBackgroundColor(QColor("#1f2022"));
+    m_editor->setMarginsForegroundColor(QColor("#7a7d8e"));
     m_editor->setWrapMode(sIsWrapWord ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
     m_editor->setTabWidth(sTabWidth);
     reloadLastModifyTime();
