@@ -45,9 +45,25 @@ void MyMainWindow::refreshProjectList()
 
 ManageProject* MyMainWindow::getCurrentProject(bool showMessage)
 {
-    if (showMessage)
+    // The project of the current project-list row; the project tree's own
+    // choice comes with the project commands.
+    const QModelIndex index = m_projectListView->currentIndex();
+    const QString projectFile = index.isValid() ? index.data(Qt::UserRole + 3).toString() : QString();
+    if (!projectFile.isEmpty() && QFileInfo::exists(projectFile)) {
+        if (ManageProject* project = m_projects.value(projectFile))
+            return project;
+        auto* project = new ManageProject;
+        if (project->openMyProject(projectFile).isEmpty()) {
+            m_projects.insert(projectFile, project);
+            return project;
+        }
+        delete project;
+    }
+    if (showMessage) {
         MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("please select the valid project"),
                                   QMessageBox::Ok, QMessageBox::NoButton);
+        refreshProjectList();
+    }
     return nullptr;
 }
 

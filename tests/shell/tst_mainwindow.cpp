@@ -3,6 +3,7 @@
 // sequence, the settings, the language restart and the bounded end of the
 // worker threads.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCursor>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QSemaphore>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -119,12 +121,18 @@ private slots:
 
     void errorLineOpensFile_data();
     void errorLineOpensFile();
+    void bareErrorLineUsesCurrentProject();
+    void outputPaneSave();
+    void restartAfterBadPhoneData_data();
+    void restartAfterBadPhoneData();
 
 private:
     void makeWindow();
     MyMainWindow* main() const { return m_window->mainWindow(); }
     QString makeDocument(const QString& name, const QByteArray& text = "print(1)\n");
     void modifyCurrent(const QString& text);
+    QString makeProject(const QString& name);
+    void selectProject(const QString& name);
 
     MyTotalWindow* m_window = nullptr;
 };
@@ -156,6 +164,29 @@ QString tst_MainWindow::makeDocument(const QString& name, const QByteArray& text
     const QString path = main()->workPath() + QStringLiteral("/docs/") + name;
     writeFile(path, text);
     return path;
+}
+
+QString tst_MainWindow::makeProject(const QString& name)
+{
+    const QString folder = main()->workPath() + QLatin1Char('/') + name;
+    for (const char* sub : {"src", "ui", "res", "lib"})
+        QDir().mkpath(folder + QStringLiteral("/qmr/") + QLatin1String(sub));
+    writeFile(folder + QStringLiteral("/qmr/manifest.json"), "{\"main\":\"main.lua\"}");
+    writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), "");
+    return folder;
+}
+
+void tst_MainWindow::selectProject(const QString& name)
+{
+    for (QAction* action : main()->projectListMenu()->actions()) {
+        if (action->data().toInt() == 7)
+            main()->manageProjectListView(action);  // refresh the list
+    }
+    auto* view = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+    QVERIFY(view);
+    const QModelIndexList rows = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name);
+    QCOMPARE(rows.size(), 1);
+    view->setCurrentIndex(rows.first());
 }
 
 void tst_MainWindow::modifyCurrent(const QString& text)
@@ -934,6 +965,107 @@ void tst_MainWindow::errorLineOpensFile()
         QCOMPARE(row, 11);
         QCOMPARE(column, 0);
     }
+}
+
+void tst_MainWindow::bareErrorLineUsesCurrentProject()
+{
+    const QString folder = makeProject(QStringLiteral("bare"));
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "a = 1\nb = 2\nc = 3\n");
+    ManageDebugInfo* pane = main()->outputPane();
+    QsciScintilla* editor = pane->getScintilla();
+    pane->inputString(QStringLiteral("error:[string \"main.lua\"]:3: unexpected symbol"));
+
+    // Without a current project the tip says so and nothing opens.
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    editor->setCursorPosition(editor->lines() - 2, 0);
+    main()->OnDebugEditMouseDoubleClick();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("please select the valid project"));
+    QCOMPARE(main()->codeWidget()->count(), 0);
+
+    selectProject(QStringLiteral("bare"));
+    editor->setCursorPosition(editor->lines() - 2, 0);
+    main()->OnDebugEditMouseDoubleClick();
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    QCOMPARE(main()->codeWidget()->tabToolTip(0), folder + QStringLiteral("/qmr/src/main.lua"));
+    int row = -1, column = -1;
+    main()->GetDocFromTabIndex(0)->getScintilla()->getCursorPosition(&row, &column);
+    QCOMPARE(row, 2);
+}
+
+void tst_MainWindow::outputPaneSave()
+{
+    makeProject(QStringLiteral("demo"));
+    QAction* save = nullptr;
+    for (QAction* action : main()->debugMenu()->actions()) {
+        if (action->data().toInt() == 3)
+            save = action;
+    }
+    QVERIFY(save);
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    main()->manageDebugMenu(save);
+    QCOMPARE(script.calls().size(), 1);  // no project: only the tip
+
+    selectProject(QStringLiteral("demo"));
+    QTemporaryDir target;
+    QStringList proposed;
+    QString answer = target.filePath(QStringLiteral("first.txt"));
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter) {
+        proposed << dir;
+        if (filter != QLatin1String("Text files (*.txt)"))
+            return QString();
+        return answer;
+    };
+    main()->manageDebugMenu(save);
+    const QString stamp = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QCOMPARE(proposed.value(0), desktop + QStringLiteral("/demo_") + stamp + QStringLiteral(".txt"));
+    const QByteArray written = readAll(answer);
+    QVERIFY(written.contains("start ide studio"));
+    QCOMPARE(QString::fromUtf8(written), main()->outputPane()->getScintilla()->text());
+
+    // The next proposal starts in the folder of the last save; a cancelled
+    // dialog writes nothing.
+    answer.clear();
+    main()->manageDebugMenu(save);
+    QCOMPARE(proposed.value(1), target.path() + QStringLiteral("/demo_") + stamp + QStringLiteral(".txt"));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("first.txt")});
+}
+
+void tst_MainWindow::restartAfterBadPhoneData_data()
+{
+    QTest::addColumn<int>("restartAnswer");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("closeAnswer");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("no keeps running") << int(QMessageBox::No) << false << 0 << false;
+    QTest::newRow("yes closes and restarts") << int(QMessageBox::Yes) << false << 0 << true;
+    QTest::newRow("unsaved work refuses the close") << int(QMessageBox::Yes) << true << int(QMessageBox::No) << false;
+}
+
+void tst_MainWindow::restartAfterBadPhoneData()
+{
+    QFETCH(int, restartAnswer);
+    QFETCH(bool, modified);
+    QFETCH(int, closeAnswer);
+    QFETCH(bool, restarts);
+    m_window->show();
+    if (modified) {
+        QVERIFY(main()->addFileWidget(makeDocument(QStringLiteral("r.lua"))));
+        modifyCurrent(QStringLiteral("unsaved"));
+    }
+    MessageBoxScript script;
+    script.answer(QMessageBox::StandardButton(restartAnswer));
+    if (closeAnswer)
+        script.answer(QMessageBox::StandardButton(closeAnswer));
+    main()->readDataError();
+    QCOMPARE(script.calls().at(0).defaultButton, QMessageBox::No);
+    QCOMPARE(Restart::requested(), restarts);
+    QCOMPARE(m_window->isVisible(), !restarts);
+    QCOMPARE(script.unexpected(), 0);
 }
 
 TAVRIN_TEST_MAIN(tst_MainWindow)
