@@ -308,7 +308,7 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
     } else if ((status == 3 || status == 4) && m_debugging) {
         m_debugging = false;
         qInfo("debug stop");
-        ActionThread::stop(m_debugThread, m_debugScriptAction, 1500);
+        ActionThread::stop(m_debugThread, m_debugScriptAction, 1000);
         m_toolBar->HideWaitMovie();
         m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
         m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));

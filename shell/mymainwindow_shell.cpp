@@ -72,7 +72,7 @@ namespace {
 const char kInterfaceFamily[] = "WenQuanYi Micro Hei,Noto Sans CJK SC,DejaVu Sans";
 
 // How long the end of the program waits, in all, for the worker threads.
-const int kThreadStopBoundMs = 1500;
+const int kThreadStopBoundMs = 1000;
 
 const char kTreeStyle[] =
     "QTreeView#%1{background:transparent;border-image:url(:/images/images/tree_back.png);}"
