@@ -21,10 +21,12 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVariant>
+#include <QtConcurrent>
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
+#include "editor/refreshctags_standin.h"
 #include "editor/searchdialogs_standin.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
@@ -229,7 +231,10 @@ void MyMainWindow::closeCurrentPage()
 
 void MyMainWindow::saveFile()
 {
-    saveFileIndex(m_codeWidget->currentIndex());
+    if (saveFileIndex(m_codeWidget->currentIndex())) {
+        if (ManageProject* project = getCurrentProject(false))
+            QtConcurrent::run(RefreshCtagsFilee, project);
+    }
 }
 
 void MyMainWindow::cut()
