@@ -30,7 +30,9 @@ bool stop(QThread* thread, Action* worker, int timeoutMs)
 {
     if (worker)
         worker->requestStop();
-    if (!thread || !thread->isRunning())
+    // Not started, or really ended (isRunning() is already false while the
+    // clean-up after the event loop still runs).
+    if (!thread || thread->wait(0))
         return true;
     thread->quit();
     if (thread == QThread::currentThread()) {
@@ -38,20 +40,23 @@ bool stop(QThread* thread, Action* worker, int timeoutMs)
         return false;
     }
 
+    // Serve posted events while waiting: a worker may be blocked in a
+    // blocking-queued report to this thread, even inside its clean-up after
+    // finished() (isFinished() is already true then, so only wait() tells
+    // that the thread has really ended).
     QDeadlineTimer deadline(timeoutMs);
     if (!thread->wait(0)) {
         QEventLoop loop;
-        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(int(qMax<qint64>(0, deadline.remainingTime())));
-        // finished() may have come before the connection was made.
-        if (!thread->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (thread->wait(0) || deadline.hasExpired())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    // finished() is emitted just before the thread really ends.
-    if (thread->wait((unsigned long)qMax<qint64>(50, deadline.remainingTime())))
+    if (thread->wait(0))
         return true;
     qCritical("a worker thread did not stop within %d ms; it is left running", timeoutMs);
     return false;

@@ -1,4 +1,73 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>cannot find the config of style</source>
+        <translation>找不到样式配置</translation>
+    </message>
+</context>
+<context>
+    <name>TabWidthSettingDlg</name>
+    <message>
+        <source>TabWidthSettingDlg</source>
+        <translation>设置Tab宽度</translation>
+    </message>
+    <message>
+        <source>Tab Width:</source>
+        <translation>Tab宽度:</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>VornRemoveProjectDlg</name>
+    <message>
+        <source>VornRemoveProjectDlg</source>
+        <translation>移除项目</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete the project, and close any open files</source>
+        <translation>确定移除该项目并关闭其打开的文件吗</translation>
+    </message>
+    <message>
+        <source>Whether to delete the local file</source>
+        <translation>同时删除本地文件</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>否</translation>
+    </message>
+</context>
 </TS>
