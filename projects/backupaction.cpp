@@ -45,9 +45,10 @@ void BackupAction::backupTimeout()
 {
     // The buffers belong to the GUI thread: the copy is made there while this
     // thread waits.
-    if (mainWindow) {
+    MyMainWindow* window = mainWindow;
+    if (window && !stopRequested()) {
         const QString folder = backupPath;
-        QMetaObject::invokeMethod(mainWindow, [this, folder]() { mainWindow->BackupModifiedFiles(folder); },
+        QMetaObject::invokeMethod(window, [window, folder]() { window->BackupModifiedFiles(folder); },
                                   Qt::BlockingQueuedConnection);
     }
 }

@@ -860,6 +860,8 @@ MyMainWindow::~MyMainWindow()
         const int remaining = int(qMax<qint64>(50, deadline.remainingTime()));
         ended[i] = !workers[i].thread->isRunning() || ActionThread::stop(workers[i].thread, workers[i].worker, remaining);
     }
+    // A backup worker left running must not reach this window any more.
+    m_backupAction->mainWindow = nullptr;
 
     if (m_luaState)
         lua_close(m_luaState);
