@@ -245,6 +245,9 @@ void MyMainWindow::initDialog()
     m_command->setObjectName(QStringLiteral("_command_tab_widget"));
     m_command->setMinimumSize(50, 0);
     m_horizSplit->addWidget(m_command);
+    // The editor takes what the window gains; the side panel keeps its width.
+    m_horizSplit->setStretchFactor(0, 1);
+    m_horizSplit->setStretchFactor(1, 0);
 
     m_tipWidget = new Instruction(nullptr);
     m_tipWidget->setObjectName(QStringLiteral("_tip_widget"));

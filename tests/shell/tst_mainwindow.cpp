@@ -118,6 +118,7 @@ private slots:
     void titleBarDrag();
     void startDoesNotWaitForTheUpdateCheck();
     void windowFitsTheScreen();
+    void resizeKeepsTheSidePanels();
 
     void errorLineOpensFile_data();
     void errorLineOpensFile();
@@ -923,6 +924,22 @@ void tst_MainWindow::windowFitsTheScreen()
     if (MyTotalWindow::sDefaultHeight > area.height())
         QCOMPARE(size.height(), qMax(int(0.8 * area.height()), minimum.height()));
     QCOMPARE(m_window->geometry().center(), area.center());
+}
+
+void tst_MainWindow::resizeKeepsTheSidePanels()
+{
+    m_window->show();
+    m_window->resize(1300, 760);
+    QTest::qWait(10);
+    auto* mainSplit = main()->findChild<QSplitter*>(QStringLiteral("_main_split"));
+    auto* horizSplit = mainSplit->findChild<QSplitter*>(QStringLiteral("_horiz_split"));
+    QVERIFY(mainSplit && horizSplit);
+    QList<int> sizes = mainSplit->sizes();
+    QCOMPARE(sizes.value(0), 0);  // the project tree is closed at start
+    QVERIFY2(qAbs(sizes.value(1) - 200) <= 2, qPrintable(QString::number(sizes.value(1))));
+    QVERIFY(sizes.value(2) > 500);
+    const QList<int> horiz = horizSplit->sizes();
+    QVERIFY2(qAbs(horiz.value(1) - 200) <= 2, qPrintable(QString::number(horiz.value(1))));
 }
 
 // ---------------------------------------------------------------------------
