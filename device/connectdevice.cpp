@@ -1,9 +1,12 @@
 #include "device/connectdevice.h"
 
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include "device/runscriptaction.h"
 
 ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDebugInfo* outputPane,
                              const QString& address, int port)
@@ -21,6 +24,20 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     layout->addRow(tr("port"), m_portEdit);
     layout->addRow(button);
     connect(button, &QPushButton::clicked, this, &ConnectDevice::connectToDevice);
+    m_status = new QLabel(this);
+    layout->addRow(m_status);
+    if (m_worker)
+        connect(m_worker, &RunScriptAction::connectResult, this, &ConnectDevice::onConnectResult);
+}
+
+void ConnectDevice::onConnectResult(bool ok)
+{
+    if (!isVisible())
+        return;
+    if (ok)
+        accept();
+    else
+        m_status->setText(tr("connect failed"));
 }
 
 void ConnectDevice::InitIPComboBox()
@@ -32,8 +49,8 @@ void ConnectDevice::connectToDevice()
     m_address = m_addressEdit->text().simplified();
     m_port = quint16(m_portEdit->value());
     if (m_worker) {
-        QMetaObject::invokeMethod(reinterpret_cast<QObject*>(m_worker), "OnConnectSocket", Qt::QueuedConnection,
+        QMetaObject::invokeMethod(m_worker, "OnConnectSocket", Qt::QueuedConnection,
                                   Q_ARG(QString, m_address), Q_ARG(quint16, m_port), Q_ARG(bool, true));
+        m_status->setText(tr("connecting"));
     }
-    accept();
 }

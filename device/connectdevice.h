@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class ManageDebugInfo;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class RunScriptAction;
@@ -25,6 +26,7 @@ signals:
 
 private slots:
     void connectToDevice();
+    void onConnectResult(bool ok);
 
 private:
     RunScriptAction* m_worker;
@@ -33,4 +35,5 @@ private:
     quint16 m_port;
     QLineEdit* m_addressEdit = nullptr;
     QSpinBox* m_portEdit = nullptr;
+    QLabel* m_status = nullptr;
 };

@@ -18,7 +18,8 @@
 #include <QStringList>
 
 #include "device/debugscriptaction.h"
-#include "device/runscriptaction_standin.h"
+#include "device/runscriptaction.h"
+#include "device/runscriptwindow.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
@@ -62,7 +63,7 @@ class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
 
-class MyMainWindow : public QFrame
+class MyMainWindow : public QFrame, public RunScriptWindow
 {
     Q_OBJECT
 public:
@@ -101,7 +102,8 @@ public:
 
     // --- projects and backup
     ManageProject* getCurrentProject(bool showMessage);
-    void saveProjectModifiedFiles(ManageProject* project);
+    void saveProjectModifiedFiles(ManageProject* project) override;
+    bool CreateTempProjiect(ManageProject*& project) override;
     void BackupModifiedFiles(QString folder);
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();

@@ -21,6 +21,7 @@
 #include "capture/pictureedit.h"
 #include "commands/mycommand.h"
 #include "device/connectdevice.h"
+#include "device/managesocket.h"
 #include "device/managedebuginfo.h"
 #include "device/vorndebugtoolbar.h"
 #include "editor/managedocument.h"
@@ -37,8 +38,7 @@
 
 void MyMainWindow::applyScreenshotsPath()
 {
-    // The device link reads the folder from ManageSocket::screenshotPath.
-    Q_UNUSED(m_screenshotsPath);
+    ManageSocket::setScreenshotPath(m_screenshotsPath);
 }
 
 void MyMainWindow::resetRunControls()
@@ -73,8 +73,12 @@ void MyMainWindow::run()
         addDeviceIp();
         return;
     }
-    if (!getCurrentProject(true))
+    ManageProject* project = getCurrentProject(true);
+    if (!project)
         return;
+    m_runScriptAction->setProject(project);
+    m_runScriptAction->setWindow(this);
+    m_runScriptAction->setActionType(ActionType::RunScript);
     emit runScript();
 }
 
@@ -119,11 +123,23 @@ void MyMainWindow::PreviewUi()
         addDeviceIp();
         return;
     }
-    if (!getCurrentProject(false)) {
+    ManageProject* project = getCurrentProject(false);
+    if (!project) {
         m_debugInfo->inputString(QObject::tr("preview ui fail"));
         return;
     }
+    m_runScriptAction->setProject(project);
+    m_runScriptAction->setWindow(this);
+    m_runScriptAction->setActionType(ActionType::PreviewUi);
     emit runScript();
+}
+
+bool MyMainWindow::CreateTempProjiect(ManageProject*& project)
+{
+    // The preview project is built by the UI preview; until it exists there
+    // is nothing to preview.
+    Q_UNUSED(project);
+    return false;
 }
 
 void MyMainWindow::addDeviceIp()

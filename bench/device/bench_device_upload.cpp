@@ -1,0 +1,142 @@
+// A 100 MB package sent to the phone stand-in over loopback, against a plain
+// loopback TCP transfer of the same bytes in the same run.
+//   bench device_upload: <ratio>x vs plain loopback TCP (target >= 0.5)
+// ratio = plain time / link time (the link's share of plain throughput).
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+
+#include "device/managesocket.h"
+#include "shell/seams.h"
+#include "tools/phonestandin/standinhost.h"
+
+namespace {
+
+constexpr qint64 kSize = 100ll * 1024 * 1024;
+
+// Receives and discards bytes on its own thread, counting them.
+class Sink : public QObject
+{
+public:
+    std::atomic<qint64> received{0};
+    QTcpServer* server = nullptr;
+    quint16 port = 0;
+
+    void listen()
+    {
+        server = new QTcpServer(this);
+        server->listen(QHostAddress("127.0.0.1"), 0);
+        port = server->serverPort();
+        connect(server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = server->nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                received += s->readAll().size();
+            });
+        });
+    }
+};
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+double plainTransfer(const QString& path)
+{
+    QThread thread;
+    Sink sink;
+    sink.moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(&sink, [&] { sink.listen(); }, Qt::BlockingQueuedConnection);
+
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QElapsedTimer clock;
+    clock.start();
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", sink.port);
+    socket.waitForConnected(5000);
+    while (true) {
+        const QByteArray block = file.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        socket.write(block);
+        while (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(30000);
+    }
+    waitUntil([&] { return sink.received.load() >= kSize; }, 120000);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    QMetaObject::invokeMethod(&sink, [&] { delete sink.server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return seconds;
+}
+
+double linkTransfer(const QString& path, const QString& workDir)
+{
+    PhoneStandIn::Options o;
+    o.address = QHostAddress("127.0.0.1");
+    o.tcpPort = 0;
+    o.udp = false;
+    o.runScripts = false;
+    o.workDir = workDir;
+    StandInHost host(o);
+    host.start();
+    host.call([](PhoneStandIn* s) { s->setRecordChunks(false); });
+    ManageSocket link(nullptr);
+    link.connectHost("127.0.0.1", host.tcpPort(), false);
+    waitUntil([&] { return host.count(19) >= 1; }, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    link.runScript(path);
+    waitUntil([&] { return !host.packages().isEmpty(); }, 120000);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (host.packages().isEmpty() || host.packages().first().size != kSize)
+        std::fprintf(stderr, "bench device_upload: the stand-in did not get the whole package\n");
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.qmr");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 131) ^ (i >> 7));
+        for (qint64 done = 0; done < kSize; done += block.size())
+            f.write(block);
+    }
+    // Best of three for each side, alternating, so both see the same machine.
+    double plain = 1e9, ours = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        plain = std::min(plain, plainTransfer(path));
+        ours = std::min(ours, linkTransfer(path, dir.path()));
+    }
+    std::fprintf(stderr, "device_upload: plain %.3f s, link %.3f s for %lld bytes\n", plain, ours, kSize);
+    std::printf("bench device_upload: %.2fx vs plain loopback TCP (target >= 0.5)\n", plain / ours);
+    return 0;
+}

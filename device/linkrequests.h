@@ -1,0 +1,37 @@
+#pragma once
+// The four requests the computer sends to the phone, serialized (without the
+// frame head).  Each carries result 0, the subcmd of its body and exactly
+// that one body field, present even when the body message is empty.
+
+#include <QByteArray>
+#include <QString>
+
+namespace LinkRequests {
+
+enum Subcmd : int {
+    ScriptPlayReq = 3,
+    ScriptPlayRes = 4,
+    ScriptStopReq = 5,
+    ScriptStopRes = 6,
+    ErrorResponseReq = 7,
+    LogResponseReq = 9,
+    DeviceInfoReq = 19,
+    DeviceInfoRes = 20,
+    CatchScreenReq = 21,
+    CatchScreenRes = 22
+};
+
+constexpr int kDeviceInfoTimeout = 10000;
+constexpr int kPackageFileId = 11;
+
+QByteArray deviceInfo();
+QByteArray stop();
+QByteArray catchScreen(int orientation);
+// One chunk of a script package; totalSize is the size of the whole file.
+QByteArray scriptChunk(const QString& scriptName, quint64 totalSize, const QByteArray& chunk);
+
+// The script name sent with a package: the file name without its folder, up
+// to its first dot.
+QString scriptNameOf(const QString& packagePath);
+
+} // namespace LinkRequests

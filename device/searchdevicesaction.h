@@ -1,0 +1,36 @@
+#pragma once
+// One device search on the connect dialog's search thread: DoAction starts
+// it, the devices go out with ShowDevices when it ends, and the thread then
+// quits; OnFinish removes the searcher.
+
+#include <QMap>
+#include <QString>
+#include <functional>
+
+#include "shell/actionthread.h"
+
+class DevicesSearcher;
+
+class SearchDevicesAction : public ActionThread::Action
+{
+    Q_OBJECT
+public:
+    SearchDevicesAction();
+    ~SearchDevicesAction() override;
+
+    // Called on every new searcher before the search begins (tests use it to
+    // point the probes at stand-ins).
+    void setSearcherSetup(std::function<void(DevicesSearcher*)> setup) { m_setup = std::move(setup); }
+
+signals:
+    void ShowDevices(QMap<QString, QString> devices);
+
+public slots:
+    void DoAction() override;
+    void OnFinish() override;
+    void OnFinishSearch(QMap<QString, QString> devices);
+
+private:
+    DevicesSearcher* m_searcher = nullptr;
+    std::function<void(DevicesSearcher*)> m_setup;
+};

@@ -1,0 +1,187 @@
+#include "device/vmconnecthelper.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextCodec>
+#include <QtDebug>
+
+#include "shell/seams.h"
+
+std::atomic<bool> VMConnectHelper::sStopConnect{false};
+
+bool ProcessHacker::KillProcessByPort(int)
+{
+    return false;
+}
+
+VMConnectHelper::VMConnectHelper(QString ip)
+    : m_ip(std::move(ip))
+{
+}
+
+QString VMConnectHelper::adbProgram()
+{
+    return Seams::programDir() + QStringLiteral("/adb/adb");
+}
+
+bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QString& error)
+{
+    output.clear();
+    error.clear();
+    const QString program = adbProgram();
+    const QFileInfo info(program);
+    bool ran = false;
+    if (info.exists() && info.isExecutable()) {
+        QProcess adb;
+        adb.start(program, args, QIODevice::ReadWrite);
+        if (adb.waitForStarted(kCommandMs)) {
+            ran = true;
+            if (!adb.waitForFinished(kCommandMs)) {
+                adb.kill();
+                adb.waitForFinished(1000);
+            }
+            QTextCodec* codec = QTextCodec::codecForLocale();
+            error = codec->toUnicode(adb.readAllStandardError());
+            output = codec->toUnicode(adb.readAllStandardOutput());
+        }
+    }
+    if (!ran) {
+        m_adbFailed = true;
+        qCritical() << "cannot run" << program;
+    }
+    qInfo().noquote() << "cmd:" + args.join(QLatin1Char(' '));
+    qInfo().noquote() << "cmd err:" + error;
+    qInfo().noquote() << "cmd output:" + output;
+    return ran;
+}
+
+bool VMConnectHelper::StartAdbServer()
+{
+    QString output, error;
+    ExecuteAdbCmd({QStringLiteral("start-server")}, output, error);
+    static const QRegularExpression outOfDate(QStringLiteral("adb\\s+server\\s+is\\s+out\\s+of\\s+date.\\s+killing.."));
+    static const QRegularExpression noAck(
+        QStringLiteral("(adb|ADB)\\s+server\\s+didn't\\s+(ack|ACK)\\s+\\*\\s+failed\\s+to\\s+start\\s+daemon\\s+\\*"));
+    if (outOfDate.match(output).hasMatch() && noAck.match(error).hasMatch()) {
+        qInfo() << "now try to kill the adb process";
+        if (!ProcessHacker::KillProcessByPort(kAdbServerPort)) {
+            qInfo() << "kill the adb process fail";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VMConnectHelper::KillAdbServer()
+{
+    QString output, error;
+    ExecuteAdbCmd({QStringLiteral("kill-server")}, output, error);
+    return true;
+}
+
+QString VMConnectHelper::ExcAdbDevicesCmd()
+{
+    QString output, error;
+    ExecuteAdbCmd({QStringLiteral("devices")}, output, error);
+    output.remove(QLatin1Char('\r'));
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    // The first line is adb's heading; an empty line ends the list.
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString serial = lines.at(i).split(QLatin1Char('\t'), Qt::KeepEmptyParts).first();
+        if (!serial.startsWith(QLatin1String("127.0.0.1")))
+            return serial;
+    }
+    return QString();
+}
+
+int VMConnectHelper::ExcAdbForward(const QString& serial, quint16 localPort, quint16 remotePort)
+{
+    QString output, error;
+    ExecuteAdbCmd({QStringLiteral("-s"), serial, QStringLiteral("forward"),
+                   QStringLiteral("tcp:%1").arg(localPort), QStringLiteral("tcp:%1").arg(remotePort)},
+                  output, error);
+    if (error.isEmpty())
+        return Forwarded;
+    return error.contains(QLatin1String("offline")) ? DeviceOffline : ForwardError;
+}
+
+bool VMConnectHelper::ExcAdbConnect(const QString& address)
+{
+    QString output, error;
+    ExecuteAdbCmd({QStringLiteral("connect"), address}, output, error);
+    return !output.contains(QLatin1String("unable to connect to"));
+}
+
+bool VMConnectHelper::ExcAdbTcpipCmd(const QString& serial)
+{
+    QString output, error;
+    ExecuteAdbCmd({QStringLiteral("-s"), serial, QStringLiteral("tcpip"), QString::number(kTcpipPort)}, output, error);
+    return error.isEmpty();
+}
+
+bool VMConnectHelper::ConnectVM()
+{
+    QSettings config(Seams::programDir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    bool result = false;
+    for (;;) {
+        if (m_ip != QLatin1String("127.0.0.1"))
+            return result;
+        if (result)
+            return true;
+        if (sStopConnect || m_adbFailed)
+            return false;
+        if (m_passes == kMaxPasses)
+            return false;
+        if (!StartAdbServer()) {
+            // Repeating the start cannot help while the stale server stays.
+            if (++m_staleStarts >= kMaxStaleStarts)
+                return false;
+            continue;
+        }
+        if (m_adbFailed)
+            return false;
+
+        const QString serial = ExcAdbDevicesCmd();
+        if (!serial.isEmpty() && ExcAdbForward(serial, kForwardPort, kForwardPort) == Forwarded && !m_adbFailed) {
+            result = true;
+            continue;
+        }
+
+        config.beginGroup(QStringLiteral("vmConfig"));
+        const QStringList keys = config.childKeys();
+        if (!sStopConnect) {
+            int lastForward = Forwarded;
+            for (const QString& key : keys) {
+                const QString address = config.value(key).toString();
+                qInfo().noquote() << "try to connect vm " + key;
+                if (address.isEmpty() || sStopConnect || !ExcAdbConnect(address))
+                    continue;
+                if (!sStopConnect) {
+                    lastForward = ExcAdbForward(address, kForwardPort, kForwardPort);
+                    if (lastForward == Forwarded)
+                        result = true;
+                }
+                if (!result && lastForward == DeviceOffline) {
+                    const QString usable = ExcAdbDevicesCmd();
+                    if (!sStopConnect) {
+                        if (usable.isEmpty())
+                            result = true;  // the caller's own retry decides
+                        else if (ExcAdbTcpipCmd(usable) && ExcAdbConnect(address)
+                                 && ExcAdbForward(address, kForwardPort, kForwardPort) == Forwarded)
+                            result = true;
+                    }
+                }
+                if (m_adbFailed)
+                    result = false;
+                if (result || sStopConnect || m_adbFailed)
+                    break;
+            }
+        }
+        config.endGroup();
+        ++m_passes;
+        if (!result && !sStopConnect && !m_adbFailed)
+            KillAdbServer();
+    }
+}

@@ -1,0 +1,687 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "device/linkrequests.h"
+#include "device/managesocket.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/standinfixture.h"
+
+using M = PhoneStandIn::Misbehaviour;
+
+namespace {
+
+QStringList texts(const QSignalSpy& spy)
+{
+    QStringList list;
+    for (const auto& args : spy)
+        list << args.at(0).toString();
+    return list;
+}
+
+QStringList allLines(const QSignalSpy& spy)
+{
+    QStringList list;
+    for (const auto& args : spy)
+        list += args.at(0).toStringList();
+    return list;
+}
+
+// A listener whose accept queue is full: a further connect is never answered.
+struct HangingListener
+{
+    int fd = -1;
+    std::vector<int> fill;
+    quint16 port = 0;
+    HangingListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7f000001);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fill.push_back(c);
+        }
+    }
+    ~HangingListener()
+    {
+        for (int c : fill)
+            ::close(c);
+        ::close(fd);
+    }
+};
+
+// Connects and waits until the stand-in has the connection (its first
+// request has arrived), so that what the test makes it send reaches the link.
+bool connectTo(ManageSocket& link, StandInHost& host)
+{
+    if (!link.connectHost(host.address(), host.tcpPort(), false))
+        return false;
+    return StandIn::waitFor([&host] { return host.count(LinkRequests::DeviceInfoReq) >= 1; });
+}
+
+} // namespace
+
+class tst_ManageSocket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The link's debug lines (one per message) would drown the output.
+        QLoggingCategory::setFilterRules("default.debug=false");
+    }
+
+    void init()
+    {
+        Seams::clearIntervals();
+        // Long by default so that only the test that wants ticks gets them.
+        Seams::setInterval("ManageSocket.heartbeat", 600000);
+        Seams::setInterval("ManageSocket.logBatch", 600000);
+    }
+
+    void firstDeviceInformationEstablishes()
+    {
+        auto o = StandIn::options();
+        o.name = QString::fromUtf8("Pad;one:\x01x\xc3\xa9");
+        o.appVersion = "2.0.020";
+        o.misbehaviour = M::Silence;  // answers only when told
+        auto host = StandIn::start(o);
+
+        ManageSocket link(nullptr);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(link.connectHost("127.0.0.1", host->tcpPort(), true));
+        QTRY_COMPARE(host->count(LinkRequests::DeviceInfoReq), 1);
+        QVERIFY(!link.isConnected());
+
+        host->call([](PhoneStandIn* s) { s->sendDeviceInfo(); });
+        QTRY_COMPARE(names.count(), 1);
+        QVERIFY(link.isConnected());
+        QCOMPARE(names.at(0).at(0).toString(), QString::fromUtf8("Pad_one__x\xc3\xa9"));
+        QCOMPARE(names.at(0).at(1).toString(), QString("2.0.020"));
+        QCOMPARE(texts(logs), QStringList{"connect successful"});
+        QVERIFY(!link.localAddress().isEmpty());
+
+        // A second answer is a heartbeat answer: silent.
+        host->call([](PhoneStandIn* s) {
+            s->sendDeviceInfo();
+            s->sendStarted();
+        });
+        QSignalSpy started(&link, &ManageSocket::stopRunning);
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(names.count(), 1);
+        QCOMPARE(texts(logs), QStringList{"connect successful"});
+    }
+
+    void connectFailure_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::newRow("reported") << true;
+        QTest::newRow("silent") << false;
+    }
+
+    void connectFailure()
+    {
+        QFETCH(bool, report);
+        ManageSocket link(nullptr);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(!link.connectHost("127.0.0.1", StandIn::closedPort(), report));
+        QVERIFY(!link.isConnected());
+        QCOMPARE(texts(logs), report ? QStringList{"connect failed"} : QStringList{});
+    }
+
+    void stopConnectEndsAPendingAttempt()
+    {
+        HangingListener listener;
+        auto flags = std::make_shared<LinkFlags>();
+        ManageSocket link(nullptr, flags);
+        std::thread other([flags] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            flags->stopConnect = true;  // what the GUI thread does
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = link.connectHost("127.0.0.1", listener.port, false);
+        const qint64 took = clock.elapsed();
+        other.join();
+        QVERIFY(!ok);
+        // Well inside the 5 s the attempt would otherwise wait.
+        QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+        QCOMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
+    }
+
+    void uploadChunks_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::newRow("24,577 bytes: 24,576 + 1") << 24577 << QList<int>{24576, 1};
+        QTest::newRow("exactly one chunk") << 24576 << QList<int>{24576};
+        QTest::newRow("small") << 10 << QList<int>{10};
+        QTest::newRow("empty file: no frame") << 0 << QList<int>{};
+    }
+
+    void uploadChunks()
+    {
+        QFETCH(int, size);
+        QFETCH(QList<int>, chunks);
+        auto host = StandIn::start(StandIn::options());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("my.game.qmr");
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            content[i] = char(i * 7);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        ManageSocket link(nullptr);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        QVERIFY(link.runScript(path));
+        QTRY_COMPARE(host->count(LinkRequests::ScriptPlayReq), chunks.size());
+        QStringList t = texts(logs);
+        t.removeAll("connect successful");  // the answer to the connection's request
+        QCOMPARE(t, QStringList({"start to run script...", "send message over..."}));
+
+        QByteArray joined;
+        int i = 0;
+        for (const auto& r : host->requests()) {
+            if (r.subcmd != LinkRequests::ScriptPlayReq)
+                continue;
+            const auto m = StandIn::parse(r.frame);
+            QCOMPARE(m.result(), 0);
+            const auto& fo = m.script_play_req().file_object();
+            QCOMPARE(m.script_play_req().script_name(), std::string("my"));
+            QCOMPARE(fo.id(), 11);
+            QCOMPARE(int(fo.filetype()), 109);
+            QCOMPARE(fo.size(), quint64(size));
+            QCOMPARE(int(fo.file_bytes().size()), chunks.at(i++));
+            joined += QByteArray::fromStdString(fo.file_bytes());
+        }
+        QCOMPARE(joined, content);
+    }
+
+    void unopenablePackageIsAFailure()
+    {
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        QVERIFY(!link.runScript("/nonexistent/folder/x.qmr"));
+        const QStringList t = texts(logs);
+        QVERIFY(!t.contains("send message over..."));
+        QVERIFY(t.last().startsWith("error:"));
+        QVERIFY(t.last().contains("/nonexistent/folder/x.qmr"));
+        QCOMPARE(host->count(LinkRequests::ScriptPlayReq), 0);
+    }
+
+    void pauseEndsAnUpload()
+    {
+        auto host = StandIn::start(StandIn::options());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.qmr");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(48 * 1024 * 1024, 'x'));
+        f.close();
+        const int allChunks = 48 * 1024 * 1024 / ManageSocket::kChunkSize;
+
+        auto flags = std::make_shared<LinkFlags>();
+        ManageSocket link(nullptr, flags);
+        QVERIFY(connectTo(link, *host));
+        // The pause arrives from another thread once the phone has the
+        // first chunk, as the GUI's would during a long upload.
+        host->call([flags](PhoneStandIn* s) {
+            QObject::connect(s, &PhoneStandIn::requestReceived, s, [flags](int subcmd) {
+                if (subcmd == LinkRequests::ScriptPlayReq)
+                    flags->paused = true;
+            });
+        });
+        QVERIFY(link.runScript(path));
+        QVERIFY(flags->paused);
+        QTest::qWait(100);
+        QVERIFY2(host->count(LinkRequests::ScriptPlayReq) < allChunks,
+                 qPrintable(QString::number(host->count(LinkRequests::ScriptPlayReq))));
+
+        // Paused: a new upload does not even start.
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(!link.runScript(path));
+        QVERIFY(logs.isEmpty());
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<PhoneStandIn::Misbehaviour>("mode");
+        QTest::addColumn<bool>("bad");
+        QTest::newRow("no marker") << M::NoMarker << true;
+        QTest::newRow("length with bit 31") << M::Bit31Length << true;
+        QTest::newRow("zero length frames are ignored") << M::ZeroLength << false;
+        QTest::newRow("byte by byte") << M::ByteByByte << false;
+        QTest::newRow("two frames in one write") << M::TwoInOne << false;
+        QTest::newRow("missing fields: acted on") << M::MissingFields << false;
+    }
+
+    void framing()
+    {
+        QFETCH(PhoneStandIn::Misbehaviour, mode);
+        QFETCH(bool, bad);
+        auto o = StandIn::options();
+        o.misbehaviour = bad ? M::Silence : mode;
+        auto host = StandIn::start(o);
+
+        ManageSocket link(nullptr);
+        QSignalSpy errors(&link, &ManageSocket::sockError);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        if (bad) {
+            // One bad frame: one report, and nothing of it is acted on.
+            host->call([mode](PhoneStandIn* s) {
+                s->setMisbehaviour(mode);
+                s->sendStarted();
+            });
+            QTRY_COMPARE(errors.count(), 1);
+            QCOMPARE(state.count(), 0);
+        } else {
+            // The answer to the connection's request, then one more message.
+            host->call([](PhoneStandIn* s) { s->sendStarted(); });
+            QTRY_COMPARE(state.count(), 1);
+            QCOMPARE(names.count(), 1);
+            QCOMPARE(names.at(0).at(1).toString(), mode == M::MissingFields ? QString() : QString("2.1.0"));
+            QCOMPARE(errors.count(), 0);
+        }
+
+        // The next well-formed data is read afresh.
+        host->call([](PhoneStandIn* s) {
+            s->setMisbehaviour(M::None);
+            s->sendStopped();
+        });
+        QTRY_COMPARE(state.count(), bad ? 1 : 2);
+        QCOMPARE(state.last().at(0).toInt(), 1);
+        QCOMPARE(errors.count(), bad ? 1 : 0);
+    }
+
+    void oversizedFrameIsAFramingError()
+    {
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy bad(&link, &ManageSocket::sockError);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        QByteArray head("s");
+        FrameCutter::appendLittleEndian(head, 16u * 1024 * 1024 + 1);
+        host->call([head](PhoneStandIn* s) { s->sendRaw(head + QByteArray(1000, 'z')); });
+        QTRY_COMPARE(bad.count(), 1);
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE(state.count(), 1);
+        QCOMPARE(bad.count(), 1);
+    }
+
+    void logLineFormat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("plain") << "hello" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] hello\\n$";
+        QTest::newRow("error prefix") << "error:main.lua:3: boom" << "^error message:main.lua:3: boom\\n$";
+        QTest::newRow("prefix is case-sensitive") << "Error:x" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] Error:x\\n$";
+        QTest::newRow("empty") << "" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] \\n$";
+    }
+
+    void logLineFormat()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        const QString line = ManageSocket::formatLogLine(text);
+        QVERIFY2(QRegularExpression(pattern).match(line).hasMatch(), qPrintable(line));
+    }
+
+    // Each row: lines sent before the first tick, then the sizes of the
+    // batches of the following ticks and the index of each batch's first line.
+    void logBatching_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("batches");
+        QTest::addColumn<QList<int>>("firsts");
+        QTest::newRow("3,000 lines: three batches") << 3000 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 1000, 2000};
+        QTest::newRow("1,000 lines: one batch") << 1000 << QList<int>{1000, 0} << QList<int>{0};
+        QTest::newRow("12,000 lines: the backlog keeps the newest 2,000")
+            << 12000 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 10000, 11000};
+        QTest::newRow("11,000 lines: 10,000 left is no backlog yet")
+            << 11000 << QList<int>{1000, 1000} << QList<int>{0, 1000};
+        QTest::newRow("40,000 lines between two ticks stay bounded")
+            << 40000 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 38000, 39000};
+    }
+
+    void logBatching()
+    {
+        QFETCH(int, lines);
+        QFETCH(QList<int>, batches);
+        QFETCH(QList<int>, firsts);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy batchSpy(&link, &ManageSocket::logMessages);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        host->call([lines](PhoneStandIn* s) {
+            QStringList l;
+            for (int i = 0; i < lines; ++i)
+                l << QString("line %1").arg(i);
+            s->sendLogs(l);
+            s->sendStarted();  // marks the end of the lines
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 20000);
+        for (int i = 0; i < batches.size(); ++i) {
+            QVERIFY(QMetaObject::invokeMethod(&link, "showLogTimeout"));
+            if (batches.at(i) == 0) {
+                QCOMPARE(batchSpy.count(), i);
+                break;
+            }
+            QCOMPARE(batchSpy.count(), i + 1);
+            const QStringList batch = batchSpy.at(i).at(0).toStringList();
+            QCOMPARE(batch.size(), batches.at(i));
+            QVERIFY2(batch.first().endsWith(QString("] line %1\n").arg(firsts.at(i))), qPrintable(batch.first()));
+        }
+    }
+
+    void logTimerDeliversBatches()
+    {
+        Seams::setInterval("ManageSocket.logBatch", 30);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy batchSpy(&link, &ManageSocket::logMessages);
+        QVERIFY(connectTo(link, *host));
+        host->call([](PhoneStandIn* s) {
+            s->sendLog("one");
+            s->sendLog("error:two");
+        });
+        QTRY_COMPARE(allLines(batchSpy).size(), 2);
+        QVERIFY(allLines(batchSpy).at(0).endsWith("] one\n"));
+        QCOMPARE(allLines(batchSpy).at(1), QString("error message:two\n"));
+    }
+
+    void screenshots()
+    {
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.filePath("shots"));
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QVERIFY(connectTo(link, *host));
+
+        link.catchScreen(1);
+        QTRY_COMPARE(host->count(LinkRequests::CatchScreenReq), 1);
+        for (const auto& r : host->requests()) {
+            if (r.subcmd == LinkRequests::CatchScreenReq)
+                QCOMPARE(StandIn::parse(r.frame).device_screen_req().script_coordinate(), 1);
+        }
+        QTRY_COMPARE(shots.count(), 1);  // the stand-in's picture, in chunks
+
+        QByteArray picture(250000, Qt::Uninitialized);
+        for (int i = 0; i < picture.size(); ++i)
+            picture[i] = char(i % 251);
+        // Twice in a row: the second lands within the same second as a rule,
+        // and must not replace the first.
+        host->call([picture](PhoneStandIn* s) {
+            s->sendScreenshot(picture, 30000);
+            s->sendScreenshot(picture, 70000);
+        });
+        QTRY_COMPARE(shots.count(), 3);
+        const QStringList paths = texts(shots);
+        QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
+        for (int i = 1; i < 3; ++i) {
+            QVERIFY(paths.at(i).startsWith(dir.filePath("shots") + "/"));
+            QVERIFY(paths.at(i).endsWith(".png"));
+            QFile f(paths.at(i));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), picture);
+        }
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    void screenshotNameClashGetsASuffix()
+    {
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        // Files already named after this second and the next: neither may
+        // be replaced.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (int s = 0; s < 2; ++s) {
+            const QString path = dir.filePath(now.addSecs(s).toString("yyyyMMddhhmmss") + ".png");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            taken << path;
+        }
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QVERIFY(connectTo(link, *host));
+        host->call([](PhoneStandIn* s) { s->sendScreenshot("new picture", 4); });
+        QTRY_COMPARE(shots.count(), 1);
+        const QString path = shots.at(0).at(0).toString();
+        QVERIFY2(path.endsWith("_1.png"), qPrintable(path));
+        QVERIFY(taken.contains(path.left(path.size() - 6) + ".png"));
+        for (const QString& t : taken) {
+            QFile f(t);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("old"));
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("new picture"));
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    void screenshotFaults_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<quint64>("announced");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QStringList>("expected");  // "" for an empty path, "file:<size>" for a file
+        QTest::newRow("announced above 64 MiB: refused once")
+            << QByteArray(3000, 'a') << 1000 << quint64(64ull * 1024 * 1024 + 1) << true << QStringList{""};
+        QTest::newRow("past the size: restart with that chunk")
+            << QByteArray(2500, 'b') << 1000 << quint64(1500) << true << QStringList{"file:1500"};
+        QTest::newRow("folder not writable") << QByteArray(100, 'c') << 100 << quint64(0) << false << QStringList{""};
+    }
+
+    void screenshotFaults()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, chunk);
+        QFETCH(quint64, announced);
+        QFETCH(bool, writable);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ManageSocket::setScreenshotPath(writable ? dir.path() : dir.filePath("file/below"));
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        host->call([=](PhoneStandIn* s) {
+            s->sendScreenshot(bytes, chunk, announced);
+            s->sendStarted();
+        });
+        QTRY_COMPARE(state.count(), 1);
+        QCOMPARE(shots.count(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString path = shots.at(i).at(0).toString();
+            if (expected.at(i).isEmpty()) {
+                QCOMPARE(path, QString());
+            } else {
+                QCOMPARE(QFileInfo(path).size(), expected.at(i).mid(5).toLongLong());
+            }
+        }
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    void heartbeatAnswered()
+    {
+        Seams::setInterval("ManageSocket.heartbeat", 20);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QVERIFY(connectTo(link, *host));
+        QTRY_VERIFY(host->count(LinkRequests::DeviceInfoReq) >= 8);
+        QCOMPARE(host->connections(), 1);
+        QCOMPARE(lost.count(), 0);
+        QCOMPARE(names.count(), 1);
+        QVERIFY(link.isConnected());
+    }
+
+    void heartbeatSilenceReconnects()
+    {
+        Seams::setInterval("ManageSocket.heartbeat", 20);
+        auto o = StandIn::options();
+        auto host = StandIn::start(o);
+        ManageSocket link(nullptr);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QVERIFY(connectTo(link, *host));
+        QTRY_COMPARE(names.count(), 1);
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+        // The fourth silent tick reconnects; the connection stays established.
+        QTRY_VERIFY(host->connections() >= 2);
+        QCOMPARE(lost.count(), 0);
+        QVERIFY(link.isConnected());
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
+        QTest::qWait(100);
+        QCOMPARE(names.count(), 1);  // no new announcement
+        QCOMPARE(lost.count(), 0);
+    }
+
+    void heartbeatReconnectsExhausted()
+    {
+        Seams::setInterval("ManageSocket.heartbeat", 20);
+        auto o = StandIn::options();
+        auto host = StandIn::start(o);
+        ManageSocket link(nullptr);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QVERIFY(connectTo(link, *host));
+        QTRY_COMPARE(names.count(), 1);
+        host->call([](PhoneStandIn* s) {
+            s->setMisbehaviour(M::Silence);
+            s->stopListening();
+        });
+        QTRY_COMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        QVERIFY(!link.isConnected());
+        QVERIFY(link.deviceName().isEmpty());
+        QVERIFY(texts(logs).contains("disconnect from host"));
+        // The timers go on: each tick finds no socket to write to.
+        QTRY_VERIFY(texts(logs).count("socket is not writable") >= 2);
+    }
+
+    void remoteClose_data()
+    {
+        QTest::addColumn<bool>("established");
+        QTest::newRow("established: reported") << true;
+        QTest::newRow("TCP only: not reported") << false;
+    }
+
+    void remoteClose()
+    {
+        QFETCH(bool, established);
+        Seams::setInterval("ManageSocket.heartbeat", 20);
+        auto o = StandIn::options();
+        o.misbehaviour = established ? M::RemoteClose : M::Silence;
+        auto host = StandIn::start(o);
+        ManageSocket link(nullptr);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        if (!established) {
+            QTRY_VERIFY(host->count(LinkRequests::DeviceInfoReq) >= 1);
+            host->call([](PhoneStandIn* s) { s->closeClient(); });
+        }
+        QTRY_COMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(150);  // several heartbeat periods
+        QCOMPARE(lost.count(), established ? 1 : 0);
+        QCOMPARE(texts(logs).contains("disconnect from host"), established);
+        QVERIFY(!link.isConnected());
+        // Closed: timers stopped, no reconnect, no further requests.
+        QCOMPARE(host->connections(), 1);
+        QVERIFY(!texts(logs).contains("socket is not writable"));
+    }
+
+    void dropOnRequestAlwaysReports()
+    {
+        ManageSocket link(nullptr);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        link.disConnectLink();
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        QCOMPARE(texts(logs), QStringList{"disconnect from host"});
+    }
+
+    void requestsNeedASocket()
+    {
+        ManageSocket link(nullptr);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        link.getDeviceName();
+        link.catchScreen(0);
+        link.stopRun();
+        QCOMPARE(texts(logs), QStringList({"socket is not writable", "socket is not writable", "socket is not writable"}));
+    }
+
+    void stopAnswered()
+    {
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        link.stopRun();
+        QVERIFY(texts(logs).contains("send stop command..."));
+        QTRY_COMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toInt(), 1);
+        QVERIFY(texts(logs).contains("running is stoped"));
+        const auto stops = host->requests();
+        QCOMPARE(stops.last().subcmd, int(LinkRequests::ScriptStopReq));
+        QCOMPARE(stops.last().frame, FrameCutter::frameToPhone(LinkRequests::stop()));
+    }
+
+    void pausedLinkDropsReceivedData()
+    {
+        auto flags = std::make_shared<LinkFlags>();
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr, flags);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QVERIFY(connectTo(link, *host));
+        QTRY_COMPARE(names.count(), 1);
+        flags->paused = true;
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTest::qWait(100);
+        QCOMPARE(state.count(), 0);
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_ManageSocket)
+#include "tst_managesocket.moc"

@@ -1,0 +1,204 @@
+#include <QTemporaryDir>
+#include <QtTest>
+#include <thread>
+
+#include "device/vmconnecthelper.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/fakeadb.h"
+
+namespace {
+
+// One adb call: the arguments as the fake logs them ("[a][b]"), and what it
+// answers on standard output and standard error.
+struct Call
+{
+    QString args;
+    QString out;
+    QString err;
+};
+
+
+
+const QString kDevicesHead = "List of devices attached\n";
+const QString kStaleOut = "* daemon not running\nadb server is out of date.  killing...\n";
+const QString kStaleErr = "ADB server didn't ACK\n* failed to start daemon *\n";
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Call>)
+
+class tst_VMConnectHelper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { VMConnectHelper::sStopConnect = false; }
+    void cleanup()
+    {
+        VMConnectHelper::sStopConnect = false;
+        Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    }
+
+    void scenarios_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QList<Call>>("calls");
+        QTest::addColumn<int>("stopDuringCall");  // 0: no stop
+        QTest::addColumn<bool>("result");
+
+        const Call start{"[start-server]", "", ""};
+        const Call noDevices{"[devices]", kDevicesHead + "\n", ""};
+        const Call kill{"[kill-server]", "", ""};
+        const QByteArray vm = "[vmConfig]\nemu1=127.0.0.5:5555\n";
+
+        QTest::newRow("not the local address: no adb at all")
+            << "10.0.0.5" << QByteArray() << QList<Call>{} << 0 << false;
+        QTest::newRow("first device forwarded, no address tried")
+            << "127.0.0.1" << vm
+            << QList<Call>{start, {"[devices]", kDevicesHead + "emulator-5554\tdevice\n\n", ""},
+                           {"[-s][emulator-5554][forward][tcp:12121][tcp:12121]", "", ""}}
+            << 0 << true;
+        QTest::newRow("a listed 127.0.0.1 device is skipped")
+            << "127.0.0.1" << QByteArray()
+            << QList<Call>{start, {"[devices]", kDevicesHead + "127.0.0.1:5555\tdevice\r\nemulator-5556\toffline\r\n", ""},
+                           {"[-s][emulator-5556][forward][tcp:12121][tcp:12121]", "", ""}}
+            << 0 << true;
+        QTest::newRow("offline forward: switch the first usable device to TCP")
+            << "127.0.0.1" << vm
+            << QList<Call>{start, noDevices,
+                           {"[connect][127.0.0.5:5555]", "connected to 127.0.0.5:5555\n", ""},
+                           {"[-s][127.0.0.5:5555][forward][tcp:12121][tcp:12121]", "", "error: device offline\n"},
+                           {"[devices]", kDevicesHead + "emulator-5554\tdevice\n", ""},
+                           {"[-s][emulator-5554][tcpip][5555]", "restarting in TCP mode port: 5555\n", ""},
+                           {"[connect][127.0.0.5:5555]", "connected to 127.0.0.5:5555\n", ""},
+                           {"[-s][127.0.0.5:5555][forward][tcp:12121][tcp:12121]", "", ""}}
+            << 0 << true;
+        QTest::newRow("refused address: the next key is tried")
+            << "127.0.0.1" << QByteArray("[vmConfig]\na=127.0.0.5:5555\nb=127.0.0.6:5555\n")
+            << QList<Call>{start, noDevices,
+                           {"[connect][127.0.0.5:5555]", "unable to connect to 127.0.0.5:5555\n", ""},
+                           {"[connect][127.0.0.6:5555]", "connected\n", ""},
+                           {"[-s][127.0.0.6:5555][forward][tcp:12121][tcp:12121]", "", ""}}
+            << 0 << true;
+        QTest::newRow("an address is one argument, whatever it holds")
+            << "127.0.0.1" << QByteArray("[vmConfig]\na=\"127.0.0.5:5555 kill-server; rm -rf x\"\n")
+            << QList<Call>{start, noDevices,
+                           {"[connect][127.0.0.5:5555 kill-server; rm -rf x]", "unable to connect to x\n", ""},
+                           kill, start, noDevices,
+                           {"[connect][127.0.0.5:5555 kill-server; rm -rf x]", "unable to connect to x\n", ""},
+                           kill}
+            << 0 << false;
+        QTest::newRow("nothing usable: two passes, each ended by kill-server")
+            << "127.0.0.1" << QByteArray("[vmConfig]\nempty=\n")
+            << QList<Call>{start, noDevices, kill, start, noDevices, kill} << 0 << false;
+        QTest::newRow("forward error: next pass")
+            << "127.0.0.1" << QByteArray()
+            << QList<Call>{start, {"[devices]", kDevicesHead + "emulator-5554\tdevice\n", ""},
+                           {"[-s][emulator-5554][forward][tcp:12121][tcp:12121]", "", "error: closed\n"},
+                           kill, start, noDevices, kill}
+            << 0 << false;
+        QTest::newRow("a server that stays out of date ends the sequence")
+            << "127.0.0.1" << vm
+            << QList<Call>{{"[start-server]", kStaleOut, kStaleErr}, {"[start-server]", kStaleOut, kStaleErr}}
+            << 0 << false;
+        QTest::newRow("stop during a command: no step after it")
+            << "127.0.0.1" << vm << QList<Call>{start, noDevices} << 2 << false;
+        QTest::newRow("stop during the offline recovery")
+            << "127.0.0.1" << vm
+            << QList<Call>{start, noDevices,
+                           {"[connect][127.0.0.5:5555]", "connected\n", ""},
+                           {"[-s][127.0.0.5:5555][forward][tcp:12121][tcp:12121]", "", "error: device offline\n"},
+                           {"[devices]", kDevicesHead + "emulator-5554\tdevice\n", ""}}
+            << 5 << false;
+    }
+
+    void scenarios()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QByteArray, config);
+        QFETCH(QList<Call>, calls);
+        QFETCH(int, stopDuringCall);
+        QFETCH(bool, result);
+
+        QTemporaryDir program;
+        QDir(program.path()).mkpath("adb");
+        const QString adbDir = program.filePath("adb");
+        QVERIFY(FakeAdb::install(program.path()));
+        for (int i = 0; i < calls.size(); ++i) {
+            write(QString("%1/out.%2").arg(adbDir).arg(i + 1), calls.at(i).out.toUtf8());
+            write(QString("%1/err.%2").arg(adbDir).arg(i + 1), calls.at(i).err.toUtf8());
+        }
+        if (stopDuringCall)
+            write(QString("%1/sleep.%2").arg(adbDir).arg(stopDuringCall), "");
+        if (!config.isEmpty())
+            write(program.filePath("config.ini"), config);
+        Seams::setProgramDir(program.path());
+
+        // The GUI thread's stop arrives while the given command runs.
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            if (!stopDuringCall)
+                return;
+            while (!done) {
+                QFile log(adbDir + "/args.log");
+                if (log.open(QIODevice::ReadOnly) && log.readAll().count('\n') >= stopDuringCall) {
+                    VMConnectHelper::sStopConnect = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        VMConnectHelper helper(ip);
+        const bool got = helper.ConnectVM();
+        done = true;
+        stopper.join();
+
+        QStringList expected;
+        for (const Call& c : calls)
+            expected << c.args;
+        QCOMPARE(FakeAdb::calls(program.path()), expected);
+        QCOMPARE(got, result);
+    }
+
+    void missingAdbIsAFailure_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("no adb file") << false;
+        QTest::newRow("adb not executable") << true;
+    }
+
+    void missingAdbIsAFailure()
+    {
+        QFETCH(bool, present);
+        QTemporaryDir program;
+        QDir(program.path()).mkpath("adb");
+        if (present)
+            write(program.filePath("adb/adb"), "#!/bin/sh\nexit 0\n");
+        write(program.filePath("config.ini"), "[vmConfig]\nemu=127.0.0.5:5555\n");
+        Seams::setProgramDir(program.path());
+        VMConnectHelper helper("127.0.0.1");
+        QVERIFY(!helper.ConnectVM());
+        QVERIFY(helper.adbFailed());
+    }
+
+    void stopAlreadySet()
+    {
+        VMConnectHelper::sStopConnect = true;
+        QTemporaryDir program;
+        Seams::setProgramDir(program.path());
+        VMConnectHelper helper("127.0.0.1");
+        QVERIFY(!helper.ConnectVM());
+        QVERIFY(!helper.adbFailed());  // not even tried
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_VMConnectHelper)
+#include "tst_vmconnecthelper.moc"

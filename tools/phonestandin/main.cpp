@@ -1,0 +1,74 @@
+// phone-standin: a stand-in for the phone's script app on a loopback address.
+//   phone-standin --name "My phone" --port 12121
+// Then connect the program to 127.0.0.1 (or the chosen 127.0.0.x) and port.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <cstdio>
+
+#include "tools/phonestandin/phonestandin.h"
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("phone-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stands in for the script app on a phone: answers device information and heartbeats,\n"
+        "receives script packages and runs their entry script with lua5.3, sends the printed\n"
+        "lines as log lines, answers stop and screen-capture requests, and answers the\n"
+        "discovery probe.  Binds only to loopback addresses (127.0.0.x)."));
+    parser.addHelpOption();
+    QCommandLineOption name({"n", "name"}, "Device name.", "name", "Stand-in phone");
+    QCommandLineOption version("app-version", "App version reported to the computer.", "version", "2.1.0");
+    QCommandLineOption address({"a", "address"}, "Loopback address to bind (127.0.0.x).", "address", "127.0.0.1");
+    QCommandLineOption port({"p", "port"}, "TCP port of the phone link.", "port", "12121");
+    QCommandLineOption udpPort("udp-port", "UDP port of the discovery answer (0: none).", "port", "45757");
+    QCommandLineOption screenshot("screenshot", "Picture file sent as the screenshot.", "file");
+    QCommandLineOption chunk("chunk", "Bytes per screenshot chunk.", "bytes", "65536");
+    QCommandLineOption workDir("workdir", "Folder for received packages (default: temporary).", "folder");
+    QCommandLineOption lua("lua", "Lua interpreter.", "program", "lua5.3");
+    QCommandLineOption misbehave("misbehave",
+        "Misbehave on purpose: " + PhoneStandIn::misbehaviourNames().join(", ") + ".", "mode", "none");
+    QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
+    parser.addOptions({name, version, address, port, udpPort, screenshot, chunk, workDir, lua, misbehave, quiet});
+    parser.process(app);
+
+    PhoneStandIn::Options o;
+    o.name = parser.value(name);
+    o.appVersion = parser.value(version);
+    o.address = QHostAddress(parser.value(address));
+    bool ok = false;
+    const uint tcp = parser.value(port).toUInt(&ok);
+    if (!ok || tcp < 1 || tcp > 65535) {
+        std::fprintf(stderr, "phone-standin: --port must be 1 to 65535\n");
+        return 2;
+    }
+    o.tcpPort = quint16(tcp);
+    const uint udp = parser.value(udpPort).toUInt(&ok);
+    if (!ok || udp > 65535) {
+        std::fprintf(stderr, "phone-standin: --udp-port must be 0 to 65535\n");
+        return 2;
+    }
+    o.udp = udp != 0;
+    o.udpPort = quint16(udp);
+    o.screenshotFile = parser.value(screenshot);
+    o.screenshotChunk = qMax(1, parser.value(chunk).toInt());
+    o.workDir = parser.value(workDir);
+    o.luaProgram = parser.value(lua);
+    o.verbose = !parser.isSet(quiet);
+    if (!PhoneStandIn::misbehaviourFromName(parser.value(misbehave), &o.misbehaviour)) {
+        std::fprintf(stderr, "phone-standin: unknown --misbehave mode\n");
+        return 2;
+    }
+
+    PhoneStandIn standIn(o);
+    QString error;
+    if (!standIn.start(&error)) {
+        std::fprintf(stderr, "phone-standin: %s\n", qPrintable(error));
+        return 1;
+    }
+    return app.exec();
+}

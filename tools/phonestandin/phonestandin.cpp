@@ -1,0 +1,733 @@
+#include "tools/phonestandin/phonestandin.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QNetworkDatagram>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include "VornHelper/VornScriptIDE.pb.h"
+
+using VornProto::VornScriptIDEProto;
+
+const char* const PhoneStandIn::kProbe = "vornIDE PC is looking for WIFI devices";
+
+namespace {
+
+constexpr quint32 kMaxRequest = 64u * 1024u * 1024u;
+
+QByteArray serialize(const VornScriptIDEProto& m)
+{
+    std::string s;
+    m.SerializePartialToString(&s);
+    return QByteArray(s.data(), int(s.size()));
+}
+
+VornScriptIDEProto answer(int subcmd)
+{
+    VornScriptIDEProto m;
+    m.set_result(0);
+    m.set_subcmd(subcmd);
+    return m;
+}
+
+const QList<QPair<QString, PhoneStandIn::Misbehaviour>>& names()
+{
+    using M = PhoneStandIn::Misbehaviour;
+    static const QList<QPair<QString, M>> list = {
+        {"none", M::None}, {"no-marker", M::NoMarker}, {"bit31", M::Bit31Length},
+        {"zero-length", M::ZeroLength}, {"byte-by-byte", M::ByteByByte},
+        {"two-in-one", M::TwoInOne}, {"missing-fields", M::MissingFields},
+        {"silence", M::Silence}, {"close", M::RemoteClose}};
+    return list;
+}
+
+// An entry name from an archive, as a path inside folder; empty when it
+// would leave the folder.
+QString insidePath(const QString& folder, const QString& entry)
+{
+    if (entry.isEmpty() || entry.startsWith('/') || entry.startsWith('\\') || entry.contains(':'))
+        return QString();
+    const QStringList parts = QString(entry).replace('\\', '/').split('/', Qt::SkipEmptyParts);
+    for (const QString& p : parts) {
+        if (p == QLatin1String(".."))
+            return QString();
+    }
+    return QDir(folder).filePath(parts.join('/'));
+}
+
+// Extracts every entry of a zip archive into folder; false with the reason
+// on the first bad entry.
+bool extractAll(QIODevice* archive, const QString& folder, QString* error)
+{
+    QuaZip zip(archive);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *error = QStringLiteral("not a zip archive");
+        return false;
+    }
+    QDir().mkpath(folder);
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        const QString target = insidePath(folder, name);
+        if (target.isEmpty()) {
+            *error = QStringLiteral("archive entry outside the package: %1").arg(name);
+            return false;
+        }
+        if (name.endsWith('/')) {
+            QDir().mkpath(target);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QuaZipFile in(&zip);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read archive entry %1").arg(name);
+            return false;
+        }
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("cannot write %1").arg(target);
+            return false;
+        }
+        while (!in.atEnd()) {
+            const QByteArray block = in.read(1 << 16);
+            if (block.isEmpty() && in.getZipError() != 0)
+                break;
+            out.write(block);
+        }
+        in.close();
+        if (in.getZipError() != 0) {
+            *error = QStringLiteral("damaged archive entry %1").arg(name);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool PhoneStandIn::misbehaviourFromName(const QString& name, Misbehaviour* out)
+{
+    for (const auto& p : names()) {
+        if (p.first == name) {
+            *out = p.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList PhoneStandIn::misbehaviourNames()
+{
+    QStringList list;
+    for (const auto& p : names())
+        list << p.first;
+    return list;
+}
+
+PhoneStandIn::PhoneStandIn(const Options& options, QObject* parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_holdTimer(new QTimer(this))
+{
+    qRegisterMetaType<PhoneStandIn::Misbehaviour>();
+    m_holdTimer->setSingleShot(true);
+    m_holdTimer->setInterval(100);
+    connect(m_holdTimer, &QTimer::timeout, this, &PhoneStandIn::flushHeld);
+}
+
+PhoneStandIn::~PhoneStandIn()
+{
+    if (m_script) {
+        m_script->disconnect(this);
+        m_script->kill();
+        m_script->waitForFinished(2000);
+    }
+}
+
+bool PhoneStandIn::start(QString* error)
+{
+    const QHostAddress& a = m_options.address;
+    if (a.protocol() != QAbstractSocket::IPv4Protocol || !a.isLoopback()) {
+        *error = QStringLiteral("the stand-in binds only to loopback addresses (127.0.0.x), not %1").arg(a.toString());
+        return false;
+    }
+    if (m_options.workDir.isEmpty()) {
+        m_tempDir = std::make_unique<QTemporaryDir>();
+        m_workDir = m_tempDir->path();
+    } else {
+        m_workDir = m_options.workDir;
+        QDir().mkpath(m_workDir);
+    }
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(a, m_options.tcpPort)) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3").arg(a.toString()).arg(m_options.tcpPort).arg(m_server->errorString());
+        return false;
+    }
+    connect(m_server, &QTcpServer::newConnection, this, &PhoneStandIn::onNewConnection);
+    if (m_options.udp) {
+        m_udp = new QUdpSocket(this);
+        if (!m_udp->bind(a, m_options.udpPort)) {
+            *error = QStringLiteral("cannot bind UDP %1:%2: %3").arg(a.toString()).arg(m_options.udpPort).arg(m_udp->errorString());
+            return false;
+        }
+        connect(m_udp, &QUdpSocket::readyRead, this, &PhoneStandIn::onDatagrams);
+    }
+    note(QStringLiteral("listening on %1 TCP %2%3").arg(a.toString()).arg(tcpPort())
+             .arg(m_udp ? QStringLiteral(", UDP %1").arg(udpPort()) : QString()));
+    return true;
+}
+
+quint16 PhoneStandIn::tcpPort() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+quint16 PhoneStandIn::udpPort() const
+{
+    return m_udp ? m_udp->localPort() : 0;
+}
+
+void PhoneStandIn::note(const QString& text)
+{
+    if (m_options.verbose)
+        qInfo().noquote() << "stand-in:" << text;
+}
+
+void PhoneStandIn::setMisbehaviour(Misbehaviour m)
+{
+    m_options.misbehaviour = m;
+    m_answeredOnce = false;
+}
+
+void PhoneStandIn::setName(const QString& name)
+{
+    m_options.name = name;
+}
+
+void PhoneStandIn::setProbeAnswer(const QByteArray& answer)
+{
+    m_probeAnswer = answer;
+}
+
+// ---------------------------------------------------------------------------
+// TCP
+
+void PhoneStandIn::onNewConnection()
+{
+    while (QTcpSocket* s = m_server->nextPendingConnection()) {
+        // One computer at a time: a new connection (a reconnect) replaces
+        // the old one.
+        if (m_client) {
+            m_client->disconnect(this);
+            m_client->abort();
+            m_client->deleteLater();
+        }
+        m_client = s;
+        m_buffer.clear();
+        m_answeredOnce = false;
+        connect(s, &QTcpSocket::readyRead, this, &PhoneStandIn::onReadyRead);
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            if (m_client == s) {
+                note(QStringLiteral("computer disconnected"));
+                emit clientDisconnected();
+            }
+            s->deleteLater();
+        });
+        note(QStringLiteral("computer connected from %1").arg(s->peerAddress().toString()));
+        emit clientConnected();
+    }
+}
+
+void PhoneStandIn::closeClient()
+{
+    flushHeld();
+    if (m_client) {
+        m_client->flush();
+        m_client->disconnectFromHost();
+    }
+}
+
+void PhoneStandIn::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
+void PhoneStandIn::onReadyRead()
+{
+    if (!m_client)
+        return;
+    // Straight into the buffer: packages are large.
+    const qint64 available = m_client->bytesAvailable();
+    if (available > 0) {
+        const int old = m_buffer.size();
+        m_buffer.resize(old + int(available));
+        const qint64 got = m_client->read(m_buffer.data() + old, available);
+        m_buffer.resize(old + int(qMax<qint64>(got, 0)));
+    }
+    int pos = 0;
+    while (m_buffer.size() - pos >= 4) {
+        const quint32 n = qFromLittleEndian<quint32>(m_buffer.constData() + pos);
+        if (n > kMaxRequest) {
+            note(QStringLiteral("request length %1 refused; closing").arg(n));
+            m_buffer.clear();
+            m_client->abort();
+            return;
+        }
+        if (quint64(m_buffer.size() - pos) < 4ull + n)
+            break;
+        const int start = pos;
+        pos += 4 + int(n);
+        handleMessage(m_buffer, start, int(n));
+        if (!m_client)
+            return;
+    }
+    m_buffer.remove(0, pos);
+}
+
+void PhoneStandIn::handleMessage(const QByteArray& buffer, int start, int length)
+{
+    VornScriptIDEProto m;
+    const bool parsed = m.ParseFromArray(buffer.constData() + start + 4, length);
+    // The frame as received goes to the recorders; a package chunk's bytes
+    // only when someone listens (they are large).
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&PhoneStandIn::requestReceived);
+    if (isSignalConnected(signal)) {
+        const bool chunk = parsed && m.subcmd() == 3 && !m_recordChunks;
+        emit requestReceived(parsed ? m.subcmd() : -1,
+                             chunk ? buffer.mid(start, 4 + qMin(length, 64)) : buffer.mid(start, 4 + length));
+    }
+    if (!parsed) {
+        note(QStringLiteral("unreadable request of %1 bytes").arg(length));
+        return;
+    }
+    const bool silent = m_options.misbehaviour == Misbehaviour::Silence;
+    switch (m.subcmd()) {
+    case 19:  // device information, also the heartbeat
+        if (!silent)
+            sendDeviceInfo();
+        if (m_options.misbehaviour == Misbehaviour::RemoteClose && !m_answeredOnce) {
+            m_answeredOnce = true;
+            closeClient();
+        }
+        break;
+    case 3: {  // a package chunk
+        const auto& play = m.script_play_req();
+        const auto& file = play.file_object();
+        onPackageChunk(QString::fromStdString(play.script_name()), file.size(), file.file_bytes());
+        break;
+    }
+    case 5:  // stop
+        if (!silent)
+            stopScript(true);
+        break;
+    case 21:  // screen capture
+        if (!silent) {
+            note(QStringLiteral("screenshot, orientation %1").arg(m.device_screen_req().script_coordinate()));
+            sendScreenshot(screenshotBytes(), m_options.screenshotChunk);
+        }
+        break;
+    default:
+        note(QStringLiteral("request %1 ignored").arg(m.subcmd()));
+        break;
+    }
+}
+
+void PhoneStandIn::writeBytes(const QByteArray& bytes)
+{
+    if (!m_client || m_client->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_options.misbehaviour == Misbehaviour::ByteByByte) {
+        for (char c : bytes) {
+            m_client->write(&c, 1);
+            m_client->flush();
+            m_client->waitForBytesWritten(100);
+            QThread::usleep(200);
+        }
+        return;
+    }
+    m_client->write(bytes);
+}
+
+void PhoneStandIn::flushHeld()
+{
+    m_holdTimer->stop();
+    if (!m_held.isEmpty()) {
+        const QByteArray bytes = m_held;
+        m_held.clear();
+        writeBytes(bytes);
+    }
+}
+
+void PhoneStandIn::writeFrame(const QByteArray& payload)
+{
+    QByteArray frame;
+    auto appendLength = [&frame](quint32 n) {
+        char le[4];
+        qToLittleEndian<quint32>(n, le);
+        frame.append(le, 4);
+    };
+    switch (m_options.misbehaviour) {
+    case Misbehaviour::NoMarker:
+        appendLength(quint32(payload.size()));
+        frame.append(payload);
+        break;
+    case Misbehaviour::Bit31Length:
+        frame.append('s');
+        appendLength(quint32(payload.size()) | 0x80000000u);
+        frame.append(payload);
+        break;
+    case Misbehaviour::ZeroLength:
+        frame.append('s');
+        appendLength(0);
+        frame.append('s');
+        appendLength(quint32(payload.size()));
+        frame.append(payload);
+        break;
+    default:
+        frame.append('s');
+        appendLength(quint32(payload.size()));
+        frame.append(payload);
+        break;
+    }
+    if (m_options.misbehaviour == Misbehaviour::TwoInOne) {
+        if (m_held.isEmpty()) {
+            m_held = frame;
+            m_holdTimer->start();
+        } else {
+            m_held.append(frame);
+            flushHeld();
+        }
+        return;
+    }
+    writeBytes(frame);
+}
+
+void PhoneStandIn::sendRaw(const QByteArray& bytes)
+{
+    if (m_client && m_client->state() == QAbstractSocket::ConnectedState)
+        m_client->write(bytes);
+}
+
+void PhoneStandIn::sendMessage(const QByteArray& serialized)
+{
+    writeFrame(serialized);
+}
+
+void PhoneStandIn::sendDeviceInfo()
+{
+    auto m = answer(20);
+    auto* info = m.mutable_device_info_res();
+    info->set_device_name(m_options.name.toStdString());
+    if (m_options.misbehaviour != Misbehaviour::MissingFields)
+        info->set_app_version(m_options.appVersion.toStdString());
+    writeFrame(serialize(m));
+}
+
+void PhoneStandIn::sendLog(const QString& text)
+{
+    auto m = answer(9);
+    auto* log = m.mutable_log_response_req();
+    if (m_options.misbehaviour != Misbehaviour::MissingFields)
+        log->set_log_text(text.toStdString());
+    writeFrame(serialize(m));
+}
+
+void PhoneStandIn::sendLogs(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        sendLog(line);
+}
+
+void PhoneStandIn::sendStarted()
+{
+    auto m = answer(4);
+    m.mutable_script_play_res();
+    writeFrame(serialize(m));
+}
+
+void PhoneStandIn::sendStopped()
+{
+    auto m = answer(6);
+    m.mutable_script_stop_res();
+    writeFrame(serialize(m));
+}
+
+void PhoneStandIn::sendScreenshot(const QByteArray& bytes, int chunk, quint64 announced)
+{
+    if (chunk <= 0)
+        chunk = 65536;
+    const quint64 size = announced ? announced : quint64(bytes.size());
+    for (int pos = 0; pos < bytes.size() || pos == 0; pos += chunk) {
+        auto m = answer(22);
+        auto* file = m.mutable_device_screen_res()->mutable_catch_screen();
+        file->set_id(1);
+        file->set_filetype(VornProto::FT_PNG);
+        if (m_options.misbehaviour != Misbehaviour::MissingFields)
+            file->set_size(size);
+        const QByteArray part = bytes.mid(pos, chunk);
+        file->set_file_bytes(part.constData(), size_t(part.size()));
+        writeFrame(serialize(m));
+        if (bytes.isEmpty())
+            break;
+    }
+}
+
+QByteArray PhoneStandIn::screenshotBytes() const
+{
+    if (!m_options.screenshotFile.isEmpty()) {
+        QFile f(m_options.screenshotFile);
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll();
+    }
+    // A small generated picture: colour bands a colour tool can find.
+    QImage image(320, 480, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 255) / image.width(), (y * 255) / image.height(), (y / 60) % 2 ? 200 : 40);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// ---------------------------------------------------------------------------
+// Packages and scripts
+
+void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, const std::string& bytes)
+{
+    if (m_package && (total != m_packageTotal || scriptName != m_packageName)) {
+        note(QStringLiteral("package %1 broken off by a new one").arg(m_packageName));
+        m_package.reset();
+    }
+    if (!m_package) {
+        m_package = std::make_unique<QFile>(QDir(m_workDir).filePath(QStringLiteral("incoming.qmr")));
+        if (!m_package->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            emit packageReceived(scriptName, qint64(total), QStringLiteral("cannot store the package"));
+            m_package.reset();
+            return;
+        }
+        m_packageName = scriptName;
+        m_packageTotal = total;
+        m_packageHave = 0;
+        note(QStringLiteral("receiving package %1, %2 bytes").arg(scriptName).arg(total));
+    }
+    m_package->write(bytes.data(), qint64(bytes.size()));
+    m_packageHave += quint64(bytes.size());
+    if (m_packageHave > m_packageTotal) {
+        m_package.reset();
+        emit packageReceived(scriptName, qint64(m_packageHave), QStringLiteral("more bytes than announced"));
+        sendLog(QStringLiteral("error:package larger than announced"));
+        return;
+    }
+    if (m_packageHave == m_packageTotal)
+        finishPackage();
+}
+
+void PhoneStandIn::finishPackage()
+{
+    const QString path = m_package->fileName();
+    const QString name = m_packageName;
+    const qint64 size = qint64(m_packageHave);
+    m_package->close();
+    m_package.reset();
+
+    if (!m_options.runScripts) {
+        emit packageReceived(name, size, QString());
+        return;
+    }
+    stopScript(false);
+    QString error;
+    const QString folder = QDir(m_workDir).filePath(QStringLiteral("run-%1").arg(++m_runCount));
+    const QString entry = unpackPackage(path, folder, &error);
+    emit packageReceived(name, size, error);
+    if (entry.isEmpty()) {
+        note(QStringLiteral("package refused: %1").arg(error));
+        sendLog(QStringLiteral("error:package refused: ") + error);
+        return;
+    }
+    runEntry(entry);
+}
+
+QString PhoneStandIn::unpackPackage(const QString& packageFile, const QString& folder, QString* error)
+{
+    QFile file(packageFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the package");
+        return QString();
+    }
+    static const QByteArray header("qmr\0" "000\0", 8);
+    if (file.read(8) != header) {
+        *error = QStringLiteral("not a script package (bad header)");
+        return QString();
+    }
+    QBuffer outer;
+    outer.setData(file.readAll());
+    if (!extractAll(&outer, folder, error))
+        return QString();
+
+    QFile manifestFile(QDir(folder).filePath(QStringLiteral("manifest.json")));
+    if (!manifestFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the package has no manifest.json");
+        return QString();
+    }
+    const QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
+    QFile bin(QDir(folder).filePath(QStringLiteral("bin.qmc")));
+    if (!bin.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the package has no bin.qmc");
+        return QString();
+    }
+    const QByteArray binBytes = bin.readAll();
+    const QString sha1 = manifest.value(QStringLiteral("bin_sha1")).toString();
+    const QString actual = QString::fromLatin1(QCryptographicHash::hash(binBytes, QCryptographicHash::Sha1).toHex());
+    if (!sha1.isEmpty() && sha1 != actual) {
+        *error = QStringLiteral("bin.qmc does not match bin_sha1 of the manifest");
+        return QString();
+    }
+    const QString src = QDir(folder).filePath(QStringLiteral("src"));
+    QBuffer inner;
+    inner.setData(binBytes);
+    if (!extractAll(&inner, src, error))
+        return QString();
+    const QString main = manifest.value(QStringLiteral("main")).toString(QStringLiteral("main.lua"));
+    const QString entry = insidePath(src, main);
+    if (entry.isEmpty() || !QFileInfo(entry).isFile()) {
+        *error = QStringLiteral("entry script %1 not in the package").arg(main);
+        return QString();
+    }
+    return entry;
+}
+
+void PhoneStandIn::runEntry(const QString& entry)
+{
+    const QString src = QFileInfo(entry).absolutePath();
+    m_script = new QProcess(this);
+    m_script->setWorkingDirectory(src);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The package's own modules first; ";;" keeps the default search path,
+    // where LuaSocket lives.
+    env.insert(QStringLiteral("LUA_PATH"), QStringLiteral("%1/?.lua;%1/?/init.lua;;").arg(src));
+    m_script->setProcessEnvironment(env);
+    connect(m_script, &QProcess::readyReadStandardOutput, this, &PhoneStandIn::onScriptOutput);
+    connect(m_script, &QProcess::readyReadStandardError, this, &PhoneStandIn::onScriptError);
+    connect(m_script, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &PhoneStandIn::onScriptFinished);
+    connect(m_script, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            sendLog(QStringLiteral("error:cannot start %1").arg(m_options.luaProgram));
+            sendStopped();
+            m_script->deleteLater();
+            m_script = nullptr;
+            emit scriptFinished(-1);
+        }
+    });
+    m_outLine.clear();
+    m_errLine.clear();
+    note(QStringLiteral("running %1").arg(entry));
+    m_script->start(m_options.luaProgram,
+                    {QStringLiteral("-e"), QStringLiteral("io.stdout:setvbuf('line')"), QFileInfo(entry).fileName()});
+    if (m_script && m_script->waitForStarted(5000)) {
+        sendStarted();
+        emit scriptStarted(entry);
+    }
+}
+
+static void takeLines(QByteArray& pending, const QByteArray& more, const std::function<void(const QString&)>& out)
+{
+    pending.append(more);
+    int start = 0;
+    for (int i; (i = pending.indexOf('\n', start)) >= 0; start = i + 1) {
+        QByteArray line = pending.mid(start, i - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        out(QString::fromUtf8(line));
+    }
+    pending.remove(0, start);
+}
+
+void PhoneStandIn::onScriptOutput()
+{
+    takeLines(m_outLine, m_script->readAllStandardOutput(), [this](const QString& l) { sendLog(l); });
+}
+
+void PhoneStandIn::onScriptError()
+{
+    takeLines(m_errLine, m_script->readAllStandardError(),
+              [this](const QString& l) { sendLog(QStringLiteral("error:") + l); });
+}
+
+void PhoneStandIn::onScriptFinished()
+{
+    if (!m_script)
+        return;
+    onScriptOutput();
+    onScriptError();
+    if (!m_outLine.isEmpty())
+        sendLog(QString::fromUtf8(m_outLine));
+    if (!m_errLine.isEmpty())
+        sendLog(QStringLiteral("error:") + QString::fromUtf8(m_errLine));
+    m_outLine.clear();
+    m_errLine.clear();
+    const int code = m_script->exitStatus() == QProcess::NormalExit ? m_script->exitCode() : -1;
+    m_script->deleteLater();
+    m_script = nullptr;
+    note(QStringLiteral("script ended (%1)").arg(code));
+    sendStopped();
+    emit scriptFinished(code);
+}
+
+void PhoneStandIn::stopScript(bool answer)
+{
+    if (m_script) {
+        QProcess* p = m_script;
+        p->kill();
+        if (!p->waitForFinished(3000) && m_script == p) {
+            // finished() never came: end the bookkeeping here.
+            m_script->disconnect(this);
+            m_script->deleteLater();
+            m_script = nullptr;
+            sendStopped();
+            emit scriptFinished(-1);
+        }
+        return;  // onScriptFinished has answered
+    }
+    if (answer)
+        sendStopped();
+}
+
+// ---------------------------------------------------------------------------
+// UDP
+
+void PhoneStandIn::onDatagrams()
+{
+    while (m_udp->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_udp->receiveDatagram();
+        if (!d.isValid())
+            continue;
+        if (d.data() != QByteArray(kProbe))
+            continue;
+        emit probeReceived(d.senderAddress(), quint16(d.senderPort()));
+        if (m_options.misbehaviour == Misbehaviour::Silence)
+            continue;
+        const QByteArray reply = m_probeAnswer.isEmpty()
+            ? (m_options.name + QLatin1Char(':') + QString::number(tcpPort())).toUtf8()
+            : m_probeAnswer;
+        m_udp->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
+    }
+}

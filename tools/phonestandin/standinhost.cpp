@@ -1,0 +1,126 @@
+#include "tools/phonestandin/standinhost.h"
+
+#include <QMutexLocker>
+
+StandInHost::StandInHost(const PhoneStandIn::Options& options)
+    : m_address(options.address.toString())
+{
+    m_standIn = new PhoneStandIn(options);
+    m_standIn->moveToThread(&m_thread);
+    // Recorded in the stand-in's thread, as things happen.
+    QObject::connect(m_standIn, &PhoneStandIn::requestReceived, m_standIn, [this](int subcmd, QByteArray frame) {
+        QMutexLocker l(&m_lock);
+        m_requests.append({subcmd, frame});
+    });
+    QObject::connect(m_standIn, &PhoneStandIn::packageReceived, m_standIn, [this](QString name, qint64 size, QString error) {
+        QMutexLocker l(&m_lock);
+        m_packages.append({name, size, error});
+    });
+    QObject::connect(m_standIn, &PhoneStandIn::scriptFinished, m_standIn, [this](int code) {
+        QMutexLocker l(&m_lock);
+        m_exits.append(code);
+    });
+    QObject::connect(m_standIn, &PhoneStandIn::clientConnected, m_standIn, [this] {
+        QMutexLocker l(&m_lock);
+        ++m_connections;
+    });
+    QObject::connect(m_standIn, &PhoneStandIn::clientDisconnected, m_standIn, [this] {
+        QMutexLocker l(&m_lock);
+        ++m_disconnections;
+    });
+    QObject::connect(m_standIn, &PhoneStandIn::probeReceived, m_standIn, [this] {
+        QMutexLocker l(&m_lock);
+        ++m_probes;
+    });
+    QObject::connect(&m_thread, &QThread::finished, m_standIn, &QObject::deleteLater);
+    m_thread.start();
+}
+
+StandInHost::~StandInHost()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool StandInHost::start(QString* error)
+{
+    bool ok = false;
+    QString why;
+    call([&](PhoneStandIn* s) {
+        ok = s->start(&why);
+        m_tcpPort = s->tcpPort();
+        m_udpPort = s->udpPort();
+    });
+    if (error)
+        *error = why;
+    return ok;
+}
+
+void StandInHost::call(const std::function<void(PhoneStandIn*)>& fn)
+{
+    PhoneStandIn* s = m_standIn;
+    QMetaObject::invokeMethod(s, [s, &fn] { fn(s); }, Qt::BlockingQueuedConnection);
+}
+
+QList<StandInHost::Request> StandInHost::requests() const
+{
+    QMutexLocker l(&m_lock);
+    return m_requests;
+}
+
+QList<int> StandInHost::subcmds() const
+{
+    QMutexLocker l(&m_lock);
+    QList<int> list;
+    for (const Request& r : m_requests)
+        list << r.subcmd;
+    return list;
+}
+
+int StandInHost::count(int subcmd) const
+{
+    QMutexLocker l(&m_lock);
+    int n = 0;
+    for (const Request& r : m_requests)
+        n += r.subcmd == subcmd;
+    return n;
+}
+
+QList<StandInHost::Package> StandInHost::packages() const
+{
+    QMutexLocker l(&m_lock);
+    return m_packages;
+}
+
+QList<int> StandInHost::scriptExits() const
+{
+    QMutexLocker l(&m_lock);
+    return m_exits;
+}
+
+int StandInHost::connections() const
+{
+    QMutexLocker l(&m_lock);
+    return m_connections;
+}
+
+int StandInHost::disconnections() const
+{
+    QMutexLocker l(&m_lock);
+    return m_disconnections;
+}
+
+int StandInHost::probes() const
+{
+    QMutexLocker l(&m_lock);
+    return m_probes;
+}
+
+void StandInHost::clearRecords()
+{
+    QMutexLocker l(&m_lock);
+    m_requests.clear();
+    m_packages.clear();
+    m_exits.clear();
+    m_connections = m_disconnections = m_probes = 0;
+}
