@@ -26,18 +26,21 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     connect(button, &QPushButton::clicked, this, &ConnectDevice::connectToDevice);
     m_status = new QLabel(this);
     layout->addRow(m_status);
-    if (m_worker)
+    if (m_worker) {
         connect(m_worker, &RunScriptAction::connectResult, this, &ConnectDevice::onConnectResult);
+        // The connection counts once the phone has said who it is.
+        connect(m_worker, &RunScriptAction::changeDeviceName, this, [this]() {
+            if (isVisible())
+                accept();
+        });
+    }
 }
 
 void ConnectDevice::onConnectResult(bool ok)
 {
     if (!isVisible())
         return;
-    if (ok)
-        accept();
-    else
-        m_status->setText(tr("connect failed"));
+    m_status->setText(ok ? tr("waiting for the device") : tr("connect failed"));
 }
 
 void ConnectDevice::InitIPComboBox()

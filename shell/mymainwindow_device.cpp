@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QCursor>
 #include <QDate>
 #include <QDir>
@@ -156,8 +157,10 @@ void MyMainWindow::addDeviceIp()
     }
     ActionThread::start(m_runScriptThread, m_runScriptAction);
     m_connectDevice->InitIPComboBox();
-    m_connectDevice->exec();
-    if (!m_linked && m_runScriptThread->isRunning())
+    // The dialog is accepted once the phone has answered; the window's own
+    // report of that answer may still be on its way.
+    const int result = m_connectDevice->exec();
+    if (result != QDialog::Accepted && !m_linked && m_runScriptThread->isRunning())
         m_runScriptThread->quit();
 }
 
