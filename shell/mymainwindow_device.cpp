@@ -147,8 +147,12 @@ void MyMainWindow::addDeviceIp()
 {
     if (m_toolBar->m_buttonAddDevice->property("ISCONNECT").toBool()) {
         m_toolBar->setShowDisconnectedTip(false);
-        if (m_runScriptThread->isRunning())
+        m_runScriptAction->Stop();
+        if (m_runScriptThread->isRunning()) {
+            if (m_running || m_previewing)
+                emit stopRun();
             emit disConnectLink(true);
+        }
         return;
     }
     if (m_runScriptThread->isRunning()) {

@@ -114,6 +114,7 @@ private slots:
     void resizeFromLeftEdge();
     void maximiseTwiceRestores();
     void toolBarLinkMessages();
+    void linkAndJobStates();
     void titleBarDrag_data();
     void titleBarDrag();
     void startDoesNotWaitForTheUpdateCheck();
@@ -854,6 +855,54 @@ void tst_MainWindow::toolBarLinkMessages()
     QCOMPARE(bar->waitLabel()->pos(), QPoint(bar->m_buttonDebug->x() + 25, 12));
     bar->HideWaitMovie();
     QVERIFY(!bar->waitLabel()->isVisibleTo(bar));
+}
+
+void tst_MainWindow::linkAndJobStates()
+{
+    MyWindowTitle* t = m_window->titleBar();
+    MyToolBar* b = m_window->toolBar();
+    QSettings().setValue(QStringLiteral("DEFAULT/FontName"), QStringLiteral("kept"));
+
+    // The phone has said who it is: the link is up, its address is stored.
+    main()->setDeviceName(QStringLiteral("Desk phone"), QStringLiteral("3.0.0"));
+    QVERIFY(main()->isLinked());
+    QVERIFY(!t->m_actionConnectDevice->isEnabled());
+    QVERIFY(t->m_actionDisconnectDevice->isEnabled());
+    QCOMPARE(b->m_labelDevice->text(), QStringLiteral("Desk phone"));
+    QVERIFY(b->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QCOMPARE(QSettings().value(QStringLiteral("TOTAL/CONNECTIPADDRESS")).toString(), main()->deviceAddress());
+    QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/FontName")).toString(), QStringLiteral("kept"));
+
+    // A run starts, is under way, and stops.
+    main()->startAction(ActionType::RunScript, QString());
+    for (QPushButton* button : {b->m_buttonRun, b->m_buttonDebug, b->m_buttonPreviewUi})
+        QVERIFY(!button->isEnabled());
+    QVERIFY(!t->m_actionRun->isEnabled());
+    QVERIFY(!t->m_actionStop->isEnabled());
+    QVERIFY(b->waitLabel()->isVisibleTo(b));
+    main()->finishAction(ActionType::RunScript, QStringLiteral("success"));
+    QCOMPARE(b->m_buttonRun->text(), QStringLiteral("stop"));
+    QCOMPARE(b->m_buttonRun->toolTip(), QStringLiteral("stop(Shift+F5)"));
+    QVERIFY(b->m_buttonRun->isEnabled());
+    QVERIFY(t->m_actionStop->isEnabled());
+    QVERIFY(!t->m_actionRun->isEnabled());
+    QVERIFY(!b->waitLabel()->isVisibleTo(b));
+    main()->acceptSignal(1);
+    QCOMPARE(b->m_buttonRun->text(), QStringLiteral("run"));
+    QCOMPARE(b->m_buttonRun->toolTip(), QStringLiteral("run(F5)"));
+    QVERIFY(t->m_actionRun->isEnabled());
+    QVERIFY(!t->m_actionStop->isEnabled());
+
+    // The link drops.
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);  // "connect failed": the link had been announced
+    main()->isConnected(false);
+    QVERIFY(!main()->isLinked());
+    QVERIFY(t->m_actionConnectDevice->isEnabled());
+    QVERIFY(!t->m_actionDisconnectDevice->isEnabled());
+    QVERIFY(!b->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QVERIFY(b->m_labelDevice->isHidden());
+    QCOMPARE(script.calls().size(), 1);
 }
 
 void tst_MainWindow::titleBarDrag_data()
