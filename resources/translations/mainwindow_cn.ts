@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
@@ -37,6 +37,18 @@
     <message>
         <source>port</source>
         <translation>端口</translation>
+    </message>
+    <message>
+        <source>waiting for the device</source>
+        <translation>等待设备应答</translation>
+    </message>
+    <message>
+        <source>connect failed</source>
+        <translation type="unfinished">连接失败</translation>
+    </message>
+    <message>
+        <source>connecting</source>
+        <translation>正在连接</translation>
     </message>
 </context>
 <context>
@@ -78,7 +90,7 @@
         <translation>提示</translation>
     </message>
     <message>
-        <source>the modify hasn't save, do you want to close now</source>
+        <source>the modify hasn&apos;t save, do you want to close now</source>
         <translation>修改尚未保存，确定现在关闭吗</translation>
     </message>
     <message>

@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
@@ -37,6 +37,18 @@
     <message>
         <source>port</source>
         <translation>port</translation>
+    </message>
+    <message>
+        <source>waiting for the device</source>
+        <translation>waiting for the device</translation>
+    </message>
+    <message>
+        <source>connect failed</source>
+        <translation type="unfinished">connect failed</translation>
+    </message>
+    <message>
+        <source>connecting</source>
+        <translation>connecting</translation>
     </message>
 </context>
 <context>
@@ -78,8 +90,8 @@
         <translation>tip</translation>
     </message>
     <message>
-        <source>the modify hasn't save, do you want to close now</source>
-        <translation>the modify hasn't save, do you want to close now</translation>
+        <source>the modify hasn&apos;t save, do you want to close now</source>
+        <translation>the modify hasn&apos;t save, do you want to close now</translation>
     </message>
     <message>
         <source>create file</source>
