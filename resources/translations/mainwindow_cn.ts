@@ -44,7 +44,7 @@
     </message>
     <message>
         <source>connect failed</source>
-        <translation type="unfinished">连接失败</translation>
+        <translation>连接失败</translation>
     </message>
     <message>
         <source>connecting</source>

@@ -44,7 +44,7 @@
     </message>
     <message>
         <source>connect failed</source>
-        <translation type="unfinished">connect failed</translation>
+        <translation>connect failed</translation>
     </message>
     <message>
         <source>connecting</source>
