@@ -45,6 +45,12 @@ int openLibraries(lua_State* state)
     return 0;
 }
 
+int collectGarbage(lua_State* state)
+{
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
 int appendPackagePath(lua_State* state)
 {
     const QByteArray* folder = static_cast<const QByteArray*>(lua_touserdata(state, 1));
@@ -124,8 +130,9 @@ QString checkLuaCode(const QString& path, lua_State* state, QString text)
     if (text.isEmpty())
         return QString();
 
-    // Only files of a project's source or UI folder are compiled.
-    static const QRegularExpression pattern(QStringLiteral("/([^/]+)/qmr/((src)|(ui))"));
+    // Only files of a project's source or UI folder are compiled.  One
+    // pattern object per call: checks run on several threads at once.
+    const QRegularExpression pattern(QStringLiteral("/([^/]+)/qmr/((src)|(ui))"));
     const QRegularExpressionMatch match = pattern.match(path);
     if (!match.hasMatch())
         return QString();
@@ -137,12 +144,23 @@ QString checkLuaCode(const QString& path, lua_State* state, QString text)
     const QByteArray bytes = text.toUtf8();
 
     const int top = lua_gettop(state);
+    // Everything the compiler allocates stays alive until the load ends, so
+    // collecting during the load would only walk the garbage of earlier
+    // checks; the garbage is swept once afterwards instead.
+    const bool collecting = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
+    lua_gc(state, LUA_GCSTOP, 0);
     QString result;
     if (luaL_loadbufferx(state, bytes.constData(), size_t(bytes.size()), chunkName.constData(), nullptr) != LUA_OK)
         result = luaMessage(state, -1);
     // The chunk is never run; dropping it keeps a long-lived state from
     // growing with every check.
     lua_settop(state, top);
+    if (collecting) {
+        lua_pushcfunction(state, collectGarbage);
+        if (lua_pcall(state, 0, 0, 0) != LUA_OK)
+            lua_pop(state, 1);
+        lua_gc(state, LUA_GCRESTART, 0);
+    }
     return result;
 }
 

@@ -13,7 +13,8 @@ class QTextCodec;
 // Compiles a Lua file of a project's "qmr/src" or "qmr/ui" folder under the
 // chunk name "<project>-><path below that folder>" and returns Lua's error
 // message.  An empty text means: read the file at path.  Files outside such
-// a folder pass.  The state's stack is left as it was found.
+// a folder pass.  state must not be null; its stack is left as it was found
+// and the compiled chunk is not kept.
 QString checkLuaCode(const QString& path, lua_State* state, QString text);
 
 // Parses JSON (with comments and fragments); on failure "<path>:<report>".

@@ -71,30 +71,43 @@ Reader::Reader() = default;
 
 bool Reader::parse(const std::string& document, Value& root, bool collectComments)
 {
-    document_ = document;
-    begin_ = document_.data();
-    end_ = begin_ + document_.size();
+    begin_ = document.data();
+    end_ = begin_ + document.size();
     current_ = begin_;
     g_index = 0;
     stackDepth_ = 0;
     lastValueEnd_ = nullptr;
-    lastValue_ = nullptr;
+    newLineFrom_ = nullptr;
+    newLineTo_ = nullptr;
+    newLineSeen_ = false;
+    lastValue_ = Frame{nullptr, nullptr, 0, -1};
     commentsBefore_.clear();
     errors_.clear();
     nodes_.clear();
+    report_.clear();
     collectComments_ = collectComments;
-    if (document_.empty())
+    if (document.empty())
         return false;
+    const bool parsed = readDocument(root);
+    if (!parsed)
+        report_ = formatErrors();
+    errors_.clear();
+    nodes_.clear();
+    return parsed;
+}
 
+bool Reader::readDocument(Value& root)
+{
     Value items(sequenceValue);
+    items_ = &items;
     do {
-        Value& item = items.appendElement();
-        nodes_.push_back(&item);
+        pushElement(items);
+        Value& item = currentValue();
         const bool ok = readValue();
-        nodes_.pop_back();
+        popNode();
         if (!ok)
             return false;
-        if (item.type() == stringValue && !readTopLevelMember(item))
+        if (item.type() == stringValue && !readTopLevelMember(item, items.size() - 1))
             return false;
     } while (moreTopLevelItems());
 
@@ -111,7 +124,7 @@ bool Reader::parse(const std::string& document, Value& root, bool collectComment
 
 // A top-level string is the name of a bare member: a colon and the value
 // must follow, and the item becomes a pairValue.
-bool Reader::readTopLevelMember(Value& item)
+bool Reader::readTopLevelMember(Value& item, std::size_t number)
 {
     Token colon;
     readToken(colon);
@@ -125,13 +138,32 @@ bool Reader::readTopLevelMember(Value& item)
         Value pair(pairValue);
         item.swapPayload(pair);
     }
-    Value& member = item.resolveReference(name.data(), name.size());
-    nodes_.push_back(&member);
+    pushMember(item, name.data(), name.size());
+    nodes_.back().item = std::ptrdiff_t(number);
     const bool ok = readValue();
-    nodes_.pop_back();
+    popNode();
     if (!ok)
         return recoverFromError(tokenObjectEnd);
     return true;
+}
+
+void Reader::pushElement(Value& container)
+{
+    container.appendElement();
+    const std::size_t index = container.size() - 1;
+    nodes_.push_back(Frame{container.childAt(index), &container, index, -1});
+}
+
+void Reader::pushMember(Value& container, const char* name, std::size_t length)
+{
+    const std::size_t index = container.resolveMember(name, length);
+    nodes_.push_back(Frame{container.childAt(index), &container, index, -1});
+}
+
+Value* Reader::lastValue()
+{
+    Value* parent = lastValue_.item >= 0 ? items_->childAt(std::size_t(lastValue_.item)) : lastValue_.parent;
+    return parent ? parent->childAt(lastValue_.index) : nullptr;
 }
 
 // Between top-level items: commas and comments are passed over (comments
@@ -183,15 +215,18 @@ bool Reader::readValue()
             currentValue().swapPayload(decoded);
         break;
     }
-    case tokenString: {
-        successful = decodeString(token, scratch_);
-        if (successful) {
-            Value decoded;
-            decoded.initString(scratch_.data(), scratch_.size());
-            currentValue().swapPayload(decoded);
+    case tokenString:
+        if (token.hasEscape_) {
+            successful = decodeString(token, scratch_);
+            if (successful) {
+                Value decoded;
+                decoded.initString(scratch_.data(), scratch_.size());
+                currentValue().swapPayload(decoded);
+            }
+        } else {
+            setString(currentValue(), token);
         }
         break;
-    }
     case tokenTrue:
     case tokenFalse: {
         Value decoded(token.type_ == tokenTrue);
@@ -210,10 +245,18 @@ bool Reader::readValue()
 
     if (collectComments_) {
         lastValueEnd_ = current_;
-        lastValue_ = &currentValue();
+        lastValue_ = nodes_.back();
     }
     --stackDepth_;
     return successful;
+}
+
+// A string token without escapes: its bytes between the quotes.
+void Reader::setString(Value& target, const Token& token)
+{
+    Value decoded;
+    decoded.initString(token.start_ + 1, std::size_t(token.end_ - token.start_) - 2);
+    target.swapPayload(decoded);
 }
 
 void Reader::skipCommentTokens(Token& token)
@@ -330,7 +373,7 @@ bool Reader::readComment()
 
     if (collectComments_) {
         CommentPlacement placement = placeBefore;
-        if (lastValueEnd_ && !containsNewLine(lastValueEnd_, commentBegin)) {
+        if (lastValueEnd_ && !newLineSinceLastValue(commentBegin)) {
             if (c != '*' || !containsNewLine(commentBegin, current_))
                 placement = placeSameLine;
         }
@@ -339,11 +382,26 @@ bool Reader::readComment()
     return true;
 }
 
+bool Reader::newLineSinceLastValue(Location at)
+{
+    if (newLineFrom_ != lastValueEnd_ || at < newLineTo_) {
+        newLineFrom_ = lastValueEnd_;
+        newLineTo_ = lastValueEnd_;
+        newLineSeen_ = false;
+    }
+    if (!newLineSeen_) {
+        newLineSeen_ = containsNewLine(newLineTo_, at);
+        newLineTo_ = at;
+    }
+    return newLineSeen_;
+}
+
 void Reader::addComment(Location begin, Location end, CommentPlacement placement)
 {
     const std::string normalized = normalizeEOL(begin, end);
-    if (placement == placeSameLine && lastValue_)
-        lastValue_->appendComment(normalized, placeSameLine);
+    Value* last = placement == placeSameLine ? lastValue() : nullptr;
+    if (last)
+        last->appendComment(normalized, placeSameLine);
     else
         commentsBefore_ += normalized;
 }
@@ -416,12 +474,42 @@ void Reader::readNumber()
     current_ = p;
 }
 
+namespace {
+
+// Reserves the room the last sibling container at this depth took (at most
+// kMaxShape children) and records this container's size when it is done.
+class ShapeGuess {
+public:
+    static const std::size_t kMaxShape = 1024;
+
+    ShapeGuess(std::vector<std::size_t>& sizes, int depth, Value& container)
+        : sizes_(sizes)
+        , depth_(std::size_t(depth))
+        , container_(container)
+    {
+        if (sizes_.size() <= depth_)
+            sizes_.resize(depth_ + 1, 0);
+        const std::size_t shape = sizes_[depth_];
+        if (shape > 4)
+            container.reserveChildren(shape < kMaxShape ? shape : kMaxShape);
+    }
+    ~ShapeGuess() { sizes_[depth_] = container_.size(); }
+
+private:
+    std::vector<std::size_t>& sizes_;
+    std::size_t depth_;
+    Value& container_;
+};
+
+} // namespace
+
 bool Reader::readObject()
 {
     {
         Value init(objectValue);
         currentValue().swapPayload(init);
     }
+    const ShapeGuess shape(objectSizes_, stackDepth_, currentValue());
     Token tokenName;
     bool first = true;
     for (;;) {
@@ -431,18 +519,23 @@ bool Reader::readObject()
         first = false;
         if (tokenName.type_ != tokenString)
             break;
-        if (!decodeString(tokenName, scratch_))
-            return recoverFromError(tokenObjectEnd);
+        const char* name = tokenName.start_ + 1;
+        std::size_t nameLength = std::size_t(tokenName.end_ - tokenName.start_) - 2;
+        if (tokenName.hasEscape_) {
+            if (!decodeString(tokenName, scratch_))
+                return recoverFromError(tokenObjectEnd);
+            name = scratch_.data();
+            nameLength = scratch_.size();
+        }
 
         Token colon;
         readToken(colon);
         if (colon.type_ != tokenMemberSeparator)
             return addErrorAndRecover("Missing ':' after object member name", colon, tokenObjectEnd);
 
-        Value& value = currentValue().resolveReference(scratch_.data(), scratch_.size());
-        nodes_.push_back(&value);
+        pushMember(currentValue(), name, nameLength);
         const bool ok = readValue();
-        nodes_.pop_back();
+        popNode();
         if (!ok)
             return recoverFromError(tokenObjectEnd);
 
@@ -465,6 +558,7 @@ bool Reader::readArray()
         Value init(arrayValue);
         currentValue().swapPayload(init);
     }
+    const ShapeGuess shape(arraySizes_, stackDepth_, currentValue());
     skipSpaces();
     if (current_ != end_ && *current_ == ']') {
         Token endArray;
@@ -472,10 +566,9 @@ bool Reader::readArray()
         return true; // empty array
     }
     for (;;) {
-        Value& value = currentValue().appendElement();
-        nodes_.push_back(&value);
+        pushElement(currentValue());
         const bool ok = readValue();
-        nodes_.pop_back();
+        popNode();
         if (!ok)
             return recoverFromError(tokenArrayEnd);
 
@@ -699,6 +792,11 @@ std::string Reader::getLocationLineAndColumn(Location location) const
 }
 
 std::string Reader::getFormattedErrorMessages() const
+{
+    return report_;
+}
+
+std::string Reader::formatErrors() const
 {
     std::string formattedMessage;
     for (const ErrorInfo& error : errors_) {

@@ -24,7 +24,7 @@ public:
 
     Reader();
 
-    // Parses a copy of document.  On success root holds the result; on a
+    // Parses document.  On success root holds the result; on a
     // syntax error it returns false, leaves root as it was and the error
     // report tells why.  Nesting beyond the limit raises RuntimeError.
     bool parse(const std::string& document, Value& root, bool collectComments = true);
@@ -64,16 +64,19 @@ private:
         Location extra_;
     };
 
+    bool readDocument(Value& root);
+    std::string formatErrors() const;
     bool readValue();
     bool readObject();
     bool readArray();
-    bool readTopLevelMember(Value& item);
+    bool readTopLevelMember(Value& item, std::size_t number);
     bool moreTopLevelItems();
     void readToken(Token& token);
     void skipCommentTokens(Token& token);
     void skipSpaces();
     bool match(const char* pattern, int length);
     bool readComment();
+    bool newLineSinceLastValue(Location at);
     bool readCStyleComment();
     bool readCppStyleComment();
     bool readString(Token& token);
@@ -87,23 +90,54 @@ private:
     bool recoverFromError(TokenType skipUntilToken);
     bool addErrorAndRecover(const std::string& message, const Token& token, TokenType skipUntilToken);
     void addComment(Location begin, Location end, CommentPlacement placement);
-    Value& currentValue() { return *nodes_.back(); }
+    // A value being read, and where it sits: child `index` of `parent`.
+    // Adding children to a container may move the ones it holds, so the
+    // last value read is found again through its parent, which does not
+    // move while that value is the last one.  The value of a bare top-level
+    // member is the exception: its parent is a top-level item, which moves
+    // when the next item is added, so it is found through the item's number
+    // (`item`, -1 otherwise).
+    struct Frame {
+        Value* value;
+        Value* parent;
+        std::size_t index;
+        std::ptrdiff_t item;
+    };
+
+    void pushElement(Value& container);
+    void pushMember(Value& container, const char* name, std::size_t length);
+    void popNode() { nodes_.pop_back(); }
+    Value& currentValue() { return *nodes_.back().value; }
+    Value* lastValue();
+    void setString(Value& target, const Token& token);
     Char getNextChar() { return current_ == end_ ? 0 : *current_++; }
     void getLocationLineAndColumn(Location location, int& line, int& column) const;
     std::string getLocationLineAndColumn(Location location) const;
 
-    std::string document_;
+    // Positions point into the caller's text, which lives during parse; the
+    // report is made before parse returns.
+    std::string report_;
     Location begin_ = nullptr;
     Location end_ = nullptr;
     Location current_ = nullptr;
     Location lastValueEnd_ = nullptr;
-    Value* lastValue_ = nullptr;
-    std::vector<Value*> nodes_;
+    // How far the text after the last value has been searched for a line
+    // break, so that many comments on one line are not searched again.
+    Location newLineFrom_ = nullptr;
+    Location newLineTo_ = nullptr;
+    bool newLineSeen_ = false;
+    Frame lastValue_ = {nullptr, nullptr, 0, -1};
+    Value* items_ = nullptr; // the top-level items of the parse
+    std::vector<Frame> nodes_;
     std::vector<ErrorInfo> errors_;
     std::string commentsBefore_;
     std::string scratch_; // decoded string or name, reused
     bool collectComments_ = true;
     int stackDepth_ = 0; // per reader: parses on other threads do not share it
+    // Sizes of the last object and array completed at each depth: siblings
+    // tend to have the same shape, so a new container reserves that room.
+    std::vector<std::size_t> objectSizes_;
+    std::vector<std::size_t> arraySizes_;
 };
 
 } // namespace Json

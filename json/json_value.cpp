@@ -60,7 +60,8 @@ char* duplicateStringValue(const char* value, std::size_t length)
     return newString;
 }
 
-// A string value is one block: the byte count, the bytes and a zero byte.
+// A long string value is one block: the byte count, the bytes and a zero
+// byte.
 char* duplicateAndPrefixStringValue(const char* value, std::size_t length)
 {
     if (length >= 2147483643u)
@@ -84,11 +85,6 @@ inline unsigned prefixedLength(const char* block)
     return length;
 }
 
-inline bool isContainer(ValueType type)
-{
-    return type >= arrayValue;
-}
-
 inline bool isIndexed(ValueType type)
 {
     return type == arrayValue || type == sequenceValue;
@@ -99,82 +95,251 @@ inline bool isNamed(ValueType type)
     return type == objectValue || type == pairValue;
 }
 
+inline std::uint64_t hashName(const char* name, std::size_t length)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(name[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Child blocks
+
+namespace {
+
+const std::size_t kMaxChildren = 0xfffffff0u;
+// Objects from this many members on find names through a hash index; below
+// it a scan is quicker.
+const std::uint32_t kIndexFrom = 16;
+
+template <typename T>
+T* items(Value::Children* block)
+{
+    return reinterpret_cast<T*>(block + 1);
+}
+
+template <typename T>
+const T* items(const Value::Children* block)
+{
+    return reinterpret_cast<const T*>(block + 1);
+}
+
+template <typename T>
+Value::Children* resizeBlock(Value::Children* block, std::size_t capacity)
+{
+    if (capacity > kMaxChildren)
+        throwRuntimeError("in Json::Value: too many children");
+    void* memory = std::realloc(block, sizeof(Value::Children) + capacity * sizeof(T));
+    if (!memory)
+        throw std::bad_alloc();
+    Value::Children* grown = static_cast<Value::Children*>(memory);
+    if (!block) {
+        grown->size = 0;
+        grown->hashSlots = nullptr;
+        grown->hashSize = 0;
+        grown->unused = 0;
+    }
+    grown->capacity = static_cast<std::uint32_t>(capacity);
+    return grown;
+}
+
+// Room for one more child.
+template <typename T>
+Value::Children* growForOne(Value::Children* block)
+{
+    const std::size_t size = block ? block->size : 0;
+    const std::size_t capacity = block ? block->capacity : 0;
+    if (size < capacity)
+        return block;
+    return resizeBlock<T>(block, capacity < 4 ? 4 : capacity * 2);
+}
+
+template <typename T>
+void destroyBlock(Value::Children* block) noexcept
+{
+    if (!block)
+        return;
+    T* children = items<T>(block);
+    for (std::uint32_t i = 0; i < block->size; ++i)
+        children[i].~T();
+    std::free(block->hashSlots);
+    std::free(block);
+}
+
+template <typename T>
+Value::Children* copyBlock(const Value::Children* block)
+{
+    if (!block || block->size == 0)
+        return nullptr;
+    Value::Children* copy = resizeBlock<T>(nullptr, block->size);
+    const T* from = items<T>(block);
+    T* to = items<T>(copy);
+    try {
+        for (std::uint32_t i = 0; i < block->size; ++i) {
+            new (&to[i]) T(from[i]);
+            copy->size = i + 1;
+        }
+        if (block->hashSlots) {
+            copy->hashSlots = static_cast<std::uint32_t*>(std::malloc(block->hashSize * sizeof(std::uint32_t)));
+            if (!copy->hashSlots)
+                throw std::bad_alloc();
+            std::memcpy(copy->hashSlots, block->hashSlots, block->hashSize * sizeof(std::uint32_t));
+            copy->hashSize = block->hashSize;
+        }
+    } catch (...) {
+        destroyBlock<T>(copy);
+        throw;
+    }
+    return copy;
+}
+
+void insertSlot(Value::Children* block, std::uint32_t position)
+{
+    const Member& member = items<Member>(block)[position];
+    const std::size_t mask = block->hashSize - 1;
+    std::size_t slot = hashName(member.key.data(), member.key.length()) & mask;
+    while (block->hashSlots[slot])
+        slot = (slot + 1) & mask;
+    block->hashSlots[slot] = position + 1;
+}
+
+// Without memory for the index, names are found by a scan.
+void rebuildSlots(Value::Children* block, std::uint32_t count) noexcept
+{
+    std::free(block->hashSlots);
+    block->hashSlots = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+    block->hashSize = block->hashSlots ? count : 0;
+    if (!block->hashSlots)
+        return;
+    for (std::uint32_t i = 0; i < block->size; ++i)
+        insertSlot(block, i);
+}
+
+const Member* findMember(const Value::Children* block, const char* name, std::size_t length)
+{
+    if (!block)
+        return nullptr;
+    const Member* members = items<Member>(block);
+    if (!block->hashSlots) {
+        if (length <= 8) {
+            // Short names compare as one word.
+            std::uint64_t word = 0;
+            std::memcpy(&word, name, length);
+            for (std::uint32_t i = 0; i < block->size; ++i) {
+                const Value::CZString& key = members[i].key;
+                if (key.length() == length && key.isInline() && key.inlineWord() == word)
+                    return &members[i];
+            }
+            return nullptr;
+        }
+        for (std::uint32_t i = 0; i < block->size; ++i) {
+            if (members[i].key.equals(name, length))
+                return &members[i];
+        }
+        return nullptr;
+    }
+    const std::size_t mask = block->hashSize - 1;
+    for (std::size_t slot = hashName(name, length) & mask; block->hashSlots[slot]; slot = (slot + 1) & mask) {
+        const Member& member = members[block->hashSlots[slot] - 1];
+        if (member.key.equals(name, length))
+            return &member;
+    }
+    return nullptr;
+}
+
+// Appends a null member; the block may move.
+void addMember(Value::Children*& block, const char* name, std::size_t length, int sortIndex)
+{
+    Value::CZString key(name, length, sortIndex);
+    block = growForOne<Member>(block);
+    new (&items<Member>(block)[block->size]) Member{std::move(key), Value()};
+    ++block->size;
+    if (block->hashSlots && block->size * 2 <= block->hashSize)
+        insertSlot(block, block->size - 1);
+    else if (block->size >= kIndexFrom)
+        rebuildSlots(block, block->hashSlots ? block->hashSize * 2 : 64);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // CZString
 
-Value::CZString::CZString(ArrayIndex index)
-    : sortIndex_(-1)
-    , cstr_(nullptr)
-    , index_(index)
-{
-}
-
-Value::CZString::CZString(const char* name, std::size_t length, bool dup, int sortIndex)
-    : sortIndex_(sortIndex)
-    , cstr_(dup ? duplicateStringValue(name, length) : name)
+void Value::CZString::assign(const char* name, std::size_t length)
 {
     if (length > kMaxNameLength)
         throwLogicError("in Json::Value::duplicateStringValue(): length too big");
-    storage_.policy_ = dup ? duplicate : noDuplication;
-    storage_.length_ = static_cast<unsigned>(length);
+    length_ = static_cast<unsigned>(length);
+    if (length <= kInline) {
+        onHeap_ = 0;
+        std::memset(inline_, 0, kInline);
+        if (length)
+            std::memcpy(inline_, name, length);
+    } else {
+        onHeap_ = 1;
+        heap_ = duplicateStringValue(name, length);
+    }
+}
+
+Value::CZString::CZString(const char* name, std::size_t length, int sortIndex)
+    : sortIndex_(sortIndex)
+    , length_(0)
+    , onHeap_(0)
+{
+    assign(name, length);
 }
 
 Value::CZString::CZString(const CZString& other)
     : sortIndex_(other.sortIndex_)
-    , cstr_(other.cstr_ ? duplicateStringValue(other.cstr_, other.storage_.length_) : nullptr)
+    , length_(0)
+    , onHeap_(0)
 {
-    if (other.cstr_) {
-        storage_.policy_ = duplicate;
-        storage_.length_ = other.storage_.length_;
-    } else {
-        index_ = other.index_;
-    }
+    assign(other.data(), other.length_);
 }
 
 Value::CZString::CZString(CZString&& other) noexcept
     : sortIndex_(other.sortIndex_)
-    , cstr_(other.cstr_)
+    , length_(other.length_)
+    , onHeap_(other.onHeap_)
 {
-    index_ = other.index_;
-    if (other.cstr_)
-        storage_ = other.storage_;
-    other.cstr_ = nullptr;
-    other.index_ = 0;
+    std::memcpy(inline_, other.inline_, kInline); // the bytes or the pointer
+    other.length_ = 0;
+    other.onHeap_ = 0;
 }
 
 Value::CZString::~CZString()
 {
-    if (cstr_ && storage_.policy_ == duplicate)
-        std::free(const_cast<char*>(cstr_));
-}
-
-void Value::CZString::swap(CZString& other) noexcept
-{
-    std::swap(sortIndex_, other.sortIndex_);
-    std::swap(cstr_, other.cstr_);
-    std::swap(index_, other.index_);
-    // storage_ shares the word with index_, swapped above.
+    if (onHeap_)
+        std::free(heap_);
 }
 
 Value::CZString& Value::CZString::operator=(CZString other) noexcept
 {
-    swap(other);
+    std::swap(sortIndex_, other.sortIndex_);
+    const unsigned length = length_;
+    const unsigned onHeap = onHeap_;
+    length_ = other.length_;
+    onHeap_ = other.onHeap_;
+    other.length_ = length;
+    other.onHeap_ = onHeap;
+    char bytes[kInline];
+    std::memcpy(bytes, inline_, kInline);
+    std::memcpy(inline_, other.inline_, kInline);
+    std::memcpy(other.inline_, bytes, kInline);
     return *this;
 }
 
 bool Value::CZString::operator<(const CZString& other) const
 {
-    if (!cstr_ || !other.cstr_) {
-        if (cstr_ != other.cstr_)
-            return cstr_ == nullptr; // index keys before names
-        return index_ < other.index_;
-    }
-    const unsigned thisLength = storage_.length_;
-    const unsigned otherLength = other.storage_.length_;
+    const unsigned thisLength = length_;
+    const unsigned otherLength = other.length_;
     const unsigned minLength = std::min(thisLength, otherLength);
-    const int comp = minLength ? std::memcmp(cstr_, other.cstr_, minLength) : 0;
+    const int comp = minLength ? std::memcmp(data(), other.data(), minLength) : 0;
     if (comp != 0)
         return comp < 0;
     return thisLength < otherLength;
@@ -182,15 +347,20 @@ bool Value::CZString::operator<(const CZString& other) const
 
 bool Value::CZString::operator==(const CZString& other) const
 {
-    if (!cstr_ || !other.cstr_)
-        return cstr_ == other.cstr_ && index_ == other.index_;
-    const unsigned thisLength = storage_.length_;
-    return thisLength == other.storage_.length_
-        && (thisLength == 0 || std::memcmp(cstr_, other.cstr_, thisLength) == 0);
+    return equals(other.data(), other.length_);
+}
+
+bool Value::CZString::equals(const char* name, std::size_t length) const
+{
+    return length_ == length && (length == 0 || std::memcmp(data(), name, length) == 0);
 }
 
 // ---------------------------------------------------------------------------
 // Value: construction and lifetime
+
+// The payload, the bytes of a short string and the kind fill the first 16
+// bytes; the comments pointer follows.
+static_assert(sizeof(Value) == 24, "a value is 24 bytes");
 
 const Value& Value::nullSingleton()
 {
@@ -199,46 +369,52 @@ const Value& Value::nullSingleton()
 }
 
 Value::Value(ValueType type)
-    : type_(type)
+    : type_(nullValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
+    value_.uint_ = 0;
     switch (type) {
     case nullValue:
-        value_.int_ = 0;
-        break;
     case intValue:
-        value_.int_ = 0;
-        break;
     case uintValue:
-        value_.uint_ = 0;
+    case booleanValue:
         break;
     case realValue:
         value_.real_ = 0.0;
         break;
     case stringValue:
-        value_.string_ = nullptr;
-        break;
-    case booleanValue:
-        value_.bool_ = false;
+        value_.string_ = nullptr; // a string without text
+        smallLength_ = kHeapString;
         break;
     case arrayValue:
     case objectValue:
     case sequenceValue:
     case pairValue:
-        value_.map_ = new ObjectValues();
-        break;
+        makeContainer(type);
+        return;
     }
+    type_ = type;
+}
+
+void Value::makeContainer(ValueType type)
+{
+    value_.children_ = nullptr;
+    type_ = type;
 }
 
 Value::Value(int value)
     : type_(intValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
+    value_.uint_ = 0;
     value_.int_ = value;
 }
 
 Value::Value(unsigned value)
     : type_(uintValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
     value_.uint_ = value;
@@ -246,6 +422,7 @@ Value::Value(unsigned value)
 
 Value::Value(long long value)
     : type_(intValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
     value_.int_ = value;
@@ -253,6 +430,7 @@ Value::Value(long long value)
 
 Value::Value(unsigned long long value)
     : type_(uintValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
     value_.uint_ = value;
@@ -260,6 +438,7 @@ Value::Value(unsigned long long value)
 
 Value::Value(long value)
     : type_(intValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
     value_.int_ = value;
@@ -267,6 +446,7 @@ Value::Value(long value)
 
 Value::Value(unsigned long value)
     : type_(uintValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
     value_.uint_ = value;
@@ -274,6 +454,7 @@ Value::Value(unsigned long value)
 
 Value::Value(double value)
     : type_(realValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
     value_.real_ = value;
@@ -281,37 +462,51 @@ Value::Value(double value)
 
 Value::Value(bool value)
     : type_(booleanValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
-    value_.int_ = 0;
+    value_.uint_ = 0;
     value_.bool_ = value;
 }
 
 Value::Value(const char* value)
     : type_(nullValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
+    value_.uint_ = 0;
     initString(value, std::strlen(value));
 }
 
 Value::Value(const std::string& value)
     : type_(nullValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
+    value_.uint_ = 0;
     initString(value.data(), value.size());
 }
 
+// Short strings live inside the value; longer ones in their own block.
 void Value::initString(const char* data, std::size_t length)
 {
-    value_.string_ = duplicateAndPrefixStringValue(data, length);
+    if (length <= kSmallString) {
+        if (length)
+            std::memcpy(smallBytes(), data, length);
+        smallLength_ = static_cast<unsigned char>(length);
+    } else {
+        value_.string_ = duplicateAndPrefixStringValue(data, length);
+        smallLength_ = kHeapString;
+    }
     type_ = stringValue;
 }
 
 Value::Value(const Value& other)
     : type_(nullValue)
+    , smallLength_(0)
     , comments_(nullptr)
 {
-    value_.int_ = 0;
+    value_.uint_ = 0;
     switch (other.type_) {
     case nullValue:
     case intValue:
@@ -319,22 +514,31 @@ Value::Value(const Value& other)
     case realValue:
     case booleanValue:
         value_ = other.value_;
+        type_ = other.type_;
         break;
-    case stringValue:
-        if (other.value_.string_)
-            value_.string_ = duplicateAndPrefixStringValue(other.value_.string_ + sizeof(unsigned),
-                                                           prefixedLength(other.value_.string_));
-        else
+    case stringValue: {
+        const char* begin;
+        const char* end;
+        if (other.getString(&begin, &end)) {
+            initString(begin, std::size_t(end - begin));
+        } else {
             value_.string_ = nullptr;
-        break;
-    case arrayValue:
-    case objectValue:
-    case sequenceValue:
-    case pairValue:
-        value_.map_ = new ObjectValues(*other.value_.map_);
+            smallLength_ = kHeapString;
+            type_ = stringValue;
+        }
         break;
     }
-    type_ = other.type_;
+    case arrayValue:
+    case sequenceValue:
+        value_.children_ = copyBlock<Value>(other.value_.children_);
+        type_ = other.type_;
+        break;
+    case objectValue:
+    case pairValue:
+        value_.children_ = copyBlock<Member>(other.value_.children_);
+        type_ = other.type_;
+        break;
+    }
     if (other.comments_) {
         try {
             comments_ = new std::string[numberOfCommentPlacement];
@@ -350,12 +554,11 @@ Value::Value(const Value& other)
 }
 
 Value::Value(Value&& other) noexcept
-    : value_(other.value_)
-    , type_(other.type_)
-    , comments_(other.comments_)
+    : comments_(other.comments_)
 {
+    std::memcpy(static_cast<void*>(this), &other, kPayloadBytes); // payload and kind
     other.type_ = nullValue;
-    other.value_.int_ = 0;
+    other.smallLength_ = 0;
     other.comments_ = nullptr;
 }
 
@@ -363,19 +566,23 @@ void Value::releasePayload() noexcept
 {
     switch (type_) {
     case stringValue:
-        std::free(value_.string_);
+        if (smallLength_ == kHeapString)
+            std::free(value_.string_);
         break;
     case arrayValue:
-    case objectValue:
     case sequenceValue:
+        destroyBlock<Value>(value_.children_);
+        break;
+    case objectValue:
     case pairValue:
-        delete value_.map_;
+        destroyBlock<Member>(value_.children_);
         break;
     default:
         break;
     }
     type_ = nullValue;
-    value_.int_ = 0;
+    smallLength_ = 0;
+    value_.uint_ = 0;
 }
 
 Value::~Value()
@@ -392,8 +599,10 @@ Value& Value::operator=(Value other)
 
 void Value::swapPayload(Value& other) noexcept
 {
-    std::swap(type_, other.type_);
-    std::swap(value_, other.value_);
+    unsigned char bytes[kPayloadBytes];
+    std::memcpy(bytes, static_cast<void*>(this), kPayloadBytes);
+    std::memcpy(static_cast<void*>(this), static_cast<void*>(&other), kPayloadBytes);
+    std::memcpy(static_cast<void*>(&other), bytes, kPayloadBytes);
 }
 
 void Value::swap(Value& other) noexcept
@@ -407,32 +616,29 @@ void Value::swap(Value& other) noexcept
 
 ArrayIndex Value::size() const
 {
-    if (isIndexed(type_)) {
-        if (value_.map_->empty())
-            return 0;
-        return value_.map_->rbegin()->first.index() + 1;
-    }
-    if (isNamed(type_))
-        return ArrayIndex(value_.map_->size());
+    if (type_ >= arrayValue && value_.children_)
+        return ArrayIndex(value_.children_->size);
     return 0;
 }
 
 Value& Value::operator[](ArrayIndex index)
 {
-    if (type_ == nullValue) {
-        Value array(arrayValue);
-        swapPayload(array); // the comments stay
-    }
+    if (type_ == nullValue)
+        makeContainer(arrayValue); // the comments stay
     if (!isIndexed(type_))
         throwLogicError("in Json::Value::operator[](ArrayIndex): requires arrayValue");
-    CZString key(index);
-    ObjectValues& map = *value_.map_;
-    if (map.empty() || map.rbegin()->first < key)
-        return map.emplace_hint(map.end(), std::move(key), Value())->second;
-    auto it = map.lower_bound(key);
-    if (it != map.end() && it->first == key)
-        return it->second;
-    return map.emplace_hint(it, std::move(key), Value())->second;
+    Children*& block = value_.children_;
+    const std::size_t size = block ? block->size : 0;
+    if (index >= size) {
+        const std::size_t needed = std::size_t(index) + 1;
+        const std::size_t capacity = block ? block->capacity : 0;
+        if (needed > capacity)
+            block = resizeBlock<Value>(block, std::max<std::size_t>(needed, capacity * 2));
+        for (std::size_t i = size; i < needed; ++i)
+            new (&items<Value>(block)[i]) Value();
+        block->size = static_cast<std::uint32_t>(needed);
+    }
+    return items<Value>(block)[index];
 }
 
 Value& Value::operator[](int index)
@@ -448,10 +654,9 @@ const Value& Value::operator[](ArrayIndex index) const
         return nullSingleton();
     if (!isIndexed(type_))
         throwLogicError("in Json::Value::operator[](ArrayIndex)const: requires arrayValue");
-    auto it = value_.map_->find(CZString(index));
-    if (it == value_.map_->end())
+    if (index >= size())
         return nullSingleton();
-    return it->second;
+    return items<Value>(value_.children_)[index];
 }
 
 const Value& Value::operator[](int index) const
@@ -463,27 +668,50 @@ const Value& Value::operator[](int index) const
 
 Value& Value::appendElement()
 {
-    ObjectValues& map = *value_.map_;
-    const ArrayIndex index = map.empty() ? 0 : map.rbegin()->first.index() + 1;
-    return map.emplace_hint(map.end(), CZString(index), Value())->second;
+    Children*& block = value_.children_;
+    block = growForOne<Value>(block);
+    Value* added = new (&items<Value>(block)[block->size]) Value();
+    ++block->size;
+    return *added;
+}
+
+void Value::reserveChildren(std::size_t count)
+{
+    if (type_ < arrayValue)
+        return;
+    Children*& block = value_.children_;
+    if (count <= (block ? block->capacity : 0))
+        return;
+    if (isIndexed(type_))
+        block = resizeBlock<Value>(block, count);
+    else
+        block = resizeBlock<Member>(block, count);
+}
+
+Value* Value::childAt(std::size_t position)
+{
+    if (isIndexed(type_))
+        return &items<Value>(value_.children_)[position];
+    return &items<Member>(value_.children_)[position].value;
+}
+
+std::size_t Value::resolveMember(const char* name, std::size_t length)
+{
+    if (type_ == nullValue)
+        makeContainer(objectValue); // the comments stay
+    if (!isNamed(type_))
+        throwLogicError("in Json::Value::resolveReference(key, end): requires objectValue");
+    if (const Member* found = findMember(value_.children_, name, length))
+        return std::size_t(found - items<Member>(value_.children_));
+    addMember(value_.children_, name, length, g_index);
+    ++g_index;
+    return value_.children_->size - 1;
 }
 
 Value& Value::resolveReference(const char* name, std::size_t length)
 {
-    if (type_ == nullValue) {
-        Value object(objectValue);
-        swapPayload(object);
-    }
-    if (!isNamed(type_))
-        throwLogicError("in Json::Value::resolveReference(key, end): requires objectValue");
-    ObjectValues& map = *value_.map_;
-    const CZString probe(name, length, false, -1);
-    auto it = map.lower_bound(probe);
-    if (it != map.end() && it->first == probe)
-        return it->second;
-    it = map.emplace_hint(it, CZString(name, length, true, g_index), Value());
-    ++g_index;
-    return it->second;
+    const std::size_t position = resolveMember(name, length);
+    return items<Member>(value_.children_)[position].value;
 }
 
 Value& Value::operator[](const std::string& name)
@@ -502,10 +730,8 @@ const Value* Value::find(const char* name, std::size_t length) const
         return nullptr;
     if (!isNamed(type_))
         throwLogicError("in Json::Value::find(key, end, found): requires objectValue or nullValue");
-    auto it = value_.map_->find(CZString(name, length, false, -1));
-    if (it == value_.map_->end())
-        return nullptr;
-    return &it->second;
+    const Member* found = findMember(value_.children_, name, length);
+    return found ? &found->value : nullptr;
 }
 
 const Value& Value::operator[](const std::string& name) const
@@ -520,39 +746,48 @@ const Value& Value::operator[](const char* name) const
     return found ? *found : nullSingleton();
 }
 
-const Value::ObjectValues* Value::memberMap() const
+const Value* Value::elements() const
 {
-    return isContainer(type_) ? value_.map_ : nullptr;
+    if (!isIndexed(type_) || !value_.children_ || value_.children_->size == 0)
+        return nullptr;
+    return items<Value>(value_.children_);
 }
 
-void Value::membersInOrder(bool byName, std::vector<const ObjectValues::value_type*>& out) const
+const Member* Value::membersInStoredOrder() const
+{
+    if (!isNamed(type_) || !value_.children_ || value_.children_->size == 0)
+        return nullptr;
+    const Member* members = items<Member>(value_.children_);
+    for (std::uint32_t i = 1; i < value_.children_->size; ++i) {
+        if (members[i].key.getSortindex() < members[i - 1].key.getSortindex())
+            return nullptr;
+    }
+    return members;
+}
+
+void Value::membersInOrder(bool byName, std::vector<const Member*>& out) const
 {
     out.clear();
-    if (!isContainer(type_))
+    if (!isNamed(type_) || !value_.children_)
         return;
-    out.reserve(value_.map_->size());
-    for (const auto& entry : *value_.map_)
-        out.push_back(&entry);
-    if (byName || !isNamed(type_))
-        return;
-    // Insertion order: by sort index alone.  The map hands the entries over
-    // by name; objects are small, so an insertion sort is the quick way and
-    // keeps equal indexes (which the reader never makes) in name order.
-    auto bySortIndex = [](const ObjectValues::value_type* a, const ObjectValues::value_type* b) {
-        return a->first.getSortindex() < b->first.getSortindex();
-    };
-    if (out.size() <= 32) {
-        for (std::size_t i = 1; i < out.size(); ++i) {
-            const ObjectValues::value_type* entry = out[i];
-            std::size_t j = i;
-            while (j > 0 && bySortIndex(entry, out[j - 1])) {
-                out[j] = out[j - 1];
-                --j;
-            }
-            out[j] = entry;
-        }
-    } else {
-        std::stable_sort(out.begin(), out.end(), bySortIndex);
+    const Member* members = items<Member>(value_.children_);
+    const std::uint32_t count = value_.children_->size;
+    out.reserve(count);
+    bool sorted = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i && members[i].key.getSortindex() < members[i - 1].key.getSortindex())
+            sorted = false;
+        out.push_back(&members[i]);
+    }
+    if (byName) {
+        std::sort(out.begin(), out.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
+    } else if (!sorted) {
+        // Members are stamped from the counter as they are inserted, so they
+        // are normally in order already; after the counter was reset between
+        // inserts the sort index still decides.
+        std::stable_sort(out.begin(), out.end(), [](const Member* a, const Member* b) {
+            return a->key.getSortindex() < b->key.getSortindex();
+        });
     }
 }
 
@@ -562,12 +797,12 @@ Value::Members Value::getMemberNames(bool byName) const
         return Members();
     if (!isNamed(type_))
         throwLogicError("in Json::Value::getMemberNames(), value must be objectValue");
-    std::vector<const ObjectValues::value_type*> entries;
+    std::vector<const Member*> entries;
     membersInOrder(byName, entries);
     Members members;
     members.reserve(entries.size());
-    for (const auto* entry : entries)
-        members.emplace_back(entry->first.data(), entry->first.length());
+    for (const Member* entry : entries)
+        members.emplace_back(entry->key.data(), entry->key.length());
     return members;
 }
 
@@ -576,7 +811,14 @@ Value::Members Value::getMemberNames(bool byName) const
 
 bool Value::getString(const char** begin, const char** end) const
 {
-    if (type_ != stringValue || !value_.string_)
+    if (type_ != stringValue)
+        return false;
+    if (smallLength_ != kHeapString) {
+        *begin = smallBytes();
+        *end = *begin + smallLength_;
+        return true;
+    }
+    if (!value_.string_)
         return false;
     *begin = value_.string_ + sizeof(unsigned);
     *end = *begin + prefixedLength(value_.string_);
@@ -685,16 +927,17 @@ void Value::appendComment(const std::string& comment, CommentPlacement placement
         setComment(comment, placement);
         return;
     }
-    std::string joined = comments_[placement];
-    joined += ' ';
-    joined += comment;
-    setComment(joined, placement);
-}
-
-bool Value::hasComment(CommentPlacement placement) const
-{
-    return comments_ && placement >= 0 && placement < numberOfCommentPlacement
-        && !comments_[placement].empty();
+    if (!comment.empty() && comment[0] != '/')
+        throwLogicError("in Json::Value::setComment(): Comments must start with /");
+    // In place: a line of many comments must not be copied once per comment.
+    std::string& slot = comments_[placement];
+    const std::size_t length = !comment.empty() && comment.back() == '\n' ? comment.size() - 1 : comment.size();
+    try {
+        slot += ' ';
+        slot.append(comment, 0, length);
+    } catch (const std::bad_alloc&) {
+        throwRuntimeError("in Json::Value::duplicateStringValue(): Failed to allocate string value buffer");
+    }
 }
 
 std::string Value::getComment(CommentPlacement placement) const

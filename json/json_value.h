@@ -2,17 +2,23 @@
 // The order-keeping JSON document model behind the JSON check and formatter.
 //
 // Values work on byte strings (the callers hand in and take back UTF-8).
-// Object members sit in a map ordered by name; each member key also records
-// when it was inserted (its sort index), so a document can be written back
-// in the order of its source.  Two extra container kinds hold fragments that
-// are not one complete document: several top-level values (sequenceValue)
-// and one bare top-level member (pairValue).
+// Every object member records when it was inserted (its sort index, drawn
+// from g_index), so member names can be listed by name or by insertion and a
+// document written back in the order of its source.  Two extra container
+// kinds hold fragments that are not one complete document: several
+// top-level values (sequenceValue) and one bare top-level member
+// (pairValue).
+//
+// Containers keep their children in vectors, like std::vector: inserting a
+// child into a container may move that container's other children, so a
+// reference to a child stays valid only until the next insert into the same
+// container.  Children of other containers never move.
 //
 // This part of the program needs no Qt: the fuzz target builds it alone.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -74,52 +80,65 @@ extern thread_local int g_index;
 
 class Reader;
 class StyledWriter;
+struct Member;
 
 class Value {
 public:
     typedef std::vector<std::string> Members;
 
-    // Key of the member map: an array index, or a member name with the sort
-    // index it was given when it was inserted.  The sort index takes no part
-    // in ordering or equality.
+    // The children of a container: one block holding this header and then
+    // the elements (Value) or members (Member).  Values and members hold no
+    // pointer into themselves, so a block grows by realloc.
+    struct Children {
+        std::uint32_t size;
+        std::uint32_t capacity;
+        std::uint32_t* hashSlots; // hash index of member positions + 1, or null
+        std::uint32_t hashSize;
+        std::uint32_t unused;
+    };
+
+    // A member name with the sort index it was given when it was inserted.
+    // The sort index takes no part in ordering or equality.  Short names are
+    // kept inside the key.
     class CZString {
     public:
-        explicit CZString(ArrayIndex index);
-        // A name key.  With duplicate set the key owns a copy of the bytes;
-        // otherwise it only refers to them (used for look-ups).
-        CZString(const char* name, std::size_t length, bool duplicate, int sortIndex);
+        CZString(const char* name, std::size_t length, int sortIndex);
         CZString(const CZString& other);
         CZString(CZString&& other) noexcept;
         ~CZString();
         CZString& operator=(CZString other) noexcept;
 
+        // Names byte by byte (unsigned) over the shorter length, then the
+        // shorter first.
         bool operator<(const CZString& other) const;
         bool operator==(const CZString& other) const;
+        bool equals(const char* name, std::size_t length) const;
+        // A short name's bytes, zero-padded to 8: equal short names have
+        // equal words (compare lengths too).
+        bool isInline() const { return !onHeap_; }
+        std::uint64_t inlineWord() const
+        {
+            std::uint64_t word;
+            __builtin_memcpy(&word, inline_, sizeof(word));
+            return word;
+        }
 
-        ArrayIndex index() const { return index_; }
-        const char* data() const { return cstr_; }
-        unsigned length() const { return cstr_ ? storage_.length_ : 0u; }
-        bool isIndex() const { return cstr_ == nullptr; }
+        const char* data() const { return onHeap_ ? heap_ : inline_; }
+        unsigned length() const { return length_; }
         int getSortindex() const { return sortIndex_; }
 
     private:
-        void swap(CZString& other) noexcept;
-
-        enum DuplicationPolicy { noDuplication = 0, duplicate = 1 };
-        struct StringStorage {
-            unsigned policy_ : 2;
-            unsigned length_ : 30;
-        };
+        static const unsigned kInline = 8;
+        void assign(const char* name, std::size_t length);
 
         int sortIndex_;
-        const char* cstr_;
+        unsigned length_ : 30;
+        unsigned onHeap_ : 1;
         union {
-            ArrayIndex index_;
-            StringStorage storage_;
+            char inline_[kInline];
+            char* heap_;
         };
     };
-
-    typedef std::map<CZString, Value> ObjectValues;
 
     Value(ValueType type = nullValue);
     Value(int value);
@@ -147,8 +166,12 @@ public:
     bool isObject() const { return type_ == objectValue; }
     bool isString() const { return type_ == stringValue; }
 
+    // Elements of an array or sequence (the highest index plus one), members
+    // of an object or pair, 0 for the other kinds.
     ArrayIndex size() const;
 
+    // On a null value the writable forms first make an empty array or
+    // object.  An index past the end adds null elements up to it.
     Value& operator[](ArrayIndex index);
     Value& operator[](int index);
     const Value& operator[](ArrayIndex index) const;
@@ -172,27 +195,51 @@ public:
     bool asBool() const;
 
     void setComment(const std::string& comment, CommentPlacement placement);
-    bool hasComment(CommentPlacement placement) const;
+    bool hasComment(CommentPlacement placement) const
+    {
+        return comments_ && placement >= 0 && placement < numberOfCommentPlacement
+            && !comments_[placement].empty();
+    }
     std::string getComment(CommentPlacement placement) const;
 
     std::string toStyledString(bool byName) const;
 
-    // The members of a container, in insertion order (objects and pairs) or
-    // by index (arrays and sequences).  Used by the writer.
-    void membersInOrder(bool byName, std::vector<const ObjectValues::value_type*>& out) const;
-    const ObjectValues* memberMap() const;
+    // The members of an object or pair in insertion order (by sort index)
+    // or in name order; empty for the other kinds.
+    void membersInOrder(bool byName, std::vector<const Member*>& out) const;
+    // The members of an object or pair when they are stored in insertion
+    // order (the normal case), else null: then membersInOrder sorts them.
+    const Member* membersInStoredOrder() const;
+    // Room for count children of an array, sequence, object or pair.
+    void reserveChildren(std::size_t count);
+    // The size() elements of an array or sequence; null when there are none
+    // or for the other kinds.
+    const Value* elements() const;
 
 private:
     friend class Reader;
     friend class StyledWriter;
 
+
+    static const unsigned char kHeapString = 0xff;
+    // A short string lives in the first 14 bytes of the value (value_ and
+    // extra_); the first 16 bytes hold the whole payload and kind.
+    static const unsigned kSmallString = 14;
+    static const std::size_t kPayloadBytes = 16;
+
     void initString(const char* data, std::size_t length);
     void releasePayload() noexcept;
+    void makeContainer(ValueType type);
     Value& resolveReference(const char* name, std::size_t length);
+    // The position of the member with that name, inserted when missing.
+    std::size_t resolveMember(const char* name, std::size_t length);
     const Value* find(const char* name, std::size_t length) const;
-    // Appends a null element after the last index (reader fast path).
+    // The reader's fast path: append without look-up.
     Value& appendElement();
     void appendComment(const std::string& comment, CommentPlacement placement);
+    Value* childAt(std::size_t position);
+    char* smallBytes() { return reinterpret_cast<char*>(this); }
+    const char* smallBytes() const { return reinterpret_cast<const char*>(this); }
 
     static const Value& nullSingleton();
 
@@ -202,10 +249,18 @@ private:
         double real_;
         bool bool_;
         char* string_; // [unsigned length][bytes][0], or null
-        ObjectValues* map_;
+        Children* children_; // null while a container is empty
     } value_;
+    char extra_[6];
     ValueType type_;
+    unsigned char smallLength_; // length of an inline string, or kHeapString
     std::string* comments_; // three slots, or null
+};
+
+// One member of an object or pair.
+struct Member {
+    Value::CZString key;
+    Value value;
 };
 
 } // namespace Json

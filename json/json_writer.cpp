@@ -3,88 +3,110 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Json {
 
 namespace {
 
-void appendInteger(std::string& out, LargestInt value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    out.append(buffer, result.ptr);
-}
+typedef StyledWriter::Buffer Buffer;
 
-void appendInteger(std::string& out, LargestUInt value)
+template <typename Integer>
+void appendInteger(Buffer& out, Integer value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    out.append(buffer, result.ptr);
+    char* tail = out.reserveTail(24);
+    const auto result = std::to_chars(tail, tail + 24, value);
+    out.commit(std::size_t(result.ptr - tail));
 }
 
 // "%.17g" of a finite value, always with a decimal point: the text must not
 // depend on the locale.
-void appendReal(std::string& out, double value)
+void appendReal(Buffer& out, double value)
 {
     if (std::isnan(value)) {
-        out += "null";
+        out.append("null", 4);
         return;
     }
     if (std::isinf(value)) {
-        out += value < 0 ? "-1e+9999" : "1e+9999";
+        if (value < 0)
+            out.append("-1e+9999", 8);
+        else
+            out.append("1e+9999", 7);
         return;
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 17);
-    std::replace(buffer, result.ptr, ',', '.');
-    out.append(buffer, result.ptr);
+    char* tail = out.reserveTail(32);
+    const auto result = std::to_chars(tail, tail + 32, value, std::chars_format::general, 17);
+    std::replace(tail, result.ptr, ',', '.');
+    out.commit(std::size_t(result.ptr - tail));
 }
 
 const char kHex[] = "0123456789ABCDEF";
 
-void appendQuoted(std::string& out, const char* text, std::size_t length)
+// Bytes written as an escape: the double quote, the backslash and the
+// control bytes below 0x20 (the zero byte of a counted text included).
+struct EscapeTable {
+    bool escape[256];
+    EscapeTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            escape[c] = c < 0x20 || c == '"' || c == '\\';
+    }
+};
+const EscapeTable kEscape;
+
+void appendQuoted(Buffer& out, const char* text, std::size_t length)
 {
-    out.reserve(out.size() + length + 2);
-    out += '"';
-    std::size_t start = 0;
+    // At most six bytes per byte (\u00XX) and the two quotes.
+    char* const start = out.reserveTail(length * 6 + 2);
+    char* p = start;
+    *p++ = '"';
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (!kEscape.escape[c]) {
+            *p++ = char(c);
             continue;
-        out.append(text + start, i - start);
-        start = i + 1;
+        }
+        *p++ = '\\';
         switch (c) {
         case '"':
-            out += "\\\"";
+            *p++ = '"';
             break;
         case '\\':
-            out += "\\\\";
+            *p++ = '\\';
             break;
         case '\b':
-            out += "\\b";
+            *p++ = 'b';
             break;
         case '\f':
-            out += "\\f";
+            *p++ = 'f';
             break;
         case '\n':
-            out += "\\n";
+            *p++ = 'n';
             break;
         case '\r':
-            out += "\\r";
+            *p++ = 'r';
             break;
         case '\t':
-            out += "\\t";
+            *p++ = 't';
             break;
-        default: {
-            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-            out.append(escape, sizeof(escape));
+        default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 0xf];
             break;
-        }
         }
     }
-    out.append(text + start, length - start);
-    out += '"';
+    *p++ = '"';
+    out.commit(std::size_t(p - start));
+}
+
+std::string toText(const Buffer& buffer)
+{
+    return std::string(buffer.data() ? buffer.data() : "", buffer.size());
 }
 
 // True when the comment leaves a "//" comment open at its end, so that
@@ -117,23 +139,23 @@ bool endsInLineComment(const std::string& comment)
 
 std::string valueToString(LargestInt value)
 {
-    std::string out;
+    Buffer out;
     appendInteger(out, value);
-    return out;
+    return toText(out);
 }
 
 std::string valueToString(LargestUInt value)
 {
-    std::string out;
+    Buffer out;
     appendInteger(out, value);
-    return out;
+    return toText(out);
 }
 
 std::string valueToString(double value)
 {
-    std::string out;
+    Buffer out;
     appendReal(out, value);
-    return out;
+    return toText(out);
 }
 
 std::string valueToString(bool value)
@@ -143,19 +165,38 @@ std::string valueToString(bool value)
 
 std::string valueToQuotedString(const char* value)
 {
-    std::string out;
+    Buffer out;
     appendQuoted(out, value, std::strlen(value));
-    return out;
+    return toText(out);
 }
 
 std::string valueToQuotedStringN(const char* value, std::size_t length)
 {
-    std::string out;
+    Buffer out;
     appendQuoted(out, value, length);
-    return out;
+    return toText(out);
+}
+
+StyledWriter::Buffer::~Buffer()
+{
+    std::free(data_);
+}
+
+void StyledWriter::Buffer::grow(std::size_t length)
+{
+    std::size_t capacity = capacity_ ? capacity_ : 256;
+    while (capacity < size_ + length)
+        capacity *= 2;
+    char* data = static_cast<char*>(std::realloc(data_, capacity));
+    if (!data)
+        throw std::bad_alloc();
+    data_ = data;
+    capacity_ = capacity;
 }
 
 Writer::~Writer() = default;
+
+StyledWriter::~StyledWriter() = default;
 
 StyledWriter::StyledWriter()
     : rightMargin_(74)
@@ -170,7 +211,7 @@ StyledWriter::StyledWriter()
 std::string StyledWriter::write(const Value& root, bool byName)
 {
     document_.clear();
-    indentString_.clear();
+    indentWidth_ = 0;
     addChildValues_ = false;
     lineCommentOpen_ = false;
     byName_ = byName;
@@ -178,27 +219,12 @@ std::string StyledWriter::write(const Value& root, bool byName)
     writeCommentBeforeValue(root);
     writeValue(root);
     writeCommentAfterValueOnSameLine(root);
-    document_ += '\n';
-    std::string result;
-    result.swap(document_);
-    return result;
-}
-
-void StyledWriter::elementsOf(const Value& value, std::vector<const Value*>& out) const
-{
-    out.assign(value.size(), &Value::nullSingleton());
-    if (const Value::ObjectValues* map = value.memberMap()) {
-        for (const auto& entry : *map)
-            out[entry.first.index()] = &entry.second;
-    }
+    document_.push('\n');
+    return toText(document_);
 }
 
 void StyledWriter::writeValue(const Value& value)
 {
-    if (memberScratch_.size() <= depth_) {
-        memberScratch_.resize(depth_ + 1);
-        elementScratch_.resize(depth_ + 1);
-    }
     switch (value.type()) {
     case nullValue:
     case intValue:
@@ -209,90 +235,104 @@ void StyledWriter::writeValue(const Value& value)
         pushLeaf(value);
         break;
     case arrayValue:
-        writeArrayValue(value);
+        writeArrayValue(value.elements(), value.size());
         break;
     case objectValue: {
-        std::vector<const Entry*> members;
-        members.swap(memberScratch_[depth_]);
-        value.membersInOrder(byName_, members);
-        if (members.empty()) {
+        const ArrayIndex count = value.size();
+        if (count == 0) {
             pushValue("{}", 2);
-        } else {
-            writeWithIndent("{", 1);
-            indent();
-            ++depth_;
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                const Value& child = members[i]->second;
-                writeCommentBeforeValue(child);
-                writeIndent();
-                appendQuoted(document_, members[i]->first.data(), members[i]->first.length());
-                document_ += " : ";
-                writeValue(child);
-                if (i + 1 < members.size())
-                    document_ += ',';
-                writeCommentAfterValueOnSameLine(child);
-            }
-            --depth_;
-            unindent();
-            writeWithIndent("}", 1);
+            break;
         }
-        members.swap(memberScratch_[depth_]);
+        writeWithIndent("{", 1);
+        indent();
+        ++depth_;
+        const Member* stored = byName_ ? nullptr : value.membersInStoredOrder();
+        if (stored) {
+            for (ArrayIndex i = 0; i < count; ++i)
+                writeObjectMember(stored[i], i + 1 == count);
+        } else {
+            if (memberScratch_.size() <= depth_)
+                memberScratch_.resize(depth_ + 1);
+            std::vector<const Member*> members;
+            members.swap(memberScratch_[depth_]);
+            value.membersInOrder(byName_, members);
+            for (std::size_t i = 0; i < members.size(); ++i)
+                writeObjectMember(*members[i], i + 1 == members.size());
+            members.swap(memberScratch_[depth_]);
+        }
+        --depth_;
+        unindent();
+        writeWithIndent("}", 1);
         break;
     }
     case sequenceValue: {
-        std::vector<const Value*> items;
-        items.swap(elementScratch_[depth_]);
-        elementsOf(value, items);
-        if (!items.empty()) {
-            ++depth_;
-            writeCommentBeforeValue(*items[0]);
-            writeValue(*items[0]);
-            for (std::size_t i = 1; i < items.size(); ++i) {
-                // A bare member writes its own comma.
-                if (items[i - 1]->type() != pairValue)
-                    document_ += ',';
-                writeCommentAfterValueOnSameLine(*items[i - 1]);
-                writeCommentBeforeValue(*items[i]);
-                writeValue(*items[i]);
-            }
-            writeCommentAfterValueOnSameLine(*items.back());
-            --depth_;
+        const Value* items = value.elements();
+        const std::size_t count = value.size();
+        if (count == 0) {
+            pushValue("", 0); // nothing, but one child text inside an array
+            break;
         }
-        items.swap(elementScratch_[depth_]);
+        ++depth_;
+        writeCommentBeforeValue(items[0]);
+        writeValue(items[0]);
+        for (std::size_t i = 1; i < count; ++i) {
+            // A bare member writes its own comma.
+            if (items[i - 1].type() != pairValue)
+                document_.push(',');
+            writeCommentAfterValueOnSameLine(items[i - 1]);
+            writeCommentBeforeValue(items[i]);
+            writeValue(items[i]);
+        }
+        writeCommentAfterValueOnSameLine(items[count - 1]);
+        --depth_;
         break;
     }
-    case pairValue:
-        if (const Value::ObjectValues* map = value.memberMap()) {
-            ++depth_;
-            for (const auto& member : *map)
-                writeMember(member);
-            --depth_;
+    case pairValue: {
+        std::vector<const Member*> members;
+        value.membersInOrder(byName_, members);
+        if (members.empty()) {
+            pushValue("", 0);
+            break;
         }
+        ++depth_;
+        for (const Member* member : members)
+            writeMember(*member);
+        --depth_;
         break;
     }
+    }
+}
+
+void StyledWriter::writeObjectMember(const Member& member, bool last)
+{
+    const Value& child = member.value;
+    writeCommentBeforeValue(child);
+    writeIndent();
+    appendQuoted(document_, member.key.data(), member.key.length());
+    document_.append(" : ", 3);
+    writeValue(child);
+    if (!last)
+        document_.push(',');
+    writeCommentAfterValueOnSameLine(child);
 }
 
 // A bare member: name, value and its comma, on the current indent.
-void StyledWriter::writeMember(const Entry& member)
+void StyledWriter::writeMember(const Member& member)
 {
-    writeCommentBeforeValue(member.second);
+    writeCommentBeforeValue(member.value);
     writeIndent();
-    appendQuoted(document_, member.first.data(), member.first.length());
-    document_ += " : ";
-    writeValue(member.second);
-    document_ += ',';
-    writeCommentAfterValueOnSameLine(member.second);
+    appendQuoted(document_, member.key.data(), member.key.length());
+    document_.append(" : ", 3);
+    writeValue(member.value);
+    document_.push(',');
+    writeCommentAfterValueOnSameLine(member.value);
 }
 
-void StyledWriter::writeArrayValue(const Value& value)
+void StyledWriter::writeArrayValue(const Value* elements, std::size_t size)
 {
-    std::vector<const Value*> elements;
-    elements.swap(elementScratch_[depth_]);
-    elementsOf(value, elements);
-    const std::size_t size = elements.size();
     if (size == 0) {
         pushValue("[]", 2);
-    } else if (isMultilineArray(value, elements)) {
+    } else if (isMultilineArray(elements, size)) {
         writeWithIndent("[", 1);
         indent();
         ++depth_;
@@ -300,7 +340,7 @@ void StyledWriter::writeArrayValue(const Value& value)
         // them below calls nothing that renders again.
         const bool hasChildValue = !childEnds_.empty();
         for (std::size_t index = 0; index < size; ++index) {
-            const Value& child = *elements[index];
+            const Value& child = elements[index];
             writeCommentBeforeValue(child);
             if (hasChildValue) {
                 const std::size_t begin = index ? childEnds_[index - 1] : 0;
@@ -310,7 +350,7 @@ void StyledWriter::writeArrayValue(const Value& value)
                 writeValue(child);
             }
             if (index + 1 < size)
-                document_ += ',';
+                document_.push(',');
             writeCommentAfterValueOnSameLine(child);
         }
         --depth_;
@@ -319,27 +359,24 @@ void StyledWriter::writeArrayValue(const Value& value)
     } else {
         if (lineCommentOpen_)
             writeIndent();
-        document_ += "[ ";
+        document_.append("[ ", 2);
         for (std::size_t index = 0; index < size; ++index) {
             if (index > 0)
-                document_ += ", ";
+                document_.append(", ", 2);
             const std::size_t begin = index ? childEnds_[index - 1] : 0;
-            document_.append(childText_, begin, childEnds_[index] - begin);
+            document_.append(childText_.data() + begin, childEnds_[index] - begin);
         }
-        document_ += " ]";
+        document_.append(" ]", 2);
     }
-    elements.swap(elementScratch_[depth_]);
 }
 
-bool StyledWriter::isMultilineArray(const Value& value, const std::vector<const Value*>& elements)
+bool StyledWriter::isMultilineArray(const Value* elements, std::size_t size)
 {
-    (void)value;
-    const std::size_t size = elements.size();
     bool isMultiLine = size * 3 >= rightMargin_;
     childText_.clear();
     childEnds_.clear();
     for (std::size_t index = 0; index < size && !isMultiLine; ++index) {
-        const Value& child = *elements[index];
+        const Value& child = elements[index];
         isMultiLine = child.type() >= arrayValue && child.size() > 0;
     }
     if (!isMultiLine) {
@@ -347,9 +384,9 @@ bool StyledWriter::isMultilineArray(const Value& value, const std::vector<const 
         addChildValues_ = true;
         std::size_t lineLength = 2 * size + 2; // "[ " + ", " between + " ]"
         for (std::size_t index = 0; index < size; ++index) {
-            if (hasCommentForValue(*elements[index]))
+            if (hasCommentForValue(elements[index]))
                 isMultiLine = true;
-            writeValue(*elements[index]);
+            writeValue(elements[index]);
         }
         addChildValues_ = false;
         lineLength += childText_.size();
@@ -362,10 +399,10 @@ void StyledWriter::pushLeaf(const Value& value)
 {
     if (!addChildValues_ && lineCommentOpen_)
         writeIndent();
-    std::string& out = addChildValues_ ? childText_ : document_;
+    Buffer& out = addChildValues_ ? childText_ : document_;
     switch (value.type()) {
     case nullValue:
-        out += "null";
+        out.append("null", 4);
         break;
     case intValue:
         appendInteger(out, value.value_.int_);
@@ -382,11 +419,14 @@ void StyledWriter::pushLeaf(const Value& value)
         if (value.getString(&begin, &end))
             appendQuoted(out, begin, static_cast<std::size_t>(end - begin));
         else
-            out += "\"\""; // a string value made without text is the empty string
+            out.append("\"\"", 2); // a string value made without text is the empty string
         break;
     }
     case booleanValue:
-        out += value.value_.bool_ ? "true" : "false";
+        if (value.value_.bool_)
+            out.append("true", 4);
+        else
+            out.append("false", 5);
         break;
     default:
         break;
@@ -414,10 +454,14 @@ void StyledWriter::writeIndent()
         if (last == ' ' && !lineCommentOpen_)
             return; // already indented
         if (last != '\n')
-            document_ += '\n';
+            document_.push('\n');
     }
     lineCommentOpen_ = false;
-    document_ += indentString_;
+    const std::size_t width = indentWidth_;
+    if (width) {
+        std::memset(document_.reserveTail(width), ' ', width);
+        document_.commit(width);
+    }
 }
 
 void StyledWriter::writeWithIndent(const char* text, std::size_t length)
@@ -428,45 +472,46 @@ void StyledWriter::writeWithIndent(const char* text, std::size_t length)
 
 void StyledWriter::indent()
 {
-    indentString_.append(indentSize_, ' ');
+    indentWidth_ += indentSize_;
 }
 
 void StyledWriter::unindent()
 {
-    indentString_.resize(indentString_.size() >= indentSize_ ? indentString_.size() - indentSize_ : 0);
+    indentWidth_ = indentWidth_ >= indentSize_ ? indentWidth_ - indentSize_ : 0;
 }
 
 void StyledWriter::writeCommentBeforeValue(const Value& root)
 {
     if (!root.hasComment(placeBefore))
         return;
-    document_ += '\n';
+    document_.push('\n');
     lineCommentOpen_ = false;
     writeIndent();
     const std::string& comment = root.comments_[placeBefore];
     const std::size_t n = comment.size();
     for (std::size_t i = 0; i < n; ++i) {
-        document_ += comment[i];
+        document_.push(comment[i]);
         // Following lines of the comment start at the current indent.
         if (comment[i] == '\n' && i + 1 < n && comment[i + 1] == '/')
             writeIndent();
     }
-    document_ += '\n';
+    document_.push('\n');
 }
 
 void StyledWriter::writeCommentAfterValueOnSameLine(const Value& root)
 {
     if (root.hasComment(placeSameLine)) {
         const std::string& comment = root.comments_[placeSameLine];
-        document_ += ' ';
-        document_ += comment;
+        document_.push(' ');
+        document_.append(comment.data(), comment.size());
         if (endsInLineComment(comment))
             lineCommentOpen_ = true;
     }
     if (root.hasComment(placeAfter)) {
-        document_ += '\n';
-        document_ += root.comments_[placeAfter];
-        document_ += '\n';
+        const std::string& comment = root.comments_[placeAfter];
+        document_.push('\n');
+        document_.append(comment.data(), comment.size());
+        document_.push('\n');
         lineCommentOpen_ = false;
     }
 }

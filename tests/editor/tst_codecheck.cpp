@@ -53,6 +53,7 @@ private slots:
     void checkLuaCode_data();
     void checkLuaCode();
     void checkLuaCodeReadsFile();
+    void checkLuaCodeKeepsStateSmall();
 
     void checkJsonCode_data();
     void checkJsonCode();
@@ -150,6 +151,31 @@ void tst_CodeCheck::checkLuaCodeReadsFile()
              QStringLiteral("[string \"proj->main.LUA\"]:2: <name> expected near '='"));
     writeText(path, QStringLiteral("print(1)\n"));
     QCOMPARE(::checkLuaCode(path, state.get(), QString()), QString());
+}
+
+// The window checks every Lua document in one long-lived state: compiled
+// chunks must not pile up in it, and a stopped collector stays stopped.
+void tst_CodeCheck::checkLuaCodeKeepsStateSmall()
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("function f%1(a) return { a, '%1', a * %1 } end\n").arg(i);
+    LuaStatePtr state = newState();
+    const QString path = QStringLiteral("/w/p/qmr/src/many.lua");
+    QCOMPARE(::checkLuaCode(path, state.get(), text), QString());
+    const int afterOne = lua_gc(state.get(), LUA_GCCOUNT, 0);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(::checkLuaCode(path, state.get(), text), QString());
+    QVERIFY2(lua_gc(state.get(), LUA_GCCOUNT, 0) < afterOne * 2,
+             qPrintable(QStringLiteral("%1 KB after one check, %2 KB after 21")
+                            .arg(afterOne)
+                            .arg(lua_gc(state.get(), LUA_GCCOUNT, 0))));
+    QVERIFY(lua_gc(state.get(), LUA_GCISRUNNING, 0));
+
+    lua_gc(state.get(), LUA_GCSTOP, 0);
+    QCOMPARE(::checkLuaCode(path, state.get(), QStringLiteral("x = = 1")),
+             QStringLiteral("[string \"p->many.lua\"]:1: unexpected symbol near '='"));
+    QVERIFY(!lua_gc(state.get(), LUA_GCISRUNNING, 0));
 }
 
 void tst_CodeCheck::checkJsonCode_data()

@@ -126,6 +126,24 @@ std::string squeezed(const std::string& comment)
     return out;
 }
 
+// Every comment of a tree in document order: a value's before-comment, its
+// children's comments, then its same-line and after comments.
+void collectComments(const Json::Value& value, std::string& out)
+{
+    out += squeezed(value.getComment(Json::placeBefore));
+    if (value.type() >= Json::arrayValue) {
+        if (value.type() == Json::arrayValue || value.type() == Json::sequenceValue) {
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+                collectComments(value[i], out);
+        } else {
+            for (const std::string& name : value.getMemberNames(false))
+                collectComments(value[name], out);
+        }
+    }
+    out += squeezed(value.getComment(Json::placeSameLine));
+    out += squeezed(value.getComment(Json::placeAfter));
+}
+
 bool sameAt(const Json::Value& a, const Json::Value& b, std::string path, std::string* where)
 {
     auto differ = [&](const char* what) {
@@ -133,11 +151,6 @@ bool sameAt(const Json::Value& a, const Json::Value& b, std::string path, std::s
             *where = path + ": " + what;
         return false;
     };
-    for (int placement = 0; placement < Json::numberOfCommentPlacement; ++placement) {
-        const auto p = Json::CommentPlacement(placement);
-        if (squeezed(a.getComment(p)) != squeezed(b.getComment(p)))
-            return differ("comment");
-    }
     if (isNumber(a.type()) && isNumber(b.type()))
         return sameNumber(a, b) || differ("number");
     if (a.type() != b.type())
@@ -183,7 +196,19 @@ std::string dump(const Json::Value& value, bool withComments)
 
 bool same(const Json::Value& a, const Json::Value& b, std::string* where)
 {
-    return sameAt(a, b, std::string(), where);
+    if (!sameAt(a, b, std::string(), where))
+        return false;
+    std::string commentsA, commentsB;
+    collectComments(a, commentsA);
+    collectComments(b, commentsB);
+    // The same comments in the same order; which value holds a comment may
+    // move (a comment on a bare member's line goes to its value).
+    if (commentsA != commentsB) {
+        if (where)
+            *where = "comments: " + commentsA + " / " + commentsB;
+        return false;
+    }
+    return true;
 }
 
 } // namespace JsonTree

@@ -16,8 +16,9 @@ namespace JsonTree {
 std::string dump(const Json::Value& value, bool withComments = false);
 
 // Same tree up to the number kinds (1 written back reads as an int whether
-// it was an int or a real) and the white space inside comments (the writer
-// re-indents comment lines).  On a difference, where tells the path to it.
+// it was an int or a real), with the same comments in the same order up to
+// the white space inside them (the writer re-indents comment lines) and the
+// value that holds them.  On a difference, where tells what differs.
 bool same(const Json::Value& a, const Json::Value& b, std::string* where = nullptr);
 
 } // namespace JsonTree

@@ -204,6 +204,16 @@ void tst_JsonReader::comments_data()
     QTest::newRow("between top-level items")
         << QByteArray("\"a\":1, // one\n// two\n\"b\":2\n")
         << QByteArray("<(a=i:1#s(// one)),(b=i:2)#b(// two)>");
+    // The next member or element makes room for itself; the comment still
+    // finds the value it follows.
+    QTest::newRow("same line, across the growth of an object")
+        << QByteArray("{\"a\":1,\"b\":2,\"c\":3,\"x\":4 /*c*/,\"e\": /*d*/ 5}")
+        << QByteArray("{a=i:1,b=i:2,c=i:3,x=i:4#s(/*c*/ /*d*/),e=i:5}");
+    QTest::newRow("same line, across the growth of an array")
+        << QByteArray("[1,2,3,4 /*c*/, /*d*/ 5]") << QByteArray("[i:1,i:2,i:3,i:4#s(/*c*/ /*d*/),i:5]");
+    QTest::newRow("comment on a bare member's line after more items")
+        << QByteArray("\"a\":1 \"b\":2 \"c\":3 \"d\":4 [ // c\n 5]")
+        << QByteArray("<(a=i:1),(b=i:2),(c=i:3),(d=i:4#s(// c)),[i:5]>");
     QTest::newRow("comment after a comma at the top level")
         << QByteArray("1 //a\n, //b\n2") << QByteArray("<i:1#s(//a),i:2#b(//b)>");
 }

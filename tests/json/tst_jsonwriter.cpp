@@ -63,6 +63,7 @@ private slots:
     void quoting_data();
     void quoting();
     void byteNamesWrittenWhole();
+    void emptyFragmentsInsideAnArray();
     void numbersUnderCommaLocale();
     void roundTrip_data();
     void roundTrip();
@@ -210,6 +211,17 @@ void tst_JsonWriter::byteNamesWrittenWhole()
 {
     QCOMPARE(styled("{\"a\\u0000b\":1,\"a\":2}"),
              QByteArray("{\n   \"a\\u0000b\" : 1,\n   \"a\" : 2\n}\n"));
+}
+
+// Trees made through the interface may hold fragment kinds anywhere; an
+// empty one writes nothing and keeps the array's layout whole.
+void tst_JsonWriter::emptyFragmentsInsideAnArray()
+{
+    Json::Value array(Json::arrayValue);
+    array[0u] = Json::Value(Json::sequenceValue);
+    array[1u] = Json::Value(Json::pairValue);
+    array[2u] = Json::Value(1);
+    QCOMPARE(array.toStyledString(false), std::string("[ , , 1 ]\n"));
 }
 
 // Numbers read and write the same under a locale whose decimal mark is a
