@@ -142,11 +142,15 @@ void RunScriptAction::OnRunScript()
     if (deferWhileWaiting([this] { OnRunScript(); }))
         return;
     emit startAction(m_actionType, QString());
+    m_windowCallAbandoned = false;
     RunProject();
 
-    // Commands that arrived while the window worked run now, in order.
+    // Commands that arrived while the window worked run now, in order;
+    // when the thread is ending they belong to no connection any more.
     const QList<std::function<void()>> later = m_deferred;
     m_deferred.clear();
+    if (m_windowCallAbandoned)
+        return;
     for (const auto& command : later)
         QMetaObject::invokeMethod(this, command, Qt::QueuedConnection);
 }
@@ -257,7 +261,9 @@ bool RunScriptAction::callInWindow(const std::function<void(RunScriptWindow*)>& 
     m_waitingForWindow = false;
     QMutexLocker l(&call->lock);
     call->wait = nullptr;
-    if (!call->done)
+    if (!call->done) {
         call->abandoned = true;
+        m_windowCallAbandoned = true;
+    }
     return call->done;
 }

@@ -88,5 +88,6 @@ private:
     std::shared_ptr<LinkFlags> m_flags;
     std::shared_ptr<std::atomic<bool>> m_windowCallsCancelled;
     bool m_waitingForWindow = false;
+    bool m_windowCallAbandoned = false;
     QList<std::function<void()>> m_deferred;
 };

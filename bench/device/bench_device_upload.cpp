@@ -5,13 +5,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <cstdio>
 
 #include "device/managesocket.h"
@@ -119,7 +123,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
-    QTemporaryDir dir;
+    // In memory where the machine has a memory file system: the stand-in
+    // stores what it receives, and the bench is about the link, not the disk.
+    const QString base = QFileInfo("/dev/shm").isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir dir(base + QStringLiteral("/tavrin-bench-XXXXXX"));
     const QString path = dir.filePath("big.qmr");
     {
         QFile f(path);
@@ -130,12 +137,18 @@ int main(int argc, char* argv[])
         for (qint64 done = 0; done < kSize; done += block.size())
             f.write(block);
     }
-    // Best of three for each side, alternating, so both see the same machine.
-    double plain = 1e9, ours = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        plain = std::min(plain, plainTransfer(path));
-        ours = std::min(ours, linkTransfer(path, dir.path()));
+    // Seven transfers for each side, alternating so that both see the same
+    // machine; the medians are compared (one transfer takes a tenth of a
+    // second, so single runs are noisy).
+    std::vector<double> plainRuns, linkRuns;
+    for (int round = 0; round < 7; ++round) {
+        plainRuns.push_back(plainTransfer(path));
+        linkRuns.push_back(linkTransfer(path, dir.path()));
     }
+    std::sort(plainRuns.begin(), plainRuns.end());
+    std::sort(linkRuns.begin(), linkRuns.end());
+    const double plain = plainRuns[plainRuns.size() / 2];
+    const double ours = linkRuns[linkRuns.size() / 2];
     std::fprintf(stderr, "device_upload: plain %.3f s, link %.3f s for %lld bytes\n", plain, ours, kSize);
     std::printf("bench device_upload: %.2fx vs plain loopback TCP (target >= 0.5)\n", plain / ours);
     return 0;
