@@ -1,7 +1,7 @@
 #include "commands/mycommand.h"
 
 #include <QMutexLocker>
-#include <QtConcurrent>
+#include <QThread>
 
 #include "device/tvaluecomponent.h"
 
@@ -10,14 +10,21 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
 {
     Q_UNUSED(splitter);
     setMouseTracking(true);
-    m_task = QtConcurrent::run([this]() { bookmarkTask(); });
+    m_task = QThread::create([this]() { bookmarkTask(); });
+    m_task->start();
 }
 
 MyCommand::~MyCommand()
 {
     stopBookmarkTask();
-    m_task.waitForFinished();
+    m_task->wait();
+    delete m_task;
     delete m_stack;
+}
+
+bool MyCommand::bookmarkTaskRunning() const
+{
+    return m_task && m_task->isRunning();
 }
 
 void MyCommand::bookmarkTask()

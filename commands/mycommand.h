@@ -1,16 +1,17 @@
 #pragma once
 // Stand-in until the command panel lands: the side panel beside the editor,
 // with the signals, slots and operations the main window uses, and the
-// panel's long-lived bookmark task, which waits until it is told to end.
+// panel's long-lived bookmark task (a thread of its own for the whole run),
+// which waits until it is told to end.
 
 #include <QFrame>
-#include <QFuture>
 #include <QMutex>
 #include <QWaitCondition>
 
 class ManageDocument;
 class QModelIndex;
 class QSplitter;
+class QThread;
 class TValueComponent;
 
 class MyCommand : public QFrame
@@ -52,7 +53,7 @@ public:
 
     // Ends the bookmark task: sets its quit flag and wakes it.
     void stopBookmarkTask();
-    bool bookmarkTaskRunning() const { return m_task.isRunning(); }
+    bool bookmarkTaskRunning() const;
 
 signals:
     void connectDev(QString entry);
@@ -75,5 +76,5 @@ private:
     QMutex m_mutex;
     QWaitCondition m_wait;
     bool m_quit = false;
-    QFuture<void> m_task;
+    QThread* m_task = nullptr;
 };

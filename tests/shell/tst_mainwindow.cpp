@@ -27,6 +27,7 @@
 
 #include <Qsci/qscilexer.h>
 
+#include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/vorndebugtoolbar.h"
 #include "online/checkupdateversion.h"
@@ -676,6 +677,8 @@ void tst_MainWindow::exitByQuitPath()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(QApplication::exec(), 0);
+    // The command panel's long-lived task ended with the quit.
+    QTRY_VERIFY(!main()->commandPanel()->bookmarkTaskRunning());
     delete m_window;
     m_window = nullptr;
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
