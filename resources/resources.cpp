@@ -6,8 +6,10 @@
 static void initBundles()
 {
     Q_INIT_RESOURCE(resources);
-    Q_INIT_RESOURCE(projects);
     Q_INIT_RESOURCE(tavrin_images);
+    Q_INIT_RESOURCE(projects);
+    Q_INIT_RESOURCE(mainwindow);
+    Q_INIT_RESOURCE(waitgif);
 }
 
 void initTavrinResources()

@@ -10,6 +10,8 @@
 #include "resources/resources.h"
 #include "shell/language.h"
 #include "shell/logfile.h"
+#include "shell/mytotalwindow.h"
+#include "shell/restart.h"
 #include "shell/startup.h"
 
 int main(int argc, char* argv[])
@@ -32,16 +34,10 @@ int main(int argc, char* argv[])
     if (loadTranslation(translator.get(), getDefaultLanguageVersion()))
         QApplication::installTranslator(translator.get());
 
-    // ---- the top-level window ----------------------------------------------
-    // A plain window until the frameless top-level window takes this place;
-    // that window takes the translator over and opens `project` when it is
-    // not empty and exists.
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral("Tavrin"));
-    window->resize(1024, 700);
+    // The window takes the translator over.
+    auto window = std::make_unique<MyTotalWindow>(translator.release(), nullptr);
     if (!project.isEmpty() && QFile::exists(project))
-        qInfo("command-line project: %s", qUtf8Printable(project));
-    // -------------------------------------------------------------------------
+        window->loadProject(project);
 
     window->show();
     const int result = app.exec();
@@ -49,5 +45,8 @@ int main(int argc, char* argv[])
     // The window ends every worker thread before the protobuf library goes.
     window.reset();
     google::protobuf::ShutdownProtobufLibrary();
+    // A restart (language change, unreadable phone data) starts the new copy
+    // only now that this one's window and workers are gone.
+    Restart::launchIfRequested();
     return result;
 }

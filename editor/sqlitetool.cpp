@@ -1,0 +1,7 @@
+#include "editor/sqlitetool.h"
+
+SQLiteTool* SQLiteTool::GetInstance()
+{
+    static SQLiteTool store;
+    return &store;
+}

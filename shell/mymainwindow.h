@@ -1,0 +1,388 @@
+#pragma once
+// The frame under the title bar and the tool bar: project views, editor tabs,
+// command panel, output and search-result panes, debug area, the long-lived
+// dialogs and the background workers with their threads.  One class whose
+// slots belong to several subsystems; each subsystem's part lives in its own
+// source file (mymainwindow_<subsystem>.cpp).
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFrame>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QPalette>
+#include <QPointer>
+#include <QStringList>
+
+#include "device/debugscriptaction.h"
+#include "device/runscriptaction.h"
+#include "device/runscriptwindow.h"
+#include "projects/backupaction.h"
+#include "projects/restorerecord.h"
+#include "shell/actionthread.h"
+
+class CheckUpdateVersion;
+class ConnectDevice;
+class Instruction;
+class ManageDebugInfo;
+class ManageDocument;
+class ManageFile;
+class ManageProject;
+class ManageSql;
+class MyCommand;
+class MyDockWidget;
+class MyTabWidget;
+class MyToolBar;
+class MyTreeView;
+class MyWindowTitle;
+class PictureEdit;
+class ProjectWidget;
+class QAction;
+class QGridLayout;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QsciLexer;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTabWidget;
+class QTextCodec;
+class QTimer;
+class QTranslator;
+class QTreeView;
+class SearchAllDialog;
+class SearchReplaceDialog;
+class TextDocument;
+class TValueComponent;
+class VornSymbolSearchDialog;
+class VornVariableModel;
+class vornDebugToolBar;
+struct lua_State;
+
+class MyMainWindow : public QFrame, public RunScriptWindow
+{
+    Q_OBJECT
+public:
+    MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidget* parent, MyToolBar* toolBar);
+    ~MyMainWindow() override;
+
+    // --- construction and layout
+    void initDialog();
+    void initProjectView();
+    void initProjectListView();
+    void initDebugWidget();
+    void initProjectMenu();
+    void connectSlot();
+    QPalette getTreePalette() const;
+
+    // --- settings
+    void readSettings();
+    void writeSettings(bool onlyConnection);
+
+    // --- quit
+    // False when the last OnQuit stopped because a document could not be
+    // saved or its save question was cancelled.
+    bool quitCompleted() const { return m_quitCompleted; }
+
+    // --- documents (editor)
+    bool isSave();
+    ManageDocument* GetDocFromTabIndex(int index);
+    int GetTabIndexFromToolTip(const QString& path);
+    bool addFileWidget(const QString& path, bool checkCharset = true);
+    void closeUnvalidFile(const QString& path);
+    void openLastFiles();
+    bool saveFileIndex(int index);
+    void updateTabName(int index, bool modified);
+    void updateUndoRedoButton();
+    static QStringList getKeyWords(QsciLexer* lexer);
+
+    // --- projects and backup
+    ManageProject* getCurrentProject(bool showMessage);
+    void saveProjectModifiedFiles(ManageProject* project) override;
+    bool CreateTempProjiect(ManageProject*& project) override;
+    void BackupModifiedFiles(QString folder);
+    void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
+    void ClearBackupFile();
+
+    // --- command panel views
+    void initCommandView();
+    void initRecentCommandView();
+    void initUICommandView();
+    void initBoolMarkView();
+
+    // Read access for the parts of the program that work beside the window.
+    QString workPath() const { return m_workPath; }
+    QString libsPath() const { return m_libsPath; }
+    QString screenshotsPath() const { return m_screenshotsPath; }
+    QTextCodec* codec() const { return m_codec; }
+    ManageDebugInfo* outputPane() const { return m_debugInfo; }
+    ManageDebugInfo* searchPane() const { return m_searchInfo; }
+    MyTabWidget* codeWidget() const { return m_codeWidget; }
+    MyCommand* commandPanel() const { return m_command; }
+    QMap<QString, ManageProject*>* projects() { return &m_projects; }
+    QMap<QString, ManageFile*>& documents() { return m_documents; }
+    QStringList lastOpenFiles() const { return m_lastOpenFiles; }
+    QMenu* debugMenu() const { return m_debugMenu; }
+    QMenu* searchMenu() const { return m_searchMenu; }
+    QMenu* projectListMenu() const { return m_projectListMenu; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QMenu* documentMenu() const { return m_documentMenu; }
+    vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
+    bool isLinked() const { return m_linked; }
+    bool isDebugging() const { return m_debugging; }
+    bool backupReportHandled() const { return m_backupReportHandled; }
+    int languageVersion() const { return m_language; }
+    QString deviceAddress() const { return m_ipAddress; }
+    int devicePort() const { return m_ipPort; }
+    QFont editorFont() const { return m_font; }
+    QColor editorColor() const { return m_color; }
+    QsciLexer* lexer(int kind) const { return m_lexers.value(kind); }
+    MenuActionThread* runScriptThread() { return m_runScriptThread; }
+    MenuActionThread* debugThread() { return m_debugThread; }
+    MenuActionThread* backupThread() { return m_backupThread; }
+    RunScriptAction* runScriptAction() { return m_runScriptAction; }
+    BackupAction* backupAction() { return m_backupAction; }
+
+signals:
+    void saveFileResult(QString tip);
+    void updateTabName(int index);
+    void disConnectLink(bool quitThread);
+    void stopRun();
+    void runScript();
+    void debugScript();
+    void debugContinue();
+    void delAllBreakPoints();
+    void finishZipProject(QString tip, QString fileName);
+    void updateDebugStatus(int status);
+    void debugStop();
+    void updateBreakpoint(bool on, QString file, int line);
+
+public slots:
+    // shell
+    bool OnQuit();
+    void developPlat();
+    void assist();
+    void downApp();
+    void feedBack();
+    void checkToUpdate();
+    void changeLanguage();
+    void changeLanguageVersion(int version);
+    void about();
+
+    // projects
+    void createProject();
+    void saveProject();
+    void loadProject(QString file_name = QString());
+    void selectMyProject(const QModelIndex& index);
+    void goBackProjectList();
+    void showProjectMenu(const QPoint& pos);
+    void manageProjectListView(QAction* action);
+    void newFile(ManageProject* project = nullptr, QStandardItem* parent_item = nullptr);
+    void selectFile(const QModelIndex& index);
+    void showFileMenu(const QPoint& pos);
+    void manageProjectView(QAction* action);
+    void exportScript();
+    void OnFinishZipProject(QString tip, QString fileName);
+    void setWorkPath();
+    void OnRestoreTheBackup(QList<RestoreRecord> records, QString folder);
+
+    // editor
+    void OnSaveFileResult(QString tip);
+    void OnUpdateTabName(int index);
+    void closeCurrentPage();
+    void saveFile();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void undo();
+    void redo();
+    void comment();
+    void fold();
+    void search();
+    void searchAll();
+    void replace();
+    void searchSymbol();
+    void addOrRemoveBookmark();
+    void findLastBookmark();
+    void findNextBookmark();
+    void findNextBookmarkInFile();
+    void setWrapWord(bool checked);
+    void setTabWidth();
+    void checkCode();
+    void sortCode();
+    void changeDocument(int index = -1);
+    void modifyDocument();
+    bool closeDocument(int index = -1, bool is_force = false);
+    void showDocumentTitleMenu(const QPoint& pos);
+    void manageDocumentMenuView(QAction* action);
+    void onJumpTopSymbol(QString file, int line, int index = 9);
+    void OnGotoBookMark(QString fileName, int line);
+    void OnDeleteBookMark(QString projectName, QString fileName, int line);
+    void OnSerchResultMouseDoubleClick();
+    void OnFinishSearch(QStringList lines, bool clear);
+
+    // device link, run control and debugger
+    void run();
+    void debug();
+    void stop();
+    void PreviewUi();
+    void addDeviceIp();
+    void acceptSignal(int type);
+    void setDeviceName(const QString& device_name, const QString& app_version);
+    void isConnected(bool is_connected);
+    void readDataError();
+    void startAction(ActionType type, QString msg);
+    void finishAction(ActionType type, QString msg);
+    void doingAction(ActionType type, QString msg);
+    void OnConnectDev(QString entry);
+    void OnContinueDebugScript();
+    void OnStopDebugScript();
+    void OnDelAllBreakPoints();
+    void OnUpdateDebugStatus(int status);
+    void OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight);
+    void OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line);
+    void OnDebugEditMouseDoubleClick();
+    void showDebugMenu(const QPoint& pos);
+    void showSearchMenu(const QPoint& pos);
+    void manageDebugMenu(QAction* action);
+    void manageSearchMenu(QAction* action);
+    void OnStopTimeout();
+
+    // capture
+    void catchScreen();
+
+    // command panel
+    void filterCommand(const QString& text);
+    void filterRecentCommand(const QString& text);
+    void filterUiCommand(const QString& text);
+    void gotoScriptCommand(const QModelIndex& index);
+    void enterScriptCommand();
+    void insertRecentCommand(const QModelIndex& index);
+    void expandItem(const QModelIndex& index);
+    void enterRecentCommand();
+    void insertUiCommand(const QModelIndex& index);
+    void enterUiCommand();
+    void copyCommand(const QString& command, const QString& block);
+    void reLoadCurrentFileKeys();
+    void onDocLinesChanged();
+
+protected:
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    // Asks every running worker thread to end and waits, bounded, while the
+    // GUI thread still serves their pending blocking calls.
+    void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
+    void removePreviewLeftovers();
+    void refreshProjectList();
+    void applyScreenshotsPath();
+    void resetRunControls();
+    QAction* addMenuEntry(QMenu* menu, const char* text, int id);
+
+    MyWindowTitle* m_title;
+    MyToolBar* m_toolBar;
+
+    // Workers and their threads.  They are on the heap so that a thread that
+    // does not end within its bound can be left to the end of the process
+    // instead of being destroyed while it runs.
+    RunScriptAction* m_runScriptAction;
+    MenuActionThread* m_runScriptThread;
+    DebugScriptAction* m_debugScriptAction;
+    MenuActionThread* m_debugThread;
+    BackupAction* m_backupAction;
+    MenuActionThread* m_backupThread;
+
+    ManageSql* m_sql = nullptr;
+    QMap<int, QsciLexer*> m_lexers;
+    QMap<int, QStringList> m_keyWords;
+    QMap<QString, ManageProject*> m_projects;
+    QMap<QString, ManageFile*> m_documents;
+    QTextCodec* m_codec = nullptr;
+    QFont m_font;
+    QColor m_color;
+    int m_language = 0;
+    QTranslator* m_translator = nullptr;
+
+    QString m_ipAddress;
+    int m_ipPort = 12121;
+    QString m_workPath;
+    QString m_libsPath;
+    QString m_screenshotsPath;
+    QString m_lastFileName;
+    QString m_lastProjectName;
+    QString m_lastFileSuffix;
+    QString m_lastOpenDir;
+    QStringList m_lastOpenFiles;
+
+    lua_State* m_luaState = nullptr;
+    PictureEdit* m_pictureEdit = nullptr;
+    ConnectDevice* m_connectDevice = nullptr;
+    CheckUpdateVersion* m_checkUpdate = nullptr;
+    SearchReplaceDialog* m_searchReplace = nullptr;
+    VornSymbolSearchDialog* m_symbolSearch = nullptr;
+    SearchAllDialog* m_searchAll = nullptr;
+    QTimer* m_stopTimer = nullptr;
+    bool m_linked = false;
+    bool m_debugging = false;
+    bool m_running = false;
+    bool m_previewing = false;
+    bool m_quitCompleted = false;
+    bool m_quitting = false;
+    // The backup worker's start report was handled: the backups of an
+    // abnormal end have been offered and may go.
+    bool m_backupReportHandled = false;
+    QElapsedTimer m_lastRun;
+
+    // layout
+    QGridLayout* m_layout = nullptr;
+    QSplitter* m_mainSplit = nullptr;
+    QSplitter* m_vertSplit = nullptr;
+    QSplitter* m_horizSplit = nullptr;
+    QSplitter* m_debugSplit = nullptr;
+    ProjectWidget* m_projectWidget = nullptr;
+    MyTreeView* m_projectView = nullptr;
+    QStandardItemModel* m_projectModel = nullptr;
+    QPushButton* m_goBackButton = nullptr;
+    QWidget* m_projectHeader = nullptr;
+    MyDockWidget* m_projectListDock = nullptr;
+    ProjectWidget* m_projectListWidget = nullptr;
+    MyTreeView* m_projectListView = nullptr;
+    QStandardItemModel* m_projectListModel = nullptr;
+    MyTabWidget* m_codeWidget = nullptr;
+    MyCommand* m_command = nullptr;
+    Instruction* m_tipWidget = nullptr;
+    ProjectWidget* m_debugWidget = nullptr;
+    QTabWidget* m_debugTabs = nullptr;
+    vornDebugToolBar* m_debugToolBar = nullptr;
+    TextDocument* m_debugEdit = nullptr;
+    TextDocument* m_searchEdit = nullptr;
+    MyDockWidget* m_variableDock = nullptr;
+    QTreeView* m_variableView = nullptr;
+    VornVariableModel* m_variableModel = nullptr;
+    ManageDebugInfo* m_debugInfo = nullptr;
+    ManageDebugInfo* m_searchInfo = nullptr;
+    QMenu* m_debugMenu = nullptr;
+    QMenu* m_searchMenu = nullptr;
+    QMenu* m_projectListMenu = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_documentMenu = nullptr;
+
+    // command panel views
+    MyTreeView* m_commandView = nullptr;
+    QLineEdit* m_commandFilter = nullptr;
+    MyTreeView* m_recentCommandView = nullptr;
+    QLineEdit* m_recentCommandFilter = nullptr;
+    MyTreeView* m_uiCommandView = nullptr;
+    QLineEdit* m_uiCommandFilter = nullptr;
+    MyTreeView* m_bookmarkView = nullptr;
+};

@@ -1,0 +1,24 @@
+// The main window's capture-tool slot: the capture window is made on first use
+// and kept for the rest of the run.
+
+#include "shell/mymainwindow.h"
+
+#include <QSettings>
+
+#include "capture/pictureedit.h"
+
+void MyMainWindow::catchScreen()
+{
+    if (!m_pictureEdit) {
+        m_pictureEdit = new PictureEdit(m_runScriptAction, nullptr);
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("GEOMETRY"));
+        const QByteArray geometry = settings.value(QStringLiteral("PictureEdit")).toByteArray();
+        settings.endGroup();
+        if (!geometry.isEmpty())
+            m_pictureEdit->restoreGeometry(geometry);
+        m_pictureEdit->SetIsConnected(m_linked);
+    }
+    m_pictureEdit->show();
+    m_pictureEdit->raise();
+}

@@ -1,0 +1,74 @@
+#include "shell/settingsstore.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace SettingsStore {
+
+namespace {
+
+QString documentsBase(bool logIt)
+{
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    if (logIt)
+        qInfo().noquote() << QStringLiteral("dir_list is ") + dirs.join(QStringLiteral(", "));
+    const bool ok = !dirs.isEmpty() && !dirs.first().isEmpty();
+    if (logIt)
+        qInfo().noquote() << (ok ? QStringLiteral("dir_list is ok") : QStringLiteral("dir_list is not ok"));
+    return ok ? dirs.first() : QDir::homePath() + QStringLiteral("/Documents");
+}
+
+} // namespace
+
+QString defaultFolder(Folder which)
+{
+    switch (which) {
+    case Folder::Work:
+        return documentsBase(false) + QStringLiteral("/qmrworkspace");
+    case Folder::Libs:
+        return documentsBase(false) + QStringLiteral("/qmrLibs");
+    case Folder::Screenshots:
+        return documentsBase(false) + QStringLiteral("/Tavrin");
+    }
+    return QString();
+}
+
+QString resolveFolder(Folder which, const QString& stored)
+{
+    if (!stored.isEmpty() && QFileInfo(stored).isDir())
+        return stored;
+    QString folder;
+    if (which == Folder::Work) {
+        folder = documentsBase(true) + QStringLiteral("/qmrworkspace");
+        qInfo().noquote() << QStringLiteral("_work_path is ") + folder;
+    } else {
+        folder = defaultFolder(which);
+    }
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array)
+{
+    QMap<QString, StyleUnit> styles;
+    QSettings table(file, QSettings::IniFormat);
+    const int size = table.beginReadArray(array);
+    for (int i = 0; i < size; ++i) {
+        table.setArrayIndex(i);
+        const QString description = table.value(QStringLiteral("DESCRIPTION")).toString();
+        const QFont font(table.value(QStringLiteral("FONTNAME")).toString(),
+                         table.value(QStringLiteral("FONTSIZE")).toInt());
+        styles.insert(description, StyleUnit(description, table.value(QStringLiteral("ID")).toInt(), font,
+                                             QColor(table.value(QStringLiteral("COLOR")).toString())));
+    }
+    table.endArray();
+    return styles;
+}
+
+} // namespace SettingsStore

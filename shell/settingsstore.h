@@ -1,0 +1,28 @@
+#pragma once
+// The parts of the main window's settings that need no window: the folder
+// defaults and the editor style table.  The window itself reads and writes its
+// keys through short-lived QSettings objects (MyMainWindow::readSettings and
+// writeSettings).
+
+#include <QMap>
+#include <QString>
+
+#include "editor/managelexer.h"
+
+namespace SettingsStore {
+
+enum class Folder { Work, Libs, Screenshots };
+
+// The folder to use for a stored value: the value itself when it names an
+// existing folder, otherwise the default below the Documents folder, created
+// with its parents when missing.
+QString resolveFolder(Folder which, const QString& stored);
+
+// The default of a folder (not created).
+QString defaultFolder(Folder which);
+
+// One array ("LEXERLUA" or "LEXERJSON") of an INI style table, keyed by the
+// style description; a later entry with the same description wins.
+QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array);
+
+} // namespace SettingsStore

@@ -1,0 +1,211 @@
+// The output pane: line prefixes, trimming, appends from several threads and
+// the Lua error references a double click follows.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QRegularExpression>
+#include <QThread>
+#include <QtTest>
+
+#include "device/managedebuginfo.h"
+#include "tests/common/testmain.h"
+
+class tst_ManageDebugInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void prefix_data();
+    void prefix();
+    void multiLineTextKeepsItsLines();
+    void inputStringsAppendsUnchanged();
+    void trim_data();
+    void trim();
+    void isEmpty_data();
+    void isEmpty();
+    void appendsFromThreadsGiveWholeLines();
+    void errorReference_data();
+    void errorReference();
+    void paneOwnsItsEditor();
+
+private:
+    QsciScintilla* m_editor = nullptr;
+    ManageDebugInfo* m_pane = nullptr;
+};
+
+void tst_ManageDebugInfo::init()
+{
+    m_editor = new QsciScintilla;
+    m_pane = new ManageDebugInfo(m_editor, nullptr);
+}
+
+void tst_ManageDebugInfo::cleanup()
+{
+    delete m_pane;
+    m_pane = nullptr;
+}
+
+void tst_ManageDebugInfo::prefix_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("pattern");
+    const QString stamp = QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] ");
+    QTest::newRow("plain text gets the time") << "build done" << stamp + "build done$";
+    QTest::newRow("the error test is case-sensitive") << "Error: x" << stamp + "Error: x$";
+    QTest::newRow("error prefix replaced, blank kept") << "error: disk full" << "^error message: disk full$";
+    QTest::newRow("bare error prefix") << "error:" << "^error message:$";
+    QTest::newRow("error not at the start") << "an error: here" << stamp + "an error: here$";
+    QTest::newRow("empty text") << "" << stamp + "$";
+}
+
+void tst_ManageDebugInfo::prefix()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, pattern);
+    m_pane->inputString(input);
+    QCOMPARE(m_editor->lines(), 2);
+    const QString line = m_editor->text(0);
+    QVERIFY(line.endsWith(QLatin1Char('\n')));
+    QVERIFY2(QRegularExpression(pattern).match(line.chopped(1)).hasMatch(), qPrintable(line));
+    QVERIFY(m_editor->isReadOnly());
+}
+
+void tst_ManageDebugInfo::multiLineTextKeepsItsLines()
+{
+    m_pane->inputString(QStringLiteral("first\nsecond"));
+    QCOMPARE(m_editor->lines(), 3);
+    QVERIFY(m_editor->text(0).contains(QLatin1String("] first")));
+    QCOMPARE(m_editor->text(1), QStringLiteral("second\n"));
+}
+
+void tst_ManageDebugInfo::inputStringsAppendsUnchanged()
+{
+    m_pane->inputStrings({QStringLiteral("a\n"), QStringLiteral("b\n"), QStringLiteral("c")});
+    QCOMPARE(m_editor->text(), QStringLiteral("a\nb\nc"));
+    m_pane->inputStrings({});
+    QCOMPARE(m_editor->text(), QStringLiteral("a\nb\nc"));
+}
+
+void tst_ManageDebugInfo::trim_data()
+{
+    QTest::addColumn<int>("linesBefore");
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<int>("linesAfter");
+    // The editor counts the empty line after a final line end.
+    QTest::newRow("exactly 100,000 lines stay") << 100000 << true << 100001;
+    QTest::newRow("100,001 lines lose the first 50,000") << 100001 << true << 50002;
+    QTest::newRow("no trim when asked not to") << 100001 << false << 100002;
+    QTest::newRow("a small pane stays") << 10 << true << 11;
+}
+
+void tst_ManageDebugInfo::trim()
+{
+    QFETCH(int, linesBefore);
+    QFETCH(bool, trim);
+    QFETCH(int, linesAfter);
+    QString text;
+    text.reserve(linesBefore * 8);
+    for (int i = 0; i < linesBefore - 1; ++i)
+        text += QStringLiteral("L%1\n").arg(i);
+    m_editor->setText(text);
+    QCOMPARE(m_editor->lines(), linesBefore);
+    m_pane->inputStrings({QStringLiteral("new\n")}, trim);
+    QCOMPARE(m_editor->lines(), linesAfter);
+    QCOMPARE(m_editor->text(linesAfter - 2), QStringLiteral("new\n"));
+    if (linesAfter < linesBefore)
+        QCOMPARE(m_editor->text(0), QStringLiteral("L50000\n"));
+    QVERIFY(m_editor->isReadOnly());
+}
+
+void tst_ManageDebugInfo::isEmpty_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("blanks and line ends") << "  \n\t\n  " << true;
+    QTest::newRow("text") << "\n x \n" << false;
+}
+
+void tst_ManageDebugInfo::isEmpty()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, empty);
+    m_editor->setText(text);
+    QCOMPARE(m_pane->isEmpty(), empty);
+    m_pane->clear();
+    QVERIFY(m_pane->isEmpty());
+}
+
+void tst_ManageDebugInfo::appendsFromThreadsGiveWholeLines()
+{
+    const int threads = 4;
+    const int perThread = 1000;
+    QList<QThread*> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.append(QThread::create([this, t, perThread]() {
+            for (int i = 0; i < perThread; ++i)
+                m_pane->inputString(QStringLiteral("T%1-%2 %3").arg(t).arg(i).arg(QString(20, QLatin1Char('x'))));
+        }));
+    }
+    for (QThread* w : workers)
+        w->start();
+    for (QThread* w : workers)
+        QVERIFY(w->wait(10000));
+    qDeleteAll(workers);
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->lines(), threads * perThread + 1, 10000);
+
+    const QRegularExpression whole(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] T(\\d)-(\\d+) x{20}\\n$"));
+    QVector<int> next(threads, 0);
+    for (int line = 0; line < threads * perThread; ++line) {
+        const QRegularExpressionMatch m = whole.match(m_editor->text(line));
+        QVERIFY2(m.hasMatch(), qPrintable(m_editor->text(line)));
+        const int t = m.captured(1).toInt();
+        // Each thread's lines arrive in the order it wrote them.
+        QCOMPARE(m.captured(2).toInt(), next[t]);
+        ++next[t];
+    }
+}
+
+void tst_ManageDebugInfo::errorReference_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("lineNumber");
+    QTest::newRow("project chunk name")
+        << "[12:00:01] [string \"demo->util/math.lua\"]:12: attempt to call nil" << true << "demo"
+        << "util/math.lua" << 12;
+    QTest::newRow("bare file of the current project")
+        << "[string \"main.lua\"]:3: unexpected symbol" << true << "" << "main.lua" << 3;
+    QTest::newRow("no reference") << "[12:00:01] build done" << false << "" << "" << 0;
+    QTest::newRow("not a lua file") << "[string \"demo->ui/a.json\"]:3:" << false << "" << "" << 0;
+}
+
+void tst_ManageDebugInfo::errorReference()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, valid);
+    QFETCH(QString, project);
+    QFETCH(QString, file);
+    QFETCH(int, lineNumber);
+    const LuaErrorReference ref = ManageDebugInfo::parseErrorReference(line);
+    QCOMPARE(ref.valid, valid);
+    QCOMPARE(ref.projectFolder, project);
+    QCOMPARE(ref.file, file);
+    QCOMPARE(ref.line, lineNumber);
+}
+
+void tst_ManageDebugInfo::paneOwnsItsEditor()
+{
+    QPointer<QsciScintilla> editor(m_editor);
+    delete m_pane;
+    m_pane = nullptr;
+    QVERIFY(editor.isNull());
+    init();
+}
+
+TAVRIN_TEST_MAIN(tst_ManageDebugInfo)
+#include "tst_managedebuginfo.moc"

@@ -1,0 +1,1141 @@
+// The top-level window with its title bar, tool bar and main window: the
+// wiring of every menu item and button, the close question and the quit
+// sequence, the settings, the language restart and the bounded end of the
+// worker threads.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSemaphore>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <Qsci/qscilexer.h>
+
+#include "commands/mycommand.h"
+#include "device/managedebuginfo.h"
+#include "device/vorndebugtoolbar.h"
+#include "online/checkupdateversion.h"
+#include "editor/managedocument.h"
+#include "editor/textdocument.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytabwidget.h"
+#include "shell/mytoolbar.h"
+#include "shell/mytotalwindow.h"
+#include "shell/mywindowtitle.h"
+#include "shell/restart.h"
+#include "shell/seams.h"
+#include "shell/settingsstore.h"
+#include "tests/common/testmain.h"
+
+namespace {
+
+// QObject::receivers is protected; a pointer to it taken through a subclass
+// can be applied to any object.
+struct ReceiverCount : QObject {
+    static int of(const QObject* object, const char* signal)
+    {
+        int (QObject::*receivers)(const char*) const = &ReceiverCount::receivers;
+        return (object->*receivers)(signal);
+    }
+};
+
+QByteArray signalOf(const char* name) { return QByteArray("2") + name; }
+QByteArray slotOf(const char* name) { return QByteArray("1") + name; }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void actions_data();
+    void actions();
+    void shortcutsAreUnique();
+    void buttons_data();
+    void buttons();
+    void windowButtons();
+
+    void closeQuestion();
+    void cancelledSaveStopsQuit();
+    void failedSaveStopsQuit();
+    void lastOpenFiles_data();
+    void lastOpenFiles();
+
+    void firstStartCreatesFolders();
+    void deletedWorkFolderIsReplaced();
+    void writeSettingsConnectionOnly();
+    void styleTable();
+    void previewLeftoversRemovedOnlyWhenMarked();
+
+    void languageSwitch();
+    void helpPages_data();
+    void helpPages();
+    void aboutBox();
+
+    void exitByQuitPath();
+    void exitByRestartPath();
+    void exitWithBlockedWorker();
+
+    void edgeTest_data();
+    void edgeTest();
+    void resizeFromLeftEdge();
+    void maximiseTwiceRestores();
+    void toolBarLinkMessages();
+    void linkAndJobStates();
+    void titleBarDrag_data();
+    void titleBarDrag();
+    void startDoesNotWaitForTheUpdateCheck();
+    void windowFitsTheScreen();
+    void resizeKeepsTheSidePanels();
+
+    void errorLineOpensFile_data();
+    void errorLineOpensFile();
+    void bareErrorLineUsesCurrentProject();
+    void outputPaneSave();
+    void restartAfterBadPhoneData_data();
+    void restartAfterBadPhoneData();
+
+private:
+    void makeWindow();
+    MyMainWindow* main() const { return m_window->mainWindow(); }
+    QString makeDocument(const QString& name, const QByteArray& text = "print(1)\n");
+    void modifyCurrent(const QString& text);
+    QString makeProject(const QString& name);
+    void selectProject(const QString& name);
+
+    MyTotalWindow* m_window = nullptr;
+};
+
+void tst_MainWindow::makeWindow()
+{
+    // The update check must never leave this machine.
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+    m_window = new MyTotalWindow(new QTranslator, nullptr);
+}
+
+void tst_MainWindow::init()
+{
+    Restart::cancel();
+    makeWindow();
+}
+
+void tst_MainWindow::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    Seams::reset();
+    MessageBoxScript::installStrict();
+    Restart::cancel();
+}
+
+QString tst_MainWindow::makeDocument(const QString& name, const QByteArray& text)
+{
+    const QString path = main()->workPath() + QStringLiteral("/docs/") + name;
+    writeFile(path, text);
+    return path;
+}
+
+QString tst_MainWindow::makeProject(const QString& name)
+{
+    const QString folder = main()->workPath() + QLatin1Char('/') + name;
+    for (const char* sub : {"src", "ui", "res", "lib"})
+        QDir().mkpath(folder + QStringLiteral("/qmr/") + QLatin1String(sub));
+    writeFile(folder + QStringLiteral("/qmr/manifest.json"), "{\"main\":\"main.lua\"}");
+    writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), "");
+    return folder;
+}
+
+void tst_MainWindow::selectProject(const QString& name)
+{
+    for (QAction* action : main()->projectListMenu()->actions()) {
+        if (action->data().toInt() == 7)
+            main()->manageProjectListView(action);  // refresh the list
+    }
+    auto* view = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+    QVERIFY(view);
+    const QModelIndexList rows = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name);
+    QCOMPARE(rows.size(), 1);
+    view->setCurrentIndex(rows.first());
+}
+
+void tst_MainWindow::modifyCurrent(const QString& text)
+{
+    ManageDocument* doc = main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
+    QVERIFY(doc);
+    doc->getScintilla()->setText(text);
+    QVERIFY(doc->isSave());
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+void tst_MainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checkable");
+    const struct {
+        const char* name;
+        const char* slot;
+        const char* shortcut;
+        bool enabled;
+        bool checkable;
+    } rows[] = {
+        {"_action_new_file", "newFile()", "Ctrl+N", true, false},
+        {"_action_new_project", "createProject()", "Ctrl+Shift+N", true, false},
+        {"_action_save_file", "saveFile()", "Ctrl+S", true, false},
+        {"_action_save_project", "saveProject()", "", true, false},
+        {"_action_load_project", "loadProject()", "Ctrl+O", true, false},
+        {"_action_close_current_page", "closeCurrentPage()", "Ctrl+W", true, false},
+        {"_action_set_work_path", "setWorkPath()", "", true, false},
+        {"_action_cut", "cut()", "Ctrl+X", true, false},
+        {"_action_copy", "copy()", "Ctrl+C", true, false},
+        {"_action_paste", "paste()", "Ctrl+V", true, false},
+        {"_action_select_all", "selectAll()", "Ctrl+A", true, false},
+        {"_action_undo", "undo()", "Ctrl+Z", false, false},
+        {"_action_redo", "redo()", "Ctrl+Shift+Z", false, false},
+        {"_action_comment", "comment()", "Ctrl+/", true, false},
+        {"_action_fold", "fold()", "Ctrl+M", true, false},
+        {"_action_search", "search()", "Ctrl+F", true, false},
+        {"_action_search_all", "searchAll()", "Ctrl+Shift+F", true, false},
+        {"_action_replace", "replace()", "Ctrl+Alt+F", true, false},
+        {"_action_search_symbol", "searchSymbol()", "Ctrl+B", true, false},
+        {"_action_add_remove_bookmark", "addOrRemoveBookmark()", "Ctrl+F2", true, false},
+        {"_action_find_last_bookmark", "findLastBookmark()", "Shift+F2", true, false},
+        {"_action_find_next_bookmark", "findNextBookmark()", "F2", true, false},
+        {"_action_find_next_bookmark_in_file", "findNextBookmarkInFile()", "F3", true, false},
+        {"_action_wrapword", "setWrapWord(bool)", "", true, true},
+        {"_action_tabwidth", "setTabWidth()", "", true, false},
+        {"_action_preview_ui", "PreviewUi()", "F4", true, false},
+        {"_action_run", "run()", "F5", true, false},
+        {"_action_stop", "stop()", "Shift+F5", false, false},
+        {"_action_connect_device", "addDeviceIp()", "", true, false},
+        {"_action_disconnect_device", "addDeviceIp()", "", false, false},
+        {"_action_catch_screen", "catchScreen()", "F6", true, false},
+        {"_action_check_code", "checkCode()", "F7", true, false},
+        {"_action_sort_code", "sortCode()", "F8", true, false},
+        {"_action_export_script", "exportScript()", "", true, false},
+        {"_action_develop_plat", "developPlat()", "", true, false},
+        {"_action_assist", "assist()", "", true, false},
+        {"_action_download", "downApp()", "", true, false},
+        {"_action_feed_back", "feedBack()", "", true, false},
+        {"_action_update", "checkToUpdate()", "", true, false},
+        {"_action_language", "changeLanguage()", "", true, false},
+        {"_action_about", "about()", "", true, false},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.name << r.slot << r.shortcut << r.enabled << r.checkable;
+}
+
+void tst_MainWindow::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, slot);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checkable);
+    auto* action = m_window->titleBar()->findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    QCOMPARE(action->isEnabled(), enabled);
+    QCOMPARE(action->isCheckable(), checkable);
+    const QByteArray signal = signalOf(checkable ? "triggered(bool)" : "triggered()");
+    // The menu showing the action listens too; apart from that the action
+    // reaches exactly the slot of the same name: removing that connection
+    // leaves nothing of the main window's.
+    const int receivers = ReceiverCount::of(action, signal.constData());
+    QVERIFY(QObject::disconnect(action, signal.constData(), main(), slotOf(slot.toLatin1().constData()).constData()));
+    QCOMPARE(ReceiverCount::of(action, signal.constData()), receivers - 1);
+    QVERIFY(!QObject::disconnect(action, nullptr, main(), nullptr));
+    QVERIFY(!QObject::disconnect(action, nullptr, m_window, nullptr));
+}
+
+void tst_MainWindow::shortcutsAreUnique()
+{
+    QSet<QString> seen;
+    const QList<QAction*> all = m_window->titleBar()->allActions();
+    QCOMPARE(all.size(), 42);
+    for (QAction* action : all) {
+        const QString key = action->shortcut().toString();
+        if (key.isEmpty())
+            continue;
+        QVERIFY2(!seen.contains(key), qPrintable(key));
+        seen.insert(key);
+        // The shortcut works while the window is active without opening a menu.
+        QVERIFY(m_window->titleBar()->actions().contains(action));
+    }
+    QCOMPARE(seen.size(), 28);
+    QVERIFY(m_window->titleBar()->m_actionWrapWord->isChecked() == ManageDocument::sIsWrapWord);
+}
+
+void tst_MainWindow::buttons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("run") << "_button_run" << "run()" << "run(F5)";
+    QTest::newRow("debug") << "_button_debug" << "debug()" << "debug";
+    QTest::newRow("check") << "_button_check" << "checkCode()" << "code check(F7)";
+    QTest::newRow("code sort") << "_button_sort_code" << "sortCode()" << "code check(F8)";
+    QTest::newRow("preview") << "_button_preview_ui" << "PreviewUi()" << "preview ui(F4)";
+    QTest::newRow("device link") << "_button_add_device" << "addDeviceIp()" << "";
+    QTest::newRow("catch screen") << "_button_catch_screen" << "catchScreen()" << "catch screen(F6)";
+}
+
+void tst_MainWindow::buttons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, slot);
+    QFETCH(QString, toolTip);
+    auto* button = m_window->toolBar()->findChild<QPushButton*>(name);
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), toolTip);
+    const QByteArray signal = signalOf("clicked()");
+    QCOMPARE(ReceiverCount::of(button, signal.constData()), 1);
+    QVERIFY(QObject::disconnect(button, signal.constData(), main(), slotOf(slot.toLatin1().constData()).constData()));
+    QCOMPARE(ReceiverCount::of(button, signal.constData()), 0);
+    QVERIFY(!QObject::disconnect(button, nullptr, main(), nullptr));
+}
+
+void tst_MainWindow::windowButtons()
+{
+    MyWindowTitle* title = m_window->titleBar();
+    QSignalSpy closeSpy(title, SIGNAL(closeWindow()));
+    QSignalSpy minSpy(title, SIGNAL(minWindow()));
+    QSignalSpy maxSpy(title, SIGNAL(maxWindow()));
+    // Ctrl+Q and the close button both end in closeWindow(); the title bar
+    // closes nothing itself.
+    QObject::disconnect(title, SIGNAL(closeWindow()), m_window, SLOT(closeWindow()));
+    title->m_actionExit->trigger();
+    title->m_buttonClose->click();
+    title->m_buttonMin->click();
+    QCOMPARE(closeSpy.count(), 2);
+    QCOMPARE(minSpy.count(), 1);
+    QCOMPARE(maxSpy.count(), 0);
+    QCOMPARE(ReceiverCount::of(m_window, signalOf("quit()").constData()), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Close and quit
+
+void tst_MainWindow::closeQuestion()
+{
+    m_window->show();
+    QVERIFY(main()->addFileWidget(makeDocument("a.lua")));
+    modifyCurrent(QStringLiteral("changed"));
+    QSignalSpy quitSpy(m_window, SIGNAL(quit()));
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::No);
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(quitSpy.count(), 0);
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("the modify hasn't save, do you want to close now"));
+    QCOMPARE(script.calls().at(0).defaultButton, QMessageBox::No);
+
+    // A later close asks again; Yes quits once, then the document's own
+    // question decides about its text.
+    script.answer(QMessageBox::Yes);
+    script.answer(QMessageBox::No);
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(quitSpy.count(), 1);
+    QCOMPARE(script.calls().size(), 3);
+    QCOMPARE(script.calls().at(1).text, script.calls().at(0).text);
+    QVERIFY(script.calls().at(2).text.startsWith(QLatin1String("Do you want to save the modified file(")));
+    QCOMPARE(script.unexpected(), 0);
+    QVERIFY(main()->quitCompleted());
+    QCOMPARE(main()->codeWidget()->count(), 0);
+}
+
+void tst_MainWindow::cancelledSaveStopsQuit()
+{
+    m_window->show();
+    const QString path = makeDocument("keep.lua", "old\n");
+    QVERIFY(main()->addFileWidget(path));
+    modifyCurrent(QStringLiteral("new text\n"));
+    QTRY_VERIFY(main()->backupReportHandled());
+    const QString backup = main()->backupAction()->backupPath;
+    QTRY_VERIFY(QFileInfo(backup).isDir());
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::Yes);     // close anyway
+    script.answer(QMessageBox::Cancel);  // save question
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!main()->quitCompleted());
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    QVERIFY(main()->isSave());
+    QVERIFY(QFileInfo(backup).isDir());
+    QVERIFY(main()->backupThread()->isRunning());
+    QCOMPARE(readAll(path), QByteArray("old\n"));
+
+    // Saving on the next attempt lets the quit go through.
+    script.answer(QMessageBox::Yes);
+    script.answer(QMessageBox::Yes);
+    QVERIFY(m_window->close());
+    QCOMPARE(readAll(path), QByteArray("new text\n"));
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_MainWindow::failedSaveStopsQuit()
+{
+    m_window->show();
+    const QString path = makeDocument("lost/gone.lua", "old\n");
+    QVERIFY(main()->addFileWidget(path));
+    modifyCurrent(QStringLiteral("only here\n"));
+    // The file's folder disappears: the save cannot succeed.
+    QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::Yes);  // close anyway
+    script.answer(QMessageBox::Yes);  // save
+    script.answer(QMessageBox::Ok);   // the save error
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    ManageDocument* doc = main()->GetDocFromTabIndex(0);
+    QVERIFY(doc && doc->isSave());
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("only here\n"));
+    QCOMPARE(script.calls().size(), 3);
+    QVERIFY(script.calls().at(2).text.contains(path));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_MainWindow::lastOpenFiles_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("expected");  // file numbers as recorded
+    QTest::newRow("no tab") << 0 << -1 << QList<int>{};
+    QTest::newRow("one tab") << 1 << 0 << QList<int>{1, 1};
+    QTest::newRow("three tabs, second current") << 3 << 1 << QList<int>{3, 2, 1, 2};
+    QTest::newRow("three tabs, last current") << 3 << 2 << QList<int>{3, 2, 1, 3};
+}
+
+void tst_MainWindow::lastOpenFiles()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, current);
+    QFETCH(QList<int>, expected);
+    QStringList paths;
+    for (int i = 1; i <= tabs; ++i) {
+        paths << makeDocument(QStringLiteral("f%1.lua").arg(i));
+        QVERIFY(main()->addFileWidget(paths.last()));
+    }
+    if (current >= 0)
+        main()->codeWidget()->setCurrentIndex(current);
+    m_window->show();
+    QVERIFY(m_window->close());
+
+    QSettings settings;
+    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
+    QStringList recorded;
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        recorded << settings.value(QStringLiteral("FILENAME")).toString();
+    }
+    settings.endArray();
+    QStringList wanted;
+    for (int n : expected)
+        wanted << paths.at(n - 1);
+    QCOMPARE(recorded, wanted);
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void tst_MainWindow::firstStartCreatesFolders()
+{
+    delete m_window;
+    m_window = nullptr;
+    QSettings().clear();
+    const QString docs = TestEnv::documents();
+    for (const char* name : {"qmrworkspace", "qmrLibs", "Tavrin"})
+        QDir(docs + QLatin1Char('/') + QLatin1String(name)).removeRecursively();
+
+    makeWindow();
+    QCOMPARE(main()->workPath(), docs + QStringLiteral("/qmrworkspace"));
+    QCOMPARE(main()->libsPath(), docs + QStringLiteral("/qmrLibs"));
+    QCOMPARE(main()->screenshotsPath(), docs + QStringLiteral("/Tavrin"));
+    for (const QString& folder : {main()->workPath(), main()->libsPath(), main()->screenshotsPath()})
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+    QCOMPARE(main()->deviceAddress(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(main()->devicePort(), 12121);
+    QCOMPARE(ManageDocument::sTabWidth, 4);
+    QCOMPARE(ManageDocument::sIsWrapWord, false);
+    QVERIFY(!m_window->titleBar()->m_actionWrapWord->isChecked());
+    QVERIFY(main()->lastOpenFiles().isEmpty());
+    // The stored layout opens on the project list with the tree closed.
+    QVERIFY(m_window->findChild<QWidget*>(QStringLiteral("_project_widget"))->isHidden());
+
+    // The first orderly quit stores the folders and the last open folder;
+    // without a capture window the capture geometry keeps its value.
+    QSettings().setValue(QStringLiteral("GEOMETRY/PictureEdit"), QByteArray("kept"));
+    m_window->show();
+    QVERIFY(m_window->close());
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("GEOMETRY/PictureEdit")).toByteArray(), QByteArray("kept"));
+    QCOMPARE(settings.value(QStringLiteral("FILEPATH/LastOpenDir")).toString(), main()->workPath());
+    QCOMPARE(settings.value(QStringLiteral("FILEPATH/WorkPath")).toString(), main()->workPath());
+}
+
+void tst_MainWindow::deletedWorkFolderIsReplaced()
+{
+    delete m_window;
+    m_window = nullptr;
+    QTemporaryDir gone;
+    const QString stored = gone.path() + QStringLiteral("/work");
+    QSettings().setValue(QStringLiteral("FILEPATH/WorkPath"), stored);
+    QSettings().setValue(QStringLiteral("TOTAL/CONNECTIPADDRESS"), QStringLiteral("  10.0.0.2   "));
+    makeWindow();
+    QCOMPARE(main()->workPath(), TestEnv::documents() + QStringLiteral("/qmrworkspace"));
+    QVERIFY(!QFileInfo::exists(stored));
+    QCOMPARE(main()->deviceAddress(), QStringLiteral("10.0.0.2"));
+}
+
+void tst_MainWindow::writeSettingsConnectionOnly()
+{
+    QSettings settings;
+    const QStringList sentinelKeys = {
+        "DEFAULT/FontName", "DEFAULT/FontSize", "DEFAULT/Color", "DEFAULT/LanguageVersion", "DEFAULT/WrapWord",
+        "DEFAULT/TabWidth", "TOTAL/GeometryTotal", "TOTAL/GeometryContent", "TOTAL/GeometryVertical",
+        "TOTAL/GeometryHorizon", "TOTAL/IPS", "TOTAL/LogLevel", "GEOMETRY/PictureEdit", "FILEPATH/LastFileName",
+        "FILEPATH/LastProjectName", "FILEPATH/LastFileSuffix", "FILEPATH/WorkPath", "FILEPATH/LibsPath",
+        "FILEPATH/ScreenshotsPath", "FILEPATH/LastOpenDir"};
+    for (const QString& key : sentinelKeys)
+        settings.setValue(key, QStringLiteral("sentinel ") + key);
+    settings.setValue(QStringLiteral("TOTAL/CONNECTIPADDRESS"), QStringLiteral("sentinel"));
+    settings.setValue(QStringLiteral("TOTAL/CONNECTIPPORT"), 1);
+    settings.sync();
+    const QStringList keysBefore = settings.allKeys();
+
+    main()->writeSettings(true);
+
+    QSettings after;
+    QCOMPARE(after.allKeys(), keysBefore);
+    for (const QString& key : sentinelKeys)
+        QCOMPARE(after.value(key).toString(), QStringLiteral("sentinel ") + key);
+    QCOMPARE(after.value(QStringLiteral("TOTAL/CONNECTIPADDRESS")).toString(), main()->deviceAddress());
+    QCOMPARE(after.value(QStringLiteral("TOTAL/CONNECTIPPORT")).toInt(), main()->devicePort());
+}
+
+void tst_MainWindow::styleTable()
+{
+    const QMap<QString, StyleUnit> lua = SettingsStore::readStyleTable(QStringLiteral(":/lexerColor.txt"),
+                                                                       QStringLiteral("LEXERLUA"));
+    const QMap<QString, StyleUnit> json = SettingsStore::readStyleTable(QStringLiteral(":/lexerColor.txt"),
+                                                                        QStringLiteral("LEXERJSON"));
+    QCOMPARE(lua.size(), 20);
+    QCOMPARE(json.size(), 28);
+    QCOMPARE(lua.value(QStringLiteral("Keyword")).getNumber(), 5);
+    QCOMPARE(lua.value(QStringLiteral("Keyword")).getColor(), QColor("#93c763"));
+    QCOMPARE(lua.value(QStringLiteral("Coroutines, i/o and system facilities")).getNumber(), 15);
+    QCOMPARE(json.value(QStringLiteral("C# verbatim string")).getColor(), QColor("#007f00"));
+    QCOMPARE(json.value(QStringLiteral("Task marker")).getFont().pointSize(), 13);
+    // The table reaches the lexers at start.
+    QCOMPARE(main()->lexer(1)->color(5), QColor("#93c763"));
+    QCOMPARE(main()->lexer(2)->color(4), QColor("#ffcd22"));
+    QCOMPARE(main()->lexer(1)->font(5).pointSize(), 13);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.ini"));
+    writeFile(path, "[LEXERLUA]\n1\\DESCRIPTION=Comment\n1\\ID=1\n1\\COLOR=\"#111111\"\n"
+                    "2\\DESCRIPTION=Comment\n2\\ID=2\n2\\COLOR=\"#222222\"\nsize=2\n");
+    const QMap<QString, StyleUnit> twice = SettingsStore::readStyleTable(path, QStringLiteral("LEXERLUA"));
+    QCOMPARE(twice.size(), 1);
+    QCOMPARE(twice.value(QStringLiteral("Comment")).getNumber(), 2);
+    QCOMPARE(twice.value(QStringLiteral("Comment")).getColor(), QColor("#222222"));
+}
+
+void tst_MainWindow::previewLeftoversRemovedOnlyWhenMarked()
+{
+    const QString work = main()->workPath();
+    delete m_window;
+    m_window = nullptr;
+    const QString temp = work + QStringLiteral("/tempProject");
+    writeFile(temp + QStringLiteral("/qmr/src/main.lua"), "x");
+    makeWindow();
+    QVERIFY2(QFileInfo::exists(temp + QStringLiteral("/qmr/src/main.lua")), "an unmarked folder is the user's");
+
+    delete m_window;
+    m_window = nullptr;
+    writeFile(temp + QStringLiteral("/tavrin-preview.mark"), "");
+    makeWindow();
+    QVERIFY(!QFileInfo::exists(temp));
+}
+
+// ---------------------------------------------------------------------------
+// Language, help menu, about
+
+void tst_MainWindow::languageSwitch()
+{
+    MessageBoxScript script;
+    const int language = main()->languageVersion();
+    main()->changeLanguageVersion(language);
+    QCOMPARE(script.calls().size(), 0);
+
+    const int other = language == 1 ? 2 : 1;
+    script.answer(QMessageBox::No);
+    main()->changeLanguage();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("the settings works only when it starts again,do you want to do this"));
+    QCOMPARE(script.calls().at(0).defaultButton, QMessageBox::Yes);
+    QCOMPARE(main()->languageVersion(), other);
+    QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/LanguageVersion")).toInt(), other);
+    QVERIFY(!Restart::requested());
+}
+
+void tst_MainWindow::helpPages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("develop, Chinese") << 1 << "developPlat" << "https://cn.developer.tavrin.example.org/login.html";
+    QTest::newRow("develop, English") << 2 << "developPlat" << "https://developer.tavrin.example.org/";
+    QTest::newRow("download, Chinese") << 1 << "downApp" << "https://cn.developer.tavrin.example.org/userIndex.html";
+    QTest::newRow("download, English") << 2 << "downApp" << "https://developer.tavrin.example.org/toolList.html";
+    QTest::newRow("documents, English") << 2 << "assist" << "https://notes.tavrin.example.org/tavrin-guide-en";
+}
+
+void tst_MainWindow::helpPages()
+{
+    QFETCH(int, language);
+    QFETCH(QString, slot);
+    QFETCH(QString, url);
+    MessageBoxScript script;
+    script.answer(QMessageBox::No);
+    main()->changeLanguageVersion(language);
+    QList<QUrl> opened;
+    Seams::openUrl = [&opened](const QUrl& u) { opened << u; return true; };
+    QVERIFY(QMetaObject::invokeMethod(main(), slot.toLatin1().constData()));
+    QCOMPARE(opened, QList<QUrl>{QUrl(url)});
+
+    QSettings().setValue(QStringLiteral("WEB/DeveloperSite"), QStringLiteral("http://127.0.0.1:8080/"));
+    opened.clear();
+    main()->downApp();
+    if (language == 2)
+        QCOMPARE(opened.value(0), QUrl(QStringLiteral("http://127.0.0.1:8080/toolList.html")));
+    QSettings().remove(QStringLiteral("WEB/DeveloperSite"));
+}
+
+void tst_MainWindow::aboutBox()
+{
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    main()->about();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("current version:2.1.0.9"));
+    QCOMPARE(script.calls().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// ---------------------------------------------------------------------------
+// The end of the process
+
+void tst_MainWindow::exitByQuitPath()
+{
+    m_window->show();
+    QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(QApplication::exec(), 0);
+    // The command panel's long-lived task ended with the quit.
+    QTRY_VERIFY(!main()->commandPanel()->bookmarkTaskRunning());
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!Restart::requested());
+}
+
+void tst_MainWindow::exitByRestartPath()
+{
+    m_window->show();
+    QPointer<MyTotalWindow> window(m_window);
+    QStringList started;
+    bool windowGoneAtStart = false;
+    Seams::startDetached = [&](const QString& program, const QStringList& arguments) {
+        windowGoneAtStart = window.isNull();
+        started << program << arguments;
+        return true;
+    };
+    MessageBoxScript script;
+    script.answer(QMessageBox::Yes);
+    const int other = main()->languageVersion() == 1 ? 2 : 1;
+    QTimer::singleShot(0, main(), [this, other]() { main()->changeLanguageVersion(other); });
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::exec();
+    // No quit sequence: the window was not closed and asked nothing more.
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(Restart::requested());
+    QVERIFY(started.isEmpty());
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(Restart::launchIfRequested());
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(windowGoneAtStart);
+    QCOMPARE(started, QStringList{QCoreApplication::applicationFilePath()});
+}
+
+void tst_MainWindow::exitWithBlockedWorker()
+{
+    // The device-link worker is stuck in a call of its own.
+    QSemaphore release;
+    MenuActionThread* thread = main()->runScriptThread();
+    ActionThread::start(thread, main()->runScriptAction());
+    QVERIFY(QMetaObject::invokeMethod(main()->runScriptAction(), [&release]() { release.tryAcquire(1, 20000); },
+                                      Qt::QueuedConnection));
+    QTest::qWait(50);
+    m_window->show();
+    QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::exec();
+    delete m_window;
+    m_window = nullptr;
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+    // The thread was left running instead of being destroyed while it runs;
+    // it ends once its call returns.
+    QVERIFY(thread->isRunning());
+    release.release();
+    QVERIFY(thread->wait(5000));
+}
+
+// ---------------------------------------------------------------------------
+// The frameless window
+
+void tst_MainWindow::edgeTest_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("cursor");
+    m_window = nullptr;
+    const int w = 1000, h = 700;
+    QTest::newRow("top-left corner") << QPoint(3, 3) << 9 << int(Qt::SizeFDiagCursor);
+    QTest::newRow("top edge") << QPoint(20, 2) << 1 << int(Qt::SizeVerCursor);
+    QTest::newRow("right edge") << QPoint(w - 1, 20) << 2 << int(Qt::SizeHorCursor);
+    QTest::newRow("bottom-left corner") << QPoint(11, h - 12) << 12 << int(Qt::SizeBDiagCursor);
+    QTest::newRow("top-right corner") << QPoint(w - 12, 11) << 3 << int(Qt::SizeBDiagCursor);
+    QTest::newRow("bottom-right corner") << QPoint(w - 1, h - 1) << 6 << int(Qt::SizeFDiagCursor);
+    QTest::newRow("bottom edge") << QPoint(500, h - 6) << 4 << int(Qt::SizeVerCursor);
+    QTest::newRow("left edge") << QPoint(5, 300) << 8 << int(Qt::SizeHorCursor);
+    QTest::newRow("interior") << QPoint(500, 300) << 0 << int(Qt::ArrowCursor);
+}
+
+void tst_MainWindow::edgeTest()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(int, direction);
+    QFETCH(int, cursor);
+    m_window->setMinimumSize(100, 100);
+    m_window->resize(1000, 700);
+    QCOMPARE(int(m_window->PointValid(pos.x(), pos.y())), direction);
+    m_window->SetCursorStyle(MyTotalWindow::enum_Direction(direction));
+    QCOMPARE(int(m_window->cursor().shape()), cursor);
+}
+
+void tst_MainWindow::resizeFromLeftEdge()
+{
+    m_window->show();
+    m_window->setGeometry(100, 100, 1300, 800);
+    const QRect before = m_window->geometry();
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
+    // The press stores the start; the direction comes from the last move
+    // without a button.
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(2, 400), m_window->mapToGlobal(QPoint(2, 400)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &hover);
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
+    m_window->SetDrayMove(m_window->mapToGlobal(QPoint(52, 400)).x(), m_window->mapToGlobal(QPoint(52, 400)).y(),
+                          MyTotalWindow::Left);
+    QCOMPARE(m_window->geometry().width(), before.width() - 50);
+    QCOMPARE(m_window->geometry().right(), before.right());
+
+    // A step below the minimum width is dropped.
+    const QRect narrow = m_window->geometry();
+    const int tooFar = narrow.width();
+    m_window->SetDrayMove(m_window->mapToGlobal(QPoint(2, 400)).x() + tooFar, 0, MyTotalWindow::Left);
+    QCOMPARE(m_window->geometry(), narrow);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
+    QVERIFY(m_window->minimumSize().width() > 0);
+    QVERIFY2(m_window->minimumSize().height() < 650, qPrintable(QString::number(m_window->minimumSize().height())));
+}
+
+void tst_MainWindow::maximiseTwiceRestores()
+{
+    m_window->show();
+    m_window->setGeometry(120, 90, 1100, 700);
+    const QRect before = m_window->geometry();
+    m_window->maxWindow();
+    QVERIFY(m_window->isMaximised());
+    QCOMPARE(m_window->geometry(), QGuiApplication::primaryScreen()->availableGeometry().adjusted(-5, -5, 5, 5));
+    QVERIFY(m_window->titleBar()->m_buttonMax->styleSheet().contains(QLatin1String("max_window_restore_icon")));
+    m_window->maxWindow();
+    QVERIFY(!m_window->isMaximised());
+    QCOMPARE(m_window->geometry(), before);
+
+    // A window that already fills the screen restores to the default size,
+    // centred.
+    const QRect full = QGuiApplication::primaryScreen()->availableGeometry().adjusted(-5, -5, 5, 5);
+    m_window->setGeometry(full);
+    m_window->maxWindow();
+    QVERIFY(!m_window->isMaximised());
+    QCOMPARE(m_window->geometry().center(), full.center());
+    QCOMPARE(m_window->geometry().width(), (MyTotalWindow::sDefaultWidth / 2) * 2 + 1);
+}
+
+void tst_MainWindow::toolBarLinkMessages()
+{
+    MyToolBar* bar = m_window->toolBar();
+    MessageBoxScript script;
+    bar->isConnected(false);
+    QCOMPARE(script.calls().size(), 0);
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
+    bar->isConnected(true);
+    QCOMPARE(script.calls().size(), 0);
+    QVERIFY(bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    script.answer(QMessageBox::Ok);
+    bar->isConnected(true);
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect success"));
+    bar->setShowDisconnectedTip(false);
+    bar->isConnected(false);
+    QCOMPARE(script.calls().size(), 1);
+    bar->isConnected(true);  // arms the message again without a box
+    QCOMPARE(script.calls().size(), 1);
+    script.answer(QMessageBox::Ok);
+    bar->isConnected(false);
+    bar->isConnected(false);
+    QCOMPARE(script.calls().size(), 2);
+    QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
+    QCOMPARE(script.unexpected(), 0);
+
+    bar->SetWaitForRunScript();
+    QVERIFY(bar->waitLabel()->isVisibleTo(bar));
+    QCOMPARE(bar->waitLabel()->pos(), QPoint(26, 12));
+    bar->SetWaitForDebug();
+    QCOMPARE(bar->waitLabel()->pos(), QPoint(bar->m_buttonDebug->x() + 25, 12));
+    bar->HideWaitMovie();
+    QVERIFY(!bar->waitLabel()->isVisibleTo(bar));
+}
+
+void tst_MainWindow::linkAndJobStates()
+{
+    MyWindowTitle* t = m_window->titleBar();
+    MyToolBar* b = m_window->toolBar();
+    QSettings().setValue(QStringLiteral("DEFAULT/FontName"), QStringLiteral("kept"));
+
+    // The phone has said who it is: the link is up, its address is stored.
+    main()->setDeviceName(QStringLiteral("Desk phone"), QStringLiteral("3.0.0"));
+    QVERIFY(main()->isLinked());
+    QVERIFY(!t->m_actionConnectDevice->isEnabled());
+    QVERIFY(t->m_actionDisconnectDevice->isEnabled());
+    QCOMPARE(b->m_labelDevice->text(), QStringLiteral("Desk phone"));
+    QVERIFY(b->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QCOMPARE(QSettings().value(QStringLiteral("TOTAL/CONNECTIPADDRESS")).toString(), main()->deviceAddress());
+    QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/FontName")).toString(), QStringLiteral("kept"));
+
+    // A run starts, is under way, and stops.
+    main()->startAction(ActionType::RunScript, QString());
+    for (QPushButton* button : {b->m_buttonRun, b->m_buttonDebug, b->m_buttonPreviewUi})
+        QVERIFY(!button->isEnabled());
+    QVERIFY(!t->m_actionRun->isEnabled());
+    QVERIFY(!t->m_actionStop->isEnabled());
+    QVERIFY(b->waitLabel()->isVisibleTo(b));
+    main()->finishAction(ActionType::RunScript, QStringLiteral("success"));
+    QCOMPARE(b->m_buttonRun->text(), QStringLiteral("stop"));
+    QCOMPARE(b->m_buttonRun->toolTip(), QStringLiteral("stop(Shift+F5)"));
+    QVERIFY(b->m_buttonRun->isEnabled());
+    QVERIFY(t->m_actionStop->isEnabled());
+    QVERIFY(!t->m_actionRun->isEnabled());
+    QVERIFY(!b->waitLabel()->isVisibleTo(b));
+    main()->acceptSignal(1);
+    QCOMPARE(b->m_buttonRun->text(), QStringLiteral("run"));
+    QCOMPARE(b->m_buttonRun->toolTip(), QStringLiteral("run(F5)"));
+    QVERIFY(t->m_actionRun->isEnabled());
+    QVERIFY(!t->m_actionStop->isEnabled());
+
+    // The link drops.
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);  // "connect failed": the link had been announced
+    main()->isConnected(false);
+    QVERIFY(!main()->isLinked());
+    QVERIFY(t->m_actionConnectDevice->isEnabled());
+    QVERIFY(!t->m_actionDisconnectDevice->isEnabled());
+    QVERIFY(!b->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QVERIFY(b->m_labelDevice->isHidden());
+    QCOMPARE(script.calls().size(), 1);
+}
+
+void tst_MainWindow::titleBarDrag_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("4 px from the left edge") << QPoint(4, 20) << int(Qt::LeftButton) << true;
+    QTest::newRow("3 px from the left edge") << QPoint(3, 20) << int(Qt::LeftButton) << false;
+    QTest::newRow("3 px below the top") << QPoint(600, 3) << int(Qt::LeftButton) << false;
+    QTest::newRow("right button") << QPoint(600, 20) << int(Qt::RightButton) << false;
+}
+
+void tst_MainWindow::titleBarDrag()
+{
+    QFETCH(QPoint, press);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    m_window->show();
+    m_window->move(100, 100);
+    MyWindowTitle* title = m_window->titleBar();
+    const QPoint start = m_window->pos();
+    auto send = [title](QEvent::Type type, const QPoint& local, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(type, local, title->mapToGlobal(local), b, held, Qt::NoModifier);
+        QApplication::sendEvent(title, &e);
+    };
+    const auto b = Qt::MouseButton(button);
+    send(QEvent::MouseButtonPress, press, b, b);
+    send(QEvent::MouseMove, press + QPoint(30, 20), Qt::NoButton, b);
+    QCOMPARE(m_window->pos(), moves ? start + QPoint(30, 20) : start);
+    send(QEvent::MouseButtonRelease, press + QPoint(30, 20), b, Qt::NoButton);
+}
+
+void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
+{
+    delete m_window;
+    m_window = nullptr;
+    // A server that takes the request and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&]() { held << silent.nextPendingConnection(); });
+    Seams::setInterval(QStringLiteral("updateCheckTimeout"), 300);
+    QElapsedTimer clock;
+    clock.start();
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    m_window = new MyTotalWindow(new QTranslator, nullptr);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    auto* check = main()->findChild<CheckUpdateVersion*>();
+    QVERIFY(check);
+    QVERIFY(check->isChecking());
+    QVERIFY(!check->isVisible());
+    QSignalSpy finished(check, SIGNAL(checkFinished(bool)));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!held.isEmpty());
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+}
+
+void tst_MainWindow::windowFitsTheScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = m_window->size();
+    // 0.8 of a smaller screen, but never below what the layout needs.
+    const QSize minimum = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+    if (MyTotalWindow::sDefaultWidth > area.width())
+        QCOMPARE(size.width(), qMax(int(0.8 * area.width()), minimum.width()));
+    if (MyTotalWindow::sDefaultHeight > area.height())
+        QCOMPARE(size.height(), qMax(int(0.8 * area.height()), minimum.height()));
+    QCOMPARE(m_window->geometry().center(), area.center());
+}
+
+void tst_MainWindow::resizeKeepsTheSidePanels()
+{
+    m_window->show();
+    m_window->resize(1300, 760);
+    QTest::qWait(10);
+    auto* mainSplit = main()->findChild<QSplitter*>(QStringLiteral("_main_split"));
+    auto* horizSplit = mainSplit->findChild<QSplitter*>(QStringLiteral("_horiz_split"));
+    QVERIFY(mainSplit && horizSplit);
+    QList<int> sizes = mainSplit->sizes();
+    QCOMPARE(sizes.value(0), 0);  // the project tree is closed at start
+    QVERIFY2(qAbs(sizes.value(1) - 200) <= 2, qPrintable(QString::number(sizes.value(1))));
+    QVERIFY(sizes.value(2) > 500);
+    const QList<int> horiz = horizSplit->sizes();
+    QVERIFY2(qAbs(horiz.value(1) - 200) <= 2, qPrintable(QString::number(horiz.value(1))));
+}
+
+// ---------------------------------------------------------------------------
+// Output pane: the jump from a Lua error line
+
+void tst_MainWindow::errorLineOpensFile_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("file of the named project")
+        << "[12:00:00] [string \"demo->util/math.lua\"]:12: bad argument" << true;
+    QTest::newRow("file that does not exist") << "[string \"demo->nothing.lua\"]:2: x" << false;
+    QTest::newRow("path out of the script folder") << "[string \"demo->../../outside.lua\"]:2: x" << false;
+    QTest::newRow("project out of the work folder") << "[string \"../elsewhere->main.lua\"]:2: x" << false;
+}
+
+void tst_MainWindow::errorLineOpensFile()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, opens);
+    const QString work = main()->workPath();
+    const QString target = work + QStringLiteral("/demo/qmr/src/util/math.lua");
+    QString text;
+    for (int i = 1; i <= 20; ++i)
+        text += QStringLiteral("local x%1 = %1\n").arg(i);
+    writeFile(target, text.toUtf8());
+    writeFile(work + QStringLiteral("/demo/outside.lua"), "x");
+    writeFile(work + QStringLiteral("/../elsewhere/qmr/src/main.lua"), "x");
+
+    ManageDebugInfo* pane = main()->outputPane();
+    pane->inputStrings({line + QLatin1Char('\n')});
+    QsciScintilla* editor = pane->getScintilla();
+    editor->setCursorPosition(editor->lines() - 2, 3);
+    main()->OnDebugEditMouseDoubleClick();
+    QCOMPARE(main()->codeWidget()->count(), opens ? 1 : 0);
+    if (opens) {
+        QCOMPARE(main()->codeWidget()->tabToolTip(0), target);
+        int row = -1, column = -1;
+        main()->GetDocFromTabIndex(0)->getScintilla()->getCursorPosition(&row, &column);
+        QCOMPARE(row, 11);
+        QCOMPARE(column, 0);
+    }
+}
+
+void tst_MainWindow::bareErrorLineUsesCurrentProject()
+{
+    const QString folder = makeProject(QStringLiteral("bare"));
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "a = 1\nb = 2\nc = 3\n");
+    ManageDebugInfo* pane = main()->outputPane();
+    QsciScintilla* editor = pane->getScintilla();
+    pane->inputString(QStringLiteral("error:[string \"main.lua\"]:3: unexpected symbol"));
+
+    // Without a current project the tip says so and nothing opens.
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    editor->setCursorPosition(editor->lines() - 2, 0);
+    main()->OnDebugEditMouseDoubleClick();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("please select the valid project"));
+    QCOMPARE(main()->codeWidget()->count(), 0);
+
+    selectProject(QStringLiteral("bare"));
+    editor->setCursorPosition(editor->lines() - 2, 0);
+    main()->OnDebugEditMouseDoubleClick();
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    QCOMPARE(main()->codeWidget()->tabToolTip(0), folder + QStringLiteral("/qmr/src/main.lua"));
+    int row = -1, column = -1;
+    main()->GetDocFromTabIndex(0)->getScintilla()->getCursorPosition(&row, &column);
+    QCOMPARE(row, 2);
+}
+
+void tst_MainWindow::outputPaneSave()
+{
+    makeProject(QStringLiteral("demo"));
+    QAction* save = nullptr;
+    for (QAction* action : main()->debugMenu()->actions()) {
+        if (action->data().toInt() == 3)
+            save = action;
+    }
+    QVERIFY(save);
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    main()->manageDebugMenu(save);
+    QCOMPARE(script.calls().size(), 1);  // no project: only the tip
+
+    selectProject(QStringLiteral("demo"));
+    QTemporaryDir target;
+    QStringList proposed;
+    QString answer = target.filePath(QStringLiteral("first.txt"));
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter) {
+        proposed << dir;
+        if (filter != QLatin1String("Text files (*.txt)"))
+            return QString();
+        return answer;
+    };
+    main()->manageDebugMenu(save);
+    const QString stamp = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QCOMPARE(proposed.value(0), desktop + QStringLiteral("/demo_") + stamp + QStringLiteral(".txt"));
+    const QByteArray written = readAll(answer);
+    QVERIFY(written.contains("start ide studio"));
+    QCOMPARE(QString::fromUtf8(written), main()->outputPane()->getScintilla()->text());
+
+    // The next proposal starts in the folder of the last save; a cancelled
+    // dialog writes nothing.
+    answer.clear();
+    main()->manageDebugMenu(save);
+    QCOMPARE(proposed.value(1), target.path() + QStringLiteral("/demo_") + stamp + QStringLiteral(".txt"));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("first.txt")});
+}
+
+void tst_MainWindow::restartAfterBadPhoneData_data()
+{
+    QTest::addColumn<int>("restartAnswer");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("closeAnswer");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("no keeps running") << int(QMessageBox::No) << false << 0 << false;
+    QTest::newRow("yes closes and restarts") << int(QMessageBox::Yes) << false << 0 << true;
+    QTest::newRow("unsaved work refuses the close") << int(QMessageBox::Yes) << true << int(QMessageBox::No) << false;
+}
+
+void tst_MainWindow::restartAfterBadPhoneData()
+{
+    QFETCH(int, restartAnswer);
+    QFETCH(bool, modified);
+    QFETCH(int, closeAnswer);
+    QFETCH(bool, restarts);
+    m_window->show();
+    if (modified) {
+        QVERIFY(main()->addFileWidget(makeDocument(QStringLiteral("r.lua"))));
+        modifyCurrent(QStringLiteral("unsaved"));
+    }
+    MessageBoxScript script;
+    script.answer(QMessageBox::StandardButton(restartAnswer));
+    if (closeAnswer)
+        script.answer(QMessageBox::StandardButton(closeAnswer));
+    main()->readDataError();
+    QCOMPARE(script.calls().at(0).defaultButton, QMessageBox::No);
+    QCOMPARE(Restart::requested(), restarts);
+    QCOMPARE(m_window->isVisible(), !restarts);
+    QCOMPARE(script.unexpected(), 0);
+}
+
+TAVRIN_TEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
