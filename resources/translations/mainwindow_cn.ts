@@ -86,10 +86,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>tip</source>
-        <translation>提示</translation>
-    </message>
-    <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
         <translation>修改尚未保存，确定现在关闭吗</translation>
     </message>
@@ -332,10 +328,6 @@
     <message>
         <source>add device!</source>
         <translation>添加设备!</translation>
-    </message>
-    <message>
-        <source>connect failed</source>
-        <translation>连接失败</translation>
     </message>
     <message>
         <source>project list</source>

@@ -86,10 +86,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>tip</source>
-        <translation>tip</translation>
-    </message>
-    <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
         <translation>the modify hasn&apos;t save, do you want to close now</translation>
     </message>
@@ -332,10 +328,6 @@
     <message>
         <source>add device!</source>
         <translation>add device!</translation>
-    </message>
-    <message>
-        <source>connect failed</source>
-        <translation>connect failed</translation>
     </message>
     <message>
         <source>project list</source>
