@@ -19,6 +19,14 @@ ManageDebugInfo::ManageDebugInfo(QsciScintilla* editor, QObject* parent)
     m_editor->setMouseTracking(true);
     m_editor->setReadOnly(true);
     m_editor->setUtf8(true);
+    // A log pane has nothing to undo; keeping an undo history makes every
+    // append cost time in proportion to the text already there.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    // Room for a full pane up front, so the buffer is not regrown while
+    // batches arrive.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, 8UL * 1024 * 1024);
 }
 
 ManageDebugInfo::~ManageDebugInfo()
@@ -63,8 +71,14 @@ void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim)
     QMutexLocker locker(&m_mutex);
     if (trim)
         trimIfFull();
-    if (!text.isEmpty())
-        m_editor->append(text);
+    if (!text.isEmpty()) {
+        // One append of the whole batch, straight to the engine.
+        const QByteArray bytes = text.toUtf8();
+        const bool readOnly = m_editor->isReadOnly();
+        m_editor->setReadOnly(false);
+        m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, (unsigned long)bytes.size(), bytes.constData());
+        m_editor->setReadOnly(readOnly);
+    }
     m_editor->ensureLineVisible(m_editor->lines() - 1);
 }
 

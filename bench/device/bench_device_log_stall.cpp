@@ -1,6 +1,6 @@
 // 100,000 log lines from the phone stand-in reach the GUI thread in batches;
-// the longest time the GUI thread spends on one batch (appending it to an
-// editor and repainting) against the 16 ms of one frame.
+// the longest time the GUI thread spends on one batch (appending it to the
+// output pane and repainting) against the 16 ms of one frame.
 //   bench device_log_stall: <ratio>x vs 16 ms frame budget (target <= 1)
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <cstdio>
 
+#include "device/managedebuginfo.h"
 #include "device/managesocket.h"
 #include "shell/seams.h"
 #include "tools/phonestandin/standinhost.h"
@@ -34,19 +35,11 @@ int main(int argc, char* argv[])
     StandInHost host(o);
     host.start();
 
-    // A read-only output pane as the program's would append: one append per
-    // batch, no undo history, no per-insertion notifications (with them
-    // every append costs time in proportion to the whole text).  The real
-    // pane keeps at most 100,000 lines.
-    QsciScintilla pane;
-    pane.setReadOnly(true);
-    pane.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
-    pane.SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0UL);
-    // Room for the pane's 100,000 lines up front, so that the text buffer
-    // is not copied to grow while batches arrive.
-    pane.SendScintilla(QsciScintilla::SCI_ALLOCATE, 8UL * 1024 * 1024);
-    pane.resize(900, 300);
-    pane.show();
+    // The program's output pane over its editor widget; the pane owns it.
+    auto* editor = new QsciScintilla;
+    ManageDebugInfo pane(editor, nullptr);
+    editor->resize(900, 300);
+    editor->show();
 
     QThread linkThread;
     ManageSocket* link = nullptr;
@@ -67,11 +60,8 @@ int main(int argc, char* argv[])
     QObject::connect(link, &ManageSocket::logMessages, &pane, [&](QStringList batch) {
         QElapsedTimer t;
         t.start();
-        const QByteArray text = batch.join(QString()).toUtf8();
-        pane.SendScintilla(QsciScintilla::SCI_SETREADONLY, 0UL);
-        pane.SendScintilla(QsciScintilla::SCI_APPENDTEXT, (unsigned long)text.size(), text.constData());
-        pane.SendScintilla(QsciScintilla::SCI_SETREADONLY, 1UL);
-        pane.repaint();
+        pane.inputStrings(batch);
+        editor->repaint();
         worstNs = std::max(worstNs, t.nsecsElapsed());
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
             std::fprintf(stderr, "%d:%.1f ", batches, t.nsecsElapsed() / 1e6);
