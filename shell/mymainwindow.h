@@ -15,6 +15,7 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
 
 #include "device/debugscriptaction.h"
@@ -24,6 +25,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +33,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -62,6 +64,8 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
 class MyMainWindow : public QFrame, public RunScriptWindow
 {
@@ -113,6 +117,11 @@ public:
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -302,7 +311,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -380,9 +391,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

@@ -126,8 +126,6 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     setStyleSheet(QStringLiteral("QFrame#_main_text_edit{background:transparent;"
                                  "border-image:url(:/images/images/content_back.png);}"));
 
-    m_sql = new ManageSql();
-
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
 
@@ -869,7 +867,6 @@ MyMainWindow::~MyMainWindow()
     if (m_luaState)
         lua_close(m_luaState);
     delete m_pictureEdit;
-    delete m_sql;
     qDeleteAll(m_projects);
     m_projects.clear();
     delete m_tipWidget;
