@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
-#include <QRegExp>
+#include <QRegularExpression>
 
 #include "ui_instruction.h"
 
@@ -73,12 +73,15 @@ QRect Instruction::setStringList(const QString& name, const QString& category, c
 QString Instruction::FormatContentText(QString text)
 {
     // Header row and the row of three centred columns: "first header : ".
-    text.replace(QRegExp(QStringLiteral("\\|([^|]+)(?:\\|[^|]+){2}\\|\\s+(?:\\|:-:){3}\\|")), QStringLiteral("\\1 : "));
+    static const QRegularExpression header(QStringLiteral("\\|([^|]+)(?:\\|[^|]+){2}\\|\\s+(?:\\|:-:){3}\\|"));
     // A row's first cell starts a line: "name : ".
-    text.replace(QRegExp(QStringLiteral("[\n\r]\\|([^|]+)\\|")), QStringLiteral("\n\\1 : "));
+    static const QRegularExpression rowStart(QStringLiteral("[\n\r]\\|([^|]+)\\|"));
     // The cell after the name is followed by ", ".
-    text.replace(QRegExp(QStringLiteral(":\\s*([^|:]+\\|)")), QStringLiteral(": \\1, "));
-    text.replace(QRegExp(QStringLiteral("\\|")), QStringLiteral(" "));
+    static const QRegularExpression secondCell(QStringLiteral(":\\s*([^|:]+\\|)"));
+    text.replace(header, QStringLiteral("\\1 : "));
+    text.replace(rowStart, QStringLiteral("\n\\1 : "));
+    text.replace(secondCell, QStringLiteral(": \\1, "));
+    text.replace(QLatin1Char('|'), QLatin1Char(' '));
     return text;
 }
 

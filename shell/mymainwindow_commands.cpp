@@ -121,6 +121,17 @@ CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction
     return built;
 }
 
+// `entry` with the dots of its qualified name (before any parameter list)
+// replaced by `separator`.
+QString withSeparator(QString entry, const QString& separator)
+{
+    if (separator.isEmpty() || separator == QLatin1String("."))
+        return entry;
+    const int open = entry.indexOf(QLatin1Char('('));
+    const QString name = (open < 0 ? entry : entry.left(open)).replace(QLatin1Char('.'), separator);
+    return open < 0 ? name : name + entry.mid(open);
+}
+
 // Whether `index` of the tab widget is an open document's tab.
 bool isEditorTab(int index, int documents)
 {
@@ -206,8 +217,12 @@ void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
     }
 
     if (apis) {
+        // The call-tip list finds a qualified name by joining its words with
+        // the lexer's first word separator (":" for Lua), so the entries use
+        // that one.
+        const QString separator = lexer->autoCompletionWordSeparators().value(0);
         for (const QString& entry : m_apiIndex->callTips)
-            apis->add(entry);
+            apis->add(withSeparator(entry, separator));
         apis->prepare();
         lexer->setAPIs(apis);
     }
