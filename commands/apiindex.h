@@ -10,6 +10,10 @@
 
 #include "commands/managesql.h"
 
+class QsciAPIs;
+class QStandardItem;
+class QStandardItemModel;
+
 // The six texts of an API function joined by "$$$$" (name, prototypes,
 // description, parameters, example, extra); the list's items carry it.
 QString buildCommandRecord(const CommandUnit& unit);
@@ -36,3 +40,17 @@ struct ApiIndex {
 // library words are added after the functions' entries, only when the table
 // was read.
 ApiIndex loadApiIndex(const QString& path, const QString& table, const QStringList& lexerWords);
+
+// Appends the index's categories with their functions to the API list's
+// model (GUI thread).
+void fillApiList(const ApiIndex& index, QStandardItemModel* model);
+
+// Adds the index's call-tip entries to the list, with the dots of a
+// qualified name replaced by `separator`: the list joins a qualified name's
+// words with the lexer's first word separator (":" for Lua).  Does not
+// prepare the list.
+void addCallTips(const ApiIndex& index, QsciAPIs* apis, const QString& separator);
+
+// A top-level row of the panel's trees (an API category, a snippet, a
+// script function): 126 by 28, point size 10, grey, not editable.
+QStandardItem* makePanelListItem(const QString& text);

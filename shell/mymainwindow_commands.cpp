@@ -34,27 +34,6 @@
 
 namespace {
 
-const QSize kItemSize(126, 28);
-const char* const kItemColour = "#b0b2b3";
-
-// Rows of the panel's trees are never editable.
-Qt::ItemFlags listFlags()
-{
-    return QStandardItem().flags() & ~Qt::ItemIsEditable;
-}
-
-QStandardItem* makeListItem(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setData(kItemSize, Qt::SizeHintRole);
-    QFont font;
-    font.setPointSize(10);
-    item->setData(font, Qt::FontRole);
-    item->setData(QBrush(QColor(QLatin1String(kItemColour))), Qt::ForegroundRole);
-    item->setFlags(listFlags());
-    return item;
-}
-
 struct CommandPage {
     MyTreeView* tree = nullptr;
     MyFilterProxyModel* proxy = nullptr;
@@ -119,17 +98,6 @@ CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction
     column->addWidget(built.tree);
     built.tree->setMouseTracking(true);
     return built;
-}
-
-// `entry` with the dots of its qualified name (before any parameter list)
-// replaced by `separator`.
-QString withSeparator(QString entry, const QString& separator)
-{
-    if (separator.isEmpty() || separator == QLatin1String("."))
-        return entry;
-    const int open = entry.indexOf(QLatin1Char('('));
-    const QString name = (open < 0 ? entry : entry.left(open)).replace(QLatin1Char('.'), separator);
-    return open < 0 ? name : name + entry.mid(open);
 }
 
 // Whether `index` of the tab widget is an open document's tab.
@@ -197,32 +165,10 @@ void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
         apis->clear();
     }
 
-    const QIcon icon(QStringLiteral(":/images/images/command_item_icon.png"));
-    for (int i = 0; i < m_apiIndex->categories.size(); ++i) {
-        QStandardItem* category = makeListItem(m_apiIndex->categories.at(i));
-        const QList<CommandUnit>& units = m_apiIndex->units.at(i);
-        const QStringList& records = m_apiIndex->records.at(i);
-        QList<QStandardItem*> functions;
-        functions.reserve(units.size());
-        for (int j = 0; j < units.size(); ++j) {
-            auto* function = new QStandardItem(icon, units.at(j).name);
-            function->setData(units.at(j).group, Qt::UserRole + 1);
-            function->setData(records.at(j), Qt::UserRole + 2);
-            function->setData(kItemSize, Qt::SizeHintRole);
-            function->setFlags(listFlags());
-            functions.append(function);
-        }
-        category->appendRows(functions);
-        model->appendRow(category);
-    }
+    fillApiList(*m_apiIndex, model);
 
     if (apis) {
-        // The call-tip list finds a qualified name by joining its words with
-        // the lexer's first word separator (":" for Lua), so the entries use
-        // that one.
-        const QString separator = lexer->autoCompletionWordSeparators().value(0);
-        for (const QString& entry : m_apiIndex->callTips)
-            apis->add(withSeparator(entry, separator));
+        addCallTips(*m_apiIndex, apis, lexer->autoCompletionWordSeparators().value(0));
         apis->prepare();
         lexer->setAPIs(apis);
     }
@@ -273,7 +219,7 @@ void MyMainWindow::initUiCommand(QStandardItemModel*& model)
         const QDomElement detail = entry.firstChildElement(QStringLiteral("detail"));
         if (name.isNull() || detail.isNull())
             continue;
-        QStandardItem* item = makeListItem(name.text().trimmed());
+        QStandardItem* item = makePanelListItem(name.text().trimmed());
         item->setData(detail.text().trimmed(), Qt::UserRole + 1);
         model->appendRow(item);
     }
