@@ -23,6 +23,7 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
     setStyleSheet(QStringLiteral("border: none; background-color:rgb(39,40,42);"));
     // Plain widgets paint a style-sheet background only when asked to; the
     // scroll area's content would otherwise show its light palette.
+    setAttribute(Qt::WA_StyledBackground, true);
     ui->scrollAreaWidgetContents->setAttribute(Qt::WA_StyledBackground, true);
     m_savedSizes = {1, 1};
 

@@ -122,6 +122,8 @@ public:
     static QStringList getLuaAPIs(QsciLexer* lexer);
     // The API list and the Lua call tips have been filled from the database.
     bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }

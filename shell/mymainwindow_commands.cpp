@@ -21,6 +21,7 @@
 #include <Qsci/qscilexer.h>
 
 #include "commands/apiindex.h"
+#include "commands/calltiplist.h"
 #include "commands/instruction.h"
 #include "commands/mycommand.h"
 #include "commands/myfilterproxymodel.h"
@@ -147,6 +148,12 @@ void MyMainWindow::initRecentCommandView()
     m_apiWatcher->setFuture(QtConcurrent::run(loadApiIndex, path, table, words));
 }
 
+void MyMainWindow::finishCallTips()
+{
+    if (auto* apis = qobject_cast<CallTipList*>(m_lexers.value(1) ? m_lexers.value(1)->apis() : nullptr))
+        apis->finishPreparation(5000);
+}
+
 bool MyMainWindow::apiListReady() const
 {
     return !m_apiIndex.isNull();
@@ -157,11 +164,13 @@ void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
     if (!m_apiIndex || !m_apiIndex->loaded || !model)
         return;
     QsciLexer* lexer = m_lexers.value(1);
-    QsciAPIs* apis = nullptr;
+    CallTipList* apis = nullptr;
     if (lexer) {
-        apis = qobject_cast<QsciAPIs*>(lexer->apis());
+        // Only this kind of list can finish its preparation before the lexer
+        // goes; a list of another kind stays unused with the lexer.
+        apis = qobject_cast<CallTipList*>(lexer->apis());
         if (!apis)
-            apis = new QsciAPIs(lexer);
+            apis = new CallTipList(lexer);
         apis->clear();
     }
 
@@ -169,7 +178,7 @@ void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
 
     if (apis) {
         addCallTips(*m_apiIndex, apis, lexer->autoCompletionWordSeparators().value(0));
-        apis->prepare();
+        apis->prepareList();
         lexer->setAPIs(apis);
     }
 }

@@ -872,6 +872,7 @@ MyMainWindow::~MyMainWindow()
     delete m_tipWidget;
     qDeleteAll(m_documents);
     m_documents.clear();
+    finishCallTips();
     qDeleteAll(m_lexers);
     m_lexers.clear();
     delete m_debugInfo;
