@@ -21,10 +21,14 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
 {
     ui->setupUi(this);
     setStyleSheet(QStringLiteral("border: none; background-color:rgb(39,40,42);"));
-    // Plain widgets paint a style-sheet background only when asked to; the
-    // scroll area's content would otherwise show its light palette.
-    setAttribute(Qt::WA_StyledBackground, true);
-    ui->scrollAreaWidgetContents->setAttribute(Qt::WA_StyledBackground, true);
+    // The grounds behind the pages and the buttons are filled, so no light
+    // default shows where no page or button lies.
+    for (QWidget* ground : {static_cast<QWidget*>(this), ui->scrollArea->viewport(), ui->scrollAreaWidgetContents}) {
+        QPalette palette = ground->palette();
+        palette.setColor(QPalette::Window, QColor(39, 40, 42));
+        ground->setPalette(palette);
+        ground->setAutoFillBackground(true);
+    }
     m_savedSizes = {1, 1};
 
     setMouseTracking(true);
@@ -118,14 +122,16 @@ void MyCommand::setCurrentWidget(int page)
     const bool english = getDefaultLanguageVersion() != 1;
     if (page == 0) {
         m_savedSizes = m_splitter->sizes();
+        // The strip's width first: with the open panel's minimum of 50 still
+        // in force the splitter would keep 50 for it and leave a gap.
+        setMaximumWidth(30);
+        setMinimumWidth(30);
         QList<int> sizes = m_savedSizes;
         if (sizes.size() >= 2) {
             sizes[0] = sizes.at(0) + sizes.at(1) - 30;
             sizes[1] = 30;
             m_splitter->setSizes(sizes);
         }
-        setMaximumWidth(30);
-        setMinimumWidth(30);
         for (int p = 1; p <= 6; ++p) {
             pageWidget(p)->hide();
             setButtonIcon(p, false, english);
