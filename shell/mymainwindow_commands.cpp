@@ -392,4 +392,11 @@ void MyMainWindow::enterUiCommand()
 void MyMainWindow::gotoScriptCommand(const QModelIndex& index) { Q_UNUSED(index); }
 void MyMainWindow::enterScriptCommand() {}
 void MyMainWindow::reLoadCurrentFileKeys() {}
-void MyMainWindow::onDocLinesChanged() {}
+void MyMainWindow::onDocLinesChanged()
+{
+    ManageDocument* doc = documentOfEditor(sender());
+    if (!doc)
+        doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (doc)
+        requestBookmarkRefresh(doc, false, false);
+}
