@@ -302,13 +302,6 @@ bool refuseReadOnly(QsciScintilla* editor, ManageDebugInfo* output)
     return true;
 }
 
-// Inserts text at the caret as one undo step, the caret after it.
-void addTextAtCaret(QsciScintilla* editor, const QString& text)
-{
-    const QByteArray bytes = editor->isUtf8() ? text.toUtf8() : text.toLatin1();
-    editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-}
-
 } // namespace
 
 void MyMainWindow::insertRecentCommand(const QModelIndex& index)
@@ -367,7 +360,7 @@ void MyMainWindow::insertUiCommand(const QModelIndex& index)
     ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!doc)
         return;
-    QsciScintilla* editor = doc->getScintilla();
+    TextDocument* editor = doc->getScintilla();
     if (refuseReadOnly(editor, m_debugInfo))
         return;
     uiCommandParser parser;
@@ -375,7 +368,7 @@ void MyMainWindow::insertUiCommand(const QModelIndex& index)
     shaped = parser.HandleInLinearLayout(editor, shaped);
     shaped = parser.ModifyControlId(editor, shaped, name);
     shaped = parser.AlignCommand(editor, shaped);
-    addTextAtCaret(editor, shaped);
+    editor->addText(shaped);
     editor->ensureCursorVisible();
 }
 

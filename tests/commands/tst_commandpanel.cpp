@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTranslator>
 #include <QtTest>
@@ -40,6 +41,7 @@ private slots:
     void cleanup();
 
     void apiListFromTheDatabase();
+    void documentKindChoosesThePage();
     void typedCallTip();
     void hoverShowsHelp();
     void insertExampleAsOneUndoStep_data();
@@ -142,6 +144,23 @@ void tst_CommandPanel::apiListFromTheDatabase()
     QVERIFY(main()->commandPanel()->getCommand()->isVisible());
 
     QVERIFY(qobject_cast<QsciAPIs*>(main()->lexer(1)->apis()));
+}
+
+void tst_CommandPanel::documentKindChoosesThePage()
+{
+    MyCommand* panel = main()->commandPanel();
+    QVERIFY(openDocument("layout.json", "{\n}\n"));
+    QVERIFY(panel->getUiControlWidget()->isVisible());   // the snippets
+    QVERIFY(openDocument("main.lua", "x = 1\n"));
+    QVERIFY(panel->getCommand()->isVisible());           // the API list
+    main()->codeWidget()->setCurrentIndex(0);
+    QVERIFY(panel->getUiControlWidget()->isVisible());
+    // Collapsed by its button, the panel opens again for a layout.
+    QTest::mouseClick(panel->pageButton(3), Qt::LeftButton);
+    QCOMPARE(panel->width(), 30);
+    main()->codeWidget()->setCurrentIndex(1);
+    main()->codeWidget()->setCurrentIndex(0);
+    QVERIFY(panel->getUiControlWidget()->isVisible());
 }
 
 void tst_CommandPanel::typedCallTip()
