@@ -42,9 +42,9 @@ struct CommandPage {
 };
 
 // The layout shared by pages 1 to 3: a search box, a separator line and the
-// tree, over a filter model.  The item model is set by the caller once it is
-// filled.
-CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction* popup, bool apiPage)
+// tree, over a filter model of `model`; the filter model belongs to `owner`.
+CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction* popup, bool apiPage,
+                             QStandardItemModel* model, QObject* owner)
 {
     CommandPage built;
     built.tree = popup ? new MyTreeView(popup, page) : new MyTreeView(page);
@@ -67,8 +67,11 @@ CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction
         built.tree->setExpandsOnDoubleClick(false);
 
     built.proxy = new MyFilterProxyModel();
+    built.proxy->setParent(owner);
     built.proxy->setFilterType(false);
     built.proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    built.proxy->setSourceModel(model);
+    built.tree->setModel(built.proxy);
 
     built.box = new MyLineEdit(built.tree, page, popup);
     built.box->setMinimumHeight(27);
@@ -114,26 +117,22 @@ bool isEditorTab(int index, int documents)
 
 void MyMainWindow::initCommandView()
 {
-    const CommandPage page = buildCommandPage(m_command->getScript(), QStringLiteral("_command_view"), nullptr, false);
+    m_commandModel = new QStandardItemModel(this);
+    const CommandPage page = buildCommandPage(m_command->getScript(), QStringLiteral("_command_view"), nullptr, false,
+                                              m_commandModel, this);
     m_commandView = page.tree;
     m_commandProxy = page.proxy;
-    m_commandProxy->setParent(this);
     m_commandFilter = page.box;
-    m_commandModel = new QStandardItemModel(this);
-    m_commandProxy->setSourceModel(m_commandModel);
-    m_commandView->setModel(m_commandProxy);
 }
 
 void MyMainWindow::initRecentCommandView()
 {
-    const CommandPage page = buildCommandPage(m_command->getCommand(), QStringLiteral("_command_recent_view"), m_tipWidget, true);
+    m_recentCommandModel = new QStandardItemModel(this);
+    const CommandPage page = buildCommandPage(m_command->getCommand(), QStringLiteral("_command_recent_view"), m_tipWidget,
+                                              true, m_recentCommandModel, this);
     m_recentCommandView = page.tree;
     m_recentCommandProxy = page.proxy;
-    m_recentCommandProxy->setParent(this);
     m_recentCommandFilter = page.box;
-    m_recentCommandModel = new QStandardItemModel(this);
-    m_recentCommandProxy->setSourceModel(m_recentCommandModel);
-    m_recentCommandView->setModel(m_recentCommandProxy);
 
     // The database is read and the call tips are made once, on a worker; the
     // list and the lexer's call-tip list are filled when the index is ready.
@@ -198,15 +197,13 @@ QStringList MyMainWindow::getLuaAPIs(QsciLexer* lexer)
 
 void MyMainWindow::initUICommandView()
 {
-    const CommandPage page = buildCommandPage(m_command->getUiControlWidget(), QStringLiteral("_ui_command_view"), nullptr, false);
-    m_uiCommandView = page.tree;
-    m_uiCommandProxy = page.proxy;
-    m_uiCommandProxy->setParent(this);
-    m_uiCommandFilter = page.box;
     m_uiCommandModel = new QStandardItemModel(this);
     initUiCommand(m_uiCommandModel);
-    m_uiCommandProxy->setSourceModel(m_uiCommandModel);
-    m_uiCommandView->setModel(m_uiCommandProxy);
+    const CommandPage page = buildCommandPage(m_command->getUiControlWidget(), QStringLiteral("_ui_command_view"), nullptr,
+                                              false, m_uiCommandModel, this);
+    m_uiCommandView = page.tree;
+    m_uiCommandProxy = page.proxy;
+    m_uiCommandFilter = page.box;
 }
 
 void MyMainWindow::initUiCommand(QStandardItemModel*& model)
