@@ -45,5 +45,9 @@ void DialogScript::poll()
         return;
     }
     const Step step = m_queue.dequeue();
+    QPointer<QWidget> handled(window);
     step.handler(window);
+    // Ended: the same window (a menu, a dialog kept for reuse) may come again.
+    if (!handled || !handled->isVisible())
+        m_current = nullptr;
 }
