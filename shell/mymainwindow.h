@@ -328,7 +328,6 @@ private:
     void moveDocument(const QString& oldPath, const QString& newPath);
     void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
     void closeDocumentsBelow(const QString& folder);
-    void reloadDocument(int index);
     bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();

@@ -781,7 +781,7 @@ void MyMainWindow::selectFile(const QModelIndex& index)
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             if (answer == QMessageBox::Yes) {
                 m_codeWidget->setCurrentIndex(found);
-                reloadDocument(found);
+                reLoadCurrentFile();
             } else {
                 doc->setSaveState(true);
                 updateTabName(found, true);
@@ -793,24 +793,6 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         m_command->setCurrentSource(1);
     else if (type == ManageProject::UiType)
         m_command->setCurrentSource(2);
-}
-
-// Reads the tab's file into its document again.
-void MyMainWindow::reloadDocument(int index)
-{
-    ManageDocument* doc = GetDocFromTabIndex(index);
-    if (!doc)
-        return;
-    QString text;
-    const QString error = readFile(doc->getFileName(), text, m_codec);
-    if (!error.isEmpty()) {
-        m_debugInfo->inputString(QStringLiteral("error:") + error);
-        return;
-    }
-    doc->getScintilla()->setText(text);
-    doc->setSaveState(false);
-    doc->reloadLastModifyTime();
-    updateTabName(index, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -828,7 +810,9 @@ void MyMainWindow::moveDocument(const QString& oldPath, const QString& newPath)
     m_documents.insert(newPath, doc);
     if (index >= 0) {
         m_codeWidget->setTabToolTip(index, newPath);
-        updateTabName(index, doc->isSave());
+        // The unsaved mark stays with the new name.
+        const QString name = QFileInfo(newPath).fileName();
+        m_codeWidget->setTabText(index, doc->isSave() ? QStringLiteral("*") + name : name);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "device/managedebuginfo.h"
 #include "device/managesocket.h"
 #include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
@@ -103,6 +104,20 @@ QStringList projectFileEntries(const QString& projectFile)
     return files;
 }
 
+// The files of a project that have breakpoint records.
+QStringList breakpointFiles(const QString& project)
+{
+    QStringList files = SQLiteTool::GetInstance()->GetBreakPointData().value(project).keys();
+    files.sort();
+    return files;
+}
+
+void addBreakpoint(const QString& project, const QString& file, const QString& text)
+{
+    QList<BookMark> records = {BookMark(project, file, 0, text)};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(records);
+}
+
 QAction* actionWithId(QMenu* menu, int id)
 {
     for (QAction* action : menu->actions()) {
@@ -172,8 +187,8 @@ void tst_ProjectCommands::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    QDir(TestEnv::documents() + "/qmrworkspace").removeRecursively();
-    QDir(TestEnv::documents() + "/qmrBackup").removeRecursively();
+    for (const char* folder : {"qmrworkspace", "qmrworkspace2", "qmrBackup"})
+        QDir(TestEnv::documents() + "/" + folder).removeRecursively();
     Seams::reset();
     MessageBoxScript::installStrict();
 }
@@ -409,6 +424,9 @@ void tst_ProjectCommands::projectRoad()
     main()->GetDocFromTabIndex(utilTab)->getScintilla()->setText("local unsaved = true\n");
     QVERIFY(main()->GetDocFromTabIndex(utilTab)->isSave());
     main()->codeWidget()->setCurrentIndex(0);
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    addBreakpoint("Demo", "qmr/src/util.lua", "local unsaved = true");
+    addBreakpoint("Demo", "qmr/src/helpers/a.lua", "a = 1");
     dialogs.expect<InputFileName>([](InputFileName* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("rename"));
         d->findChild<QLineEdit*>("_line_file_name")->setText("tools");
@@ -423,6 +441,7 @@ void tst_ProjectCommands::projectRoad()
     QCOMPARE(main()->codeWidget()->tabText(toolsTab), QStringLiteral("*tools.lua"));
     QCOMPARE(main()->GetDocFromTabIndex(toolsTab)->getScintilla()->text(), QStringLiteral("local unsaved = true\n"));
     QCOMPARE(treeItem({"Demo", "source files", "tools.lua"})->toolTip(), tools);
+    QCOMPARE(breakpointFiles("Demo"), (QStringList{"qmr/src/helpers/a.lua", "qmr/src/tools.lua"}));
     checkConsistent(folder);
 
     // Renaming a folder moves the open documents below it.
@@ -433,6 +452,7 @@ void tst_ProjectCommands::projectRoad()
     runTree(Rename, treeItem({"Demo", "source files", "helpers"}));
     QVERIFY(main()->documents().contains(folder + "/qmr/src/support/a.lua"));
     QVERIFY(treeItem({"Demo", "source files", "support", "a.lua"}));
+    QCOMPARE(breakpointFiles("Demo"), (QStringList{"qmr/src/support/a.lua", "qmr/src/tools.lua"}));
     checkConsistent(folder);
 
     // Removing an open file closes it without asking; removing a folder
@@ -474,6 +494,9 @@ void tst_ProjectCommands::projectRoad()
     QVERIFY(main()->documents().contains(game + "/qmr/src/tools.lua"));
     QVERIFY(main()->documents().contains(game + "/qmr/src/main.lua"));
     QCOMPARE(list()->item(0)->text(), QStringLiteral("Game"));
+    // Breakpoints of removed files stay in the store; they follow the project.
+    QVERIFY(breakpointFiles("Demo").isEmpty());
+    QCOMPARE(breakpointFiles("Game"), (QStringList{"qmr/src/support/a.lua", "qmr/src/tools.lua"}));
     checkConsistent(game);
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 
@@ -899,7 +922,6 @@ void tst_ProjectCommands::backupCopies()
     // The document keeps its own file, flag and time.
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray());
     QVERIFY(main()->GetDocFromTabIndex(0)->isSave());
-    QDir(main()->workPath() + "2").removeRecursively();
 }
 
 void tst_ProjectCommands::restoreOffer_data()
