@@ -169,16 +169,22 @@ void MyMainWindow::startTagRefresh(ManageProject* project)
 // ---------------------------------------------------------------------------
 // Project list
 
+namespace {
+// The page coming into view takes the width of the one leaving.
+void swapFirstSizes(QSplitter* splitter)
+{
+    QList<int> sizes = splitter->sizes();
+    if (sizes.size() >= 2) {
+        sizes.swapItemsAt(0, 1);
+        splitter->setSizes(sizes);
+    }
+}
+} // namespace
+
 void MyMainWindow::showProjectTree()
 {
-    // The page coming into view takes the width of the one leaving.
-    if (m_projectWidget->isHidden()) {
-        QList<int> sizes = m_mainSplit->sizes();
-        if (sizes.size() >= 2) {
-            sizes.swapItemsAt(0, 1);
-            m_mainSplit->setSizes(sizes);
-        }
-    }
+    if (m_projectWidget->isHidden())
+        swapFirstSizes(m_mainSplit);
     m_projectListDock->hide();
     m_projectWidget->show();
     m_projectView->expandToDepth(0);
@@ -200,13 +206,8 @@ void MyMainWindow::selectMyProject(const QModelIndex& index)
 
 void MyMainWindow::goBackProjectList()
 {
-    if (!m_projectWidget->isHidden()) {
-        QList<int> sizes = m_mainSplit->sizes();
-        if (sizes.size() >= 2) {
-            sizes.swapItemsAt(0, 1);
-            m_mainSplit->setSizes(sizes);
-        }
-    }
+    if (!m_projectWidget->isHidden())
+        swapFirstSizes(m_mainSplit);
     m_projectListDock->show();
     m_projectWidget->hide();
     m_projectView->clearSelection();
