@@ -311,8 +311,9 @@ void MyMainWindow::initProjectView()
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
     m_goBackButton->setStyleSheet(QStringLiteral("image:url(:/images/images/goback_icon.png);border:0px;height:30px;"));
     m_goBackButton->setMaximumWidth(40);
-    auto* titleLabel = new QLabel(m_projectHeader);
-    titleLabel->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
+    m_projectTitle = new QLabel(m_projectHeader);
+    m_projectTitle->setObjectName(QStringLiteral("_label_project_name"));
+    m_projectTitle->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
 
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
@@ -322,7 +323,7 @@ void MyMainWindow::initProjectView()
     headerLayout->setContentsMargins(1, 1, 1, 1);
     headerLayout->setSpacing(10);
     headerLayout->addWidget(m_goBackButton);
-    headerLayout->addWidget(titleLabel);
+    headerLayout->addWidget(m_projectTitle);
     auto* areaLayout = new QVBoxLayout(m_projectWidget);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
