@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSplitter>
 
+#include "device/tvaluecomponent.h"
 #include "shell/language.h"
 #include "ui_mycommand.h"
 
@@ -59,13 +60,15 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
     setCurrentWidget(2);
     for (int i = 0; i < 6; ++i)
         m_open[i] = (i == 1);
-
-    startPageTasks();
 }
 
 MyCommand::~MyCommand()
 {
-    endPageTasks();
+    endBookMarkLoop();
+    // The rows go before the tree they name.
+    clearCallStackView();
+    delete m_stack;
+    m_stack = nullptr;
     delete ui;
 }
 

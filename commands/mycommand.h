@@ -9,16 +9,24 @@
 // Pages: 1 functions of the current script, 2 the API list, 3 UI-control
 // snippets, 4 saved devices, 5 bookmarks, 6 the debugger's call stack.
 
+#include <QElapsedTimer>
 #include <QList>
-#include <QMutex>
-#include <QWaitCondition>
 #include <QWidget>
 
+#include "commands/bookmarkloop.h"
+
+class BookmarkItemdelegate;
+class DevIPsItemDelegate;
 class ManageDocument;
+class MyTreeView;
+class QListView;
 class QModelIndex;
 class QPushButton;
 class QSplitter;
-class QThread;
+class QStandardItem;
+class QStandardItemModel;
+class QTimer;
+class SQLiteTool;
 class TValueComponent;
 
 namespace Ui {
@@ -30,6 +38,7 @@ class MyCommand : public QWidget
     Q_OBJECT
 public:
     MyCommand(QSplitter* splitter, QWidget* parent);
+    // Waits, bounded, for the bookmark thread to finish its jobs.
     ~MyCommand() override;
 
     // Shows page 1 to 6, or collapses the panel with 0; any other number does
@@ -39,8 +48,6 @@ public:
     int currentWidget() const;
     // The kind of the document that became current: 1 script, 2 layout.
     void setCurrentSource(int kind);
-    void showCallstackWidget();
-    void clearCallStackView();
 
     QWidget* getScript() const;
     QWidget* getCommand() const;
@@ -52,26 +59,63 @@ public:
     bool isPageOpen(int page) const { return page >= 1 && page <= 6 && m_open[page - 1]; }
     QList<int> savedSizes() const { return m_savedSizes; }
 
-    // --- pages 4 to 6 (device list, bookmarks, call stack)
+    // --- page 4: saved devices (setting "IPS" of group "TOTAL")
     void initIPsView();
-    void initCallStackView();
+    QListView* ipsView() const { return m_ipsView; }
+    QStandardItemModel* ipsModel() const { return m_ipsModel; }
 
-    // Bookmark records kept in step with projects, folders and files.
-    void DeleteAllBookMarkData();
-    void DeleteDirMarkView(const QString& project, const QString& folderPrefix);
-    void DeleteFileMarkView(const QString& project, const QString& file);
-    void DeleteProjectMarkView(const QString& projectName);
-    void DeleteOneBookMarkData(const QString& project, const QString& file, int line);
-    void UpdateDirBookmarkData(const QString& project, const QString& oldPrefix, const QString& newPrefix);
-    void UpdateFileBookmarkData(const QString& project, const QString& oldFile, const QString& newFile);
-    void UpdateProjectBookmarkData(const QString& oldName, const QString& newName);
+    // --- page 6: the debugger's call stack
+    void initCallStackView();
+    void showCallstackWidget();
+    // Removes the rows; the tree stays held until the next stack.
+    void clearCallStackView();
+    // Works out the frame's file and line and emits updateVariableInfo.
+    void NotifyUpdateVariableInfo(TValueComponent* frame, bool atStop);
+    QListView* callStackView() const { return m_callStackView; }
+    QStandardItemModel* callStackModel() const { return m_callStackModel; }
+
+    // --- page 5: bookmarks
+    // The store the bookmark thread uses; the program's own unless set
+    // before initBookMarkView.
+    void setBookMarkStore(SQLiteTool* store) { m_bookmarkStore = store; }
+    // Starts the bookmark thread (it loads the page's map, then follows the
+    // documents); the page is built when the map is loaded.
+    void initBookMarkView();
+    // Posts a document's bookmarks now.
     void updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    // Posts a document's bookmarks at most once per interval (500 ms, shared
+    // by all documents); what comes sooner is posted when the interval ends,
+    // the newest state of each file, so the last toggle is never lost.
+    void throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    // Posts what the interval holds back.
+    void flushBookMarkRequests();
+    // The request for a document as its editor has it now (GUI thread).
+    static BookMarkRequest bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    // The thread finishes the jobs posted so far and ends; nothing starts it
+    // again.
+    void stopBookMarkLoop();
+    bool bookmarkTaskRunning() const;
+    // The map is loaded and every posted job is done (held-back requests
+    // aside).
+    bool bookMarkIdle() const;
+    BookmarkLoop* bookMarkLoop() const { return m_bookmarks; }
+    QStandardItemModel* bookMarkModel() const { return m_bookmarkModel; }
+    MyTreeView* bookMarkView() const { return m_bookmarkView; }
+
+    // Bookmarks follow projects, folders and files that are removed or get
+    // new names; folders are keys ending in "/" (qmr/src/a/).
+    void DeleteProjectMarkView(const QString& project);
+    void DeleteDirMarkView(const QString& project, const QString& folder);
+    void DeleteFileMarkView(const QString& project, const QString& file);
+    void DeleteOneBookMarkData(const QString& project, const QString& file, int line);
+    void UpdateProjectBookmarkData(const QString& oldName, const QString& newName);
+    void UpdateFileBookmarkData(const QString& project, const QString& oldFile, const QString& newFile);
+    void UpdateDirBookmarkData(const QString& project, const QString& oldFolder, const QString& newFolder);
+    void DeleteAllBookMarkData();
+    // The bookmarked file before or after a document (its absolute path), as
+    // project + "/" + file key; empty when there is none.
     QString GetPreviousFile(const QString& path) const;
     QString GetNextFile(const QString& path) const;
-
-    // Ends the bookmark task: sets its quit flag and wakes it.
-    void stopBookmarkTask();
-    bool bookmarkTaskRunning() const;
 
 signals:
     void reLoadFileFunctions();
@@ -81,7 +125,7 @@ signals:
     void deleteBookMarkView(QString project, QString file);
     void gotoBookMark(QString file, int line);
     void deleteBookMark(QString project, QString file, int line);
-    void updateVariableInfo(QString file, int line, TValueComponent* frame, bool highlight);
+    void updateVariableInfo(QString file, int line, TValueComponent* frame, bool atStop);
 
 public slots:
     void selectScriptWidget();
@@ -98,16 +142,40 @@ public slots:
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
 
+private slots:
+    void doubleClickedSlot(const QModelIndex& index);
+    void OnCallStackViewdoubleClickedSlot(const QModelIndex& index);
+    void deleteBookmarkSlot(const QModelIndex& index);
+    void OnBookMarkDataReady();
+    void OnUpdateBookMarkView(QString project, QString file);
+    void OnDeleteBookMarkView(QString project, QString file);
+    void OnBookMarkViewDoubleClicked(const QModelIndex& index);
+    void onUpkeepApplied(BookmarkJob job);
+
 private:
     void togglePage(int page);
     void setButtonIcon(int page, bool selected, bool english);
     bool anyPageVisible() const;
 
-    // Pages 4 to 6 until they are built: their set-up and the long-lived
-    // bookmark task.
-    void startPageTasks();
-    void endPageTasks();
-    void bookmarkTask();
+    // Page 4.
+    void writeIps() const;
+    // Page 6: the frame a row names, when it is still a frame of the held tree.
+    TValueComponent* heldFrame(qlonglong address) const;
+    // Page 5.
+    void CreateBookMarkView();
+    void DeleteBookMarkModel(const QString& project, const QString& file);
+    void postBookMarkJob(const BookmarkJob& job);
+    void postBookMarkRequest(const BookMarkRequest& request);
+    QStandardItem* bookMarkProjectRow(const QString& project) const;
+    QStandardItem* bookMarkFileRow(QStandardItem* projectRow, const QString& value) const;
+    // The rows of one file made again from the map: added, rebuilt or removed
+    // (with the project row when it is left empty).
+    void syncBookMarkFile(const QString& project, const QString& file);
+    void syncBookMarkProject(const QString& project, bool rebuild);
+    void renameBookMarkFileRow(QStandardItem* projectRow, QStandardItem* row, const QString& project,
+                               const QString& file);
+    void removeBookMarkRowIfEmpty(QStandardItem* projectRow);
+    void endBookMarkLoop();
 
     Ui::MyCommand* ui;
     QSplitter* m_splitter;
@@ -115,9 +183,24 @@ private:
     int m_lastKind = 0;
     QList<int> m_savedSizes{1, 1};
 
+    // Page 4.
+    QStandardItemModel* m_ipsModel = nullptr;
+    QListView* m_ipsView = nullptr;
+    DevIPsItemDelegate* m_ipsDelegate = nullptr;
+
+    // Page 6.
+    QStandardItemModel* m_callStackModel = nullptr;
+    QListView* m_callStackView = nullptr;
     TValueComponent* m_stack = nullptr;
-    QMutex m_mutex;
-    QWaitCondition m_wait;
-    bool m_quit = false;
-    QThread* m_task = nullptr;
+
+    // Page 5.  The loop is left to the end of the process when its thread
+    // does not end within the bound of the destructor.
+    SQLiteTool* m_bookmarkStore = nullptr;
+    BookmarkLoop* m_bookmarks = nullptr;
+    QStandardItemModel* m_bookmarkModel = nullptr;
+    MyTreeView* m_bookmarkView = nullptr;
+    BookmarkItemdelegate* m_bookmarkDelegate = nullptr;
+    QElapsedTimer m_bookmarkClock;
+    QTimer* m_bookmarkTimer = nullptr;
+    QList<BookMarkRequest> m_heldBookMarks;
 };

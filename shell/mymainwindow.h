@@ -309,11 +309,8 @@ public:
     using QFrame::setFont;
 
 private:
-    // editor: the command panel's bookmark list follows edits and toggles at
-    // most every 500 ms, the last request of a burst when the interval ends.
-    void requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
-    void flushBookmarkRefresh();
-    void storeBookmarks(ManageDocument* doc);
+    // command panel: the function list follows typing at most every 200 ms.
+    void scheduleFunctionListReload();
     void stepBookmark(bool forward);
     ManageDocument* documentOfEditor(QObject* editor);
 
@@ -382,11 +379,6 @@ private:
     QStringList m_lastOpenFiles;
 
     lua_State* m_luaState = nullptr;
-    QElapsedTimer m_bookmarkClock;
-    QTimer* m_bookmarkRefreshTimer = nullptr;
-    QPointer<ManageDocument> m_pendingRefreshDoc;
-    bool m_pendingRemoveWhenEmpty = false;
-    bool m_pendingWriteStore = false;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;
@@ -457,5 +449,5 @@ private:
     QLineEdit* m_uiCommandFilter = nullptr;
     QStandardItemModel* m_uiCommandModel = nullptr;
     MyFilterProxyModel* m_uiCommandProxy = nullptr;
-    MyTreeView* m_bookmarkView = nullptr;
+    QTimer* m_functionListTimer = nullptr;
 };

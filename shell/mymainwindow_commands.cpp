@@ -13,6 +13,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -29,9 +30,11 @@
 #include "commands/uicommandparser_standin.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
+#include "editor/managelua.h"
 #include "editor/textdocument.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -233,10 +236,7 @@ void MyMainWindow::initUiCommand(QStandardItemModel*& model)
 
 void MyMainWindow::initBoolMarkView()
 {
-    m_bookmarkView = new MyTreeView(m_command);
-    m_bookmarkView->setObjectName(QStringLiteral("_bookmark_view"));
-    m_bookmarkView->setHeaderHidden(true);
-    m_bookmarkView->hide();
+    m_command->initBookMarkView();
 }
 
 // ---------------------------------------------------------------------------
@@ -377,16 +377,89 @@ void MyMainWindow::enterUiCommand()
 }
 
 // ---------------------------------------------------------------------------
-// The script-function page (filled by its own work)
+// The script-function page
 
-void MyMainWindow::gotoScriptCommand(const QModelIndex& index) { Q_UNUSED(index); }
-void MyMainWindow::enterScriptCommand() {}
-void MyMainWindow::reLoadCurrentFileKeys() {}
+void MyMainWindow::reLoadCurrentFileKeys()
+{
+    if (m_functionListTimer)
+        m_functionListTimer->stop();
+    const int index = m_codeWidget->currentIndex();
+    if (!isEditorTab(index, m_documents.size()))
+        return;
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return;
+    if (m_tipWidget && m_tipWidget->isVisible())
+        m_tipWidget->hide();
+    ManageLua lua;
+    const QList<FunctionUnit> functions = lua.getFileFunctions(doc->getScintilla()->text());
+    // An edit that changes no definition leaves the rows, with the selection
+    // and the scroll position, as they are.
+    if (m_commandModel->rowCount() == functions.size()) {
+        bool same = true;
+        for (int row = 0; same && row < functions.size(); ++row) {
+            const QStandardItem* item = m_commandModel->item(row);
+            same = item->text() == functions.at(row).name && item->data(Qt::UserRole + 1).toInt() == functions.at(row).line;
+        }
+        if (same)
+            return;
+    }
+    m_commandModel->clear();
+    for (const FunctionUnit& function : functions) {
+        QStandardItem* item = makePanelListItem(function.name);
+        item->setData(function.line, Qt::UserRole + 1);
+        m_commandModel->appendRow(item);
+    }
+}
+
+void MyMainWindow::scheduleFunctionListReload()
+{
+    // While the page follows typing, the list is made again at most every
+    // 200 ms, and always after the last keystroke.
+    if (!m_functionListTimer) {
+        m_functionListTimer = new QTimer(this);
+        m_functionListTimer->setSingleShot(true);
+        connect(m_functionListTimer, &QTimer::timeout, this, [this]() {
+            if (m_command->currentWidget() == 1)
+                reLoadCurrentFileKeys();
+        });
+    }
+    if (!m_functionListTimer->isActive())
+        m_functionListTimer->start(Seams::interval(QStringLiteral("MyMainWindow.functionList"), 200));
+}
+
+void MyMainWindow::gotoScriptCommand(const QModelIndex& index)
+{
+    const int tab = m_codeWidget->currentIndex();
+    if (!index.isValid() || !isEditorTab(tab, m_documents.size()))
+        return;
+    const int line = index.data(Qt::UserRole + 1).toInt();
+    ManageDocument* doc = GetDocFromTabIndex(tab);
+    if (line < 0 || !doc)
+        return;
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus(Qt::OtherFocusReason);
+    // A strict policy without slop brings the caret's line to the middle; the
+    // editor then keeps the even policy it had.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETYCARETPOLICY, 20, long(0));
+    editor->setCursorPosition(line, 9);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETYCARETPOLICY, 24, long(0));
+}
+
+void MyMainWindow::enterScriptCommand()
+{
+    if (!isEditorTab(m_codeWidget->currentIndex(), m_documents.size()))
+        return;
+    const QModelIndex current = m_commandView->currentIndex();
+    if (current.isValid())
+        gotoScriptCommand(current);
+}
+
 void MyMainWindow::onDocLinesChanged()
 {
     ManageDocument* doc = documentOfEditor(sender());
     if (!doc)
         doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (doc)
-        requestBookmarkRefresh(doc, false, false);
+        m_command->throttleBookMark(doc, false, false);
 }

@@ -48,9 +48,6 @@
 
 namespace {
 
-// The command panel's bookmark list is refreshed at most this often.
-const int kBookmarkSpacingMs = 500;
-
 bool endsWithSuffix(const QString& path, const char* suffix)
 {
     return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
@@ -428,9 +425,9 @@ bool MyMainWindow::saveFileIndex(int index)
     doc->setSaveState(false);
 
     // The records follow the saved file: its bookmarks as the editor has
-    // them now, and its breakpoints.
-    storeBookmarks(doc);
-    requestBookmarkRefresh(doc, true, false);
+    // them now (the side panel's bookmark thread writes them), and its
+    // breakpoints.
+    m_command->updateBookMark(doc, true, true);
     SQLiteTool::GetInstance()->FreshBreakPointData(doc);
 
     // The backup copy of the saved buffer is no longer needed.
@@ -553,8 +550,8 @@ void MyMainWindow::modifyDocument()
     updateUndoRedoButton();
     updateTabName(m_codeWidget->indexOf(doc->getWidget()), true);
     if (m_command->currentWidget() == 1)
-        reLoadCurrentFileKeys();
-    requestBookmarkRefresh(doc, false, false);
+        scheduleFunctionListReload();
+    m_command->throttleBookMark(doc, false, false);
     doc->checkInvalidBreakPoint();
 }
 
@@ -704,68 +701,15 @@ void MyMainWindow::setFont()
 // ---------------------------------------------------------------------------
 // Bookmarks
 
-void MyMainWindow::storeBookmarks(ManageDocument* doc)
-{
-    QString project;
-    QString file;
-    if (!doc->getNameData(project, file))
-        return;
-    QList<BookMark> marks = doc->getBookmark();
-    if (marks.isEmpty())
-        SQLiteTool::GetInstance()->DelBookData(project, file, false);
-    else
-        SQLiteTool::GetInstance()->UpdateBookData(marks);
-}
-
-void MyMainWindow::requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore)
-{
-    if (!m_bookmarkClock.isValid() || m_bookmarkClock.elapsed() >= kBookmarkSpacingMs) {
-        m_bookmarkClock.start();
-        if (m_pendingRefreshDoc == doc)
-            m_pendingRefreshDoc = nullptr;
-        m_command->updateBookMark(doc, removeWhenEmpty, writeStore);
-        return;
-    }
-    // Within the spacing: the last request goes when the interval ends.
-    if (m_pendingRefreshDoc && m_pendingRefreshDoc != doc)
-        flushBookmarkRefresh();
-    m_pendingRefreshDoc = doc;
-    m_pendingRemoveWhenEmpty = m_pendingRemoveWhenEmpty || removeWhenEmpty;
-    m_pendingWriteStore = writeStore;
-    if (!m_bookmarkRefreshTimer) {
-        m_bookmarkRefreshTimer = new QTimer(this);
-        m_bookmarkRefreshTimer->setSingleShot(true);
-        connect(m_bookmarkRefreshTimer, &QTimer::timeout, this, &MyMainWindow::flushBookmarkRefresh);
-    }
-    if (!m_bookmarkRefreshTimer->isActive())
-        m_bookmarkRefreshTimer->start(int(qMax<qint64>(1, kBookmarkSpacingMs - m_bookmarkClock.elapsed())));
-}
-
-void MyMainWindow::flushBookmarkRefresh()
-{
-    if (m_bookmarkRefreshTimer)
-        m_bookmarkRefreshTimer->stop();
-    ManageDocument* doc = m_pendingRefreshDoc;
-    m_pendingRefreshDoc = nullptr;
-    const bool removeWhenEmpty = m_pendingRemoveWhenEmpty;
-    m_pendingRemoveWhenEmpty = false;
-    if (!doc)
-        return;
-    m_bookmarkClock.start();
-    m_command->updateBookMark(doc, removeWhenEmpty, m_pendingWriteStore);
-}
-
 void MyMainWindow::addOrRemoveBookmark()
 {
     ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!doc)
         return;
     doc->addOrRemoveBookmark();
-    // A file without unsaved changes keeps its bookmarks stored at once: no
-    // save will come to write them.
-    if (!doc->isSave())
-        storeBookmarks(doc);
-    requestBookmarkRefresh(doc, true, !doc->isSave());
+    // A file without unsaved changes has its bookmarks stored with the
+    // request: no save will come to write them.
+    m_command->throttleBookMark(doc, true, !doc->isSave());
 }
 
 void MyMainWindow::findLastBookmark()
@@ -832,9 +776,6 @@ void MyMainWindow::OnDeleteBookMark(QString projectName, QString fileName, int l
     const QString path = m_workPath + QLatin1Char('/') + projectName + QLatin1Char('/') + fileName;
     if (auto* doc = qobject_cast<ManageDocument*>(m_documents.value(path))) {
         doc->removeBookmark(line);
-        if (!doc->isSave())
-            storeBookmarks(doc);
-        m_bookmarkClock.start();
         m_command->updateBookMark(doc, true, !doc->isSave());
         return;
     }

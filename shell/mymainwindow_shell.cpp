@@ -824,7 +824,7 @@ bool MyMainWindow::OnQuit()
     }
     m_lastOpenFiles = files;
 
-    m_command->stopBookmarkTask();
+    m_command->stopBookMarkLoop();
     writeSettings(false);
     if (m_pictureEdit && m_pictureEdit->isVisible())
         m_pictureEdit->close();

@@ -1,0 +1,461 @@
+#include "commands/bookmarkloop.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "editor/sqlitetool.h"
+
+struct BookmarkLoop::StoreStep {
+    enum Kind { None, ReplaceFile, DeleteFile, DeleteFolder, DeleteProject, DeleteOne, RenameProject, RenameFile,
+                RenameFolder, DeleteAll };
+    Kind kind = None;
+    QString project;
+    QString from;
+    QString to;
+    int line = 0;
+    QList<BookMark> records;
+    // Keys whose records a rename replaces (they are deleted first, as the
+    // map drops their lists); for a project, its records under the new name.
+    QStringList replaced;
+    bool replacesProject = false;
+
+    // What the GUI thread is told once the lock is released.
+    enum Notice { Silent, Changed, Removed, Upkeep };
+    Notice notice = Silent;
+    QString noticeProject;
+    QString noticeFile;
+    BookmarkJob job;
+};
+
+namespace {
+
+// Whether two lists hold the same records, order aside.
+bool sameRecords(const QList<BookMark>& a, const QList<BookMark>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const BookMark& record : a) {
+        if (!b.contains(record))
+            return false;
+    }
+    return true;
+}
+
+void refile(QList<BookMark>& records, const QString* project, const QString* file)
+{
+    for (BookMark& record : records) {
+        if (project)
+            record.projectname = *project;
+        if (file)
+            record.filename = *file;
+    }
+}
+
+} // namespace
+
+BookmarkLoop::BookmarkLoop(SQLiteTool* store, QObject* parent)
+    : QObject(parent), m_store(store)
+{
+    qRegisterMetaType<BookmarkJob>("BookmarkJob");
+}
+
+BookmarkLoop::~BookmarkLoop()
+{
+    stop();
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void BookmarkLoop::start()
+{
+    if (m_thread)
+        return;
+    m_thread = QThread::create([this]() { run(); });
+    m_thread->setObjectName(QStringLiteral("bookmarks"));
+    m_thread->start();
+}
+
+void BookmarkLoop::post(const BookmarkJob& job)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_stop) {
+        qDebug() << "bookmark change after the loop stopped, dropped";
+        return;
+    }
+    m_queue.enqueue(job);
+    m_wake.wakeAll();
+}
+
+void BookmarkLoop::stop()
+{
+    QMutexLocker locker(&m_mutex);
+    m_stop = true;
+    m_wake.wakeAll();
+}
+
+bool BookmarkLoop::wait(int ms)
+{
+    return !m_thread || m_thread->wait(QDeadlineTimer(ms));
+}
+
+bool BookmarkLoop::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+bool BookmarkLoop::isStopping() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_stop;
+}
+
+bool BookmarkLoop::isLoaded() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_loaded;
+}
+
+bool BookmarkLoop::isIdle() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_loaded && !m_busy && m_queue.isEmpty();
+}
+
+BookMarkData BookmarkLoop::map() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_map;
+}
+
+bool BookmarkLoop::contains(const QString& project, const QString& file) const
+{
+    QMutexLocker locker(&m_mutex);
+    const auto entry = m_map.constFind(project);
+    return entry != m_map.constEnd() && entry->contains(file);
+}
+
+QList<BookMark> BookmarkLoop::records(const QString& project, const QString& file) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_map.value(project).value(file);
+}
+
+QStringList BookmarkLoop::fileKeys(const QString& project, const QString& prefix) const
+{
+    QMutexLocker locker(&m_mutex);
+    QStringList keys;
+    const auto entry = m_map.constFind(project);
+    if (entry == m_map.constEnd())
+        return keys;
+    for (auto it = entry->lowerBound(prefix); it != entry->constEnd() && it.key().startsWith(prefix); ++it)
+        keys.append(it.key());
+    return keys;
+}
+
+bool BookmarkLoop::pathKey(const QString& path, QString& project, QString& file)
+{
+    // The folder after "qmr" only has to begin with one of the letters of
+    // "src" or "ui".  The key is taken from the end of the match, so a work
+    // folder whose path holds the project's name gives the same key.
+    static const QRegularExpression pattern(QStringLiteral("/([^/]+)/qmr/[src|ui]"));
+    const QRegularExpressionMatch match = pattern.match(path);
+    if (!match.hasMatch())
+        return false;
+    project = match.captured(1);
+    file = path.mid(match.capturedEnd(1) + 1);
+    return true;
+}
+
+QString BookmarkLoop::neighbourFile(const QString& path, bool forward) const
+{
+    QString project;
+    QString file;
+    if (!pathKey(path, project, file))
+        return QString();
+    QMutexLocker locker(&m_mutex);
+    const auto entry = m_map.constFind(project);
+    if (entry == m_map.constEnd()) {
+        if (m_map.isEmpty())
+            return QString();
+        return m_map.firstKey() + QLatin1Char('/') + m_map.first().firstKey();
+    }
+    const QStringList keys = entry->keys();
+    const int n = keys.size();
+    const int i = keys.indexOf(file);
+    if (i < 0)
+        return project + QLatin1Char('/') + keys.first();
+    return project + QLatin1Char('/') + keys.at(forward ? (i + 1) % n : (n + i - 1) % n);
+}
+
+// ---------------------------------------------------------------------------
+// The thread
+
+void BookmarkLoop::run()
+{
+    // The load runs on this thread's own store connection.
+    BookMarkData stored = m_store->GetBookMarkData();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_map = stored;
+        m_loaded = true;
+    }
+    stored.clear();
+    emit loaded();
+
+    for (;;) {
+        BookmarkJob job;
+        StoreStep step;
+        {
+            QMutexLocker locker(&m_mutex);
+            while (m_queue.isEmpty() && !m_stop)
+                m_wake.wait(&m_mutex);
+            // A stop still lets every job posted before it through.
+            if (m_queue.isEmpty())
+                return;
+            job = m_queue.dequeue();
+            m_busy = true;
+            step = applyToMap(job);
+        }
+        switch (step.notice) {
+        case StoreStep::Silent:
+            break;
+        case StoreStep::Changed:
+            emit fileChanged(step.noticeProject, step.noticeFile);
+            break;
+        case StoreStep::Removed:
+            emit fileRemoved(step.noticeProject, step.noticeFile);
+            break;
+        case StoreStep::Upkeep:
+            emit upkeepApplied(step.job);
+            break;
+        }
+        applyToStore(step);
+        finishJob();
+    }
+}
+
+void BookmarkLoop::finishJob()
+{
+    QMutexLocker locker(&m_mutex);
+    m_busy = false;
+}
+
+BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
+{
+    StoreStep step;
+    step.project = job.project;
+    step.from = job.from;
+    step.to = job.to;
+    step.line = job.line;
+
+    switch (job.kind) {
+    case BookmarkJob::Request: {
+        const BookMarkRequest& request = job.request;
+        if (!request.bookmarks.isEmpty()) {
+            const auto project = m_map.constFind(request.project);
+            const bool same = project != m_map.constEnd() && project->contains(request.file)
+                              && sameRecords(project->value(request.file), request.bookmarks);
+            if (!same) {
+                m_map[request.project][request.file] = request.bookmarks;
+                step.notice = StoreStep::Changed;
+                step.noticeProject = request.project;
+                step.noticeFile = request.file;
+            }
+            // The map follows the editor, unsaved lines included, so an equal
+            // list says nothing about the store: a saved document writes.
+            if (request.writeStore) {
+                step.kind = StoreStep::ReplaceFile;
+                step.records = request.bookmarks;
+            }
+            break;
+        }
+        if (!request.removeWhenEmpty || request.project.isEmpty() || request.file.isEmpty())
+            break;
+        auto project = m_map.find(request.project);
+        if (project != m_map.end()) {
+            project->remove(request.file);
+            if (project->isEmpty())
+                m_map.erase(project);
+            step.notice = StoreStep::Removed;
+            step.noticeProject = request.project;
+            step.noticeFile = request.file;
+        }
+        if (request.writeStore) {
+            step.kind = StoreStep::DeleteFile;
+            step.project = request.project;
+            step.from = request.file;
+        }
+        break;
+    }
+
+    case BookmarkJob::DeleteProject:
+        m_map.remove(job.project);
+        step.kind = StoreStep::DeleteProject;
+        break;
+
+    case BookmarkJob::DeleteDir: {
+        // An empty folder would name every file of the project.
+        if (job.from.isEmpty())
+            break;
+        auto project = m_map.find(job.project);
+        if (project != m_map.end()) {
+            auto it = project->lowerBound(job.from);
+            while (it != project->end() && it.key().startsWith(job.from))
+                it = project->erase(it);
+            if (project->isEmpty())
+                m_map.erase(project);
+        }
+        step.kind = StoreStep::DeleteFolder;
+        break;
+    }
+
+    case BookmarkJob::DeleteFile: {
+        // An empty file would name every file of the project.
+        if (job.from.isEmpty())
+            break;
+        auto project = m_map.find(job.project);
+        if (project != m_map.end()) {
+            project->remove(job.from);
+            if (project->isEmpty())
+                m_map.erase(project);
+        }
+        step.kind = StoreStep::DeleteFile;
+        break;
+    }
+
+    case BookmarkJob::DeleteOne: {
+        auto project = m_map.find(job.project);
+        if (project != m_map.end()) {
+            auto file = project->find(job.from);
+            if (file != project->end()) {
+                for (int i = 0; i < file->size(); ++i) {
+                    if (file->at(i).line == job.line) {
+                        file->removeAt(i);
+                        break;
+                    }
+                }
+                if (file->isEmpty())
+                    project->erase(file);
+                if (project->isEmpty())
+                    m_map.erase(project);
+            }
+        }
+        step.kind = StoreStep::DeleteOne;
+        break;
+    }
+
+    case BookmarkJob::RenameProject: {
+        if (job.project == job.to)
+            break;
+        auto project = m_map.find(job.project);
+        if (project != m_map.end()) {
+            QMap<QString, QList<BookMark>> files = *project;
+            m_map.erase(project);
+            for (auto it = files.begin(); it != files.end(); ++it)
+                refile(*it, &job.to, nullptr);
+            // Records left under the new name (a project removed outside the
+            // program) give way, in the map as in the store.
+            step.replacesProject = m_map.contains(job.to);
+            m_map.insert(job.to, files);
+        }
+        step.kind = StoreStep::RenameProject;
+        break;
+    }
+
+    case BookmarkJob::RenameFile: {
+        if (job.from == job.to)
+            break;
+        auto project = m_map.find(job.project);
+        if (project != m_map.end() && project->contains(job.from)) {
+            QList<BookMark> records = project->take(job.from);
+            refile(records, nullptr, &job.to);
+            if (project->contains(job.to))
+                step.replaced.append(job.to);
+            project->insert(job.to, records);
+        }
+        step.kind = StoreStep::RenameFile;
+        break;
+    }
+
+    case BookmarkJob::RenameDir: {
+        if (job.from == job.to || job.from.isEmpty())
+            break;
+        auto project = m_map.find(job.project);
+        if (project != m_map.end()) {
+            QStringList keys;
+            for (auto it = project->lowerBound(job.from); it != project->end() && it.key().startsWith(job.from); ++it)
+                keys.append(it.key());
+            QList<QPair<QString, QList<BookMark>>> moved;
+            for (const QString& key : qAsConst(keys))
+                moved.append({job.to + key.mid(job.from.size()), project->take(key)});
+            for (auto& entry : moved) {
+                refile(entry.second, nullptr, &entry.first);
+                if (project->contains(entry.first))
+                    step.replaced.append(entry.first);
+                project->insert(entry.first, entry.second);
+            }
+        }
+        step.kind = StoreStep::RenameFolder;
+        break;
+    }
+
+    case BookmarkJob::DeleteAll:
+        m_map.clear();
+        step.kind = StoreStep::DeleteAll;
+        break;
+    }
+
+    if (job.kind != BookmarkJob::Request) {
+        step.notice = StoreStep::Upkeep;
+        step.job = job;
+    }
+    return step;
+}
+
+void BookmarkLoop::applyToStore(const StoreStep& step)
+{
+    SQLiteTool* store = m_store;
+    switch (step.kind) {
+    case StoreStep::None:
+        break;
+    case StoreStep::ReplaceFile: {
+        QList<BookMark> records = step.records;
+        store->UpdateBookData(records);
+        break;
+    }
+    case StoreStep::DeleteFile:
+        store->DelBookData(step.project, step.from, false);
+        break;
+    case StoreStep::DeleteFolder:
+        store->DelBookData(step.project, step.from, true);
+        break;
+    case StoreStep::DeleteProject:
+        store->DelBookData(step.project, QString(), false);
+        break;
+    case StoreStep::DeleteOne:
+        store->DelOneBookData(step.project, step.from, step.line);
+        break;
+    case StoreStep::RenameProject:
+        if (step.replacesProject)
+            store->DelBookData(step.to, QString(), false);
+        store->UpdateBookDataUseProjectname(step.project, step.to);
+        break;
+    case StoreStep::RenameFile:
+        for (const QString& key : step.replaced)
+            store->DelBookData(step.project, key, false);
+        store->UpdateBookDataUseFilename(step.project, step.from, step.to, true);
+        break;
+    case StoreStep::RenameFolder:
+        for (const QString& key : step.replaced)
+            store->DelBookData(step.project, key, false);
+        store->UpdateBookDataUseFiles(step.project, step.from, step.to);
+        break;
+    case StoreStep::DeleteAll:
+        store->DelAllBookMarkData();
+        break;
+    }
+}

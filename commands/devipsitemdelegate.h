@@ -1,0 +1,24 @@
+#pragma once
+// Draws the rows of the saved-device list without a focus frame and with a
+// close icon at each row's right end; a press on the icon asks for the row
+// to be removed.
+
+#include <QStyledItemDelegate>
+
+class DevIPsItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit DevIPsItemDelegate(QObject* parent);
+    ~DevIPsItemDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // The 12 x 12 square of the close icon in a row.
+    static QRect closeRect(const QRect& row);
+
+signals:
+    void deleteItem(const QModelIndex& index);
+};

@@ -1,0 +1,212 @@
+// Pages 4 and 6 of the side panel, two plain lists: the saved devices and
+// the debugger's call stack.
+
+#include "commands/mycommand.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QListView>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "commands/devipsitemdelegate.h"
+#include "commands/saveddevices.h"
+#include "device/tvaluecomponent.h"
+
+namespace {
+
+// The look both lists share: only the bottom line of the border shows, the
+// selection is blue whether or not the list has the focus.
+void applyPanelListStyle(QListView* view, QWidget* page)
+{
+    view->setStyleSheet(QStringLiteral(
+        "QListView{font: 12px; color:#b0b2b3;border: 1px solid black;border-top-color:transparent;"
+        "border-left-color:transparent;border-right-color:transparent;}"
+        "QListView::item{padding: 5px 0px;}"
+        "QListView::item:selected:active{background:#0090ff;color:white;}"
+        "QListView::item:selected:!active{background:#0090ff;color:white;}"
+        "QListView::item:hover{background:transparent;color:white;}"));
+    view->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("border-image:url(:/images/images/horizal_scroll_back_icon.png);border: 1px solid black;"));
+    view->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("border-image:url(:/images/images/vertical_scroll_back_icon.png);border: 1px solid black;"));
+    view->setSpacing(0);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 15, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Saved devices
+
+void MyCommand::initIPsView()
+{
+    if (m_ipsView)
+        return;
+    m_ipsView = new QListView(pageWidget(4));
+    m_ipsView->setObjectName(QStringLiteral("_ips_view"));
+    m_ipsModel = new QStandardItemModel(this);
+    m_ipsDelegate = new DevIPsItemDelegate(this);
+    connect(m_ipsDelegate, &DevIPsItemDelegate::deleteItem, this, &MyCommand::deleteIPSlot);
+    connect(m_ipsView, &QListView::doubleClicked, this, &MyCommand::doubleClickedSlot);
+    m_ipsView->setItemDelegate(m_ipsDelegate);
+    m_ipsView->setModel(m_ipsModel);
+    m_ipsView->setDragEnabled(true);
+    m_ipsView->setAcceptDrops(false);
+    m_ipsView->setDragDropMode(QAbstractItemView::DragOnly);
+    m_ipsView->setMouseTracking(true);
+    applyPanelListStyle(m_ipsView, pageWidget(4));
+
+    for (const QString& entry : SavedDevices::readEntries(SavedDevices::storedList()))
+        m_ipsModel->appendRow(new QStandardItem(entry));
+    m_ipsView->update();
+}
+
+void MyCommand::onAddIp(QString entry)
+{
+    if (!m_ipsModel)
+        return;
+    // The name comes from the phone: the list keeps only entries that split
+    // into their three fields again.
+    const QString cleaned = SavedDevices::entryFromConnection(entry);
+    if (cleaned.isEmpty()) {
+        qDebug().noquote() << "saved devices: entry not kept:" << entry.toUtf8().toPercentEncoding(" :.");
+        return;
+    }
+    m_ipsModel->insertRow(0, new QStandardItem(cleaned));
+    writeIps();
+}
+
+void MyCommand::deleteIPSlot(const QModelIndex& index)
+{
+    if (!m_ipsModel || !index.isValid() || index.model() != m_ipsModel)
+        return;
+    m_ipsModel->removeRow(index.row());
+    writeIps();
+}
+
+void MyCommand::writeIps() const
+{
+    QStringList entries;
+    for (int row = 0; row < m_ipsModel->rowCount(); ++row)
+        entries.append(m_ipsModel->item(row)->text());
+    SavedDevices::store(entries);
+}
+
+void MyCommand::doubleClickedSlot(const QModelIndex& index)
+{
+    if (index.isValid())
+        emit connectDev(index.data(Qt::DisplayRole).toString());
+}
+
+// ---------------------------------------------------------------------------
+// Call stack
+
+void MyCommand::initCallStackView()
+{
+    if (m_callStackView)
+        return;
+    m_callStackView = new QListView(pageWidget(6));
+    m_callStackView->setObjectName(QStringLiteral("_callstack_view"));
+    m_callStackModel = new QStandardItemModel(this);
+    m_callStackView->setModel(m_callStackModel);
+    m_callStackView->setDragEnabled(false);
+    applyPanelListStyle(m_callStackView, pageWidget(6));
+    connect(m_callStackView, &QListView::doubleClicked, this, &MyCommand::OnCallStackViewdoubleClickedSlot);
+}
+
+void MyCommand::OnUpdateStackInfo(TValueComponent* root)
+{
+    if (root && root == m_stack)
+        return;
+    // The rows and the variable view leave the old tree before it goes.
+    if (m_callStackModel)
+        m_callStackModel->removeRows(0, m_callStackModel->rowCount());
+    TValueComponent* old = m_stack;
+    m_stack = root;
+    if (!root || root->count() == 0) {
+        // No frame to show: the variable view must let go of the old tree,
+        // but no location is announced.
+        if (old)
+            emit updateVariableInfo(QString(), 0, nullptr, false);
+        delete old;
+        return;
+    }
+
+    // The word string in square brackets with a quoted .lua name: the row
+    // shows only the name.
+    static const QRegularExpression tag(QStringLiteral("(?:\\[string\\s+\")(\\S+\\.lua)(?:\"\\])"));
+    if (m_callStackModel) {
+        for (int i = 0; i < root->count(); ++i) {
+            TValueComponent* frame = root->child(i);
+            if (!frame)
+                continue;
+            QString text = frame->name();
+            const QRegularExpressionMatch match = tag.match(text);
+            if (match.hasMatch())
+                text.replace(match.captured(0), match.captured(1), Qt::CaseSensitive);
+            auto* item = new QStandardItem(text);
+            item->setData(qlonglong(reinterpret_cast<quintptr>(frame)), Qt::UserRole);
+            m_callStackModel->appendRow(item);
+        }
+        m_callStackView->update();
+    }
+    NotifyUpdateVariableInfo(root->child(0), true);
+    delete old;
+}
+
+void MyCommand::NotifyUpdateVariableInfo(TValueComponent* frame, bool atStop)
+{
+    if (!frame)
+        return;
+    static const QRegularExpression where(QStringLiteral(
+        "at\\s+line\\s+(\\d+)\\s+\\(defined\\s+(?:at|in)\\s+(?:\\[(?:string|module)\\s+\")?(\\S+\\.lua)(?:\"\\])?"
+        "(?::\\d+)?\\)"));
+    const QRegularExpressionMatch match = where.match(frame->name());
+    QString file;
+    int line = 0;
+    if (match.hasMatch()) {
+        file = match.captured(2);
+        line = match.captured(1).toInt();
+        // The name comes from the phone and is taken below the project's
+        // script folder: one that leads out of it names no file.
+        const QString clean = QDir::cleanPath(file);
+        if (QDir::isAbsolutePath(file) || clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))) {
+            file.clear();
+            line = 0;
+        }
+    }
+    emit updateVariableInfo(file, line, frame, atStop);
+}
+
+TValueComponent* MyCommand::heldFrame(qlonglong address) const
+{
+    if (!m_stack)
+        return nullptr;
+    for (int i = 0; i < m_stack->count(); ++i) {
+        TValueComponent* frame = m_stack->child(i);
+        if (frame && qlonglong(reinterpret_cast<quintptr>(frame)) == address)
+            return frame;
+    }
+    return nullptr;
+}
+
+void MyCommand::OnCallStackViewdoubleClickedSlot(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    if (TValueComponent* frame = heldFrame(index.data(Qt::UserRole).toLongLong()))
+        NotifyUpdateVariableInfo(frame, false);
+}
+
+void MyCommand::clearCallStackView()
+{
+    if (m_callStackModel)
+        m_callStackModel->removeRows(0, m_callStackModel->rowCount());
+}
