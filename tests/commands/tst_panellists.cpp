@@ -1,0 +1,323 @@
+// The side panel's two lists: the saved devices read from and written to the
+// setting "IPS" (hostile names and ports included), removed by their close
+// icon and connected by a double click; the call stack of a stopped script,
+// its frame texts shortened, the stop reported, frames picked by a double
+// click, and no row left pointing into a tree that was freed.
+
+#include <QListView>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QtTest>
+#include <type_traits>
+
+#include "commands/mycommand.h"
+#include "device/tvaluecomponent.h"
+#include "shell/language.h"
+#include "tests/common/testmain.h"
+
+// The debugger's node kinds; the tree's base class alone is concrete while
+// they are not there.
+class TValueComposite;
+class TValueLeaf;
+
+namespace {
+
+constexpr bool kNodeKinds = std::is_abstract<TValueComponent>::value;
+using CompositeNode = std::conditional_t<kNodeKinds, TValueComposite, TValueComponent>;
+using LeafNode = std::conditional_t<kNodeKinds, TValueLeaf, TValueComponent>;
+
+// A leaf that counts its destruction.
+class Probe : public LeafNode
+{
+public:
+    Probe(int* deleted, TValueComponent* parent) : LeafNode(QStringLiteral("v"), QStringLiteral("1"), parent), m_deleted(deleted) {}
+    ~Probe() override { ++*m_deleted; }
+
+private:
+    int* m_deleted;
+};
+
+// A stack root whose frames bear the given texts; each frame holds a probe.
+TValueComponent* stackOf(const QStringList& frames, int* deleted)
+{
+    auto* root = new CompositeNode(QString(), QString(), nullptr);
+    for (const QString& text : frames) {
+        auto* frame = new CompositeNode(text, QString(), root);
+        root->add(frame);
+        frame->add(new Probe(deleted, frame));
+    }
+    return root;
+}
+
+struct Panel {
+    QSplitter splitter;
+    MyCommand* panel = nullptr;
+    Panel()
+    {
+        splitter.addWidget(new QWidget);
+        panel = new MyCommand(&splitter, &splitter);
+        splitter.addWidget(panel);
+        splitter.resize(900, 500);
+        panel->initIPsView();
+        panel->initCallStackView();
+        splitter.show();
+    }
+    QStringList rows(QStandardItemModel* model) const
+    {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->item(row)->text();
+        return texts;
+    }
+};
+
+// What the panel reported through updateVariableInfo.
+struct Report {
+    QString file;
+    int line;
+    TValueComponent* frame;
+    bool atStop;
+};
+
+struct Reports : QList<Report> {
+    explicit Reports(MyCommand* panel)
+    {
+        QObject::connect(panel, &MyCommand::updateVariableInfo, panel,
+                         [this](QString file, int line, TValueComponent* frame, bool atStop) {
+                             append({file, line, frame, atStop});
+                         });
+    }
+};
+
+QString storedIps()
+{
+    return QSettings().value(QStringLiteral("TOTAL/IPS")).toString();
+}
+
+} // namespace
+
+class tst_PanelLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        saveDefaultLanguageVersion(2);
+        QSettings().remove(QStringLiteral("TOTAL/IPS"));
+    }
+
+    void savedDevicesRead_data();
+    void savedDevicesRead();
+    void deviceAdded_data();
+    void deviceAdded();
+    void deviceRemovedAndConnected();
+
+    void callStack_data();
+    void callStack();
+    void frameChosen();
+    void newStackFreesTheOldOne();
+};
+
+void tst_PanelLists::savedDevicesRead_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("unset") << QString() << QStringList();
+    QTest::newRow("default port added, own port kept")
+        << "p1:192.168.1.5;p2:10.0.0.2:9000" << QStringList{"p1:192.168.1.5:12121", "p2:10.0.0.2:9000"};
+    QTest::newRow("address number above 255") << "a:300.1.1.1;b:1.2.3.4" << QStringList{"b:1.2.3.4:12121"};
+    QTest::newRow("no name") << ":1.2.3.4:80;b:1.2.3.4:81" << QStringList{"b:1.2.3.4:81"};
+    QTest::newRow("empty pieces") << ";b:1.2.3.4:81;;" << QStringList{"b:1.2.3.4:81"};
+    QTest::newRow("any separator inside the address") << "b:1x2x3x4" << QStringList{"b:1x2x3x4:12121"};
+    QTest::newRow("colon in the name") << "my:phone:1.2.3.4:5" << QStringList{"my:phone:1.2.3.4:5"};
+    QTest::newRow("ports 1 to 65535 only")
+        << "a:1.2.3.4:0;b:1.2.3.4:65536;c:1.2.3.4:65535;d:1.2.3.4:1;e:1.2.3.4:99999999999999999999"
+        << QStringList{"c:1.2.3.4:65535", "d:1.2.3.4:1"};
+    QTest::newRow("not a port") << "a:1.2.3.4:x;b:1.2.3.4:-1" << QStringList();
+}
+
+void tst_PanelLists::savedDevicesRead()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, rows);
+    if (!stored.isNull())
+        QSettings().setValue(QStringLiteral("TOTAL/IPS"), stored);
+    Panel p;
+    QCOMPARE(p.rows(p.panel->ipsModel()), rows);
+    // Reading writes nothing back.
+    QCOMPARE(storedIps(), stored);
+}
+
+void tst_PanelLists::deviceAdded_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("stored");
+    const QString old = "old:10.0.0.1:12121";
+    QTest::newRow("newest first") << "p2:10.0.0.2:12121" << "p2:10.0.0.2:12121;" + old;
+    QTest::newRow("again: a second row") << old << old + ";" + old;
+    QTest::newRow("semicolon in the name") << "a;b:10.0.0.2:12121" << "a_b:10.0.0.2:12121;" + old;
+    QTest::newRow("colons in the name") << "my:phone:10.0.0.2:80" << "my_phone:10.0.0.2:80;" + old;
+    QTest::newRow("control characters in the name")
+        << QString("x\ny\tz\x01:10.0.0.2:80") << "x_y_z_:10.0.0.2:80;" + old;
+    QTest::newRow("port 0 refused") << "p:10.0.0.2:0" << old;
+    QTest::newRow("port above 65535 refused") << "p:10.0.0.2:65536" << old;
+    QTest::newRow("no port refused") << "p:10.0.0.2" << old;
+    QTest::newRow("address refused") << "p:10.0.0.256:80" << old;
+    QTest::newRow("semicolon in the address refused") << "p:10.0.0.2;x:80" << old;
+    QTest::newRow("empty name refused") << ":10.0.0.2:80" << old;
+}
+
+void tst_PanelLists::deviceAdded()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, stored);
+    QSettings().setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("old:10.0.0.1"));
+    Panel p;
+    p.panel->onAddIp(entry);
+    QCOMPARE(p.rows(p.panel->ipsModel()).join(';'), stored);
+    // A refused entry leaves the setting as it was.
+    QCOMPARE(storedIps(), stored == QLatin1String("old:10.0.0.1:12121") ? QStringLiteral("old:10.0.0.1") : stored);
+    // Every stored entry splits into its three fields, as connecting needs.
+    for (const QString& row : p.rows(p.panel->ipsModel()))
+        QCOMPARE(row.split(':').size(), 3);
+}
+
+void tst_PanelLists::deviceRemovedAndConnected()
+{
+    QSettings().setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("a:1.1.1.1:1;b:2.2.2.2:2;c:3.3.3.3:3"));
+    Panel p;
+    p.panel->selectIpsWidget();
+    QListView* view = p.panel->ipsView();
+    QStandardItemModel* model = p.panel->ipsModel();
+    QSignalSpy connects(p.panel, &MyCommand::connectDev);
+
+    auto closeIcon = [&](int row) {
+        const QRect r = view->visualRect(model->index(row, 0));
+        return QPoint(r.right() - 14 + 6, r.top() + (r.bottom() - r.top() - 11) / 2 + 6);
+    };
+    const QPoint b = view->visualRect(model->index(1, 0)).center() - QPoint(30, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    QCOMPARE(connects.count(), 1);
+    QCOMPARE(connects.at(0).at(0).toString(), QStringLiteral("b:2.2.2.2:2"));
+
+    // Left or right button on the icon removes the row at once.
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, closeIcon(1));
+    QCOMPARE(storedIps(), QStringLiteral("a:1.1.1.1:1;c:3.3.3.3:3"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, closeIcon(0));
+    QCOMPARE(storedIps(), QStringLiteral("c:3.3.3.3:3"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, closeIcon(0));
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(QSettings().contains(QStringLiteral("TOTAL/IPS")));
+    QCOMPARE(storedIps(), QString(""));
+    QCOMPARE(connects.count(), 1);
+}
+
+void tst_PanelLists::callStack_data()
+{
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+
+    const QString tag = "[string \"main.lua\"]";
+    QTest::newRow("three frames, the first reported")
+        << QStringList{"main at line 12 (defined at " + tag + ":3)", "f at line 4 (defined in other.lua)", "?"}
+        << QStringList{"main at line 12 (defined at main.lua:3)", "f at line 4 (defined in other.lua)", "?"}
+        << "main.lua" << 12;
+    QTest::newRow("the same tag twice: both shortened")
+        << QStringList{"run " + tag + " at line 2 (defined at " + tag + ")"}
+        << QStringList{"run main.lua at line 2 (defined at main.lua)"} << "main.lua" << 2;
+    QTest::newRow("two tags: only the first shortened")
+        << QStringList{"x " + tag + " at line 7 (defined at [string \"b.lua\"])"}
+        << QStringList{"x main.lua at line 7 (defined at [string \"b.lua\"])"} << "b.lua" << 7;
+    QTest::newRow("a module tag stays in the row")
+        << QStringList{"m at line 9 (defined in [module \"lib/m.lua\"]:1)"}
+        << QStringList{"m at line 9 (defined in [module \"lib/m.lua\"]:1)"} << "lib/m.lua" << 9;
+    QTest::newRow("no line: no file") << QStringList{"in C"} << QStringList{"in C"} << "" << 0;
+    QTest::newRow("a path out of the script folder names no file")
+        << QStringList{"f at line 3 (defined at ../../etc/x.lua)"} << QStringList{"f at line 3 (defined at ../../etc/x.lua)"}
+        << "" << 0;
+    QTest::newRow("a path that climbs and comes back stays")
+        << QStringList{"f at line 3 (defined at a/../b.lua)"} << QStringList{"f at line 3 (defined at a/../b.lua)"}
+        << "a/../b.lua" << 3;
+    QTest::newRow("an absolute path names no file")
+        << QStringList{"f at line 3 (defined at /etc/x.lua)"} << QStringList{"f at line 3 (defined at /etc/x.lua)"} << ""
+        << 0;
+}
+
+void tst_PanelLists::callStack()
+{
+    QFETCH(QStringList, frames);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    Panel p;
+    int deleted = 0;
+    Reports reports(p.panel);
+    TValueComponent* root = stackOf(frames, &deleted);
+    p.panel->OnUpdateStackInfo(root);
+    QCOMPARE(p.rows(p.panel->callStackModel()), rows);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.at(0).file, file);
+    QCOMPARE(reports.at(0).line, line);
+    QCOMPARE(reports.at(0).frame, root->child(0));
+    QCOMPARE(reports.at(0).atStop, true);
+}
+
+void tst_PanelLists::frameChosen()
+{
+    Panel p;
+    int deleted = 0;
+    TValueComponent* root = stackOf({"a at line 1 (defined at a.lua)", "b at line 2 (defined at sub/b.lua:1)"}, &deleted);
+    p.panel->OnUpdateStackInfo(root);
+    p.panel->selectCallstackWidget();
+    Reports reports(p.panel);
+    QListView* view = p.panel->callStackView();
+    const QPoint second = view->visualRect(p.panel->callStackModel()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.at(0).file, QStringLiteral("sub/b.lua"));
+    QCOMPARE(reports.at(0).line, 2);
+    QCOMPARE(reports.at(0).frame, root->child(1));
+    QCOMPARE(reports.at(0).atStop, false);
+
+    // After the debug run the list is empty; the tree stays until the next.
+    p.panel->clearCallStackView();
+    QCOMPARE(p.panel->callStackModel()->rowCount(), 0);
+    QCOMPARE(deleted, 0);
+}
+
+void tst_PanelLists::newStackFreesTheOldOne()
+{
+    Panel p;
+    int deleted = 0;
+    Reports reports(p.panel);
+    p.panel->OnUpdateStackInfo(stackOf({"a at line 1 (defined at a.lua)", "b"}, &deleted));
+    TValueComponent* second = stackOf({"c at line 5 (defined at c.lua)"}, &deleted);
+    p.panel->OnUpdateStackInfo(second);
+    QCOMPARE(deleted, 2);
+    QCOMPARE(p.rows(p.panel->callStackModel()), QStringList{"c at line 5 (defined at c.lua)"});
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.at(1).frame, second->child(0));
+
+    // A stack without frames: no row and no variable view is left with the
+    // freed tree, and no location is announced.
+    p.panel->OnUpdateStackInfo(stackOf({}, &deleted));
+    QCOMPARE(deleted, 3);
+    QCOMPARE(p.panel->callStackModel()->rowCount(), 0);
+    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(2).file, QString());
+    QVERIFY(!reports.at(2).frame);
+
+    // The panel frees what it holds when it goes.
+    p.panel->OnUpdateStackInfo(stackOf({"d"}, &deleted));
+    delete p.panel;
+    p.panel = nullptr;
+    QCOMPARE(deleted, 4);
+}
+
+TAVRIN_TEST_MAIN(tst_PanelLists)
+#include "tst_panellists.moc"
