@@ -768,7 +768,9 @@ void MyMainWindow::findNextBookmarkInFile()
 
 void MyMainWindow::OnGotoBookMark(QString fileName, int line)
 {
-    onJumpTopSymbol(m_workPath + QLatin1Char('/') + fileName, line, 9);
+    // At the line's start: a column beyond a short line would carry the caret
+    // on into the lines below.
+    onJumpTopSymbol(m_workPath + QLatin1Char('/') + fileName, line, 0);
 }
 
 void MyMainWindow::OnDeleteBookMark(QString projectName, QString fileName, int line)

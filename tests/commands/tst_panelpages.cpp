@@ -1,0 +1,295 @@
+// The side panel's pages as a user meets them in the real main window: the
+// functions of the current script following the text, bookmarks toggled in
+// two files shown on the bookmark page, opened and deleted from it, the next
+// and previous bookmark across files, a bookmark toggled just before quitting
+// found again after a restart, and a saved device that reaches the window's
+// connect slot.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTranslator>
+#include <QtTest>
+
+#include "commands/mycommand.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
+#include "shell/language.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytabwidget.h"
+#include "shell/mytotalwindow.h"
+#include "shell/mytreeview.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+
+namespace {
+
+const QByteArray kScript = "local M = {}\n"
+                           "\n"
+                           "function M.start(a, b)\n"
+                           "  return a\n"
+                           "end\n"
+                           "-- this function does x (y)\n"
+                           "local function helper()\n"
+                           "end\n"
+                           "x = function (a) end\n"
+                           "function M:move(x)\n"
+                           "end\n";
+
+void doubleClick(QAbstractItemView* view, const QPoint& at)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QStringList rowTexts(const QAbstractItemModel* model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString();
+    return texts;
+}
+
+// "file:line" of every line row on the bookmark page, file below the work
+// folder.
+QStringList pageLines(QStandardItemModel* model)
+{
+    QStringList lines;
+    for (int p = 0; p < model->rowCount(); ++p) {
+        for (int f = 0; f < model->item(p)->rowCount(); ++f) {
+            QStandardItem* file = model->item(p)->child(f);
+            for (int l = 0; l < file->rowCount(); ++l)
+                lines << file->child(l)->data(Qt::UserRole + 1).toString();
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList storedLines()
+{
+    QStringList lines;
+    const BookMarkData data = SQLiteTool::GetInstance()->GetBookMarkData();
+    for (auto p = data.constBegin(); p != data.constEnd(); ++p)
+        for (auto f = p->constBegin(); f != p->constEnd(); ++f)
+            for (const BookMark& m : f.value())
+                lines << m.projectname + "/" + m.filename + ":" + QString::number(m.line);
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+class tst_PanelPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void functionPage();
+    void bookmarksAcrossFilesAndRestart();
+    void savedDeviceReachesTheConnectSlot();
+
+private:
+    void makeWindow();
+    MyMainWindow* main() const { return m_window->mainWindow(); }
+    MyCommand* panel() const { return main()->commandPanel(); }
+    QString writeFile(const QString& relative, const QByteArray& text);
+    ManageDocument* current() const { return main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex()); }
+    bool settled() const
+    {
+        QCoreApplication::processEvents();
+        return panel()->bookMarkView() && panel()->bookMarkIdle();
+    }
+    void toggleAt(int line);
+
+    MyTotalWindow* m_window = nullptr;
+};
+
+void tst_PanelPages::init()
+{
+    saveDefaultLanguageVersion(2);
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+    makeWindow();
+}
+
+void tst_PanelPages::makeWindow()
+{
+    m_window = new MyTotalWindow(new QTranslator, nullptr);
+    m_window->resize(1400, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(main()->backupReportHandled());
+}
+
+void tst_PanelPages::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    SQLiteTool::GetInstance()->DelAllBookMarkData();
+    QSettings().remove(QStringLiteral("TOTAL"));
+    Seams::reset();
+    MessageBoxScript::installStrict();
+}
+
+QString tst_PanelPages::writeFile(const QString& relative, const QByteArray& text)
+{
+    const QString path = main()->workPath() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(text);
+    return path;
+}
+
+void tst_PanelPages::toggleAt(int line)
+{
+    current()->getScintilla()->setCursorPosition(line, 0);
+    main()->addOrRemoveBookmark();
+}
+
+void tst_PanelPages::functionPage()
+{
+    const QString path = writeFile("Demo/qmr/src/main.lua", kScript);
+    QVERIFY(main()->addFileWidget(path));
+    panel()->selectScriptWidget();
+    QCOMPARE(panel()->currentWidget(), 1);
+    MyTreeView* view = m_window->findChild<MyTreeView*>("_command_view");
+    QCOMPARE(rowTexts(view->model()), (QStringList{"M.start", "helper", "M:move"}));
+
+    // A click puts the caret nine characters into the function's line.
+    const QModelIndex move = view->model()->index(2, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(move).center());
+    TextDocument* editor = current()->getScintilla();
+    int line = -1;
+    int column = -1;
+    editor->getCursorPosition(&line, &column);
+    QCOMPARE(line, 9);
+    QCOMPARE(column, 9);
+    QTRY_VERIFY(editor->hasFocus());
+
+    // Typing a definition lists it once typing pauses; the search box's text
+    // still applies to the new rows.
+    view->setFocus();
+    m_window->findChild<QWidget*>("_widget_script")->findChild<QLineEdit*>()->setText("M");
+    editor->setCursorPosition(1, 0);
+    editor->insert("function M.stop() end");
+    QTRY_COMPARE(rowTexts(view->model()), (QStringList{"M.stop", "M.start", "M:move"}));
+    QTRY_COMPARE(view->model()->index(1, 0).data(Qt::UserRole + 1).toInt(), 2);
+
+    // Return on a row does what the click does.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    editor->getCursorPosition(&line, &column);
+    QCOMPARE(line, 1);
+}
+
+void tst_PanelPages::bookmarksAcrossFilesAndRestart()
+{
+    const QString a = writeFile("Demo/qmr/src/a.lua", "a1\na2\na3\na4\na5\n");
+    const QString b = writeFile("Demo/qmr/src/b.lua", "b1\nb2\nb3\nb4\nb5\n");
+    QTRY_VERIFY(settled());
+    QVERIFY(main()->addFileWidget(a));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    toggleAt(1);
+    toggleAt(3);
+    QVERIFY(main()->addFileWidget(b));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    toggleAt(2);
+    panel()->setCurrentWidget(5);
+    QStandardItemModel* model = panel()->bookMarkModel();
+    const QStringList three{"Demo/qmr/src/a.lua:1", "Demo/qmr/src/a.lua:3", "Demo/qmr/src/b.lua:2"};
+    QTRY_COMPARE(pageLines(model), three);
+    QTRY_VERIFY(settled());
+    QCOMPARE(storedLines(), three);
+
+    // A double click on a line row brings its file to the front at that line.
+    MyTreeView* view = panel()->bookMarkView();
+    view->expandAll();
+    QApplication::processEvents();
+    QStandardItem* aLine3 = model->item(0)->child(0)->child(1);
+    QCOMPARE(aLine3->data(Qt::UserRole + 1).toString(), QStringLiteral("Demo/qmr/src/a.lua:3"));
+    doubleClick(view, view->visualRect(aLine3->index()).center() - QPoint(40, 0));
+    QCOMPARE(current()->getFileName(), a);
+    QCOMPARE(current()->getScintilla()->getCurrentLine(), 3);
+
+    // Next bookmark: past a's last one it goes on to b's first.
+    main()->findNextBookmark();
+    QCOMPARE(current()->getFileName(), b);
+    QTRY_COMPARE(current()->getScintilla()->getCurrentLine(), 2);
+    main()->findLastBookmark();
+    QCOMPARE(current()->getFileName(), a);
+    QTRY_COMPARE(current()->getScintilla()->getCurrentLine(), 3);
+
+    // The close icon of a row whose file is open takes the marker away.
+    panel()->setCurrentWidget(5);
+    QApplication::processEvents();
+    QStandardItem* aLine1 = model->item(0)->child(0)->child(0);
+    const QRect row = view->visualRect(aLine1->index());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.right() - 8, row.top() + (row.bottom() - row.top() - 11) / 2 + 6));
+    QTRY_COMPARE(pageLines(model), (QStringList{"Demo/qmr/src/a.lua:3", "Demo/qmr/src/b.lua:2"}));
+    QCOMPARE(current()->getBookmark().size(), 1);
+
+    // Toggled just before quitting (inside the interval that holds posts
+    // back): there after the restart.
+    main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(b));
+    toggleAt(4);
+    QCOMPARE(panel()->bookMarkLoop()->records("Demo", "qmr/src/b.lua").size(), 1);  // held back
+    QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!panel()->bookmarkTaskRunning());
+    delete m_window;
+    m_window = nullptr;
+    const QStringList kept{"Demo/qmr/src/a.lua:3", "Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"};
+    QCOMPARE(storedLines(), kept);
+
+    makeWindow();
+    QTRY_VERIFY(settled());
+    QCOMPARE(pageLines(panel()->bookMarkModel()), kept);
+    // The last files open again with their markers.
+    QTRY_COMPARE(main()->codeWidget()->count(), 2);
+    ManageDocument* reopened = qobject_cast<ManageDocument*>(main()->documents().value(b));
+    QVERIFY(reopened);
+    QTRY_COMPARE(reopened->getBookmark().size(), 2);
+
+    // Deleting the bookmark of a file that is not open goes straight to the
+    // records.
+    main()->closeDocument(main()->GetTabIndexFromToolTip(a));
+    panel()->setCurrentWidget(5);
+    view = panel()->bookMarkView();
+    view->expandAll();
+    QApplication::processEvents();
+    QStandardItem* aRow = panel()->bookMarkModel()->item(0)->child(0)->child(0);
+    const QRect r = view->visualRect(aRow->index());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(r.right() - 8, r.top() + (r.bottom() - r.top() - 11) / 2 + 6));
+    QTRY_VERIFY(settled());
+    QCOMPARE(pageLines(panel()->bookMarkModel()), (QStringList{"Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"}));
+    QCOMPARE(storedLines(), (QStringList{"Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"}));
+}
+
+void tst_PanelPages::savedDeviceReachesTheConnectSlot()
+{
+    delete m_window;
+    QSettings().setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("phone:127.0.0.1:12121"));
+    makeWindow();
+    panel()->selectIpsWidget();
+    QListView* view = panel()->ipsView();
+    QCOMPARE(rowTexts(view->model()), QStringList{"phone:127.0.0.1:12121"});
+    // The row's text goes to the window's connect slot.
+    QStringList entries;
+    connect(panel(), &MyCommand::connectDev, this, [&](const QString& entry) { entries << entry; });
+    doubleClick(view, view->visualRect(view->model()->index(0, 0)).center() - QPoint(30, 0));
+    QCOMPARE(entries, QStringList{"phone:127.0.0.1:12121"});
+}
+
+TAVRIN_TEST_MAIN(tst_PanelPages)
+#include "tst_panelpages.moc"
