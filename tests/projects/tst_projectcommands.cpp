@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/managesocket.h"
 #include "editor/managedocument.h"
@@ -118,6 +119,30 @@ void addBreakpoint(const QString& project, const QString& file, const QString& t
     SQLiteTool::GetInstance()->UpdateBreakPointData(records);
 }
 
+// "project/file:line" of bookmark records.
+QStringList bookmarkLines(const BookMarkData& data)
+{
+    QStringList lines;
+    for (auto p = data.constBegin(); p != data.constEnd(); ++p)
+        for (auto f = p->constBegin(); f != p->constEnd(); ++f)
+            for (const BookMark& m : f.value())
+                lines << m.projectname + "/" + m.filename + ":" + QString::number(m.line);
+    lines.sort();
+    return lines;
+}
+
+// The same for the line rows of the side panel's bookmark page.
+QStringList bookmarkPageLines(QStandardItemModel* model)
+{
+    QStringList lines;
+    for (int p = 0; p < model->rowCount(); ++p)
+        for (int f = 0; f < model->item(p)->rowCount(); ++f)
+            for (int l = 0; l < model->item(p)->child(f)->rowCount(); ++l)
+                lines << model->item(p)->child(f)->child(l)->data(Qt::UserRole + 1).toString();
+    lines.sort();
+    return lines;
+}
+
 QAction* actionWithId(QMenu* menu, int id)
 {
     for (QAction* action : menu->actions()) {
@@ -170,6 +195,10 @@ private:
     QString createProjectByDialog(const QString& name, bool withUserLib);
     QString output() const { return main()->outputPane()->getScintilla()->text(); }
     void checkConsistent(const QString& projectFolder);
+    // The bookmark page and its map hold exactly these bookmarks, and so does
+    // the store (or `stored`, where an unsaved document has moved them).
+    void checkBookmarks(const QStringList& expected, const QStringList& stored = {"same"});
+    void toggleBookmark(const QString& path, int line);
 
     MyTotalWindow* m_window = nullptr;
 };
@@ -320,6 +349,33 @@ void tst_ProjectCommands::checkConsistent(const QString& projectFolder)
     }
 }
 
+void tst_ProjectCommands::checkBookmarks(const QStringList& expected, const QStringList& stored)
+{
+    MyCommand* panel = main()->commandPanel();
+    QTRY_VERIFY(panel->bookMarkView() && panel->bookMarkIdle());
+    QCoreApplication::processEvents();
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    QCOMPARE(bookmarkPageLines(panel->bookMarkModel()), sortedExpected);
+    QCOMPARE(bookmarkLines(panel->bookMarkLoop()->map()), sortedExpected);
+    QStringList sortedStored = stored == QStringList{"same"} ? expected : stored;
+    sortedStored.sort();
+    QCOMPARE(bookmarkLines(SQLiteTool::GetInstance()->GetBookMarkData()), sortedStored);
+}
+
+void tst_ProjectCommands::toggleBookmark(const QString& path, int line)
+{
+    const int tab = main()->GetTabIndexFromToolTip(path);
+    QVERIFY2(tab >= 0, qPrintable(path));
+    main()->codeWidget()->setCurrentIndex(tab);
+    ManageDocument* doc = main()->GetDocFromTabIndex(tab);
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setCursorPosition(line, 0);
+    main()->addOrRemoveBookmark();
+    // Toggles closer than the panel's interval are posted at its end.
+    main()->commandPanel()->flushBookMarkRequests();
+}
+
 // ---------------------------------------------------------------------------
 
 void tst_ProjectCommands::projectRoad()
@@ -391,6 +447,15 @@ void tst_ProjectCommands::projectRoad()
     QVERIFY(main()->documents().contains(folder + "/qmr/src/helpers/a.lua"));
     checkConsistent(folder);
 
+    // Bookmarks in four saved files of the project.
+    SQLiteTool::GetInstance()->DelAllBookMarkData();
+    toggleBookmark(folder + "/qmr/src/main.lua", 0);
+    toggleBookmark(folder + "/qmr/src/util.lua", 0);
+    toggleBookmark(folder + "/qmr/ui/page.json", 1);
+    toggleBookmark(folder + "/qmr/src/helpers/a.lua", 0);
+    checkBookmarks({"Demo/qmr/src/main.lua:0", "Demo/qmr/src/util.lua:0", "Demo/qmr/ui/page.json:1",
+                    "Demo/qmr/src/helpers/a.lua:0"});
+
     // Loading them again: declined for the first, replaced for the second.
     QVERIFY(Fixture::writeBytes(outside.path() + "/notes.txt", "newer"));
     {
@@ -442,6 +507,12 @@ void tst_ProjectCommands::projectRoad()
     QCOMPARE(main()->GetDocFromTabIndex(toolsTab)->getScintilla()->text(), QStringLiteral("local unsaved = true\n"));
     QCOMPARE(treeItem({"Demo", "source files", "tools.lua"})->toolTip(), tools);
     QCOMPARE(breakpointFiles("Demo"), (QStringList{"qmr/src/helpers/a.lua", "qmr/src/tools.lua"}));
+    // The new text of the unsaved document carried its bookmark a line down;
+    // the store keeps the line of the saved file.
+    checkBookmarks({"Demo/qmr/src/main.lua:0", "Demo/qmr/src/tools.lua:1", "Demo/qmr/ui/page.json:1",
+                    "Demo/qmr/src/helpers/a.lua:0"},
+                   {"Demo/qmr/src/main.lua:0", "Demo/qmr/src/tools.lua:0", "Demo/qmr/ui/page.json:1",
+                    "Demo/qmr/src/helpers/a.lua:0"});
     checkConsistent(folder);
 
     // Renaming a folder moves the open documents below it.
@@ -453,6 +524,10 @@ void tst_ProjectCommands::projectRoad()
     QVERIFY(main()->documents().contains(folder + "/qmr/src/support/a.lua"));
     QVERIFY(treeItem({"Demo", "source files", "support", "a.lua"}));
     QCOMPARE(breakpointFiles("Demo"), (QStringList{"qmr/src/support/a.lua", "qmr/src/tools.lua"}));
+    checkBookmarks({"Demo/qmr/src/main.lua:0", "Demo/qmr/src/tools.lua:1", "Demo/qmr/ui/page.json:1",
+                    "Demo/qmr/src/support/a.lua:0"},
+                   {"Demo/qmr/src/main.lua:0", "Demo/qmr/src/tools.lua:0", "Demo/qmr/ui/page.json:1",
+                    "Demo/qmr/src/support/a.lua:0"});
     checkConsistent(folder);
 
     // Removing an open file closes it without asking; removing a folder
@@ -470,6 +545,8 @@ void tst_ProjectCommands::projectRoad()
     QVERIFY(!QFileInfo::exists(folder + "/qmr/src/support"));
     QVERIFY(!main()->documents().contains(folder + "/qmr/src/support/a.lua"));
     QVERIFY(output().contains("remove successfully"));
+    checkBookmarks({"Demo/qmr/src/main.lua:0", "Demo/qmr/src/tools.lua:1"},
+                   {"Demo/qmr/src/main.lua:0", "Demo/qmr/src/tools.lua:0"});
     checkConsistent(folder);
 
     // The group folders can be neither removed nor renamed.
@@ -497,6 +574,8 @@ void tst_ProjectCommands::projectRoad()
     // Breakpoints of removed files stay in the store; they follow the project.
     QVERIFY(breakpointFiles("Demo").isEmpty());
     QCOMPARE(breakpointFiles("Game"), (QStringList{"qmr/src/support/a.lua", "qmr/src/tools.lua"}));
+    checkBookmarks({"Game/qmr/src/main.lua:0", "Game/qmr/src/tools.lua:1"},
+                   {"Game/qmr/src/main.lua:0", "Game/qmr/src/tools.lua:0"});
     checkConsistent(game);
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 
@@ -511,6 +590,7 @@ void tst_ProjectCommands::projectRoad()
     QCOMPARE(tree()->rowCount(), 0);
     QVERIFY(main()->projects()->isEmpty());
     QCOMPARE(main()->codeWidget()->count(), 0);
+    checkBookmarks({});
     runList(7);
     QCOMPARE(list()->rowCount(), 0);
     main()->loadProject(game);
