@@ -11,11 +11,15 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QQueue>
+#include <QStandardItem>
 #include <QWidget>
+#include <memory>
 
 #include "commands/bookmarkloop.h"
 
 class BookmarkItemdelegate;
+class QDeadlineTimer;
 class DevIPsItemDelegate;
 class ManageDocument;
 class MyTreeView;
@@ -23,7 +27,6 @@ class QListView;
 class QModelIndex;
 class QPushButton;
 class QSplitter;
-class QStandardItem;
 class QStandardItemModel;
 class QTimer;
 class SQLiteTool;
@@ -95,8 +98,8 @@ public:
     // again.
     void stopBookMarkLoop();
     bool bookmarkTaskRunning() const;
-    // The map is loaded and every posted job is done (held-back requests
-    // aside).
+    // The map is loaded, every posted job is done (held-back requests aside)
+    // and the page shows it.
     bool bookMarkIdle() const;
     BookmarkLoop* bookMarkLoop() const { return m_bookmarks; }
     QStandardItemModel* bookMarkModel() const { return m_bookmarkModel; }
@@ -151,6 +154,7 @@ private slots:
     void OnDeleteBookMarkView(QString project, QString file);
     void OnBookMarkViewDoubleClicked(const QModelIndex& index);
     void onUpkeepApplied(BookmarkJob job);
+    void doPageWork();
 
 private:
     void togglePage(int page);
@@ -162,18 +166,36 @@ private:
     // Page 6: the frame a row names, when it is still a frame of the held tree.
     TValueComponent* heldFrame(qlonglong address) const;
     // Page 5.
+    // What the thread reported, applied to the page in order, a slice of
+    // time per pass of the event loop so the window stays responsive.
+    struct PageWork {
+        enum Kind { Build, Changed, Removed, Upkeep };
+        Kind kind = Changed;
+        QString project;
+        QString file;
+        BookmarkJob job;
+    };
+    void queuePageWork(const PageWork& work);
+    // Makes rows of the loaded map until the deadline; true when done.
+    bool buildBookMarkPage(const QDeadlineTimer& deadline);
+    void applyUpkeepToPage(const BookmarkJob& job);
     void CreateBookMarkView();
     void DeleteBookMarkModel(const QString& project, const QString& file);
     void postBookMarkJob(const BookmarkJob& job);
     void postBookMarkRequest(const BookMarkRequest& request);
     QStandardItem* bookMarkProjectRow(const QString& project) const;
     QStandardItem* bookMarkFileRow(QStandardItem* projectRow, const QString& value) const;
-    // The rows of one file made again from the map: added, rebuilt or removed
-    // (with the project row when it is left empty).
-    void syncBookMarkFile(const QString& project, const QString& file);
-    void syncBookMarkProject(const QString& project, bool rebuild);
-    void renameBookMarkFileRow(QStandardItem* projectRow, QStandardItem* row, const QString& project,
-                               const QString& file);
+    // The rows of one file (its row when known) brought in line with the
+    // map: added, updated or removed (with the project row when it is left
+    // empty).
+    void syncBookMarkFile(const QString& project, const QString& file, QStandardItem* row = nullptr);
+    void fillBookMarkFileRow(QStandardItem* row, const QList<BookMark>& records);
+    void syncBookMarkProject(const QString& project);
+    // File rows of oldProject whose key is from (a folder when it ends in
+    // "/", every file when empty) get project and the key with to in its
+    // place.
+    void renameBookMarkFileRows(const QString& project, const QString& oldProject, const QString& from,
+                                const QString& to);
     void removeBookMarkRowIfEmpty(QStandardItem* projectRow);
     void endBookMarkLoop();
 
@@ -203,4 +225,10 @@ private:
     QElapsedTimer m_bookmarkClock;
     QTimer* m_bookmarkTimer = nullptr;
     QList<BookMarkRequest> m_heldBookMarks;
+    QQueue<PageWork> m_pageWork;
+    QTimer* m_pageWorkTimer = nullptr;
+    BookMarkData m_buildSnapshot;
+    BookMarkData::const_iterator m_buildProject;
+    QMap<QString, QList<BookMark>>::const_iterator m_buildFile;
+    std::unique_ptr<QStandardItem> m_buildRow;
 };

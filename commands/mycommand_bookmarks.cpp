@@ -9,8 +9,11 @@
 #include "commands/mycommand.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +31,8 @@ namespace {
 const int kRefreshSpacingMs = 500;
 // How long the end of the panel waits for the bookmark thread's last jobs.
 const int kStopBoundMs = 3000;
+// The page's share of one pass of the event loop: a third of a frame.
+const int kPageSliceMs = 5;
 
 const int kValueRole = Qt::UserRole + 1;
 const int kLineMarkRole = Qt::UserRole + 2;
@@ -107,17 +112,80 @@ void MyCommand::OnBookMarkDataReady()
 {
     if (!m_bookmarks || m_bookmarkView)
         return;
-    const BookMarkData map = m_bookmarks->map();
-    for (auto project = map.constBegin(); project != map.constEnd(); ++project) {
-        QStandardItem* projectRow = makeProjectRow(project.key());
-        for (auto file = project->constBegin(); file != project->constEnd(); ++file) {
-            QStandardItem* fileRow = makeFileRow(project.key(), file.key());
-            fileRow->appendRows(makeLineRows(file.value()));
-            projectRow->appendRow(fileRow);
-        }
-        m_bookmarkModel->appendRow(projectRow);
-    }
     CreateBookMarkView();
+    // The rows are made from the map as it is now, a slice at a time; what
+    // the thread reports meanwhile comes after them.
+    m_buildSnapshot = m_bookmarks->map();
+    m_buildProject = m_buildSnapshot.constBegin();
+    m_buildFile = m_buildProject != m_buildSnapshot.constEnd() ? m_buildProject->constBegin()
+                                                                : QMap<QString, QList<BookMark>>::const_iterator();
+    PageWork work;
+    work.kind = PageWork::Build;
+    queuePageWork(work);
+}
+
+bool MyCommand::buildBookMarkPage(const QDeadlineTimer& deadline)
+{
+    while (m_buildProject != m_buildSnapshot.constEnd()) {
+        // A project's rows are made apart from the model and go in whole.
+        if (!m_buildRow)
+            m_buildRow.reset(makeProjectRow(m_buildProject.key()));
+        for (; m_buildFile != m_buildProject->constEnd(); ++m_buildFile) {
+            if (deadline.hasExpired())
+                return false;
+            QStandardItem* fileRow = makeFileRow(m_buildProject.key(), m_buildFile.key());
+            fileRow->appendRows(makeLineRows(m_buildFile.value()));
+            m_buildRow->appendRow(fileRow);
+        }
+        m_bookmarkModel->appendRow(m_buildRow.release());
+        ++m_buildProject;
+        if (m_buildProject != m_buildSnapshot.constEnd())
+            m_buildFile = m_buildProject->constBegin();
+    }
+    m_buildSnapshot.clear();
+    return true;
+}
+
+void MyCommand::queuePageWork(const PageWork& work)
+{
+    m_pageWork.enqueue(work);
+    if (!m_pageWorkTimer) {
+        m_pageWorkTimer = new QTimer(this);
+        m_pageWorkTimer->setObjectName(QStringLiteral("bookMarkPageWork"));
+        m_pageWorkTimer->setSingleShot(true);
+        m_pageWorkTimer->setInterval(0);
+        connect(m_pageWorkTimer, &QTimer::timeout, this, &MyCommand::doPageWork);
+    }
+    if (!m_pageWorkTimer->isActive())
+        m_pageWorkTimer->start();
+}
+
+void MyCommand::doPageWork()
+{
+    // A slice of at most about half a frame, then the event loop gets its
+    // turn; the rest follows at its next pass.
+    const QDeadlineTimer deadline(kPageSliceMs);
+    while (!m_pageWork.isEmpty() && !deadline.hasExpired()) {
+        const PageWork& work = m_pageWork.head();
+        switch (work.kind) {
+        case PageWork::Build:
+            if (!buildBookMarkPage(deadline))
+                continue;
+            break;
+        case PageWork::Changed:
+            syncBookMarkFile(work.project, work.file);
+            break;
+        case PageWork::Removed:
+            DeleteBookMarkModel(work.project, work.file);
+            break;
+        case PageWork::Upkeep:
+            applyUpkeepToPage(work.job);
+            break;
+        }
+        m_pageWork.dequeue();
+    }
+    if (!m_pageWork.isEmpty())
+        m_pageWorkTimer->start();
 }
 
 void MyCommand::CreateBookMarkView()
@@ -138,6 +206,8 @@ void MyCommand::CreateBookMarkView()
     m_bookmarkView->horizontalScrollBar()->setAttribute(Qt::WA_MouseTracking);
     m_bookmarkView->verticalScrollBar()->setAttribute(Qt::WA_MouseTracking);
     m_bookmarkView->setHeaderHidden(true);
+    // Every row is 28 pixels high: the view need not ask each one.
+    m_bookmarkView->setUniformRowHeights(true);
     m_bookmarkDelegate = new BookmarkItemdelegate(this);
     m_bookmarkView->setItemDelegate(m_bookmarkDelegate);
     m_bookmarkView->setModel(m_bookmarkModel);
@@ -181,15 +251,37 @@ void MyCommand::removeBookMarkRowIfEmpty(QStandardItem* projectRow)
         m_bookmarkModel->removeRow(projectRow->row());
 }
 
-void MyCommand::syncBookMarkFile(const QString& project, const QString& file)
+void MyCommand::fillBookMarkFileRow(QStandardItem* row, const QList<BookMark>& records)
+{
+    // Rows that already stand for the records are brought up to date where
+    // they differ; other rows are made again.
+    if (row->rowCount() != records.size()) {
+        row->removeRows(0, row->rowCount());
+        row->appendRows(makeLineRows(records));
+        return;
+    }
+    for (int i = 0; i < records.size(); ++i) {
+        QStandardItem* line = row->child(i);
+        std::unique_ptr<QStandardItem> made(makeLineRow(records.at(i)));
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), kValueRole}) {
+            const QVariant value = made->data(role);
+            if (line->data(role) != value)
+                line->setData(value, role);
+        }
+    }
+}
+
+void MyCommand::syncBookMarkFile(const QString& project, const QString& file, QStandardItem* row)
 {
     if (!m_bookmarkView)
         return;
     const QList<BookMark> records = m_bookmarks->records(project, file);
     const QString value = project + QLatin1Char('/') + file;
-    QStandardItem* projectRow = bookMarkProjectRow(project);
+    QStandardItem* projectRow = row ? row->parent() : bookMarkProjectRow(project);
+    if (!row)
+        row = bookMarkFileRow(projectRow, value);
     if (records.isEmpty()) {
-        if (QStandardItem* row = bookMarkFileRow(projectRow, value))
+        if (row)
             projectRow->removeRow(row->row());
         removeBookMarkRowIfEmpty(projectRow);
         return;
@@ -198,60 +290,110 @@ void MyCommand::syncBookMarkFile(const QString& project, const QString& file)
         projectRow = makeProjectRow(project);
         m_bookmarkModel->appendRow(projectRow);
     }
-    QStandardItem* row = bookMarkFileRow(projectRow, value);
     if (!row) {
         row = makeFileRow(project, file);
+        row->appendRows(makeLineRows(records));
         projectRow->appendRow(row);
-    } else {
-        row->removeRows(0, row->rowCount());
+        return;
     }
-    row->appendRows(makeLineRows(records));
+    fillBookMarkFileRow(row, records);
 }
 
-void MyCommand::syncBookMarkProject(const QString& project, bool rebuild)
+void MyCommand::syncBookMarkProject(const QString& project)
 {
     if (!m_bookmarkView)
         return;
-    // Rows of files the map no longer holds go; every file of the map gets
-    // its rows (made again with rebuild, else only where they are missing).
+    // Rows of files the map no longer holds go; files of the map without
+    // rows get them.
     const QStringList keys = m_bookmarks->fileKeys(project);
+    const QSet<QString> known(keys.begin(), keys.end());
+    const QString prefix = project + QLatin1Char('/');
+    QSet<QString> shown;
     if (QStandardItem* projectRow = bookMarkProjectRow(project)) {
-        const QString prefix = project + QLatin1Char('/');
         for (int row = projectRow->rowCount() - 1; row >= 0; --row) {
             const QString value = projectRow->child(row)->data(kValueRole).toString();
-            if (!value.startsWith(prefix) || !keys.contains(value.mid(prefix.size())))
+            const QString key = value.mid(prefix.size());
+            if (!value.startsWith(prefix) || !known.contains(key))
                 projectRow->removeRow(row);
+            else
+                shown.insert(key);
         }
         removeBookMarkRowIfEmpty(projectRow);
     }
-    QStandardItem* projectRow = bookMarkProjectRow(project);
     for (const QString& key : keys) {
-        if (rebuild || !bookMarkFileRow(projectRow, project + QLatin1Char('/') + key)) {
+        if (!shown.contains(key))
             syncBookMarkFile(project, key);
-            projectRow = bookMarkProjectRow(project);
-        }
     }
 }
 
-void MyCommand::renameBookMarkFileRow(QStandardItem* projectRow, QStandardItem* row, const QString& project,
-                                      const QString& file)
+void MyCommand::renameBookMarkFileRows(const QString& project, const QString& oldProject, const QString& from,
+                                       const QString& to)
 {
-    // A row already showing the new name gives way to the renamed one, as
-    // the new name's list does in the map.
-    QStandardItem* taken = bookMarkFileRow(projectRow, project + QLatin1Char('/') + file);
-    if (taken && taken != row)
-        projectRow->removeRow(taken->row());
-    setFileRowValue(row, project, file);
+    // The rows keep their places under their new names; their lines follow
+    // the map.  A row already showing a new name gives way to the renamed
+    // one, as that name's list does in the map.
+    QStandardItem* projectRow = bookMarkProjectRow(oldProject);
+    QSet<QString> renamed;
+    if (projectRow) {
+        const QString oldPrefix = oldProject + QLatin1Char('/') + from;
+        const bool prefixMatch = from.isEmpty() || from.endsWith(QLatin1Char('/'));
+        QList<QStandardItem*> moved;
+        QHash<QString, QStandardItem*> others;
+        for (int row = 0; row < projectRow->rowCount(); ++row) {
+            QStandardItem* fileRow = projectRow->child(row);
+            const QString value = fileRow->data(kValueRole).toString();
+            if (prefixMatch ? value.startsWith(oldPrefix) : value == oldPrefix)
+                moved.append(fileRow);
+            else
+                others.insert(value, fileRow);
+        }
+        for (QStandardItem* fileRow : qAsConst(moved)) {
+            const QString key = to + fileRow->data(kValueRole).toString().mid(oldPrefix.size());
+            if (QStandardItem* taken = others.take(project + QLatin1Char('/') + key))
+                projectRow->removeRow(taken->row());
+            setFileRowValue(fileRow, project, key);
+            renamed.insert(key);
+        }
+        if (oldProject != project) {
+            QStandardItem* taken = bookMarkProjectRow(project);
+            if (taken && taken != projectRow)
+                m_bookmarkModel->removeRow(taken->row());
+            projectRow->setText(project);
+        }
+        for (QStandardItem* fileRow : qAsConst(moved))
+            syncBookMarkFile(project, fileRow->data(kValueRole).toString().mid(project.size() + 1), fileRow);
+    }
+    // Files the page did not show yet under their new names.
+    for (const QString& key : m_bookmarks->fileKeys(project, to)) {
+        if (!renamed.contains(key))
+            syncBookMarkFile(project, key);
+    }
 }
 
 void MyCommand::OnUpdateBookMarkView(QString project, QString file)
 {
-    syncBookMarkFile(project, file);
+    PageWork work;
+    work.kind = PageWork::Changed;
+    work.project = project;
+    work.file = file;
+    queuePageWork(work);
 }
 
 void MyCommand::OnDeleteBookMarkView(QString project, QString file)
 {
-    DeleteBookMarkModel(project, file);
+    PageWork work;
+    work.kind = PageWork::Removed;
+    work.project = project;
+    work.file = file;
+    queuePageWork(work);
+}
+
+void MyCommand::onUpkeepApplied(BookmarkJob job)
+{
+    PageWork work;
+    work.kind = PageWork::Upkeep;
+    work.job = job;
+    queuePageWork(work);
 }
 
 void MyCommand::DeleteBookMarkModel(const QString& project, const QString& file)
@@ -263,7 +405,7 @@ void MyCommand::DeleteBookMarkModel(const QString& project, const QString& file)
     syncBookMarkFile(project, file);
 }
 
-void MyCommand::onUpkeepApplied(BookmarkJob job)
+void MyCommand::applyUpkeepToPage(const BookmarkJob& job)
 {
     if (!m_bookmarkView)
         return;
@@ -272,65 +414,30 @@ void MyCommand::onUpkeepApplied(BookmarkJob job)
         break;
     case BookmarkJob::DeleteProject:
     case BookmarkJob::DeleteDir:
-        syncBookMarkProject(job.project, false);
+        syncBookMarkProject(job.project);
         break;
     case BookmarkJob::DeleteFile:
     case BookmarkJob::DeleteOne:
         syncBookMarkFile(job.project, job.from);
         break;
-    case BookmarkJob::RenameProject: {
-        // The project row keeps its place under the new name.
-        QStandardItem* projectRow = bookMarkProjectRow(job.project);
-        if (projectRow) {
-            QStandardItem* taken = bookMarkProjectRow(job.to);
-            if (taken && taken != projectRow)
-                m_bookmarkModel->removeRow(taken->row());
-            projectRow->setText(job.to);
-            for (int row = 0; row < projectRow->rowCount(); ++row) {
-                QStandardItem* fileRow = projectRow->child(row);
-                const QString value = fileRow->data(kValueRole).toString();
-                setFileRowValue(fileRow, job.to, value.mid(job.project.size() + 1));
-            }
-        }
-        syncBookMarkProject(job.to, true);
-        syncBookMarkProject(job.project, false);
+    case BookmarkJob::RenameProject:
+        renameBookMarkFileRows(job.to, job.project, QString(), QString());
+        syncBookMarkProject(job.project);
         break;
-    }
-    case BookmarkJob::RenameFile: {
-        // The file row keeps its place under the new name.
-        QStandardItem* projectRow = bookMarkProjectRow(job.project);
-        if (QStandardItem* row = bookMarkFileRow(projectRow, job.project + QLatin1Char('/') + job.from))
-            renameBookMarkFileRow(projectRow, row, job.project, job.to);
-        syncBookMarkFile(job.project, job.to);
+    case BookmarkJob::RenameFile:
+        renameBookMarkFileRows(job.project, job.project, job.from, job.to);
         syncBookMarkFile(job.project, job.from);
         break;
-    }
-    case BookmarkJob::RenameDir: {
-        QStandardItem* projectRow = bookMarkProjectRow(job.project);
-        const QString oldPrefix = job.project + QLatin1Char('/') + job.from;
-        if (projectRow) {
-            QList<QStandardItem*> moved;
-            for (int row = 0; row < projectRow->rowCount(); ++row) {
-                QStandardItem* fileRow = projectRow->child(row);
-                if (fileRow->data(kValueRole).toString().startsWith(oldPrefix))
-                    moved.append(fileRow);
-            }
-            for (QStandardItem* fileRow : qAsConst(moved)) {
-                const QString rest = fileRow->data(kValueRole).toString().mid(oldPrefix.size());
-                renameBookMarkFileRow(projectRow, fileRow, job.project, job.to + rest);
-            }
-        }
-        for (const QString& key : m_bookmarks->fileKeys(job.project, job.to))
-            syncBookMarkFile(job.project, key);
+    case BookmarkJob::RenameDir:
+        renameBookMarkFileRows(job.project, job.project, job.from, job.to);
         for (const QString& key : m_bookmarks->fileKeys(job.project, job.from))
             syncBookMarkFile(job.project, key);
         break;
-    }
     case BookmarkJob::DeleteAll:
         m_bookmarkModel->removeRows(0, m_bookmarkModel->rowCount());
         // Requests the thread took after the removal are shown again.
         for (const QString& project : m_bookmarks->map().keys())
-            syncBookMarkProject(project, false);
+            syncBookMarkProject(project);
         break;
     }
 }
@@ -470,7 +577,7 @@ bool MyCommand::bookmarkTaskRunning() const
 
 bool MyCommand::bookMarkIdle() const
 {
-    return m_bookmarks && m_bookmarks->isIdle();
+    return m_bookmarks && m_bookmarks->isIdle() && m_pageWork.isEmpty();
 }
 
 void MyCommand::endBookMarkLoop()

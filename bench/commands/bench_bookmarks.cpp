@@ -1,0 +1,289 @@
+// Bookmarks, 10,000 of them in 500 files of one project, with the side
+// panel's page built over them:
+//  - a folder gets a new name that changes 1,000 records: the panel's whole
+//    upkeep (map, page and store, through its bookmark thread) against the
+//    same change as one transaction through the sqlite3 command, on a copy
+//    of the same database;
+//  - the GUI thread while the bookmark thread works through a stream of
+//    toggles in 40 documents and folder renames: the longest time the GUI
+//    thread did not come back to its event loop (best of three runs),
+//    against the 16 ms of one frame.
+//   bench bookmark_folder_rename: <ratio>x vs sqlite3 command (target <= 3)
+//   bench bookmark_gui_stall: <ratio>x vs 16 ms frame budget (target <= 1)
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSplitter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <time.h>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "commands/mycommand.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
+#include "shell/seams.h"
+
+namespace {
+
+const int kFiles = 500;
+const int kPerFile = 20;
+// Files 0 to 49 lie in the folder that is renamed: 1,000 records.
+const int kInFolder = 50;
+const char kProject[] = "Bench";
+
+QString fileKey(int i)
+{
+    return i < kInFolder ? QStringLiteral("qmr/src/big/f%1.lua").arg(i) : QStringLiteral("qmr/src/other/f%1.lua").arg(i);
+}
+
+bool makeDatabase(const QString& path)
+{
+    SQLiteTool store(path);
+    if (!store.isConnected())
+        return false;
+    for (int i = 0; i < kFiles; ++i) {
+        QList<BookMark> records;
+        for (int line = 0; line < kPerFile; ++line)
+            records.append(BookMark(kProject, fileKey(i), line * 3, QStringLiteral("local value%1 = %2").arg(line).arg(i)));
+        store.UpdateBookData(records);
+    }
+    store.closeConnection();
+    return true;
+}
+
+QStringList dump(const QString& path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_dump"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT projectname, filename, line, content FROM BookMark"), db);
+            while (query.next())
+                rows << query.value(0).toString() + '|' + query.value(1).toString() + '|' + query.value(2).toString()
+                            + '|' + query.value(3).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_dump"));
+    rows.sort();
+    return rows;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The reference: the sqlite3 command, one transaction.
+double sqliteRename(const QString& path, const QString& from, const QString& to, bool* ok)
+{
+    const QString sql = QStringLiteral("BEGIN;\nUPDATE BookMark SET filename = '%2' || substr(filename, %3) "
+                                       "WHERE projectname = '%4' AND substr(filename, 1, %5) = '%1';\nCOMMIT;\n")
+                            .arg(from, to)
+                            .arg(from.size() + 1)
+                            .arg(QLatin1String(kProject))
+                            .arg(from.size());
+    QElapsedTimer clock;
+    clock.start();
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path});
+    sqlite.write(sql.toUtf8());
+    sqlite.closeWriteChannel();
+    *ok = sqlite.waitForFinished(30000) && sqlite.exitCode() == 0;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+struct Panel {
+    QSplitter splitter;
+    MyCommand* panel = nullptr;
+    explicit Panel(SQLiteTool* store)
+    {
+        splitter.addWidget(new QWidget);
+        panel = new MyCommand(&splitter, &splitter);
+        splitter.addWidget(panel);
+        splitter.resize(1000, 700);
+        panel->setBookMarkStore(store);
+        panel->initBookMarkView();
+        panel->setCurrentWidget(5);
+        splitter.show();
+    }
+    void settle()
+    {
+        while (!(panel->bookMarkView() && panel->bookMarkIdle()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    }
+};
+
+int pageLines(QStandardItemModel* model)
+{
+    int lines = 0;
+    for (int p = 0; p < model->rowCount(); ++p)
+        for (int f = 0; f < model->item(p)->rowCount(); ++f)
+            lines += model->item(p)->child(f)->rowCount();
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
+    QTemporaryDir dir;
+    const QString ours = dir.path() + "/ours.db";
+    const QString theirs = dir.path() + "/theirs.db";
+    if (!makeDatabase(ours) || !QFile::copy(ours, theirs)) {
+        std::fprintf(stderr, "bookmarks: cannot make the database\n");
+        return 1;
+    }
+
+    // --- folder rename
+    std::unique_ptr<SQLiteTool> store(new SQLiteTool(ours));
+    auto panel = std::make_unique<Panel>(store.get());
+    panel->settle();
+    if (pageLines(panel->panel->bookMarkModel()) != kFiles * kPerFile) {
+        std::fprintf(stderr, "bookmarks: the page lacks rows\n");
+        return 1;
+    }
+    std::vector<double> oursMs;
+    std::vector<double> theirsMs;
+    QString from = QStringLiteral("qmr/src/big/");
+    QString to = QStringLiteral("qmr/src/large/");
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        panel->panel->UpdateDirBookmarkData(kProject, from, to);
+        panel->settle();
+        oursMs.push_back(clock.nsecsElapsed() / 1e6);
+        bool ok = false;
+        theirsMs.push_back(sqliteRename(theirs, from, to, &ok));
+        if (!ok) {
+            std::fprintf(stderr, "bookmarks: the sqlite3 command failed\n");
+            return 1;
+        }
+        std::swap(from, to);
+    }
+    const QStringList oursRows = dump(ours);
+    if (oursRows != dump(theirs) || oursRows.size() != kFiles * kPerFile
+        || panel->panel->bookMarkLoop()->fileKeys(kProject, from).size() != kInFolder
+        || pageLines(panel->panel->bookMarkModel()) != kFiles * kPerFile) {
+        std::fprintf(stderr, "bookmarks: the two sides differ after the renames\n");
+        return 1;
+    }
+    const double renameOurs = median(oursMs);
+    const double renameTheirs = median(theirsMs);
+
+    // --- the GUI thread while the bookmark thread works
+    std::vector<std::unique_ptr<QWidget>> hosts;
+    std::vector<ManageDocument*> docs;
+    for (int i = 0; i < 40; ++i) {
+        hosts.emplace_back(new QWidget);
+        const QString path = QStringLiteral("/work/%1/%2").arg(QLatin1String(kProject), fileKey(100 + i));
+        auto* doc = new ManageDocument(hosts.back().get(), path, nullptr, QFont(), QColor(Qt::black), nullptr,
+                                       hosts.back().get());
+        QString text;
+        for (int line = 0; line < 200; ++line)
+            text += QStringLiteral("local value%1 = %1\n").arg(line);
+        doc->getScintilla()->setText(text);
+        for (int line = 0; line < kPerFile; ++line) {
+            doc->getScintilla()->setCursorPosition(line * 3, 0);
+            doc->addOrRemoveBookmark();
+        }
+        docs.push_back(doc);
+    }
+    // A stream of toggles, each written to the store, and every 50th post a
+    // folder rename of 1,000 records; a tick every millisecond on the GUI
+    // thread: a late tick is time the thread spent away from its event loop.
+    // The machine's other load adds spikes of its own, so the stream runs
+    // three times and the best run counts; a wait on the bookmark thread
+    // would show in every run.
+    QString folder = from;
+    auto stream = [&](double* cpuWorstMs) {
+        qint64 worstNs = 0;
+        double cpuWorst = 0;
+        QElapsedTimer sinceTick;
+        timespec cpuAtTick{};
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&]() {
+            timespec cpu;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            if (sinceTick.isValid()) {
+                worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
+                cpuWorst = std::max(cpuWorst, (cpu.tv_sec - cpuAtTick.tv_sec) * 1e3 + (cpu.tv_nsec - cpuAtTick.tv_nsec) / 1e6);
+            }
+            cpuAtTick = cpu;
+            sinceTick.restart();
+        });
+        int step = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&]() {
+            ManageDocument* doc = docs[step % docs.size()];
+            doc->getScintilla()->setCursorPosition(1 + (step % 150), 0);
+            doc->addOrRemoveBookmark();
+            panel->panel->updateBookMark(doc, true, true);
+            if (step % 50 == 25) {
+                const QString next = folder == from ? QStringLiteral("qmr/src/x/") : from;
+                panel->panel->UpdateDirBookmarkData(kProject, folder, next);
+                folder = next;
+            }
+            ++step;
+        });
+        tick.start(1);
+        driver.start(2);
+        while (step < 600)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        driver.stop();
+        while (!panel->panel->bookMarkIdle())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        tick.stop();
+        *cpuWorstMs = cpuWorst;
+        return worstNs / 1e6;
+    };
+    std::vector<double> stalls;
+    std::vector<double> cpuStalls;
+    for (int run = 0; run < 3; ++run) {
+        double cpu = 0;
+        stalls.push_back(stream(&cpu));
+        cpuStalls.push_back(cpu);
+    }
+    // The map, the page and the store agree after all of it.
+    panel->settle();
+    const BookMarkData map = panel->panel->bookMarkLoop()->map();
+    int mapLines = 0;
+    for (const auto& files : map)
+        for (const auto& records : files)
+            mapLines += records.size();
+    if (mapLines != dump(ours).size() || mapLines != pageLines(panel->panel->bookMarkModel())) {
+        std::fprintf(stderr, "bookmarks: map, page and store differ after the stream\n");
+        return 1;
+    }
+    const double stallMs = *std::min_element(stalls.begin(), stalls.end());
+
+    panel.reset();
+    std::fprintf(stderr,
+                 "bookmark_folder_rename: panel %.2f ms, sqlite3 command %.2f ms (median of 7)\n"
+                 "bookmark_gui_stall: longest time away from the event loop per run %.2f, %.2f, %.2f ms "
+                 "(GUI thread's own time %.2f, %.2f, %.2f ms)\n",
+                 renameOurs, renameTheirs, stalls[0], stalls[1], stalls[2], cpuStalls[0], cpuStalls[1], cpuStalls[2]);
+    std::printf("bench bookmark_folder_rename: %.2fx vs sqlite3 command (target <= 3)\n", renameOurs / renameTheirs);
+    std::printf("bench bookmark_gui_stall: %.2fx vs 16 ms frame budget (target <= 1)\n", stallMs / 16.0);
+    return 0;
+}
