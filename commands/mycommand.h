@@ -182,6 +182,8 @@ private:
     void CreateBookMarkView();
     void DeleteBookMarkModel(const QString& project, const QString& file);
     void postBookMarkJob(const BookmarkJob& job);
+    void postUpkeep(BookmarkJob::Kind kind, const QString& project = QString(), const QString& from = QString(),
+                    const QString& to = QString(), int line = 0);
     void postBookMarkRequest(const BookMarkRequest& request);
     QStandardItem* bookMarkProjectRow(const QString& project) const;
     QStandardItem* bookMarkFileRow(QStandardItem* projectRow, const QString& value) const;

@@ -12,13 +12,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
-#include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "commands/apiindex.h"
+#include "commands/panelstyle.h"
 #include "editor/bookmarkitemdelegate.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
@@ -199,12 +199,7 @@ void MyCommand::CreateBookMarkView()
         "QTreeView#bookMarkView::item:selected{background:#0090ff;color:white;}"
         "QTreeView#bookMarkView::item:hover{color:white;}"
         "QTreeView#bookMarkView::indicator{width: 120px;}"));
-    m_bookmarkView->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("border-image:url(:/images/images/horizal_scroll_back_icon.png);border: 1px solid black;"));
-    m_bookmarkView->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("border-image:url(:/images/images/vertical_scroll_back_icon.png);border: 1px solid black;"));
-    m_bookmarkView->horizontalScrollBar()->setAttribute(Qt::WA_MouseTracking);
-    m_bookmarkView->verticalScrollBar()->setAttribute(Qt::WA_MouseTracking);
+    setPanelScrollBars(m_bookmarkView, true);
     m_bookmarkView->setHeaderHidden(true);
     // Every row is 28 pixels high: the view need not ask each one.
     m_bookmarkView->setUniformRowHeights(true);
@@ -599,96 +594,65 @@ void MyCommand::endBookMarkLoop()
 // ---------------------------------------------------------------------------
 // Renames and removals
 
-void MyCommand::DeleteProjectMarkView(const QString& project)
+void MyCommand::postUpkeep(BookmarkJob::Kind kind, const QString& project, const QString& from, const QString& to,
+                           int line)
 {
+    // Requests held back for the interval are older: they go first.
     flushBookMarkRequests();
     BookmarkJob job;
-    job.kind = BookmarkJob::DeleteProject;
+    job.kind = kind;
     job.project = project;
+    job.from = from;
+    job.to = to;
+    job.line = line;
     postBookMarkJob(job);
+}
+
+void MyCommand::DeleteProjectMarkView(const QString& project)
+{
+    postUpkeep(BookmarkJob::DeleteProject, project);
 }
 
 void MyCommand::DeleteDirMarkView(const QString& project, const QString& folder)
 {
     // An empty folder would name every file of the project.
-    if (folder.isEmpty())
-        return;
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::DeleteDir;
-    job.project = project;
-    job.from = folder;
-    postBookMarkJob(job);
+    if (!folder.isEmpty())
+        postUpkeep(BookmarkJob::DeleteDir, project, folder);
 }
 
 void MyCommand::DeleteFileMarkView(const QString& project, const QString& file)
 {
     // An empty file would name every file of the project.
-    if (file.isEmpty())
-        return;
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::DeleteFile;
-    job.project = project;
-    job.from = file;
-    postBookMarkJob(job);
+    if (!file.isEmpty())
+        postUpkeep(BookmarkJob::DeleteFile, project, file);
 }
 
 void MyCommand::DeleteOneBookMarkData(const QString& project, const QString& file, int line)
 {
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::DeleteOne;
-    job.project = project;
-    job.from = file;
-    job.line = line;
-    postBookMarkJob(job);
+    postUpkeep(BookmarkJob::DeleteOne, project, file, QString(), line);
 }
 
 void MyCommand::UpdateProjectBookmarkData(const QString& oldName, const QString& newName)
 {
-    if (oldName == newName)
-        return;
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::RenameProject;
-    job.project = oldName;
-    job.to = newName;
-    postBookMarkJob(job);
+    if (oldName != newName)
+        postUpkeep(BookmarkJob::RenameProject, oldName, QString(), newName);
 }
 
 void MyCommand::UpdateFileBookmarkData(const QString& project, const QString& oldFile, const QString& newFile)
 {
-    if (oldFile == newFile)
-        return;
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::RenameFile;
-    job.project = project;
-    job.from = oldFile;
-    job.to = newFile;
-    postBookMarkJob(job);
+    if (oldFile != newFile)
+        postUpkeep(BookmarkJob::RenameFile, project, oldFile, newFile);
 }
 
 void MyCommand::UpdateDirBookmarkData(const QString& project, const QString& oldFolder, const QString& newFolder)
 {
-    if (oldFolder == newFolder || oldFolder.isEmpty())
-        return;
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::RenameDir;
-    job.project = project;
-    job.from = oldFolder;
-    job.to = newFolder;
-    postBookMarkJob(job);
+    if (oldFolder != newFolder && !oldFolder.isEmpty())
+        postUpkeep(BookmarkJob::RenameDir, project, oldFolder, newFolder);
 }
 
 void MyCommand::DeleteAllBookMarkData()
 {
-    flushBookMarkRequests();
-    BookmarkJob job;
-    job.kind = BookmarkJob::DeleteAll;
-    postBookMarkJob(job);
+    postUpkeep(BookmarkJob::DeleteAll);
 }
 
 QString MyCommand::GetPreviousFile(const QString& path) const

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QListView>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "commands/devipsitemdelegate.h"
+#include "commands/panelstyle.h"
 #include "commands/saveddevices.h"
 #include "device/tvaluecomponent.h"
 
@@ -28,10 +28,7 @@ void applyPanelListStyle(QListView* view, QWidget* page)
         "QListView::item:selected:active{background:#0090ff;color:white;}"
         "QListView::item:selected:!active{background:#0090ff;color:white;}"
         "QListView::item:hover{background:transparent;color:white;}"));
-    view->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("border-image:url(:/images/images/horizal_scroll_back_icon.png);border: 1px solid black;"));
-    view->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("border-image:url(:/images/images/vertical_scroll_back_icon.png);border: 1px solid black;"));
+    setPanelScrollBars(view, false);
     view->setSpacing(0);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(page);

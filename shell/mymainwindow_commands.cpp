@@ -12,7 +12,6 @@
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QScrollBar>
 #include <QTimer>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -27,6 +26,7 @@
 #include "commands/mycommand.h"
 #include "commands/myfilterproxymodel.h"
 #include "commands/mylineedit.h"
+#include "commands/panelstyle.h"
 #include "commands/uicommandparser_standin.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
@@ -59,12 +59,7 @@ CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction
                                                "border-right-color:transparent;border-top-color:transparent;}")
                               + selector + QStringLiteral("::item:selected{background:#0090ff;color:white;}")
                               + selector + QStringLiteral("::item:hover{color:white;}"));
-    built.tree->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("border-image:url(:/images/images/horizal_scroll_back_icon.png);border: 1px solid black;"));
-    built.tree->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("border-image:url(:/images/images/vertical_scroll_back_icon.png);border: 1px solid black;"));
-    built.tree->horizontalScrollBar()->setMouseTracking(true);
-    built.tree->verticalScrollBar()->setMouseTracking(true);
+    setPanelScrollBars(built.tree, true);
     built.tree->setHeaderHidden(true);
     if (!apiPage)
         built.tree->setExpandsOnDoubleClick(false);
