@@ -606,8 +606,9 @@ void MyMainWindow::connectSlot()
             Qt::BlockingQueuedConnection);
     connect(this, SIGNAL(stopRun()), m_runScriptAction, SLOT(OnStopRun()), Qt::BlockingQueuedConnection);
     connect(this, SIGNAL(runScript()), m_runScriptAction, SLOT(OnRunScript()));
-    connect(m_debugScriptAction, SIGNAL(sendScript(QString, bool*)), m_runScriptAction, SLOT(OnSendScript(QString, bool*)),
-            Qt::BlockingQueuedConnection);
+    // The debugger hands its package to the link worker and waits, bounded,
+    // for it to be sent.
+    m_debugScriptAction->setLinkWorker(m_runScriptAction);
 
     // Debugger worker and debug tool bar.
     connect(m_debugScriptAction, SIGNAL(startAction(ActionType, QString)), this, SLOT(startAction(ActionType, QString)),

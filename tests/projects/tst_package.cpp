@@ -253,11 +253,12 @@ void tst_Package::debugPackage()
     QCOMPARE(manifest.value("clib_entries").toArray().size(), 1);
 
     const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"));
-    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.mobdebug\").start(\"" + ip
-        + "\", 8173)\nrequire(\"" + module + "\")\n";
+    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.client\").start(\"" + ip
+        + "\", 8173)\nrequire(\"" + module + "\")\nrequire(\"vorndebug.client\").finish()\n";
     QCOMPARE(QString::fromUtf8(inner.value("vorndebug.lua")), start);
     QVERIFY(inner.contains("vorndebug/"));
-    QVERIFY(inner.contains("vorndebug/mobdebug.lua"));
+    QVERIFY(inner.contains("vorndebug/client.lua"));
+    QVERIFY(inner.contains("vorndebug/wire.lua"));
     QVERIFY(inner.contains("vorndebug/socket/"));
     QVERIFY(inner.contains("vorndebug/socket/http.lua"));
     // The project's own entry script travels as it is.
