@@ -24,12 +24,6 @@ DebugScriptWindow::~DebugScriptWindow() = default;
 
 namespace {
 
-DebugScriptAction::BreakpointReader& breakpointReader()
-{
-    static DebugScriptAction::BreakpointReader reader;
-    return reader;
-}
-
 QString texts(const char* context, const char* text)
 {
     return QCoreApplication::translate(context, text);
@@ -261,11 +255,6 @@ DebugScriptAction::~DebugScriptAction()
     closeInterpreter();
 }
 
-void DebugScriptAction::setBreakpointReader(const BreakpointReader& reader)
-{
-    breakpointReader() = reader;
-}
-
 void DebugScriptAction::setJob(const Job& job)
 {
     QMutexLocker lock(&m_jobLock);
@@ -292,6 +281,8 @@ void DebugScriptAction::closeInterpreter()
 void DebugScriptAction::OnFinish()
 {
     closeInterpreter();
+    // The store keeps a connection per thread; this thread is ending.
+    SQLiteTool::GetInstance()->closeConnection();
     m_running.store(false);
     requestStop();
 }
@@ -370,11 +361,18 @@ void DebugScriptAction::flushChanges()
         changes.swap(m_pending);
         m_inCall = false;
     }
-    for (const Change& c : qAsConst(changes)) {
-        if (!m_lua)
-            return;
-        call_func_breakpoint(m_lua, c.file.toUtf8().constData(), c.line, c.on);
-    }
+    for (const Change& c : qAsConst(changes))
+        applyChange(c);
+}
+
+void DebugScriptAction::applyChange(const Change& change)
+{
+    if (!m_lua)
+        return;
+    if (change.all)
+        call_table_func(m_lua, "ide", "DelAllbreakpoints");
+    else
+        call_func_breakpoint(m_lua, change.file.toUtf8().constData(), change.line, change.on);
 }
 
 void DebugScriptAction::OnContinueDebugScript()
@@ -410,7 +408,6 @@ void DebugScriptAction::OnDelAllBreakPoints()
 {
     if (m_lua)
         call_table_func(m_lua, "ide", "DelAllbreakpoints");
-    SQLiteTool::GetInstance()->DelAllBreakPointData();
 }
 
 void DebugScriptAction::OnAddOrRemoveBreakpoint(bool on, QString file, int line)
@@ -424,7 +421,16 @@ bool DebugScriptAction::AddOrRemoveBreakpointSysn(bool on, QString file, int lin
     QMutexLocker lock(&m_queueLock);
     if (!m_inCall)
         return false;
-    m_pending.append({file, line, on});
+    m_pending.append({file, line, on, false});
+    return true;
+}
+
+bool DebugScriptAction::DelAllBreakPointsSysn()
+{
+    QMutexLocker lock(&m_queueLock);
+    if (!m_inCall)
+        return false;
+    m_pending.append({QString(), 0, false, true});
     return true;
 }
 
@@ -445,7 +451,7 @@ bool DebugScriptAction::CheckWhenRunning()
                 changes.swap(m_pending);
             }
             for (const Change& c : qAsConst(changes))
-                call_func_breakpoint(m_lua, c.file.toUtf8().constData(), c.line, c.on);
+                applyChange(c);
         }
     }
     return m_ended.load();
@@ -456,18 +462,20 @@ void DebugScriptAction::ReSetBreakpoints()
     qInfo("ReSetBreakpoints");
     const QString projectFolder = QFileInfo(job().projectFile).absolutePath();
     const QString project = projectFolder.mid(projectFolder.lastIndexOf(QLatin1Char('/')) + 1);
-    const BreakpointReader& reader = breakpointReader();
-    const QList<QPair<QString, int>> stored = reader ? reader(project) : QList<QPair<QString, int>>();
-    for (const auto& entry : stored) {
-        if (!m_lua)
-            return;
-        // The key is the path below the project folder (qmr/src/...); the
-        // script counts files from the project's src folder.
-        const QString srcPrefix = ManageProject::sQmrDir + QLatin1Char('/') + ManageProject::sSrcDir + QLatin1Char('/');
-        if (!entry.first.startsWith(srcPrefix))
+    const BookMarkData stored = SQLiteTool::GetInstance()->GetBreakPointData();
+    // Keys are paths below the project folder; the script names files by
+    // their path below the project's script folder.
+    const QString srcPrefix = ManageProject::sQmrDir + QLatin1Char('/') + ManageProject::sSrcDir + QLatin1Char('/');
+    const QMap<QString, QList<BookMark>> files = stored.value(project);
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        if (!file.key().startsWith(srcPrefix))
             continue;
-        const QString file = entry.first.mid(srcPrefix.size());
-        call_func_breakpoint(m_lua, file.toUtf8().constData(), entry.second + 1, true);
+        const QByteArray name = file.key().mid(srcPrefix.size()).toUtf8();
+        for (const BookMark& mark : file.value()) {
+            if (!m_lua)
+                return;
+            call_func_breakpoint(m_lua, name.constData(), mark.line + 1, true);
+        }
     }
 }
 

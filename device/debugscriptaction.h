@@ -71,6 +71,9 @@ public:
     // OnAddOrRemoveBreakpoint instead).  file: below the project's src
     // folder; line: from 1.
     bool AddOrRemoveBreakpointSysn(bool on, QString file, int line);
+    // The same for "delete all breakpoints" (false: use OnDelAllBreakPoints).
+    // The window deletes the stored breakpoints itself, at once.
+    bool DelAllBreakPointsSysn();
 
     // Bodies of three callbacks (worker thread, inside a script call).
     void ReSetBreakpoints();
@@ -79,11 +82,6 @@ public:
 
     // Worker thread: the session's Lua state, null between sessions.
     lua_State* interpreter() const { return m_lua; }
-
-    // The stored breakpoints of a project (folder name): file key (path below
-    // the project folder) and line from 0, in the store's order.
-    using BreakpointReader = std::function<QList<QPair<QString, int>>(const QString& project)>;
-    static void setBreakpointReader(const BreakpointReader& reader);
 
     // How long the worker waits for the window and the link worker (ms).
     static constexpr int kWindowCallBoundMs = 60000;
@@ -113,7 +111,9 @@ private:
         QString file;
         int line;
         bool on;
+        bool all;  // delete every breakpoint (file, line and on unused)
     };
+    void applyChange(const Change& change);
 
     void closeInterpreter();
     // A call of the script that may let the debuggee run; breakpoint changes

@@ -14,6 +14,7 @@
 
 #include "device/debugscriptaction.h"
 #include "device/tvaluecomponent.h"
+#include "editor/sqlitetool.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "shell/seams.h"
@@ -240,13 +241,12 @@ void tst_DebugScriptAction::init()
     QVERIFY(copyDirectoryFiles(real + "/socket", m_program->filePath("lualibs/socket"), true));
     Seams::setProgramDir(m_program->path());
     ManageProject::SetLocalIp("127.0.0.7");
-    DebugScriptAction::setBreakpointReader({});
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
 }
 
 void tst_DebugScriptAction::cleanup()
 {
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
-    DebugScriptAction::setBreakpointReader({});
 }
 
 void tst_DebugScriptAction::writeStub(const QByteArray& text)
@@ -307,8 +307,8 @@ void tst_DebugScriptAction::start_data()
         << QStringList{startCall, "stack false arg must be or table", "stack false arg must be or table"};
     QTest::newRow("stored breakpoints, lines from 1 below src")
         << stub("lua_vorn_debug_reSetBreakpoints()\nreturn true") << QList<int>() << started
-        << QStringList{startCall, "breakpoint main.lua 1 true integer", "breakpoint main.lua 10 true integer",
-                       "breakpoint game/src/run.lua 5 true integer"};
+        << QStringList{startCall, "breakpoint game/src/run.lua 5 true integer", "breakpoint main.lua 1 true integer",
+                       "breakpoint main.lua 10 true integer"};
 }
 
 void tst_DebugScriptAction::start()
@@ -319,13 +319,14 @@ void tst_DebugScriptAction::start()
     QFETCH(QStringList, calls);
     if (!script.isNull())
         writeStub(script);
-    DebugScriptAction::setBreakpointReader([](const QString& project) {
-        // Another project's, and a file outside src, must not be sent.
-        if (project != "Demo")
-            return QList<QPair<QString, int>>{{"qmr/src/other.lua", 1}};
-        return QList<QPair<QString, int>>{
-            {"qmr/src/main.lua", 0}, {"qmr/src/main.lua", 9}, {"qmr/ui/main.json", 2}, {"qmr/src/game/src/run.lua", 4}};
-    });
+    // Another project's, and a file outside src, must not be sent.
+    const QList<QList<BookMark>> stored{
+        {{"Demo", "qmr/src/main.lua", 0, "a"}, {"Demo", "qmr/src/main.lua", 9, "b"}},
+        {{"Demo", "qmr/ui/main.json", 2, "c"}},
+        {{"Demo", "qmr/src/game/src/run.lua", 4, "d"}},
+        {{"Other", "qmr/src/other.lua", 1, "e"}}};
+    for (QList<BookMark> records : stored)
+        SQLiteTool::GetInstance()->UpdateBreakPointData(records);
     Session s;
     s.action.setJob({m_work->filePath("Demo/Demo.qmrproj"), "127.0.0.1", "127.0.0.9"});
     s.start();
@@ -398,13 +399,15 @@ void tst_DebugScriptAction::changesWhileRunningArriveInOrder()
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(false, "a.lua", 3));
     QTest::qWait(50);
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "b/c.lua", 7));
+    QVERIFY(s.action.DelAllBreakPointsSysn());
     QTest::qWait(50);
     s.action.setEnded();
     QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
     QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "breakpoint a.lua 3 true integer",
                                      "breakpoint a.lua 3 false integer", "breakpoint b/c.lua 7 true integer",
-                                     "ended after polls true"}));
+                                     "DelAllbreakpoints", "ended after polls true"}));
     QVERIFY(!s.action.AddOrRemoveBreakpointSysn(true, "late.lua", 1));
+    QVERIFY(!s.action.DelAllBreakPointsSysn());
 }
 
 void tst_DebugScriptAction::changesQueuedLateArriveWhenTheCallReturns()
