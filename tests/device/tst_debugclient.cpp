@@ -20,6 +20,7 @@
 #include "projects/manageproject.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/device/debugfixture.h"
 #include "tests/device/standinfixture.h"
 
 namespace {
@@ -38,28 +39,6 @@ const QByteArray kMain = "local t = {a = 1, b = {c = 'x'}}\n"  // 1
                          "while true do\n"                      // 12
                          "  spins = spins + 1\n"                // 13
                          "end\n";                               // 14
-
-class FakeWindow : public QObject, public DebugScriptWindow
-{
-    Q_OBJECT
-public:
-    void saveDebugProjectFiles(const QString&) override {}
-};
-
-// The device-link worker's stand-in for the door tests: it takes the
-// package and keeps it.
-class KeepingLink : public QObject
-{
-    Q_OBJECT
-public:
-    QString package;
-public slots:
-    void OnSendScript(QString path, bool* ok)
-    {
-        package = path;
-        *ok = true;
-    }
-};
 
 // One frame of the stack as the test reads it.
 struct Frame
@@ -90,7 +69,7 @@ public:
     MenuActionThread linkThread;
     DebugScriptAction debugger;
     MenuActionThread debugThread;
-    FakeWindow window;
+    DebugFixture::Window window;
     QList<int> statuses;
     QStringList events;
     QList<std::shared_ptr<TValueComponent>> stacks;
@@ -171,6 +150,9 @@ private slots:
 
 private:
     QString makeProject(const QByteArray& main);
+    // Starts a session whose package goes nowhere: the debug script then
+    // waits on listen for a client from phone.
+    void waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone);
     std::unique_ptr<QTemporaryDir> m_work;
 };
 
@@ -198,13 +180,16 @@ void tst_DebugClient::cleanup()
 
 QString tst_DebugClient::makeProject(const QByteArray& main)
 {
-    ManageProject p;
-    const QString file = m_work->filePath("Demo/Demo.qmrproj");
-    p.createMyProject(file, false);
-    QFile f(p.getSourcePath() + "/main.lua");
-    f.open(QIODevice::WriteOnly);
-    f.write(main);
-    return file;
+    return DebugFixture::makeProject(m_work->path(), main);
+}
+
+void tst_DebugClient::waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone)
+{
+    rig.debugger.setLinkWorker(&link);
+    rig.debugger.setJob({makeProject("print(1)\n"), listen, phone});
+    ActionThread::start(&rig.debugThread, &rig.debugger);
+    emit rig.debugScript();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:success"), 10000);
 }
 
 void tst_DebugClient::debugsAProjectOnThePhone()
@@ -304,14 +289,9 @@ void tst_DebugClient::onlyThePhonesAddressGetsIn()
 {
     // The door: a connection from another address is closed at once; the
     // phone's own gets in afterwards.
-    const QString project = makeProject("print(1)\n");
-    KeepingLink keep;
+    DebugFixture::Link link;
     Rig rig;
-    rig.debugger.setLinkWorker(&keep);
-    rig.debugger.setJob({project, "127.0.0.53", "127.0.0.54"});
-    ActionThread::start(&rig.debugThread, &rig.debugger);
-    emit rig.debugScript();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:success"), 10000);
+    waitForThePhone(rig, link, "127.0.0.53", "127.0.0.54");
 
     QTcpSocket intruder;
     QVERIFY(intruder.bind(QHostAddress("127.0.0.55")));
@@ -345,14 +325,9 @@ void tst_DebugClient::onlyThePhonesAddressGetsIn()
 void tst_DebugClient::codeFromTheClientIsNeverRun()
 {
     const QString marker = m_work->filePath("ran");
-    const QString project = makeProject("print(1)\n");
-    KeepingLink keep;
+    DebugFixture::Link link;
     Rig rig;
-    rig.debugger.setLinkWorker(&keep);
-    rig.debugger.setJob({project, "127.0.0.56", "127.0.0.57"});
-    ActionThread::start(&rig.debugThread, &rig.debugger);
-    emit rig.debugScript();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:success"), 10000);
+    waitForThePhone(rig, link, "127.0.0.56", "127.0.0.57");
 
     QTcpSocket phone;
     QVERIFY(phone.bind(QHostAddress("127.0.0.57")));
@@ -370,14 +345,9 @@ void tst_DebugClient::phoneThatNeverConnects()
 {
     // The user gives up while the debug script waits for the phone: the poll
     // brings the stop request, the listener goes and the start fails.
-    const QString project = makeProject("print(1)\n");
-    KeepingLink keep;
+    DebugFixture::Link link;
     Rig rig;
-    rig.debugger.setLinkWorker(&keep);
-    rig.debugger.setJob({project, "127.0.0.58", "127.0.0.59"});
-    ActionThread::start(&rig.debugThread, &rig.debugger);
-    emit rig.debugScript();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:success"), 10000);
+    waitForThePhone(rig, link, "127.0.0.58", "127.0.0.59");
     rig.debugger.requestStop();
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;

@@ -19,6 +19,7 @@
 #include "projects/manageproject.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/device/debugfixture.h"
 
 namespace {
 
@@ -45,43 +46,11 @@ QByteArray stub(const QByteArray& startDebug)
     return kStubHead + "function ide:startDebug(address, phone)\n  note('startDebug', address, phone)\n" + startDebug + "\nend\n";
 }
 
-// The window's side of the worker: it saves in the GUI thread.
-class FakeWindow : public QObject, public DebugScriptWindow
-{
-    Q_OBJECT
-public:
-    QStringList saved;
-    QList<QThread*> threads;
-    void saveDebugProjectFiles(const QString& projectFile) override
-    {
-        saved << projectFile;
-        threads << QThread::currentThread();
-    }
-};
-
-// The device-link worker's side of the hand-over.
-class FakeLink : public QObject
-{
-    Q_OBJECT
-public:
-    bool accept = true;
-    QStringList packages;
-    QList<QThread*> threads;
-
-public slots:
-    void OnSendScript(QString path, bool* ok)
-    {
-        packages << path;
-        threads << QThread::currentThread();
-        *ok = accept;
-    }
-};
-
-// A FakeLink on a thread of its own (started or not).
+// A Link on a thread of its own (started or not).
 struct LinkThread
 {
     QThread thread;
-    FakeLink link;
+    DebugFixture::Link link;
     explicit LinkThread(bool running)
     {
         link.moveToThread(&thread);
@@ -219,6 +188,8 @@ private slots:
 private:
     void writeStub(const QByteArray& text);
     QString makeProject(const QByteArray& main);
+    // Starts a session whose stub reports status 1 and waits for it.
+    void startRunning(Session& s);
 
     std::unique_ptr<QTemporaryDir> m_program;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -258,13 +229,14 @@ void tst_DebugScriptAction::writeStub(const QByteArray& text)
 
 QString tst_DebugScriptAction::makeProject(const QByteArray& main)
 {
-    ManageProject p;
-    const QString file = m_work->filePath("Demo/Demo.qmrproj");
-    p.createMyProject(file, false);
-    QFile f(p.getSourcePath() + "/main.lua");
-    f.open(QIODevice::WriteOnly);
-    f.write(main);
-    return file;
+    return DebugFixture::makeProject(m_work->path(), main);
+}
+
+void tst_DebugScriptAction::startRunning(Session& s)
+{
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    emit s.debugScript();
+    QTRY_VERIFY(s.action.isRunning());
 }
 
 void tst_DebugScriptAction::start_data()
@@ -392,9 +364,7 @@ void tst_DebugScriptAction::changesWhileRunningArriveInOrder()
                    "note('ended after polls', polls > 0)\n"
                    "return true"));
     Session s;
-    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    emit s.debugScript();
-    QTRY_VERIFY(s.action.isRunning());
+    startRunning(s);
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(false, "a.lua", 3));
     QTest::qWait(50);
@@ -421,9 +391,7 @@ void tst_DebugScriptAction::changesQueuedLateArriveWhenTheCallReturns()
                    "note('returns')\n"
                    "return true"));
     Session s;
-    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    emit s.debugScript();
-    QTRY_VERIFY(s.action.isRunning());
+    startRunning(s);
     s.action.setEnded();
     QTest::qWait(100);
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
@@ -443,9 +411,7 @@ void tst_DebugScriptAction::stopWhileRunning()
                    "while stops < 3 do lua_vorn_debug_checkWhenRunning(); sleep(0.005) end\n"
                    "return true"));
     Session s;
-    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    emit s.debugScript();
-    QTRY_VERIFY(s.action.isRunning());
+    startRunning(s);
     s.action.requestStop();
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
     QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
@@ -464,9 +430,7 @@ void tst_DebugScriptAction::endedByTheWindow()
                    "lua_vorn_debug_updateDebugStatus(3)\n"
                    "return true"));
     Session s;
-    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    emit s.debugScript();
-    QTRY_VERIFY(s.action.isRunning());
+    startRunning(s);
     s.action.setEnded();
     QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
     QVERIFY(!s.action.isRunning());
@@ -525,9 +489,9 @@ void tst_DebugScriptAction::packaging()
     writeStub(stub("note('runScript', lua_vorn_debug_runScript())\nreturn true"));
     const QString project = withProject ? makeProject(main) : QString();
 
-    FakeWindow window;
+    DebugFixture::Window window;
     LinkThread linkThread(true);
-    FakeLink& link = linkThread.link;
+    DebugFixture::Link& link = linkThread.link;
     link.accept = linkAccepts;
     Session s;
     s.action.setJob({project, "127.0.0.1", "127.0.0.9"});
@@ -562,9 +526,9 @@ void tst_DebugScriptAction::handOverToAStoppedLinkGivesUp()
     // never happens later.
     writeStub(stub("note('runScript', lua_vorn_debug_runScript())\nreturn true"));
     const QString project = makeProject("print(1)\n");
-    FakeWindow window;
+    DebugFixture::Window window;
     LinkThread linkThread(false);
-    FakeLink& link = linkThread.link;
+    DebugFixture::Link& link = linkThread.link;
     Session s;
     s.action.setJob({project, "127.0.0.1", "127.0.0.9"});
     s.action.setWindow(&window);
