@@ -64,7 +64,7 @@ class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
 
-class MyMainWindow : public QFrame, public RunScriptWindow
+class MyMainWindow : public QFrame, public RunScriptWindow, public DebugScriptWindow
 {
     Q_OBJECT
 public:
@@ -114,6 +114,7 @@ public:
     ManageProject* getCurrentProject(bool showMessage);
     void saveProjectModifiedFiles(ManageProject* project) override;
     bool CreateTempProjiect(ManageProject*& project) override;
+    void saveDebugProjectFiles(const QString& projectFile) override;
     void BackupModifiedFiles(QString folder);
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
@@ -257,6 +258,7 @@ public slots:
     void OnUpdateDebugStatus(int status);
     void OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight);
     void OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line);
+    void SetDebuggingModle(bool on);
     void OnDebugEditMouseDoubleClick();
     void showDebugMenu(const QPoint& pos);
     void showSearchMenu(const QPoint& pos);
@@ -305,6 +307,7 @@ private:
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
+    void connectDebugger();
     void removePreviewLeftovers();
     void refreshProjectList();
     void applyScreenshotsPath();
@@ -361,6 +364,7 @@ private:
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
     bool m_debugging = false;
+    QString m_debugProjectFile;  // the project of the current debug session
     bool m_running = false;
     bool m_previewing = false;
     bool m_quitCompleted = false;

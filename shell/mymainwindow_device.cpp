@@ -83,23 +83,6 @@ void MyMainWindow::run()
     emit runScript();
 }
 
-void MyMainWindow::debug()
-{
-    if (m_debugging) {
-        emit m_debugToolBar->debugStop();
-        return;
-    }
-    if (!m_linked) {
-        addDeviceIp();
-        return;
-    }
-    if (!getCurrentProject(true) || !m_runScriptThread->isRunning() || m_debugThread->isRunning())
-        return;
-    ActionThread::start(m_debugThread, m_debugScriptAction);
-    m_debugging = true;
-    emit debugScript();
-}
-
 void MyMainWindow::stop()
 {
     if (!m_running && !m_previewing)
@@ -299,63 +282,6 @@ void MyMainWindow::OnConnectDev(QString entry)
         m_toolBar->setShowDisconnectedTip(false);
         emit disConnectLink(false);
     }
-}
-
-void MyMainWindow::OnContinueDebugScript()
-{
-    if (m_debugging)
-        emit debugContinue();
-    else
-        debug();
-}
-
-void MyMainWindow::OnStopDebugScript()
-{
-    if (m_debugging && m_debugThread->isRunning())
-        emit debugStop();
-    if (m_linked && m_runScriptThread->isRunning() && (m_running || m_previewing))
-        emit stopRun();
-}
-
-void MyMainWindow::OnDelAllBreakPoints()
-{
-    emit delAllBreakPoints();
-}
-
-void MyMainWindow::OnUpdateDebugStatus(int status)
-{
-    if (status == 0) {
-        m_toolBar->m_buttonDebug->setText(QObject::tr("stop debug"));
-        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("stop"));
-        m_toolBar->HideWaitMovie();
-    } else if ((status == 3 || status == 4) && m_debugging) {
-        m_debugging = false;
-        qInfo("debug stop");
-        ActionThread::stop(m_debugThread, m_debugScriptAction, 1000);
-        m_toolBar->HideWaitMovie();
-        m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
-        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));
-        m_toolBar->m_buttonDebug->setEnabled(true);
-        m_command->clearCallStackView();
-        for (ManageFile* file : qAsConst(m_documents)) {
-            if (auto* doc = qobject_cast<ManageDocument*>(file))
-                doc->getScintilla()->setReadOnly(false);
-        }
-    }
-    emit updateDebugStatus(status);
-}
-
-void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight)
-{
-    Q_UNUSED(file);
-    Q_UNUSED(line);
-    Q_UNUSED(component);
-    Q_UNUSED(highlight);
-}
-
-void MyMainWindow::OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line)
-{
-    emit updateBreakpoint(bIsAdd, file, line);
 }
 
 void MyMainWindow::OnStopTimeout()

@@ -607,41 +607,13 @@ void MyMainWindow::connectSlot()
             Qt::BlockingQueuedConnection);
     connect(this, SIGNAL(stopRun()), m_runScriptAction, SLOT(OnStopRun()), Qt::BlockingQueuedConnection);
     connect(this, SIGNAL(runScript()), m_runScriptAction, SLOT(OnRunScript()));
-    // The debugger hands its package to the link worker and waits, bounded,
-    // for it to be sent.
-    m_debugScriptAction->setLinkWorker(m_runScriptAction);
 
-    // Debugger worker and debug tool bar.
-    connect(m_debugScriptAction, SIGNAL(startAction(ActionType, QString)), this, SLOT(startAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(m_debugScriptAction, SIGNAL(finishAction(ActionType, QString)), this, SLOT(finishAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(m_debugScriptAction, SIGNAL(doingAction(ActionType, QString)), this, SLOT(doingAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(this, SIGNAL(debugScript()), m_debugScriptAction, SLOT(OnDebugScript()));
-    connect(this, SIGNAL(debugContinue()), m_debugScriptAction, SLOT(OnContinueDebugScript()));
-    connect(this, SIGNAL(delAllBreakPoints()), m_debugScriptAction, SLOT(OnDelAllBreakPoints()));
-    connect(this, SIGNAL(debugStop()), m_debugScriptAction, SLOT(OnStopDebugScript()));
-    connect(this, SIGNAL(updateBreakpoint(bool, QString, int)), m_debugScriptAction,
-            SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
-    connect(m_debugToolBar, SIGNAL(debugContinue()), this, SLOT(OnContinueDebugScript()));
-    connect(m_debugToolBar, SIGNAL(debugStop()), this, SLOT(OnStopDebugScript()));
-    connect(m_debugToolBar, SIGNAL(debugOver()), m_debugScriptAction, SLOT(OnDebugOver()));
-    connect(m_debugToolBar, SIGNAL(debugStep()), m_debugScriptAction, SLOT(OnDebugStep()));
-    connect(m_debugToolBar, SIGNAL(debugOut()), m_debugScriptAction, SLOT(OnDebugOut()));
-    connect(m_debugToolBar, SIGNAL(delAllBreakPoints()), this, SLOT(OnDelAllBreakPoints()));
-    connect(this, SIGNAL(updateDebugStatus(int)), m_debugToolBar, SLOT(OnUpdateDebugStatus(int)));
-    connect(m_debugScriptAction, SIGNAL(gotoUpdateDebugStatus(int)), this, SLOT(OnUpdateDebugStatus(int)));
-    connect(m_debugScriptAction, SIGNAL(gotoUpdateStackInfo(TValueComponent*)), m_command,
-            SLOT(OnUpdateStackInfo(TValueComponent*)));
-    connect(m_command, SIGNAL(updateVariableInfo(QString, int, TValueComponent*, bool)), this,
-            SLOT(OnUpdateVariableInfo(QString, int, TValueComponent*, bool)));
+    // Debugger worker, debug tool bar, call stack and variables.
+    connectDebugger();
 
     // Worker threads.
     connect(m_runScriptThread, SIGNAL(started()), m_runScriptAction, SLOT(DoAction()));
     connect(m_runScriptThread, SIGNAL(finished()), m_runScriptAction, SLOT(OnFinish()));
-    connect(m_debugThread, SIGNAL(started()), m_debugScriptAction, SLOT(DoAction()));
-    connect(m_debugThread, SIGNAL(finished()), m_debugScriptAction, SLOT(OnFinish()));
     connect(m_backupThread, SIGNAL(started()), m_backupAction, SLOT(DoAction()));
     connect(m_backupThread, SIGNAL(finished()), m_backupAction, SLOT(OnFinish()));
 
@@ -899,7 +871,9 @@ MyMainWindow::~MyMainWindow()
         delete m_backupAction;
         delete m_backupThread;
     }
-    if (ended[2]) {
+    // A debugger worker left running may still hand a package to the link
+    // worker, which then stays too.
+    if (ended[2] && ended[0]) {
         delete m_runScriptAction;
         delete m_runScriptThread;
     }
