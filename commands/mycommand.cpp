@@ -1,6 +1,7 @@
 #include "commands/mycommand.h"
 
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "device/tvaluecomponent.h"
@@ -47,4 +48,14 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
         return;
     delete m_stack;
     m_stack = root;
+    // Until the call-stack page lands the panel lists nothing, but the first
+    // frame's stop location still goes to the window.
+    if (!root || root->count() == 0)
+        return;
+    static const QRegularExpression where(QStringLiteral(
+        "at\\s+line\\s+(\\d+)\\s+\\(defined\\s+(?:at|in)\\s+(?:\\[(?:string|module)\\s+\")?(\\S+\\.lua)(?:\"\\])?(?::\\d+)?\\)"));
+    TValueComponent* frame = root->child(0);
+    const QRegularExpressionMatch m = where.match(frame->name());
+    emit updateVariableInfo(m.hasMatch() ? m.captured(2) : QString(), m.hasMatch() ? m.captured(1).toInt() : 0, frame,
+                            true);
 }
