@@ -289,15 +289,18 @@ void DebugScriptAction::OnFinish()
 
 void DebugScriptAction::OnDebugScript()
 {
+    // The stop request was cleared when the thread started; one that stands
+    // now came while this start was still queued.
     closeInterpreter();
-    clearStopRequest();
     m_ended.store(false);
     m_running.store(false);
     emit startAction(m_actionType, QString());
 
-    m_lua = luaL_newstate();
+    if (!stopRequested())
+        m_lua = luaL_newstate();
     if (!m_lua) {
-        qCritical("the debugger's Lua state cannot be created");
+        if (!stopRequested())
+            qCritical("the debugger's Lua state cannot be created");
         emit finishAction(m_actionType, QString());
         emit gotoUpdateDebugStatus(4);
         return;

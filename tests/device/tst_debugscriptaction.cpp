@@ -179,6 +179,7 @@ private slots:
     void changesWhileRunningArriveInOrder();
     void changesQueuedLateArriveWhenTheCallReturns();
     void stopWhileRunning();
+    void stopBeforeTheStart();
     void endedByTheWindow();
     void stackTreeIsHandedOver();
     void packaging_data();
@@ -419,6 +420,22 @@ void tst_DebugScriptAction::stopWhileRunning()
     QCOMPARE(calls.count("stopDebug"), 3);
     QCOMPARE(calls.first(), QString("startDebug 127.0.0.1 127.0.0.9"));
     QCOMPARE(calls.last(), QString("breakpoint a.lua 3 true integer"));
+}
+
+void tst_DebugScriptAction::stopBeforeTheStart()
+{
+    // The user stops while the start is still queued behind other work:
+    // no session begins.
+    writeStub(stub("return true"));
+    Session s;
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    QMetaObject::invokeMethod(&s.action, [] { QThread::msleep(200); }, Qt::QueuedConnection);
+    emit s.debugScript();
+    s.action.requestStop();
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QCOMPARE(s.statuses, QList<int>{4});
+    QCOMPARE(s.events, (QStringList{"start:3:", "finish:3:"}));
+    QVERIFY(!s.hasInterpreter());
 }
 
 void tst_DebugScriptAction::endedByTheWindow()
