@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 
 #include "device/managedebuginfo.h"
+#include "device/previewproject.h"
 #include "editor/managedocument.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
@@ -21,21 +22,10 @@
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
 
-namespace {
-
-// The preview builder marks the folder it makes with this file; only a marked
-// folder is removed at start.
-const char kPreviewMark[] = "tavrin-preview.mark";
-
-} // namespace
-
 void MyMainWindow::removePreviewLeftovers()
 {
-    const QString folder = m_workPath + QStringLiteral("/tempProject");
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink() || !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kPreviewMark)))
-        return;
-    DeleteDirectory(folder);
+    // Only a folder the preview made (and marked) goes.
+    PreviewProject(m_workPath).remove();
 }
 
 void MyMainWindow::refreshProjectList()
