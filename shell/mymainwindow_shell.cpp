@@ -638,6 +638,12 @@ void MyMainWindow::connectSlot()
     // Worker threads.
     connect(m_runScriptThread, SIGNAL(started()), m_runScriptAction, SLOT(DoAction()));
     connect(m_runScriptThread, SIGNAL(finished()), m_runScriptAction, SLOT(OnFinish()));
+    // A link thread that ended without reporting the loss (it was ended
+    // while its phone was answering) leaves no device behind.
+    connect(m_runScriptThread, &QThread::finished, this, [this] {
+        if (m_linked && !m_quitting)
+            isConnected(false);
+    });
     connect(m_debugThread, SIGNAL(started()), m_debugScriptAction, SLOT(DoAction()));
     connect(m_debugThread, SIGNAL(finished()), m_debugScriptAction, SLOT(OnFinish()));
     connect(m_backupThread, SIGNAL(started()), m_backupAction, SLOT(DoAction()));

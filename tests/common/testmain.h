@@ -26,6 +26,11 @@ QString home();
 // The Documents folder inside it (created).
 QString documents();
 
+// Fixture files: writes bytes (making the folders), false when it cannot;
+// reads a whole file, empty when it cannot.
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readAll(const QString& path);
+
 } // namespace TestEnv
 
 #define TAVRIN_TEST_MAIN(TestObject)                               \
