@@ -93,6 +93,16 @@ bool runIndentFunction(lua_State* state, IndentCall& call)
     return true;
 }
 
+// No Lua text nests deeper than the parser's limit of 200 levels (its
+// LUAI_MAXCCALLS), so no indent needs more tabs than that, whatever the
+// formatter script returns.
+constexpr qint64 kDeepestIndent = 200;
+
+qint64 clampIndent(qint64 level)
+{
+    return qBound<qint64>(0, level, kDeepestIndent);
+}
+
 int toInt(lua_Integer value)
 {
     if (value > std::numeric_limits<int>::max())
@@ -111,7 +121,8 @@ bool parseJson(const QString& text, Json::Value& root, QString& report)
     try {
         if (reader.parse(std::string(bytes.constData(), size_t(bytes.size())), root, true))
             return true;
-        report = QString::fromUtf8(reader.getFormatedErrorMessages().c_str());
+        const std::string messages = reader.getFormatedErrorMessages();
+        report = QString::fromUtf8(messages.data(), int(messages.size()));
     } catch (const Json::Exception& e) {
         report = QString::fromUtf8(e.what());
     }
@@ -188,7 +199,9 @@ QString sortJsonCode(const QString& code, QString& out)
     QString report;
     if (!parseJson(code, root, report))
         return report;
-    out = QString::fromUtf8(root.toStyledString(false).c_str());
+    // The styled text may hold zero bytes (comments are kept as written).
+    const std::string styled = root.toStyledString(false);
+    out = QString::fromUtf8(styled.data(), int(styled.size()));
     return QString();
 }
 
@@ -219,16 +232,15 @@ QString sortLuaCode(const QString& code, QString& out)
     }
     lua_settop(state.get(), 0);
 
-    int level = 0;
+    qint64 level = 0;
     QString formatted;
     for (QString line : lines) {
         int dec = 0, back = 0, inc = 0;
         analysisCode(line, state.get(), dec, back, inc);
-        formatted += getWordSpace(level - dec);
+        formatted += getWordSpace(int(clampIndent(level - dec)));
         formatted += line;
         formatted += QLatin1Char('\n');
-        const qint64 next = qint64(level) + inc - back;
-        level = next < 0 ? 0 : toInt(next);
+        level = clampIndent(level + inc - back);
     }
     out += formatted;
     if (!out.isEmpty())

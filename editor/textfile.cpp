@@ -2,26 +2,41 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QSaveFile>
 #include <QTextCodec>
+#include <QTextDecoder>
 
 #include <cstdio>
+#include <cstring>
 #include <uchardet/uchardet.h>
 
 namespace {
 
 const char kCheckFailed[] = "the file text code check failed!";
 
+// Text is held twice while it is decoded (the bytes and a string of up to
+// one character per byte, two bytes each), and a string holds fewer than
+// 2^30 characters: half a gigabyte of bytes is the most taken as text.
+constexpr qint64 kMaxTextBytes = qint64(512) * 1024 * 1024;
+
 QTextCodec* utf8Codec()
 {
     return QTextCodec::codecForName("UTF-8");
 }
 
+bool isUtf8OrAscii(const QString& code)
+{
+    const QString name = code.simplified();
+    return name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0;
+}
+
 // The answers the rest of the program knows.  The detector library cannot be
 // restricted to the Chinese, Japanese and Korean probers here, so its other
-// answers (single-byte sets of other languages) count as "no prober was
-// confident"; its Korean prober's name for the set is the EUC-KR family.
+// answers (single-byte sets of other languages) count as no answer; its
+// Korean prober's name for the set is the EUC-KR family.
 QString knownCharsetName(const QByteArray& detected)
 {
     static const char* const known[] = {
@@ -40,6 +55,186 @@ QString knownCharsetName(const QByteArray& detected)
     return QString();
 }
 
+bool isUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int follow;
+        unsigned char low = 0x80, high = 0xBF; // range of the byte after the lead
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= follow || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= follow; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += follow + 1;
+    }
+    return true;
+}
+
+bool isSevenBit(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isUnicodeCodec(const QTextCodec* codec)
+{
+    switch (codec->mibEnum()) {
+    case 106:                                // UTF-8
+    case 1013: case 1014: case 1015:         // UTF-16 BE, LE, with mark
+    case 1017: case 1018: case 1019:         // UTF-32 with mark, BE, LE
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decodes bytes whole and tells whether that lost or replaced nothing.  The
+// library behind most legacy codecs drops an incomplete last character
+// without a word and maps some bytes outside its tables to private-use
+// characters, so those are caught here as well.
+bool decodeCleanly(QTextCodec* codec, const QByteArray& bytes, QString* out)
+{
+    QString text;
+    if (isUnicodeCodec(codec)) {
+        QTextCodec::ConverterState state;
+        text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars != 0 || state.remainingChars != 0)
+            return false;
+    } else {
+        QTextDecoder decoder(codec);
+        text = decoder.toUnicode(bytes);
+        // A line feed after the end shows a character cut off there.
+        if (decoder.toUnicode("\n", 1) != QLatin1String("\n") || decoder.hasFailure())
+            return false;
+        const bool privateUseIsText = codec->mibEnum() == 114; // GB18030 maps real characters there
+        for (const QChar c : qAsConst(text)) {
+            const ushort u = c.unicode();
+            if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (!privateUseIsText && u >= 0xE000 && u <= 0xF8FF))
+                return false;
+        }
+    }
+    if (out)
+        *out = text;
+    return true;
+}
+
+bool decodesCleanlyAs(const char* name, const QByteArray& bytes)
+{
+    QTextCodec* codec = QTextCodec::codecForName(name);
+    return codec && decodeCleanly(codec, bytes, nullptr);
+}
+
+// Whether every byte above 7 bits pairs into a character of the simplified
+// Chinese national set, mostly of its common half.  Short Chinese texts are
+// often answered as a Western single-byte set; Western text rarely puts two
+// such letters side by side, and almost never from the upper-case row.
+bool looksLikeGb2312(const QByteArray& bytes)
+{
+    int common = 0, rare = 0, symbols = 0;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        if (lead < 0x80)
+            continue;
+        if (i + 1 >= bytes.size())
+            return false;
+        const auto trail = static_cast<unsigned char>(bytes.at(i + 1));
+        if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
+            return false;
+        if (lead < 0xB0)
+            ++symbols;
+        else if (lead <= 0xD7)
+            ++common;
+        else
+            ++rare;
+        ++i;
+    }
+    return common > 0 && common >= rare;
+}
+
+// Escape forms of Chinese text that the detector takes for plain 7-bit text.
+QString sevenBitChinese(const QByteArray& bytes)
+{
+    if (bytes.contains("\x1b$)A") || bytes.contains("\x1b$)G") || bytes.contains("\x1b$*H")) {
+        if (decodesCleanlyAs("ISO-2022-CN", bytes))
+            return QStringLiteral("ISO-2022-CN");
+    }
+    if (bytes.contains("~{") && bytes.contains("~}")) {
+        QString text;
+        QTextCodec* hz = QTextCodec::codecForName("HZ-GB-2312");
+        if (hz && decodeCleanly(hz, bytes, &text) && text.size() < bytes.size())
+            return QStringLiteral("HZ-GB-2312");
+    }
+    return QString();
+}
+
+// No usable answer: UTF-8 if the bytes are UTF-8, else GB18030 if they decode
+// cleanly in it, else nothing.
+QString fallbackCharset(const QByteArray& bytes)
+{
+    if (isSevenBit(bytes))
+        return QStringLiteral("ASCII");
+    if (isUtf8(bytes))
+        return QStringLiteral("UTF-8");
+    if (decodesCleanlyAs("GB18030", bytes))
+        return QStringLiteral("GB18030");
+    return QString();
+}
+
+// The detector's answer checked against the bytes it was given.
+QString settleCharset(const QString& answer, const QByteArray& bytes)
+{
+    if (answer == QLatin1String("UTF-8")) {
+        if (bytes.startsWith("\xef\xbb\xbf") || isUtf8(bytes))
+            return answer;
+        return fallbackCharset(bytes);
+    }
+    if (answer == QLatin1String("ASCII")) {
+        const QString escaped = sevenBitChinese(bytes);
+        return escaped.isEmpty() ? answer : escaped;
+    }
+    if (answer == QLatin1String("WINDOWS-1252") || answer == QLatin1String("ISO-8859-1")) {
+        if (looksLikeGb2312(bytes) && decodesCleanlyAs("GB18030", bytes))
+            return QStringLiteral("GB18030");
+        return answer;
+    }
+    if (answer.isEmpty())
+        return fallbackCharset(bytes);
+    QTextCodec* codec = QTextCodec::codecForName(answer.toLatin1());
+    if (!codec)
+        return answer; // named, but no codec here: conversion refuses it by name
+    if (decodeCleanly(codec, bytes, nullptr))
+        return answer;
+    return fallbackCharset(bytes);
+}
+
 FILE* openForDetection(const QString& path)
 {
     // The path's bytes may be in the locale's set, in GB18030 (files named on
@@ -56,6 +251,55 @@ FILE* openForDetection(const QString& path)
     return nullptr;
 }
 
+enum class Detection { Done, CannotOpen, DetectorError };
+
+// Runs the detector over the file.  Files small enough to be text are kept in
+// bytes so the answer can be checked against them.
+Detection detectFile(const QString& path, QString* answer, QByteArray* bytes)
+{
+    FILE* file = openForDetection(path);
+    if (!file)
+        return Detection::CannotOpen;
+    uchardet_t detector = uchardet_new();
+    char buffer[4096];
+    bool keep = true;
+    bytes->clear();
+    Detection result = Detection::Done;
+    for (;;) {
+        const size_t count = std::fread(buffer, 1, sizeof(buffer), file);
+        if (count == 0)
+            break;
+        if (keep) {
+            if (bytes->size() + qint64(count) > kMaxTextBytes) {
+                keep = false;
+                bytes->clear();
+                bytes->squeeze();
+            } else {
+                bytes->append(buffer, int(count));
+            }
+        }
+        if (uchardet_handle_data(detector, buffer, count) != 0) {
+            std::printf("分析编码失败！\n");
+            std::fflush(stdout);
+            result = Detection::DetectorError;
+            break;
+        }
+    }
+    const bool empty = std::ftell(file) == 0;
+    std::fclose(file);
+    if (result == Detection::Done && empty) {
+        *answer = QStringLiteral("UTF-8"); // an empty file
+    } else if (result == Detection::Done) {
+        uchardet_data_end(detector);
+        const char* charset = uchardet_get_charset(detector);
+        *answer = knownCharsetName(QByteArray(charset ? charset : ""));
+        if (keep)
+            *answer = settleCharset(*answer, *bytes);
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
 QString readError(const QString& path)
 {
     return QObject::tr("open file(") + path + QObject::tr(") failed");
@@ -66,46 +310,53 @@ QString saveError(const QString& path)
     return QObject::tr("save file(") + path + QObject::tr(") failed");
 }
 
+QString tooLargeError(const QString& path)
+{
+    return QObject::tr("the file(%1) is too large to be opened as text").arg(path);
+}
+
+QString undecodableError(const QString& path, const QTextCodec* codec)
+{
+    return QObject::tr("the text of file(%1) cannot be read as %2").arg(path, QString::fromLatin1(codec->name()));
+}
+
+QString undeterminedError(const QString& path)
+{
+    return QObject::tr("the text code of file(%1) cannot be determined, the file is not converted").arg(path);
+}
+
+// The text as readFile gives it: carriage returns and no-break spaces go.
+// Dropping them after decoding keeps UTF-16 and UTF-32 text intact, whose
+// code units may hold the byte 0x0D (U+4E0D is 4E 0D).
+void tidyText(QString& text)
+{
+    text.remove(QChar(u'\r'));
+    text.replace(QChar(0x00A0), QChar(u' '));
+}
+
 } // namespace
 
 QString getFileTextCode(const QString& path)
 {
     QTextCodec* localeCodec = QTextCodec::codecForLocale();
-    const QString localeName = QString::fromLatin1(localeCodec->name());
-    qDebug().noquote() << "the systm text code is " + localeName;
+    qDebug().noquote() << "the systm text code is " + QString::fromLatin1(localeCodec->name());
 
-    FILE* file = openForDetection(path);
-    if (!file)
+    QString answer;
+    QByteArray bytes;
+    switch (detectFile(path, &answer, &bytes)) {
+    case Detection::CannotOpen:
         return QString::fromLatin1(kCheckFailed);
+    case Detection::DetectorError:
+        return QStringLiteral("UTF-8");
+    case Detection::Done:
+        break;
+    }
+    return answer;
+}
 
-    uchardet_t detector = uchardet_new();
-    char buffer[4096];
-    bool handedOver = false;
-    for (;;) {
-        const size_t count = std::fread(buffer, 1, sizeof(buffer), file);
-        if (count == 0)
-            break;
-        handedOver = true;
-        if (uchardet_handle_data(detector, buffer, count) != 0) {
-            std::printf("分析编码失败！\n");
-            std::fflush(stdout);
-            uchardet_delete(detector);
-            std::fclose(file);
-            return QStringLiteral("UTF-8");
-        }
-    }
-    std::fclose(file);
-    if (!handedOver) {
-        uchardet_delete(detector);
-        return QStringLiteral("UTF-8"); // an empty file
-    }
-    uchardet_data_end(detector);
-    const char* charset = uchardet_get_charset(detector);
-    QString name = knownCharsetName(QByteArray(charset ? charset : ""));
-    uchardet_delete(detector);
-    if (name.isEmpty())
-        name = localeName;
-    return name;
+bool isUndeterminedTextCode(const QString& code)
+{
+    return code.isEmpty();
 }
 
 QString readFile(const QString& path, QString& text, QTextCodec* codec)
@@ -115,15 +366,19 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return readError(path);
-    const QByteArray bytes = file.readAll();
+    // A sequential file (a pipe, a device) reports no size; it is read up to
+    // the same bound.
+    if (file.size() > kMaxTextBytes)
+        return tooLargeError(path);
+    const QByteArray bytes = file.read(kMaxTextBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return readError(path);
-    QString decoded = codec->toUnicode(bytes);
-    // Like reading in text mode, every carriage return goes; dropping them
-    // after decoding keeps UTF-16 and UTF-32 text intact, whose code units
-    // may hold the byte 0x0D (U+4E0D is 4E 0D).
-    decoded.remove(QChar(u'\r'));
-    decoded.replace(QChar(0x00A0), QChar(u' '));
+    if (bytes.size() > kMaxTextBytes)
+        return tooLargeError(path);
+    QString decoded;
+    if (!decodeCleanly(codec, bytes, &decoded))
+        return undecodableError(path, codec);
+    tidyText(decoded);
     text = decoded;
     return QString();
 }
@@ -149,15 +404,27 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
 
 QString convertUtf8(const QString& path, QString code)
 {
-    if (code.isEmpty())
-        code = getFileTextCode(path);
-    const QString name = code.simplified();
-    if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
+    if (QFileInfo(path).size() > kMaxTextBytes)
+        return tooLargeError(path);
+    if (code.isEmpty()) {
+        QByteArray bytes;
+        switch (detectFile(path, &code, &bytes)) {
+        case Detection::CannotOpen:
+            return readError(path);
+        case Detection::DetectorError:
+            code = QStringLiteral("UTF-8");
+            break;
+        case Detection::Done:
+            break;
+        }
+        if (isUndeterminedTextCode(code))
+            return undeterminedError(path);
+    }
+    if (isUtf8OrAscii(code))
         return QString();
     // Decoding with a codec of another set would rewrite the file with wrong
     // characters: a set Qt does not know is refused and the file kept.
-    QTextCodec* codec = QTextCodec::codecForName(name.toUtf8());
+    QTextCodec* codec = QTextCodec::codecForName(code.simplified().toUtf8());
     if (!codec)
         return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, path);
     QString text;
@@ -167,6 +434,35 @@ QString convertUtf8(const QString& path, QString code)
     // The save file replaces the old one only once the new text is written,
     // so a failed write cannot lose the file.
     return writeFile(path, text, utf8Codec());
+}
+
+QString copyTextFileAsUtf8(const QString& from, const QString& to)
+{
+    if (QFileInfo(from).size() > kMaxTextBytes)
+        return tooLargeError(from);
+    QString code;
+    QByteArray bytes;
+    switch (detectFile(from, &code, &bytes)) {
+    case Detection::CannotOpen:
+        return readError(from);
+    case Detection::DetectorError:
+        code = QStringLiteral("UTF-8");
+        break;
+    case Detection::Done:
+        break;
+    }
+    if (isUndeterminedTextCode(code))
+        return undeterminedError(from);
+    if (isUtf8OrAscii(code))
+        return QFile::copy(from, to) ? QString() : saveError(to);
+    QTextCodec* codec = QTextCodec::codecForName(code.toUtf8());
+    if (!codec)
+        return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, from);
+    QString text;
+    if (!decodeCleanly(codec, bytes, &text))
+        return undecodableError(from, codec);
+    tidyText(text);
+    return writeFile(to, text, utf8Codec());
 }
 
 bool isTextFile(const QString& path)

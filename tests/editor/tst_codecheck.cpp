@@ -230,6 +230,12 @@ void tst_CodeCheck::sortJsonCode_data()
     QTest::newRow("bare members stay bare") << "\"a\":1,\"b\":\"x\"" << "\"a\" : 1,\n\"b\" : \"x\",\n";
     QTest::newRow("UTF-8 text") << QString::fromUtf8("{\"名\":\"值\"}")
                                 << QString::fromUtf8("{\n   \"名\" : \"值\"\n}\n");
+    // Nothing after a zero byte may go missing.
+    QTest::newRow("zero byte in a comment")
+        << QString::fromUtf8("{\n  // a\0b\n  \"x\": 1\n}", 21)
+        << QString::fromUtf8("{\n   // a\0b\n   \"x\" : 1\n}\n", 25);
+    QTest::newRow("zero byte in a member name") << "{\"a\\u0000b\":1,\"c\":2}"
+                                                << "{\n   \"a\\u0000b\" : 1,\n   \"c\" : 2\n}\n";
 }
 
 void tst_CodeCheck::sortJsonCode()
@@ -284,6 +290,20 @@ void tst_CodeCheck::formatterRules_data()
     QTest::newRow("level never below 0") << table << "drop\nx\nopen\ny" << "drop\nx\nopen\n\ty";
     QTest::newRow("non-integers and missing results count 0") << table << "open\nhalf\nx" << "open\n\thalf\n\tx";
     QTest::newRow("numeric strings convert") << table << "open\ntext\nx" << "open\ntext\n\t\tx";
+
+    // Whatever the script returns, an indent is at most as deep as Lua
+    // itself lets code nest (200 levels).
+    const QString extremes = QStringLiteral(
+        "local M, m = math.maxinteger, math.mininteger\n"
+        "local rules = { up = {0, 0, M}, deep = {m, 0, 0}, back = {0, m, 0}, down = {M, M, 0}, open = {0, 0, 1} }\n"
+        "local function rule(line) return rules[line] or {0, 0, 0} end\n"
+        "function isdecindent(line) local r = rule(line) return r[1], r[2] end\n"
+        "function isincindent(line) return rule(line)[3] end\n");
+    const QString deepest(200, QLatin1Char('\t'));
+    QTest::newRow("huge rise") << extremes << "up\nx\nup\ny" << "up\n" + deepest + "x\n" + deepest + "up\n" + deepest + "y";
+    QTest::newRow("huge negative dec") << extremes << "open\ndeep\nx" << "open\n" + deepest + "deep\n\tx";
+    QTest::newRow("huge negative back") << extremes << "back\nx" << "back\n" + deepest + "x";
+    QTest::newRow("huge drop after a huge rise") << extremes << "up\ndown\nx" << "up\ndown\nx";
 }
 
 void tst_CodeCheck::formatterRules()
