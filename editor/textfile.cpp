@@ -8,8 +8,12 @@
 #include <QTextCodec>
 #include <QTextDecoder>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <uchardet/uchardet.h>
 
 namespace {
@@ -59,38 +63,45 @@ bool isUtf8(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* end = p + bytes.size();
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
     while (p < end) {
+        // Runs of 7-bit text, the bulk of scripts, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
-            continue;
-        }
-        int follow;
-        unsigned char low = 0x80, high = 0xBF; // range of the byte after the lead
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F; // no surrogates
+        } else if (c >= 0xE1 && c <= 0xEF && c != 0xED) {
+            // Three bytes: most Chinese, Japanese and Korean characters.
+            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                return false;
+            p += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || !continuation(p[1]))
+                return false;
+            p += 2;
+        } else if (c == 0xE0 || c == 0xED) {
+            // No overlong forms, no surrogates.
+            if (end - p < 3 || !continuation(p[2]) || (c == 0xE0 ? p[1] < 0xA0 : p[1] > 0x9F)
+                || !continuation(p[1]))
+                return false;
+            p += 3;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
+            const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
+            if (end - p < 4 || p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3]))
+                return false;
+            p += 4;
         } else {
             return false;
         }
-        if (end - p <= follow || p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i <= follow; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        }
-        p += follow + 1;
     }
     return true;
 }
@@ -146,12 +157,6 @@ bool decodeCleanly(QTextCodec* codec, const QByteArray& bytes, QString* out)
     return true;
 }
 
-bool decodesCleanlyAs(const char* name, const QByteArray& bytes)
-{
-    QTextCodec* codec = QTextCodec::codecForName(name);
-    return codec && decodeCleanly(codec, bytes, nullptr);
-}
-
 // Whether every byte above 7 bits pairs into a character of the simplified
 // Chinese national set, mostly of its common half.  Short Chinese texts are
 // often answered as a Western single-byte set; Western text rarely puts two
@@ -180,59 +185,70 @@ bool looksLikeGb2312(const QByteArray& bytes)
 }
 
 // Escape forms of Chinese text that the detector takes for plain 7-bit text.
-QString sevenBitChinese(const QByteArray& bytes)
+QString sevenBitChinese(const QByteArray& bytes, QString* text)
 {
     if (bytes.contains("\x1b$)A") || bytes.contains("\x1b$)G") || bytes.contains("\x1b$*H")) {
-        if (decodesCleanlyAs("ISO-2022-CN", bytes))
+        QTextCodec* cn = QTextCodec::codecForName("ISO-2022-CN");
+        if (cn && decodeCleanly(cn, bytes, text))
             return QStringLiteral("ISO-2022-CN");
     }
     if (bytes.contains("~{") && bytes.contains("~}")) {
-        QString text;
+        QString decoded;
         QTextCodec* hz = QTextCodec::codecForName("HZ-GB-2312");
-        if (hz && decodeCleanly(hz, bytes, &text) && text.size() < bytes.size())
+        if (hz && decodeCleanly(hz, bytes, &decoded) && decoded.size() < bytes.size()) {
+            if (text)
+                *text = decoded;
             return QStringLiteral("HZ-GB-2312");
+        }
     }
     return QString();
 }
 
 // No usable answer: UTF-8 if the bytes are UTF-8, else GB18030 if they decode
-// cleanly in it, else nothing.
-QString fallbackCharset(const QByteArray& bytes)
+// cleanly in it (the text then goes to text), else nothing.
+QString fallbackCharset(const QByteArray& bytes, QString* text)
 {
     if (isSevenBit(bytes))
         return QStringLiteral("ASCII");
     if (isUtf8(bytes))
         return QStringLiteral("UTF-8");
-    if (decodesCleanlyAs("GB18030", bytes))
+    QTextCodec* gb = QTextCodec::codecForName("GB18030");
+    if (gb && decodeCleanly(gb, bytes, text))
         return QStringLiteral("GB18030");
     return QString();
 }
 
-// The detector's answer checked against the bytes it was given.
-QString settleCharset(const QString& answer, const QByteArray& bytes)
+// The detector's answer checked against the bytes it was given.  When the
+// answer is a set other than UTF-8 and ASCII, text receives the bytes
+// decoded in it (left alone for a set without a codec).
+QString settleCharset(const QString& answer, const QByteArray& bytes, QString* text)
 {
     if (answer == QLatin1String("UTF-8")) {
         if (bytes.startsWith("\xef\xbb\xbf") || isUtf8(bytes))
             return answer;
-        return fallbackCharset(bytes);
+        return fallbackCharset(bytes, text);
     }
     if (answer == QLatin1String("ASCII")) {
-        const QString escaped = sevenBitChinese(bytes);
+        const QString escaped = sevenBitChinese(bytes, text);
         return escaped.isEmpty() ? answer : escaped;
     }
     if (answer == QLatin1String("WINDOWS-1252") || answer == QLatin1String("ISO-8859-1")) {
-        if (looksLikeGb2312(bytes) && decodesCleanlyAs("GB18030", bytes))
+        QTextCodec* gb = QTextCodec::codecForName("GB18030");
+        if (looksLikeGb2312(bytes) && gb && decodeCleanly(gb, bytes, text))
             return QStringLiteral("GB18030");
+        QTextCodec* codec = QTextCodec::codecForName(answer.toLatin1());
+        if (codec && text)
+            decodeCleanly(codec, bytes, text); // every byte is a character here
         return answer;
     }
     if (answer.isEmpty())
-        return fallbackCharset(bytes);
+        return fallbackCharset(bytes, text);
     QTextCodec* codec = QTextCodec::codecForName(answer.toLatin1());
     if (!codec)
         return answer; // named, but no codec here: conversion refuses it by name
-    if (decodeCleanly(codec, bytes, nullptr))
+    if (decodeCleanly(codec, bytes, text))
         return answer;
-    return fallbackCharset(bytes);
+    return fallbackCharset(bytes, text);
 }
 
 FILE* openForDetection(const QString& path)
@@ -251,50 +267,84 @@ FILE* openForDetection(const QString& path)
     return nullptr;
 }
 
-enum class Detection { Done, CannotOpen, DetectorError };
+enum class Detection { Done, CannotOpen, DetectorError, TooLarge };
 
-// Runs the detector over the file.  Files small enough to be text are kept in
-// bytes so the answer can be checked against them.
-Detection detectFile(const QString& path, QString* answer, QByteArray* bytes)
+// Runs the detector over the file.  Files small enough to be text are read
+// whole into bytes, so the answer can be checked against them, and handed to
+// the detector in one piece (it works several times faster so than block by
+// block); text receives them decoded when the answer is a set other than
+// UTF-8 and ASCII.  Larger files are streamed through the detector, unless
+// the caller needs the text (TooLarge).  mode receives the file's permissions.
+Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QString* text = nullptr,
+                     mode_t* mode = nullptr)
 {
     FILE* file = openForDetection(path);
     if (!file)
         return Detection::CannotOpen;
-    uchardet_t detector = uchardet_new();
-    char buffer[4096];
-    bool keep = true;
     bytes->clear();
-    Detection result = Detection::Done;
-    for (;;) {
-        const size_t count = std::fread(buffer, 1, sizeof(buffer), file);
-        if (count == 0)
-            break;
-        if (keep) {
-            if (bytes->size() + qint64(count) > kMaxTextBytes) {
-                keep = false;
-                bytes->clear();
-                bytes->squeeze();
-            } else {
-                bytes->append(buffer, int(count));
+    bool keep = true;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (mode)
+            *mode = info.st_mode & 07777;
+        if (info.st_size > kMaxTextBytes) {
+            if (text) {
+                std::fclose(file);
+                return Detection::TooLarge;
             }
-        }
-        if (uchardet_handle_data(detector, buffer, count) != 0) {
-            std::printf("分析编码失败！\n");
-            std::fflush(stdout);
-            result = Detection::DetectorError;
-            break;
+            keep = false;
+        } else {
+            // Most often the whole file, read straight into its place.
+            bytes->resize(int(info.st_size));
+            bytes->resize(int(std::fread(bytes->data(), 1, size_t(bytes->size()), file)));
         }
     }
-    const bool empty = std::ftell(file) == 0;
+    uchardet_t detector = uchardet_new();
+    Detection result = Detection::Done;
+    bool empty = bytes->isEmpty();
+    QByteArray block(keep ? 64 * 1024 : 1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const size_t count = std::fread(block.data(), 1, size_t(block.size()), file);
+        if (count == 0)
+            break;
+        empty = false;
+        if (keep && bytes->size() + qint64(count) > kMaxTextBytes) {
+            if (text) {
+                std::fclose(file);
+                uchardet_delete(detector);
+                bytes->clear();
+                return Detection::TooLarge;
+            }
+            // Grew past the limit while it was read: stream what was kept.
+            keep = false;
+            if (uchardet_handle_data(detector, bytes->constData(), size_t(bytes->size())) != 0)
+                result = Detection::DetectorError;
+            bytes->clear();
+            bytes->squeeze();
+        }
+        if (keep) {
+            bytes->append(block.constData(), int(count));
+        } else if (result == Detection::Done && uchardet_handle_data(detector, block.constData(), count) != 0) {
+            result = Detection::DetectorError;
+        }
+        if (result != Detection::Done)
+            break;
+    }
     std::fclose(file);
-    if (result == Detection::Done && empty) {
+    if (result == Detection::Done && keep && !empty
+        && uchardet_handle_data(detector, bytes->constData(), size_t(bytes->size())) != 0)
+        result = Detection::DetectorError;
+    if (result == Detection::DetectorError) {
+        std::printf("分析编码失败！\n");
+        std::fflush(stdout);
+    } else if (empty) {
         *answer = QStringLiteral("UTF-8"); // an empty file
-    } else if (result == Detection::Done) {
+    } else {
         uchardet_data_end(detector);
         const char* charset = uchardet_get_charset(detector);
         *answer = knownCharsetName(QByteArray(charset ? charset : ""));
         if (keep)
-            *answer = settleCharset(*answer, *bytes);
+            *answer = settleCharset(*answer, *bytes, text);
     }
     uchardet_delete(detector);
     return result;
@@ -325,6 +375,37 @@ QString undeterminedError(const QString& path)
     return QObject::tr("the text code of file(%1) cannot be determined, the file is not converted").arg(path);
 }
 
+QString unsupportedError(const QString& code, const QString& path)
+{
+    return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, path);
+}
+
+// Detects the set of a file for its conversion: code is UTF-8 or ASCII
+// (nothing to convert), or another set in which bytes decoded cleanly into
+// text.  Otherwise the error why the file cannot be converted.
+QString detectForConversion(const QString& path, QString* code, QByteArray* bytes, QString* text,
+                            mode_t* mode = nullptr)
+{
+    switch (detectFile(path, code, bytes, text, mode)) {
+    case Detection::CannotOpen:
+        return readError(path);
+    case Detection::TooLarge:
+        return tooLargeError(path);
+    case Detection::DetectorError:
+        *code = QStringLiteral("UTF-8");
+        return QString();
+    case Detection::Done:
+        break;
+    }
+    if (isUndeterminedTextCode(*code))
+        return undeterminedError(path);
+    if (isUtf8OrAscii(*code))
+        return QString();
+    if (!QTextCodec::codecForName(code->toLatin1()))
+        return unsupportedError(*code, path);
+    return QString();
+}
+
 // The text as readFile gives it: carriage returns and no-break spaces go.
 // Dropping them after decoding keeps UTF-16 and UTF-32 text intact, whose
 // code units may hold the byte 0x0D (U+4E0D is 4E 0D).
@@ -349,6 +430,7 @@ QString getFileTextCode(const QString& path)
     case Detection::DetectorError:
         return QStringLiteral("UTF-8");
     case Detection::Done:
+    case Detection::TooLarge: // only when the text is asked for
         break;
     }
     return answer;
@@ -404,65 +486,67 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
 
 QString convertUtf8(const QString& path, QString code)
 {
-    if (QFileInfo(path).size() > kMaxTextBytes)
-        return tooLargeError(path);
-    if (code.isEmpty()) {
-        QByteArray bytes;
-        switch (detectFile(path, &code, &bytes)) {
-        case Detection::CannotOpen:
-            return readError(path);
-        case Detection::DetectorError:
-            code = QStringLiteral("UTF-8");
-            break;
-        case Detection::Done:
-            break;
-        }
-        if (isUndeterminedTextCode(code))
-            return undeterminedError(path);
+    if (!code.isEmpty()) {
+        if (isUtf8OrAscii(code))
+            return QString();
+        // Decoding with a codec of another set would rewrite the file with
+        // wrong characters: a set Qt does not know is refused and the file kept.
+        QTextCodec* codec = QTextCodec::codecForName(code.simplified().toUtf8());
+        if (!codec)
+            return unsupportedError(code, path);
+        QString text;
+        const QString error = readFile(path, text, codec);
+        if (!error.isEmpty())
+            return error;
+        // The save file replaces the old one only once the new text is
+        // written, so a failed write cannot lose the file.
+        return writeFile(path, text, utf8Codec());
     }
-    if (isUtf8OrAscii(code))
-        return QString();
-    // Decoding with a codec of another set would rewrite the file with wrong
-    // characters: a set Qt does not know is refused and the file kept.
-    QTextCodec* codec = QTextCodec::codecForName(code.simplified().toUtf8());
-    if (!codec)
-        return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, path);
+    // Detected here: the bytes are read and decoded once.
+    QByteArray bytes;
     QString text;
-    const QString error = readFile(path, text, codec);
-    if (!error.isEmpty())
+    const QString error = detectForConversion(path, &code, &bytes, &text);
+    if (!error.isEmpty() || isUtf8OrAscii(code))
         return error;
-    // The save file replaces the old one only once the new text is written,
-    // so a failed write cannot lose the file.
+    tidyText(text);
     return writeFile(path, text, utf8Codec());
 }
 
 QString copyTextFileAsUtf8(const QString& from, const QString& to)
 {
-    if (QFileInfo(from).size() > kMaxTextBytes)
-        return tooLargeError(from);
     QString code;
     QByteArray bytes;
-    switch (detectFile(from, &code, &bytes)) {
-    case Detection::CannotOpen:
-        return readError(from);
-    case Detection::DetectorError:
-        code = QStringLiteral("UTF-8");
-        break;
-    case Detection::Done:
-        break;
-    }
-    if (isUndeterminedTextCode(code))
-        return undeterminedError(from);
-    if (isUtf8OrAscii(code))
-        return QFile::copy(from, to) ? QString() : saveError(to);
-    QTextCodec* codec = QTextCodec::codecForName(code.toUtf8());
-    if (!codec)
-        return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, from);
     QString text;
-    if (!decodeCleanly(codec, bytes, &text))
-        return undecodableError(from, codec);
-    tidyText(text);
-    return writeFile(to, text, utf8Codec());
+    mode_t mode = 0644;
+    const QString error = detectForConversion(from, &code, &bytes, &text, &mode);
+    if (!error.isEmpty())
+        return error;
+    if (!isUtf8OrAscii(code)) {
+        tidyText(text);
+        bytes = text.toUtf8();
+    }
+    // A new file holds nobody's text yet: written in place, removed again
+    // when the write fails, it never stands half written under its name.
+    const QByteArray target = QFile::encodeName(to);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return saveError(to);
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0 || left > 0) {
+        ::unlink(target.constData());
+        return saveError(to);
+    }
+    return QString();
 }
 
 bool isTextFile(const QString& path)

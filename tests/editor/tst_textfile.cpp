@@ -134,6 +134,8 @@ void tst_TextFile::getFileTextCode_data()
     QTest::newRow("UTF-8 mark wins over what follows")
         << QByteArray("\xef\xbb\xbf\xff\xfe\x80\x81", 7) << "UTF-8";
     QTest::newRow("UTF-8 Chinese") << QByteArray("-- " + kZh.toUtf8() + "\n") << "UTF-8";
+    QTest::newRow("UTF-8 of two, three and four bytes")
+        << QString::fromUtf8("-- café ࠀ 中文 \xf0\x90\x80\x80 😀\nprint('é')\n").toUtf8() << "UTF-8";
     QTest::newRow("GB18030") << QByteArray("-- " + encode("GB18030", kZh) + "\nprint(1)\n") << "GB18030";
     QTest::newRow("GB18030 of 4096 bytes") << gb18030OfSize(4096, 0) << "GB18030";
     QTest::newRow("GB18030 of 8192 bytes") << gb18030OfSize(8192, 0) << "GB18030";
