@@ -15,6 +15,7 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
 
 #include "device/debugscriptaction.h"
@@ -24,6 +25,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +33,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -42,10 +44,12 @@ class PictureEdit;
 class ProjectWidget;
 class QAction;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QsciLexer;
+class QsciScintilla;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
@@ -62,8 +66,10 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
-class MyMainWindow : public QFrame, public RunScriptWindow
+class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow
 {
     Q_OBJECT
 public:
@@ -92,10 +98,19 @@ public:
     bool isSave();
     ManageDocument* GetDocFromTabIndex(int index);
     int GetTabIndexFromToolTip(const QString& path);
+    QsciScintilla* getCurrentDocument();
+    // Selects the tab of path (compared without regard to case) or opens the
+    // file in a new one; every file is read through the character-set check
+    // (with checkCharset the user is offered the conversion to UTF-8).  True
+    // when the file is shown in a tab.
     bool addFileWidget(const QString& path, bool checkCharset = true);
     void closeUnvalidFile(const QString& path);
+    void RemoveDocFromTabToolTip(QString path);
+    // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
+    int maybeSave(int index);
     void openLastFiles();
     bool saveFileIndex(int index);
+    void reLoadCurrentFile();
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
     static QStringList getKeyWords(QsciLexer* lexer);
@@ -104,15 +119,25 @@ public:
     ManageProject* getCurrentProject(bool showMessage);
     void saveProjectModifiedFiles(ManageProject* project) override;
     bool CreateTempProjiect(ManageProject*& project) override;
-    void BackupModifiedFiles(QString folder);
+    void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
+    // Copies file into the folder of item (a file item stands for its
+    // folder); the new tree item, or null when nothing was added.
+    QStandardItem* loadFile(const QString& file, ManageProject* project, QStandardItem* item);
 
     // --- command panel views
     void initCommandView();
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -225,6 +250,7 @@ public slots:
     void OnDeleteBookMark(QString projectName, QString fileName, int line);
     void OnSerchResultMouseDoubleClick();
     void OnFinishSearch(QStringList lines, bool clear);
+    void setFont();
 
     // device link, run control and debugger
     void run();
@@ -279,12 +305,41 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
+public:
+    using QFrame::setFont;
+
 private:
+    // editor: the command panel's bookmark list follows edits and toggles at
+    // most every 500 ms, the last request of a burst when the interval ends.
+    void requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    void flushBookmarkRefresh();
+    void storeBookmarks(ManageDocument* doc);
+    void stepBookmark(bool forward);
+    ManageDocument* documentOfEditor(QObject* editor);
+
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
     void removePreviewLeftovers();
     void refreshProjectList();
+    // Project commands (mymainwindow_projects.cpp).
+    ManageProject* projectFor(const QString& projectFile);
+    ManageProject* listRowProject();
+    void showProjectTree();
+    void startTagRefresh(ManageProject* project);
+    void removeProject();
+    void renameProject(ManageProject* project);
+    void exportProject(ManageProject* project);
+    void setExportControlsEnabled(bool enabled);
+    void createDir(ManageProject* project, QStandardItem* item);
+    void loadFiles(ManageProject* project, QStandardItem* item);
+    void removeTreeItem(ManageProject* project, QStandardItem* item);
+    void renameTreeFile(ManageProject* project, QStandardItem* item);
+    void renameTreeFolder(ManageProject* project, QStandardItem* item);
+    void moveDocument(const QString& oldPath, const QString& newPath);
+    void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    void closeDocumentsBelow(const QString& folder);
+    bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
@@ -302,7 +357,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -325,6 +382,11 @@ private:
     QStringList m_lastOpenFiles;
 
     lua_State* m_luaState = nullptr;
+    QElapsedTimer m_bookmarkClock;
+    QTimer* m_bookmarkRefreshTimer = nullptr;
+    QPointer<ManageDocument> m_pendingRefreshDoc;
+    bool m_pendingRemoveWhenEmpty = false;
+    bool m_pendingWriteStore = false;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;
@@ -341,6 +403,10 @@ private:
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;
+    // Backups whose restore failed: they stay in the backup folder, to be
+    // offered again at the next start.
+    QStringList m_keptBackups;
+    int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 
     // layout
@@ -354,6 +420,7 @@ private:
     QStandardItemModel* m_projectModel = nullptr;
     QPushButton* m_goBackButton = nullptr;
     QWidget* m_projectHeader = nullptr;
+    QLabel* m_projectTitle = nullptr;
     MyDockWidget* m_projectListDock = nullptr;
     ProjectWidget* m_projectListWidget = nullptr;
     MyTreeView* m_projectListView = nullptr;
@@ -380,9 +447,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

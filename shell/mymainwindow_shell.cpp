@@ -5,7 +5,6 @@
 #include "shell/mymainwindow.h"
 
 #include <Qsci/qscilexerjavascript.h>
-#include <Qsci/qscilexerlua.h>
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +45,7 @@
 #include "device/vorndebugtoolbar.h"
 #include "device/vornvariablemodel.h"
 #include "editor/managedocument.h"
+#include "editor/lualexer.h"
 #include "editor/managelexer.h"
 #include "editor/searchdialogs_standin.h"
 #include "editor/textdocument.h"
@@ -127,12 +127,10 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     setStyleSheet(QStringLiteral("QFrame#_main_text_edit{background:transparent;"
                                  "border-image:url(:/images/images/content_back.png);}"));
 
-    m_sql = new ManageSql();
-
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
 
-    m_lexers.insert(1, new QsciLexerLua());
+    m_lexers.insert(1, new LuaLexer());
     m_keyWords.insert(1, getKeyWords(m_lexers.value(1)));
     m_lexers.insert(2, new QsciLexerJavaScript());
     m_keyWords.insert(2, getKeyWords(m_lexers.value(2)));
@@ -314,8 +312,9 @@ void MyMainWindow::initProjectView()
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
     m_goBackButton->setStyleSheet(QStringLiteral("image:url(:/images/images/goback_icon.png);border:0px;height:30px;"));
     m_goBackButton->setMaximumWidth(40);
-    auto* titleLabel = new QLabel(m_projectHeader);
-    titleLabel->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
+    m_projectTitle = new QLabel(m_projectHeader);
+    m_projectTitle->setObjectName(QStringLiteral("_label_project_name"));
+    m_projectTitle->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
 
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
@@ -325,7 +324,7 @@ void MyMainWindow::initProjectView()
     headerLayout->setContentsMargins(1, 1, 1, 1);
     headerLayout->setSpacing(10);
     headerLayout->addWidget(m_goBackButton);
-    headerLayout->addWidget(titleLabel);
+    headerLayout->addWidget(m_projectTitle);
     auto* areaLayout = new QVBoxLayout(m_projectWidget);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
@@ -523,6 +522,7 @@ void MyMainWindow::connectSlot()
     connect(t->m_actionFindNextBookmarkInFile, SIGNAL(triggered()), this, SLOT(findNextBookmarkInFile()));
     connect(t->m_actionWrapWord, SIGNAL(triggered(bool)), this, SLOT(setWrapWord(bool)));
     connect(t->m_actionTabWidth, SIGNAL(triggered()), this, SLOT(setTabWidth()));
+    connect(t->m_actionStyleSetting, SIGNAL(triggered()), this, SLOT(setFont()));
     connect(t->m_actionPreviewUi, SIGNAL(triggered()), this, SLOT(PreviewUi()));
     connect(t->m_actionRun, SIGNAL(triggered()), this, SLOT(run()));
     connect(t->m_actionStop, SIGNAL(triggered()), this, SLOT(stop()));
@@ -728,13 +728,7 @@ void MyMainWindow::readSettings()
     }
     settings.endArray();
 
-    const QString table = QStringLiteral(":/lexerColor.txt");
-    const QMap<QString, StyleUnit> luaStyles = SettingsStore::readStyleTable(table, QStringLiteral("LEXERLUA"));
-    if (!luaStyles.isEmpty())
-        ManageLexer::setStyles(m_lexers[1], luaStyles);
-    const QMap<QString, StyleUnit> jsonStyles = SettingsStore::readStyleTable(table, QStringLiteral("LEXERJSON"));
-    if (!jsonStyles.isEmpty())
-        ManageLexer::setStyles(m_lexers[2], jsonStyles);
+    ManageLexer::loadStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
 void MyMainWindow::writeSettings(bool onlyConnection)
@@ -797,6 +791,8 @@ void MyMainWindow::writeSettings(bool onlyConnection)
         settings.setValue(QStringLiteral("FILENAME"), m_lastOpenFiles.at(i));
     }
     settings.endArray();
+
+    ManageLexer::saveStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
 // ---------------------------------------------------------------------------
@@ -877,12 +873,12 @@ MyMainWindow::~MyMainWindow()
     if (m_luaState)
         lua_close(m_luaState);
     delete m_pictureEdit;
-    delete m_sql;
     qDeleteAll(m_projects);
     m_projects.clear();
     delete m_tipWidget;
     qDeleteAll(m_documents);
     m_documents.clear();
+    finishCallTips();
     qDeleteAll(m_lexers);
     m_lexers.clear();
     delete m_debugInfo;
