@@ -9,11 +9,12 @@
 
 namespace {
 
+// Most legacy codecs count no invalid bytes: they replace them, or drop a
+// character cut off at the end, without a word.  The text files' check
+// catches both.
 bool decodesCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
 {
-    QTextCodec::ConverterState state;
-    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0;
+    return decodeTextCleanly(codec, bytes, text);
 }
 
 bool isUtf8OrAscii(const QString& code)

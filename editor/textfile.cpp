@@ -549,6 +549,11 @@ QString copyTextFileAsUtf8(const QString& from, const QString& to)
     return QString();
 }
 
+bool decodeTextCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
+{
+    return codec && decodeCleanly(codec, bytes, &text);
+}
+
 bool isTextFile(const QString& path)
 {
     const QString p = path.simplified();

@@ -7,6 +7,7 @@
 // decode cleanly in the set asked for are refused with an error naming the
 // file, and so is a file too large to hold as text.
 
+#include <QByteArray>
 #include <QString>
 
 class QTextCodec;
@@ -43,6 +44,11 @@ QString convertUtf8(const QString& path, QString code = QString());
 // another set (carriage returns dropped as convertUtf8 does).  On an error,
 // which names from, nothing is written to to.
 QString copyTextFileAsUtf8(const QString& from, const QString& to);
+
+// Decodes bytes whole with codec into text.  False, with text left alone,
+// when that would drop or replace anything: a byte the codec cannot decode,
+// a character cut off at the end, a byte outside the codec's tables.
+bool decodeTextCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text);
 
 // True for the suffixes of text files the projects hold.
 bool isTextFile(const QString& path);

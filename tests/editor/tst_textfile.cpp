@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "editor/documentopen.h"
 #include "editor/textfile.h"
 
 namespace {
@@ -117,6 +118,9 @@ private slots:
 
     void isTextFile_data();
     void isTextFile();
+
+    void documentText_data();
+    void documentText();
 
 private:
     QTemporaryDir dir;
@@ -502,6 +506,39 @@ void tst_TextFile::isTextFile()
     QFETCH(QString, path);
     QFETCH(bool, expected);
     QCOMPARE(::isTextFile(path), expected);
+}
+
+// What an editor tab receives: the file decoded cleanly in its set, or an
+// error and nothing to open, never text with characters replaced.
+void tst_TextFile::documentText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");  // null: not opened
+    QTest::addColumn<QByteArray>("codec"); // empty: UTF-8
+    const QString script = QString::fromUtf8("-- 你好\nprint(\"你好\")\n");
+    QTest::newRow("UTF-8") << script.toUtf8() << script << QByteArray();
+    QTest::newRow("short GB18030") << encode("GB18030", script) << script << QByteArray("GB18030");
+    QTest::newRow("no set determined") << encode("windows-1251", kRu) << QString() << QByteArray();
+    QTest::newRow("GB18030 cut inside its last character")
+        << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << QString() << QByteArray();
+}
+
+void tst_TextFile::documentText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, codec);
+    const QString path = dir.filePath(QStringLiteral("document.lua"));
+    writeBytes(path, bytes);
+    const DocumentText loaded = readDocumentText(path, nullptr, false);
+    if (text.isNull()) {
+        QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
+        QVERIFY(loaded.text.isEmpty());
+        return;
+    }
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.text, text);
+    QCOMPARE(loaded.codec ? loaded.codec->name() : QByteArray(), codec);
 }
 
 TAVRIN_TEST_MAIN(tst_TextFile)

@@ -443,6 +443,20 @@ void tst_MainWindow::failedSaveStopsQuit()
     QCOMPARE(script.unexpected(), 0);
 }
 
+// The array "LASTOPENFILES" as the last quit wrote it.
+static QStringList recordedLastOpenFiles()
+{
+    QSettings settings;
+    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
+    QStringList recorded;
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        recorded << settings.value(QStringLiteral("FILENAME")).toString();
+    }
+    settings.endArray();
+    return recorded;
+}
+
 void tst_MainWindow::lastOpenFiles_data()
 {
     QTest::addColumn<int>("tabs");
@@ -469,14 +483,7 @@ void tst_MainWindow::lastOpenFiles()
     m_window->show();
     QVERIFY(m_window->close());
 
-    QSettings settings;
-    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
-    QStringList recorded;
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        recorded << settings.value(QStringLiteral("FILENAME")).toString();
-    }
-    settings.endArray();
+    const QStringList recorded = recordedLastOpenFiles();
     QStringList wanted;
     for (int n : expected)
         wanted << paths.at(n - 1);
@@ -509,14 +516,7 @@ void tst_MainWindow::lastOpenFilesHoldEachFileOnce()
     m_window->show();
     QVERIFY(m_window->close());
 
-    QSettings settings;
-    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
-    QStringList recorded;
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        recorded << settings.value(QStringLiteral("FILENAME")).toString();
-    }
-    settings.endArray();
+    const QStringList recorded = recordedLastOpenFiles();
     QStringList wanted;
     for (int n : expected)
         wanted << paths.at(n);
