@@ -1,6 +1,7 @@
 #include "editor/codecheck.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -129,6 +130,18 @@ bool parseJson(const QString& text, Json::Value& root, QString& report)
     return false;
 }
 
+// The saved text of a file to check.  A file that is not there leaves text
+// empty and passes (nothing to check); one that is there but cannot be taken
+// as UTF-8 text (too large, other bytes) is not passed as checked: the
+// reason is returned.
+QString readSavedText(const QString& path, QString& text)
+{
+    const QString error = readFile(path, text, utf8Codec());
+    if (!error.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).isReadable())
+        return error;
+    return QString();
+}
+
 } // namespace
 
 QString checkLuaCode(const QString& path, lua_State* state, QString text)
@@ -136,7 +149,9 @@ QString checkLuaCode(const QString& path, lua_State* state, QString text)
     if (text.isEmpty()) {
         if (path.isEmpty() || !path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
             return QString();
-        readFile(path, text, utf8Codec()); // an unreadable file leaves text empty
+        const QString error = readSavedText(path, text);
+        if (!error.isEmpty())
+            return error;
     }
     if (text.isEmpty())
         return QString();
@@ -180,7 +195,9 @@ QString checkJsonCode(const QString& path, QString text)
     if (text.isEmpty()) {
         if (path.isEmpty() || !path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
             return QString();
-        readFile(path, text, utf8Codec());
+        const QString error = readSavedText(path, text);
+        if (!error.isEmpty())
+            return error;
     }
     if (text.isEmpty())
         return QString();

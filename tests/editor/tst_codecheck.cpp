@@ -58,6 +58,8 @@ private slots:
     void checkJsonCode_data();
     void checkJsonCode();
     void checkJsonCodeReadsFile();
+    void savedFileThatCannotBeRead_data();
+    void savedFileThatCannotBeRead();
 
     void sortJsonCode_data();
     void sortJsonCode();
@@ -151,6 +153,44 @@ void tst_CodeCheck::checkLuaCodeReadsFile()
              QStringLiteral("[string \"proj->main.LUA\"]:2: <name> expected near '='"));
     writeText(path, QStringLiteral("print(1)\n"));
     QCOMPARE(::checkLuaCode(path, state.get(), QString()), QString());
+}
+
+// A saved file that is there but cannot be taken as text is not passed as
+// checked: the reason comes back instead.  (A missing file passes: there is
+// nothing to check.)
+void tst_CodeCheck::savedFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size"); // a sparse file of that size instead of bytes
+    QTest::addColumn<QString>("error"); // %1 is the path
+    const QByteArray gb = QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8("-- 你好\nlocal = 1\n"));
+    QTest::newRow("Lua, 2 GiB") << "main.lua" << QByteArray() << (qint64(2) << 30)
+                                << "the file(%1) is too large to be opened as text";
+    QTest::newRow("JSON, 2 GiB") << "layout.json" << QByteArray() << (qint64(2) << 30)
+                                 << "the file(%1) is too large to be opened as text";
+    QTest::newRow("Lua, not UTF-8") << "main.lua" << gb << qint64(0) << "the text of file(%1) cannot be read as UTF-8";
+}
+
+void tst_CodeCheck::savedFileThatCannotBeRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("proj/qmr/src/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    if (size > 0)
+        QVERIFY(file.resize(size));
+    file.close();
+    LuaStatePtr state = newState();
+    const QString result = name.endsWith(QLatin1String(".lua")) ? ::checkLuaCode(path, state.get(), QString())
+                                                                 : ::checkJsonCode(path, QString());
+    QVERIFY2(result.contains(error.arg(path)), qPrintable(result));
 }
 
 // The window checks every Lua document in one long-lived state: compiled
