@@ -236,9 +236,14 @@ QString settleCharset(const QString& answer, const QByteArray& bytes, QString* t
         QTextCodec* gb = QTextCodec::codecForName("GB18030");
         if (looksLikeGb2312(bytes) && gb && decodeCleanly(gb, bytes, text))
             return QStringLiteral("GB18030");
+        // Bytes these sets leave undefined (or take for control codes) are
+        // no Western text either.
         QTextCodec* codec = QTextCodec::codecForName(answer.toLatin1());
-        if (codec && text)
-            decodeCleanly(codec, bytes, text); // every byte is a character here
+        QString decoded;
+        if (!codec || !decodeCleanly(codec, bytes, &decoded))
+            return fallbackCharset(bytes, text);
+        if (text)
+            *text = decoded;
         return answer;
     }
     if (answer.isEmpty())
