@@ -27,5 +27,9 @@
         <source>the entry script (%1) does not exist</source>
         <translation>入口脚本(%1)不存在</translation>
     </message>
+    <message>
+        <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
+        <translation>文件(%1)含有零字节，编辑器无法完整显示，文件未打开</translation>
+    </message>
 </context>
 </TS>

@@ -27,5 +27,9 @@
         <source>the entry script (%1) does not exist</source>
         <translation>the entry script (%1) does not exist</translation>
     </message>
+    <message>
+        <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
+        <translation>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</translation>
+    </message>
 </context>
 </TS>

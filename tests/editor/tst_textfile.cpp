@@ -521,6 +521,9 @@ void tst_TextFile::documentText_data()
     QTest::newRow("no set determined") << encode("windows-1251", kRu) << QString() << QByteArray();
     QTest::newRow("GB18030 cut inside its last character")
         << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << QString() << QByteArray();
+    QTest::newRow("UTF-16") << utf16(script, true) << script << QByteArray("UTF-16");
+    QTest::newRow("zero byte in a JSON document") << QByteArray("{\n  // a\0b\n  \"x\": 1\n}", 21) << QString()
+                                                  << QByteArray();
 }
 
 void tst_TextFile::documentText()
