@@ -83,6 +83,10 @@ void MyMainWindow::debug()
     m_debugProjectFile = project->getProjectFileName();
     m_debugScriptAction->setJob({m_debugProjectFile, ManageProject::getLocalIp(), m_ipAddress});
     m_debugScriptAction->setActionType(ActionType::Debug);
+    // The phone answers that a script started when the debug package
+    // arrives; that answer may come before the worker's report that it sent
+    // the package, and is no run of the run button either way.
+    m_debugRunPending = true;
     ActionThread::start(m_debugThread, m_debugScriptAction);
     emit debugScript();
 }
@@ -134,6 +138,7 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
         m_toolBar->m_buttonDebug->setToolTip(QObject::tr("stop"));
         m_toolBar->m_buttonDebug->setEnabled(true);
         m_debugging = true;
+        m_debugRunPending = false;
         m_toolBar->HideWaitMovie();
     } else if (status == 4 || (status == 3 && m_debugging)) {
         qInfo("debug stop");
@@ -146,6 +151,7 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
         m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));
         m_toolBar->m_buttonDebug->setEnabled(true);
         m_debugging = false;
+        m_debugRunPending = false;
         m_variableModel->setupModelData(nullptr);
         m_command->clearCallStackView();
         SetDebuggingModle(false);
