@@ -173,6 +173,7 @@ public:
     QsciLexer* lexer(int kind) const { return m_lexers.value(kind); }
     MenuActionThread* runScriptThread() { return m_runScriptThread; }
     MenuActionThread* debugThread() { return m_debugThread; }
+    DebugScriptAction* debugScriptAction() { return m_debugScriptAction; }
     MenuActionThread* backupThread() { return m_backupThread; }
     RunScriptAction* runScriptAction() { return m_runScriptAction; }
     BackupAction* backupAction() { return m_backupAction; }
