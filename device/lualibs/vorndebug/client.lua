@@ -138,9 +138,14 @@ local function detach()
   end
 end
 
+-- The user stopped debugging: the script ends here.  The error is a value
+-- with a text of its own, so that it reads as one line, not as a fault of
+-- the script with a traceback.
+local STOPPED = setmetatable({}, { __tostring = function() return "debugging stopped" end })
+
 local function stopScript()
   detach()
-  error("debugging stopped", 0)
+  error(STOPPED, 0)
 end
 
 -- Acts on a breakpoint change; true when the message was one.
