@@ -61,50 +61,26 @@ QList<Frame> framesOf(const TValueComponent* root)
 }
 
 // The two workers, wired as the main window wires them.
-class Rig : public QObject
+class Rig : public DebugFixture::Worker
 {
     Q_OBJECT
 public:
     RunScriptAction link;
     MenuActionThread linkThread;
-    DebugScriptAction debugger;
-    MenuActionThread debugThread;
     DebugFixture::Window window;
-    QList<int> statuses;
-    QStringList events;
-    QList<std::shared_ptr<TValueComponent>> stacks;
 
     Rig()
     {
         connect(&linkThread, &QThread::started, &link, &RunScriptAction::DoAction);
         connect(&linkThread, &QThread::finished, &link, &RunScriptAction::OnFinish);
         connect(this, &Rig::connectSocket, &link, &RunScriptAction::OnConnectSocket);
-        connect(this, &Rig::stopRun, &link, &RunScriptAction::OnStopRun, Qt::BlockingQueuedConnection);
-        connect(&debugThread, &QThread::started, &debugger, &DebugScriptAction::DoAction);
-        connect(&debugThread, &QThread::finished, &debugger, &DebugScriptAction::OnFinish);
-        connect(this, &Rig::debugScript, &debugger, &DebugScriptAction::OnDebugScript);
-        connect(this, &Rig::debugContinue, &debugger, &DebugScriptAction::OnContinueDebugScript);
-        connect(this, &Rig::debugOver, &debugger, &DebugScriptAction::OnDebugOver);
-        connect(this, &Rig::debugStep, &debugger, &DebugScriptAction::OnDebugStep);
-        connect(this, &Rig::debugOut, &debugger, &DebugScriptAction::OnDebugOut);
-        connect(this, &Rig::debugStop, &debugger, &DebugScriptAction::OnStopDebugScript);
-        connect(this, &Rig::updateBreakpoint, &debugger, &DebugScriptAction::OnAddOrRemoveBreakpoint);
-        connect(&debugger, &DebugScriptAction::gotoUpdateDebugStatus, this, [this](int s) { statuses << s; });
-        connect(&debugger, &DebugScriptAction::gotoUpdateStackInfo, this,
-                [this](TValueComponent* r) { stacks << std::shared_ptr<TValueComponent>(r); });
-        connect(&debugger, &DebugScriptAction::finishAction, this,
-                [this](ActionType, QString m) { events << "finish:" + m; }, Qt::BlockingQueuedConnection);
-        connect(&debugger, &DebugScriptAction::doingAction, this,
-                [this](ActionType, QString m) { events << "doing:" + m; }, Qt::BlockingQueuedConnection);
-        connect(&debugger, &DebugScriptAction::startAction, this,
-                [this](ActionType, QString) { events << "start"; }, Qt::BlockingQueuedConnection);
-        debugger.setWindow(&window);
-        debugger.setLinkWorker(&link);
+        action.setWindow(&window);
+        action.setLinkWorker(&link);
     }
     ~Rig() override
     {
-        debugger.setEnded();
-        ActionThread::stop(&debugThread, &debugger, 10000);
+        // The debugger may still hand the link a package: it goes first.
+        stop();
         ActionThread::stop(&linkThread, &link, 10000);
     }
 
@@ -121,14 +97,6 @@ public:
 
 signals:
     void connectSocket(QString ip, quint16 port, bool report);
-    void stopRun();
-    void debugScript();
-    void debugContinue();
-    void debugOver();
-    void debugStep();
-    void debugOut();
-    void debugStop();
-    void updateBreakpoint(bool on, QString file, int line);
 
 private:
     int m_consumed = 0;
@@ -185,11 +153,11 @@ QString tst_DebugClient::makeProject(const QByteArray& main)
 
 void tst_DebugClient::waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone)
 {
-    rig.debugger.setLinkWorker(&link);
-    rig.debugger.setJob({makeProject("print(1)\n"), listen, phone});
-    ActionThread::start(&rig.debugThread, &rig.debugger);
+    rig.action.setLinkWorker(&link);
+    rig.action.setJob({makeProject("print(1)\n"), listen, phone});
+    ActionThread::start(&rig.thread, &rig.action);
     emit rig.debugScript();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:success"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:3:success"), 10000);
 }
 
 void tst_DebugClient::debugsAProjectOnThePhone()
@@ -208,8 +176,8 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     QVERIFY(StandIn::waitFor([&] { return phone->connections() == 1; }));
     QTest::qWait(200);
     ManageProject::SetLocalIp("127.0.0.52");  // where the client is to connect
-    rig.debugger.setJob({project, "127.0.0.52", "127.0.0.1"});
-    ActionThread::start(&rig.debugThread, &rig.debugger);
+    rig.action.setJob({project, "127.0.0.52", "127.0.0.1"});
+    ActionThread::start(&rig.thread, &rig.action);
     emit rig.debugScript();
 
     // Started, running, stopped at the stored breakpoint inside add.
@@ -223,7 +191,7 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     QCOMPARE(stack.at(1).func, QString("main chunk at line 8 (defined in main.lua)"));
     QVERIFY(stack.at(1).values.contains("total = 0"));
     QVERIFY(stack.at(1).values.contains("i = 1"));
-    QVERIFY(rig.events.contains("finish:success"));
+    QVERIFY(rig.events.contains("finish:3:success"));
     QCOMPARE(phone->packages().size(), 1);
 
     // Step over: the next line of add.
@@ -268,11 +236,11 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     emit rig.updateBreakpoint(false, "main.lua", 3);
     emit rig.debugContinue();
     QVERIFY(rig.nextStatus(1));
-    QTRY_VERIFY(rig.debugger.isRunning());
+    QTRY_VERIFY(rig.action.isRunning());
     const int statusesBefore = rig.statuses.size();
     QTest::qWait(300);
     QCOMPARE(rig.statuses.size(), statusesBefore);  // still running
-    QVERIFY(rig.debugger.AddOrRemoveBreakpointSysn(true, "main.lua", 13));
+    QVERIFY(rig.action.AddOrRemoveBreakpointSysn(true, "main.lua", 13));
     QVERIFY(rig.nextStatus(2));
     stack = rig.lastStack();
     QCOMPARE(stack.at(0).func, QString("main chunk at line 13 (defined in main.lua)"));
@@ -348,7 +316,7 @@ void tst_DebugClient::phoneThatNeverConnects()
     DebugFixture::Link link;
     Rig rig;
     waitForThePhone(rig, link, "127.0.0.58", "127.0.0.59");
-    rig.debugger.requestStop();
+    rig.action.requestStop();
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     late.connectToHost("127.0.0.58", 8173);

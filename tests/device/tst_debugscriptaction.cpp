@@ -66,46 +66,10 @@ struct LinkThread
 
 // The worker on its thread, wired like the main window wires it, with its
 // reports recorded in the test's thread.
-class Session : public QObject
+class Session : public DebugFixture::Worker
 {
-    Q_OBJECT
 public:
-    DebugScriptAction action;
-    MenuActionThread thread;
-    QStringList events;
-    QList<int> statuses;
-    QList<TValueComponent*> stacks;
-
-    Session()
-    {
-        connect(&thread, &QThread::started, &action, &DebugScriptAction::DoAction);
-        connect(&thread, &QThread::finished, &action, &DebugScriptAction::OnFinish);
-        connect(this, &Session::debugScript, &action, &DebugScriptAction::OnDebugScript);
-        connect(this, &Session::debugContinue, &action, &DebugScriptAction::OnContinueDebugScript);
-        connect(this, &Session::debugOver, &action, &DebugScriptAction::OnDebugOver);
-        connect(this, &Session::debugStep, &action, &DebugScriptAction::OnDebugStep);
-        connect(this, &Session::debugOut, &action, &DebugScriptAction::OnDebugOut);
-        connect(this, &Session::debugStop, &action, &DebugScriptAction::OnStopDebugScript);
-        connect(this, &Session::delAllBreakPoints, &action, &DebugScriptAction::OnDelAllBreakPoints);
-        connect(this, &Session::updateBreakpoint, &action, &DebugScriptAction::OnAddOrRemoveBreakpoint);
-        connect(&action, &DebugScriptAction::startAction, this,
-                [this](ActionType t, QString m) { events << QString("start:%1:%2").arg(t).arg(m); },
-                Qt::BlockingQueuedConnection);
-        connect(&action, &DebugScriptAction::doingAction, this,
-                [this](ActionType t, QString m) { events << QString("doing:%1:%2").arg(t).arg(m); },
-                Qt::BlockingQueuedConnection);
-        connect(&action, &DebugScriptAction::finishAction, this,
-                [this](ActionType t, QString m) { events << QString("finish:%1:%2").arg(t).arg(m); },
-                Qt::BlockingQueuedConnection);
-        connect(&action, &DebugScriptAction::gotoUpdateDebugStatus, this, [this](int s) { statuses << s; });
-        connect(&action, &DebugScriptAction::gotoUpdateStackInfo, this, [this](TValueComponent* r) { stacks << r; });
-        ActionThread::start(&thread, &action);
-    }
-    ~Session() override
-    {
-        ActionThread::stop(&thread, &action, 10000);
-        qDeleteAll(stacks);
-    }
+    Session() { ActionThread::start(&thread, &action); }
 
     // Starts a session and waits until startDebug has returned.
     void start()
@@ -151,16 +115,6 @@ public:
                                   Qt::BlockingQueuedConnection);
         return has;
     }
-
-signals:
-    void debugScript();
-    void debugContinue();
-    void debugOver();
-    void debugStep();
-    void debugOut();
-    void debugStop();
-    void delAllBreakPoints();
-    void updateBreakpoint(bool on, QString file, int line);
 };
 
 } // namespace
@@ -467,7 +421,7 @@ void tst_DebugScriptAction::stackTreeIsHandedOver()
     s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
     s.start();
     QTRY_COMPARE(s.stacks.size(), 2);
-    TValueComponent* root = s.stacks.at(0);
+    TValueComponent* root = s.stacks.at(0).get();
     QCOMPARE(root->count(), 2);
     QCOMPARE(root->child(0)->name(), QString("f at line 3 (defined at main.lua:2)"));
     QCOMPARE(root->child(0)->count(), 2);
