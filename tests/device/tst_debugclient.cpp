@@ -40,6 +40,20 @@ const QByteArray kMain = "local t = {a = 1, b = {c = 'x'}}\n"  // 1
                          "  spins = spins + 1\n"                // 13
                          "end\n";                               // 14
 
+// A client of the debug script's listener from the given address.
+bool connectFrom(QTcpSocket& socket, const QString& from, const QString& listen)
+{
+    if (!socket.bind(QHostAddress(from)))
+        return false;
+    socket.connectToHost(listen, 8173);
+    return socket.waitForConnected(3000) && socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void sendFrame(QTcpSocket& socket, const QByteArray& body)
+{
+    socket.write(QByteArray::number(body.size()) + "\n" + body);
+}
+
 // One frame of the stack as the test reads it.
 struct Frame
 {
@@ -262,17 +276,12 @@ void tst_DebugClient::onlyThePhonesAddressGetsIn()
     waitForThePhone(rig, link, "127.0.0.53", "127.0.0.54");
 
     QTcpSocket intruder;
-    QVERIFY(intruder.bind(QHostAddress("127.0.0.55")));
-    intruder.connectToHost("127.0.0.53", 8173);
-    QVERIFY(intruder.waitForConnected(3000));
+    QVERIFY(connectFrom(intruder, "127.0.0.55", "127.0.0.53"));
     QTRY_VERIFY_WITH_TIMEOUT(intruder.state() == QAbstractSocket::UnconnectedState, 5000);
 
     QTcpSocket phone;
-    QVERIFY(phone.bind(QHostAddress("127.0.0.54")));
-    phone.connectToHost("127.0.0.53", 8173);
-    QVERIFY(phone.waitForConnected(3000));
-    const QByteArray hello = "t0:1;s1:cs5:hello";
-    phone.write(QByteArray::number(hello.size()) + "\n" + hello);
+    QVERIFY(connectFrom(phone, "127.0.0.54", "127.0.0.53"));
+    sendFrame(phone, "t0:1;s1:cs5:hello");
     // Greeted: the session starts and the client is told the breakpoints
     // (none) and then to run.
     QVERIFY(rig.nextStatus(0));
@@ -283,9 +292,7 @@ void tst_DebugClient::onlyThePhonesAddressGetsIn()
 
     // One client per session: the door is closed now.
     QTcpSocket second;
-    QVERIFY(second.bind(QHostAddress("127.0.0.54")));
-    second.connectToHost("127.0.0.53", 8173);
-    QVERIFY(!second.waitForConnected(1000) || second.state() != QAbstractSocket::ConnectedState);
+    QVERIFY(!connectFrom(second, "127.0.0.54", "127.0.0.53"));
     phone.close();
     QVERIFY(rig.nextStatus(3));
 }
@@ -298,11 +305,8 @@ void tst_DebugClient::codeFromTheClientIsNeverRun()
     waitForThePhone(rig, link, "127.0.0.56", "127.0.0.57");
 
     QTcpSocket phone;
-    QVERIFY(phone.bind(QHostAddress("127.0.0.57")));
-    phone.connectToHost("127.0.0.56", 8173);
-    QVERIFY(phone.waitForConnected(3000));
-    const QByteArray code = "io.open('" + marker.toUtf8() + "', 'w'):write('ran') return {c = 'hello'}";
-    phone.write(QByteArray::number(code.size()) + "\n" + code);
+    QVERIFY(connectFrom(phone, "127.0.0.57", "127.0.0.56"));
+    sendFrame(phone, "io.open('" + marker.toUtf8() + "', 'w'):write('ran') return {c = 'hello'}");
     QVERIFY(rig.nextStatus(4));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(marker));
@@ -319,8 +323,7 @@ void tst_DebugClient::phoneThatNeverConnects()
     rig.action.requestStop();
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
-    late.connectToHost("127.0.0.58", 8173);
-    QVERIFY(!late.waitForConnected(1000) || late.state() != QAbstractSocket::ConnectedState);
+    QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
 }
 
 TAVRIN_TEST_MAIN(tst_DebugClient)
