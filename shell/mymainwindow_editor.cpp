@@ -26,7 +26,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags_standin.h"
+#include "editor/refreshctags.h"
 #include "editor/searchdialogs_standin.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
@@ -233,7 +233,7 @@ void MyMainWindow::saveFile()
 {
     if (saveFileIndex(m_codeWidget->currentIndex())) {
         if (ManageProject* project = getCurrentProject(false))
-            QtConcurrent::run(RefreshCtagsFilee, project);
+            RefreshCtagsFilee(project);
     }
 }
 
