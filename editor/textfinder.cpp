@@ -1,5 +1,7 @@
 #include "editor/textfinder.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class CharClass { Space, LineEnd, Word, Punctuation };
@@ -111,7 +113,7 @@ int TextFinder::find(const QString& text, const QString& folded, int from) const
         return -1;
     const QString& haystack = m_caseSensitive ? text : folded;
     int pos = from;
-    while ((pos = m_matcher.indexIn(haystack, pos)) >= 0) {
+    while ((pos = haystack.indexOf(m_text, pos, Qt::CaseSensitive)) >= 0) {
         if (!m_wholeWord || isWholeWordAt(text, pos, pos + m_text.size()))
             return pos;
         ++pos;
@@ -137,21 +139,15 @@ QVector<LineMatch> findAllLines(const QString& text, const TextFinder& finder)
     if (finder.isEmpty())
         return matches;
     const QString folded = finder.caseSensitive() ? QString() : TextFinder::foldForSearch(text);
+    const ushort* units = text.utf16();
     int line = 0;
-    int lineStart = 0;
-    int lineEnd = -2;  // index of the line feed ending the current line; -2: not looked up
+    int counted = 0;  // line feeds before this index are in line
     int pos = 0;
     while ((pos = finder.find(text, folded, pos)) >= 0) {
-        // Lines between the previous match and this one.
-        for (;;) {
-            if (lineEnd == -2)
-                lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
-            if (lineEnd < 0 || pos <= lineEnd)
-                break;
-            ++line;
-            lineStart = lineEnd + 1;
-            lineEnd = -2;
-        }
+        line += static_cast<int>(std::count(units + counted, units + pos, ushort('\n')));
+        counted = pos;
+        const int lineStart = pos == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), pos - 1) + 1;
+        const int lineEnd = text.indexOf(QLatin1Char('\n'), pos);
         LineMatch match;
         match.line = line;
         match.text = text.mid(lineStart, (lineEnd < 0 ? text.size() : lineEnd + 1) - lineStart);
