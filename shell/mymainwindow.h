@@ -46,6 +46,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QsciLexer;
+class QsciScintilla;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
@@ -92,10 +93,19 @@ public:
     bool isSave();
     ManageDocument* GetDocFromTabIndex(int index);
     int GetTabIndexFromToolTip(const QString& path);
+    QsciScintilla* getCurrentDocument();
+    // Selects the tab of path (compared without regard to case) or opens the
+    // file in a new one; every file is read through the character-set check
+    // (with checkCharset the user is offered the conversion to UTF-8).  True
+    // when the file is shown in a tab.
     bool addFileWidget(const QString& path, bool checkCharset = true);
     void closeUnvalidFile(const QString& path);
+    void RemoveDocFromTabToolTip(QString path);
+    // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
+    int maybeSave(int index);
     void openLastFiles();
     bool saveFileIndex(int index);
+    void reLoadCurrentFile();
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
     static QStringList getKeyWords(QsciLexer* lexer);
@@ -225,6 +235,7 @@ public slots:
     void OnDeleteBookMark(QString projectName, QString fileName, int line);
     void OnSerchResultMouseDoubleClick();
     void OnFinishSearch(QStringList lines, bool clear);
+    void setFont();
 
     // device link, run control and debugger
     void run();
@@ -279,7 +290,18 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
+public:
+    using QFrame::setFont;
+
 private:
+    // editor: the command panel's bookmark list follows edits and toggles at
+    // most every 500 ms, the last request of a burst when the interval ends.
+    void requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    void flushBookmarkRefresh();
+    void storeBookmarks(ManageDocument* doc);
+    void stepBookmark(bool forward);
+    ManageDocument* documentOfEditor(QObject* editor);
+
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
@@ -325,6 +347,11 @@ private:
     QStringList m_lastOpenFiles;
 
     lua_State* m_luaState = nullptr;
+    QElapsedTimer m_bookmarkClock;
+    QTimer* m_bookmarkRefreshTimer = nullptr;
+    QPointer<ManageDocument> m_pendingRefreshDoc;
+    bool m_pendingRemoveWhenEmpty = false;
+    bool m_pendingWriteStore = false;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;

@@ -83,4 +83,11 @@ void MyMainWindow::copyCommand(const QString& command, const QString& block)
 }
 
 void MyMainWindow::reLoadCurrentFileKeys() {}
-void MyMainWindow::onDocLinesChanged() {}
+void MyMainWindow::onDocLinesChanged()
+{
+    ManageDocument* doc = documentOfEditor(sender());
+    if (!doc)
+        doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (doc)
+        requestBookmarkRefresh(doc, false, false);
+}

@@ -5,7 +5,6 @@
 #include "shell/mymainwindow.h"
 
 #include <Qsci/qscilexerjavascript.h>
-#include <Qsci/qscilexerlua.h>
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +44,7 @@
 #include "device/vorndebugtoolbar.h"
 #include "device/vornvariablemodel.h"
 #include "editor/managedocument.h"
+#include "editor/lualexer.h"
 #include "editor/managelexer.h"
 #include "editor/searchdialogs_standin.h"
 #include "editor/textdocument.h"
@@ -131,7 +131,7 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
 
-    m_lexers.insert(1, new QsciLexerLua());
+    m_lexers.insert(1, new LuaLexer());
     m_keyWords.insert(1, getKeyWords(m_lexers.value(1)));
     m_lexers.insert(2, new QsciLexerJavaScript());
     m_keyWords.insert(2, getKeyWords(m_lexers.value(2)));
@@ -522,6 +522,7 @@ void MyMainWindow::connectSlot()
     connect(t->m_actionFindNextBookmarkInFile, SIGNAL(triggered()), this, SLOT(findNextBookmarkInFile()));
     connect(t->m_actionWrapWord, SIGNAL(triggered(bool)), this, SLOT(setWrapWord(bool)));
     connect(t->m_actionTabWidth, SIGNAL(triggered()), this, SLOT(setTabWidth()));
+    connect(t->m_actionStyleSetting, SIGNAL(triggered()), this, SLOT(setFont()));
     connect(t->m_actionPreviewUi, SIGNAL(triggered()), this, SLOT(PreviewUi()));
     connect(t->m_actionRun, SIGNAL(triggered()), this, SLOT(run()));
     connect(t->m_actionStop, SIGNAL(triggered()), this, SLOT(stop()));
@@ -727,13 +728,7 @@ void MyMainWindow::readSettings()
     }
     settings.endArray();
 
-    const QString table = QStringLiteral(":/lexerColor.txt");
-    const QMap<QString, StyleUnit> luaStyles = SettingsStore::readStyleTable(table, QStringLiteral("LEXERLUA"));
-    if (!luaStyles.isEmpty())
-        ManageLexer::setStyles(m_lexers[1], luaStyles);
-    const QMap<QString, StyleUnit> jsonStyles = SettingsStore::readStyleTable(table, QStringLiteral("LEXERJSON"));
-    if (!jsonStyles.isEmpty())
-        ManageLexer::setStyles(m_lexers[2], jsonStyles);
+    ManageLexer::loadStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
 void MyMainWindow::writeSettings(bool onlyConnection)
@@ -796,6 +791,8 @@ void MyMainWindow::writeSettings(bool onlyConnection)
         settings.setValue(QStringLiteral("FILENAME"), m_lastOpenFiles.at(i));
     }
     settings.endArray();
+
+    ManageLexer::saveStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
 // ---------------------------------------------------------------------------

@@ -242,6 +242,7 @@ void tst_MainWindow::actions_data()
         {"_action_find_next_bookmark_in_file", "findNextBookmarkInFile()", "F3", true, false},
         {"_action_wrapword", "setWrapWord(bool)", "", true, true},
         {"_action_tabwidth", "setTabWidth()", "", true, false},
+        {"_action_style_setting", "setFont()", "", true, false},
         {"_action_preview_ui", "PreviewUi()", "F4", true, false},
         {"_action_run", "run()", "F5", true, false},
         {"_action_stop", "stop()", "Shift+F5", false, false},
@@ -290,7 +291,7 @@ void tst_MainWindow::shortcutsAreUnique()
 {
     QSet<QString> seen;
     const QList<QAction*> all = m_window->titleBar()->allActions();
-    QCOMPARE(all.size(), 42);
+    QCOMPARE(all.size(), 43);
     for (QAction* action : all) {
         const QString key = action->shortcut().toString();
         if (key.isEmpty())
