@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include "editor/textdocument.h"
+
 namespace {
 
 using Sci = QsciScintillaBase;
@@ -92,13 +94,14 @@ void addTextAtCaret(QsciScintilla* e, const QString& text)
 {
     if (text.isEmpty())
         return;
-    const bool readOnly = e->isReadOnly();
-    e->setReadOnly(false);
+    if (auto* document = qobject_cast<TextDocument*>(e)) {
+        document->addText(text);
+        return;
+    }
+    const long pos = e->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    e->insert(text);
     const QByteArray bytes = e->isUtf8() ? text.toUtf8() : text.toLatin1();
-    e->SendScintilla(Sci::SCI_BEGINUNDOACTION);
-    e->SendScintilla(Sci::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    e->SendScintilla(Sci::SCI_ENDUNDOACTION);
-    e->setReadOnly(readOnly);
+    e->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(pos + bytes.size()));
 }
 
 // The fold levels come from the lexer, which styles lazily (while painting);

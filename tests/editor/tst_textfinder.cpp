@@ -4,47 +4,24 @@
 
 #include "tests/common/testmain.h"
 
-#include <Qsci/qsciscintilla.h>
-
+#include "editor/textdocument.h"
 #include "editor/textfinder.h"
 
 namespace {
 
-// The editor's find-all: search in the range from the start position to the
-// end, the next search starting where the match ended; each match answers
-// its line and that line's text.
+// The editor's own find-all over the same text.
 QVector<LineMatch> editorFindAll(const QString& text, const QString& expression, bool caseSensitive, bool wholeWord)
 {
     QVector<LineMatch> matches;
-    if (expression.isEmpty())
-        return matches;
-    QsciScintilla editor;
+    TextDocument editor(nullptr, nullptr);
     editor.setUtf8(true);
     editor.setText(text);
-    const QByteArray bytes = expression.toUtf8();
-    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    int flags = 0;
-    if (caseSensitive)
-        flags |= QsciScintillaBase::SCFIND_MATCHCASE;
-    if (wholeWord)
-        flags |= QsciScintillaBase::SCFIND_WHOLEWORD;
-    editor.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
-    long start = 0;
-    for (;;) {
-        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
-        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(length));
-        const long found = editor.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
-                                                static_cast<unsigned long>(bytes.size()), bytes.constData());
-        if (found < 0)
-            break;
-        const long end = editor.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
-        LineMatch match;
-        match.line = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                                           static_cast<unsigned long>(found)));
-        match.text = editor.text(match.line);
+    LineMatch match;
+    if (!editor.findAllFirst(match.line, match.text, expression, false, caseSensitive, wholeWord))
+        return matches;
+    do {
         matches.append(match);
-        start = end;
-    }
+    } while (editor.findAllNext(match.line, match.text));
     return matches;
 }
 

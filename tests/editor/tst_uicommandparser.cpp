@@ -10,24 +10,20 @@
 
 #include <memory>
 
+#include "editor/managedocument.h"
+#include "editor/textdocument.h"
 #include "editor/uicommandparser.h"
 #include "json/json_reader.h"
 #include "json/json_value.h"
 
 namespace {
 
-// A layout document's editor as the document set-up makes it: UTF-8, tab
-// indentation with automatic indentation, the JSON lexer with folding.
+// A layout document as the editor opens it: UTF-8, tab indentation with
+// automatic indentation, the JSON lexer with folding.
 struct LayoutEditor {
-    LayoutEditor()
+    LayoutEditor() : document(nullptr, QStringLiteral("/p/qmr/ui/layout.json"), &lexer, QFont(), QColor(), nullptr, nullptr),
+                     editor(*document.getScintilla())
     {
-        editor.setUtf8(true);
-        editor.setIndentationsUseTabs(true);
-        editor.setTabIndents(true);
-        editor.setAutoIndent(true);
-        editor.setTabWidth(4);
-        editor.setLexer(&lexer);
-        editor.setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
     }
     // text holds the caret as "|".
     void load(const QString& text)
@@ -47,11 +43,7 @@ struct LayoutEditor {
         text = parser.HandleInLinearLayout(&editor, text);
         text = parser.ModifyControlId(&editor, text, name);
         text = parser.AlignCommand(&editor, text);
-        const QByteArray bytes = text.toUtf8();
-        editor.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-        editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()),
-                             bytes.constData());
-        editor.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        editor.addText(text);
     }
     // The document with the caret marked.
     QString withCaret() const
@@ -62,8 +54,9 @@ struct LayoutEditor {
         return QString::fromUtf8(bytes);
     }
 
-    QsciScintilla editor;
     QsciLexerJavaScript lexer;
+    ManageDocument document;
+    TextDocument& editor;
 };
 
 // Templates in the form the command panel's list holds them.
