@@ -34,7 +34,6 @@
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
 #include "editor/refreshctags.h"
-#include "editor/searchdialogs_standin.h"
 #include "editor/setlexerdialog.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
@@ -914,22 +913,4 @@ void MyMainWindow::sortCode()
     editor->selectAll(true);
     editor->replaceSelectedText(out);
     editor->setCursorPosition(line, column);
-}
-
-// ---------------------------------------------------------------------------
-// Find (the find dialogs fill these in)
-
-void MyMainWindow::search() {}
-void MyMainWindow::searchAll() {}
-void MyMainWindow::replace() {}
-void MyMainWindow::searchSymbol() {}
-void MyMainWindow::OnSerchResultMouseDoubleClick() {}
-
-void MyMainWindow::OnFinishSearch(QStringList lines, bool clear)
-{
-    if (clear) {
-        m_searchInfo->clear();
-        m_debugTabs->setCurrentWidget(m_searchEdit);
-    }
-    m_searchInfo->inputStrings(lines, false);
 }
