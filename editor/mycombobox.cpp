@@ -2,6 +2,7 @@
 
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 MyComboBox::MyComboBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -9,6 +10,34 @@ void MyComboBox::setFilterKeys(Qt::KeyboardModifiers modifiers, const QList<int>
 {
     m_modifiers = modifiers;
     m_keys = keys;
+    watchLineEdit();
+}
+
+void MyComboBox::watchLineEdit()
+{
+    // The text field of an editable box takes Alt+letter presses itself
+    // instead of passing them on, so they are caught on their way to it.
+    if (QLineEdit* edit = lineEdit())
+        edit->installEventFilter(this);
+}
+
+bool MyComboBox::isFiltered(const QKeyEvent* e) const
+{
+    return (e->modifiers() & m_modifiers) && m_keys.contains(e->key());
+}
+
+bool MyComboBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == lineEdit() && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (isFiltered(key)) {
+            // Not delivered to the field, and ignored: it goes on to the
+            // box and from there to the dialog.
+            key->ignore();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, e);
 }
 
 void MyComboBox::setUpHistory()
@@ -19,11 +48,12 @@ void MyComboBox::setUpHistory()
         c->setCompletionMode(QCompleter::InlineCompletion);
         c->setCaseSensitivity(Qt::CaseSensitive);
     }
+    watchLineEdit();
 }
 
 void MyComboBox::keyPressEvent(QKeyEvent* e)
 {
-    if ((e->modifiers() & m_modifiers) && m_keys.contains(e->key())) {
+    if (isFiltered(e)) {
         e->ignore();
         return;
     }

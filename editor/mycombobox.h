@@ -22,8 +22,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool isFiltered(const QKeyEvent* e) const;
+    void watchLineEdit();
+
     Qt::KeyboardModifiers m_modifiers = Qt::NoModifier;
     QList<int> m_keys;
 };
