@@ -224,11 +224,11 @@ void ProjectSearchDelivery::deliver()
         if (available < kBatchLines && !done)
             return;
         m_firstSent = true;
-        m_sinceBatch.start();
         emit batch(search->take(kBatchLines), true);
+        m_sinceBatch.start();  // the spacing counts from the batch shown
     } else if (m_sinceBatch.elapsed() >= kBatchSpacingMs && (available >= kBatchLines || (done && available > 0))) {
-        m_sinceBatch.start();
         emit batch(search->take(kBatchLines), false);
+        m_sinceBatch.start();
     }
     // A receiver may have started another search meanwhile.
     if (m_search == search && done && search->available() == 0) {

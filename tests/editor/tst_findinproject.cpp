@@ -207,7 +207,8 @@ void tst_FindInProject::batches()
         all << batch.lines;
         QCOMPARE(batch.first, i == 0);
         if (i > 0)
-            QVERIFY2(batch.at - recorder.batches.at(i - 1).at >= 95, qPrintable(QString::number(batch.at)));
+            QVERIFY2(batch.at - recorder.batches.at(i - 1).at >= ProjectSearchDelivery::kBatchSpacingMs,
+                     qPrintable(QString::number(batch.at)));
     }
     QCOMPARE(seen, sizes);
     // In file order, each file's hits in line order.
