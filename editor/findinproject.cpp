@@ -8,6 +8,8 @@
 #include <QTextCodec>
 #include <QtConcurrent>
 
+#include <functional>
+
 #include "editor/textfinder.h"
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 const qint64 kMaxSearchBytes = 128 * 1024 * 1024;
 // How often the delivery looks for lines while a search runs.
 const int kPollMs = 15;
+// Files searched at the same time, between two looks at the cancel mark.
+const int kFilesAtOnce = 64;
 
 bool decodeStrictly(QTextCodec* codec, const QByteArray& bytes, QString& text)
 {
@@ -153,27 +157,44 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
 {
     const ProjectSearchRequest& request = search->request();
     const TextFinder finder(request.text, request.caseSensitive, request.wholeWord);
+    if (finder.isEmpty()) {
+        search->finish();
+        return;
+    }
     InsideCheck inside(request.projectFolder);
-    for (const QString& path : request.files) {
-        if (finder.isEmpty() || search->isCancelled())
-            break;
-        if (!inside.isInside(path)) {
-            search->append({QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)
-                            + QLatin1Char('\r')});
-            continue;
-        }
+    // Files are read and searched several at a time; their lines are added
+    // in file order.  The search stops between two groups when cancelled.
+    const std::function<QStringList(const QString&)> searchFile = [&finder](const QString& path) {
         QString text;
         const QString error = readSearchText(path, text);
-        if (!error.isEmpty()) {
-            search->append({error + QLatin1Char('\r')});
-            continue;
-        }
+        if (!error.isEmpty())
+            return QStringList(error + QLatin1Char('\r'));
         const QVector<LineMatch> matches = findAllLines(text, finder);
         QStringList lines;
         lines.reserve(matches.size());
         for (const LineMatch& match : matches)
             lines.append(searchResultLine(path, match.line + 1, match.text));
-        search->append(lines);
+        return lines;
+    };
+    for (int from = 0; from < request.files.size() && !search->isCancelled(); from += kFilesAtOnce) {
+        QStringList group;
+        QStringList outside;
+        for (const QString& path : request.files.mid(from, kFilesAtOnce)) {
+            if (inside.isInside(path)) {
+                group.append(path);
+                outside.append(QString());
+            } else {
+                group.append(QString());
+                outside.append(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)
+                               + QLatin1Char('\r'));
+            }
+        }
+        const QList<QStringList> found = QtConcurrent::blockingMapped<QList<QStringList>>(
+            group, std::function<QStringList(const QString&)>([&searchFile](const QString& path) {
+                return path.isEmpty() ? QStringList() : searchFile(path);
+            }));
+        for (int i = 0; i < found.size(); ++i)
+            search->append(outside.at(i).isEmpty() ? found.at(i) : QStringList(outside.at(i)));
     }
     search->finish();
 }

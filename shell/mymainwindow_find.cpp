@@ -33,26 +33,26 @@ bool parseResultLine(const QString& text, QString* path, int* line)
     return true;
 }
 
+void showFindDialog(SearchReplaceDialog* dialog, MyMainWindow* window, bool replaceMode)
+{
+    dialog->setType(window, replaceMode);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 } // namespace
 
 void MyMainWindow::search()
 {
-    if (m_codeWidget->currentIndex() < 0 || m_documents.isEmpty())
-        return;
-    m_searchReplace->setType(this, false);
-    m_searchReplace->show();
-    m_searchReplace->raise();
-    m_searchReplace->activateWindow();
+    if (m_codeWidget->currentIndex() >= 0 && !m_documents.isEmpty())
+        showFindDialog(m_searchReplace, this, false);
 }
 
 void MyMainWindow::replace()
 {
-    if (m_codeWidget->currentIndex() < 0 || m_documents.isEmpty())
-        return;
-    m_searchReplace->setType(this, true);
-    m_searchReplace->show();
-    m_searchReplace->raise();
-    m_searchReplace->activateWindow();
+    if (m_codeWidget->currentIndex() >= 0 && !m_documents.isEmpty())
+        showFindDialog(m_searchReplace, this, true);
 }
 
 void MyMainWindow::searchAll()

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 
 #include "bench/editor/benchutil.h"
@@ -63,23 +62,7 @@ qint64 makeTree(const QString& src)
 // first match.
 int grep(const QString& src, const QString& output)
 {
-    const QByteArray out = QFile::encodeName(output);
-    std::vector<QByteArray> bytes = {"grep", "-rnF", kNeedle, QFile::encodeName(src)};
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return BenchUtil::run(QStringLiteral("grep"), {QStringLiteral("-rnF"), QString::fromLatin1(kNeedle), src}, output);
 }
 
 QStringList findInProject(const QString& projectFolder, const QString& src, const QString& ui)

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 
 #include "bench/editor/benchutil.h"
 #include "editor/replaceall.h"
@@ -29,23 +28,7 @@ QByteArray makeDocument()
 
 int sed(const QString& input, const QString& output)
 {
-    const QByteArray out = QFile::encodeName(output);
-    std::vector<QByteArray> bytes = {"sed", "s/oldName/newLongerName/g", QFile::encodeName(input)};
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return BenchUtil::run(QStringLiteral("sed"), {QStringLiteral("s/oldName/newLongerName/g"), input}, output);
 }
 
 } // namespace
