@@ -10,10 +10,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "projects/manageproject.h"
 #include "shell/seams.h"
@@ -150,13 +152,17 @@ void RefreshCtagsFilee(ManageProject* project)
 {
     if (!project || g_stopped)
         return;
-    static bool quitHooked = false;
-    if (!quitHooked && QCoreApplication::instance()) {
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &stopTagRebuilds);
-        quitHooked = true;
-    }
+    static std::once_flag quitHooked;
+    std::call_once(quitHooked, []() {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &stopTagRebuilds);
+    });
     const CtagsJob job = ctagsJobFor(*project);
-    QtConcurrent::run([job]() { rebuildTagFile(job); });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QtConcurrent::run([job]() { rebuildTagFile(job); });
+    else
+        rebuildTagFile(job);  // already a task of its own, with a project it owns
 }
 
 void stopTagRebuilds()

@@ -1,9 +1,9 @@
 #pragma once
 // Rebuilding a project's tag file with the "ctags" program beside this one.
 //
-// RefreshCtagsFilee is called on the GUI thread: it copies the paths it needs
-// out of the project and runs the rebuild on the global thread pool, never
-// awaited, so no project object is touched off the GUI thread.  Rebuilds of
+// RefreshCtagsFilee called on the GUI thread copies the paths it needs out
+// of the project and runs the rebuild on the global thread pool, never
+// awaited, so no project object of the GUI is touched off its thread.  Rebuilds of
 // one tag file never overlap: a request made while one runs is carried out
 // once the running one ends (requests made meanwhile count as one).  ctags
 // writes a temporary file beside the tag file, which then replaces the tag
@@ -35,8 +35,10 @@ QStringList ctagsArguments(const QString& tagFile, const QString& sourcePath);
 // the same tag file, which then runs once more.
 bool rebuildTagFile(const CtagsJob& job);
 
-// Starts the rebuild of the project's tag file on the global thread pool and
-// returns at once.  GUI thread; a null project does nothing.
+// Rebuilds the project's tag file.  On the GUI thread it takes the paths and
+// starts the rebuild on the global thread pool, returning at once; called
+// from another thread (a task holding a project of its own) it rebuilds right
+// there.  A null project does nothing.
 void RefreshCtagsFilee(ManageProject* project);
 
 // Ends running rebuilds (their ctags is killed, the tag files stay as they

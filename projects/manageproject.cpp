@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -282,26 +281,6 @@ QString ManageProject::getLocalIp()
 {
     QMutexLocker lock(&g_localIpLock);
     return g_localIp;
-}
-
-QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
-{
-    if (projectFile.isEmpty())
-        return nullptr;
-    const QFileInfo info(projectFile);
-    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_icon.png")),
-                                   info.completeBaseName());
-    const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(info.absolutePath(), sQmrDir);
-    item->setData(manifest, Qt::UserRole + 1);
-    item->setData(1, Qt::UserRole + 2);
-    item->setData(projectFile, Qt::UserRole + 3);
-    item->setToolTip(manifest);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    QFont font = item->font();
-    font.setPointSizeF(11.0);
-    item->setFont(font);
-    item->setSizeHint(QSize(205, 28));
-    return item;
 }
 
 // ---------------------------------------------------------------------------

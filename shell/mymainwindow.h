@@ -15,6 +15,7 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
 
 #include "device/debugscriptaction.h"
@@ -24,6 +25,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +33,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -42,6 +44,7 @@ class PictureEdit;
 class ProjectWidget;
 class QAction;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -63,8 +66,10 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
-class MyMainWindow : public QFrame, public RunScriptWindow
+class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow
 {
     Q_OBJECT
 public:
@@ -114,15 +119,25 @@ public:
     ManageProject* getCurrentProject(bool showMessage);
     void saveProjectModifiedFiles(ManageProject* project) override;
     bool CreateTempProjiect(ManageProject*& project) override;
-    void BackupModifiedFiles(QString folder);
+    void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
+    // Copies file into the folder of item (a file item stands for its
+    // folder); the new tree item, or null when nothing was added.
+    QStandardItem* loadFile(const QString& file, ManageProject* project, QStandardItem* item);
 
     // --- command panel views
     void initCommandView();
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -307,6 +322,24 @@ private:
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
     void removePreviewLeftovers();
     void refreshProjectList();
+    // Project commands (mymainwindow_projects.cpp).
+    ManageProject* projectFor(const QString& projectFile);
+    ManageProject* listRowProject();
+    void showProjectTree();
+    void startTagRefresh(ManageProject* project);
+    void removeProject();
+    void renameProject(ManageProject* project);
+    void exportProject(ManageProject* project);
+    void setExportControlsEnabled(bool enabled);
+    void createDir(ManageProject* project, QStandardItem* item);
+    void loadFiles(ManageProject* project, QStandardItem* item);
+    void removeTreeItem(ManageProject* project, QStandardItem* item);
+    void renameTreeFile(ManageProject* project, QStandardItem* item);
+    void renameTreeFolder(ManageProject* project, QStandardItem* item);
+    void moveDocument(const QString& oldPath, const QString& newPath);
+    void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    void closeDocumentsBelow(const QString& folder);
+    bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
@@ -324,7 +357,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -368,6 +403,10 @@ private:
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;
+    // Backups whose restore failed: they stay in the backup folder, to be
+    // offered again at the next start.
+    QStringList m_keptBackups;
+    int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 
     // layout
@@ -381,6 +420,7 @@ private:
     QStandardItemModel* m_projectModel = nullptr;
     QPushButton* m_goBackButton = nullptr;
     QWidget* m_projectHeader = nullptr;
+    QLabel* m_projectTitle = nullptr;
     MyDockWidget* m_projectListDock = nullptr;
     ProjectWidget* m_projectListWidget = nullptr;
     MyTreeView* m_projectListView = nullptr;
@@ -407,9 +447,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

@@ -128,8 +128,6 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     setStyleSheet(QStringLiteral("QFrame#_main_text_edit{background:transparent;"
                                  "border-image:url(:/images/images/content_back.png);}"));
 
-    m_sql = new ManageSql();
-
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
 
@@ -314,8 +312,9 @@ void MyMainWindow::initProjectView()
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
     m_goBackButton->setStyleSheet(QStringLiteral("image:url(:/images/images/goback_icon.png);border:0px;height:30px;"));
     m_goBackButton->setMaximumWidth(40);
-    auto* titleLabel = new QLabel(m_projectHeader);
-    titleLabel->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
+    m_projectTitle = new QLabel(m_projectHeader);
+    m_projectTitle->setObjectName(QStringLiteral("_label_project_name"));
+    m_projectTitle->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
 
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
@@ -325,7 +324,7 @@ void MyMainWindow::initProjectView()
     headerLayout->setContentsMargins(1, 1, 1, 1);
     headerLayout->setSpacing(10);
     headerLayout->addWidget(m_goBackButton);
-    headerLayout->addWidget(titleLabel);
+    headerLayout->addWidget(m_projectTitle);
     auto* areaLayout = new QVBoxLayout(m_projectWidget);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
@@ -867,12 +866,12 @@ MyMainWindow::~MyMainWindow()
     if (m_luaState)
         lua_close(m_luaState);
     delete m_pictureEdit;
-    delete m_sql;
     qDeleteAll(m_projects);
     m_projects.clear();
     delete m_tipWidget;
     qDeleteAll(m_documents);
     m_documents.clear();
+    finishCallTips();
     qDeleteAll(m_lexers);
     m_lexers.clear();
     delete m_debugInfo;

@@ -288,6 +288,15 @@ void tst_RefreshCtags::refreshFromTheWindow()
     RefreshCtagsFilee(nullptr);
     QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(lookUp(folder + QStringLiteral("/window"), "started").size(), 1);
+
+    // From a task with a project of its own: the rebuild runs in that task.
+    writeFile(folder + QStringLiteral("/qmr/src/more.lua"), "function later()\nend\n");
+    QtConcurrent::run([folder]() {
+        ManageProject own;
+        own.createMyProject(folder + QStringLiteral("/window.qmrproj"), false);
+        RefreshCtagsFilee(&own);
+    }).waitForFinished();
+    QCOMPARE(lookUp(folder + QStringLiteral("/window"), "later").size(), 1);
 }
 
 void tst_RefreshCtags::stopEndsARunningRebuild()

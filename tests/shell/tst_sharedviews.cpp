@@ -40,7 +40,8 @@ struct ApiList {
     ApiList()
     {
         function->setData("screen", Qt::UserRole + 1);
-        function->setData("findColor(x, y)$$$$$$$$returns a point$$$$example", Qt::UserRole + 2);
+        // A record with an empty parameter part: the parts keep their places.
+        function->setData("findColor$$$$table findColor(x, y)$$$$returns a point$$$$$$$$local p = 1$$$$", Qt::UserRole + 2);
         group->appendRow(function);
         group->appendRow(new QStandardItem("getColor"));
         model.appendRow(group);
@@ -133,8 +134,12 @@ private slots:
         const QPoint at = list.centreOf(list.function);
         list.restAt(at);
         QVERIFY(list.popup.isVisible());
-        const QString shown = list.popup.findChild<QLabel*>()->text();
-        QCOMPARE(shown.split('\n'), QStringList({"findColor", "screen", "findColor(x, y)", "returns a point", "example"}));
+        QCOMPARE(list.popup.name(), QString("findColor"));   // the text before the first blank
+        QCOMPARE(list.popup.category(), QString("screen"));
+        const auto label = [&list](const char* name) { return list.popup.findChild<QLabel*>(name)->text(); };
+        QCOMPARE(label("_content_lexer"), QString("lexer:\ntable findColor(x, y)"));
+        QCOMPARE(label("_content_instruction"), QString("returns a point"));
+        QCOMPARE(label("_content_example"), QString("example:\nlocal p = 1"));
         const QPoint viewPos = list.view.viewport()->mapTo(&list.view, at);
         QCOMPARE(list.popup.geometry(),
                  list.view.translateRect(QRect(QPoint(), list.popup.size()), viewPos));
