@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "editor/textfile.h"
 #include "editor/textfinder.h"
 
 namespace {
@@ -20,18 +21,6 @@ const qint64 kMaxSearchBytes = 128 * 1024 * 1024;
 const int kPollMs = 15;
 // Files searched at the same time, between two looks at the cancel mark.
 const int kFilesAtOnce = 64;
-
-bool decodeStrictly(QTextCodec* codec, const QByteArray& bytes, QString& text)
-{
-    if (!codec)
-        return false;
-    QTextCodec::ConverterState state;
-    QString decoded = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return false;
-    text = decoded;
-    return true;
-}
 
 bool isInsideFolder(const QString& path, const QString& folder)
 {
@@ -141,10 +130,10 @@ QString readSearchText(const QString& path, QString& text)
     // it) and is UTF-8, or GB18030 as the editor falls back to.
     QString decoded;
     QTextCodec* marked = QTextCodec::codecForUtfText(bytes, nullptr);
-    const bool isText = marked ? decodeStrictly(marked, bytes, decoded)
+    const bool isText = marked ? decodeTextCleanly(marked, bytes, decoded)
                                : !bytes.contains('\0')
-                                     && (decodeStrictly(QTextCodec::codecForName("UTF-8"), bytes, decoded)
-                                         || decodeStrictly(QTextCodec::codecForName("GB18030"), bytes, decoded));
+                                     && (decodeTextCleanly(QTextCodec::codecForName("UTF-8"), bytes, decoded)
+                                         || decodeTextCleanly(QTextCodec::codecForName("GB18030"), bytes, decoded));
     if (!isText)
         return QObject::tr("the file(%1) is not text of a known character set, it is not searched").arg(path);
     decoded.remove(QLatin1Char('\r'));

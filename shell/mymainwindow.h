@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
+#include <functional>
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
@@ -159,6 +160,9 @@ public:
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
     bool isLinked() const { return m_linked; }
     bool isDebugging() const { return m_debugging; }
+    bool isScriptRunning() const { return m_running; }
+    bool isPreviewRunning() const { return m_previewing; }
+    ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
     QString deviceAddress() const { return m_ipAddress; }
@@ -342,6 +346,10 @@ private:
     bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
+    void showRunTip(const QString& text);
+    void startJob(ActionType type, ManageProject* project);
+    void afterStopPause(const std::function<void()>& next);
+    void endLinkThread();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -398,6 +406,14 @@ private:
     bool m_debugging = false;
     bool m_running = false;
     bool m_previewing = false;
+    // The debugger's package went out; the phone's next start report is
+    // the debug run's.
+    bool m_debugRunPending = false;
+    // A run or preview waits for the phone to end the job it stopped.
+    bool m_stopPause = false;
+    // How long a press of the device-link button waits for a link thread
+    // without a device to end.
+    static constexpr int kLinkThreadEndMs = 20;
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an
