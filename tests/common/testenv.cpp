@@ -1,6 +1,7 @@
 #include "tests/common/testmain.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <unistd.h>
@@ -46,6 +47,10 @@ void setUpApplication()
     initTavrinResources();
     Seams::reset();
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    // The web exchanges (the update check at every start included) go to a
+    // closed loopback port unless a test points them at its own stand-in;
+    // child processes sharing this HOME read the same setting.
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
     // A box nobody scripted would block the run: fail loudly instead.
     MessageBoxScript::installStrict();
 }

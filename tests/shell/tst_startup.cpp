@@ -147,6 +147,9 @@ private slots:
     {
         QTemporaryDir home;
         QVERIFY(QDir().mkpath(home.path() + "/Documents"));
+        // The program's update check at start must not leave this machine.
+        QSettings(home.path() + "/.config/Ostery/Tavrin.conf", QSettings::IniFormat)
+            .setValue("WEB/ServiceBase", "http://127.0.0.1:9");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
