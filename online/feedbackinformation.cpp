@@ -19,12 +19,19 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
     const QString field = QStringLiteral("border-image:url(:/images/images/search_back.png);color:black;");
     ui._text_edit->setStyleSheet(field);
     ui._line_contact->setStyleSheet(field);
+    // The field's black text would make the hint look typed: grey it.
+    ui._line_contact->ensurePolished();
+    QPalette hint = ui._line_contact->palette();
+    hint.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8b, 0x8c));
+    ui._line_contact->setPalette(hint);
     ui._button_commit->setStyleSheet(QStringLiteral(
         "QPushButton#_button_commit{border-image:url(:/images/images/button_back_icon.png);color:#a1a2a3;"
         "border:1px solid black;} "
         "QPushButton#_button_commit:hover{border-image:url(:/images/images/button_hover_icon.png)} "
         "QPushButton#_button_commit:pressed,QPushButton#_button_commit:open"
-        "{border-image:url(:/images/images/button_click_icon.png)}"));
+        "{border-image:url(:/images/images/button_click_icon.png)} "
+        // While a request is out the button is disabled; let it look so.
+        "QPushButton#_button_commit:disabled{color:#5c5f66}"));
     m_manager = new QNetworkAccessManager(this);
     connect(m_manager, &QNetworkAccessManager::finished, this, &FeedBackInformation::replyFinished);
     connect(ui._button_commit, &QPushButton::clicked, this, &FeedBackInformation::commit);
