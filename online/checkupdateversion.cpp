@@ -1,8 +1,5 @@
 #include "online/checkupdateversion.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 #include "device/managedebuginfo.h"
 #include "online/exchangekey.h"
 #include "online/updatecheck.h"
@@ -19,21 +16,15 @@ CheckUpdateVersion::CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* par
     setWindowTitle(tr("check and update"));
     setButtonStyle(ui._button_ok, QStringLiteral("_button_ok"));
     setButtonStyle(ui._button_cancel, QStringLiteral("_button_cancel"));
-    // Keeps the network layer from polling the interfaces in the background.
-    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
-    m_manager = new QNetworkAccessManager(this);
-    connect(m_manager, &QNetworkAccessManager::finished, this, &CheckUpdateVersion::replyFinished);
+    m_transfer = new WebExchange::Transfer(this);
+    connect(m_transfer, &WebExchange::Transfer::finished, this, &CheckUpdateVersion::replyFinished);
     connect(ui._button_ok, &QPushButton::clicked, this, &CheckUpdateVersion::Update);
     connect(ui._button_cancel, &QPushButton::clicked, this, &CheckUpdateVersion::cancelUpdate);
 }
 
-CheckUpdateVersion::~CheckUpdateVersion()
+bool CheckUpdateVersion::isChecking() const
 {
-    // Ends a request still out without its reply reaching a half-destroyed
-    // dialog.
-    m_manager->disconnect(this);
-    delete m_reply.data();
-    delete m_manager;
+    return m_transfer->busy();
 }
 
 void CheckUpdateVersion::initDialog(bool show)
@@ -49,36 +40,13 @@ void CheckUpdateVersion::initDialog(bool show)
 
 void CheckUpdateVersion::sendMessage()
 {
-    // Only the newest check counts: an older request still out is ended,
-    // and its end is ignored.
-    if (QNetworkReply* old = m_reply.data()) {
-        m_reply.clear();
-        old->abort();
-    }
-    m_buffer.clear();
+    // Only the newest check counts: a request still out is ended unheard.
     const std::string request = UpdateCheck::buildRequest(WebExchange::installIdentifier());
-    QNetworkReply* reply = WebExchange::post(m_manager, QStringLiteral("/update.php"), WebExchange::encodeBody(request));
-    m_reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &CheckUpdateVersion::slotReadyRead);
+    m_transfer->post(QStringLiteral("/update.php"), WebExchange::encodeBody(request));
 }
 
-void CheckUpdateVersion::slotReadyRead()
+void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply && reply == m_reply)
-        WebExchange::collect(reply, m_buffer);
-}
-
-void CheckUpdateVersion::replyFinished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply.clear();
-    bool received = reply->error() == QNetworkReply::NoError && WebExchange::collect(reply, m_buffer);
-    const QByteArray body = m_buffer;
-    m_buffer.clear();
-
     UpdateCheck::Verdict verdict = UpdateCheck::Verdict::Failed;
     if (received)
         verdict = UpdateCheck::judgeReply(body, exchangeKey());

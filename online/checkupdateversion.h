@@ -7,41 +7,37 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QPointer>
 
 #include "ui_checkupdateversion.h"
 
 class ManageDebugInfo;
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace WebExchange {
+class Transfer;
+}
 
 class CheckUpdateVersion : public QDialog
 {
     Q_OBJECT
 public:
     CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* parent);
-    ~CheckUpdateVersion() override;
 
     // Starts one check; `show` also shows the dialog when the version is
     // current.  The dialog stays hidden until the reply decides.
     void initDialog(bool show);
 
     // A request is out and its reply has not been handled yet.
-    bool isChecking() const { return !m_reply.isNull(); }
+    bool isChecking() const;
 
 private slots:
     void Update();
     void cancelUpdate();
     void sendMessage();
-    void replyFinished(QNetworkReply* reply);
-    void slotReadyRead();
+    void replyFinished(bool received, const QByteArray& body);
 
 private:
     Ui_CheckUpdateVersion ui;
     ManageDebugInfo* m_output;
     bool m_hasNewer = false;
     bool m_showAlways = false;
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_buffer;
+    WebExchange::Transfer* m_transfer = nullptr;
 };

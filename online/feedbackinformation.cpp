@@ -1,8 +1,5 @@
 #include "online/feedbackinformation.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 #include "online/exchangekey.h"
 #include "online/feedback.h"
 #include "online/webexchange.h"
@@ -32,16 +29,9 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
         "{border-image:url(:/images/images/button_click_icon.png)} "
         // While a request is out the button is disabled; let it look so.
         "QPushButton#_button_commit:disabled{color:#5c5f66}"));
-    m_manager = new QNetworkAccessManager(this);
-    connect(m_manager, &QNetworkAccessManager::finished, this, &FeedBackInformation::replyFinished);
+    m_transfer = new WebExchange::Transfer(this);
+    connect(m_transfer, &WebExchange::Transfer::finished, this, &FeedBackInformation::replyFinished);
     connect(ui._button_commit, &QPushButton::clicked, this, &FeedBackInformation::commit);
-}
-
-FeedBackInformation::~FeedBackInformation()
-{
-    m_manager->disconnect(this);
-    delete m_reply.data();
-    delete m_manager;
 }
 
 void FeedBackInformation::message(const QString& text)
@@ -51,7 +41,7 @@ void FeedBackInformation::message(const QString& text)
 
 void FeedBackInformation::commit()
 {
-    if (m_reply)
+    if (m_transfer->busy())
         return;
     const QString question = ui._text_edit->toPlainText();
     const QString contact = ui._line_contact->text();
@@ -76,31 +66,13 @@ void FeedBackInformation::sendMessage(const QString& contact, const QString& que
     const QString version = QObject::tr("current version:") + QLatin1String(kProgramVersion);
     const std::string request =
         Feedback::buildRequest(contact, question, kind, WebExchange::installIdentifier(), version);
-    m_buffer.clear();
-    QNetworkReply* reply =
-        WebExchange::post(m_manager, QStringLiteral("/VornBaseAPI.php"), WebExchange::encodeBody(request));
-    m_reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &FeedBackInformation::slotReadyRead);
+    m_transfer->post(QStringLiteral("/VornBaseAPI.php"), WebExchange::encodeBody(request));
     // One request at a time: a second press would only send the same text again.
     ui._button_commit->setEnabled(false);
 }
 
-void FeedBackInformation::slotReadyRead()
+void FeedBackInformation::replyFinished(bool received, const QByteArray& body)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply && reply == m_reply)
-        WebExchange::collect(reply, m_buffer);
-}
-
-void FeedBackInformation::replyFinished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply.clear();
-    const bool received = reply->error() == QNetworkReply::NoError && WebExchange::collect(reply, m_buffer);
-    const QByteArray body = m_buffer;
-    m_buffer.clear();
     ui._button_commit->setEnabled(true);
     if (!received || !Feedback::replySucceeded(body, exchangeKey())) {
         // The question and the contact stay in the form for another try.

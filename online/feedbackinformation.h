@@ -6,33 +6,29 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QPointer>
 
 #include "ui_feedbackinformation.h"
 
 class ManageDebugInfo;
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace WebExchange {
+class Transfer;
+}
 
 class FeedBackInformation : public QDialog
 {
     Q_OBJECT
 public:
     FeedBackInformation(ManageDebugInfo* outputPane, QWidget* parent);
-    ~FeedBackInformation() override;
 
 private slots:
     void commit();
-    void replyFinished(QNetworkReply* reply);
-    void slotReadyRead();
+    void replyFinished(bool received, const QByteArray& body);
 
 private:
     void sendMessage(const QString& contact, const QString& question, int kind);
     void message(const QString& text);
 
     Ui_FeedBackInformation ui;
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_buffer;
+    WebExchange::Transfer* m_transfer = nullptr;
     ManageDebugInfo* m_output;
 };

@@ -1,9 +1,11 @@
 #pragma once
 // What the update check and the feedback form share: the install identifier
 // they send, the body encoding under the exchange key, and one bounded HTTP
-// post to the service address (group "WEB", key "ServiceBase").
+// exchange with the service address (group "WEB", key "ServiceBase").
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <string>
 
@@ -31,11 +33,32 @@ QByteArray encodeBody(const std::string& message);
 std::string decodeBody(const QByteArray& body, const QByteArray& key);
 std::string decodeBody(const QByteArray& body);
 
-// Posts `body` to the service base address followed by `path`.
-QNetworkReply* post(QNetworkAccessManager* manager, const QString& path, const QByteArray& body);
+// One exchange at a time with the service: posts a body to the base address
+// followed by a path and reports the reply once.  A new post ends the one
+// still out, which then never reports.
+class Transfer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Transfer(QObject* parent);
+    ~Transfer() override;
 
-// Moves what `reply` has received into `buffer`; when the total would pass
-// kMaxReplyBytes the reply is aborted and false returned.
-bool collect(QNetworkReply* reply, QByteArray& buffer);
+    void post(const QString& path, const QByteArray& body);
+    bool busy() const { return !m_reply.isNull(); }
+
+signals:
+    // `received`: no network error (error statuses and the timeout
+    // included) and no more than kMaxReplyBytes; `body`: what arrived.
+    void finished(bool received, const QByteArray& body);
+
+private:
+    void onReadyRead();
+    void onFinished(QNetworkReply* reply);
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_buffer;
+    bool m_overflow = false;
+};
 
 } // namespace WebExchange
