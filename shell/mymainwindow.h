@@ -15,7 +15,9 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
+#include <functional>
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
@@ -24,6 +26,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +34,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -64,6 +67,8 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
 class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow
 {
@@ -127,6 +132,13 @@ public:
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -148,6 +160,9 @@ public:
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
     bool isLinked() const { return m_linked; }
     bool isDebugging() const { return m_debugging; }
+    bool isScriptRunning() const { return m_running; }
+    bool isPreviewRunning() const { return m_previewing; }
+    ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
     QString deviceAddress() const { return m_ipAddress; }
@@ -331,6 +346,10 @@ private:
     bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
+    void showRunTip(const QString& text);
+    void startJob(ActionType type, ManageProject* project);
+    void afterStopPause(const std::function<void()>& next);
+    void endLinkThread();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -346,7 +365,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -385,6 +406,14 @@ private:
     bool m_debugging = false;
     bool m_running = false;
     bool m_previewing = false;
+    // The debugger's package went out; the phone's next start report is
+    // the debug run's.
+    bool m_debugRunPending = false;
+    // A run or preview waits for the phone to end the job it stopped.
+    bool m_stopPause = false;
+    // How long a press of the device-link button waits for a link thread
+    // without a device to end.
+    static constexpr int kLinkThreadEndMs = 20;
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an
@@ -434,9 +463,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

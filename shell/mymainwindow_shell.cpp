@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -125,8 +126,6 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     setObjectName(QStringLiteral("_main_text_edit"));
     setStyleSheet(QStringLiteral("QFrame#_main_text_edit{background:transparent;"
                                  "border-image:url(:/images/images/content_back.png);}"));
-
-    m_sql = new ManageSql();
 
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
@@ -640,6 +639,12 @@ void MyMainWindow::connectSlot()
     // Worker threads.
     connect(m_runScriptThread, SIGNAL(started()), m_runScriptAction, SLOT(DoAction()));
     connect(m_runScriptThread, SIGNAL(finished()), m_runScriptAction, SLOT(OnFinish()));
+    // A link thread that ended without reporting the loss (it was ended
+    // while its phone was answering) leaves no device behind.
+    connect(m_runScriptThread, &QThread::finished, this, [this] {
+        if (m_linked && !m_quitting)
+            isConnected(false);
+    });
     connect(m_debugThread, SIGNAL(started()), m_debugScriptAction, SLOT(DoAction()));
     connect(m_debugThread, SIGNAL(finished()), m_debugScriptAction, SLOT(OnFinish()));
     connect(m_backupThread, SIGNAL(started()), m_backupAction, SLOT(DoAction()));
@@ -808,22 +813,29 @@ bool MyMainWindow::OnQuit()
     // before anything else has been taken down.
     const int current = m_codeWidget->currentIndex();
     QStringList files;
+    // One entry per file, however many spellings of its path have tabs.
+    QHash<QString, QString> recorded;
+    QString currentFile;
     for (int index = m_codeWidget->count() - 1; index >= 0; --index) {
-        if (ManageDocument* doc = GetDocFromTabIndex(index))
-            files.append(doc->getFileName());
-        else
-            files.append(QString());
+        if (ManageDocument* doc = GetDocFromTabIndex(index)) {
+            const QString path = doc->getFileName();
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            const QString file = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+            if (!recorded.contains(file)) {
+                recorded.insert(file, path);
+                files.append(path);
+            }
+            if (index == current)
+                currentFile = recorded.value(file);
+        }
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
             m_quitting = false;
             return false;
         }
     }
-    files.removeAll(QString());
-    if (!files.isEmpty()) {
-        const int position = files.size() - 1 - current;
-        files.append(position >= 0 && position < files.size() ? files.at(position) : files.last());
-    }
+    if (!files.isEmpty())
+        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
 
     m_command->stopBookmarkTask();
@@ -867,12 +879,12 @@ MyMainWindow::~MyMainWindow()
     if (m_luaState)
         lua_close(m_luaState);
     delete m_pictureEdit;
-    delete m_sql;
     qDeleteAll(m_projects);
     m_projects.clear();
     delete m_tipWidget;
     qDeleteAll(m_documents);
     m_documents.clear();
+    finishCallTips();
     qDeleteAll(m_lexers);
     m_lexers.clear();
     delete m_debugInfo;

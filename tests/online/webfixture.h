@@ -13,6 +13,7 @@
 
 #include "device/managedebuginfo.h"
 #include "shell/seams.h"
+#include "tests/common/testmain.h"
 #include "tools/webstandin/webstandin.h"
 
 namespace WebFixture {
@@ -43,7 +44,9 @@ struct Web {
     ~Web()
     {
         Seams::reset();
-        QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+        QSettings settings;
+        for (const char* key : {"WEB/ServiceBase", "WEB/DeveloperSite", "WEB/DeveloperSiteCn"})
+            settings.setValue(QLatin1String(key), TestEnv::webBase());
     }
     WebStandIn::Options& answers() { return standIn->options(); }
     const QList<WebStandIn::Request>& requests() const { return standIn->requests(); }
