@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
 #include <QRegularExpression>
@@ -59,6 +60,12 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
 
     connect(ui._button_generate_code, &QPushButton::clicked, this, &MyCatchScreen::GenerateCode);
     ui._line_color->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The read-out changes on every mouse move: at a fixed size its new
+    // texts never make the whole dialog lay itself out again.
+    const int line = fontMetrics().height() + 4;
+    ui._line_color->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("0xffffff")) + 12, line);
+    for (QLabel* channel : {ui._label_r, ui._label_g, ui._label_b})
+        channel->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("255")) + 12, line);
     ui._label_r->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     for (int row = 1; row <= kRows; ++row) {
         colourButton(row)->setAutoDefault(false);

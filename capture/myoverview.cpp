@@ -83,15 +83,26 @@ void MyOverView::paintEvent(QPaintEvent*)
 
 void MyOverView::paintMagnifyMode(QPainter& painter)
 {
-    painter.setPen(QPen(m_showGrid ? QColor(Qt::gray) : QColor(Qt::transparent), 1));
-    for (int r = 0; r < kCells; ++r) {
-        for (int c = 0; c < kCells; ++c) {
-            QColor colour(Qt::black);
-            if (c < m_patch.width() && r < m_patch.height())
-                colour = QColor(m_patch.pixel(c, r));
-            colour.setAlpha(255);
-            painter.setBrush(colour);
-            painter.drawRect(kCell * c, kCell * r, kCell, kCell);
+    // The 21 x 21 patch, opaque, each pixel a 12 x 12 cell (one scaled
+    // drawing instead of 441 rectangles: this runs on every mouse move).
+    QImage cells(kCells, kCells, QImage::Format_RGB32);
+    cells.fill(Qt::black);
+    const QImage patch = m_patch.format() == QImage::Format_RGB32 || m_patch.format() == QImage::Format_ARGB32
+        ? m_patch
+        : m_patch.convertToFormat(QImage::Format_ARGB32);
+    for (int r = 0; r < std::min(kCells, patch.height()); ++r) {
+        const auto* from = reinterpret_cast<const quint32*>(patch.constScanLine(r));
+        auto* to = reinterpret_cast<quint32*>(cells.scanLine(r));
+        for (int c = 0; c < std::min(kCells, patch.width()); ++c)
+            to[c] = 0xff000000u | from[c];
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, kCells * kCell, kCells * kCell), cells);
+    if (m_showGrid) {
+        painter.setPen(QPen(Qt::gray, 1));
+        for (int i = 0; i <= kCells; ++i) {
+            painter.drawLine(i * kCell, 0, i * kCell, kCells * kCell);
+            painter.drawLine(0, i * kCell, kCells * kCell, i * kCell);
         }
     }
     painter.setPen(QPen(Qt::red, 3));

@@ -211,6 +211,8 @@ void PictureEdit::addPicture(const QString& path)
     view->setDragMode(QGraphicsView::ScrollHandDrag);
     view->setScene(scene);
     QGraphicsPixmapItem* item = scene->addPixmap(pixmap);
+    // The picture is a plain rectangle: hit tests need no mask of its pixels.
+    item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     scene->setSceneRect(item->boundingRect());
     view->addPicture(item);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -243,9 +245,12 @@ void PictureEdit::closeTab(int index)
 {
     if (index < 0 || index >= pictureViews.size())
         return;
-    ui._tab_widget_pictures->removeTab(index);
+    // The lists lose the entry first: removing the tab makes another one
+    // current, and the label must follow that one.
     picturePaths.removeAt(index);
-    delete pictureViews.takeAt(index);
+    MyGraphicsView* view = pictureViews.takeAt(index);
+    ui._tab_widget_pictures->removeTab(index);
+    delete view;
 }
 
 void PictureEdit::currentPicChanged(int index)

@@ -64,8 +64,13 @@ void countHook(lua_State* L, lua_Debug*)
         // From now on every instruction of every coroutine fails, so no
         // pcall inside the script can swallow the stop and go on looping.
         lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
-        luaL_error(L, "the script was stopped: it ran more than %d instructions (an endless loop?)",
-                   int(std::min<long long>(context->instructionLimit, INT32_MAX)));
+        // Level 0 inside a hook is the Lua function that was running: the
+        // message names the line of the loop.
+        luaL_where(L, 0);
+        lua_pushfstring(L, "the script was stopped: it ran more than %d instructions (an endless loop?)",
+                        int(std::min<long long>(context->instructionLimit, INT32_MAX)));
+        lua_concat(L, 2);
+        lua_error(L);
     }
 }
 
