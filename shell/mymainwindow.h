@@ -15,7 +15,9 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
+#include <functional>
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
@@ -24,6 +26,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +34,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -42,10 +45,12 @@ class PictureEdit;
 class ProjectWidget;
 class QAction;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QsciLexer;
+class QsciScintilla;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
@@ -62,8 +67,10 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
-class MyMainWindow : public QFrame, public RunScriptWindow
+class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow
 {
     Q_OBJECT
 public:
@@ -92,10 +99,19 @@ public:
     bool isSave();
     ManageDocument* GetDocFromTabIndex(int index);
     int GetTabIndexFromToolTip(const QString& path);
+    QsciScintilla* getCurrentDocument();
+    // Selects the tab of path (compared without regard to case) or opens the
+    // file in a new one; every file is read through the character-set check
+    // (with checkCharset the user is offered the conversion to UTF-8).  True
+    // when the file is shown in a tab.
     bool addFileWidget(const QString& path, bool checkCharset = true);
     void closeUnvalidFile(const QString& path);
+    void RemoveDocFromTabToolTip(QString path);
+    // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
+    int maybeSave(int index);
     void openLastFiles();
     bool saveFileIndex(int index);
+    void reLoadCurrentFile();
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
     static QStringList getKeyWords(QsciLexer* lexer);
@@ -104,15 +120,25 @@ public:
     ManageProject* getCurrentProject(bool showMessage);
     void saveProjectModifiedFiles(ManageProject* project) override;
     bool CreateTempProjiect(ManageProject*& project) override;
-    void BackupModifiedFiles(QString folder);
+    void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
+    // Copies file into the folder of item (a file item stands for its
+    // folder); the new tree item, or null when nothing was added.
+    QStandardItem* loadFile(const QString& file, ManageProject* project, QStandardItem* item);
 
     // --- command panel views
     void initCommandView();
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -134,6 +160,9 @@ public:
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
     bool isLinked() const { return m_linked; }
     bool isDebugging() const { return m_debugging; }
+    bool isScriptRunning() const { return m_running; }
+    bool isPreviewRunning() const { return m_previewing; }
+    ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
     QString deviceAddress() const { return m_ipAddress; }
@@ -225,6 +254,7 @@ public slots:
     void OnDeleteBookMark(QString projectName, QString fileName, int line);
     void OnSerchResultMouseDoubleClick();
     void OnFinishSearch(QStringList lines, bool clear);
+    void setFont();
 
     // device link, run control and debugger
     void run();
@@ -279,14 +309,47 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
+public:
+    using QFrame::setFont;
+
 private:
+    // editor: the command panel's bookmark list follows edits and toggles at
+    // most every 500 ms, the last request of a burst when the interval ends.
+    void requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    void flushBookmarkRefresh();
+    void storeBookmarks(ManageDocument* doc);
+    void stepBookmark(bool forward);
+    ManageDocument* documentOfEditor(QObject* editor);
+
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
     void removePreviewLeftovers();
     void refreshProjectList();
+    // Project commands (mymainwindow_projects.cpp).
+    ManageProject* projectFor(const QString& projectFile);
+    ManageProject* listRowProject();
+    void showProjectTree();
+    void startTagRefresh(ManageProject* project);
+    void removeProject();
+    void renameProject(ManageProject* project);
+    void exportProject(ManageProject* project);
+    void setExportControlsEnabled(bool enabled);
+    void createDir(ManageProject* project, QStandardItem* item);
+    void loadFiles(ManageProject* project, QStandardItem* item);
+    void removeTreeItem(ManageProject* project, QStandardItem* item);
+    void renameTreeFile(ManageProject* project, QStandardItem* item);
+    void renameTreeFolder(ManageProject* project, QStandardItem* item);
+    void moveDocument(const QString& oldPath, const QString& newPath);
+    void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    void closeDocumentsBelow(const QString& folder);
+    bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
+    void showRunTip(const QString& text);
+    void startJob(ActionType type, ManageProject* project);
+    void afterStopPause(const std::function<void()>& next);
+    void endLinkThread();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -302,7 +365,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -325,6 +390,11 @@ private:
     QStringList m_lastOpenFiles;
 
     lua_State* m_luaState = nullptr;
+    QElapsedTimer m_bookmarkClock;
+    QTimer* m_bookmarkRefreshTimer = nullptr;
+    QPointer<ManageDocument> m_pendingRefreshDoc;
+    bool m_pendingRemoveWhenEmpty = false;
+    bool m_pendingWriteStore = false;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;
@@ -336,11 +406,23 @@ private:
     bool m_debugging = false;
     bool m_running = false;
     bool m_previewing = false;
+    // The debugger's package went out; the phone's next start report is
+    // the debug run's.
+    bool m_debugRunPending = false;
+    // A run or preview waits for the phone to end the job it stopped.
+    bool m_stopPause = false;
+    // How long a press of the device-link button waits for a link thread
+    // without a device to end.
+    static constexpr int kLinkThreadEndMs = 20;
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;
+    // Backups whose restore failed: they stay in the backup folder, to be
+    // offered again at the next start.
+    QStringList m_keptBackups;
+    int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 
     // layout
@@ -354,6 +436,7 @@ private:
     QStandardItemModel* m_projectModel = nullptr;
     QPushButton* m_goBackButton = nullptr;
     QWidget* m_projectHeader = nullptr;
+    QLabel* m_projectTitle = nullptr;
     MyDockWidget* m_projectListDock = nullptr;
     ProjectWidget* m_projectListWidget = nullptr;
     MyTreeView* m_projectListView = nullptr;
@@ -380,9 +463,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

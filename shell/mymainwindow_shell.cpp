@@ -5,7 +5,6 @@
 #include "shell/mymainwindow.h"
 
 #include <Qsci/qscilexerjavascript.h>
-#include <Qsci/qscilexerlua.h>
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -45,6 +45,7 @@
 #include "device/vorndebugtoolbar.h"
 #include "device/vornvariablemodel.h"
 #include "editor/managedocument.h"
+#include "editor/lualexer.h"
 #include "editor/managelexer.h"
 #include "editor/searchdialogs_standin.h"
 #include "editor/textdocument.h"
@@ -126,12 +127,10 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     setStyleSheet(QStringLiteral("QFrame#_main_text_edit{background:transparent;"
                                  "border-image:url(:/images/images/content_back.png);}"));
 
-    m_sql = new ManageSql();
-
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
 
-    m_lexers.insert(1, new QsciLexerLua());
+    m_lexers.insert(1, new LuaLexer());
     m_keyWords.insert(1, getKeyWords(m_lexers.value(1)));
     m_lexers.insert(2, new QsciLexerJavaScript());
     m_keyWords.insert(2, getKeyWords(m_lexers.value(2)));
@@ -313,8 +312,9 @@ void MyMainWindow::initProjectView()
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
     m_goBackButton->setStyleSheet(QStringLiteral("image:url(:/images/images/goback_icon.png);border:0px;height:30px;"));
     m_goBackButton->setMaximumWidth(40);
-    auto* titleLabel = new QLabel(m_projectHeader);
-    titleLabel->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
+    m_projectTitle = new QLabel(m_projectHeader);
+    m_projectTitle->setObjectName(QStringLiteral("_label_project_name"));
+    m_projectTitle->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
 
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
@@ -324,7 +324,7 @@ void MyMainWindow::initProjectView()
     headerLayout->setContentsMargins(1, 1, 1, 1);
     headerLayout->setSpacing(10);
     headerLayout->addWidget(m_goBackButton);
-    headerLayout->addWidget(titleLabel);
+    headerLayout->addWidget(m_projectTitle);
     auto* areaLayout = new QVBoxLayout(m_projectWidget);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
@@ -522,6 +522,7 @@ void MyMainWindow::connectSlot()
     connect(t->m_actionFindNextBookmarkInFile, SIGNAL(triggered()), this, SLOT(findNextBookmarkInFile()));
     connect(t->m_actionWrapWord, SIGNAL(triggered(bool)), this, SLOT(setWrapWord(bool)));
     connect(t->m_actionTabWidth, SIGNAL(triggered()), this, SLOT(setTabWidth()));
+    connect(t->m_actionStyleSetting, SIGNAL(triggered()), this, SLOT(setFont()));
     connect(t->m_actionPreviewUi, SIGNAL(triggered()), this, SLOT(PreviewUi()));
     connect(t->m_actionRun, SIGNAL(triggered()), this, SLOT(run()));
     connect(t->m_actionStop, SIGNAL(triggered()), this, SLOT(stop()));
@@ -638,6 +639,12 @@ void MyMainWindow::connectSlot()
     // Worker threads.
     connect(m_runScriptThread, SIGNAL(started()), m_runScriptAction, SLOT(DoAction()));
     connect(m_runScriptThread, SIGNAL(finished()), m_runScriptAction, SLOT(OnFinish()));
+    // A link thread that ended without reporting the loss (it was ended
+    // while its phone was answering) leaves no device behind.
+    connect(m_runScriptThread, &QThread::finished, this, [this] {
+        if (m_linked && !m_quitting)
+            isConnected(false);
+    });
     connect(m_debugThread, SIGNAL(started()), m_debugScriptAction, SLOT(DoAction()));
     connect(m_debugThread, SIGNAL(finished()), m_debugScriptAction, SLOT(OnFinish()));
     connect(m_backupThread, SIGNAL(started()), m_backupAction, SLOT(DoAction()));
@@ -727,13 +734,7 @@ void MyMainWindow::readSettings()
     }
     settings.endArray();
 
-    const QString table = QStringLiteral(":/lexerColor.txt");
-    const QMap<QString, StyleUnit> luaStyles = SettingsStore::readStyleTable(table, QStringLiteral("LEXERLUA"));
-    if (!luaStyles.isEmpty())
-        ManageLexer::setStyles(m_lexers[1], luaStyles);
-    const QMap<QString, StyleUnit> jsonStyles = SettingsStore::readStyleTable(table, QStringLiteral("LEXERJSON"));
-    if (!jsonStyles.isEmpty())
-        ManageLexer::setStyles(m_lexers[2], jsonStyles);
+    ManageLexer::loadStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
 void MyMainWindow::writeSettings(bool onlyConnection)
@@ -796,6 +797,8 @@ void MyMainWindow::writeSettings(bool onlyConnection)
         settings.setValue(QStringLiteral("FILENAME"), m_lastOpenFiles.at(i));
     }
     settings.endArray();
+
+    ManageLexer::saveStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
 // ---------------------------------------------------------------------------
@@ -810,22 +813,29 @@ bool MyMainWindow::OnQuit()
     // before anything else has been taken down.
     const int current = m_codeWidget->currentIndex();
     QStringList files;
+    // One entry per file, however many spellings of its path have tabs.
+    QHash<QString, QString> recorded;
+    QString currentFile;
     for (int index = m_codeWidget->count() - 1; index >= 0; --index) {
-        if (ManageDocument* doc = GetDocFromTabIndex(index))
-            files.append(doc->getFileName());
-        else
-            files.append(QString());
+        if (ManageDocument* doc = GetDocFromTabIndex(index)) {
+            const QString path = doc->getFileName();
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            const QString file = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+            if (!recorded.contains(file)) {
+                recorded.insert(file, path);
+                files.append(path);
+            }
+            if (index == current)
+                currentFile = recorded.value(file);
+        }
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
             m_quitting = false;
             return false;
         }
     }
-    files.removeAll(QString());
-    if (!files.isEmpty()) {
-        const int position = files.size() - 1 - current;
-        files.append(position >= 0 && position < files.size() ? files.at(position) : files.last());
-    }
+    if (!files.isEmpty())
+        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
 
     m_command->stopBookmarkTask();
@@ -869,12 +879,12 @@ MyMainWindow::~MyMainWindow()
     if (m_luaState)
         lua_close(m_luaState);
     delete m_pictureEdit;
-    delete m_sql;
     qDeleteAll(m_projects);
     m_projects.clear();
     delete m_tipWidget;
     qDeleteAll(m_documents);
     m_documents.clear();
+    finishCallTips();
     qDeleteAll(m_lexers);
     m_lexers.clear();
     delete m_debugInfo;

@@ -21,37 +21,6 @@
     </message>
 </context>
 <context>
-    <name>ConnectDevice</name>
-    <message>
-        <source>connect to device</source>
-        <translation>连接设备</translation>
-    </message>
-    <message>
-        <source>connect</source>
-        <translation>连接</translation>
-    </message>
-    <message>
-        <source>address</source>
-        <translation>地址</translation>
-    </message>
-    <message>
-        <source>port</source>
-        <translation>端口</translation>
-    </message>
-    <message>
-        <source>waiting for the device</source>
-        <translation>等待设备应答</translation>
-    </message>
-    <message>
-        <source>connect failed</source>
-        <translation>连接失败</translation>
-    </message>
-    <message>
-        <source>connecting</source>
-        <translation>正在连接</translation>
-    </message>
-</context>
-<context>
     <name>DebugScriptAction</name>
     <message>
         <source>the debugger is not available in this build</source>

@@ -21,37 +21,6 @@
     </message>
 </context>
 <context>
-    <name>ConnectDevice</name>
-    <message>
-        <source>connect to device</source>
-        <translation>connect to device</translation>
-    </message>
-    <message>
-        <source>connect</source>
-        <translation>connect</translation>
-    </message>
-    <message>
-        <source>address</source>
-        <translation>address</translation>
-    </message>
-    <message>
-        <source>port</source>
-        <translation>port</translation>
-    </message>
-    <message>
-        <source>waiting for the device</source>
-        <translation>waiting for the device</translation>
-    </message>
-    <message>
-        <source>connect failed</source>
-        <translation>connect failed</translation>
-    </message>
-    <message>
-        <source>connecting</source>
-        <translation>connecting</translation>
-    </message>
-</context>
-<context>
     <name>DebugScriptAction</name>
     <message>
         <source>the debugger is not available in this build</source>
