@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMovie>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -286,6 +287,10 @@ void tst_PictureEdit::screenshotWithoutDevice()
     QCOMPARE(texts(boxes), QStringList{"please connect device first"});
     QCOMPARE(requests.count(), 0);
     QVERIFY(!window.waitDialog()->isVisible());
+    // The wait dialog's animation is in the program's resources.
+    QMovie animation(QStringLiteral(":/wait.gif"));
+    QVERIFY(animation.isValid());
+    QCOMPARE(animation.frameCount(), 8);
 }
 
 void tst_PictureEdit::disconnectDuringTheWait()
