@@ -26,10 +26,10 @@
 #include "commands/mycommand.h"
 #include "commands/myfilterproxymodel.h"
 #include "commands/mylineedit.h"
-#include "commands/uicommandparser_standin.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
+#include "editor/uicommandparser.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
 

@@ -47,8 +47,10 @@
 #include "editor/managedocument.h"
 #include "editor/lualexer.h"
 #include "editor/managelexer.h"
-#include "editor/searchdialogs_standin.h"
+#include "editor/searchalldialog.h"
+#include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
+#include "editor/vornsymbolsearchdialog.h"
 #include "online/checkupdateversion.h"
 #include "online/feedbackinformation.h"
 #include "shell/docktitlebar.h"
@@ -176,9 +178,8 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
 
     m_searchReplace = new SearchReplaceDialog(this);
     m_symbolSearch = new VornSymbolSearchDialog(this, nullptr);
+    // Both connect themselves to this window's slots.
     m_searchAll = new SearchAllDialog(&m_projects, this);
-    connect(m_symbolSearch, SIGNAL(jumpTopSymbol(QString, int)), this, SLOT(onJumpTopSymbol(QString, int)));
-    connect(m_searchAll, SIGNAL(FinishSearch(QStringList, bool)), this, SLOT(OnFinishSearch(QStringList, bool)));
 
     m_linked = false;
     m_title->m_actionWrapWord->setChecked(ManageDocument::sIsWrapWord);

@@ -984,7 +984,7 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     connect(&silent, &QTcpServer::newConnection, this, [&]() { held << silent.nextPendingConnection(); });
-    Seams::setInterval(QStringLiteral("updateCheckTimeout"), 300);
+    Seams::setInterval(QStringLiteral("webExchangeTimeout"), 300);
     QElapsedTimer clock;
     clock.start();
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
@@ -994,9 +994,9 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
     QVERIFY(check);
     QVERIFY(check->isChecking());
     QVERIFY(!check->isVisible());
-    QSignalSpy finished(check, SIGNAL(checkFinished(bool)));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!check->isChecking(), 5000);
+    QVERIFY(main()->outputPane()->getScintilla()->text().contains(QStringLiteral("checking version failed")));
+    QVERIFY(!check->isVisible());
     QVERIFY(!held.isEmpty());
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
 }
