@@ -139,6 +139,14 @@ void tst_DebugWire::roundTrip_data()
         << QByteArray("local s = string.rep('\\u{e9}', 10)\n"
                       "local u = wire.decode(wire.encode(s, {string = 5}))\n"
                       "assert(u == '\\u{e9}\\u{e9}...(20 bytes)', u)");
+    QTest::newRow("a message past its size: strings cut short, tables as text")
+        << QByteArray("local v = {} for i = 1, 200 do v[i] = {string.rep('x', 100)} end\n"
+                      "local text = wire.encode(v, {bytes = 3000})\n"
+                      "assert(#text < 3000 + 200 * 80, #text)\n"
+                      "local u = wire.decode(text)\n"
+                      "local whole, short = 0, 0\n"
+                      "for i = 1, 200 do if type(u[i]) == 'table' and not wire.isOpaque(u[i]) then whole = whole + 1 else short = short + 1 end end\n"
+                      "assert(whole > 0 and short > 0, whole .. ' ' .. short)");
     QTest::newRow("tables below the depth limit travel as text")
         << QByteArray("local v = {a = {b = {c = {d = 1}}}}\n"
                       "local u = wire.decode(wire.encode(v, {depth = 2}))\n"

@@ -32,7 +32,12 @@ M.DEFAULT_LIMITS = {
   entries = 500,    -- entries of one table; the rest is summed up
   string = 4096,    -- bytes of one string; longer ones are cut
   items = 20000,    -- values of one message; later tables travel as text
+  bytes = 2 * 1024 * 1024,  -- size of one message; beyond it strings are
+                            -- cut short and tables travel as text
 }
+
+-- Strings of a message that has outgrown its size are cut to this.
+local SHORT = 32
 
 -- Put into a table to send an entry whose value is nil.
 M.NIL = setmetatable({}, { __tostring = function() return "nil" end })
@@ -89,22 +94,38 @@ end
 
 local encode_value
 
-local function put_text(out, tag, text)
+local function over(ctx)
+  return ctx.bytes >= ctx.limits.bytes
+end
+
+-- Appends a text value; a text longer than the limit of strings (or, once
+-- the message is full, than SHORT) is cut.
+local function put_text(ctx, out, tag, text)
+  local limit = over(ctx) and SHORT or ctx.limits.string
+  if #text > limit then
+    text = cut(text, limit)
+  end
+  ctx.bytes = ctx.bytes + #text + 12
   out[#out + 1] = tag .. #text .. ":" .. text
+end
+
+local function put(ctx, out, piece)
+  ctx.bytes = ctx.bytes + #piece
+  out[#out + 1] = piece
 end
 
 local function encode_table(t, out, ctx, depth)
   local label = safe_tostring(t)
   if ctx.path[t] then
-    put_text(out, "o", label .. " (contains itself)")
+    put_text(ctx, out, "o", label .. " (contains itself)")
     return
   end
-  if depth >= ctx.limits.depth or ctx.items >= ctx.limits.items then
-    put_text(out, "o", label .. " {...}")
+  if depth >= ctx.limits.depth or ctx.items >= ctx.limits.items or over(ctx) then
+    put_text(ctx, out, "o", label .. " {...}")
     return
   end
   ctx.path[t] = true
-  put_text(out, "t", label)
+  put_text(ctx, out, "t", label)
   local countAt = #out + 1
   out[countAt] = ""
   local count, skipped = 0, 0
@@ -116,7 +137,7 @@ local function encode_table(t, out, ctx, depth)
       count = count + 1
       if type(k) == "table" then
         -- keys stay short: a table key travels as its text
-        put_text(out, "o", safe_tostring(k))
+        put_text(ctx, out, "o", safe_tostring(k))
       else
         encode_value(k, out, ctx, depth + 1)
       end
@@ -126,8 +147,8 @@ local function encode_table(t, out, ctx, depth)
   end
   if skipped > 0 then
     count = count + 1
-    put_text(out, "s", "...")
-    put_text(out, "o", string.format("(%d more entries)", skipped))
+    put_text(ctx, out, "s", "...")
+    put_text(ctx, out, "o", string.format("(%d more entries)", skipped))
   end
   out[countAt] = count .. ";"
   ctx.path[t] = nil
@@ -137,21 +158,21 @@ encode_value = function(v, out, ctx, depth)
   ctx.items = ctx.items + 1
   local kind = type(v)
   if v == nil or rawequal(v, M.NIL) then
-    out[#out + 1] = "n"
+    put(ctx, out, "n")
   elseif kind == "boolean" then
-    out[#out + 1] = v and "T" or "F"
+    put(ctx, out, v and "T" or "F")
   elseif kind == "number" then
     if math.type(v) == "integer" then
-      out[#out + 1] = "i" .. string.format("%d", v) .. ";"
+      put(ctx, out, "i" .. string.format("%d", v) .. ";")
     else
-      out[#out + 1] = "d" .. float_text(v) .. ";"
+      put(ctx, out, "d" .. float_text(v) .. ";")
     end
   elseif kind == "string" then
-    put_text(out, "s", #v > ctx.limits.string and cut(v, ctx.limits.string) or v)
+    put_text(ctx, out, "s", v)
   elseif kind == "table" and not M.isOpaque(v) then
     encode_table(v, out, ctx, depth)
   else
-    put_text(out, "o", safe_tostring(v))
+    put_text(ctx, out, "o", safe_tostring(v))
   end
 end
 
@@ -162,7 +183,7 @@ function M.encode(value, limits)
     l[key] = (limits and math.tointeger(limits[key])) or default
   end
   local out = {}
-  encode_value(value, out, { limits = l, path = {}, items = 0 }, 0)
+  encode_value(value, out, { limits = l, path = {}, items = 0, bytes = 0 }, 0)
   return table.concat(out)
 end
 
