@@ -24,9 +24,10 @@ DebugScriptWindow::~DebugScriptWindow() = default;
 
 namespace {
 
-QString texts(const char* context, const char* text)
+// The packaging texts are the device-link worker's, translated once there.
+QString linkText(const char* text)
 {
-    return QCoreApplication::translate(context, text);
+    return QCoreApplication::translate("RunScriptAction", text);
 }
 
 // The session a callback belongs to: an upvalue of every callback.
@@ -48,17 +49,7 @@ lua_Integer lastInteger(lua_State* L)
 
 QString lastText(lua_State* L)
 {
-    if (lua_gettop(L) < 1)
-        return QString();
-    const int type = lua_type(L, -1);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return QString();
-    lua_pushvalue(L, -1);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    const QString result = QString::fromUtf8(text, int(length));
-    lua_pop(L, 1);
-    return result;
+    return lua_gettop(L) < 1 ? QString() : luaTextAt(L, -1);
 }
 
 // Text from the script (it may carry the phone's words) as one log line.
@@ -528,11 +519,11 @@ bool DebugScriptAction::RunProject()
     const ActionType type = m_actionType;
     const QString projectFile = job().projectFile;
     if (projectFile.isEmpty()) {
-        emit doingAction(type, texts("RunScriptAction", "An error occurred while trying to run the script"));
+        emit doingAction(type, linkText("An error occurred while trying to run the script"));
         emit finishAction(type, QString());
         return false;
     }
-    emit doingAction(type, texts("RunScriptAction", "Be being packaged script, please later"));
+    emit doingAction(type, linkText("Be being packaged script, please later"));
 
     DebugScriptWindow* window = m_window;
     if (window
@@ -549,7 +540,7 @@ bool DebugScriptAction::RunProject()
     if (error.isEmpty())
         error = project.zipProject(package, type == Debug);
     if (!error.isEmpty()) {
-        emit doingAction(type, texts("RunScriptAction", "export script failed:") + error);
+        emit doingAction(type, linkText("export script failed:") + error);
         emit finishAction(type, QString());
         return false;
     }

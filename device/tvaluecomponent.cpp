@@ -99,20 +99,6 @@ TValueLeaf::TValueLeaf(const QString& name, const QString& value, TValueComponen
 
 namespace {
 
-// The string form of a string or a number at index; empty for anything else.
-QString textAt(lua_State* L, int index)
-{
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return QString();
-    lua_pushvalue(L, index);  // lua_tolstring turns a number into a string in place
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    const QString result = QString::fromUtf8(text, int(length));
-    lua_pop(L, 1);
-    return result;
-}
-
 int serializeThunk(lua_State* L)
 {
     if (lua_getglobal(L, "ide") != LUA_TTABLE || lua_getfield(L, -1, "serializeValue") != LUA_TFUNCTION)
@@ -139,7 +125,7 @@ bool protectedText(lua_State* L, lua_CFunction thunk, int index, QString* text)
     lua_pushcfunction(L, thunk);
     lua_pushvalue(L, index);
     const bool ok = lua_pcall(L, 1, 1, 0) == LUA_OK;
-    *text = ok ? textAt(L, -1) : QString();
+    *text = ok ? luaTextAt(L, -1) : QString();
     lua_settop(L, top);
     return ok;
 }
@@ -193,6 +179,19 @@ private:
 
 } // namespace
 
+QString luaTextAt(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return QString();
+    lua_pushvalue(L, index);  // lua_tolstring turns a number into a string in place
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    const QString result = QString::fromUtf8(text, int(length));
+    lua_pop(L, 1);
+    return result;
+}
+
 TValueComponent* CreateTValueTree(lua_State* L, const char* name, TValueComponent* parent)
 {
     TreeBuilder builder(L);
@@ -213,7 +212,7 @@ TValueComponent* CreateStackTree(lua_State* L, int index)
             const int frame = lua_gettop(L);
             lua_pushliteral(L, "func");
             lua_rawget(L, frame);
-            const QString text = textAt(L, -1);
+            const QString text = luaTextAt(L, -1);
             lua_pop(L, 1);
             lua_pushliteral(L, "values");
             lua_rawget(L, frame);

@@ -76,3 +76,7 @@ TValueComponent* CreateTValueTree(lua_State* L, const char* name, TValueComponen
 TValueComponent* CreateStackTree(lua_State* L, int index);
 
 constexpr int kValueTreeMaxDepth = 100;
+
+// The string form of the string or number at index, decoded from UTF-8;
+// empty for any other value.  The stack stays as it is.
+QString luaTextAt(lua_State* L, int index);

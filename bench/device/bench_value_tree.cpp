@@ -33,19 +33,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-QString textAt(lua_State* L, int index)
-{
-    size_t n = 0;
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return QString();
-    lua_pushvalue(L, index);
-    const char* s = lua_tolstring(L, -1, &n);
-    QString text = QString::fromUtf8(s, int(n));
-    lua_pop(L, 1);
-    return text;
-}
-
 // The reference: lua_next over the table, the script's functions called
 // directly, one "depth name = value" line per entry.
 void walk(lua_State* L, int serialize, int tostring, int depth, QStringList& out)
@@ -56,13 +43,13 @@ void walk(lua_State* L, int serialize, int tostring, int depth, QStringList& out
         lua_rawgeti(L, LUA_REGISTRYINDEX, tostring);
         lua_pushvalue(L, -3);
         lua_pcall(L, 1, 1, 0);
-        const QString key = textAt(L, -1);
+        const QString key = luaTextAt(L, -1);
         lua_pop(L, 1);
         lua_rawgeti(L, LUA_REGISTRYINDEX, serialize);
         lua_getglobal(L, "ide");
         lua_pushvalue(L, -3);
         lua_pcall(L, 2, 1, 0);
-        const QString value = textAt(L, -1);
+        const QString value = luaTextAt(L, -1);
         lua_pop(L, 1);
         out << QString::number(depth) + QLatin1Char(' ') + key + QStringLiteral(" = ") + value;
         if (lua_type(L, -1) == LUA_TTABLE)
