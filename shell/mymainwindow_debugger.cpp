@@ -114,7 +114,9 @@ void MyMainWindow::OnStopDebugScript()
         // status 4, which ends the session.
         m_debugScriptAction->requestStop();
     }
-    if (m_runScriptThread->isRunning())
+    // Only over a live link: after a loss the link's thread is ending and
+    // would never serve the blocking call.
+    if (m_linked && m_runScriptThread->isRunning())
         emit stopRun();
 }
 
