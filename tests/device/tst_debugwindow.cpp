@@ -190,6 +190,7 @@ private slots:
     void breakpointRouting_data();
     void breakpointRouting();
     void sessionEndNeverWaits();
+    void linkLossEndsTheSession();
 };
 
 void tst_DebugWindow::initTestCase()
@@ -376,6 +377,25 @@ void tst_DebugWindow::sessionEndNeverWaits()
     bar()->m_buttonDebug->click();
     QVERIFY(!main()->isDebugging());
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+}
+
+void tst_DebugWindow::linkLossEndsTheSession()
+{
+    // The phone link drops while the script is stopped at a breakpoint: the
+    // session ends, and the script, told by the debugger, ends too.
+    ManageDocument* doc = readyWindow("127.0.0.84", true);
+    doc->addOrRemoveBreakpoint(4);
+    bar()->m_buttonDebug->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(doc), 4, 20000);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    m_host->call([](PhoneStandIn* s) { s->closeClient(); });
+    QTRY_VERIFY(!main()->isLinked());
+    QTRY_VERIFY(!main()->isDebugging());
+    QCOMPARE(stopLine(doc), -1);
+    QVERIFY(!doc->getScintilla()->isReadOnly());
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_DebugWindow)
