@@ -122,7 +122,12 @@ bool BookmarkLoop::isLoaded() const
 bool BookmarkLoop::isIdle() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_loaded && !m_busy && m_queue.isEmpty();
+    return m_loaded && !m_busy && m_queue.isEmpty() && m_reportsOut.loadAcquire() == 0;
+}
+
+void BookmarkLoop::reportTaken()
+{
+    m_reportsOut.fetchAndSubOrdered(1);
 }
 
 BookMarkData BookmarkLoop::map() const
@@ -204,6 +209,7 @@ void BookmarkLoop::run()
         m_loaded = true;
     }
     stored.clear();
+    m_reportsOut.fetchAndAddOrdered(1);
     emit loaded();
 
     for (;;) {
@@ -220,6 +226,8 @@ void BookmarkLoop::run()
             m_busy = true;
             step = applyToMap(job);
         }
+        if (step.notice != StoreStep::Silent)
+            m_reportsOut.fetchAndAddOrdered(1);
         switch (step.notice) {
         case StoreStep::Silent:
             break;

@@ -14,6 +14,7 @@
 // Keys are compared exactly: "_" and "%" are plain characters and letter case
 // counts, in the map as in the store.
 
+#include <QAtomicInt>
 #include <QList>
 #include <QMetaType>
 #include <QMutex>
@@ -84,8 +85,12 @@ public:
     bool isRunning() const;
     bool isStopping() const;
     bool isLoaded() const;
-    // Loaded, and no job waiting or in hand.
+    // Loaded, no job waiting or in hand, and every report taken (see
+    // reportTaken).
     bool isIdle() const;
+    // The receiver of the reports below calls this once for each report it
+    // took, so that isIdle also covers the reports still on their way.
+    void reportTaken();
 
     // Reads of the map (any thread; under the lock).
     BookMarkData map() const;
@@ -132,4 +137,5 @@ private:
     bool m_stop = false;
     bool m_loaded = false;
     bool m_busy = false;
+    QAtomicInt m_reportsOut;
 };

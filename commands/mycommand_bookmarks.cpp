@@ -110,7 +110,10 @@ void MyCommand::initBookMarkView()
 
 void MyCommand::OnBookMarkDataReady()
 {
-    if (!m_bookmarks || m_bookmarkView)
+    if (!m_bookmarks)
+        return;
+    m_bookmarks->reportTaken();
+    if (m_bookmarkView)
         return;
     CreateBookMarkView();
     // The rows are made from the map as it is now, a slice at a time; what
@@ -367,6 +370,8 @@ void MyCommand::renameBookMarkFileRows(const QString& project, const QString& ol
 
 void MyCommand::OnUpdateBookMarkView(QString project, QString file)
 {
+    if (m_bookmarks)
+        m_bookmarks->reportTaken();
     PageWork work;
     work.kind = PageWork::Changed;
     work.project = project;
@@ -376,6 +381,8 @@ void MyCommand::OnUpdateBookMarkView(QString project, QString file)
 
 void MyCommand::OnDeleteBookMarkView(QString project, QString file)
 {
+    if (m_bookmarks)
+        m_bookmarks->reportTaken();
     PageWork work;
     work.kind = PageWork::Removed;
     work.project = project;
@@ -385,6 +392,8 @@ void MyCommand::OnDeleteBookMarkView(QString project, QString file)
 
 void MyCommand::onUpkeepApplied(BookmarkJob job)
 {
+    if (m_bookmarks)
+        m_bookmarks->reportTaken();
     PageWork work;
     work.kind = PageWork::Upkeep;
     work.job = job;

@@ -9,11 +9,12 @@
 
 namespace {
 
+// Most legacy codecs count no invalid bytes: they replace them, or drop a
+// character cut off at the end, without a word.  The text files' check
+// catches both.
 bool decodesCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
 {
-    QTextCodec::ConverterState state;
-    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0;
+    return decodeTextCleanly(codec, bytes, text);
 }
 
 bool isUtf8OrAscii(const QString& code)
@@ -94,7 +95,9 @@ QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& t
     return nullptr;
 }
 
-DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion)
+namespace {
+
+DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion)
 {
     DocumentText result;
     const QString code = getFileTextCode(path);
@@ -141,5 +144,20 @@ DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerCo
     // Kept in its own set: the document saves it back the same way.
     result.text = editorText(text);
     result.codec = codec;
+    return result;
+}
+
+} // namespace
+
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion)
+{
+    DocumentText result = decodeDocument(path, parent, offerConversion);
+    // The editor's text ends at a zero character: what follows would be gone
+    // from the tab and lost at the next save.
+    if (result.error.isEmpty() && result.text.contains(QChar(0))) {
+        result = DocumentText();
+        result.error =
+            QObject::tr("the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened").arg(path);
+    }
     return result;
 }

@@ -129,6 +129,8 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     if (isPathInside(folder, workPath) && QFileInfo(marker).isFile())
         markerRemoved = QFile::remove(marker);
 
+    // Links are followed only inside the folder the user chose.
+    const QString projectFolder = folder;
     QString name;
     if (QFileInfo(folder + QLatin1Char('/') + sQmrDir).isDir()) {
         const QFileInfoList entries = QDir(folder).entryInfoList();
@@ -156,10 +158,11 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     QFile file(projectFile);
     bool ok = QDir().mkpath(target) && file.open(QIODevice::WriteOnly);
     file.close();
-    ok = ok && copyDirectoryFiles(folder, target + QLatin1Char('/') + sQmrDir, true);
-    if (!ok) {
+    const QString copyError = ok ? copyProjectFiles(folder, target + QLatin1Char('/') + sQmrDir, projectFolder)
+                                 : QString();
+    if (!ok || !copyError.isEmpty()) {
         DeleteDirectory(target);
-        return QObject::tr("import the project into the work path failed");
+        return copyError.isEmpty() ? QObject::tr("import the project into the work path failed") : copyError;
     }
     return QString();
 }

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
+#include <functional>
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
@@ -69,7 +70,7 @@ struct lua_State;
 template <typename T>
 class QFutureWatcher;
 
-class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow
+class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow, public DebugScriptWindow
 {
     Q_OBJECT
 public:
@@ -119,6 +120,7 @@ public:
     ManageProject* getCurrentProject(bool showMessage);
     void saveProjectModifiedFiles(ManageProject* project) override;
     bool CreateTempProjiect(ManageProject*& project) override;
+    void saveDebugProjectFiles(const QString& projectFile) override;
     void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
@@ -159,6 +161,9 @@ public:
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
     bool isLinked() const { return m_linked; }
     bool isDebugging() const { return m_debugging; }
+    bool isScriptRunning() const { return m_running; }
+    bool isPreviewRunning() const { return m_previewing; }
+    ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
     QString deviceAddress() const { return m_ipAddress; }
@@ -168,6 +173,7 @@ public:
     QsciLexer* lexer(int kind) const { return m_lexers.value(kind); }
     MenuActionThread* runScriptThread() { return m_runScriptThread; }
     MenuActionThread* debugThread() { return m_debugThread; }
+    DebugScriptAction* debugScriptAction() { return m_debugScriptAction; }
     MenuActionThread* backupThread() { return m_backupThread; }
     RunScriptAction* runScriptAction() { return m_runScriptAction; }
     BackupAction* backupAction() { return m_backupAction; }
@@ -272,6 +278,7 @@ public slots:
     void OnUpdateDebugStatus(int status);
     void OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight);
     void OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line);
+    void SetDebuggingModle(bool on);
     void OnDebugEditMouseDoubleClick();
     void showDebugMenu(const QPoint& pos);
     void showSearchMenu(const QPoint& pos);
@@ -317,6 +324,7 @@ private:
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
+    void connectDebugger();
     void removePreviewLeftovers();
     void refreshProjectList();
     // Project commands (mymainwindow_projects.cpp).
@@ -339,6 +347,10 @@ private:
     bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
+    void showRunTip(const QString& text);
+    void startJob(ActionType type, ManageProject* project);
+    void afterStopPause(const std::function<void()>& next);
+    void endLinkThread();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -388,8 +400,17 @@ private:
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
     bool m_debugging = false;
+    QString m_debugProjectFile;  // the project of the current debug session
     bool m_running = false;
     bool m_previewing = false;
+    // The debugger's package went out; the phone's next start report is
+    // the debug run's.
+    bool m_debugRunPending = false;
+    // A run or preview waits for the phone to end the job it stopped.
+    bool m_stopPause = false;
+    // How long a press of the device-link button waits for a link thread
+    // without a device to end.
+    static constexpr int kLinkThreadEndMs = 20;
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an

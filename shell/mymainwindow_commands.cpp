@@ -27,11 +27,11 @@
 #include "commands/myfilterproxymodel.h"
 #include "commands/mylineedit.h"
 #include "commands/panelstyle.h"
-#include "commands/uicommandparser_standin.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
 #include "editor/managelua.h"
 #include "editor/textdocument.h"
+#include "editor/uicommandparser.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
 #include "shell/seams.h"
@@ -378,6 +378,10 @@ void MyMainWindow::reLoadCurrentFileKeys()
 {
     if (m_functionListTimer)
         m_functionListTimer->stop();
+    // Documents closing at the end change the current tab; the list is of no
+    // use any more, and the help pop-up may be gone already.
+    if (m_quitting)
+        return;
     const int index = m_codeWidget->currentIndex();
     if (!isEditorTab(index, m_documents.size()))
         return;

@@ -33,8 +33,7 @@
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags_standin.h"
-#include "editor/searchdialogs_standin.h"
+#include "editor/refreshctags.h"
 #include "editor/setlexerdialog.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
@@ -448,7 +447,7 @@ void MyMainWindow::saveFile()
 {
     saveFileIndex(m_codeWidget->currentIndex());
     if (ManageProject* project = getCurrentProject(false))
-        QtConcurrent::run(RefreshCtagsFilee, project);
+        RefreshCtagsFilee(project);
 }
 
 void MyMainWindow::OnSaveFileResult(QString tip)
@@ -857,22 +856,4 @@ void MyMainWindow::sortCode()
     editor->selectAll(true);
     editor->replaceSelectedText(out);
     editor->setCursorPosition(line, column);
-}
-
-// ---------------------------------------------------------------------------
-// Find (the find dialogs fill these in)
-
-void MyMainWindow::search() {}
-void MyMainWindow::searchAll() {}
-void MyMainWindow::replace() {}
-void MyMainWindow::searchSymbol() {}
-void MyMainWindow::OnSerchResultMouseDoubleClick() {}
-
-void MyMainWindow::OnFinishSearch(QStringList lines, bool clear)
-{
-    if (clear) {
-        m_searchInfo->clear();
-        m_debugTabs->setCurrentWidget(m_searchEdit);
-    }
-    m_searchInfo->inputStrings(lines, false);
 }

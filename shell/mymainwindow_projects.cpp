@@ -25,8 +25,9 @@
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "device/previewproject.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags_standin.h"
+#include "editor/refreshctags.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
@@ -57,11 +58,8 @@ QString ZipProject(ManageProject* project, const QString& fileName);
 
 namespace {
 
-// The preview builder marks the folder it makes with this file; only a marked
-// folder is removed at start.
-const char kPreviewMark[] = "tavrin-preview.mark";
 // The preview project's folder; no project may take its name.
-const char kPreviewFolder[] = "tempProject";
+const char* const kPreviewFolder = PreviewProject::kFolderName;
 
 void tip(QWidget* parent, const QString& text)
 {
@@ -97,11 +95,8 @@ bool isBelowIgnoringCase(const QString& path, const QString& folder)
 
 void MyMainWindow::removePreviewLeftovers()
 {
-    const QString folder = m_workPath + QLatin1Char('/') + QLatin1String(kPreviewFolder);
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink() || !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kPreviewMark)))
-        return;
-    DeleteDirectory(folder);
+    // Only a folder the preview made (and marked) goes.
+    PreviewProject(m_workPath).remove();
 }
 
 void MyMainWindow::refreshProjectList()

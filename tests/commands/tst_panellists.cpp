@@ -9,29 +9,20 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QtTest>
-#include <type_traits>
 
 #include "commands/mycommand.h"
 #include "device/tvaluecomponent.h"
 #include "shell/language.h"
 #include "tests/common/testmain.h"
 
-// The debugger's node kinds; the tree's base class alone is concrete while
-// they are not there.
-class TValueComposite;
-class TValueLeaf;
-
 namespace {
 
-constexpr bool kNodeKinds = std::is_abstract<TValueComponent>::value;
-using CompositeNode = std::conditional_t<kNodeKinds, TValueComposite, TValueComponent>;
-using LeafNode = std::conditional_t<kNodeKinds, TValueLeaf, TValueComponent>;
-
 // A leaf that counts its destruction.
-class Probe : public LeafNode
+class Probe : public TValueLeaf
 {
 public:
-    Probe(int* deleted, TValueComponent* parent) : LeafNode(QStringLiteral("v"), QStringLiteral("1"), parent), m_deleted(deleted) {}
+    Probe(int* deleted, TValueComponent* parent)
+        : TValueLeaf(QStringLiteral("v"), QStringLiteral("1"), parent), m_deleted(deleted) {}
     ~Probe() override { ++*m_deleted; }
 
 private:
@@ -41,9 +32,9 @@ private:
 // A stack root whose frames bear the given texts; each frame holds a probe.
 TValueComponent* stackOf(const QStringList& frames, int* deleted)
 {
-    auto* root = new CompositeNode(QString(), QString(), nullptr);
+    auto* root = new TValueComposite(QString(), QString(), nullptr);
     for (const QString& text : frames) {
-        auto* frame = new CompositeNode(text, QString(), root);
+        auto* frame = new TValueComposite(text, QString(), root);
         root->add(frame);
         frame->add(new Probe(deleted, frame));
     }

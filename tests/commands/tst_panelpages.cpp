@@ -2,8 +2,8 @@
 // functions of the current script following the text, bookmarks toggled in
 // two files shown on the bookmark page, opened and deleted from it, the next
 // and previous bookmark across files, a bookmark toggled just before quitting
-// found again after a restart, and a saved device that reaches the window's
-// connect slot.
+// found again after a restart, a saved device connected by a double click
+// to the phone stand-in, and the debugger's call stack.
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "commands/mycommand.h"
+#include "device/tvaluecomponent.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
@@ -26,6 +27,7 @@
 #include "shell/mytreeview.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/device/windowfixture.h"
 
 namespace {
 
@@ -94,7 +96,8 @@ private slots:
 
     void functionPage();
     void bookmarksAcrossFilesAndRestart();
-    void savedDeviceReachesTheConnectSlot();
+    void savedDeviceConnectsByDoubleClick();
+    void callStackInTheWindow();
 
 private:
     void makeWindow();
@@ -245,7 +248,7 @@ void tst_PanelPages::bookmarksAcrossFilesAndRestart()
     QCOMPARE(panel()->bookMarkLoop()->records("Demo", "qmr/src/b.lua").size(), 1);  // held back
     QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
     QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!panel()->bookmarkTaskRunning());
+    QTRY_VERIFY(!panel()->bookmarkTaskRunning());
     delete m_window;
     m_window = nullptr;
     const QStringList kept{"Demo/qmr/src/a.lua:3", "Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"};
@@ -276,19 +279,86 @@ void tst_PanelPages::bookmarksAcrossFilesAndRestart()
     QCOMPARE(storedLines(), (QStringList{"Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"}));
 }
 
-void tst_PanelPages::savedDeviceReachesTheConnectSlot()
+void tst_PanelPages::savedDeviceConnectsByDoubleClick()
 {
     delete m_window;
-    QSettings().setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("phone:127.0.0.1:12121"));
-    makeWindow();
+    m_window = nullptr;
+    // A phone on loopback, saved under its name; the window searches only
+    // loopback.
+    WindowFixture::Window phone;
+    StandInHost* host = phone.startPhone(QStringLiteral("127.0.0.61"));
+    const QString entry = QStringLiteral("Desk:127.0.0.61:%1").arg(host->tcpPort());
+    QSettings().setValue(QStringLiteral("TOTAL/IPS"), entry + QStringLiteral(";broken:1.2.3.4:0"));
+    phone.open();
+    m_window = phone.window();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
     panel()->selectIpsWidget();
     QListView* view = panel()->ipsView();
-    QCOMPARE(rowTexts(view->model()), QStringList{"phone:127.0.0.1:12121"});
-    // The row's text goes to the window's connect slot.
-    QStringList entries;
-    connect(panel(), &MyCommand::connectDev, this, [&](const QString& entry) { entries << entry; });
+    QCOMPARE(rowTexts(view->model()), QStringList{entry});
+    QVERIFY(!main()->isLinked());
     doubleClick(view, view->visualRect(view->model()->index(0, 0)).center() - QPoint(30, 0));
-    QCOMPARE(entries, QStringList{"phone:127.0.0.1:12121"});
+    QTRY_VERIFY(main()->isLinked());
+    QCOMPARE(main()->deviceAddress(), QStringLiteral("127.0.0.61"));
+    // A connection from the saved list adds no second row.
+    QCOMPARE(rowTexts(view->model()), QStringList{entry});
+    // The fixture closes the window before the phone.
+    m_window = nullptr;
+    phone.close();
+}
+
+// The debugger's stack reaches the page: the stop frame's file opens with
+// its line marked, a double click shows another frame's place, and a frame
+// whose file lies outside the project's script folder opens nothing.
+void tst_PanelPages::callStackInTheWindow()
+{
+    delete m_window;
+    m_window = nullptr;
+    const QString project = WindowFixture::makeProject(
+        "Stack", "local a = 1\nlocal b = 2\nlocal c = 3\n", {{"src/sub/u.lua", "x = 1\ny = 2\n"}, {"outside.lua", "z = 1\n"}});
+    QVERIFY(QFile::copy(project + "/qmr/outside.lua", WindowFixture::workFolder() + "/evil.lua"));
+    WindowFixture::Window fixture;
+    fixture.open();
+    m_window = fixture.window();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    fixture.selectProject("Stack");
+
+    auto* root = new TValueComposite(QString(), QString(), nullptr);
+    for (const char* text : {"main chunk at line 3 (defined at [string \"main.lua\"]:0)",
+                             "f at line 2 (defined at sub/u.lua:1)", "g at line 1 (defined at ../outside.lua)",
+                             "h at line 1 (defined in ../../../evil.lua)"}) {
+        auto* frame = new TValueComposite(QString::fromUtf8(text), QString(), root);
+        root->add(frame);
+        frame->add(new TValueLeaf(QStringLiteral("v"), QStringLiteral("1"), frame));
+    }
+    panel()->OnUpdateStackInfo(root);
+    QVERIFY(panel()->pageWidget(6)->isVisible());
+    QListView* view = panel()->callStackView();
+    QCOMPARE(rowTexts(view->model()).first(), QStringLiteral("main chunk at line 3 (defined at main.lua:0)"));
+    QCOMPARE(current()->getFileName(), project + "/qmr/src/main.lua");
+    const unsigned stopMark = 1u << ManageDocument::DebugLineMarker;
+    QVERIFY(current()->getScintilla()->markersAtLine(2) & stopMark);
+
+    doubleClick(view, view->visualRect(view->model()->index(1, 0)).center());
+    QCOMPARE(current()->getFileName(), project + "/qmr/src/sub/u.lua");
+    QCOMPARE(current()->getScintilla()->getCurrentLine(), 1);
+    // A chosen frame leaves the stop mark where it was.
+    QVERIFY(!(current()->getScintilla()->markersAtLine(1) & stopMark));
+
+    for (int row : {2, 3}) {
+        doubleClick(view, view->visualRect(view->model()->index(row, 0)).center());
+        QCOMPARE(current()->getFileName(), project + "/qmr/src/sub/u.lua");
+    }
+    for (const QString& path : main()->documents().keys())
+        QVERIFY2(!path.endsWith("outside.lua") && !path.endsWith("evil.lua"), qPrintable(path));
+
+    // The run ends: the rows go.
+    panel()->clearCallStackView();
+    QCOMPARE(view->model()->rowCount(), 0);
+    m_window = nullptr;
+    fixture.close();
 }
 
 TAVRIN_TEST_MAIN(tst_PanelPages)

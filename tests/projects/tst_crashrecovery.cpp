@@ -28,7 +28,8 @@ private:
 QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child shares this test's HOME, whose web addresses are loopback ones.
+    QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

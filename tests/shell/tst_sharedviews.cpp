@@ -2,6 +2,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include "commands/instruction.h"
@@ -175,17 +176,27 @@ private slots:
         QVERIFY(!list.popup.isVisible());
     }
 
-    void viewWithoutPopupShowsNone()
+    // A view without a help pop-up (the project tree) shows no pop-up of its
+    // own for a resting mouse, but the entry's usual tool tip.
+    void viewWithoutPopupShowsTheToolTip()
     {
         QStandardItemModel model;
-        model.appendRow(new QStandardItem("leaf"));
+        auto* leaf = new QStandardItem("leaf");
+        leaf->setToolTip("/work/Game/qmr/src/leaf.lua");
+        model.appendRow(leaf);
         MyTreeView view(nullptr);
         view.setModel(&model);
+        view.resize(300, 200);
         view.show();
-        QVERIFY(view.getInstruction() == nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QPoint at = view.visualRect(model.index(0, 0)).center();
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &help);   // must not crash
+        QApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("/work/Game/qmr/src/leaf.lua"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<Instruction*>(top) || !top->isVisible());
+        QToolTip::hideText();
     }
 
     void doubleClickOnTabRequestsClose()
