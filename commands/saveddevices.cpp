@@ -49,6 +49,16 @@ QString listedEntry(const QString& entry)
     return entry;
 }
 
+QString entryAddress(const QString& entry, QString* port)
+{
+    const QRegularExpressionMatch match = entryPattern().match(entry);
+    if (!match.hasMatch())
+        return QString();
+    if (port)
+        *port = match.captured(3);
+    return match.captured(2);
+}
+
 QStringList readEntries(const QString& stored)
 {
     QStringList entries;

@@ -23,6 +23,11 @@ QString listedEntry(const QString& entry);
 // The valid entries of a stored value, in stored order, each with a port.
 QStringList readEntries(const QString& stored);
 
+// The address of an entry of the stored form (its port, empty when it has
+// none, in *port); empty when the text is not of that form.  The port is not
+// checked here.
+QString entryAddress(const QString& entry, QString* port = nullptr);
+
 // An entry from a new connection (name:address:port, the name as the phone
 // gave it): the name's ";", ":" and control characters replaced, so the entry
 // splits into exactly its three fields; empty when it is not valid then.

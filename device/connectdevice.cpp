@@ -12,6 +12,7 @@
 #include "shell/language.h"
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
+#include "commands/saveddevices.h"
 #include "shell/stylefunctions.h"
 #include "shell/weblinks.h"
 #include "ui_connectdevice.h"
@@ -19,14 +20,6 @@
 namespace {
 
 const char kIpv4[] = "((?:(?:2[0-4]\\d|25[0-5]|[01]?\\d\\d?).){3}(?:2[0-4]\\d|25[0-5]|[01]?\\d\\d?))";
-
-// A saved device: a name and a colon, an IPv4 address, an optional port.
-const QRegularExpression& historyPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A(?:(.+:)") + QLatin1String(kIpv4)
-                                            + QStringLiteral("(?::(\\d+))?)\\z"));
-    return pattern;
-}
 
 // How long the dialog's end waits for a search still running.
 const int kSearchStopMs = 1000;
@@ -164,18 +157,7 @@ bool ConnectDevice::isValidAddress(const QString& address)
 
 QStringList ConnectDevice::historyEntries(const QString& ips)
 {
-    QStringList entries;
-    if (ips.isEmpty())
-        return entries;
-    for (const QString& part : ips.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
-        const QRegularExpressionMatch m = historyPattern().match(part);
-        if (!m.hasMatch())
-            continue;
-        entries << (m.captured(3).isEmpty() ? part + QStringLiteral(":12121") : part);
-        if (entries.size() == kMaxHistory)
-            break;
-    }
-    return entries;
+    return SavedDevices::readEntries(ips).mid(0, kMaxHistory);
 }
 
 void ConnectDevice::setVisible(bool visible)
@@ -228,11 +210,11 @@ void ConnectDevice::InitIPComboBox()
 
 void ConnectDevice::comboBoxIPCurrentTextChanged(const QString& text)
 {
-    const QRegularExpressionMatch m = historyPattern().match(text);
-    if (!m.hasMatch())
+    QString port;
+    const QString address = SavedDevices::entryAddress(text, &port);
+    if (address.isEmpty())
         return;
-    const QString port = m.captured(3);
-    ui->comboBox_ip->setEditText(m.captured(2));
+    ui->comboBox_ip->setEditText(address);
     if (!port.isEmpty())
         ui->_spin_port->setValue(port.toInt());
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "commands/saveddevices.h"
 #include "device/managesocket.h"
 #include "shell/seams.h"
 
@@ -76,15 +77,11 @@ bool DevicesSearcher::isProbeTarget(const QString& address)
 
 QStringList DevicesSearcher::savedProbeTargets(const QString& ips)
 {
-    static const QRegularExpression entry(
-        QStringLiteral("\\A(?:(.+:)") + kIpv4 + QStringLiteral("(?::(\\d+))?)\\z"));
     QStringList targets;
-    if (ips.isEmpty())
-        return targets;
-    for (const QString& part : ips.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
-        const auto m = entry.match(part);
-        if (m.hasMatch() && m.captured(2) != QLatin1String("127.0.0.1"))
-            targets << m.captured(2);
+    for (const QString& entry : SavedDevices::readEntries(ips)) {
+        const QString address = SavedDevices::entryAddress(entry);
+        if (address != QLatin1String("127.0.0.1"))
+            targets << address;
     }
     return targets;
 }
