@@ -251,14 +251,13 @@ void MyCommand::removeBookMarkRowIfEmpty(QStandardItem* projectRow)
 
 void MyCommand::fillBookMarkFileRow(QStandardItem* row, const QList<BookMark>& records)
 {
-    // Rows that already stand for the records are brought up to date where
-    // they differ; other rows are made again.
-    if (row->rowCount() != records.size()) {
-        row->removeRows(0, row->rowCount());
-        row->appendRows(makeLineRows(records));
-        return;
-    }
-    for (int i = 0; i < records.size(); ++i) {
+    // The rows there are take the records in order, changed only where they
+    // differ; the rest are added or removed at the end.  (A removal makes the
+    // view lay out and paint everything again, so it is kept to what is
+    // needed.)
+    const int shown = row->rowCount();
+    const int common = qMin(shown, records.size());
+    for (int i = 0; i < common; ++i) {
         QStandardItem* line = row->child(i);
         std::unique_ptr<QStandardItem> made(makeLineRow(records.at(i)));
         for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), kValueRole}) {
@@ -267,6 +266,10 @@ void MyCommand::fillBookMarkFileRow(QStandardItem* row, const QList<BookMark>& r
                 line->setData(value, role);
         }
     }
+    if (records.size() > shown)
+        row->appendRows(makeLineRows(records.mid(shown)));
+    else if (shown > records.size())
+        row->removeRows(records.size(), shown - records.size());
 }
 
 void MyCommand::syncBookMarkFile(const QString& project, const QString& file, QStandardItem* row)

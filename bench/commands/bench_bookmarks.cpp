@@ -6,7 +6,7 @@
 //    of the same database;
 //  - the GUI thread while the bookmark thread works through a stream of
 //    toggles in 40 documents and folder renames: the longest time the GUI
-//    thread did not come back to its event loop (best of three runs),
+//    thread did not come back to its event loop (median of five runs),
 //    against the 16 ms of one frame.
 //   bench bookmark_folder_rename: <ratio>x vs sqlite3 command (target <= 3)
 //   bench bookmark_gui_stall: <ratio>x vs 16 ms frame budget (target <= 1)
@@ -25,7 +25,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <time.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -209,28 +211,30 @@ int main(int argc, char* argv[])
         docs.push_back(doc);
     }
     // A stream of toggles, each written to the store, and every 50th post a
-    // folder rename of 1,000 records; a tick every millisecond on the GUI
-    // thread: a late tick is time the thread spent away from its event loop.
+    // folder rename of 1,000 records, while the page is shown.
     // The machine's other load adds spikes of its own, so the stream runs
-    // three times and the best run counts; a wait on the bookmark thread
+    // five times and the median run counts; a wait on the bookmark thread
     // would show in every run.
     QString folder = from;
-    auto stream = [&](double* cpuWorstMs) {
-        qint64 worstNs = 0;
-        double cpuWorst = 0;
-        QElapsedTimer sinceTick;
-        timespec cpuAtTick{};
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&]() {
-            timespec cpu;
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-            if (sinceTick.isValid()) {
-                worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
-                cpuWorst = std::max(cpuWorst, (cpu.tv_sec - cpuAtTick.tv_sec) * 1e3 + (cpu.tv_nsec - cpuAtTick.tv_nsec) / 1e6);
+    // A watcher thread hands the GUI thread a small call every millisecond
+    // and notes how long each waited for its turn: the longest wait is the
+    // longest time the GUI thread was away from its event loop.
+    auto stream = [&]() {
+        std::atomic<bool> watching{true};
+        std::atomic<qint64> worstNs{0};
+        QObject receiver;
+        std::thread watcher([&]() {
+            while (watching) {
+                QElapsedTimer posted;
+                posted.start();
+                QMetaObject::invokeMethod(&receiver, [&worstNs, posted]() {
+                    const qint64 waited = posted.nsecsElapsed();
+                    qint64 seen = worstNs.load();
+                    while (waited > seen && !worstNs.compare_exchange_weak(seen, waited)) {
+                    }
+                }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            cpuAtTick = cpu;
-            sinceTick.restart();
         });
         int step = 0;
         QTimer driver;
@@ -246,24 +250,20 @@ int main(int argc, char* argv[])
             }
             ++step;
         });
-        tick.start(1);
         driver.start(2);
         while (step < 600)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         driver.stop();
         while (!panel->panel->bookMarkIdle())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        tick.stop();
-        *cpuWorstMs = cpuWorst;
-        return worstNs / 1e6;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        watching = false;
+        watcher.join();
+        QCoreApplication::processEvents();
+        return worstNs.load() / 1e6;
     };
     std::vector<double> stalls;
-    std::vector<double> cpuStalls;
-    for (int run = 0; run < 3; ++run) {
-        double cpu = 0;
-        stalls.push_back(stream(&cpu));
-        cpuStalls.push_back(cpu);
-    }
+    for (int run = 0; run < 5; ++run)
+        stalls.push_back(stream());
     // The map, the page and the store agree after all of it.
     panel->settle();
     const BookMarkData map = panel->panel->bookMarkLoop()->map();
@@ -275,14 +275,13 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bookmarks: map, page and store differ after the stream\n");
         return 1;
     }
-    const double stallMs = *std::min_element(stalls.begin(), stalls.end());
+    const double stallMs = median(stalls);
 
     panel.reset();
     std::fprintf(stderr,
                  "bookmark_folder_rename: panel %.2f ms, sqlite3 command %.2f ms (median of 7)\n"
-                 "bookmark_gui_stall: longest time away from the event loop per run %.2f, %.2f, %.2f ms "
-                 "(GUI thread's own time %.2f, %.2f, %.2f ms)\n",
-                 renameOurs, renameTheirs, stalls[0], stalls[1], stalls[2], cpuStalls[0], cpuStalls[1], cpuStalls[2]);
+                 "bookmark_gui_stall: longest time away from the event loop per run %.2f, %.2f, %.2f, %.2f, %.2f ms\n",
+                 renameOurs, renameTheirs, stalls[0], stalls[1], stalls[2], stalls[3], stalls[4]);
     std::printf("bench bookmark_folder_rename: %.2fx vs sqlite3 command (target <= 3)\n", renameOurs / renameTheirs);
     std::printf("bench bookmark_gui_stall: %.2fx vs 16 ms frame budget (target <= 1)\n", stallMs / 16.0);
     return 0;
