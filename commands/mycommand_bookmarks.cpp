@@ -165,7 +165,7 @@ void MyCommand::queuePageWork(const PageWork& work)
 
 void MyCommand::doPageWork()
 {
-    // A slice of at most about half a frame, then the event loop gets its
+    // A slice of about a third of a frame, then the event loop gets its
     // turn; the rest follows at its next pass.
     const QDeadlineTimer deadline(kPageSliceMs);
     while (!m_pageWork.isEmpty() && !deadline.hasExpired()) {

@@ -12,8 +12,8 @@
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
