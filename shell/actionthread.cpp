@@ -1,6 +1,8 @@
 #include "shell/actionthread.h"
 
 #include <QDebug>
+#include <QSet>
+#include <mutex>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -17,6 +19,37 @@ MenuActionThread::MenuActionThread()
 }
 
 namespace ActionThread {
+
+namespace {
+std::mutex g_leftLock;
+QSet<QThread*> g_left;
+
+void markLeftRunning(QThread* thread)
+{
+    {
+        std::lock_guard<std::mutex> locker(g_leftLock);
+        if (g_left.contains(thread))
+            return;
+        g_left.insert(thread);
+    }
+    // finished() comes from the thread itself as it ends.
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        std::lock_guard<std::mutex> locker(g_leftLock);
+        g_left.remove(thread);
+    }, Qt::DirectConnection);
+    // It may have ended between the last look and the connection.
+    if (thread->isFinished()) {
+        std::lock_guard<std::mutex> locker(g_leftLock);
+        g_left.remove(thread);
+    }
+}
+} // namespace
+
+int leftRunning()
+{
+    std::lock_guard<std::mutex> locker(g_leftLock);
+    return g_left.size();
+}
 
 void start(QThread* thread, Action* worker)
 {
@@ -59,6 +92,7 @@ bool stop(QThread* thread, Action* worker, int timeoutMs)
     if (thread->wait(0))
         return true;
     qCritical("a worker thread did not stop within %d ms; it is left running", timeoutMs);
+    markLeftRunning(thread);
     return false;
 }
 

@@ -69,6 +69,11 @@ void start(QThread* thread, Action* worker);
 // worker still sends are delivered while it waits.
 bool stop(QThread* thread, Action* worker, int timeoutMs);
 
+// How many threads a stop gave up on are still running.  While one runs,
+// nothing it may use (the protobuf library, the application object) may be
+// torn down: the program then ends without tearing down at all.
+int leftRunning();
+
 } // namespace ActionThread
 
 class MenuActionThread : public QThread

@@ -366,6 +366,47 @@ private slots:
         QTRY_VERIFY(main()->runScriptThread()->isFinished());
     }
 
+    // The window never waits for the link: a disconnect during an upload
+    // that the phone does not read returns at once, and so does the quit.
+    void windowNeverWaitsOnTheLink_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("disconnect during the upload") << "disconnect";
+        QTest::newRow("quit during the upload") << "quit";
+    }
+
+    void windowNeverWaitsOnTheLink()
+    {
+        QFETCH(QString, how);
+        QByteArray noise(12 * 1024 * 1024, Qt::Uninitialized);
+        quint32 x = 4242;
+        for (char& b : noise)
+            b = char((x = x * 1103515245u + 12345u) >> 24);
+        makeProject("stalled", "print(1)\n", {{"res/noise.bin", noise}});
+        StandInHost* host = startPhone("127.0.0.81");
+        openWindow();
+        connectTo(host);
+        selectProject("stalled");
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        if (how == "disconnect") {
+            main()->addDeviceIp();
+            QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+            QTRY_VERIFY(!main()->isLinked());
+            QTRY_VERIFY(main()->runScriptThread()->isFinished());
+            QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        } else {
+            delete m_window;
+            m_window = nullptr;
+            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(ActionThread::leftRunning(), 0);
+        }
+    }
+
     void oldAppIsToldButStaysConnected()
     {
         StandInHost* host = startPhone("127.0.0.76", "android:2.0.9");
