@@ -319,6 +319,7 @@ void ManageSocket::connectSucced()
     m_flags->paused = false;
     m_missedHeartbeats = 0;
     m_toldDrop = false;
+    m_toldCut = false;
     m_heartbeatTimer->start();
     m_logTimer->start();
     getDeviceName();
@@ -618,21 +619,32 @@ bool ManageSocket::readUnit(const QByteArray& payload)
         emit stopRunning(1);
         status(QObject::tr("running is stoped"));
         break;
-    case LinkRequests::LogResponseReq:
-        onLogText(logTextOf(message.log_response_req().log_text()));
+    case LinkRequests::LogResponseReq: {
+        const std::string& text = message.log_response_req().log_text();
+        if (text.size() > size_t(kMaxLogLineBytes) && !m_toldCut) {
+            m_toldCut = true;
+            qInfo("log lines of the phone longer than %d bytes are cut", kMaxLogLineBytes);
+        }
+        onLogText(logTextOf(text));
         break;
-    case LinkRequests::DeviceInfoRes:
+    }
+    case LinkRequests::DeviceInfoRes: {
         if (m_connected)
             break;  // the answer to a heartbeat
         recordLocalAddress();
         m_connected = true;
-        m_deviceName = sanitizeDeviceName(fromPhone(message.device_info_res().device_name()));
-        m_appVersion = sanitizeAppVersion(fromPhone(message.device_info_res().app_version()));
+        const QString name = fromPhone(message.device_info_res().device_name());
+        const QString version = fromPhone(message.device_info_res().app_version());
+        if (name.size() > kMaxNameLength || version.size() > kMaxNameLength)
+            qInfo("the phone's name or app version is longer than %d characters and is cut", kMaxNameLength);
+        m_deviceName = sanitizeDeviceName(name);
+        m_appVersion = sanitizeAppVersion(version);
         qInfo().noquote() << "device:" << LogFile::escapedPeerText(m_deviceName)
                           << "app version:" << LogFile::escapedPeerText(m_appVersion);
         emit changeDeviceName(m_deviceName, m_appVersion);
         status(QObject::tr("connect successful"));
         break;
+    }
     case LinkRequests::CatchScreenRes: {
         const auto& file = message.device_screen_res().catch_screen();
         onScreenChunk(file.size(), QByteArray(file.file_bytes().data(), int(file.file_bytes().size())));

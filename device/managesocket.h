@@ -163,6 +163,7 @@ private:
     qint64 m_logQueueBytes = 0;
     bool m_logBacklogCut = false;  // cut between two batches: the next batch cuts again
     bool m_toldDrop = false;  // the log file has heard of left-out lines on this connection
+    bool m_toldCut = false;   // ... and of cut lines
     QTimer* m_heartbeatTimer = nullptr;
     QTimer* m_logTimer = nullptr;
 };

@@ -81,4 +81,9 @@ class MenuActionThread : public QThread
     Q_OBJECT
 public:
     MenuActionThread();
+
+    // For the thread sanitizer: the end of the thread (its last step) and
+    // the owner's taking of it (after a successful wait); nothing otherwise.
+    void announceEnd();
+    void takeEnd();
 };

@@ -45,6 +45,15 @@ inline VornProto::VornScriptIDEProto parse(const QByteArray& frame)
     return m;
 }
 
+// Bytes that do not compress (a package that holds them stays large).
+inline QByteArray noise(int size, quint32 seed = 12345)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char((seed = seed * 1103515245u + 12345u) >> 24);
+    return bytes;
+}
+
 // A loopback port on which nothing listens.
 inline quint16 closedPort(const QString& address = QStringLiteral("127.0.0.1"))
 {

@@ -135,14 +135,7 @@ QString makeBigProject(const QString& work, int megabytes)
     QFile main(p.getSourcePath() + "/main.lua");
     main.open(QIODevice::WriteOnly);
     main.write("print(1)\n");
-    QFile res(p.getResPath() + "/noise.bin");
-    res.open(QIODevice::WriteOnly);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint32 x = 99;
-    for (char& b : block)
-        b = char((x = x * 1103515245u + 12345u) >> 24);
-    for (int i = 0; i < megabytes; ++i)
-        res.write(block);
+    TestEnv::writeFile(p.getResPath() + "/noise.bin", StandIn::noise(megabytes << 20));
     return p.getProjectFileName();
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -378,10 +379,7 @@ private slots:
     void windowNeverWaitsOnTheLink()
     {
         QFETCH(QString, how);
-        QByteArray noise(12 * 1024 * 1024, Qt::Uninitialized);
-        quint32 x = 4242;
-        for (char& b : noise)
-            b = char((x = x * 1103515245u + 12345u) >> 24);
+        const QByteArray noise = StandIn::noise(12 << 20);
         makeProject("stalled", "print(1)\n", {{"res/noise.bin", noise}});
         StandInHost* host = startPhone("127.0.0.81");
         openWindow();
@@ -405,6 +403,27 @@ private slots:
             QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
             QCOMPARE(ActionThread::leftRunning(), 0);
         }
+    }
+
+    // The project list is refreshed (its project objects deleted) while the
+    // worker packages the project: the worker holds none of them.
+    void projectsRefreshedDuringAJob()
+    {
+        const QByteArray noise = StandIn::noise(6 << 20);
+        makeProject("refreshed", "print('still here')\nwhile true do sleep(50) end\n", {{"res/noise.bin", noise}});
+        StandInHost* host = startPhone("127.0.0.82");
+        openWindow();
+        connectTo(host);
+        selectProject("refreshed");
+        main()->run();
+        for (QAction* action : main()->projectListMenu()->actions()) {
+            if (action->data().toInt() == 7)
+                main()->manageProjectListView(action);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        QTRY_VERIFY(pane().contains("] still here"));
+        QCOMPARE(host->packages().size(), 1);
+        QCOMPARE(host->packages().at(0).error, QString());
     }
 
     void oldAppIsToldButStaysConnected()

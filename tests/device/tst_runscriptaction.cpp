@@ -353,16 +353,8 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setRecordChunks(false); });
         QTemporaryDir work;
         const QString project = makeProject(work.path(), "big", "print(1)\n");
-        // A resource that makes the package large (stored, not compressible).
-        QFile res(work.filePath("big/qmr/res/noise.bin"));
-        QVERIFY(res.open(QIODevice::WriteOnly));
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        quint32 x = 12345;
-        for (char& b : block)
-            b = char((x = x * 1103515245u + 12345u) >> 24);
-        for (int i = 0; i < 16; ++i)
-            res.write(block);
-        res.close();
+        // A resource that makes the package large.
+        QVERIFY(TestEnv::writeFile(work.filePath("big/qmr/res/noise.bin"), StandIn::noise(16 << 20)));
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
@@ -427,15 +419,7 @@ private slots:
         auto host = StandIn::start(StandIn::options("127.0.0.40"));
         QTemporaryDir work;
         const QString project = makeProject(work.path(), "demo", "print(1)\n");
-        QFile res(work.filePath("demo/qmr/res/noise.bin"));
-        QVERIFY(res.open(QIODevice::WriteOnly));
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        quint32 x = 777;
-        for (char& b : block)
-            b = char((x = x * 1103515245u + 12345u) >> 24);
-        for (int i = 0; i < 16; ++i)
-            res.write(block);
-        res.close();
+        QVERIFY(TestEnv::writeFile(work.filePath("demo/qmr/res/noise.bin"), StandIn::noise(16 << 20)));
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
