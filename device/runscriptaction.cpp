@@ -103,6 +103,8 @@ void RunScriptAction::OnScreenshot(int orientation)
 {
     if (m_link)
         m_link.load()->catchScreen(orientation);
+    else
+        emit getCatchScreen(QString());
 }
 
 void RunScriptAction::OnSendScript(QString path, bool* ok)

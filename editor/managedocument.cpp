@@ -2,47 +2,171 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCodec>
+#include <QtConcurrent>
 
-#include "editor/textdocument.h"
+#include "editor/lualexer.h"
+#include "editor/sqlitetool.h"
 #include "editor/textfile.h"
 
 int ManageDocument::sTabWidth = 4;
 bool ManageDocument::sIsWrapWord = false;
 
-ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciLexer* lexer,
-                               const QFont& font, const QColor& colour, Instruction* tip, QObject* parent)
-    : ManageFile(parentWidget, path, parent),
-      m_editor(new TextDocument(tip, parentWidget)),
-      m_path(path), m_font(font), m_colour(colour)
+namespace {
+
+const char kPaper[] = "#1f2022";
+
+// Open documents by number, so that a marker loader finishing after its
+// document was closed finds nothing.  GUI thread only.
+QHash<quint64, ManageDocument*>& registry()
 {
+    static QHash<quint64, ManageDocument*> documents;
+    return documents;
+}
+
+quint64 nextNumber()
+{
+    static quint64 number = 0;
+    return ++number;
+}
+
+const QPixmap& breakpointPicture()
+{
+    static const QPixmap picture(QStringLiteral(":/images/images/debug_breakpoint.png"));
+    return picture;
+}
+
+// The text without its line end ("\r\n", "\n" or "\r").
+QString withoutLineEnd(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciLexer* lexer, const QFont& font,
+                               const QColor& colour, Instruction* tip, QObject* parent)
+    : ManageFile(parentWidget, path, parent), m_number(nextNumber())
+{
+    m_editor = new TextDocument(tip, parentWidget);
     m_editor->setAttribute(Qt::WA_MouseTracking);
-    m_editor->setUtf8(true);
+    m_tip = tip;
+    connect(m_editor, SIGNAL(mousepressed()), this, SLOT(mousePress()));
+    connect(m_editor, SIGNAL(marginClicked(int, int, Qt::KeyboardModifiers)), this,
+            SLOT(marginClick(int, int, Qt::KeyboardModifiers)));
+
+    m_lexer = lexer;
     if (lexer) {
+        if (qstrcmp(lexer->lexer(), "lua") == 0) {
+            if (auto* lua = qobject_cast<LuaLexer*>(lexer))
+                lua->SetCustomKeywordMatch(readXml());
+        }
         m_editor->setLexer(lexer);
-        lexer->setPaper(QColor("#1f2022"));
+        lexer->setPaper(QColor(kPaper), -1);
+    } else {
+        m_editor->setPaper(QColor(kPaper));
+        m_editor->setColor(QColor("#c0c1c2"));
     }
-    m_editor->setPaper(QColor("#1f2022"));
-    m_editor->setMarginsBackgroundColor(QColor("#1f2022"));
-    m_editor->setMarginsForegroundColor(QColor("#7a7d8e"));
-    m_editor->setWrapMode(sIsWrapWord ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    m_editor->setTabWidth(sTabWidth);
-    reloadLastModifyTime();
+
+    m_editor->setStyleSheet(QStringLiteral("border: 0px solid black;"));
+    m_editor->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "border-image:url(:/images/images/horizal_scroll_back_icon.png); border: 1px solid black;"));
+    m_editor->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "border-image:url(:/images/images/vertical_scroll_back_icon.png); border: 1px solid black;"));
+    m_editor->horizontalScrollBar()->setMouseTracking(true);
+    m_editor->verticalScrollBar()->setMouseTracking(true);
+
+    m_path = path;
+    m_fileTime = QFileInfo(path).lastModified();
+    m_modified = false;
+    m_font = font;
+    m_colour = colour;
+
+    setStyle();
+    setFold();
+    registry().insert(m_number, this);
 }
 
 ManageDocument::~ManageDocument()
 {
+    registry().remove(m_number);
     delete m_editor;
 }
 
-QWidget* ManageDocument::getWidget()
+ManageDocument* ManageDocument::fromNumber(quint64 number)
 {
-    return m_editor;
+    return registry().value(number);
 }
 
 QsciLexer* ManageDocument::lexer() const
 {
     return m_editor->lexer();
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void ManageDocument::setStyle()
+{
+    m_editor->setUtf8(true);
+    m_editor->setIndentationsUseTabs(true);
+    m_editor->setTabIndents(true);
+    m_editor->setAutoIndent(true);
+    m_editor->setBackspaceUnindents(true);
+    m_editor->setTabWidth(sTabWidth);
+    m_editor->setIndentationGuides(true);
+    m_editor->setIndentationGuidesBackgroundColor(QColor("#797979"));
+    m_editor->setCallTipsVisible(3);
+    m_editor->setCallTipsStyle(QsciScintilla::CallTipsContext);
+    m_editor->setCallTipsPosition(QsciScintilla::CallTipsBelowText);
+    m_editor->setCallTipsHighlightColor(Qt::red);
+    m_editor->setIndicatorDrawUnder(true, -1);
+    m_editor->indicatorDefine(QsciScintilla::FullBoxIndicator, 1);
+    m_editor->setIndicatorForegroundColor(Qt::yellow, 1);
+    m_editor->setCaretLineVisible(true);
+    m_editor->setCaretLineBackgroundColor(QColor("#4b4c4e"));
+    m_editor->setMarginLineNumbers(0, true);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const qreal dpi = screens.isEmpty() ? 96.0 : screens.first()->logicalDotsPerInch();
+    m_editor->setMarginWidth(0, int(dpi / 96.0 * 47));
+    m_editor->setMarginsBackgroundColor(QColor(kPaper));
+    m_editor->setMarginsForegroundColor(QColor("#a1a3a4"));
+    m_editor->setAutoCompletionSource(QsciScintilla::AcsAll);
+    m_editor->setAutoCompletionThreshold(1);
+    m_editor->setAutoCompletionCaseSensitivity(false);
+    if (sIsWrapWord)
+        m_editor->setWrapMode(QsciScintilla::WrapWord);
+}
+
+void ManageDocument::setFold()
+{
+    m_editor->setMarginType(1, QsciScintilla::SymbolMargin);
+    m_editor->setMarginOptions(QsciScintilla::MoSublineSelect);
+    m_editor->setMarginMarkerMask(1, 3);
+    m_editor->setMarginSensitivity(1, true);
+    m_editor->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    m_editor->setMarkerForegroundColor(Qt::white, -1);
+    m_editor->setMarkerBackgroundColor(QColor("#a1a3a4"), -1);
+    m_editor->markerDefine(QsciScintilla::Bookmark, BookmarkMarker);
+    m_editor->markerDefine(breakpointPicture(), BreakpointMarker);
+    m_editor->setMarginWidth(1, 21);
+    // In no margin's mask: the marked line gets the marker's background.
+    m_editor->markerDefine(char(22), DebugLineMarker);
+    m_editor->setMarkerForegroundColor(Qt::white, DebugLineMarker);
+    m_editor->setMarkerBackgroundColor(Qt::red, DebugLineMarker);
 }
 
 void ManageDocument::SetWrapWord(bool wrap)
@@ -57,9 +181,92 @@ void ManageDocument::SetTabWidth(int width)
     m_editor->setTabWidth(width);
 }
 
+// ---------------------------------------------------------------------------
+// Comments and folding
+
+void ManageDocument::setComment(QString prefix)
+{
+    int lineFrom = -1, indexFrom = -1, lineTo = -1, indexTo = -1;
+    m_editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    int caretLine = 0, caretIndex = 0;
+    m_editor->getCursorPosition(&caretLine, &caretIndex);
+    if (lineFrom < 0 || !m_editor->hasSelectedText()) {
+        lineFrom = caretLine;
+        lineTo = caretLine;
+    }
+
+    // The whole lines, without the last one's line end.
+    const long start = m_editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, lineFrom);
+    const long end = m_editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, lineTo);
+    m_editor->SendScintilla(QsciScintilla::SCI_SETSEL, start, end);
+
+    const int step = prefix.size();
+    QString result;
+    int shift = 0;
+    if (lineFrom == lineTo) {
+        QString text = m_editor->selectedText();
+        if (text.simplified().startsWith(prefix)) {
+            text.remove(text.indexOf(prefix), step);
+            shift = -step;
+        } else {
+            text.prepend(prefix);
+            shift = step;
+        }
+        result = text;
+    } else {
+        QStringList lines;
+        for (int line = lineFrom; line <= lineTo; ++line)
+            lines.append(m_editor->text(line));
+        bool commenting = false;
+        for (const QString& line : qAsConst(lines)) {
+            const QString simple = line.simplified();
+            if (!simple.isEmpty() && !simple.startsWith(prefix)) {
+                commenting = true;
+                break;
+            }
+        }
+        for (QString& line : lines) {
+            if (commenting) {
+                if (!line.simplified().isEmpty())
+                    line.prepend(prefix);
+            } else {
+                const int at = line.indexOf(prefix);
+                if (at >= 0)
+                    line.remove(at, step);
+            }
+        }
+        result = withoutLineEnd(lines.join(QString()));
+        shift = commenting ? step : -step;
+    }
+    if (caretIndex != 0)
+        caretIndex = qMax(0, caretIndex + shift);
+
+    m_editor->SetFindStateFlags(0);
+    m_editor->replace(result);
+    m_editor->setCursorPosition(caretLine, caretIndex);
+}
+
+void ManageDocument::fold()
+{
+    m_editor->foldAll(false);
+}
+
+// ---------------------------------------------------------------------------
+// Saving and the file's time
+
 QString ManageDocument::save(QTextCodec* codec)
 {
-    const QString error = writeFile(m_path, m_editor->text(), codec);
+    QTextCodec* target = m_fileCodec ? m_fileCodec : codec;
+    const QString text = m_editor->text();
+    if (m_fileCodec && !m_fileCodec->canEncode(text)) {
+        // Characters the file's set cannot hold would be written as "?":
+        // the file changes to UTF-8 instead.
+        qInfo().noquote() << QStringLiteral("save %1 in UTF-8: its text no longer fits %2")
+                                 .arg(m_path, QString::fromLatin1(m_fileCodec->name()));
+        target = codec;
+        m_fileCodec = nullptr;
+    }
+    const QString error = writeFile(m_path, text, target);
     reloadLastModifyTime();
     return error;
 }
@@ -72,4 +279,235 @@ QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)
 void ManageDocument::reloadLastModifyTime()
 {
     m_fileTime = QFileInfo(m_path).lastModified();
+}
+
+void ManageDocument::mousePress()
+{
+    if (QFileInfo(m_path).lastModified() != m_fileTime)
+        emit changedOutside();
+}
+
+// ---------------------------------------------------------------------------
+// Store keys
+
+bool ManageDocument::storeKey(const QString& path, bool scriptsOnly, QString& project, QString& file)
+{
+    // The folder must be a whole path segment: qmr/srcold is not qmr/src.
+    static const QRegularExpression any(QStringLiteral("/([^/]+)/qmr/(src|ui)/"));
+    static const QRegularExpression scripts(QStringLiteral("/([^/]+)/qmr/src/"));
+    const QRegularExpressionMatch match = (scriptsOnly ? scripts : any).match(path);
+    if (!match.hasMatch())
+        return false;
+    project = match.captured(1);
+    file = path.mid(match.capturedEnd(1) + 1);
+    return true;
+}
+
+bool ManageDocument::getNameData(QString& project, QString& file) const
+{
+    return storeKey(m_path, false, project, file);
+}
+
+QString ManageDocument::breakpointFile(const QString& path)
+{
+    QString project;
+    QString file;
+    if (storeKey(path, true, project, file))
+        return file.mid(int(qstrlen("qmr/src/")));
+    const int at = path.lastIndexOf(QLatin1String("/src/"));
+    return at >= 0 ? path.mid(at + 5) : QFileInfo(path).fileName();
+}
+
+QString ManageDocument::recordContent(const QString& lineText)
+{
+    QString content = lineText.left(50);
+    content.remove(QLatin1Char('\r'));
+    content.remove(QLatin1Char('\n'));
+    return content.trimmed();
+}
+
+// ---------------------------------------------------------------------------
+// Markers
+
+QList<BookMark> ManageDocument::markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const
+{
+    QList<BookMark> records;
+    QString project;
+    QString file;
+    if (!storeKey(m_path, scriptsOnly, project, file))
+        return records;
+    const unsigned mask = 1u << marker;
+    for (int line = m_editor->markerFindNext(0, mask); line >= 0; line = m_editor->markerFindNext(line + 1, mask)) {
+        const QString text = m_editor->text(line);
+        if (skipBlank && text.simplified().isEmpty())
+            continue;
+        records.append(BookMark(project, file, line, recordContent(text)));
+    }
+    return records;
+}
+
+QList<BookMark> ManageDocument::getBookmark() const
+{
+    return markerRecords(BookmarkMarker, false, false);
+}
+
+QList<BookMark> ManageDocument::getBreakPoint() const
+{
+    return markerRecords(BreakpointMarker, true, true);
+}
+
+void ManageDocument::addOrRemoveBookmark()
+{
+    int line = m_editor->getCurrentLine();
+    if (line < 0)
+        line = 0;
+    if (m_editor->markersAtLine(line) & (1u << BookmarkMarker))
+        m_editor->markerDelete(line, BookmarkMarker);
+    else
+        m_editor->markerAdd(line, BookmarkMarker);
+}
+
+void ManageDocument::removeBookmark(int line)
+{
+    if (m_editor->markersAtLine(line) & (1u << BookmarkMarker))
+        m_editor->markerDelete(line, BookmarkMarker);
+}
+
+int ManageDocument::findLastBookmark(bool fromLineAbove)
+{
+    const int from = m_editor->getCurrentLine() - (fromLineAbove ? 1 : 0);
+    if (from < 0)
+        return -1;
+    const int line = m_editor->markerFindPrevious(from, 1u << BookmarkMarker);
+    if (line >= 0)
+        m_editor->setCursorPosition(line, 0);
+    return line;
+}
+
+int ManageDocument::findNextBookmark(bool fromLineBelow)
+{
+    const int from = m_editor->getCurrentLine() + (fromLineBelow ? 1 : 0);
+    const int line = m_editor->markerFindNext(from, 1u << BookmarkMarker);
+    if (line >= 0)
+        m_editor->setCursorPosition(line, 0);
+    return line;
+}
+
+void ManageDocument::findNextBookmarkInFile()
+{
+    int line = m_editor->markerFindNext(m_editor->getCurrentLine() + 1, 1u << BookmarkMarker);
+    if (line < 0)
+        line = m_editor->markerFindNext(0, 1u << BookmarkMarker);
+    if (line >= 0)
+        m_editor->setCursorPosition(line, 0);
+}
+
+void ManageDocument::addOrRemoveBreakpoint(int line)
+{
+    if (line < 0 || line >= m_editor->lines())
+        return;
+    const bool present = m_editor->markersAtLine(line) & (1u << BreakpointMarker);
+    if (!present) {
+        QString project;
+        QString file;
+        if (m_editor->text(line).simplified().isEmpty() || !storeKey(m_path, true, project, file))
+            return;
+        m_editor->markerAdd(line, BreakpointMarker);
+        emit updateBreakpoint(true, breakpointFile(m_path), line + 1);
+    } else {
+        m_editor->markerDelete(line, BreakpointMarker);
+        emit updateBreakpoint(false, breakpointFile(m_path), line + 1);
+    }
+    SQLiteTool::GetInstance()->FreshBreakPointData(this);
+}
+
+void ManageDocument::checkInvalidBreakPoint()
+{
+    const unsigned mask = 1u << BreakpointMarker;
+    QList<int> blank;
+    for (int line = m_editor->markerFindNext(0, mask); line >= 0; line = m_editor->markerFindNext(line + 1, mask)) {
+        if (m_editor->text(line).simplified().isEmpty())
+            blank.append(line);
+    }
+    QString project;
+    QString file;
+    if (blank.isEmpty() || !storeKey(m_path, true, project, file))
+        return;
+    for (int line : qAsConst(blank))
+        m_editor->markerDelete(line, BreakpointMarker);
+    SQLiteTool::GetInstance()->FreshBreakPointData(this);
+}
+
+void ManageDocument::RemoveAllBreakpoints()
+{
+    m_editor->markerDeleteAll(BreakpointMarker);
+}
+
+void ManageDocument::HighlightDebuggingLine(int line)
+{
+    m_editor->markerDeleteAll(DebugLineMarker);
+    if (line >= 0)
+        m_editor->markerAdd(line, DebugLineMarker);
+}
+
+void ManageDocument::marginClick(int margin, int line, Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(modifiers);
+    if (margin == 1)
+        addOrRemoveBreakpoint(line);
+}
+
+// ---------------------------------------------------------------------------
+// Loading the stored markers
+
+void ManageDocument::ShowBookMark()
+{
+    m_bookmarksLoaded = false;
+    startMarkerLoad(BookmarkMarker);
+}
+
+void ManageDocument::ShowBreakPoint()
+{
+    startMarkerLoad(BreakpointMarker);
+}
+
+void ManageDocument::startMarkerLoad(Marker marker)
+{
+    // The task gets values only; its answer finds the document by number.
+    const QString path = m_path;
+    const quint64 number = m_number;
+    QtConcurrent::run([path, number, marker]() {
+        QList<int> lines;
+        QString project;
+        QString file;
+        if (storeKey(path, false, project, file)) {
+            SQLiteTool* store = SQLiteTool::GetInstance();
+            const BookMarkData stored = marker == BookmarkMarker ? store->GetBookMarkData() : store->GetBreakPointData();
+            for (const BookMark& record : stored.value(project).value(file))
+                lines.append(record.line);
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [number, marker, lines]() {
+                if (ManageDocument* document = fromNumber(number))
+                    document->applyStoredMarkers(marker, lines);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ManageDocument::applyStoredMarkers(Marker marker, const QList<int>& lines)
+{
+    const int count = m_editor->lines();
+    for (int line : lines) {
+        if (line >= 0 && line < count && !(m_editor->markersAtLine(line) & (1u << marker)))
+            m_editor->markerAdd(line, marker);
+    }
+    if (marker == BookmarkMarker) {
+        m_bookmarksLoaded = true;
+        emit bookmarksShown();
+    }
 }

@@ -1,28 +1,38 @@
 #pragma once
-// Stand-in until the editor's open-document work lands: one open file in an
-// editor tab, with the operations the main window frame uses.
+// One file open in an editor tab: its editor, path, lexer, unsaved-changes
+// flag and the file's time on disk, the three markers (breakpoint, bookmark,
+// the line where a debugged script stopped), the line-comment toggle and
+// saving.  Everything here lives in the GUI thread; only the loading of the
+// stored markers runs on the global thread pool, and its result comes back
+// to the GUI thread by the document's number, never by pointer.
 
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QList>
 
+#include "editor/bookmark.h"
 #include "editor/managefile.h"
+#include "editor/textdocument.h"
 
 class Instruction;
 class QsciLexer;
 class QTextCodec;
-class TextDocument;
 
 class ManageDocument : public ManageFile
 {
     Q_OBJECT
 public:
-    ManageDocument(QWidget* parentWidget, const QString& path, QsciLexer* lexer,
-                   const QFont& font, const QColor& colour, Instruction* tip, QObject* parent);
+    enum Marker { BreakpointMarker = 0, BookmarkMarker = 1, DebugLineMarker = 2 };
+
+    // parentWidget receives the editor; parent is the document's QObject
+    // parent.  The text is not read here: the caller loads it.
+    ManageDocument(QWidget* parentWidget, const QString& path, QsciLexer* lexer, const QFont& font,
+                   const QColor& colour, Instruction* tip, QObject* parent);
     ~ManageDocument() override;
 
     QString getFileName() const override { return m_path; }
-    QWidget* getWidget() override;
+    TextDocument* getWidget() override { return m_editor; }
     void setSaveState(bool modified) override { m_modified = modified; }
     bool isSave() const override { return m_modified; }
     int fileType() const override { return 1; }
@@ -30,12 +40,69 @@ public:
 
     TextDocument* getScintilla() const { return m_editor; }
     QsciLexer* lexer() const;
+
+    // Look and behaviour of the editor (applied by the constructor).
+    void setStyle();
+    void setFold();
     void SetWrapWord(bool wrap);
     void SetTabWidth(int width);
+
+    // Toggles the two-character line-comment prefix on the caret's line or
+    // the selected lines, as one undo step.
+    void setComment(QString prefix);
+    // Unfolds everything when a fold is collapsed, else folds the top level.
+    void fold();
+
+    // Writes the editor's text to the file (through a save file: the old
+    // file stays unless every byte was written) and takes the file's time
+    // again; the error text, empty on success.
     QString save(QTextCodec* codec);
+    // Writes the text to another path (backup copies); nothing else changes.
     QString SaveFile(const QString& path, QTextCodec* codec);
     QDateTime lastModifyTime() const { return m_fileTime; }
     void reloadLastModifyTime();
+
+    // The character set the file is kept in when the user chose not to
+    // convert it; null for UTF-8 (the window's codec).
+    QTextCodec* fileCodec() const { return m_fileCodec; }
+    void setFileCodec(QTextCodec* codec) { m_fileCodec = codec; }
+
+    // Start loading the stored bookmarks / breakpoints of the file.
+    void ShowBookMark();
+    void ShowBreakPoint();
+    // True once the stored bookmarks have been put on the editor.
+    bool bookmarksLoaded() const { return m_bookmarksLoaded; }
+
+    void addOrRemoveBookmark();
+    void removeBookmark(int line);
+    // The nearest bookmark above (below) the caret's line, or from the
+    // caret's line itself when the argument is false; the caret moves to its
+    // start.  -1 when there is none.
+    int findLastBookmark(bool fromLineAbove);
+    int findNextBookmark(bool fromLineBelow);
+    // The next bookmark after the caret's line, else the file's first.
+    void findNextBookmarkInFile();
+    QList<BookMark> getBookmark() const;
+    QList<BookMark> getBreakPoint() const;
+    // The store key: project folder name and path below the project folder
+    // (qmr/src/... or qmr/ui/...).  False when the file lies in neither.
+    bool getNameData(QString& project, QString& file) const;
+
+    // Breakpoints: a blank line or a file outside a project's scripts gets
+    // none; removing always works.
+    void addOrRemoveBreakpoint(int line);
+    void checkInvalidBreakPoint();
+    void RemoveAllBreakpoints();
+    // Marks the line where the debugged script stopped; -1 only clears.
+    void HighlightDebuggingLine(int line);
+
+    // The store key of a path, for every file of a project's qmr/src or
+    // qmr/ui folder, or with scriptsOnly for qmr/src alone.
+    static bool storeKey(const QString& path, bool scriptsOnly, QString& project, QString& file);
+    // The file as the debugger names it: the path below qmr/src.
+    static QString breakpointFile(const QString& path);
+    // A line's text as a record keeps it: 50 characters, no line ends, trimmed.
+    static QString recordContent(const QString& lineText);
 
     static int sTabWidth;
     static bool sIsWrapWord;
@@ -43,12 +110,28 @@ public:
 signals:
     void changedOutside();
     void updateBreakpoint(bool on, QString file, int line);
+    // The stored bookmarks are on the editor.
+    void bookmarksShown();
+
+private slots:
+    void mousePress();
+    void marginClick(int margin, int line, Qt::KeyboardModifiers modifiers);
 
 private:
+    static ManageDocument* fromNumber(quint64 number);
+    void startMarkerLoad(Marker marker);
+    void applyStoredMarkers(Marker marker, const QList<int>& lines);
+    QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
+
     TextDocument* m_editor = nullptr;
+    QsciLexer* m_lexer = nullptr;
     QString m_path;
     bool m_modified = false;
     QFont m_font;
     QColor m_colour;
+    Instruction* m_tip = nullptr;
     QDateTime m_fileTime;
+    QTextCodec* m_fileCodec = nullptr;
+    const quint64 m_number;
+    bool m_bookmarksLoaded = false;
 };

@@ -2,10 +2,109 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+QMap<QString, StyleUnit> ManageLexer::getStyles(QsciLexer* lexer)
+{
+    QMap<QString, StyleUnit> styles;
+    if (!lexer)
+        return styles;
+    const int count = 1 << lexer->styleBitsNeeded();
+    for (int style = 0; style < count; ++style) {
+        const QString description = lexer->description(style);
+        if (!description.isEmpty())
+            styles.insert(description, StyleUnit(description, style, lexer->font(style), lexer->color(style)));
+    }
+    return styles;
+}
+
 void ManageLexer::setStyles(QsciLexer*& lexer, const QMap<QString, StyleUnit>& styles)
 {
+    if (!lexer)
+        return;
     for (auto it = styles.cbegin(); it != styles.cend(); ++it) {
         lexer->setFont(it->getFont(), it->getNumber());
         lexer->setColor(it->getColor(), it->getNumber());
     }
+}
+
+QMap<QString, StyleUnit> ManageLexer::readTable(const QString& file, const QString& array)
+{
+    QMap<QString, StyleUnit> styles;
+    QSettings table(file, QSettings::IniFormat);
+    const int size = table.beginReadArray(array);
+    for (int i = 0; i < size; ++i) {
+        table.setArrayIndex(i);
+        const QString description = table.value(QStringLiteral("DESCRIPTION")).toString();
+        const QFont font(table.value(QStringLiteral("FONTNAME")).toString(),
+                         table.value(QStringLiteral("FONTSIZE")).toInt());
+        styles.insert(description, StyleUnit(description, table.value(QStringLiteral("ID")).toInt(), font,
+                                             QColor(table.value(QStringLiteral("COLOR")).toString())));
+    }
+    table.endArray();
+    return styles;
+}
+
+bool ManageLexer::writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles)
+{
+    QSettings table(file, QSettings::IniFormat);
+    table.remove(array);  // no rows of a longer earlier table stay behind
+    table.beginWriteArray(array, styles.size());
+    int row = 0;
+    for (auto it = styles.cbegin(); it != styles.cend(); ++it, ++row) {
+        table.setArrayIndex(row);
+        table.setValue(QStringLiteral("DESCRIPTION"), it->getDescription());
+        table.setValue(QStringLiteral("ID"), it->getNumber());
+        table.setValue(QStringLiteral("FONTNAME"), it->getFont().family());
+        table.setValue(QStringLiteral("FONTSIZE"), it->getFont().pointSize());
+        table.setValue(QStringLiteral("COLOR"), it->getColor().name());
+    }
+    table.endArray();
+    table.sync();
+    return table.status() == QSettings::NoError;
+}
+
+QString ManageLexer::userTablePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/lexerColor.txt");
+}
+
+void ManageLexer::loadStyleTables(QsciLexer* lua, QsciLexer* json)
+{
+    // The table names a font of another system; code wants a monospace one.
+    QFont::insertSubstitutions(QStringLiteral("Consolas"),
+                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                                QStringLiteral("Noto Mono"), QStringLiteral("WenQuanYi Micro Hei Mono"),
+                                QStringLiteral("Monospace")});
+    const QString user = userTablePath();
+    const bool haveUser = QFileInfo(user).isFile();
+    const struct {
+        QsciLexer* lexer;
+        const char* array;
+    } tables[] = {{lua, "LEXERLUA"}, {json, "LEXERJSON"}};
+    for (const auto& entry : tables) {
+        QMap<QString, StyleUnit> styles;
+        if (haveUser)
+            styles = readTable(user, QLatin1String(entry.array));
+        if (styles.isEmpty())
+            styles = readTable(QStringLiteral(":/lexerColor.txt"), QLatin1String(entry.array));
+        QsciLexer* lexer = entry.lexer;
+        if (!styles.isEmpty())
+            setStyles(lexer, styles);
+    }
+}
+
+bool ManageLexer::saveStyleTables(QsciLexer* lua, QsciLexer* json)
+{
+    const QString user = userTablePath();
+    QDir().mkpath(QFileInfo(user).absolutePath());
+    bool ok = true;
+    if (lua)
+        ok = writeTable(user, QStringLiteral("LEXERLUA"), getStyles(lua)) && ok;
+    if (json)
+        ok = writeTable(user, QStringLiteral("LEXERJSON"), getStyles(json)) && ok;
+    return ok;
 }

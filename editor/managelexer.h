@@ -1,6 +1,7 @@
 #pragma once
-// Lexer styles: one style of a lexer, and applying a set of them.
-// (Stand-in until the editor's lexer-style work lands.)
+// Lexer styles: one style of a lexer, reading a lexer's styles into a map
+// keyed by description and applying such a map back, and the style tables in
+// the format of ":/lexerColor.txt" (arrays "LEXERLUA" and "LEXERJSON").
 
 #include <QColor>
 #include <QFont>
@@ -23,7 +24,7 @@ public:
 
 private:
     QString m_description;
-    int m_number = 0;
+    int m_number = -1;
     QFont m_font;
     QColor m_colour;
 };
@@ -31,5 +32,25 @@ private:
 class ManageLexer
 {
 public:
+    // Every described style of the lexer (a later style with the same
+    // description replaces an earlier one); empty for a null lexer.
+    static QMap<QString, StyleUnit> getStyles(QsciLexer* lexer);
+    // Font, then colour, of each unit's style number; editors using the
+    // lexer are restyled.
     static void setStyles(QsciLexer*& lexer, const QMap<QString, StyleUnit>& styles);
+
+    // One array of a style table, keyed by description.
+    static QMap<QString, StyleUnit> readTable(const QString& file, const QString& array);
+    // Writes one array, one row per style in map order.  False when the
+    // table file could not be written.
+    static bool writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles);
+
+    // The user's own table, where edited styles are kept (the built-in
+    // ":/lexerColor.txt" cannot be written).
+    static QString userTablePath();
+    // Applies the user's table, else the built-in one, to the two lexers; an
+    // array without rows leaves its lexer as it is.
+    static void loadStyleTables(QsciLexer* lua, QsciLexer* json);
+    // Keeps both lexers' styles in the user's table.
+    static bool saveStyleTables(QsciLexer* lua, QsciLexer* json);
 };

@@ -1,37 +1,98 @@
 #pragma once
-// Stand-in until the bookmark and breakpoint store lands: the process-wide
-// store with the operations projects and the main window call.  It keeps
-// nothing; the real store persists the records in its database.
+// The process-wide store of bookmarks and breakpoints: an SQLite file in the
+// user's application-data folder with the tables "BookMark" and "BreakPoint",
+// handed out grouped by project and file.
+//
+// Any thread may call it.  Each calling thread gets a connection of its own
+// on the same file (a connection may only be used by the thread that made
+// it); one mutex serialises every statement and the two caches.  Statements
+// bind their values; folder prefixes compare whole leading substrings, so "_"
+// and "%" in names are plain characters and case counts.  A rewrite of
+// several rows runs in one transaction.  Writers report failures only to the
+// log.
 
 #include <QMutex>
 #include <QString>
 
+#include "editor/bookmark.h"
+
+class ManageDocument;
+class QSqlDatabase;
+
 class SQLiteTool
 {
 public:
+    // The store of the program, opened on first use.
     static SQLiteTool* GetInstance();
 
-    void DelAllBreakPointData() {}
-    void DelAllBookMarkData() {}
-    void DelBookData(const QString& project, const QString& file) { Q_UNUSED(project); Q_UNUSED(file); }
-    void UpdateBreakPointDataUseFilename(const QString& project, const QString& oldFile, const QString& newFile,
-                                         bool forget)
-    {
-        Q_UNUSED(project); Q_UNUSED(oldFile); Q_UNUSED(newFile); Q_UNUSED(forget);
-    }
-    void UpdateBreakPointDataUseFiles(const QString& project, const QString& oldPrefix, const QString& newPrefix)
-    {
-        Q_UNUSED(project); Q_UNUSED(oldPrefix); Q_UNUSED(newPrefix);
-    }
-    void UpdateBreakPointDataUseProjectname(const QString& oldName, const QString& newName)
-    {
-        Q_UNUSED(oldName); Q_UNUSED(newName);
-    }
-    void UpdateBookDataUseProjectname(const QString& oldName, const QString& newName)
-    {
-        Q_UNUSED(oldName); Q_UNUSED(newName);
-    }
+    // A store of its own on the given file (tests and benchmarks); the
+    // program uses GetInstance().
+    explicit SQLiteTool(const QString& databaseFile);
+    ~SQLiteTool();
+    SQLiteTool(const SQLiteTool&) = delete;
+    SQLiteTool& operator=(const SQLiteTool&) = delete;
+
+    // <base>/<organisation>/<application>_DB.db, the base being $APPDATA,
+    // else the first application-data location, else the home folder.
+    // Creates the folder when missing.
+    static QString defaultDatabasePath();
+
+    bool isConnected() const { return m_connected; }
+    // Closes the calling thread's connection (a later call opens it again).
+    void closeConnection();
+    QString databaseFile() const { return m_file; }
+
+    BookMarkData GetBookMarkData();
+    BookMarkData GetBreakPointData();
+
+    void DelOneBookData(QString project, QString file, int line);
+    // prefix: every file of the project whose key begins with `file` (a
+    // folder key ending in "/"); otherwise the file, or with an empty file
+    // every record of the project.
+    void DelBookData(QString project, QString file, bool prefix = false);
+    void DelAllBookMarkData();
+    // Replaces the bookmarks of the file of the first record by the list.
+    void UpdateBookData(QList<BookMark>& records);
+    void UpdateBookDataUseProjectname(QString oldProject, QString newProject);
+    void UpdateBookDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache = true);
+    // Folder keys end in "/": qmr/src/a/ -> qmr/src/b/.
+    void UpdateBookDataUseFiles(QString project, QString oldFolder, QString newFolder);
+
+    void DelBreakPointData(QString project, QString file, bool prefix = false);
+    void DelAllBreakPointData();
+    void UpdateBreakPointData(QList<BookMark>& records);
+    void UpdateBreakPointDataUseProjectname(QString oldProject, QString newProject);
+    void UpdateBreakPointDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache = true);
+    void UpdateBreakPointDataUseFiles(QString project, QString oldFolder, QString newFolder);
+
+    // Brings the stored breakpoints of a document in line with its markers;
+    // writes only when they differ.  GUI thread (it reads the document).
+    void FreshBreakPointData(ManageDocument* document);
+    // The same from values: the document's breakpoint records and, for a
+    // document without any, its store key (keyed false: none).
+    void FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
+                             const QString& file);
 
 private:
-    SQLiteTool() = default;
+    enum Table { Bookmarks = 0, Breakpoints = 1 };
+    static const char* tableName(Table table);
+
+    void open();
+    // The calling thread's connection; call with the mutex held.
+    bool connection(QSqlDatabase& db);
+    QString connectionName() const;
+    BookMarkData readTable(Table table);
+    void deleteRows(Table table, const QString& project, const QString& file, bool prefix);
+    void deleteAll(Table table);
+    void replaceFile(Table table, const QList<BookMark>& records);
+    void renameProject(Table table, const QString& oldProject, const QString& newProject);
+    void renameFile(Table table, const QString& project, const QString& oldFile, const QString& newFile,
+                    bool emptyCache);
+    void renameFolder(Table table, const QString& project, const QString& oldFolder, const QString& newFolder);
+
+    const QString m_file;
+    const int m_id;
+    bool m_connected = false;
+    BookMarkData m_cache[2];
+    QMutex m_mutex;
 };

@@ -1,6 +1,17 @@
 #pragma once
-// Stand-in until the editor's open-document work lands: the QScintilla editor
-// widget of documents and of the output and search-result panes.
+// The editor widget of every document and of the output and search-result
+// panes: QScintilla's editor with this program's additions.
+//
+// - Abbreviation expansion: accepting an entry of the completion list that
+//   the Lua lexer's abbreviation table knows inserts the snippet, indented
+//   like the line it was typed on, as one undo step.
+// - Find-all: every match of an expression with its line, without moving the
+//   selection (find in project walks a hidden editor with it).
+// - addText: text at the caret as one undo step, also when read-only.
+// - replace: replaces the selection whether or not a find is in progress.
+//
+// QScintilla's own findFirst/findNext/replace keep working: a replace while
+// one of its finds is in progress is its own, with the flags of that find.
 
 #include <Qsci/qsciscintilla.h>
 
@@ -12,6 +23,43 @@ class TextDocument : public QsciScintilla
 public:
     TextDocument(Instruction* tip, QWidget* parent);
 
+    bool findFirst(const QString& expr, bool re, bool cs, bool wo, bool wrap, bool forward = true, int line = -1,
+                   int index = -1, bool show = true, bool posix = false, bool cxx11 = false) override;
+    bool findFirstInSelection(const QString& expr, bool re, bool cs, bool wo, bool forward = true, bool show = true,
+                              bool posix = false, bool cxx11 = false) override;
+    bool findNext() override;
+
+    // The first match of expr from the start of the text: its line (from 0)
+    // and that line's whole text with its line end.  False, and the find-all
+    // state idle, when there is none or expr is empty.
+    virtual bool findAllFirst(int& line, QString& lineText, const QString& expr, bool re, bool cs, bool wo,
+                              bool posix = false);
+    // The next match after the previous one; several on one line give one
+    // answer each.  False after the last.
+    virtual bool findAllNext(int& line, QString& lineText);
+
+    // Replaces the selection by text (a regular-expression replacement when
+    // the find-state flags say so) and selects what was inserted.
+    void replace(const QString& text) override;
+    // The search flags (SCFIND_*) used by replace and find-all; 0 makes the
+    // next replace plain.
+    void SetFindStateFlags(int flags);
+    int findStateFlags() const { return m_flags; }
+
+    // The caret's line.
+    int getCurrentLine() const;
+
+    // Ends a mouse press whose release went to a modal box opened meanwhile,
+    // so that the editor does not go on selecting; the caret stays put.
+    void releaseMouse();
+
+    // What accepting a completion entry inserts: the Lua lexer's expansion of
+    // an abbreviation, else the entry; white space at both ends trimmed.
+    QString keywordDetails(const QString& entry) const;
+
+public slots:
+    void addText(const QString& text);
+
 signals:
     void mousepressed();
     void mouseDoubleClick();
@@ -19,7 +67,28 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private slots:
+    void onCompletionSelected(const char* selection, int position, int ch, int method);
+    void countEdit() { ++m_edits; }
 
 private:
+    bool findAllStep(int& line, QString& lineText);
+    void insertExpansion(long wordStart, const QString& expansion);
+
     Instruction* m_tip = nullptr;
+
+    // Find state of this layer: flags, and the find-all walk.
+    int m_flags = 0;
+    bool m_findAllActive = false;
+    QByteArray m_findAllExpr;
+    long m_findAllStart = 0;
+    long m_findAllEnd = 0;
+    long m_findAllEndFirst = 0;
+
+    // Whether QScintilla's own find is in progress, and its kind.
+    bool m_baseFind = false;
+    bool m_baseRegex = false;
+    quint64 m_edits = 0;
 };

@@ -15,6 +15,7 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
 #include <functional>
 
@@ -24,6 +25,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +33,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -42,10 +44,12 @@ class PictureEdit;
 class ProjectWidget;
 class QAction;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QsciLexer;
+class QsciScintilla;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
@@ -62,8 +66,10 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
-class MyMainWindow : public QFrame
+class MyMainWindow : public QFrame, public BackupWindow, public DebugScriptWindow
 {
     Q_OBJECT
 public:
@@ -92,10 +98,19 @@ public:
     bool isSave();
     ManageDocument* GetDocFromTabIndex(int index);
     int GetTabIndexFromToolTip(const QString& path);
+    QsciScintilla* getCurrentDocument();
+    // Selects the tab of path (compared without regard to case) or opens the
+    // file in a new one; every file is read through the character-set check
+    // (with checkCharset the user is offered the conversion to UTF-8).  True
+    // when the file is shown in a tab.
     bool addFileWidget(const QString& path, bool checkCharset = true);
     void closeUnvalidFile(const QString& path);
+    void RemoveDocFromTabToolTip(QString path);
+    // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
+    int maybeSave(int index);
     void openLastFiles();
     bool saveFileIndex(int index);
+    void reLoadCurrentFile();
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
     static QStringList getKeyWords(QsciLexer* lexer);
@@ -106,15 +121,26 @@ public:
     // Builds the UI-preview project from the current one; on success
     // replaces project by it (the caller owns it) and returns true.
     bool CreateTempProjiect(ManageProject*& project);
-    void BackupModifiedFiles(QString folder);
+    void saveDebugProjectFiles(const QString& projectFile) override;
+    void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
+    // Copies file into the folder of item (a file item stands for its
+    // folder); the new tree item, or null when nothing was added.
+    QStandardItem* loadFile(const QString& file, ManageProject* project, QStandardItem* item);
 
     // --- command panel views
     void initCommandView();
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -148,6 +174,7 @@ public:
     QsciLexer* lexer(int kind) const { return m_lexers.value(kind); }
     MenuActionThread* runScriptThread() { return m_runScriptThread; }
     MenuActionThread* debugThread() { return m_debugThread; }
+    DebugScriptAction* debugScriptAction() { return m_debugScriptAction; }
     MenuActionThread* backupThread() { return m_backupThread; }
     RunScriptAction* runScriptAction() { return m_runScriptAction; }
     BackupAction* backupAction() { return m_backupAction; }
@@ -230,6 +257,7 @@ public slots:
     void OnDeleteBookMark(QString projectName, QString fileName, int line);
     void OnSerchResultMouseDoubleClick();
     void OnFinishSearch(QStringList lines, bool clear);
+    void setFont();
 
     // device link, run control and debugger
     void run();
@@ -251,6 +279,7 @@ public slots:
     void OnUpdateDebugStatus(int status);
     void OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight);
     void OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line);
+    void SetDebuggingModle(bool on);
     void OnDebugEditMouseDoubleClick();
     void showDebugMenu(const QPoint& pos);
     void showSearchMenu(const QPoint& pos);
@@ -284,12 +313,42 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
+public:
+    using QFrame::setFont;
+
 private:
+    // editor: the command panel's bookmark list follows edits and toggles at
+    // most every 500 ms, the last request of a burst when the interval ends.
+    void requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    void flushBookmarkRefresh();
+    void storeBookmarks(ManageDocument* doc);
+    void stepBookmark(bool forward);
+    ManageDocument* documentOfEditor(QObject* editor);
+
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
+    void connectDebugger();
     void removePreviewLeftovers();
     void refreshProjectList();
+    // Project commands (mymainwindow_projects.cpp).
+    ManageProject* projectFor(const QString& projectFile);
+    ManageProject* listRowProject();
+    void showProjectTree();
+    void startTagRefresh(ManageProject* project);
+    void removeProject();
+    void renameProject(ManageProject* project);
+    void exportProject(ManageProject* project);
+    void setExportControlsEnabled(bool enabled);
+    void createDir(ManageProject* project, QStandardItem* item);
+    void loadFiles(ManageProject* project, QStandardItem* item);
+    void removeTreeItem(ManageProject* project, QStandardItem* item);
+    void renameTreeFile(ManageProject* project, QStandardItem* item);
+    void renameTreeFolder(ManageProject* project, QStandardItem* item);
+    void moveDocument(const QString& oldPath, const QString& newPath);
+    void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    void closeDocumentsBelow(const QString& folder);
+    bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
     void showRunTip(const QString& text);
@@ -311,7 +370,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -334,6 +395,11 @@ private:
     QStringList m_lastOpenFiles;
 
     lua_State* m_luaState = nullptr;
+    QElapsedTimer m_bookmarkClock;
+    QTimer* m_bookmarkRefreshTimer = nullptr;
+    QPointer<ManageDocument> m_pendingRefreshDoc;
+    bool m_pendingRemoveWhenEmpty = false;
+    bool m_pendingWriteStore = false;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;
@@ -343,6 +409,7 @@ private:
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
     bool m_debugging = false;
+    QString m_debugProjectFile;  // the project of the current debug session
     bool m_running = false;
     bool m_previewing = false;
     // The debugger's package went out; the phone's next start report is
@@ -360,6 +427,10 @@ private:
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;
+    // Backups whose restore failed: they stay in the backup folder, to be
+    // offered again at the next start.
+    QStringList m_keptBackups;
+    int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 
     // layout
@@ -373,6 +444,7 @@ private:
     QStandardItemModel* m_projectModel = nullptr;
     QPushButton* m_goBackButton = nullptr;
     QWidget* m_projectHeader = nullptr;
+    QLabel* m_projectTitle = nullptr;
     MyDockWidget* m_projectListDock = nullptr;
     ProjectWidget* m_projectListWidget = nullptr;
     MyTreeView* m_projectListView = nullptr;
@@ -399,9 +471,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

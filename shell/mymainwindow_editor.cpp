@@ -1,12 +1,13 @@
-// The main window's document operations.  The editor subsystem fills in the
-// commands that are placeholders here (find, bookmarks, check and format,
-// reload); what the frame itself relies on is here in full: opening a file in
-// a tab, the unsaved-documents test, closing with the save question and
-// saving a tab.
+// The main window's document operations: the register of open documents and
+// their tabs, opening (always through the character-set check), closing with
+// the save questions, saving with the bookmark and breakpoint records and the
+// backup copy, reloading and outside changes, the edit and bookmark commands,
+// the style dialog, and the check and format of the current document.
 
 #include "shell/mymainwindow.h"
 
 #include <Qsci/qscilexer.h>
+#include <Qsci/qscilexercpp.h>
 
 #include <QAction>
 #include <QApplication>
@@ -14,26 +15,59 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCodec>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QtConcurrent>
+#include <lua.hpp>
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "editor/codecheck.h"
+#include "editor/documentopen.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags_standin.h"
-#include "editor/searchdialogs_standin.h"
+#include "editor/refreshctags.h"
+#include "editor/setlexerdialog.h"
+#include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
+#include "projects/dirfunctions.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytabwidget.h"
 #include "shell/mywindowtitle.h"
 #include "shell/seams.h"
+#include "shell/tabwidthsettingdlg.h"
+
+namespace {
+
+// The command panel's bookmark list is refreshed at most this often.
+const int kBookmarkSpacingMs = 500;
+
+bool endsWithSuffix(const QString& path, const char* suffix)
+{
+    return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+// The tab title: complete base name, a dot and the suffix.
+QString tabTitle(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.completeBaseName() + QLatin1Char('.') + info.suffix();
+}
+
+QTextCodec* utf8Codec()
+{
+    return QTextCodec::codecForName("utf-8");
+}
+
+} // namespace
 
 QStringList MyMainWindow::getKeyWords(QsciLexer* lexer)
 {
@@ -48,9 +82,12 @@ QStringList MyMainWindow::getKeyWords(QsciLexer* lexer)
     return words;
 }
 
+// ---------------------------------------------------------------------------
+// The register
+
 bool MyMainWindow::isSave()
 {
-    for (int i = 0; i < m_codeWidget->count(); ++i) {
+    for (int i = m_codeWidget->count() - 1; i >= 0; --i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
         if (doc && doc->isSave())
             return true;
@@ -60,14 +97,9 @@ bool MyMainWindow::isSave()
 
 ManageDocument* MyMainWindow::GetDocFromTabIndex(int index)
 {
-    if (index < 0 || index >= m_codeWidget->count() || index >= m_documents.size())
+    if (index < 0 || index >= m_documents.size() || index >= m_codeWidget->count())
         return nullptr;
-    const QString path = m_codeWidget->tabToolTip(index);
-    if (ManageFile* file = m_documents.value(path))
-        return qobject_cast<ManageDocument*>(file);
-    if (m_codeWidget->count() == m_documents.size())
-        return qobject_cast<ManageDocument*>(m_documents.first());
-    return nullptr;
+    return qobject_cast<ManageDocument*>(m_documents.value(m_codeWidget->tabToolTip(index)));
 }
 
 int MyMainWindow::GetTabIndexFromToolTip(const QString& path)
@@ -79,44 +111,80 @@ int MyMainWindow::GetTabIndexFromToolTip(const QString& path)
     return -1;
 }
 
+QsciScintilla* MyMainWindow::getCurrentDocument()
+{
+    if (m_documents.isEmpty() || m_codeWidget->currentIndex() < 0)
+        return nullptr;
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    return doc ? doc->getScintilla() : nullptr;
+}
+
+ManageDocument* MyMainWindow::documentOfEditor(QObject* editor)
+{
+    for (ManageFile* file : qAsConst(m_documents)) {
+        auto* doc = qobject_cast<ManageDocument*>(file);
+        if (doc && doc->getScintilla() == editor)
+            return doc;
+    }
+    return nullptr;
+}
+
 bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
 {
-    Q_UNUSED(checkCharset);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return false;
+
+    // A file has one tab: two editors of one file would overwrite each other.
+    const int tabs = qMin(m_codeWidget->count(), m_documents.size());
+    for (int i = 0; i < tabs; ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (doc && doc->getFileName().compare(path, Qt::CaseInsensitive) == 0) {
+            m_codeWidget->setCurrentIndex(i);
+            return true;
+        }
+    }
+
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("bmp") || suffix == QLatin1String("png")) {
         Seams::openUrl(QUrl::fromLocalFile(path));
         return false;
     }
-    const int existing = GetTabIndexFromToolTip(path);
-    if (existing >= 0 && m_documents.contains(m_codeWidget->tabToolTip(existing))) {
-        m_codeWidget->setCurrentIndex(existing);
-        return true;
-    }
-    QString text;
-    const QString error = readFile(path, text, m_codec);
-    if (!error.isEmpty()) {
-        m_debugInfo->inputString(QStringLiteral("error:") + error);
+    QsciLexer* lexer = nullptr;
+    if (suffix == QLatin1String("json"))
+        lexer = m_lexers.value(2);
+    else if (suffix == QLatin1String("lua"))
+        lexer = m_lexers.value(1);
+
+    const DocumentText loaded = readDocumentText(path, this, checkCharset);
+    if (!loaded.error.isEmpty()) {
+        MyMessageBox::information(this, QObject::tr("tip"), loaded.error, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
     }
-    QsciLexer* lexer = nullptr;
-    if (suffix == QLatin1String("lua"))
-        lexer = m_lexers.value(1);
-    else if (suffix == QLatin1String("json"))
-        lexer = m_lexers.value(2);
+
     auto* doc = new ManageDocument(m_codeWidget, path, lexer, m_font, m_color, m_tipWidget, nullptr);
-    doc->getScintilla()->setText(text);
-    doc->setSaveState(false);
-    m_documents.insert(path, doc);
-    const int index = m_codeWidget->addTab(doc->getWidget(), info.fileName());
-    m_codeWidget->setTabToolTip(index, path);
-    connect(doc->getScintilla(), SIGNAL(textChanged()), this, SLOT(modifyDocument()));
-    connect(doc->getScintilla(), SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
+    doc->setFileCodec(loaded.codec);
+    TextDocument* editor = doc->getScintilla();
+    // Loaded before any connection: opening does not mark it modified, and
+    // the loading is no step the user can undo.
+    editor->setText(loaded.text);
+    editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    connect(editor, SIGNAL(textChanged()), this, SLOT(modifyDocument()));
+    connect(editor, SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
+
+    m_documents.insert(path, doc);
+    const int index = m_codeWidget->addTab(editor, tabTitle(path));
+    m_codeWidget->setTabToolTip(index, path);
     m_codeWidget->setCurrentIndex(index);
+    if (m_debugging)
+        editor->setReadOnly(true);
+    doc->ShowBookMark();
+    doc->ShowBreakPoint();
+    // The tab became current before its tool tip named it.
+    if (index == m_codeWidget->currentIndex())
+        changeDocument(index);
     return true;
 }
 
@@ -130,34 +198,225 @@ void MyMainWindow::closeUnvalidFile(const QString& path)
     delete m_documents.take(path);
 }
 
+void MyMainWindow::RemoveDocFromTabToolTip(QString path)
+{
+    if (m_documents.contains(path))
+        delete m_documents.take(path);
+}
+
+int MyMainWindow::maybeSave(int index)
+{
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc || !doc->isSave())
+        return 0;
+    const auto answer = MyMessageBox::information(
+        this, QObject::tr("tip"),
+        QObject::tr("Do you want to save the modified file(") + doc->getFileName() + QStringLiteral(")?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel)
+        return 2;
+    if (answer == QMessageBox::Yes) {
+        saveFileIndex(index);
+        return 1;
+    }
+    return 0;
+}
+
+bool MyMainWindow::closeDocument(int index, bool is_force)
+{
+    // Whether forced (the quit) or not, no answer loses text: Cancel keeps
+    // the tab, and so does a save that failed (the quit then stops).
+    Q_UNUSED(is_force);
+    if (index < 0 || index >= m_documents.size())
+        return false;
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return false;
+    const int answer = maybeSave(index);
+    if (answer == 2)
+        return true;
+    if (answer == 1 && doc->isSave())
+        return true;
+    const QString key = m_codeWidget->tabToolTip(index);
+    m_codeWidget->removeTab(index);
+    delete m_documents.take(key);
+    return false;
+}
+
+void MyMainWindow::closeCurrentPage()
+{
+    const int index = m_codeWidget->currentIndex();
+    if (index < 0)
+        return;
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (doc && doc->isSave()) {
+        const auto answer = MyMessageBox::information(
+            this, QObject::tr("save modify"), QObject::tr("do you want to save to ") + doc->getFileName(),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes && !saveFileIndex(index))
+            return;  // the text stays in its tab
+    }
+    const QString key = m_codeWidget->tabToolTip(index);
+    m_codeWidget->removeTab(index);
+    delete m_documents.take(key);
+}
+
+void MyMainWindow::updateTabName(int index, bool modified)
+{
+    if (index < 0 || index >= m_codeWidget->count())
+        return;
+    QString title = m_codeWidget->tabText(index);
+    const bool marked = title.startsWith(QLatin1Char('*'));
+    if (modified && !marked)
+        title = QStringLiteral("*%1").arg(title);
+    else if (!modified && marked)
+        title.remove(0, 1);
+    else
+        return;
+    m_codeWidget->setTabText(index, title);
+}
+
+void MyMainWindow::OnUpdateTabName(int index)
+{
+    updateTabName(index, false);
+}
+
 void MyMainWindow::openLastFiles()
 {
     if (m_lastOpenFiles.isEmpty())
         return;
-    QString current;
-    for (const QString& path : qAsConst(m_lastOpenFiles)) {
-        if (addFileWidget(path, true))
-            current = path;
+    const QString last = m_lastOpenFiles.last();
+    const int first = m_lastOpenFiles.indexOf(last);
+    for (int i = m_lastOpenFiles.size() - 2; i >= 0; --i)
+        addFileWidget(m_lastOpenFiles.at(i), true);
+    const int current = m_codeWidget->count() - 1 - first;
+    if (current < m_codeWidget->count()) {
+        if (current >= 0)
+            m_codeWidget->setCurrentIndex(current);
+        if (endsWithSuffix(last, ".lua"))
+            m_command->setCurrentWidget(2);
+        else if (endsWithSuffix(last, ".json"))
+            m_command->setCurrentWidget(3);
+        else
+            m_command->setCurrentWidget(0);
     }
-    if (current.isEmpty())
-        return;
-    const int index = GetTabIndexFromToolTip(current);
-    if (index >= 0)
-        m_codeWidget->setCurrentIndex(index);
-    if (current.endsWith(QLatin1String(".lua")))
-        m_command->setCurrentSource(1);
-    else if (current.endsWith(QLatin1String(".json")))
-        m_command->setCurrentSource(2);
     m_debugInfo->inputString(QObject::tr("the last file is open now"));
 }
+
+void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || !info.isFile())
+        return;
+    int found = -1;
+    const int tabs = qMin(m_codeWidget->count(), m_documents.size());
+    for (int i = 0; i < tabs && found < 0; ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (doc && doc->getFileName().compare(file, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (found >= 0) {
+        m_codeWidget->setCurrentIndex(found);
+        ManageDocument* doc = GetDocFromTabIndex(found);
+        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime()) {
+            const auto answer = MyMessageBox::information(
+                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes) {
+                reLoadCurrentFile();
+            } else {
+                doc->setSaveState(true);
+                updateTabName(found, true);
+                doc->reloadLastModifyTime();
+            }
+        }
+    } else {
+        addFileWidget(file, true);
+    }
+    m_command->setCurrentSource(1);
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc || line < 0)
+        return;
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus(Qt::OtherFocusReason);
+    // The line comes to the middle of the view.
+    editor->SendScintilla(QsciScintilla::SCI_SETYCARETPOLICY, QsciScintilla::CARET_STRICT | QsciScintilla::CARET_JUMPS, 0L);
+    editor->setCursorPosition(line, index);
+    editor->SendScintilla(QsciScintilla::SCI_SETYCARETPOLICY, QsciScintilla::CARET_EVEN | QsciScintilla::CARET_JUMPS, 0L);
+}
+
+// ---------------------------------------------------------------------------
+// The document menu, drag and drop
+
+void MyMainWindow::showDocumentTitleMenu(const QPoint& pos)
+{
+    m_documentMenu->setProperty("POS_X", pos.x());
+    m_documentMenu->setProperty("POS_Y", pos.y());
+    m_documentMenu->exec(m_codeWidget->tabBar()->mapToGlobal(pos));
+}
+
+void MyMainWindow::manageDocumentMenuView(QAction* action)
+{
+    if (!action)
+        return;
+    const QPoint pos(m_documentMenu->property("POS_X").toInt(), m_documentMenu->property("POS_Y").toInt());
+    const int clicked = m_codeWidget->tabBar()->tabAt(pos);
+    ManageDocument* doc = GetDocFromTabIndex(clicked);
+    if (clicked < 0 || !doc)
+        return;
+    const QString name = doc->getFileName();
+    switch (action->data().toInt()) {
+    case 15:
+        closeDocument(clicked, false);
+        break;
+    case 16:
+    case 17: {
+        // A cancelled question keeps its tab; the walk goes on after it.
+        const bool others = action->data().toInt() == 16;
+        int i = 0;
+        while (i < m_codeWidget->count()) {
+            ManageDocument* tab = GetDocFromTabIndex(i);
+            if (!tab || (others && tab->getFileName() == name) || closeDocument(i, false))
+                ++i;  // kept; a closed tab's place is taken by the next one
+        }
+        break;
+    }
+    case 18:
+        Seams::openUrl(QUrl::fromLocalFile(QFileInfo(name).absolutePath()));
+        break;
+    default:
+        break;
+    }
+}
+
+void MyMainWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        e->acceptProposedAction();
+}
+
+void MyMainWindow::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (!path.isEmpty())
+        addFileWidget(path, true);
+}
+
+// ---------------------------------------------------------------------------
+// Saving, reloading, outside changes
 
 bool MyMainWindow::saveFileIndex(int index)
 {
     ManageDocument* doc = GetDocFromTabIndex(index);
-    if (!doc)
+    if (index < 0 || !doc || index >= m_documents.size())
         return false;
     if (!doc->isSave()) {
-        updateTabName(index, false);
+        emit updateTabName(index);
         return false;
     }
     const QString error = doc->save(m_codec);
@@ -166,49 +425,32 @@ bool MyMainWindow::saveFileIndex(int index)
         return false;
     // The unsaved flag clears only once the text is on disk.
     doc->setSaveState(false);
-    updateTabName(index, false);
+
+    // The records follow the saved file: its bookmarks as the editor has
+    // them now, and its breakpoints.
+    storeBookmarks(doc);
+    requestBookmarkRefresh(doc, true, false);
+    SQLiteTool::GetInstance()->FreshBreakPointData(doc);
+
+    // The backup copy of the saved buffer is no longer needed.
+    const QString path = doc->getFileName();
+    const QString backupFolder = m_backupReportHandled ? m_backupAction->backupPath : QString();
+    if (!backupFolder.isEmpty() && isPathInside(path, m_workPath)) {
+        const QString copy = backupFolder + QDir::cleanPath(path).mid(QDir::cleanPath(m_workPath).size());
+        if (QFileInfo::exists(copy) && !isPathInside(copy, m_workPath)) {
+            qInfo().noquote() << QStringLiteral("remove backfile ") + copy;
+            QFile::remove(copy);
+        }
+    }
+    emit updateTabName(index);
     return true;
 }
 
-void MyMainWindow::updateTabName(int index, bool modified)
+void MyMainWindow::saveFile()
 {
-    ManageDocument* doc = GetDocFromTabIndex(index);
-    if (!doc)
-        return;
-    const QString name = QFileInfo(doc->getFileName()).fileName();
-    m_codeWidget->setTabText(index, modified ? QStringLiteral("*") + name : name);
-}
-
-void MyMainWindow::updateUndoRedoButton()
-{
-    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
-    m_title->m_actionUndo->setEnabled(doc && doc->getScintilla()->isUndoAvailable());
-    m_title->m_actionRedo->setEnabled(doc && doc->getScintilla()->isRedoAvailable());
-}
-
-bool MyMainWindow::closeDocument(int index, bool is_force)
-{
-    Q_UNUSED(is_force);
-    if (index < 0 || index >= m_codeWidget->count())
-        return false;
-    ManageDocument* doc = GetDocFromTabIndex(index);
-    if (!doc)
-        return false;
-    if (doc->isSave()) {
-        const auto answer = MyMessageBox::information(
-            this, QObject::tr("tip"),
-            QObject::tr("Do you want to save the modified file(") + doc->getFileName() + QStringLiteral(")?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        // Cancel keeps the tab, also during the quit, which then stops.
-        if (answer == QMessageBox::Cancel)
-            return true;
-        if (answer == QMessageBox::Yes && !saveFileIndex(index))
-            return true;  // a failed save keeps the text in its tab
-    }
-    m_codeWidget->removeTab(index);
-    m_documents.remove(m_documents.key(doc));
-    delete doc;
-    return false;
+    saveFileIndex(m_codeWidget->currentIndex());
+    if (ManageProject* project = getCurrentProject(false))
+        RefreshCtagsFilee(project);
 }
 
 void MyMainWindow::OnSaveFileResult(QString tip)
@@ -219,23 +461,135 @@ void MyMainWindow::OnSaveFileResult(QString tip)
     m_debugInfo->inputString(QObject::tr("save file failed"));
 }
 
-void MyMainWindow::OnUpdateTabName(int index)
+void MyMainWindow::changeDocument(int index)
 {
-    updateTabName(index, false);
-}
-
-void MyMainWindow::closeCurrentPage()
-{
-    closeDocument(m_codeWidget->currentIndex());
-}
-
-void MyMainWindow::saveFile()
-{
-    if (saveFileIndex(m_codeWidget->currentIndex())) {
-        if (ManageProject* project = getCurrentProject(false))
-            QtConcurrent::run(RefreshCtagsFilee, project);
+    if (index == -1)
+        index = m_codeWidget->currentIndex();
+    if (index < 0)
+        return;
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc) {
+        const QString title = m_codeWidget->tabText(index);
+        if (title.isEmpty())
+            return;
+        updateUndoRedoButton();
+        if (endsWithSuffix(title, ".lua"))
+            m_command->setCurrentSource(1);
+        else if (endsWithSuffix(title, ".json"))
+            m_command->setCurrentSource(2);
+        return;
     }
+    const QString path = doc->getFileName();
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (info.lastModified() != doc->lastModifyTime()) {
+            doc->getScintilla()->releaseMouse();
+            const auto answer = MyMessageBox::information(
+                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes) {
+                reLoadCurrentFile();
+            } else {
+                // Asked again only after the next change on disk.
+                doc->setSaveState(true);
+                updateTabName(index, true);
+                doc->reloadLastModifyTime();
+            }
+        }
+    } else {
+        doc->getScintilla()->releaseMouse();
+        const auto answer = MyMessageBox::information(
+            this, QObject::tr("tip"), QObject::tr("the file is removed outside,do you want to save it"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            closeDocument(index, false);
+            return;
+        }
+        doc->setSaveState(true);
+        saveFileIndex(index);
+    }
+    updateUndoRedoButton();
+    if (endsWithSuffix(path, ".lua"))
+        m_command->setCurrentSource(1);
+    else if (endsWithSuffix(path, ".json"))
+        m_command->setCurrentSource(2);
 }
+
+void MyMainWindow::reLoadCurrentFile()
+{
+    const int index = m_codeWidget->currentIndex();
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (index < 0 || index >= m_documents.size() || !doc)
+        return;
+    const DocumentText loaded = readDocumentText(doc->getFileName(), this, true);
+    if (!loaded.error.isEmpty()) {
+        MyMessageBox::information(this, QObject::tr("tip"), loaded.error, QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    TextDocument* editor = doc->getScintilla();
+    int line = 0;
+    int column = 0;
+    editor->getCursorPosition(&line, &column);
+    editor->setText(loaded.text);
+    editor->setCursorPosition(line, column);
+    doc->setFileCodec(loaded.codec);
+    doc->reloadLastModifyTime();
+    doc->setSaveState(false);
+    updateTabName(index, false);
+    // The new text took the markers with it; the stored ones come back.
+    doc->ShowBookMark();
+    doc->ShowBreakPoint();
+}
+
+void MyMainWindow::modifyDocument()
+{
+    ManageDocument* doc = documentOfEditor(sender());
+    if (!doc)
+        doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    doc->setSaveState(true);
+    updateUndoRedoButton();
+    updateTabName(m_codeWidget->indexOf(doc->getWidget()), true);
+    if (m_command->currentWidget() == 1)
+        reLoadCurrentFileKeys();
+    requestBookmarkRefresh(doc, false, false);
+    doc->checkInvalidBreakPoint();
+}
+
+void MyMainWindow::updateUndoRedoButton()
+{
+    const int index = m_codeWidget->currentIndex();
+    ManageDocument* doc = index < m_documents.size() ? GetDocFromTabIndex(index) : nullptr;
+    m_title->m_actionUndo->setEnabled(doc && doc->getScintilla()->isUndoAvailable());
+    m_title->m_actionRedo->setEnabled(doc && doc->getScintilla()->isRedoAvailable());
+}
+
+void MyMainWindow::undo()
+{
+    const int index = m_codeWidget->currentIndex();
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return;
+    QsciScintilla* editor = doc->getScintilla();
+    editor->undo();
+    updateUndoRedoButton();
+    // Back at the loaded text the title loses its "*"; the document still
+    // counts as unsaved for the close question.
+    updateTabName(index, editor->isUndoAvailable());
+}
+
+void MyMainWindow::redo()
+{
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    doc->getScintilla()->redo();
+    updateUndoRedoButton();
+}
+
+// ---------------------------------------------------------------------------
+// Edit commands
 
 void MyMainWindow::cut()
 {
@@ -245,7 +599,9 @@ void MyMainWindow::cut()
 
 void MyMainWindow::copy()
 {
-    if (auto* focused = qobject_cast<QsciScintilla*>(QApplication::focusWidget())) {
+    // The output and search panes copy their own selection when they have
+    // the focus.
+    if (auto* focused = qobject_cast<QsciScintilla*>(focusWidget())) {
         focused->copy();
         return;
     }
@@ -262,143 +618,299 @@ void MyMainWindow::paste()
 void MyMainWindow::selectAll()
 {
     if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->selectAll();
+        doc->getScintilla()->selectAll(true);
 }
 
-void MyMainWindow::undo()
+void MyMainWindow::comment()
 {
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->undo();
-    updateUndoRedoButton();
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    const QString path = doc->getFileName();
+    if (endsWithSuffix(path, ".lua"))
+        doc->setComment(QStringLiteral("--"));
+    else if (!endsWithSuffix(path, ".json"))
+        doc->setComment(QStringLiteral("//"));
 }
 
-void MyMainWindow::redo()
+void MyMainWindow::fold()
 {
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->redo();
-    updateUndoRedoButton();
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    if (endsWithSuffix(doc->getFileName(), ".lua"))
+        doc->fold();
+    else
+        m_debugInfo->inputString(tr("Only support the Lua files"));
 }
-
-void MyMainWindow::comment() {}
-void MyMainWindow::fold() {}
-void MyMainWindow::search() {}
-void MyMainWindow::searchAll() {}
-void MyMainWindow::replace() {}
-void MyMainWindow::searchSymbol() {}
-void MyMainWindow::addOrRemoveBookmark() {}
-void MyMainWindow::findLastBookmark() {}
-void MyMainWindow::findNextBookmark() {}
-void MyMainWindow::findNextBookmarkInFile() {}
-void MyMainWindow::checkCode() {}
-void MyMainWindow::sortCode() {}
 
 void MyMainWindow::setWrapWord(bool checked)
 {
-    for (ManageFile* file : qAsConst(m_documents)) {
-        if (auto* doc = qobject_cast<ManageDocument*>(file))
+    // Documents opened later follow the menu as well.
+    ManageDocument::sIsWrapWord = checked;
+    const int tabs = qMin(m_codeWidget->count(), m_documents.size());
+    for (int i = 0; i < tabs; ++i) {
+        if (ManageDocument* doc = GetDocFromTabIndex(i))
             doc->SetWrapWord(checked);
     }
 }
 
-void MyMainWindow::setTabWidth() {}
-
-void MyMainWindow::changeDocument(int index)
+void MyMainWindow::setTabWidth()
 {
-    Q_UNUSED(index);
-    updateUndoRedoButton();
+    TabWidthSettingDlg dialog(ManageDocument::sTabWidth, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int width = dialog.GetTabWidth();
+    if (width <= 0)
+        return;
+    for (ManageFile* file : qAsConst(m_documents)) {
+        if (auto* doc = qobject_cast<ManageDocument*>(file))
+            doc->SetTabWidth(width);
+    }
 }
 
-void MyMainWindow::modifyDocument()
+void MyMainWindow::setFont()
 {
     const int index = m_codeWidget->currentIndex();
+    if (index < 0 || index >= m_documents.size())
+        return;
     ManageDocument* doc = GetDocFromTabIndex(index);
     if (!doc)
         return;
-    doc->setSaveState(true);
-    updateTabName(index, true);
-    updateUndoRedoButton();
-}
-
-void MyMainWindow::showDocumentTitleMenu(const QPoint& pos)
-{
-    m_documentMenu->setProperty("POS_X", pos.x());
-    m_documentMenu->setProperty("POS_Y", pos.y());
-    m_documentMenu->exec(m_codeWidget->tabBar()->mapToGlobal(pos));
-}
-
-void MyMainWindow::manageDocumentMenuView(QAction* action)
-{
-    if (!action)
+    QsciLexer* lexer = doc->lexer();
+    if (lexer) {
+        // "ok" restyles the shared lexer, so every document of the kind.
+        SetLexerDialog dialog(lexer, this);
+        dialog.exec();
         return;
-    const QPoint pos(m_documentMenu->property("POS_X").toInt(), m_documentMenu->property("POS_Y").toInt());
-    const int index = m_codeWidget->tabBar()->tabAt(pos);
-    switch (action->data().toInt()) {
-    case 15:
-        closeDocument(index);
-        break;
-    case 16:
-        for (int i = m_codeWidget->count() - 1; i >= 0; --i) {
-            if (i != index)
-                closeDocument(i);
-        }
-        break;
-    case 17:
-        for (int i = m_codeWidget->count() - 1; i >= 0; --i)
-            closeDocument(i);
-        break;
-    case 18:
-        if (ManageDocument* doc = GetDocFromTabIndex(index))
-            Seams::openUrl(QUrl::fromLocalFile(QFileInfo(doc->getFileName()).absolutePath()));
-        break;
-    default:
-        break;
+    }
+    // A document without a lexer: its font and text colour are the
+    // "Default" style of a lexer made for the dialog.
+    TextDocument* editor = doc->getScintilla();
+    QsciLexerCPP plain;
+    plain.setDefaultFont(editor->font());
+    plain.setDefaultColor(editor->color());
+    plain.setFont(editor->font(), -1);
+    plain.setColor(editor->color(), -1);
+    QsciLexer* edited = &plain;
+    SetLexerDialog dialog(edited, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        editor->setFont(plain.font(QsciLexerCPP::Default));
+        editor->setColor(plain.color(QsciLexerCPP::Default));
     }
 }
 
-void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+void MyMainWindow::storeBookmarks(ManageDocument* doc)
 {
-    Q_UNUSED(index);
-    if (!addFileWidget(file, true))
+    QString project;
+    QString file;
+    if (!doc->getNameData(project, file))
         return;
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex())) {
-        doc->getScintilla()->setCursorPosition(qMax(0, line), 0);
-        doc->getScintilla()->ensureLineVisible(qMax(0, line));
+    QList<BookMark> marks = doc->getBookmark();
+    if (marks.isEmpty())
+        SQLiteTool::GetInstance()->DelBookData(project, file, false);
+    else
+        SQLiteTool::GetInstance()->UpdateBookData(marks);
+}
+
+void MyMainWindow::requestBookmarkRefresh(ManageDocument* doc, bool removeWhenEmpty, bool writeStore)
+{
+    if (!m_bookmarkClock.isValid() || m_bookmarkClock.elapsed() >= kBookmarkSpacingMs) {
+        m_bookmarkClock.start();
+        if (m_pendingRefreshDoc == doc)
+            m_pendingRefreshDoc = nullptr;
+        m_command->updateBookMark(doc, removeWhenEmpty, writeStore);
+        return;
     }
+    // Within the spacing: the last request goes when the interval ends.
+    if (m_pendingRefreshDoc && m_pendingRefreshDoc != doc)
+        flushBookmarkRefresh();
+    m_pendingRefreshDoc = doc;
+    m_pendingRemoveWhenEmpty = m_pendingRemoveWhenEmpty || removeWhenEmpty;
+    m_pendingWriteStore = writeStore;
+    if (!m_bookmarkRefreshTimer) {
+        m_bookmarkRefreshTimer = new QTimer(this);
+        m_bookmarkRefreshTimer->setSingleShot(true);
+        connect(m_bookmarkRefreshTimer, &QTimer::timeout, this, &MyMainWindow::flushBookmarkRefresh);
+    }
+    if (!m_bookmarkRefreshTimer->isActive())
+        m_bookmarkRefreshTimer->start(int(qMax<qint64>(1, kBookmarkSpacingMs - m_bookmarkClock.elapsed())));
+}
+
+void MyMainWindow::flushBookmarkRefresh()
+{
+    if (m_bookmarkRefreshTimer)
+        m_bookmarkRefreshTimer->stop();
+    ManageDocument* doc = m_pendingRefreshDoc;
+    m_pendingRefreshDoc = nullptr;
+    const bool removeWhenEmpty = m_pendingRemoveWhenEmpty;
+    m_pendingRemoveWhenEmpty = false;
+    if (!doc)
+        return;
+    m_bookmarkClock.start();
+    m_command->updateBookMark(doc, removeWhenEmpty, m_pendingWriteStore);
+}
+
+void MyMainWindow::addOrRemoveBookmark()
+{
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    doc->addOrRemoveBookmark();
+    // A file without unsaved changes keeps its bookmarks stored at once: no
+    // save will come to write them.
+    if (!doc->isSave())
+        storeBookmarks(doc);
+    requestBookmarkRefresh(doc, true, !doc->isSave());
+}
+
+void MyMainWindow::findLastBookmark()
+{
+    stepBookmark(false);
+}
+
+void MyMainWindow::findNextBookmark()
+{
+    stepBookmark(true);
+}
+
+void MyMainWindow::stepBookmark(bool forward)
+{
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    if ((forward ? doc->findNextBookmark(true) : doc->findLastBookmark(true)) >= 0)
+        return;
+    const QString relative = forward ? m_command->GetNextFile(doc->getFileName())
+                                     : m_command->GetPreviousFile(doc->getFileName());
+    if (relative.isEmpty())
+        return;
+    addFileWidget(m_workPath + QLatin1Char('/') + relative, true);
+    ManageDocument* target = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!target)
+        return;
+    TextDocument* editor = target->getScintilla();
+    editor->setCursorPosition(forward ? 0 : editor->lines(), 0);
+    QPointer<ManageDocument> guard(target);
+    auto finish = [guard, forward]() {
+        if (!guard)
+            return;
+        if (forward)
+            guard->findNextBookmark(false);
+        else
+            guard->findLastBookmark(false);
+    };
+    if (target->bookmarksLoaded()) {
+        finish();
+        return;
+    }
+    // A file opened just now: its stored bookmarks are still loading.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(target, &ManageDocument::bookmarksShown, this, [connection, finish]() {
+        QObject::disconnect(*connection);
+        finish();
+    });
+}
+
+void MyMainWindow::findNextBookmarkInFile()
+{
+    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
+        doc->findNextBookmarkInFile();
 }
 
 void MyMainWindow::OnGotoBookMark(QString fileName, int line)
 {
-    onJumpTopSymbol(m_workPath + QLatin1Char('/') + fileName, line);
+    onJumpTopSymbol(m_workPath + QLatin1Char('/') + fileName, line, 9);
 }
 
 void MyMainWindow::OnDeleteBookMark(QString projectName, QString fileName, int line)
 {
-    Q_UNUSED(projectName);
-    Q_UNUSED(fileName);
-    Q_UNUSED(line);
-}
-
-void MyMainWindow::OnSerchResultMouseDoubleClick() {}
-
-void MyMainWindow::OnFinishSearch(QStringList lines, bool clear)
-{
-    if (clear) {
-        m_searchInfo->clear();
-        m_debugTabs->setCurrentWidget(m_searchEdit);
+    const QString path = m_workPath + QLatin1Char('/') + projectName + QLatin1Char('/') + fileName;
+    if (auto* doc = qobject_cast<ManageDocument*>(m_documents.value(path))) {
+        doc->removeBookmark(line);
+        if (!doc->isSave())
+            storeBookmarks(doc);
+        m_bookmarkClock.start();
+        m_command->updateBookMark(doc, true, !doc->isSave());
+        return;
     }
-    m_searchInfo->inputStrings(lines, false);
+    m_command->DeleteOneBookMarkData(projectName, fileName, line);
 }
 
-void MyMainWindow::dragEnterEvent(QDragEnterEvent* e)
-{
-    if (e->mimeData()->hasUrls())
-        e->acceptProposedAction();
-}
+// ---------------------------------------------------------------------------
+// Check and format
 
-void MyMainWindow::dropEvent(QDropEvent* e)
+void MyMainWindow::checkCode()
 {
-    for (const QUrl& url : e->mimeData()->urls()) {
-        if (url.isLocalFile())
-            addFileWidget(url.toLocalFile(), true);
+    if (m_documents.isEmpty())
+        return;
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    QString text = doc->getScintilla()->text();
+    text.remove(QLatin1Char('\r'));
+    const QString path = doc->getFileName();
+    QString result;
+    if (endsWithSuffix(path, ".lua")) {
+        if (!m_luaState) {
+            m_luaState = luaL_newstate();
+            luaL_openlibs(m_luaState);
+        }
+        result = checkLuaCode(path, m_luaState, text);
+    } else if (endsWithSuffix(path, ".json")) {
+        result = checkJsonCode(path, text);
+    } else {
+        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("the file is not supported!"),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        return;
     }
+    if (result.isEmpty())
+        result = QObject::tr("no error");
+    m_debugInfo->inputString(result.remove(QLatin1Char('\n')));
+}
+
+void MyMainWindow::sortCode()
+{
+    if (m_documents.isEmpty())
+        return;
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    TextDocument* editor = doc->getScintilla();
+    QString text = editor->text();
+    text.remove(QLatin1Char('\r'));
+    int line = 0;
+    int column = 0;
+    editor->getCursorPosition(&line, &column);
+    const QString path = doc->getFileName();
+    QString out;
+    QString error;
+    if (endsWithSuffix(path, ".lua")) {
+        if (!m_luaState) {
+            m_luaState = luaL_newstate();
+            luaL_openlibs(m_luaState);
+        }
+        error = checkLuaCode(path, m_luaState, text);
+        if (error.isEmpty())
+            error = sortLuaCode(text, out);
+    } else if (endsWithSuffix(path, ".json")) {
+        error = sortJsonCode(text, out);
+    } else {
+        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("the file is not supported!"),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (!error.isEmpty()) {
+        m_debugInfo->inputString(error.remove(QLatin1Char('\n')));
+        return;
+    }
+    if (out == text)
+        return;  // already in form: the document stays unmodified
+    // One replacement: one undo step.
+    editor->selectAll(true);
+    editor->replaceSelectedText(out);
+    editor->setCursorPosition(line, column);
 }

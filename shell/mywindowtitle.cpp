@@ -98,6 +98,7 @@ void MyWindowTitle::initAction()
     m_actionFindNextBookmarkInFile = makeAction(QT_TRANSLATE_NOOP("QObject", "find next bookmark in file"), "_action_find_next_bookmark_in_file");
     m_actionWrapWord = makeAction(QT_TRANSLATE_NOOP("QObject", "wrapword"), "_action_wrapword");
     m_actionTabWidth = makeAction(QT_TRANSLATE_NOOP("QObject", "set tab width"), "_action_tabwidth");
+    m_actionStyleSetting = makeAction(QT_TRANSLATE_NOOP("QObject", "style setting"), "_action_style_setting");
 
     m_actionUndo->setEnabled(false);
     m_actionRedo->setEnabled(false);
@@ -187,7 +188,7 @@ void MyWindowTitle::initMenu()
     m_menuEdit->addMenu(m_menuBookmark);
     m_menuBookmark->addActions({m_actionAddRemoveBookmark, m_actionFindLastBookmark, m_actionFindNextBookmark,
                                 m_actionFindNextBookmarkInFile});
-    m_menuEdit->addActions({m_actionWrapWord, m_actionTabWidth});
+    m_menuEdit->addActions({m_actionWrapWord, m_actionTabWidth, m_actionStyleSetting});
     m_menuProject->addActions({m_actionPreviewUi, m_actionRun, m_actionStop, m_actionConnectDevice,
                                m_actionDisconnectDevice, m_actionCatchScreen, m_actionCheckCode, m_actionSortCode});
     m_menuRelease->addActions({m_actionExportScript, m_actionDevelopPlat});

@@ -87,6 +87,7 @@ public:
     QAction* m_actionFindNextBookmarkInFile = nullptr;
     QAction* m_actionWrapWord = nullptr;
     QAction* m_actionTabWidth = nullptr;
+    QAction* m_actionStyleSetting = nullptr;
 
 signals:
     void minWindow();

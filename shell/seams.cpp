@@ -1,5 +1,6 @@
 #include "shell/seams.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -17,6 +18,7 @@ std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
 std::function<QStringList(QWidget*, const QString&, const QString&, const QString&)> getOpenFileNames;
 std::function<QString(QWidget*, const QString&, const QString&, const QString&)> getSaveFileName;
 std::function<QString(QWidget*, const QString&, const QString&)> getExistingDirectory;
+std::function<QColor(const QColor&, QWidget*, const QString&)> getColor;
 std::function<bool(const QUrl&)> openUrl;
 std::function<bool(const QString&, const QStringList&)> startDetached;
 std::function<QDateTime()> now;
@@ -47,6 +49,9 @@ void reset()
     };
     getExistingDirectory = [](QWidget* p, const QString& c, const QString& d) {
         return QFileDialog::getExistingDirectory(p, c, d);
+    };
+    getColor = [](const QColor& initial, QWidget* parent, const QString& title) {
+        return QColorDialog::getColor(initial, parent, title);
     };
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     startDetached = [](const QString& program, const QStringList& args) {

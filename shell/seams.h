@@ -5,6 +5,7 @@
 // and the intervals of long-running timers.  Production code calls these
 // instead of the Qt statics; tests assign their own functions.
 
+#include <QColor>
 #include <QDateTime>
 #include <QLocale>
 #include <QMessageBox>
@@ -29,6 +30,10 @@ extern std::function<QString(QWidget*, const QString& caption, const QString& di
 extern std::function<QStringList(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getOpenFileNames;
 extern std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getSaveFileName;
 extern std::function<QString(QWidget*, const QString& caption, const QString& dir)> getExistingDirectory;
+
+// The colour chooser: same arguments and result as QColorDialog::getColor
+// (an invalid colour when cancelled).
+extern std::function<QColor(const QColor& initial, QWidget* parent, const QString& title)> getColor;
 
 // Web pages, local files and folders in the desktop's default handler.
 extern std::function<bool(const QUrl&)> openUrl;

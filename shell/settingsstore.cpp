@@ -56,19 +56,7 @@ QString resolveFolder(Folder which, const QString& stored)
 
 QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array)
 {
-    QMap<QString, StyleUnit> styles;
-    QSettings table(file, QSettings::IniFormat);
-    const int size = table.beginReadArray(array);
-    for (int i = 0; i < size; ++i) {
-        table.setArrayIndex(i);
-        const QString description = table.value(QStringLiteral("DESCRIPTION")).toString();
-        const QFont font(table.value(QStringLiteral("FONTNAME")).toString(),
-                         table.value(QStringLiteral("FONTSIZE")).toInt());
-        styles.insert(description, StyleUnit(description, table.value(QStringLiteral("ID")).toInt(), font,
-                                             QColor(table.value(QStringLiteral("COLOR")).toString())));
-    }
-    table.endArray();
-    return styles;
+    return ManageLexer::readTable(file, array);
 }
 
 } // namespace SettingsStore

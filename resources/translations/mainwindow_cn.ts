@@ -21,13 +21,6 @@
     </message>
 </context>
 <context>
-    <name>DebugScriptAction</name>
-    <message>
-        <source>the debugger is not available in this build</source>
-        <translation>此版本暂不支持调试</translation>
-    </message>
-</context>
-<context>
     <name>FeedBackInformation</name>
     <message>
         <source>user feedback</source>
@@ -437,33 +430,6 @@
     <message>
         <source>stop debug</source>
         <translation>停止调试</translation>
-    </message>
-</context>
-<context>
-    <name>vornDebugToolBar</name>
-    <message>
-        <source>continue</source>
-        <translation>继续</translation>
-    </message>
-    <message>
-        <source>stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <source>step over</source>
-        <translation>单步跳过</translation>
-    </message>
-    <message>
-        <source>step into</source>
-        <translation>单步进入</translation>
-    </message>
-    <message>
-        <source>step out</source>
-        <translation>单步跳出</translation>
-    </message>
-    <message>
-        <source>delete all breakpoints</source>
-        <translation>删除所有断点</translation>
     </message>
 </context>
 </TS>

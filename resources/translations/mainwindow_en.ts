@@ -21,13 +21,6 @@
     </message>
 </context>
 <context>
-    <name>DebugScriptAction</name>
-    <message>
-        <source>the debugger is not available in this build</source>
-        <translation>the debugger is not available in this build</translation>
-    </message>
-</context>
-<context>
     <name>FeedBackInformation</name>
     <message>
         <source>user feedback</source>
@@ -437,33 +430,6 @@
     <message>
         <source>stop debug</source>
         <translation>stop debug</translation>
-    </message>
-</context>
-<context>
-    <name>vornDebugToolBar</name>
-    <message>
-        <source>continue</source>
-        <translation>continue</translation>
-    </message>
-    <message>
-        <source>stop</source>
-        <translation>stop</translation>
-    </message>
-    <message>
-        <source>step over</source>
-        <translation>step over</translation>
-    </message>
-    <message>
-        <source>step into</source>
-        <translation>step into</translation>
-    </message>
-    <message>
-        <source>step out</source>
-        <translation>step out</translation>
-    </message>
-    <message>
-        <source>delete all breakpoints</source>
-        <translation>delete all breakpoints</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,7 @@
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
+#include "tests/device/windowfixture.h"
 #include "ui_connectdevice.h"
 
 namespace {
@@ -45,24 +46,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 using TestEnv::readAll;
 
-QString workFolder()
-{
-    return TestEnv::documents() + QStringLiteral("/qmrworkspace");
-}
-
-// A project in the work folder: its entry script and files below qmr.
-QString makeProject(const QString& name, const QByteArray& main, const QMap<QString, QByteArray>& files = {})
-{
-    const QString folder = workFolder() + QLatin1Char('/') + name;
-    for (const char* sub : {"src", "ui", "res", "lib"})
-        QDir().mkpath(folder + QStringLiteral("/qmr/") + QLatin1String(sub));
-    writeFile(folder + QStringLiteral("/qmr/manifest.json"), "{\"main\":\"main.lua\"}");
-    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), main);
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it)
-        writeFile(folder + QStringLiteral("/qmr/") + it.key(), it.value());
-    writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), "");
-    return folder;
-}
+using WindowFixture::makeProject;
+using WindowFixture::workFolder;
 
 // A script that prints, then runs until it is stopped.
 const QByteArray kLongScript = "print('hello')\nprint('second')\nwhile true do sleep(50) end\n";
@@ -73,55 +58,19 @@ class tst_RunControl : public QObject
 {
     Q_OBJECT
 private:
-    MyTotalWindow* m_window = nullptr;
-    QTemporaryFile m_noNeighbours;
-    // Outlives the window: the window goes first, so the phone never seems lost.
-    std::unique_ptr<StandInHost> m_phone;
+    WindowFixture::Window m_fixture;
 
-    MyMainWindow* main() const { return m_window->mainWindow(); }
-    MyToolBar* bar() const { return m_window->toolBar(); }
-    MyWindowTitle* title() const { return m_window->titleBar(); }
-    QString pane() const { return main()->outputPane()->getScintilla()->text(); }
-
-    void openWindow()
-    {
-        QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
-        m_window = new MyTotalWindow(new QTranslator, nullptr);
-        // Every search of the connect dialog stays on loopback.
-        const QString table = m_noNeighbours.fileName();
-        const quint16 port = StandIn::closedPort();
-        main()->connectDialog()->searchAction()->setSearcherSetup([table, port](DevicesSearcher* s) {
-            s->setMulticastGroup(QHostAddress());
-            s->setNeighbourTable(table);
-            s->setProbePort(port);
-        });
-    }
-
-    void selectProject(const QString& name)
-    {
-        auto* view = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
-        QVERIFY(view);
-        const QModelIndexList rows = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name);
-        QCOMPARE(rows.size(), 1);
-        view->setCurrentIndex(rows.first());
-    }
-
+    MyMainWindow* main() const { return m_fixture.main(); }
+    MyToolBar* bar() const { return m_fixture.bar(); }
+    MyWindowTitle* title() const { return m_fixture.title(); }
+    QString pane() const { return m_fixture.pane(); }
+    void openWindow() { m_fixture.open(); }
+    void selectProject(const QString& name) { m_fixture.selectProject(name); }
     StandInHost* startPhone(const QString& address, const QString& version = "2.1.0")
     {
-        auto o = StandIn::options(address);
-        o.runScripts = true;
-        o.name = "Desk";
-        o.appVersion = version;
-        m_phone = StandIn::start(o);
-        return m_phone.get();
+        return m_fixture.startPhone(address, version);
     }
-
-    // A connect from the saved-device list: the dialog connects at once.
-    void connectTo(StandInHost* host)
-    {
-        main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
-        QTRY_VERIFY(main()->isLinked());
-    }
+    void connectTo(StandInHost* host) { m_fixture.connectTo(host); }
 
     // The controls of the idle, connected window.
     void checkIdleControls()
@@ -143,7 +92,6 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules("default.debug=false");
-        QVERIFY(m_noNeighbours.open());
     }
 
     void init()
@@ -157,9 +105,7 @@ private slots:
 
     void cleanup()
     {
-        delete m_window;
-        m_window = nullptr;
-        m_phone.reset();
+        m_fixture.close();
         Seams::reset();
         MessageBoxScript::installStrict();
     }
@@ -398,8 +344,7 @@ private slots:
             QTRY_VERIFY(main()->runScriptThread()->isFinished());
             QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
         } else {
-            delete m_window;
-            m_window = nullptr;
+            m_fixture.deleteWindow();
             QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
             QCOMPARE(ActionThread::leftRunning(), 0);
         }

@@ -87,6 +87,8 @@ private slots:
     void failedSaveStopsQuit();
     void lastOpenFiles_data();
     void lastOpenFiles();
+    void lastOpenFilesHoldEachFileOnce_data();
+    void lastOpenFilesHoldEachFileOnce();
 
     void firstStartCreatesFolders();
     void deletedWorkFolderIsReplaced();
@@ -235,6 +237,7 @@ void tst_MainWindow::actions_data()
         {"_action_find_next_bookmark_in_file", "findNextBookmarkInFile()", "F3", true, false},
         {"_action_wrapword", "setWrapWord(bool)", "", true, true},
         {"_action_tabwidth", "setTabWidth()", "", true, false},
+        {"_action_style_setting", "setFont()", "", true, false},
         {"_action_preview_ui", "PreviewUi()", "F4", true, false},
         {"_action_run", "run()", "F5", true, false},
         {"_action_stop", "stop()", "Shift+F5", false, false},
@@ -283,7 +286,7 @@ void tst_MainWindow::shortcutsAreUnique()
 {
     QSet<QString> seen;
     const QList<QAction*> all = m_window->titleBar()->allActions();
-    QCOMPARE(all.size(), 42);
+    QCOMPARE(all.size(), 43);
     for (QAction* action : all) {
         const QString key = action->shortcut().toString();
         if (key.isEmpty())
@@ -433,6 +436,20 @@ void tst_MainWindow::failedSaveStopsQuit()
     QCOMPARE(script.unexpected(), 0);
 }
 
+// The array "LASTOPENFILES" as the last quit wrote it.
+static QStringList recordedLastOpenFiles()
+{
+    QSettings settings;
+    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
+    QStringList recorded;
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        recorded << settings.value(QStringLiteral("FILENAME")).toString();
+    }
+    settings.endArray();
+    return recorded;
+}
+
 void tst_MainWindow::lastOpenFiles_data()
 {
     QTest::addColumn<int>("tabs");
@@ -459,17 +476,43 @@ void tst_MainWindow::lastOpenFiles()
     m_window->show();
     QVERIFY(m_window->close());
 
-    QSettings settings;
-    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
-    QStringList recorded;
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        recorded << settings.value(QStringLiteral("FILENAME")).toString();
-    }
-    settings.endArray();
+    const QStringList recorded = recordedLastOpenFiles();
     QStringList wanted;
     for (int n : expected)
         wanted << paths.at(n - 1);
+    QCOMPARE(recorded, wanted);
+}
+
+// One file open in two tabs under two spellings of its path is recorded
+// once (the spelling of its first tab from the end), the current file again
+// at the end as always.
+void tst_MainWindow::lastOpenFilesHoldEachFileOnce_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("expected"); // 0: f.lua, 1: ./f.lua, 2: g.lua
+    QTest::newRow("other spelling current") << 1 << QList<int>{2, 1, 1};
+    QTest::newRow("first spelling current") << 0 << QList<int>{2, 1, 1};
+    QTest::newRow("other file current") << 2 << QList<int>{2, 1, 2};
+}
+
+void tst_MainWindow::lastOpenFilesHoldEachFileOnce()
+{
+    QFETCH(int, current);
+    QFETCH(QList<int>, expected);
+    const QString f = makeDocument(QStringLiteral("f.lua"));
+    const QStringList paths = {f, QFileInfo(f).absolutePath() + QStringLiteral("/./f.lua"),
+                               makeDocument(QStringLiteral("g.lua"))};
+    for (const QString& path : paths)
+        QVERIFY(main()->addFileWidget(path));
+    QCOMPARE(main()->codeWidget()->count(), 3);
+    main()->codeWidget()->setCurrentIndex(current);
+    m_window->show();
+    QVERIFY(m_window->close());
+
+    const QStringList recorded = recordedLastOpenFiles();
+    QStringList wanted;
+    for (int n : expected)
+        wanted << paths.at(n);
     QCOMPARE(recorded, wanted);
 }
 
@@ -941,7 +984,7 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     connect(&silent, &QTcpServer::newConnection, this, [&]() { held << silent.nextPendingConnection(); });
-    Seams::setInterval(QStringLiteral("updateCheckTimeout"), 300);
+    Seams::setInterval(QStringLiteral("webExchangeTimeout"), 300);
     QElapsedTimer clock;
     clock.start();
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
@@ -951,9 +994,9 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
     QVERIFY(check);
     QVERIFY(check->isChecking());
     QVERIFY(!check->isVisible());
-    QSignalSpy finished(check, SIGNAL(checkFinished(bool)));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!check->isChecking(), 5000);
+    QVERIFY(main()->outputPane()->getScintilla()->text().contains(QStringLiteral("checking version failed")));
+    QVERIFY(!check->isVisible());
     QVERIFY(!held.isEmpty());
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
 }

@@ -1,0 +1,163 @@
+#include "editor/documentopen.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTextCodec>
+
+#include "editor/textfile.h"
+#include "shell/mymessagebox.h"
+
+namespace {
+
+// Most legacy codecs count no invalid bytes: they replace them, or drop a
+// character cut off at the end, without a word.  The text files' check
+// catches both.
+bool decodesCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
+{
+    return decodeTextCleanly(codec, bytes, text);
+}
+
+bool isUtf8OrAscii(const QString& code)
+{
+    const QString name = code.simplified();
+    return name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0;
+}
+
+// The detector's "no prober was confident" and "could not open" answers.
+bool isNoAnswer(const QString& code)
+{
+    const QString name = code.simplified();
+    return name.isEmpty() || name == QLatin1String("the file text code check failed!")
+        || name.compare(QString::fromLatin1(QTextCodec::codecForLocale()->name()), Qt::CaseInsensitive) == 0;
+}
+
+// As the text files are read everywhere: no carriage returns, no no-break
+// spaces.
+QString editorText(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    return text;
+}
+
+QString openError(const QString& path)
+{
+    return QObject::tr("open file(") + path + QObject::tr(") failed");
+}
+
+bool readBytes(const QString& path, QByteArray& bytes, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = openError(path);
+        return false;
+    }
+    if (file.size() > kMaxDocumentBytes) {
+        error = QObject::tr("the file(%1) is too large to open in the editor").arg(path);
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = openError(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& text, bool* unsupported)
+{
+    if (unsupported)
+        *unsupported = false;
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    if (!isUtf8OrAscii(code) && !isNoAnswer(code)) {
+        QTextCodec* detected = QTextCodec::codecForName(code.simplified().toUtf8());
+        if (!detected) {
+            // A set that cannot be decoded here: guessing another would
+            // corrupt the file on its first save.  Bytes that are valid
+            // UTF-8 (7-bit escape sequences) are written back as they are.
+            if (decodesCleanly(utf8, bytes, text))
+                return utf8;
+            if (unsupported)
+                *unsupported = true;
+            return nullptr;
+        }
+        if (decodesCleanly(detected, bytes, text))
+            return detected;
+    }
+    if (decodesCleanly(utf8, bytes, text))
+        return utf8;
+    QTextCodec* gb18030 = QTextCodec::codecForName("GB18030");
+    if (gb18030 && decodesCleanly(gb18030, bytes, text))
+        return gb18030;
+    return nullptr;
+}
+
+namespace {
+
+DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion)
+{
+    DocumentText result;
+    const QString code = getFileTextCode(path);
+    QByteArray bytes;
+    if (!readBytes(path, bytes, result.error))
+        return result;
+
+    QString text;
+    bool unsupported = false;
+    QTextCodec* codec = chooseCodec(bytes, code, text, &unsupported);
+    if (!codec) {
+        result.error = unsupported
+            ? QObject::tr("the text code %1 of file(%2) is not supported, the file is not opened").arg(code.simplified(), path)
+            : QObject::tr("the text code of file(%1) cannot be determined, the file is not opened").arg(path);
+        return result;
+    }
+    if (codec->mibEnum() == 106) {  // UTF-8
+        result.text = editorText(text);
+        return result;
+    }
+
+    const QString name = QString::fromLatin1(codec->name());
+    if (offerConversion) {
+        const auto answer = MyMessageBox::information(
+            parent, QObject::tr("tip"),
+            QObject::tr("the file text code is ") + name + QObject::tr(",do you want to convert to utf-8"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            const QString error = convertUtf8(path, name);
+            if (error.isEmpty()) {
+                QString converted;
+                if (readBytes(path, bytes, result.error)
+                    && decodesCleanly(QTextCodec::codecForName("UTF-8"), bytes, converted)) {
+                    result.text = editorText(converted);
+                    return result;
+                }
+                if (result.error.isEmpty())
+                    result.error = openError(path);
+                return result;
+            }
+            MyMessageBox::information(parent, QObject::tr("tip"), error, QMessageBox::Ok, QMessageBox::NoButton);
+        }
+    }
+    // Kept in its own set: the document saves it back the same way.
+    result.text = editorText(text);
+    result.codec = codec;
+    return result;
+}
+
+} // namespace
+
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion)
+{
+    DocumentText result = decodeDocument(path, parent, offerConversion);
+    // The editor's text ends at a zero character: what follows would be gone
+    // from the tab and lost at the next save.
+    if (result.error.isEmpty() && result.text.contains(QChar(0))) {
+        result = DocumentText();
+        result.error =
+            QObject::tr("the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened").arg(path);
+    }
+    return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Reading a file for an editor tab without ever decoding it wrongly.
+//
+// A file in UTF-8 or ASCII opens as it is.  A file in another character set
+// (the one the detector names when it decodes the bytes cleanly; when the
+// detector gives no usable answer and the bytes are not UTF-8, GB18030 when
+// that decodes them cleanly) is offered for conversion to UTF-8: Yes
+// converts the file and opens it in UTF-8; No, or a conversion that fails,
+// opens it decoded in its own set, which the document keeps for saving.  A
+// file no set decodes cleanly is not opened: saving replacement characters
+// back would damage it.
+
+#include <QString>
+
+class QTextCodec;
+class QWidget;
+
+struct DocumentText {
+    QString text;                 // without carriage returns
+    QTextCodec* codec = nullptr;  // the file's own set; null for UTF-8
+    QString error;                // not empty: nothing to open
+};
+
+// Files above this size are not opened in the editor.
+constexpr qint64 kMaxDocumentBytes = qint64(512) * 1024 * 1024;
+
+// Reads path for a tab; with offerConversion the user is asked (through
+// MyMessageBox, over parent) before a file of another set is converted.
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion = true);
+
+// The set the bytes are read in: the detector's answer (code) when it
+// decodes them cleanly, else UTF-8, else GB18030; null when none does, or
+// when the detector named a set this system cannot decode (unsupported).
+// With a result, text holds the decoded bytes as they are.
+QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& text, bool* unsupported = nullptr);

@@ -1,0 +1,64 @@
+#include "editor/lualexer.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+CustomKeywords readXml()
+{
+    QFile file(QStringLiteral(":/luaCustomKeywords.xml"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return readCustomKeywords(file.readAll());
+}
+
+CustomKeywords readCustomKeywords(const QByteArray& xml)
+{
+    CustomKeywords table;
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return table;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("customKeywords"))
+        return table;
+    for (QDomElement entry = root.firstChildElement(QStringLiteral("customKeyword")); !entry.isNull();
+         entry = entry.nextSiblingElement()) {
+        const QDomElement name = entry.firstChildElement(QStringLiteral("name"));
+        const QDomElement detail = entry.firstChildElement(QStringLiteral("detail"));
+        if (name.isNull() || detail.isNull())
+            continue;
+        table[name.text().trimmed().toUtf8().toStdString()] = detail.text().trimmed().toUtf8().toStdString();
+    }
+    return table;
+}
+
+LuaLexer::LuaLexer(QObject* parent)
+    : QsciLexerLua(parent)
+{
+}
+
+const char* LuaLexer::keywords(int set) const
+{
+    if (set == 5)
+        return "ifi ife whilet fori forip forpa repeatun";
+    if (set >= 1 && set <= 4)
+        return QsciLexerLua::keywords(set);
+    return nullptr;
+}
+
+void LuaLexer::SetCustomKeywordMatch(const CustomKeywords& table)
+{
+    m_table = table;
+}
+
+std::string LuaLexer::GetKeywordDetails(const std::string& word) const
+{
+    if (m_table.empty())
+        return word;
+    const auto it = m_table.find(word);
+    return it == m_table.end() ? word : it->second;
+}
+
+QStringList LuaLexer::autoCompletionWordSeparators() const
+{
+    return {QStringLiteral("."), QStringLiteral(":")};
+}

@@ -1,0 +1,111 @@
+#include "editor/setlexerdialog.h"
+
+#include <Qsci/qscilexer.h>
+
+#include <QDoubleSpinBox>
+#include <QFontComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include "editor/managelexer.h"
+#include "shell/seams.h"
+#include "shell/stylefunctions.h"
+
+SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
+    : QDialog(parent), m_lexer(lexer)
+{
+    ui.setupUi(this);
+    setWindowTitle(QObject::tr("style setting"));
+    updateDialog();
+    ui._table_widget->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "border-image:url(:/images/images/horizal_scroll_back_icon.png); border: 1px solid black;"));
+    ui._table_widget->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "border-image:url(:/images/images/vertical_scroll_back_icon.png); border: 1px solid black;"));
+    setButtonStyle(ui._button_ok, QStringLiteral("_button_ok"));
+    setButtonStyle(ui._button_cancel, QStringLiteral("_button_cancel"));
+    connect(ui._table_widget, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(setColor(int, int)));
+    connect(ui._button_ok, SIGNAL(clicked()), this, SLOT(saveDialog()));
+    connect(ui._button_cancel, SIGNAL(clicked()), this, SLOT(reject()));
+}
+
+void SetLexerDialog::updateDialog()
+{
+    QTableWidget* table = ui._table_widget;
+    table->clear();
+    if (!m_lexer)
+        return;
+    const QMap<QString, StyleUnit> styles = ManageLexer::getStyles(m_lexer);
+    table->setRowCount(styles.size());
+    table->setColumnCount(5);
+    table->setHorizontalHeaderLabels({QObject::tr("label"), QObject::tr("color"), QObject::tr("font"),
+                                      QObject::tr("font size"), QObject::tr("font style")});
+    table->horizontalHeader()->setStyleSheet(QStringLiteral("color:#393939"));
+    table->verticalHeader()->setStyleSheet(QStringLiteral("color:#393939"));
+    int row = 0;
+    for (auto it = styles.cbegin(); it != styles.cend(); ++it, ++row) {
+        const StyleUnit& unit = it.value();
+        if (unit.getDescription().isEmpty())
+            continue;
+        auto* label = new QTableWidgetItem(unit.getDescription());
+        label->setFlags(label->flags() & ~Qt::ItemIsEditable);
+        label->setData(Qt::UserRole + 1, unit.getNumber());
+        table->setItem(row, 0, label);
+
+        auto* colour = new QTableWidgetItem();
+        colour->setFlags(colour->flags() & ~Qt::ItemIsEditable);
+        colour->setBackground(QBrush(unit.getColor()));
+        table->setItem(row, 1, colour);
+
+        auto* family = new QFontComboBox(table);
+        family->setCurrentFont(unit.getFont());
+        table->setCellWidget(row, 2, family);
+
+        auto* size = new QDoubleSpinBox(table);
+        size->setRange(0.0000001, 99999999);
+        size->setValue(unit.getFont().pointSizeF());
+        table->setCellWidget(row, 3, size);
+
+        auto* sample = new QTableWidgetItem(unit.getFont().family());
+        sample->setFlags(sample->flags() & ~Qt::ItemIsEditable);
+        sample->setFont(unit.getFont());
+        sample->setForeground(QBrush(unit.getColor()));
+        table->setItem(row, 4, sample);
+    }
+    table->resizeColumnsToContents();
+}
+
+void SetLexerDialog::setColor(int row, int column)
+{
+    if (column != 1)
+        return;
+    QTableWidgetItem* cell = ui._table_widget->item(row, column);
+    if (!cell)
+        return;
+    const QColor current = cell->background().color();
+    const QColor chosen = Seams::getColor(current, this, QObject::tr("select color"));
+    if (chosen.isValid() && chosen != current)
+        cell->setBackground(QBrush(chosen));
+    cell->setSelected(false);
+}
+
+void SetLexerDialog::saveDialog()
+{
+    QTableWidget* table = ui._table_widget;
+    QMap<QString, StyleUnit> styles;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* label = table->item(row, 0);
+        if (!label || label->text().isEmpty())
+            continue;
+        const auto* family = qobject_cast<QFontComboBox*>(table->cellWidget(row, 2));
+        const auto* size = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3));
+        const QTableWidgetItem* colour = table->item(row, 1);
+        // Only family and size are carried over.
+        QFont font(family ? family->currentFont().family() : QString());
+        if (size)
+            font.setPointSizeF(size->value());
+        styles.insert(label->text(), StyleUnit(label->text(), label->data(Qt::UserRole + 1).toInt(), font,
+                                               colour ? colour->background().color() : QColor()));
+    }
+    ManageLexer::setStyles(m_lexer, styles);
+    accept();
+}

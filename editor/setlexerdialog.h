@@ -1,0 +1,29 @@
+#pragma once
+// The style dialog: one row per described style of a lexer with its colour,
+// font family and size; "ok" applies the table to the lexer, so every editor
+// using it is restyled.
+
+#include <QDialog>
+
+#include "ui_setlexerdialog.h"
+
+class QsciLexer;
+
+class SetLexerDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SetLexerDialog(QsciLexer*& lexer, QWidget* parent);
+
+    QTableWidget* table() const { return ui._table_widget; }
+
+protected slots:
+    void setColor(int row, int column);
+    void saveDialog();
+
+private:
+    void updateDialog();
+
+    Ui_SetLexerDialog ui;
+    QsciLexer*& m_lexer;
+};
