@@ -17,7 +17,8 @@ test_jobs=${TEST_JOBS:-$jobs}
 # Leaks are not looked for: the system libraries keep memory to the end of
 # the process on purpose.  Reports of the system libraries themselves (which
 # are not instrumented) are suppressed; everything of ours is reported.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# (A trailing ':' lets a test append options of its own.)
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:report_signal_unsafe=0:suppressions=$PWD/tools/tsan.supp"
 
@@ -30,8 +31,9 @@ for kind in "${kinds[@]}"; do
   esac
   start=$(date +%s)
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_SANITIZER="$kind" >/dev/null
-  # The test executables carry their tests' names.
-  mapfile -t targets < <(cd "$dir" && ctest -N -L '^sanitize$' | sed -n 's/^ *Test *#[0-9]*: *//p')
+  # The test executables carry their tests' names (the tests that fixtures
+  # add to a run are left out of the list: they are no programs).
+  mapfile -t targets < <(cd "$dir" && ctest -N -L '^sanitize$' -FA '.*' | sed -n 's/^ *Test *#[0-9]*: *//p')
   if [ ${#targets[@]} -eq 0 ]; then
     echo "sanitize.sh: no test carries the label sanitize" >&2
     exit 1
