@@ -1,7 +1,6 @@
 #include "device/devicessearcher.h"
 
 #include <QFile>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -125,19 +124,30 @@ QStringList DevicesSearcher::GetSearchAddrFromArp()
 
 QString DevicesSearcher::GetMyIp()
 {
-    QString result;
+    QList<Interface> interfaces;
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-        const auto f = iface.flags();
+        Interface info{iface.flags(), iface.hardwareAddress(), {}};
+        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+            info.addresses << entry.ip();
+        interfaces << info;
+    }
+    return ownAddressOf(interfaces);
+}
+
+QString DevicesSearcher::ownAddressOf(const QList<Interface>& interfaces)
+{
+    QString result;
+    for (const Interface& iface : interfaces) {
+        const auto f = iface.flags;
         if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning)
             || !(f & QNetworkInterface::CanBroadcast) || !(f & QNetworkInterface::CanMulticast)
             || (f & QNetworkInterface::IsLoopBack))
             continue;
-        const QString mac = iface.hardwareAddress().toUpper();
+        const QString mac = iface.hardwareAddress.toUpper();
         // Host-only adapters of virtual machines are no LAN.
         if (mac == QLatin1String("00:50:56:C0:00:08") || mac == QLatin1String("00:50:56:C0:00:01"))
             continue;
-        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-            const QHostAddress a = entry.ip();
+        for (const QHostAddress& a : iface.addresses) {
             if (a.protocol() == QAbstractSocket::IPv4Protocol && a != QHostAddress(QHostAddress::LocalHost)) {
                 result = a.toString();
                 break;
@@ -175,8 +185,16 @@ void DevicesSearcher::processPendingDatagrams()
         if (m_socket->readDatagram(data.data(), data.size(), &from) < 0)
             continue;
         QString key, name;
-        if (parseAnswer(data, from.toString(), &key, &name))
-            m_devices.insert(key, name);
+        if (!parseAnswer(data, from.toString(), &key, &name))
+            continue;
+        if (m_devices.size() >= kMaxDevices && !m_devices.contains(key)) {
+            if (!m_toldFull) {
+                m_toldFull = true;
+                qInfo("device search: more than %d devices answered; the others are left out", kMaxDevices);
+            }
+            continue;
+        }
+        m_devices.insert(key, name);
     }
 }
 

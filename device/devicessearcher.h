@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QMap>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
     static constexpr quint16 kProbePort = 45757;
     static constexpr int kFinishMs = 3000;
     static constexpr int kResendMs = 300;
+    // Answers kept from one search; a flood of answers stays bounded.
+    static constexpr int kMaxDevices = 256;
 
     explicit DevicesSearcher(QObject* parent);
 
@@ -29,6 +32,19 @@ public:
     void SearchDevices();
     QStringList GetSearchAddrFromArp();
     static QString GetMyIp();
+
+    // What GetMyIp looks at of one network interface.
+    struct Interface
+    {
+        QNetworkInterface::InterfaceFlags flags;
+        QString hardwareAddress;
+        QList<QHostAddress> addresses;
+    };
+    // The computer's LAN address among these interfaces: an IPv4 address
+    // (not 127.0.0.1) of an interface that is up, running, can broadcast and
+    // multicast and is no loopback and no virtual machine's host-only
+    // adapter; of several, the last interface's first such address.
+    static QString ownAddressOf(const QList<Interface>& interfaces);
 
     // The neighbour addresses of a listing, one per line that begins (after
     // blanks) with an IPv4 address, in the order of the listing.
@@ -70,6 +86,7 @@ private:
     QTimer* m_finishTimer = nullptr;
     QTimer* m_resendTimer = nullptr;
     QMap<QString, QString> m_devices;
+    bool m_toldFull = false;
     QString m_neighbourTable;
     ProbeSender m_sender;
 };

@@ -1,6 +1,7 @@
 #include "device/linkrequests.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 #include "VornHelper/VornScriptIDE.pb.h"
 
@@ -46,16 +47,56 @@ QByteArray catchScreen(int orientation)
 
 QByteArray scriptChunk(const QString& scriptName, quint64 totalSize, const QByteArray& chunk)
 {
-    auto message = base(ScriptPlayReq);
-    auto* play = message.mutable_script_play_req();
+    PackageChunks chunks(scriptName, totalSize);
+    chunks.setChunk(chunk);
+    return chunks.frame().mid(4);
+}
+
+PackageChunks::PackageChunks(const QString& scriptName, quint64 totalSize)
+    : m_message(std::make_unique<VornProto::VornScriptIDEProto>(base(ScriptPlayReq)))
+{
+    auto* play = m_message->mutable_script_play_req();
     const QByteArray name = scriptName.toUtf8();
     play->set_script_name(name.constData(), size_t(name.size()));
     auto* file = play->mutable_file_object();
     file->set_id(kPackageFileId);
     file->set_filetype(VornProto::FT_QMR);
     file->set_size(totalSize);
-    file->set_file_bytes(chunk.constData(), size_t(chunk.size()));
-    return serialize(message);
+    m_bytes = file->mutable_file_bytes();
+}
+
+PackageChunks::~PackageChunks() = default;
+
+bool PackageChunks::readChunk(QIODevice* device, int maxBytes)
+{
+    m_bytes->resize(size_t(maxBytes));
+    const qint64 got = device->read(&(*m_bytes)[0], maxBytes);
+    m_bytes->resize(size_t(qMax<qint64>(got, 0)));
+    return got > 0;
+}
+
+void PackageChunks::setChunk(const QByteArray& bytes)
+{
+    m_bytes->assign(bytes.constData(), size_t(bytes.size()));
+}
+
+int PackageChunks::chunkSize() const
+{
+    return int(m_bytes->size());
+}
+
+const QByteArray& PackageChunks::frame()
+{
+    const size_t length = m_message->ByteSizeLong();
+    m_frame.resize(4 + int(length));
+    char* out = m_frame.data();
+    const quint32 n = quint32(length);
+    out[0] = char(n & 0xff);
+    out[1] = char((n >> 8) & 0xff);
+    out[2] = char((n >> 16) & 0xff);
+    out[3] = char((n >> 24) & 0xff);
+    m_message->SerializeWithCachedSizesToArray(reinterpret_cast<quint8*>(out + 4));
+    return m_frame;
 }
 
 QString scriptNameOf(const QString& packagePath)

@@ -5,6 +5,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <string>
+
+class QIODevice;
+
+namespace VornProto {
+class VornScriptIDEProto;
+}
 
 namespace LinkRequests {
 
@@ -29,6 +37,31 @@ QByteArray stop();
 QByteArray catchScreen(int orientation);
 // One chunk of a script package; totalSize is the size of the whole file.
 QByteArray scriptChunk(const QString& scriptName, quint64 totalSize, const QByteArray& chunk);
+
+// The frames of one package upload.  One message serves every chunk: the
+// chunk is read straight into it and the frame is serialized straight
+// behind its length, so a large package costs no copies per chunk.
+class PackageChunks
+{
+public:
+    PackageChunks(const QString& scriptName, quint64 totalSize);
+    ~PackageChunks();
+    PackageChunks(const PackageChunks&) = delete;
+    PackageChunks& operator=(const PackageChunks&) = delete;
+
+    // Reads the next chunk of at most maxBytes; false at the end of the
+    // device or when it cannot be read.
+    bool readChunk(QIODevice* device, int maxBytes);
+    void setChunk(const QByteArray& bytes);
+    int chunkSize() const;
+    // The frame to the phone of the current chunk: length head and message.
+    const QByteArray& frame();
+
+private:
+    std::unique_ptr<VornProto::VornScriptIDEProto> m_message;
+    std::string* m_bytes = nullptr;
+    QByteArray m_frame;
+};
 
 // The script name sent with a package: the file name without its folder, up
 // to its first dot.

@@ -9,13 +9,12 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTcpSocket>
 #include <QTextCodec>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -30,12 +29,13 @@
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
 #include "projects/manageproject.h"
+#include "shell/logfile.h"
 #include "shell/seams.h"
 
 QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 
 namespace {
-QMutex g_screenshotPathLock;
+std::mutex g_screenshotPathLock;
 QString g_screenshotPath;
 
 // The per-chunk and per-message lines are built only when they are wanted.
@@ -48,28 +48,58 @@ QString fromPhone(const std::string& s)
 {
     return g_text_code->toUnicode(s.data(), int(s.size()));
 }
+
+// Replaces control characters and cuts to `limit` characters without
+// splitting a surrogate pair.
+QString boundedText(QString text, int limit, bool separators)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control
+            || (separators && (c == QLatin1Char(';') || c == QLatin1Char(':'))))
+            c = QLatin1Char('_');
+    }
+    if (text.size() > limit) {
+        int end = limit;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;
+        text.truncate(end);
+    }
+    return text;
+}
 } // namespace
 
 void ManageSocket::setScreenshotPath(const QString& path)
 {
-    QMutexLocker locker(&g_screenshotPathLock);
+    std::lock_guard<std::mutex> locker(g_screenshotPathLock);
     g_screenshotPath = path;
 }
 
 QString ManageSocket::screenshotPath()
 {
-    QMutexLocker locker(&g_screenshotPathLock);
+    std::lock_guard<std::mutex> locker(g_screenshotPathLock);
     return g_screenshotPath;
 }
 
 QString ManageSocket::sanitizeDeviceName(const QString& name)
 {
-    QString out = name;
-    for (QChar& c : out) {
-        if (c == QLatin1Char(';') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    return out;
+    return boundedText(name, kMaxNameLength, true);
+}
+
+QString ManageSocket::sanitizeAppVersion(const QString& version)
+{
+    return boundedText(version, kMaxNameLength, false);
+}
+
+QString ManageSocket::logTextOf(const std::string& text)
+{
+    if (text.size() <= size_t(kMaxLogLineBytes))
+        return fromPhone(text);
+    // Cut at a character boundary: continuation bytes go with their lead.
+    size_t end = size_t(kMaxLogLineBytes);
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return g_text_code->toUnicode(text.data(), int(end)) + QLatin1Char(' ')
+        + QObject::tr("(%1 more bytes left out)").arg(qulonglong(text.size() - end));
 }
 
 QString ManageSocket::formatLogLine(const QString& text)
@@ -87,6 +117,9 @@ ManageSocket::ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags)
     , m_heartbeatTimer(new QTimer(this))
     , m_logTimer(new QTimer(this))
 {
+    // A phone that floods the link waits in its own send buffer instead of
+    // in the computer's memory.
+    m_socket->setReadBufferSize(kReadBufferBytes);
     m_heartbeatTimer->setInterval(Seams::interval(QStringLiteral("ManageSocket.heartbeat"), kHeartbeatMs));
     m_logTimer->setInterval(Seams::interval(QStringLiteral("ManageSocket.logBatch"), kLogBatchMs));
     connect(m_socket, &QAbstractSocket::errorOccurred,
@@ -138,7 +171,7 @@ QAbstractSocket::SocketState ManageSocket::socketState() const
 // QTcpSocket's own wait cannot do (and its descriptor is not known while it
 // connects).  So the connection is made natively and then handed to the
 // socket; what its connected() would do runs here.
-bool ManageSocket::openConnection(int ms)
+bool ManageSocket::openConnection(int ms, Abandon abandon)
 {
     m_socket->abort();
 #ifdef Q_OS_UNIX
@@ -177,7 +210,7 @@ bool ManageSocket::openConnection(int ms)
         if (!up && errno == EINPROGRESS) {
             for (;;) {
                 const qint64 remaining = ms - clock.elapsed();
-                if (m_flags->stopConnect || remaining <= 0)
+                if (abandoned(abandon) || remaining <= 0)
                     break;
                 pollfd p{fd, POLLOUT, 0};
                 const int rc = ::poll(&p, 1, int(qMin<qint64>(remaining, 50)));
@@ -196,7 +229,7 @@ bool ManageSocket::openConnection(int ms)
             return true;
         }
         ::close(fd);
-        if (m_flags->stopConnect || clock.elapsed() >= ms)
+        if (abandoned(abandon) || clock.elapsed() >= ms)
             break;
     }
     return false;
@@ -206,19 +239,50 @@ bool ManageSocket::openConnection(int ms)
 #endif
 }
 
-bool ManageSocket::waitWritten(int ms, bool stopWhenPaused)
+bool ManageSocket::abandoned(Abandon abandon) const
+{
+    // A connect request is given up when the dialog closes; a reconnect of
+    // an established link when the link is silenced.  Neither outlives its
+    // thread.
+    if (m_flags->ending)
+        return true;
+    return abandon == Abandon::ConnectRequest ? m_flags->stopConnect.load() : m_flags->paused.load();
+}
+
+bool ManageSocket::interrupted() const
+{
+    return m_flags->paused || m_flags->ending;
+}
+
+bool ManageSocket::waitWritten(int ms, qint64 left)
 {
     QElapsedTimer clock;
     clock.start();
-    while (m_socket->bytesToWrite() > 0) {
+    while (m_socket->bytesToWrite() > left) {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return false;
-        if (stopWhenPaused && m_flags->paused)
+        if (interrupted()) {
+            // What the kernel takes at once still goes (a stop request is a
+            // few bytes); nothing more is waited for.
+            m_socket->flush();
             return false;
+        }
         const qint64 remaining = ms - clock.elapsed();
         if (remaining <= 0)
             return false;
-        m_socket->waitForBytesWritten(int(qMin<qint64>(remaining, stopWhenPaused ? 100 : remaining)));
+        const int slice = int(qMin<qint64>(remaining, 20));
+#ifdef Q_OS_UNIX
+        // Only writability is waited for: Qt's own wait would also read
+        // whatever the phone sends meanwhile into the socket's buffer.
+        pollfd p{int(m_socket->socketDescriptor()), POLLOUT, 0};
+        const int rc = ::poll(&p, 1, slice);
+        if (rc < 0 && errno != EINTR)
+            return false;
+        if (!m_socket->flush() && (p.revents & (POLLERR | POLLHUP)))
+            return false;
+#else
+        m_socket->waitForBytesWritten(slice);
+#endif
     }
     return true;
 }
@@ -235,15 +299,16 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     m_screen.clear();
 
     if (port != 0) {
-        if (openConnection(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs))) {
+        if (openConnection(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs),
+                           Abandon::ConnectRequest)) {
             m_closed = false;
             return true;
         }
     }
     m_connected = false;
     if (reportFailure)
-        emit logMessage(QObject::tr("connect failed"));
-    qCritical() << "can not connect  the ip :" << ip;
+        status(QObject::tr("connect failed"));
+    qCritical().noquote() << "can not connect  the ip :" << ip;
     return false;
 }
 
@@ -253,6 +318,8 @@ void ManageSocket::connectSucced()
         return;
     m_flags->paused = false;
     m_missedHeartbeats = 0;
+    m_toldDrop = false;
+    m_toldCut = false;
     m_heartbeatTimer->start();
     m_logTimer->start();
     getDeviceName();
@@ -263,11 +330,11 @@ bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected)
     const bool ready = m_socket->isWritable()
         && (!needConnected || (m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState));
     if (!ready) {
-        emit logMessage(QObject::tr("socket is not writable"));
+        status(QObject::tr("socket is not writable"));
         return false;
     }
     m_socket->write(FrameCutter::frameToPhone(message));
-    waitWritten(kWriteWaitMs, false);
+    waitWritten(kWriteWaitMs);
     m_socket->flush();
     return true;
 }
@@ -275,26 +342,26 @@ bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected)
 void ManageSocket::getDeviceName()
 {
     if (m_socket->isWritable() && m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState)
-        qDebug() << "send device info req";
+        qDebug("send device info req");
     sendFrame(LinkRequests::deviceInfo(), true);
 }
 
 void ManageSocket::stopRun()
 {
     if (!m_socket->isWritable()) {
-        emit logMessage(QObject::tr("socket is not writable"));
+        status(QObject::tr("socket is not writable"));
         return;
     }
-    qDebug() << "stop script";
+    qDebug("stop script");
     if (sendFrame(LinkRequests::stop(), false))
-        emit logMessage(QObject::tr("send stop command..."));
+        status(QObject::tr("send stop command..."));
 }
 
 void ManageSocket::catchScreen(int orientation)
 {
     m_refusingScreen = false;
     if (sendFrame(LinkRequests::catchScreen(orientation), true)) {
-        qDebug() << "had send catch screen req";
+        qDebug("had send catch screen req");
         return;
     }
     // No answer can follow a request that was never sent: say so, so the
@@ -304,60 +371,48 @@ void ManageSocket::catchScreen(int orientation)
 
 bool ManageSocket::runScript(const QString& path)
 {
-    if (m_flags->paused)
+    if (interrupted())
         return false;
-    emit logMessage(QObject::tr("start to run script..."));
+    status(QObject::tr("start to run script..."));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // Nothing can be sent: say so instead of the usual end line.
-        qCritical() << "open file(" << path << ") failed";
-        emit logMessage(QStringLiteral("error:") + QObject::tr("cannot open the script package %1").arg(path));
+        qCritical().noquote() << "open file(" + path + ") failed";
+        status(QStringLiteral("error:") + QObject::tr("cannot open the script package %1").arg(path));
         return false;
     }
     const quint64 total = quint64(file.size());
-    qInfo() << QStringLiteral("scriptFile size is %1").arg(total);
+    qInfo().noquote() << QStringLiteral("scriptFile size is %1").arg(total);
 
-    // One message reused for every chunk; the chunk is read straight into it
-    // and the frame serialized straight behind its length.
-    VornProto::VornScriptIDEProto message;
-    message.set_result(0);
-    message.set_subcmd(LinkRequests::ScriptPlayReq);
-    auto* play = message.mutable_script_play_req();
-    const QByteArray name = LinkRequests::scriptNameOf(path).toUtf8();
-    play->set_script_name(name.constData(), size_t(name.size()));
-    auto* object = play->mutable_file_object();
-    object->set_id(LinkRequests::kPackageFileId);
-    object->set_filetype(VornProto::FT_QMR);
-    object->set_size(total);
-    std::string* bytes = object->mutable_file_bytes();
-    QByteArray frame;
-    for (;;) {
-        bytes->resize(kChunkSize);
-        const qint64 got = file.read(&(*bytes)[0], kChunkSize);
-        if (got <= 0)
+    LinkRequests::PackageChunks chunks(LinkRequests::scriptNameOf(path), total);
+    bool complete = true;
+    while (chunks.readChunk(&file, kChunkSize)) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            complete = false;
             break;
-        bytes->resize(size_t(got));
-        const size_t length = message.ByteSizeLong();
-        frame.resize(4 + int(length));
-        char* out = frame.data();
-        const quint32 n = quint32(length);
-        out[0] = char(n & 0xff);
-        out[1] = char((n >> 8) & 0xff);
-        out[2] = char((n >> 16) & 0xff);
-        out[3] = char((n >> 24) & 0xff);
-        message.SerializeWithCachedSizesToArray(reinterpret_cast<quint8*>(out + 4));
-        const qint64 written = m_socket->write(frame);
+        }
+        const qint64 written = m_socket->write(chunks.frame());
         if (debugEnabled())
-            qDebug() << QStringLiteral("the data size is %1. %2 bytes that were actually written").arg(got).arg(written);
-        if (m_flags->paused)
+            qDebug().noquote() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
+                                      .arg(chunks.chunkSize())
+                                      .arg(written);
+        // A few chunks may wait in the socket; more wait for the phone.
+        if (interrupted() || !waitWritten(kWriteWaitMs, kUploadWindow)) {
+            complete = false;
             break;
-        waitWritten(kWriteWaitMs, true);
+        }
     }
+    if (complete && !waitWritten(kWriteWaitMs))
+        complete = false;
+    if (complete && file.error() != QFileDevice::NoError)
+        complete = false;
+    if (!complete && !interrupted() && m_socket->state() == QAbstractSocket::ConnectedState)
+        qCritical("the phone took no data within the write bound; the upload ends");
     file.close();
-    qDebug() << "send message over...";
-    emit logMessage(QObject::tr("send message over..."));
-    return true;
+    qDebug("send message over...");
+    status(QObject::tr("send message over..."));
+    return complete;
 }
 
 void ManageSocket::disConnectLink()
@@ -368,7 +423,7 @@ void ManageSocket::disConnectLink()
     m_socket->abort();
     m_cutter.reset();
     m_screen.clear();
-    emit logMessage(QObject::tr("disconnect from host"));
+    status(QObject::tr("disconnect from host"));
     emit connected(false);
 }
 
@@ -376,17 +431,18 @@ void ManageSocket::displayError(QAbstractSocket::SocketError error)
 {
     if (error != QAbstractSocket::RemoteHostClosedError)
         return;
+    // The script's last lines still reach the pane, before the loss.
+    while (!m_logQueue.isEmpty())
+        showLogTimeout();
     if (m_connected) {
-        emit logMessage(QObject::tr("disconnect from host"));
+        status(QObject::tr("disconnect from host"));
         emit connected(false);
     }
     m_deviceName.clear();
     m_appVersion.clear();
     m_connected = false;
-    qCritical() << "remote host close error";
+    qCritical("remote host close error");
     m_socket->abort();
-    m_logQueue.clear();
-    m_logBacklogCut = false;
     m_closed = true;
     m_heartbeatTimer->stop();
     m_logTimer->stop();
@@ -394,54 +450,127 @@ void ManageSocket::displayError(QAbstractSocket::SocketError error)
 
 void ManageSocket::heartbeatTimeout()
 {
-    if (m_closed || m_flags->paused)
+    if (m_closed || interrupted())
         return;
     const int taken = m_missedHeartbeats++;
     if (taken >= 3) {
-        qDebug() << "heartbeat timeout";
+        qDebug("heartbeat timeout");
         m_missedHeartbeats = 0;
         m_socket->abort();
         m_socket->disconnectFromHost();
         m_cutter.reset();
         m_screen.clear();
         bool reconnected = false;
-        if (!m_closed) {
-            for (int i = 0; i < kReconnectTries; ++i) {
-                if (openConnection(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs))) {
-                    reconnected = true;
-                    break;
-                }
-                if (m_closed)
-                    break;
+        // A reconnect gives up when the link is silenced or its thread ends;
+        // an old request to abandon a connect attempt does not concern it.
+        for (int i = 0; i < kReconnectTries && !m_closed && !interrupted(); ++i) {
+            if (openConnection(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs),
+                               Abandon::Reconnect)) {
+                reconnected = true;
+                break;
             }
         }
         if (!reconnected) {
             m_deviceName.clear();
             m_appVersion.clear();
             m_connected = false;
-            emit logMessage(QObject::tr("disconnect from host"));
+            status(QObject::tr("disconnect from host"));
             emit connected(false);
         }
     }
-    getDeviceName();
+    if (!interrupted())
+        getDeviceName();
 }
 
 void ManageSocket::showLogTimeout()
 {
     if (m_logQueue.isEmpty())
         return;
-    if (m_logQueue.size() <= kMaxBatch && !m_logBacklogCut) {
-        QStringList batch;
-        batch.swap(m_logQueue);
-        emit logMessages(batch);
+    // The batch: the oldest lines within its bounds (notes of left-out
+    // lines count for nothing).
+    int end = 0;
+    int lines = 0;
+    qint64 bytes = 0;
+    while (end < m_logQueue.size()) {
+        const LogEntry& entry = m_logQueue.at(end);
+        if (entry.dropped == 0) {
+            if (lines > 0 && (lines >= kMaxBatch || bytes + entry.bytes() > kMaxBatchBytes))
+                break;
+            ++lines;
+            bytes += entry.bytes();
+        }
+        ++end;
+    }
+    // When far more follow than the pane can take, only the newest stay; the
+    // note of the gap goes with this batch.
+    if (m_logBacklogCut || m_logQueue.size() - end > kBacklogLimit || m_logQueueBytes - bytes > kBacklogBytes) {
+        const int note = cutLogBacklog(end, kBacklogKeep, kBacklogKeepBytes);
+        end = qMax(end, note + 1);
+    }
+    m_logBacklogCut = false;
+
+    QStringList batch;
+    batch.reserve(end);
+    for (int i = 0; i < end; ++i) {
+        const LogEntry& entry = m_logQueue.at(i);
+        batch << (entry.dropped > 0 ? formatLogLine(droppedNote(entry.dropped)) : entry.line);
+        m_logQueueBytes -= entry.bytes();
+    }
+    m_logQueue.erase(m_logQueue.begin(), m_logQueue.begin() + end);
+    emit logMessages(batch);
+}
+
+int ManageSocket::cutLogBacklog(int head, int keep, qint64 keepBytes)
+{
+    // The newest entries within keep and keepBytes stay; what lies between
+    // the head and them becomes one note of how many lines were left out
+    // (joined with a note right before it).
+    if (head > 0 && m_logQueue.at(head - 1).dropped > 0)
+        --head;
+    int tail = m_logQueue.size();
+    qint64 tailBytes = 0;
+    while (tail > head && m_logQueue.size() - tail < keep
+           && tailBytes + m_logQueue.at(tail - 1).bytes() <= keepBytes) {
+        tailBytes += m_logQueue.at(tail - 1).bytes();
+        --tail;
+    }
+    if (tail <= head)
+        return -1;
+    if (tail == head + 1 && m_logQueue.at(head).dropped > 0)
+        return head;  // only the note itself: nothing more to leave out
+    LogEntry note;
+    for (int i = head; i < tail; ++i) {
+        const LogEntry& entry = m_logQueue.at(i);
+        note.dropped += entry.dropped > 0 ? entry.dropped : 1;
+        m_logQueueBytes -= entry.bytes();
+    }
+    m_logQueue.erase(m_logQueue.begin() + head, m_logQueue.begin() + tail);
+    m_logQueue.insert(head, note);
+    if (!m_toldDrop) {
+        m_toldDrop = true;
+        qInfo("log lines of the phone are left out: they come faster than the output pane can show them");
+    }
+    return head;
+}
+
+QString ManageSocket::droppedNote(int count)
+{
+    return QObject::tr("%1 log lines left out: the phone sent them faster than they can be shown").arg(count);
+}
+
+
+void ManageSocket::status(const QString& text)
+{
+    if (m_logQueue.isEmpty()) {
+        emit logMessage(text);
         return;
     }
-    const QStringList batch = m_logQueue.mid(0, kMaxBatch);
-    m_logQueue.erase(m_logQueue.begin(), m_logQueue.begin() + kMaxBatch);
-    if (m_logQueue.size() > kBacklogLimit || m_logBacklogCut)
-        m_logQueue.erase(m_logQueue.begin(), m_logQueue.end() - qMin(kBacklogKeep, m_logQueue.size()));
-    m_logBacklogCut = false;
-    emit logMessages(batch);
+    // Behind the script's lines that are still on their way to the pane.
+    LogEntry entry{formatLogLine(text), 0};
+    m_logQueueBytes += entry.bytes();
+    m_logQueue.append(entry);
+    while (!m_logQueue.isEmpty())
+        showLogTimeout();
 }
 
 void ManageSocket::readMessage()
@@ -463,12 +592,12 @@ void ManageSocket::readMessage()
     case FrameCutter::Error::None:
         break;
     case FrameCutter::Error::NoMarker:
-        qCritical() << "received data without the frame marker";
+        qCritical("received data without the frame marker");
         m_screen.clear();
         emit sockError();
         break;
     case FrameCutter::Error::BadLength:
-        qCritical() << "received a frame length out of bounds";
+        qCritical("received a frame length out of bounds");
         m_screen.clear();
         emit sockError();
         break;
@@ -487,27 +616,40 @@ bool ManageSocket::readUnit(const QByteArray& payload)
         qDebug() << "readUnit, cmd is" << message.subcmd();
     switch (message.subcmd()) {
     case LinkRequests::ScriptPlayRes:
-        qDebug() << "receive script play res";
+        qDebug("receive script play res");
         emit stopRunning(0);
         break;
     case LinkRequests::ScriptStopRes:
-        qDebug() << "receive script stop res";
+        qDebug("receive script stop res");
         emit stopRunning(1);
-        emit logMessage(QObject::tr("running is stoped"));
+        status(QObject::tr("running is stoped"));
         break;
-    case LinkRequests::LogResponseReq:
-        onLogText(fromPhone(message.log_response_req().log_text()));
+    case LinkRequests::LogResponseReq: {
+        const std::string& text = message.log_response_req().log_text();
+        if (text.size() > size_t(kMaxLogLineBytes) && !m_toldCut) {
+            m_toldCut = true;
+            qInfo("log lines of the phone longer than %d bytes are cut", kMaxLogLineBytes);
+        }
+        onLogText(logTextOf(text));
         break;
-    case LinkRequests::DeviceInfoRes:
+    }
+    case LinkRequests::DeviceInfoRes: {
         if (m_connected)
             break;  // the answer to a heartbeat
         recordLocalAddress();
         m_connected = true;
-        m_deviceName = sanitizeDeviceName(fromPhone(message.device_info_res().device_name()));
-        m_appVersion = fromPhone(message.device_info_res().app_version());
+        const QString name = fromPhone(message.device_info_res().device_name());
+        const QString version = fromPhone(message.device_info_res().app_version());
+        if (name.size() > kMaxNameLength || version.size() > kMaxNameLength)
+            qInfo("the phone's name or app version is longer than %d characters and is cut", kMaxNameLength);
+        m_deviceName = sanitizeDeviceName(name);
+        m_appVersion = sanitizeAppVersion(version);
+        qInfo().noquote() << "device:" << LogFile::escapedPeerText(m_deviceName)
+                          << "app version:" << LogFile::escapedPeerText(m_appVersion);
         emit changeDeviceName(m_deviceName, m_appVersion);
-        emit logMessage(QObject::tr("connect successful"));
+        status(QObject::tr("connect successful"));
         break;
+    }
     case LinkRequests::CatchScreenRes: {
         const auto& file = message.device_screen_res().catch_screen();
         onScreenChunk(file.size(), QByteArray(file.file_bytes().data(), int(file.file_bytes().size())));
@@ -521,26 +663,35 @@ bool ManageSocket::readUnit(const QByteArray& payload)
 
 void ManageSocket::onLogText(const QString& text)
 {
-    m_logQueue.append(formatLogLine(text));
-    // The next batch takes the oldest 1000 lines and, when more than 10,000
-    // follow, keeps only the newest 2000 of them.  Cutting that middle part
-    // here already (and remembering it for the tick) gives the same result
-    // while bounding the queue between two ticks.
-    if (m_logQueue.size() > kMaxBatch + kBacklogLimit + kBacklogKeep) {
-        m_logQueue.erase(m_logQueue.begin() + kMaxBatch, m_logQueue.end() - kBacklogKeep);
+    LogEntry entry{formatLogLine(text), 0};
+    m_logQueueBytes += entry.bytes();
+    m_logQueue.append(entry);
+    // The next batch takes the oldest lines and, when far more follow, keeps
+    // only the newest.  Cutting that middle part here already gives the
+    // same result while bounding the queue between two ticks.
+    if (m_logQueue.size() > kMaxBatch + kBacklogLimit + kBacklogKeep
+        || m_logQueueBytes > kMaxBatchBytes + kBacklogBytes + kBacklogKeepBytes) {
+        int head = 0;
+        qint64 headBytes = 0;
+        while (head < m_logQueue.size() && head < kMaxBatch
+               && headBytes + m_logQueue.at(head).bytes() <= kMaxBatchBytes) {
+            headBytes += m_logQueue.at(head).bytes();
+            ++head;
+        }
+        cutLogBacklog(head, kBacklogKeep, kBacklogKeepBytes);
         m_logBacklogCut = true;
     }
 }
 
 void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
 {
-    qDebug() << "receive catch screen res";
+    qDebug("receive catch screen res");
     if (size == 0 || size > kMaxScreenshot) {
         m_screen.clear();
         if (!m_refusingScreen) {
             // Report a refused picture once, not once per chunk.
             m_refusingScreen = true;
-            qCritical() << "catch screen size refused:" << size;
+            qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
             emit getCatchScreen(QString());
         }
         return;
@@ -549,11 +700,11 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
     m_screen.append(bytes);
     const quint64 have = quint64(m_screen.size());
     if (have == size) {
-        qInfo() << "receive catch screen res finish";
+        qInfo("receive catch screen res finish");
         emit getCatchScreen(saveScreenshot());
         m_screen.clear();
     } else if (have > size) {
-        qCritical() << "receive catch screen size to big";
+        qCritical("receive catch screen size to big");
         m_screen = bytes;
     }
 }
@@ -562,7 +713,7 @@ QString ManageSocket::saveScreenshot()
 {
     const QString folder = screenshotPath();
     if (folder.isEmpty()) {
-        qCritical() << "no screenshot folder set";
+        qCritical("no screenshot folder set");
         return QString();
     }
     QDir().mkpath(folder);
@@ -578,20 +729,20 @@ QString ManageSocket::saveScreenshot()
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
                 continue;
-            qCritical() << QStringLiteral("open file(%1) failed!").arg(path);
+            qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(path);
             return QString();
         }
         const bool ok = file.write(m_screen) == m_screen.size();
         file.close();
         if (!ok) {
             file.remove();
-            qCritical() << QStringLiteral("write file(%1) failed!").arg(path);
+            qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(path);
             return QString();
         }
-        qDebug() << QStringLiteral("save file(%1) successed!").arg(path);
+        qDebug().noquote() << QStringLiteral("save file(%1) successed!").arg(path);
         return path;
     }
-    qCritical() << "no free screenshot name in" << folder;
+    qCritical().noquote() << "no free screenshot name in" << folder;
     return QString();
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "device/framecutter.h"
 
@@ -22,10 +23,12 @@ extern QTextCodec* g_text_code;
 
 // Flags that another thread sets while the link's thread may be busy in a
 // blocking wait; shared so that setting them never touches the link object.
+// Every wait of the link looks at them between short slices.
 struct LinkFlags
 {
     std::atomic<bool> paused{false};       // silence the link until the next TCP connection
     std::atomic<bool> stopConnect{false};  // give up the pending connection attempt
+    std::atomic<bool> ending{false};       // the link's thread is asked to end
 };
 
 class ManageSocket : public QObject
@@ -39,9 +42,20 @@ public:
     static constexpr int kWriteWaitMs = 30000;
     static constexpr int kHeartbeatMs = 10000;
     static constexpr int kLogBatchMs = 600;
-    static constexpr int kMaxBatch = 1000;
-    static constexpr int kBacklogLimit = 10000;  // queued beyond a batch before the cut
-    static constexpr int kBacklogKeep = 2000;    // newest lines kept by the cut
+    // Bounds on what the phone sends, in lines and in bytes (the bytes of
+    // queued lines count as UTF-16, as they are held).
+    static constexpr int kMaxLogLineBytes = 4096;     // longer log texts are cut (UTF-8 bytes)
+    static constexpr int kMaxBatch = 1000;            // lines per batch to the pane
+    static constexpr qint64 kMaxBatchBytes = 256 * 1024;
+    static constexpr int kBacklogLimit = 10000;       // queued beyond a batch before the cut
+    static constexpr qint64 kBacklogBytes = 8 * 1024 * 1024;
+    static constexpr int kBacklogKeep = 2000;         // newest lines kept by the cut
+    static constexpr qint64 kBacklogKeepBytes = 2 * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;  // socket bytes read ahead of the cutter
+    static constexpr int kMaxNameLength = 64;         // device name and app version, in characters
+    // Bytes handed to the socket ahead of what the kernel has taken during
+    // an upload; more chunks wait.
+    static constexpr qint64 kUploadWindow = 32 * kChunkSize;
     static constexpr quint64 kMaxScreenshot = 64ull * 1024 * 1024;
 
     explicit ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags = {});
@@ -49,7 +63,9 @@ public:
 
     bool connectHost(const QString& ip, quint16 port, bool reportFailure);
     void getDeviceName();
-    // Uploads a package file; false when the file cannot be opened.
+    // Uploads a package file; true when every chunk went out.  False when
+    // the file cannot be opened, the link is paused or its thread ends, or
+    // the phone takes no data for the write bound.
     bool runScript(const QString& path);
     void stopRun();
     void catchScreen(int orientation);
@@ -73,8 +89,15 @@ public:
     // The line that a log text from the phone becomes in the output pane.
     static QString formatLogLine(const QString& text);
     // A device name from the phone as it may be stored: ';' and ':' (the
-    // separators of the saved-device list) and control characters become '_'.
+    // separators of the saved-device list) and control characters become
+    // '_'; at most kMaxNameLength characters.
     static QString sanitizeDeviceName(const QString& name);
+    // The app version as it is passed on: control characters become '_';
+    // at most kMaxNameLength characters.
+    static QString sanitizeAppVersion(const QString& version);
+    // A log text of the phone (UTF-8) as the line it becomes: cut after
+    // kMaxLogLineBytes bytes, with a note of how much was left out.
+    static QString logTextOf(const std::string& text);
 
     // The computer's address on the link when the phone first answered.
     QString localAddress() const { return m_localAddress; }
@@ -96,11 +119,29 @@ private slots:
     void showLogTimeout();
 
 private:
+    struct LogEntry
+    {
+        QString line;     // empty for the note of a gap
+        int dropped = 0;  // lines left out at this place
+        qint64 bytes() const { return line.size() * 2; }
+    };
+    enum class Abandon { ConnectRequest, Reconnect };
+
     bool sendFrame(const QByteArray& message, bool needConnected);
-    bool openConnection(int ms);
-    bool waitWritten(int ms, bool stopWhenPaused);
+    bool openConnection(int ms, Abandon abandon);
+    bool abandoned(Abandon abandon) const;
+    // Waits until at most `left` bytes are still to be written; false when
+    // the link is paused or ending, the connection is gone or ms pass.
+    bool waitWritten(int ms, qint64 left = 0);
+    bool interrupted() const;
     bool readUnit(const QByteArray& payload);
     void onLogText(const QString& text);
+    // A status line: after the script's lines that came before it.
+    void status(const QString& text);
+    // Leaves out the entries from head up to the newest that stay; returns
+    // the index of the note that marks the gap, or -1 when nothing went.
+    int cutLogBacklog(int head, int keep, qint64 keepBytes);
+    static QString droppedNote(int count);
     void onScreenChunk(quint64 size, const QByteArray& bytes);
     QString saveScreenshot();
     void recordLocalAddress();
@@ -118,8 +159,11 @@ private:
     QString m_localAddress;
     bool m_closed = false;
     int m_missedHeartbeats = 0;
-    QStringList m_logQueue;
-    bool m_logBacklogCut = false;  // the queue was cut since the last batch
+    QList<LogEntry> m_logQueue;
+    qint64 m_logQueueBytes = 0;
+    bool m_logBacklogCut = false;  // cut between two batches: the next batch cuts again
+    bool m_toldDrop = false;  // the log file has heard of left-out lines on this connection
+    bool m_toldCut = false;   // ... and of cut lines
     QTimer* m_heartbeatTimer = nullptr;
     QTimer* m_logTimer = nullptr;
 };

@@ -1,22 +1,37 @@
 #pragma once
 // The device-link worker: owns the phone link (ManageSocket) on a thread of
 // its own, connects (with the emulator fallback for 127.0.0.1), packages and
-// sends the current project, stops it, asks for screenshots, sends the
-// debugger's packages and relays the link's signals.
+// sends a project, stops it, asks for screenshots, sends the debugger's
+// packages and relays the link's signals.
+//
+// Everything a job needs travels by value in its request: the worker never
+// holds a pointer into an object of the GUI thread, and it never waits for
+// the GUI thread.  The GUI thread never waits for the worker either: every
+// command arrives queued, and Stop(), StopConnect() and requestStop() only
+// set flags that the link reads between its steps.
 
-#include <QList>
+#include <QMetaType>
 #include <QString>
-#include <QStringList>
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "shell/actionthread.h"
 
-class ManageProject;
 class ManageSocket;
-class RunScriptWindow;
 struct LinkFlags;
+
+// One job: package the project of projectFile (its files as they are on
+// disk; the window has saved its documents, or built the preview project,
+// before it asks) and send it to the phone.
+struct RunRequest
+{
+    ActionType type = RunScript;
+    QString projectFile;
+
+    // The package file: beside the project file, named after it, ".qmr".
+    QString packagePath() const;
+};
+Q_DECLARE_METATYPE(RunRequest)
 
 class RunScriptAction : public ActionThread::Action
 {
@@ -25,22 +40,15 @@ public:
     RunScriptAction();
     ~RunScriptAction() override;
 
-    // The job, written by the GUI thread right before it emits runScript().
-    void setProject(ManageProject* project) { m_project = project; }
-    ManageProject* project() const { return m_project; }
-    void setWindow(RunScriptWindow* window) { m_window = window; }
-    RunScriptWindow* window() const { return m_window; }
-    void setActionType(ActionType type) { m_actionType = type; }
-    ActionType actionType() const { return m_actionType; }
-
-    // GUI thread: silences the link (an upload ends after its current frame).
+    // GUI thread: silences the link (an upload ends after its current frame,
+    // waits and reconnects give up) until the next TCP connection.
     void Stop();
     // GUI thread: breaks off a connect request and the emulator fallback.
     void StopConnect();
-    // Any thread (the owner's cooperative stop): ends the link's waits and
-    // abandons a pending call into the window.
+    // Any thread (the owner's cooperative stop): ends the link's waits.
     void requestStop() override;
 
+    // The link (tests look at it from their own thread).
     ManageSocket* link() const { return m_link; }
     bool quitOnDisconnect() const { return m_quitOnDisconnect; }
 
@@ -59,35 +67,16 @@ public slots:
     void OnConnectSocket(QString ip, quint16 port, bool report);
     void OnDisConnectLink(bool quit);
     void OnStopRun();
-    void OnRunScript();
+    void OnRunScript(RunRequest request);
     void OnScreenshot(int orientation);
     void OnConnected(bool connected);
     void OnFinish() override;
     void OnSendScript(QString path, bool* ok);
 
 private:
-    struct WindowCall;
+    void RunProject(const RunRequest& request);
 
-    void RunProject();
-    // Runs fn with the window in the GUI thread and waits for it.  While it
-    // waits the worker still serves stop, drop and the debugger's uploads
-    // (the GUI thread may be blocked delivering one of them); other commands
-    // are kept for afterwards.  False when the wait was abandoned (the
-    // thread is ending); abandoned then runs in the GUI thread after fn if fn
-    // had already begun.
-    bool callInWindow(const std::function<void(RunScriptWindow*)>& fn,
-                      const std::function<void()>& abandoned = {});
-    bool deferWhileWaiting(std::function<void()> command);
-
-    ManageProject* m_project = nullptr;
-    ManageSocket* m_link = nullptr;
-    RunScriptWindow* m_window = nullptr;
-    ActionType m_actionType = RunScript;
-    bool m_quitOnDisconnect = true;
-
+    std::atomic<ManageSocket*> m_link{nullptr};
+    std::atomic<bool> m_quitOnDisconnect{true};
     std::shared_ptr<LinkFlags> m_flags;
-    std::shared_ptr<std::atomic<bool>> m_windowCallsCancelled;
-    bool m_waitingForWindow = false;
-    bool m_windowCallAbandoned = false;
-    QList<std::function<void()>> m_deferred;
 };

@@ -1,5 +1,6 @@
 #include "device/vmconnecthelper.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -7,6 +8,7 @@
 #include <QTextCodec>
 #include <QtDebug>
 
+#include "shell/logfile.h"
 #include "shell/seams.h"
 
 std::atomic<bool> VMConnectHelper::sStopConnect{false};
@@ -38,9 +40,16 @@ bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QS
         adb.start(program, args, QIODevice::ReadWrite);
         if (adb.waitForStarted(kCommandMs)) {
             ran = true;
-            if (!adb.waitForFinished(kCommandMs)) {
-                adb.kill();
-                adb.waitForFinished(1000);
+            // Waited for in short slices, so that a stop request (the dialog
+            // closed, the program ends) does not wait for adb's own end.
+            QElapsedTimer clock;
+            clock.start();
+            while (!adb.waitForFinished(50)) {
+                if (sStopConnect || clock.elapsed() >= kCommandMs || adb.state() == QProcess::NotRunning) {
+                    adb.kill();
+                    adb.waitForFinished(1000);
+                    break;
+                }
             }
             QTextCodec* codec = QTextCodec::codecForLocale();
             error = codec->toUnicode(adb.readAllStandardError());
@@ -49,11 +58,11 @@ bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QS
     }
     if (!ran) {
         m_adbFailed = true;
-        qCritical() << "cannot run" << program;
+        qCritical().noquote() << "cannot run" << program;
     }
-    qInfo().noquote() << "cmd:" + args.join(QLatin1Char(' '));
-    qInfo().noquote() << "cmd err:" + error;
-    qInfo().noquote() << "cmd output:" + output;
+    qInfo().noquote() << "cmd:" + LogFile::escapedPeerText(args.join(QLatin1Char(' ')));
+    qInfo().noquote() << "cmd err:" + LogFile::escapedPeerText(error);
+    qInfo().noquote() << "cmd output:" + LogFile::escapedPeerText(output);
     return ran;
 }
 
@@ -65,9 +74,9 @@ bool VMConnectHelper::StartAdbServer()
     static const QRegularExpression noAck(
         QStringLiteral("(adb|ADB)\\s+server\\s+didn't\\s+(ack|ACK)\\s+\\*\\s+failed\\s+to\\s+start\\s+daemon\\s+\\*"));
     if (outOfDate.match(output).hasMatch() && noAck.match(error).hasMatch()) {
-        qInfo() << "now try to kill the adb process";
+        qInfo("now try to kill the adb process");
         if (!ProcessHacker::KillProcessByPort(kAdbServerPort)) {
-            qInfo() << "kill the adb process fail";
+            qInfo("kill the adb process fail");
             return false;
         }
     }
@@ -90,14 +99,36 @@ QString VMConnectHelper::ExcAdbDevicesCmd()
     // The first line is adb's heading; an empty line ends the list.
     for (int i = 1; i < lines.size(); ++i) {
         const QString serial = lines.at(i).split(QLatin1Char('\t'), Qt::KeepEmptyParts).first();
-        if (!serial.startsWith(QLatin1String("127.0.0.1")))
-            return serial;
+        if (serial.startsWith(QLatin1String("127.0.0.1")))
+            continue;
+        if (!isSafeArgument(serial)) {
+            // An empty line ends the list; anything adb could take for an
+            // option is no device.
+            if (!serial.isEmpty())
+                qCritical().noquote() << "adb listed a device adb cannot be given:"
+                                      << LogFile::escapedPeerText(serial);
+            return QString();
+        }
+        return serial;
     }
     return QString();
 }
 
+bool VMConnectHelper::isSafeArgument(const QString& value)
+{
+    if (value.isEmpty() || value.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 int VMConnectHelper::ExcAdbForward(const QString& serial, quint16 localPort, quint16 remotePort)
 {
+    if (!isSafeArgument(serial))
+        return ForwardError;
     QString output, error;
     ExecuteAdbCmd({QStringLiteral("-s"), serial, QStringLiteral("forward"),
                    QStringLiteral("tcp:%1").arg(localPort), QStringLiteral("tcp:%1").arg(remotePort)},
@@ -109,6 +140,8 @@ int VMConnectHelper::ExcAdbForward(const QString& serial, quint16 localPort, qui
 
 bool VMConnectHelper::ExcAdbConnect(const QString& address)
 {
+    if (!isSafeArgument(address))
+        return false;
     QString output, error;
     ExecuteAdbCmd({QStringLiteral("connect"), address}, output, error);
     return !output.contains(QLatin1String("unable to connect to"));
@@ -116,6 +149,8 @@ bool VMConnectHelper::ExcAdbConnect(const QString& address)
 
 bool VMConnectHelper::ExcAdbTcpipCmd(const QString& serial)
 {
+    if (!isSafeArgument(serial))
+        return false;
     QString output, error;
     ExecuteAdbCmd({QStringLiteral("-s"), serial, QStringLiteral("tcpip"), QString::number(kTcpipPort)}, output, error);
     return error.isEmpty();
@@ -155,7 +190,12 @@ bool VMConnectHelper::ConnectVM()
             int lastForward = Forwarded;
             for (const QString& key : keys) {
                 const QString address = config.value(key).toString();
-                qInfo().noquote() << "try to connect vm " + key;
+                qInfo().noquote() << "try to connect vm " + LogFile::escapedPeerText(key);
+                if (!address.isEmpty() && !isSafeArgument(address)) {
+                    qCritical().noquote() << "config.ini: the emulator address of" << LogFile::escapedPeerText(key)
+                                          << "is refused:" << LogFile::escapedPeerText(address);
+                    continue;
+                }
                 if (address.isEmpty() || sStopConnect || !ExcAdbConnect(address))
                     continue;
                 if (!sStopConnect) {

@@ -46,6 +46,11 @@ public:
     bool ExcAdbConnect(const QString& address);
     bool ExcAdbTcpipCmd(const QString& serial);
 
+    // Whether a device serial or an emulator address may be handed to adb:
+    // not empty, no leading '-' (adb would read an option), no control
+    // characters.
+    static bool isSafeArgument(const QString& value);
+
     // "adb/adb" in the program folder.
     static QString adbProgram();
     // Whether adb could not be run at some step of this helper.

@@ -1,6 +1,8 @@
 #include "shell/actionthread.h"
 
 #include <QDebug>
+#include <QSet>
+#include <mutex>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -10,16 +12,72 @@ void registerActionType()
     qRegisterMetaType<ActionType>("ActionType");
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 MenuActionThread::MenuActionThread()
     : QThread(nullptr)
 {
     QThread::setTerminationEnabled(true);
 }
 
+void MenuActionThread::announceEnd()
+{
+    // The thread sanitizer cannot see Qt's own signal that a thread has
+    // ended; what the thread did before is handed to whoever waited for it.
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(this);
+#endif
+}
+
+void MenuActionThread::takeEnd()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(this);
+#endif
+}
+
 namespace ActionThread {
+
+namespace {
+std::mutex g_leftLock;
+QSet<QThread*> g_left;
+
+void markLeftRunning(QThread* thread)
+{
+    {
+        std::lock_guard<std::mutex> locker(g_leftLock);
+        if (g_left.contains(thread))
+            return;
+        g_left.insert(thread);
+    }
+    // finished() comes from the thread itself as it ends.
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        std::lock_guard<std::mutex> locker(g_leftLock);
+        g_left.remove(thread);
+    }, Qt::DirectConnection);
+    // It may have ended between the last look and the connection.
+    if (thread->isFinished()) {
+        std::lock_guard<std::mutex> locker(g_leftLock);
+        g_left.remove(thread);
+    }
+}
+} // namespace
+
+int leftRunning()
+{
+    std::lock_guard<std::mutex> locker(g_leftLock);
+    return g_left.size();
+}
 
 void start(QThread* thread, Action* worker)
 {
+    // Connected after the owner's clean-up, so it comes last at the end.
+    if (auto* menuThread = qobject_cast<MenuActionThread*>(thread))
+        QObject::connect(menuThread, &QThread::finished, menuThread, &MenuActionThread::announceEnd,
+                         Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     if (worker->thread() != thread)
         worker->moveToThread(thread);
     worker->clearStopRequest();
@@ -30,10 +88,14 @@ bool stop(QThread* thread, Action* worker, int timeoutMs)
 {
     if (worker)
         worker->requestStop();
+    auto* menuThread = qobject_cast<MenuActionThread*>(thread);
     // Not started, or really ended (isRunning() is already false while the
     // clean-up after the event loop still runs).
-    if (!thread || thread->wait(0))
+    if (!thread || thread->wait(0)) {
+        if (menuThread)
+            menuThread->takeEnd();
         return true;
+    }
     thread->quit();
     if (thread == QThread::currentThread()) {
         qCritical("a worker thread cannot wait for its own end");
@@ -56,9 +118,13 @@ bool stop(QThread* thread, Action* worker, int timeoutMs)
         poll.start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (thread->wait(0))
+    if (thread->wait(0)) {
+        if (menuThread)
+            menuThread->takeEnd();
         return true;
+    }
     qCritical("a worker thread did not stop within %d ms; it is left running", timeoutMs);
+    markLeftRunning(thread);
     return false;
 }
 

@@ -69,6 +69,11 @@ void start(QThread* thread, Action* worker);
 // worker still sends are delivered while it waits.
 bool stop(QThread* thread, Action* worker, int timeoutMs);
 
+// How many threads a stop gave up on are still running.  While one runs,
+// nothing it may use (the protobuf library, the application object) may be
+// torn down: the program then ends without tearing down at all.
+int leftRunning();
+
 } // namespace ActionThread
 
 class MenuActionThread : public QThread
@@ -76,4 +81,9 @@ class MenuActionThread : public QThread
     Q_OBJECT
 public:
     MenuActionThread();
+
+    // For the thread sanitizer: the end of the thread (its last step) and
+    // the owner's taking of it (after a successful wait); nothing otherwise.
+    void announceEnd();
+    void takeEnd();
 };

@@ -32,6 +32,11 @@ QString filePath(const QDate& date);
 // Whether a file name is one of the day files (and so may be pruned).
 bool isDayFileName(const QString& name);
 
+// Text from outside the program (the phone, adb) made fit for one log line:
+// line breaks, tabs and other control characters are written as escapes
+// ("\n", "\r", "\t", "\u001b"), a backslash as "\\".
+QString escapedPeerText(const QString& text);
+
 // Forgets the minimum level so the next message reads the settings again.
 void resetMinimumLevel();
 

@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <QtConcurrent>
 #include <google/protobuf/stubs/common.h>
+#include <cstdlib>
 #include <memory>
 
 #include "resources/resources.h"
+#include "shell/actionthread.h"
 #include "shell/language.h"
 #include "shell/logfile.h"
 #include "shell/mytotalwindow.h"
@@ -44,9 +46,17 @@ int main(int argc, char* argv[])
 
     // The window ends every worker thread before the protobuf library goes.
     window.reset();
-    google::protobuf::ShutdownProtobufLibrary();
+    const bool workersLeft = ActionThread::leftRunning() > 0;
+    if (!workersLeft)
+        google::protobuf::ShutdownProtobufLibrary();
     // A restart (language change, unreadable phone data) starts the new copy
     // only now that this one's window and workers are gone.
     Restart::launchIfRequested();
+    if (workersLeft) {
+        // A worker that did not end may still use the protobuf library or
+        // the application object: nothing global is torn down under it.
+        qCritical("ending with worker threads still running; nothing is torn down");
+        std::quick_exit(result);
+    }
     return result;
 }

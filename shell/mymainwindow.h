@@ -21,7 +21,6 @@
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
-#include "device/runscriptwindow.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
@@ -70,7 +69,7 @@ struct lua_State;
 template <typename T>
 class QFutureWatcher;
 
-class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow, public DebugScriptWindow
+class MyMainWindow : public QFrame, public BackupWindow, public DebugScriptWindow
 {
     Q_OBJECT
 public:
@@ -118,8 +117,10 @@ public:
 
     // --- projects and backup
     ManageProject* getCurrentProject(bool showMessage);
-    void saveProjectModifiedFiles(ManageProject* project) override;
-    bool CreateTempProjiect(ManageProject*& project) override;
+    void saveProjectModifiedFiles(ManageProject* project);
+    // Builds the UI-preview project from the current one; on success
+    // replaces project by it (the caller owns it) and returns true.
+    bool CreateTempProjiect(ManageProject*& project);
     void saveDebugProjectFiles(const QString& projectFile) override;
     void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
@@ -183,7 +184,7 @@ signals:
     void updateTabName(int index);
     void disConnectLink(bool quitThread);
     void stopRun();
-    void runScript();
+    void runScript(RunRequest request);
     void debugScript();
     void debugContinue();
     void delAllBreakPoints();
@@ -408,6 +409,8 @@ private:
     bool m_debugRunPending = false;
     // A run or preview waits for the phone to end the job it stopped.
     bool m_stopPause = false;
+    // A job went to the worker and has not ended yet.
+    bool m_jobPending = false;
     // How long a press of the device-link button waits for a link thread
     // without a device to end.
     static constexpr int kLinkThreadEndMs = 20;

@@ -68,10 +68,23 @@ void MyMainWindow::showRunTip(const QString& text)
 
 void MyMainWindow::startJob(ActionType type, ManageProject* project)
 {
-    m_runScriptAction->setWindow(this);
-    m_runScriptAction->setProject(project);
-    m_runScriptAction->setActionType(type);
-    emit runScript();
+    // What the worker needs goes with the request, by value: the documents
+    // are saved (or the preview project is built) here, in the GUI thread,
+    // and the worker packages what lies on disk.
+    RunRequest request;
+    request.type = type;
+    if (type == ActionType::PreviewUi) {
+        ManageProject* preview = project;
+        if (!CreateTempProjiect(preview))
+            return;
+        request.projectFile = preview->getProjectFileName();
+        delete preview;
+    } else {
+        saveProjectModifiedFiles(project);
+        request.projectFile = project->getProjectFileName();
+    }
+    m_jobPending = true;
+    emit runScript(request);
 }
 
 void MyMainWindow::afterStopPause(const std::function<void()>& next)
@@ -87,7 +100,7 @@ void MyMainWindow::afterStopPause(const std::function<void()>& next)
 
 void MyMainWindow::run()
 {
-    if (m_stopPause)
+    if (m_stopPause || m_jobPending)
         return;
     if (m_lastRun.isValid() && m_lastRun.elapsed() < 1000) {
         showRunTip(QObject::tr("Operating too fast"));
@@ -148,7 +161,9 @@ void MyMainWindow::stop()
 
 void MyMainWindow::PreviewUi()
 {
-    if (m_stopPause)
+    // A job on its way is not overtaken: the preview folder it packages
+    // must not be rebuilt under it.
+    if (m_stopPause || m_jobPending)
         return;
     if (m_previewing) {
         stop();
@@ -320,6 +335,7 @@ void MyMainWindow::isConnected(bool is_connected)
     m_stopTimer->stop();
     resetRunControls();
     m_linked = false;
+    m_jobPending = false;
     if (m_pictureEdit)
         m_pictureEdit->SetIsConnected(false);
     if (m_debugging)
@@ -370,6 +386,8 @@ void MyMainWindow::startAction(ActionType type, QString msg)
 void MyMainWindow::finishAction(ActionType type, QString msg)
 {
     const bool success = msg == QLatin1String("success");
+    if (type == ActionType::RunScript || type == ActionType::PreviewUi)
+        m_jobPending = false;
     switch (type) {
     case ActionType::RunScript:
         m_running = success;

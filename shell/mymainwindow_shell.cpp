@@ -604,10 +604,12 @@ void MyMainWindow::connectSlot()
             Qt::QueuedConnection);
     connect(m_runScriptAction, SIGNAL(doingAction(ActionType, QString)), this, SLOT(doingAction(ActionType, QString)),
             Qt::QueuedConnection);
-    connect(this, SIGNAL(disConnectLink(bool)), m_runScriptAction, SLOT(OnDisConnectLink(bool)),
-            Qt::BlockingQueuedConnection);
-    connect(this, SIGNAL(stopRun()), m_runScriptAction, SLOT(OnStopRun()), Qt::BlockingQueuedConnection);
-    connect(this, SIGNAL(runScript()), m_runScriptAction, SLOT(OnRunScript()));
+    // The window never waits for the link: every command is queued, and the
+    // worker reads Stop()'s flag between the steps of a long upload.
+    connect(this, &MyMainWindow::disConnectLink, m_runScriptAction, &RunScriptAction::OnDisConnectLink,
+            Qt::QueuedConnection);
+    connect(this, &MyMainWindow::stopRun, m_runScriptAction, &RunScriptAction::OnStopRun, Qt::QueuedConnection);
+    connect(this, &MyMainWindow::runScript, m_runScriptAction, &RunScriptAction::OnRunScript, Qt::QueuedConnection);
 
     // Debugger worker, debug tool bar, call stack and variables.
     connectDebugger();
@@ -618,6 +620,7 @@ void MyMainWindow::connectSlot()
     // A link thread that ended without reporting the loss (it was ended
     // while its phone was answering) leaves no device behind.
     connect(m_runScriptThread, &QThread::finished, this, [this] {
+        m_jobPending = false;
         if (m_linked && !m_quitting)
             isConnected(false);
     });

@@ -1,6 +1,6 @@
 // A 100 MB package sent to the phone stand-in over loopback, against a plain
 // loopback TCP transfer of the same bytes in the same run.
-//   bench device_upload: <ratio>x vs plain loopback TCP (target >= 0.5)
+//   bench device_upload: <ratio>x vs plain loopback TCP (target >= 0.8)
 // ratio = plain time / link time (the link's share of plain throughput).
 
 #include <QCoreApplication>
@@ -150,6 +150,6 @@ int main(int argc, char* argv[])
     const double plain = plainRuns[plainRuns.size() / 2];
     const double ours = linkRuns[linkRuns.size() / 2];
     std::fprintf(stderr, "device_upload: plain %.3f s, link %.3f s for %lld bytes\n", plain, ours, kSize);
-    std::printf("bench device_upload: %.2fx vs plain loopback TCP (target >= 0.5)\n", plain / ours);
+    std::printf("bench device_upload: %.2fx vs plain loopback TCP (target >= 0.8)\n", plain / ours);
     return 0;
 }

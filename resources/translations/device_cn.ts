@@ -75,6 +75,14 @@
         <source>please input right ip first</source>
         <translation>请先输入正确的 IP</translation>
     </message>
+    <message>
+        <source>(%1 more bytes left out)</source>
+        <translation>（另有 %1 字节未显示）</translation>
+    </message>
+    <message>
+        <source>%1 log lines left out: the phone sent them faster than they can be shown</source>
+        <translation>%1 行日志未显示：手机发送得比显示得更快</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -75,6 +75,14 @@
         <source>please input right ip first</source>
         <translation>please input right ip first</translation>
     </message>
+    <message>
+        <source>(%1 more bytes left out)</source>
+        <translation>(%1 more bytes left out)</translation>
+    </message>
+    <message>
+        <source>%1 log lines left out: the phone sent them faster than they can be shown</source>
+        <translation>%1 log lines left out: the phone sent them faster than they can be shown</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -45,6 +45,15 @@ inline VornProto::VornScriptIDEProto parse(const QByteArray& frame)
     return m;
 }
 
+// Bytes that do not compress (a package that holds them stays large).
+inline QByteArray noise(int size, quint32 seed = 12345)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char((seed = seed * 1103515245u + 12345u) >> 24);
+    return bytes;
+}
+
 // A loopback port on which nothing listens.
 inline quint16 closedPort(const QString& address = QStringLiteral("127.0.0.1"))
 {
@@ -74,15 +83,18 @@ struct HangingListener
     int fd = -1;
     std::vector<int> fill;
     quint16 port = 0;
+    bool bound = false;
 
-    explicit HangingListener(const QString& address = QStringLiteral("127.0.0.1"))
+    explicit HangingListener(const QString& address = QStringLiteral("127.0.0.1"), quint16 onPort = 0)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        a.sin_port = htons(onPort);
         a.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 0);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 0) == 0;
         socklen_t len = sizeof a;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);

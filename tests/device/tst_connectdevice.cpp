@@ -266,11 +266,12 @@ private slots:
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
         confine(dialog);
         QSignalSpy offers(&dialog, &ConnectDevice::addIp);
-        QSignalSpy names(&worker.action, &RunScriptAction::changeDeviceName);
+        int names = 0;  // recorded in this thread (a spy would record in the worker's)
+        connect(&worker.action, &RunScriptAction::changeDeviceName, this, [&] { ++names; });
         dialog.ShowToConnectIp("127.0.0.63", host->tcpPort(), false);
         QVERIFY(dialog.connectSucceeded());
         QVERIFY(!dialog.searchThread()->isRunning());  // no search for a direct connect
-        QTRY_COMPARE(names.size(), 1);
+        QTRY_COMPARE(names, 1);
         QCOMPARE(offers.size(), 0);
     }
 
@@ -281,7 +282,8 @@ private slots:
         confine(dialog);
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
-        QSignalSpy results(&worker.action, &RunScriptAction::connectResult);
+        QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
+        connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
         const quint16 port = StandIn::closedPort("127.0.0.64");
         QTimer::singleShot(0, &dialog, [&] {
             dialog.OnManualConnect();
@@ -321,7 +323,8 @@ private slots:
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
         confine(dialog);
         MessageBoxScript boxes;  // nothing may be shown
-        QSignalSpy results(&worker.action, &RunScriptAction::connectResult);
+        QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
+        connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
         QTimer::singleShot(200, &dialog, [&] {
             if (how == "escape")
                 QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -336,7 +339,7 @@ private slots:
         QVERIFY(!dialog.connectSucceeded());
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 4000);
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(results.at(0).at(0).toBool(), false);
+        QCOMPARE(results.at(0), false);
         QTest::qWait(50);
         QCOMPARE(boxes.calls().size(), 0);
         QCOMPARE(boxes.unexpected(), 0);

@@ -11,6 +11,7 @@
 #include "tests/device/standinfixture.h"
 
 using DeviceMap = QMap<QString, QString>;
+Q_DECLARE_METATYPE(QList<DevicesSearcher::Interface>)
 
 namespace {
 
@@ -257,30 +258,89 @@ private slots:
         QVERIFY(silent->probes() >= 1);
     }
 
+    // Probes go out, nobody answers: the map stays empty.
     void noAnswersGiveAnEmptyMap()
     {
         Seams::setInterval("DevicesSearcher.finish", 150);
         Seams::setInterval("DevicesSearcher.resend", 50);
+        Phones phones;
+        StandInHost* silent = phones.add("127.0.0.26", "Mute");
+        silent->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+        QSettings().setValue("TOTAL/IPS", "Mute:127.0.0.26:12121;Gone:127.0.0.27");
         ProbeLog log;
         DevicesSearcher searcher(nullptr);
         searcher.setMulticastGroup(QHostAddress());
         searcher.setNeighbourTable("/nonexistent/arp");
+        searcher.setProbePort(phones.port);
         searcher.setProbeSender(log.sender());
         QSignalSpy done(&searcher, &DevicesSearcher::FinishSearch);
         searcher.BegineSearch();
         QVERIFY(done.wait(5000));
+        QVERIFY(log.addresses().contains("127.0.0.26"));
+        QVERIFY(log.addresses().contains("127.0.0.27"));
+        QTRY_VERIFY(silent->probes() >= 1);
         QCOMPARE(done.at(0).at(0).value<DeviceMap>(), DeviceMap());
-        QVERIFY(log.targets.isEmpty());
+        QSettings().remove("TOTAL/IPS");
     }
 
-    void ownAddressIsNoLoopback()
+    // A flood of answers keeps at most kMaxDevices of them.
+    void answersAreBounded()
     {
-        const QString ip = DevicesSearcher::GetMyIp();
-        if (!ip.isEmpty()) {
-            QHostAddress a(ip);
-            QCOMPARE(a.protocol(), QAbstractSocket::IPv4Protocol);
-            QVERIFY(!a.isLoopback());
-        }
+        Seams::setInterval("DevicesSearcher.finish", 400);
+        Seams::setInterval("DevicesSearcher.resend", 1000);
+        const int sent = DevicesSearcher::kMaxDevices + 100;
+        QUdpSocket flood;
+        QVERIFY(flood.bind(QHostAddress("127.0.0.28"), 0));
+        DevicesSearcher searcher(nullptr);
+        searcher.setMulticastGroup(QHostAddress());
+        searcher.setNeighbourTable("/nonexistent/arp");
+        QSettings().setValue("TOTAL/IPS", "Flood:127.0.0.28");
+        // The "phone" answers the probe with many devices, each on its own port.
+        searcher.setProbeSender([&flood, sent](QUdpSocket* socket, const QHostAddress& to, quint16,
+                                               const QByteArray& probe) {
+            if (to != QHostAddress("127.0.0.28"))
+                return;
+            socket->writeDatagram(probe, to, flood.localPort());  // binds the searcher's socket
+            for (int i = 1; i <= sent; ++i)
+                flood.writeDatagram(QByteArray("p:") + QByteArray::number(i), QHostAddress::LocalHost, socket->localPort());
+        });
+        QSignalSpy done(&searcher, &DevicesSearcher::FinishSearch);
+        searcher.BegineSearch();
+        QVERIFY(done.wait(5000));
+        const DeviceMap devices = done.at(0).at(0).value<DeviceMap>();
+        QCOMPARE(devices.size(), DevicesSearcher::kMaxDevices);
+        QSettings().remove("TOTAL/IPS");
+    }
+
+    void ownAddress_data()
+    {
+        using F = QNetworkInterface::InterfaceFlag;
+        const QNetworkInterface::InterfaceFlags lan = F::IsUp | F::IsRunning | F::CanBroadcast | F::CanMulticast;
+        const QHostAddress v6("fe80::1");
+        using I = DevicesSearcher::Interface;
+        QTest::addColumn<QList<DevicesSearcher::Interface>>("interfaces");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("LAN interface") << QList<I>{{lan, "AA:BB:CC:00:00:01", {v6, QHostAddress("192.168.1.5")}}}
+                                       << "192.168.1.5";
+        QTest::newRow("loopback only") << QList<I>{{lan | F::IsLoopBack, "", {QHostAddress("127.0.0.1")}}} << "";
+        QTest::newRow("down") << QList<I>{{F::CanBroadcast | F::CanMulticast, "AA:BB:CC:00:00:01",
+                                           {QHostAddress("192.168.1.5")}}} << "";
+        QTest::newRow("no multicast") << QList<I>{{F::IsUp | F::IsRunning | F::CanBroadcast, "AA:BB:CC:00:00:01",
+                                                   {QHostAddress("10.0.0.2")}}} << "";
+        QTest::newRow("host-only adapter of a virtual machine")
+            << QList<I>{{lan, "00:50:56:c0:00:08", {QHostAddress("192.168.56.1")}}} << "";
+        QTest::newRow("IPv6 only") << QList<I>{{lan, "AA:BB:CC:00:00:01", {v6}}} << "";
+        QTest::newRow("the last of several") << QList<I>{{lan, "AA:00:00:00:00:01", {QHostAddress("10.0.0.2")}},
+                                                         {lan | F::IsLoopBack, "", {QHostAddress("127.0.0.1")}},
+                                                         {lan, "AA:00:00:00:00:02", {QHostAddress("192.168.1.9")}}}
+                                             << "192.168.1.9";
+    }
+
+    void ownAddress()
+    {
+        QFETCH(QList<DevicesSearcher::Interface>, interfaces);
+        QFETCH(QString, address);
+        QCOMPARE(DevicesSearcher::ownAddressOf(interfaces), address);
     }
 };
 

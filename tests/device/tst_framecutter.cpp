@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QtTest>
 
 #include "device/framecutter.h"
@@ -17,6 +18,24 @@ QByteArray head(quint32 n)
     QByteArray h("s");
     FrameCutter::appendLittleEndian(h, n);
     return h;
+}
+// The frames of an upload of these chunks, read from a device the way the
+// link reads its package file.
+QList<QByteArray> chunkFrame(const QString& name, quint64 total, const QList<QByteArray>& chunks)
+{
+    QByteArray all;
+    for (const QByteArray& c : chunks)
+        all += c;
+    QBuffer device(&all);
+    device.open(QIODevice::ReadOnly);
+    LinkRequests::PackageChunks frames(name, total);
+    QList<QByteArray> out;
+    for (const QByteArray& c : chunks) {
+        if (!frames.readChunk(&device, c.size()))
+            break;
+        out << frames.frame();
+    }
+    return out;
 }
 } // namespace
 
@@ -40,13 +59,19 @@ private slots:
         QTest::newRow("screen capture, home at the left")
             << FrameCutter::frameToPhone(LinkRequests::catchScreen(2))
             << QByteArray::fromHex("09000000" "0800" "1015" "8a0102" "0802");
+        // Package chunks as the upload frames them.
         QTest::newRow("package chunk: ID 11, FT_QMR, total size, bytes")
-            << FrameCutter::frameToPhone(LinkRequests::scriptChunk("main", 5, "abcde"))
+            << chunkFrame("main", 5, {"abcde"}).last()
             << QByteArray::fromHex("1b000000" "0800" "1003" "2a15"
                                    "0a046d61696e"
                                    "120d" "080b" "186d" "2005" "32056162636465");
         QTest::newRow("package chunk: UTF-8 name, 64-bit size")
-            << FrameCutter::frameToPhone(LinkRequests::scriptChunk(QString::fromUtf8("\xc3\xa9"), 0x100000000ull, "x"))
+            << chunkFrame(QString::fromUtf8("\xc3\xa9"), 0x100000000ull, {"x"}).last()
+            << QByteArray::fromHex("19000000" "0800" "1003" "2a13"
+                                   "0a02c3a9"
+                                   "120d" "080b" "186d" "20" "8080808010" "3201" "78");
+        QTest::newRow("a later chunk of the same upload: its own bytes only")
+            << chunkFrame(QString::fromUtf8("\xc3\xa9"), 0x100000000ull, {"a longer first chunk", "x"}).last()
             << QByteArray::fromHex("19000000" "0800" "1003" "2a13"
                                    "0a02c3a9"
                                    "120d" "080b" "186d" "20" "8080808010" "3201" "78");

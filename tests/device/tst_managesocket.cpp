@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -109,9 +110,103 @@ private slots:
         QFETCH(bool, report);
         ManageSocket link(nullptr);
         QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QTest::ignoreMessage(QtCriticalMsg, "can not connect  the ip : 127.0.0.1");  // no quotes in the log
         QVERIFY(!link.connectHost("127.0.0.1", StandIn::closedPort(), report));
         QVERIFY(!link.isConnected());
         QCOMPARE(texts(logs), report ? QStringList{"connect failed"} : QStringList{});
+    }
+
+    // A request to give up a connect attempt that comes after the attempt
+    // (the dialog closed late) leaves the heartbeat's reconnects working.
+    void reconnectAfterAnAbandonedConnect()
+    {
+        Seams::setInterval("ManageSocket.heartbeat", 20);
+        auto host = StandIn::start(StandIn::options());
+        auto flags = std::make_shared<LinkFlags>();
+        ManageSocket link(nullptr, flags);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QVERIFY(connectTo(link, *host));
+        QTRY_VERIFY(link.isConnected());
+        flags->stopConnect = true;
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+        QTRY_VERIFY(host->connections() >= 2);
+        QCOMPARE(lost.count(), 0);
+        QVERIFY(link.isConnected());
+    }
+
+    // Every wait of the link ends soon after it is silenced or its thread
+    // is asked to end; the request comes from another thread, as the GUI's.
+    void waitsEndWhenAsked_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("upload to a phone that reads nothing, pause") << "upload" << "paused";
+        QTest::newRow("upload to a phone that reads nothing, thread ends") << "upload" << "ending";
+        QTest::newRow("stop request behind a backed-up upload, pause") << "stop" << "paused";
+        QTest::newRow("reconnect series, pause") << "reconnect" << "paused";
+        QTest::newRow("reconnect series, thread ends") << "reconnect" << "ending";
+    }
+
+    void waitsEndWhenAsked()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QString, flag);
+        Seams::setInterval("ManageSocket.reconnectWait", 3000);
+        if (wait == "reconnect")
+            Seams::setInterval("ManageSocket.heartbeat", 10);
+        auto o = StandIn::options("127.0.0.90");
+        o.tcpPort = StandIn::closedPort("127.0.0.90");
+        auto host = StandIn::start(o);
+        auto flags = std::make_shared<LinkFlags>();
+        ManageSocket link(nullptr, flags);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QVERIFY(link.connectHost("127.0.0.90", host->tcpPort(), false));
+        QTRY_VERIFY(link.isConnected());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.qmr");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(32 * 1024 * 1024, 'x'));
+        f.close();
+
+        std::unique_ptr<StandIn::HangingListener> hanging;
+        if (wait == "reconnect") {
+            // The phone's port now takes connections but never completes
+            // one: each reconnect try would wait its whole time.
+            host->call([](PhoneStandIn* s) {
+                s->stopListening();
+                s->setMisbehaviour(M::Silence);
+            });
+            hanging = std::make_unique<StandIn::HangingListener>("127.0.0.90", host->tcpPort());
+            QVERIFY(hanging->bound);
+        } else {
+            host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
+        }
+        std::atomic<bool> asked{false};
+        bool lostBeforeAsked = false;
+        connect(&link, &ManageSocket::connected, this, [&] { lostBeforeAsked = lostBeforeAsked || !asked; });
+        QElapsedTimer clock;
+        struct Joined : std::thread
+        {
+            using std::thread::thread;
+            ~Joined() { join(); }
+        } gui([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            clock.start();
+            asked = true;
+            (flag == "paused" ? flags->paused : flags->ending) = true;
+        });
+        if (wait == "upload") {
+            QVERIFY(!link.runScript(path));
+        } else if (wait == "stop") {
+            QVERIFY(!link.runScript(path));
+            link.stopRun();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(asked && lost.count() == 1, 20000);
+            QVERIFY(!lostBeforeAsked);  // the series was still trying
+        }
+        QVERIFY(asked);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void stopConnectEndsAPendingAttempt()
@@ -222,7 +317,8 @@ private slots:
                     flags->paused = true;
             });
         });
-        QVERIFY(link.runScript(path));
+        // Cut short: the upload is no success.
+        QVERIFY(!link.runScript(path));
         QVERIFY(flags->paused);
         QTest::qWait(100);
         QVERIFY2(host->count(LinkRequests::ScriptPlayReq) < allChunks,
@@ -320,41 +416,59 @@ private slots:
         QVERIFY2(QRegularExpression(pattern).match(line).hasMatch(), qPrintable(line));
     }
 
-    // Each row: lines sent before the first tick, then the sizes of the
-    // batches of the following ticks and the index of each batch's first line.
+    // Each row: lines (of a given length) sent before the first tick, then
+    // per following tick the number of script lines in its batch, the index
+    // of its first line and how many left-out lines a note at its end
+    // counts (0: no note).
     void logBatching_data()
     {
         QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("length");
         QTest::addColumn<QList<int>>("batches");
         QTest::addColumn<QList<int>>("firsts");
-        QTest::newRow("3,000 lines: three batches") << 3000 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 1000, 2000};
-        QTest::newRow("1,000 lines: one batch") << 1000 << QList<int>{1000, 0} << QList<int>{0};
-        QTest::newRow("12,000 lines: the backlog keeps the newest 2,000")
-            << 12000 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 10000, 11000};
+        QTest::addColumn<QList<int>>("notes");
+        QTest::newRow("3,000 lines: three batches")
+            << 3000 << 8 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 1000, 2000} << QList<int>{0, 0, 0};
+        QTest::newRow("1,000 lines: one batch") << 1000 << 8 << QList<int>{1000, 0} << QList<int>{0} << QList<int>{0};
+        QTest::newRow("12,000 lines: the backlog keeps the newest 2,000, the gap is noted")
+            << 12000 << 8 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 10000, 11000} << QList<int>{9000, 0, 0};
         QTest::newRow("11,000 lines: 10,000 left is no backlog yet")
-            << 11000 << QList<int>{1000, 1000} << QList<int>{0, 1000};
+            << 11000 << 8 << QList<int>{1000, 1000} << QList<int>{0, 1000} << QList<int>{0, 0};
         QTest::newRow("40,000 lines between two ticks stay bounded")
-            << 40000 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 38000, 39000};
+            << 40000 << 8 << QList<int>{1000, 1000, 1000, 0} << QList<int>{0, 38000, 39000}
+            << QList<int>{37000, 0, 0};
+        // 4,000 characters make lines of 8,024 bytes as held: 32 to a batch.
+        QTest::newRow("long lines: batches bounded in bytes")
+            << 100 << 4000 << QList<int>{32, 32, 32, 4, 0} << QList<int>{0, 32, 64, 96} << QList<int>{0, 0, 0, 0};
+        // 10 MB of lines: beyond the first batch only the newest 2 MiB (261
+        // lines) stay.
+        QTest::newRow("long lines: the backlog is bounded in bytes")
+            << 1300 << 4000 << QList<int>{32, 32} << QList<int>{0, 1300 - 261} << QList<int>{1300 - 32 - 261, 0};
     }
 
     void logBatching()
     {
         QFETCH(int, lines);
+        QFETCH(int, length);
         QFETCH(QList<int>, batches);
         QFETCH(QList<int>, firsts);
+        QFETCH(QList<int>, notes);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
         QSignalSpy batchSpy(&link, &ManageSocket::logMessages);
         QSignalSpy state(&link, &ManageSocket::stopRunning);
         QVERIFY(connectTo(link, *host));
-        host->call([lines](PhoneStandIn* s) {
+        host->call([lines, length](PhoneStandIn* s) {
             QStringList l;
-            for (int i = 0; i < lines; ++i)
-                l << QString("line %1").arg(i);
+            for (int i = 0; i < lines; ++i) {
+                QString text = QString("line %1").arg(i);
+                l << text.leftJustified(length, QLatin1Char('.'));
+            }
             s->sendLogs(l);
             s->sendStarted();  // marks the end of the lines
         });
         QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 20000);
+        const QRegularExpression note("\\] (\\d+) log lines left out: the phone sent them faster than they can be shown\\n$");
         for (int i = 0; i < batches.size(); ++i) {
             QVERIFY(QMetaObject::invokeMethod(&link, "showLogTimeout"));
             if (batches.at(i) == 0) {
@@ -362,10 +476,77 @@ private slots:
                 break;
             }
             QCOMPARE(batchSpy.count(), i + 1);
-            const QStringList batch = batchSpy.at(i).at(0).toStringList();
+            QStringList batch = batchSpy.at(i).at(0).toStringList();
+            int noted = 0;
+            const auto m = note.match(batch.last());
+            if (m.hasMatch()) {
+                noted = m.captured(1).toInt();
+                batch.removeLast();
+            }
+            QCOMPARE(noted, notes.at(i));
             QCOMPARE(batch.size(), batches.at(i));
-            QVERIFY2(batch.first().endsWith(QString("] line %1\n").arg(firsts.at(i))), qPrintable(batch.first()));
+            QVERIFY2(batch.first().contains(QString("] line %1.").arg(firsts.at(i)))
+                         || batch.first().endsWith(QString("] line %1\n").arg(firsts.at(i))),
+                     qPrintable(batch.first().left(40)));
         }
+    }
+
+    // A log text longer than the bound is cut at a character boundary with
+    // a note of the rest; names and versions are bounded and cleaned.
+    void peerTextBounds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("line");
+        const int max = ManageSocket::kMaxLogLineBytes;
+        QTest::newRow("at the bound: whole") << QByteArray(max, 'a') << QString(max, 'a');
+        QTest::newRow("one byte over") << QByteArray(max + 1, 'a')
+                                       << QString(max, 'a') + " (1 more bytes left out)";
+        // "é" is two bytes; the cut would split the one at the bound.
+        QTest::newRow("no split character")
+            << QByteArray(max - 1, 'a') + QByteArray("\xc3\xa9") + "b"
+            << QString(max - 1, 'a') + " (3 more bytes left out)";
+        QTest::newRow("16 MiB line") << QByteArray(16 * 1024 * 1024, 'z')
+                                     << QString(max, 'z') + QString(" (%1 more bytes left out)").arg(16 * 1024 * 1024 - max);
+    }
+
+    void peerTextBounds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, line);
+        QCOMPARE(ManageSocket::logTextOf(text.toStdString()), line);
+    }
+
+    void namesAreBounded()
+    {
+        QCOMPARE(ManageSocket::sanitizeDeviceName("a;b:c\n" + QString(100, 'x')), "a_b_c_" + QString(58, 'x'));
+        // A surrogate pair is not split at the bound.
+        const QString emoji = QString::fromUtf8("\xf0\x9f\x93\xb1");
+        QCOMPARE(ManageSocket::sanitizeDeviceName(QString(63, 'p') + emoji), QString(63, 'p'));
+        QCOMPARE(ManageSocket::sanitizeAppVersion("ios:2.0.6\r\n"), QString("ios:2.0.6__"));
+        QCOMPARE(ManageSocket::sanitizeAppVersion(QString(300, '9')).size(), ManageSocket::kMaxNameLength);
+    }
+
+    // Status lines come after the script's lines that arrived before them.
+    void statusAfterPendingLines()
+    {
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy batches(&link, &ManageSocket::logMessages);
+        QSignalSpy states(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        QTRY_VERIFY(texts(states).contains("connect successful"));
+        host->call([](PhoneStandIn* s) {
+            s->sendLogs({"last words", "really last"});
+            s->sendStopped();
+        });
+        QTRY_COMPARE(allLines(batches).size(), 3);
+        QVERIFY(allLines(batches).at(0).endsWith("] last words\n"));
+        QVERIFY(allLines(batches).at(1).endsWith("] really last\n"));
+        QVERIFY(allLines(batches).at(2).endsWith("] running is stoped\n"));
+        QVERIFY(!texts(states).contains("running is stoped"));
+        // With nothing pending, a status line goes out at once.
+        link.stopRun();
+        QCOMPARE(texts(states).last(), QString("send stop command..."));
     }
 
     void logTimerDeliversBatches()

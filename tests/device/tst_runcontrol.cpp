@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -310,6 +311,64 @@ private slots:
         QCOMPARE(boxes.calls().size(), 0);
         main()->addDeviceIp();  // drop before the second stand-in goes
         QTRY_VERIFY(main()->runScriptThread()->isFinished());
+    }
+
+    // The window never waits for the link: a disconnect during an upload
+    // that the phone does not read returns at once, and so does the quit.
+    void windowNeverWaitsOnTheLink_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("disconnect during the upload") << "disconnect";
+        QTest::newRow("quit during the upload") << "quit";
+    }
+
+    void windowNeverWaitsOnTheLink()
+    {
+        QFETCH(QString, how);
+        const QByteArray noise = StandIn::noise(12 << 20);
+        makeProject("stalled", "print(1)\n", {{"res/noise.bin", noise}});
+        StandInHost* host = startPhone("127.0.0.81");
+        openWindow();
+        connectTo(host);
+        selectProject("stalled");
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        if (how == "disconnect") {
+            main()->addDeviceIp();
+            QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+            QTRY_VERIFY(!main()->isLinked());
+            QTRY_VERIFY(main()->runScriptThread()->isFinished());
+            QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        } else {
+            m_fixture.deleteWindow();
+            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(ActionThread::leftRunning(), 0);
+        }
+    }
+
+    // The project list is refreshed (its project objects deleted) while the
+    // worker packages the project: the worker holds none of them.
+    void projectsRefreshedDuringAJob()
+    {
+        const QByteArray noise = StandIn::noise(6 << 20);
+        makeProject("refreshed", "print('still here')\nwhile true do sleep(50) end\n", {{"res/noise.bin", noise}});
+        StandInHost* host = startPhone("127.0.0.82");
+        openWindow();
+        connectTo(host);
+        selectProject("refreshed");
+        main()->run();
+        for (QAction* action : main()->projectListMenu()->actions()) {
+            if (action->data().toInt() == 7)
+                main()->manageProjectListView(action);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        QTRY_VERIFY(pane().contains("] still here"));
+        QCOMPARE(host->packages().size(), 1);
+        QCOMPARE(host->packages().at(0).error, QString());
     }
 
     void oldAppIsToldButStaysConnected()

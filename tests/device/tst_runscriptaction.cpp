@@ -11,7 +11,6 @@
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
-#include "device/runscriptwindow.h"
 #include "device/vmconnecthelper.h"
 #include "projects/manageproject.h"
 #include "shell/seams.h"
@@ -20,34 +19,6 @@
 #include "tests/device/standinfixture.h"
 
 namespace {
-
-// The main window's side: both operations recorded, in the GUI thread.
-class FakeWindow : public QObject, public RunScriptWindow
-{
-    Q_OBJECT
-public:
-    QList<ManageProject*> saved;
-    QList<QThread*> threads;
-    int depth = 0;
-    int maxDepth = 0;
-    std::function<void()> duringSave;
-    std::function<bool(ManageProject*&)> createTemp;
-
-    void saveProjectModifiedFiles(ManageProject* project) override
-    {
-        maxDepth = qMax(maxDepth, ++depth);
-        saved << project;
-        threads << QThread::currentThread();
-        if (duringSave)
-            duringSave();
-        --depth;
-    }
-    bool CreateTempProjiect(ManageProject*& project) override
-    {
-        threads << QThread::currentThread();
-        return createTemp ? createTemp(project) : false;
-    }
-};
 
 // Records the worker's signals in the GUI thread, in order of arrival.
 class Recorder : public QObject
@@ -91,9 +62,10 @@ public:
     {
         connect(&thread, &QThread::started, &action, &RunScriptAction::DoAction);
         connect(&thread, &QThread::finished, &action, &RunScriptAction::OnFinish);
-        connect(this, &Commander::runScript, &action, &RunScriptAction::OnRunScript);
-        connect(this, &Commander::stopRun, &action, &RunScriptAction::OnStopRun, Qt::BlockingQueuedConnection);
-        connect(this, &Commander::disConnectLink, &action, &RunScriptAction::OnDisConnectLink, Qt::BlockingQueuedConnection);
+        // As the main window does: every command queued, none waited for.
+        connect(this, &Commander::runScript, &action, &RunScriptAction::OnRunScript, Qt::QueuedConnection);
+        connect(this, &Commander::stopRun, &action, &RunScriptAction::OnStopRun, Qt::QueuedConnection);
+        connect(this, &Commander::disConnectLink, &action, &RunScriptAction::OnDisConnectLink, Qt::QueuedConnection);
         connect(this, &Commander::connectSocket, &action, &RunScriptAction::OnConnectSocket);
         connect(this, &Commander::screenshot, &action, &RunScriptAction::OnScreenshot);
     }
@@ -108,28 +80,44 @@ public:
     {
         if (!thread.isRunning())
             return nullptr;
-        ManageSocket* link = nullptr;
-        QMetaObject::invokeMethod(&action, [&] { link = action.link(); }, Qt::BlockingQueuedConnection);
-        return link;
+        return action.link();
     }
 
 signals:
-    void runScript();
+    void runScript(RunRequest request);
     void stopRun();
     void disConnectLink(bool quitThread);
     void connectSocket(QString ip, quint16 port, bool report);
     void screenshot(int orientation);
 };
 
-// A project in a work folder with the given entry script.
-std::unique_ptr<ManageProject> makeProject(const QString& work, const QString& name, const QByteArray& main)
+// A project in a work folder with the given entry script; its project file.
+QString makeProject(const QString& work, const QString& name, const QByteArray& main)
 {
-    auto p = std::make_unique<ManageProject>();
-    p->createMyProject(QString("%1/%2/%2.qmrproj").arg(work, name), false);
-    QFile f(p->getSourcePath() + "/main.lua");
+    ManageProject p;
+    p.createMyProject(QString("%1/%2/%2.qmrproj").arg(work, name), false);
+    QFile f(p.getSourcePath() + "/main.lua");
     f.open(QIODevice::WriteOnly);
     f.write(main);
-    return p;
+    return p.getProjectFileName();
+}
+
+RunRequest request(ActionType type, const QString& projectFile)
+{
+    RunRequest r;
+    r.type = type;
+    r.projectFile = projectFile;
+    return r;
+}
+
+QStringList jobEvents(const QStringList& events)
+{
+    QStringList out;
+    for (const QString& e : events) {
+        if (e.startsWith("start:") || e.startsWith("doing:") || e.startsWith("finish:"))
+            out << e;
+    }
+    return out;
 }
 
 struct PortOpener
@@ -273,33 +261,25 @@ private slots:
         o.runScripts = true;
         auto host = StandIn::start(o);
         QTemporaryDir work;
-        auto project = makeProject(work.path(), "demo", "print('hello')\nprint('second')\n");
+        const QString project = makeProject(work.path(), "demo", "print('hello')\nprint('second')\n");
 
-        FakeWindow window;
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket("127.0.0.33", host->tcpPort(), false);
         QTRY_VERIFY(r.has("device:Stand-in phone/2.1.0"));
 
-        c.action.setProject(project.get());
-        c.action.setWindow(&window);
-        c.action.setActionType(RunScript);
-        emit c.runScript();
+        emit c.runScript(request(RunScript, project));
         QTRY_VERIFY_WITH_TIMEOUT(r.has("running:1"), 10000);
-        QCOMPARE(window.saved, QList<ManageProject*>{project.get()});
-        QCOMPARE(window.threads, QList<QThread*>{QThread::currentThread()});
         const QStringList expected{"start:1:", "doing:1:Be being packaged script, please later", "finish:1:success"};
-        QStringList jobEvents;
-        for (const QString& e : r.events) {
-            if (e.startsWith("start:") || e.startsWith("doing:") || e.startsWith("finish:"))
-                jobEvents << e;
-        }
-        QCOMPARE(jobEvents, expected);
+        QCOMPARE(jobEvents(r.events), expected);
         QVERIFY(r.events.indexOf("running:0") < r.events.indexOf("running:1"));
-        QTRY_COMPARE(r.lines.size(), 2);
+        // The script's lines come before the status line of its end.
+        QTRY_COMPARE(r.lines.size(), 3);
         QVERIFY(r.lines.at(0).endsWith("] hello\n"));
         QVERIFY(r.lines.at(1).endsWith("] second\n"));
+        QVERIFY(r.lines.at(2).endsWith("] running is stoped\n"));
+        QVERIFY(!r.has("log:running is stoped"));
         QVERIFY(QFile::exists(work.filePath("demo/demo.qmr")));
         QCOMPARE(host->packages().size(), 1);
         QCOMPARE(host->packages().at(0).scriptName, QString("demo"));
@@ -309,136 +289,162 @@ private slots:
 
     void runFailures_data()
     {
-        QTest::addColumn<bool>("withProject");
+        QTest::addColumn<QString>("projectFile");
         QTest::addColumn<QByteArray>("main");
         QTest::addColumn<QString>("doing");
-        QTest::newRow("no project") << false << QByteArray() << "An error occurred while trying to run the script";
-        QTest::newRow("packaging fails") << true << QByteArray("local x = = 1\n") << "export script failed:";
+        QTest::newRow("no project") << "" << QByteArray() << "An error occurred while trying to run the script";
+        QTest::newRow("packaging fails") << "broken" << QByteArray("local x = = 1\n") << "export script failed:";
+        QTest::newRow("project gone meanwhile") << "gone" << QByteArray() << "export script failed:";
     }
 
     void runFailures()
     {
-        QFETCH(bool, withProject);
+        QFETCH(QString, projectFile);
         QFETCH(QByteArray, main);
         QFETCH(QString, doing);
         QTemporaryDir work;
-        auto project = makeProject(work.path(), "broken", main);
-        FakeWindow window;
+        QString file;
+        if (projectFile == "broken")
+            file = makeProject(work.path(), "broken", main);
+        else if (projectFile == "gone")
+            file = work.filePath("gone/gone.qmrproj");
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
-        c.action.setProject(withProject ? project.get() : nullptr);
-        c.action.setWindow(&window);
-        c.action.setActionType(RunScript);
-        emit c.runScript();
+        emit c.runScript(request(RunScript, file));
         QTRY_COMPARE(r.count("finish:"), 1);
         QVERIFY(r.has("finish:1:"));
         QCOMPARE(r.count("doing:1:" + doing), 1);
         QVERIFY(!QFile::exists(work.filePath("broken/broken.qmr")));
     }
 
-    void preview_data()
-    {
-        QTest::addColumn<bool>("made");
-        QTest::newRow("temporary project sent, then deleted") << true;
-        QTest::newRow("no temporary project") << false;
-    }
-
+    // A preview request packages the preview project the window built.
     void preview()
     {
-        QFETCH(bool, made);
         auto host = StandIn::start(StandIn::options("127.0.0.34"));
         QTemporaryDir work;
-        auto current = makeProject(work.path(), "current", "print(1)\n");
-        FakeWindow window;
-        window.createTemp = [&](ManageProject*& p) {
-            if (!made)
-                return false;
-            p = makeProject(work.path(), "tempProject", "print('preview')\n").release();
-            return true;
-        };
+        const QString temp = makeProject(work.path(), "tempProject", "print('preview')\n");
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket("127.0.0.34", host->tcpPort(), false);
-        QTRY_VERIFY(r.has("result:1"));
-        QTRY_COMPARE(host->count(LinkRequests::DeviceInfoReq), 1);
         QTRY_VERIFY(r.count("device:") == 1);
-        c.action.setProject(current.get());
-        c.action.setWindow(&window);
-        c.action.setActionType(PreviewUi);
-        emit c.runScript();
+        emit c.runScript(request(PreviewUi, temp));
         QTRY_COMPARE(r.count("finish:"), 1);
-        QVERIFY(r.has(made ? "finish:2:success" : "finish:2:"));
-        QCOMPARE(window.saved.size(), 0);
-        QCOMPARE(window.threads, QList<QThread*>{QThread::currentThread()});
-        if (made) {
-            QTRY_VERIFY(!host->packages().isEmpty());
-            QCOMPARE(host->packages().at(0).scriptName, QString("tempProject"));
-            QCOMPARE(c.action.project(), nullptr);  // the worker holds no project afterwards
-        } else {
-            QCOMPARE(c.action.project(), current.get());
-        }
+        QVERIFY(r.has("finish:2:success"));
+        QTRY_VERIFY(!host->packages().isEmpty());
+        QCOMPARE(host->packages().at(0).scriptName, QString("tempProject"));
     }
 
-    // The window's blocking deliveries while the worker waits for the window.
-    void commandsDuringTheWindowCall_data()
+    // The window's commands during a long upload: each emit returns at once
+    // (the window never waits for the link) and takes effect in order.
+    void commandsDuringAnUpload_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("stop request is served") << "stop";
-        QTest::newRow("drop ending the thread is served") << "drop";
-        QTest::newRow("second run waits for the first") << "run";
+        QTest::newRow("stop goes out after the package") << "stop";
+        QTest::newRow("pause and drop cut the upload short") << "drop";
+        QTest::newRow("second run follows the first") << "run";
     }
 
-    void commandsDuringTheWindowCall()
+    void commandsDuringAnUpload()
     {
         QFETCH(QString, command);
         auto host = StandIn::start(StandIn::options("127.0.0.35"));
+        host->call([](PhoneStandIn* s) { s->setRecordChunks(false); });
         QTemporaryDir work;
-        auto project = makeProject(work.path(), "demo", "print(1)\n");
-        FakeWindow window;
+        const QString project = makeProject(work.path(), "big", "print(1)\n");
+        // A resource that makes the package large.
+        QVERIFY(TestEnv::writeFile(work.filePath("big/qmr/res/noise.bin"), StandIn::noise(16 << 20)));
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket("127.0.0.35", host->tcpPort(), false);
         QTRY_VERIFY(r.count("device:") == 1);
 
-        bool returned = false;
-        window.duringSave = [&] {
-            if (window.saved.size() > 1)
-                return;
-            if (command == "stop") {
-                emit c.stopRun();  // blocking: would never return if the worker only waited
-            } else if (command == "drop") {
-                c.action.Stop();
-                emit c.disConnectLink(true);
-            } else {
-                emit c.runScript();
-            }
-            returned = true;
-        };
-        c.action.setProject(project.get());
-        c.action.setWindow(&window);
-        c.action.setActionType(RunScript);
-        emit c.runScript();
-        QTRY_VERIFY(returned);
+        // The phone stops reading: the upload backs up in the link's waits.
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
+        emit c.runScript(request(RunScript, project));
+        QTRY_VERIFY_WITH_TIMEOUT(r.has("log:start to run script..."), 20000);
+        QTest::qWait(100);
+        QElapsedTimer clock;
+        clock.start();
+        if (command == "stop") {
+            emit c.stopRun();
+        } else if (command == "drop") {
+            c.action.Stop();
+            emit c.disConnectLink(true);
+        } else {
+            emit c.runScript(request(RunScript, project));
+        }
+        QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(100);
+        QCOMPARE(r.count("finish:"), command == "drop" ? 1 : 0);
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
 
         if (command == "stop") {
-            QTRY_VERIFY(r.has("finish:1:success"));
+            QTRY_VERIFY_WITH_TIMEOUT(r.has("finish:1:success"), 20000);
+            QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
             const QList<int> subcmds = host->subcmds();
-            QVERIFY(subcmds.indexOf(LinkRequests::ScriptStopReq) >= 0);
-            QVERIFY(subcmds.indexOf(LinkRequests::ScriptStopReq) < subcmds.indexOf(LinkRequests::ScriptPlayReq));
+            QVERIFY(subcmds.lastIndexOf(LinkRequests::ScriptPlayReq) < subcmds.indexOf(LinkRequests::ScriptStopReq));
         } else if (command == "drop") {
             QTRY_VERIFY(c.thread.isFinished());
             QVERIFY(r.has("connected:0"));
-            QVERIFY(!r.has("finish:1:success"));
-            QCOMPARE(host->count(LinkRequests::ScriptPlayReq), 0);
+            // The upload ended early while the link was still up: one end
+            // report, without success.
+            QCOMPARE(jobEvents(r.events).last(), QString("finish:1:"));
+            QVERIFY(host->packages().isEmpty());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(r.count("finish:1:success"), 2, 10000);
-            QCOMPARE(window.saved.size(), 2);
-            QCOMPARE(window.maxDepth, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(r.count("finish:1:success"), 2, 30000);
             QCOMPARE(r.count("start:1:"), 2);
+            QTRY_COMPARE(host->packages().size(), 2);
         }
+    }
+
+    // One rule for the end of a job: an end report unless the link was lost
+    // during it.
+    void jobEndReport_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("upload refused while connected (link paused)")
+            << "paused" << QStringList{"start:1:", "doing:1:Be being packaged script, please later", "finish:1:"};
+        QTest::newRow("link lost during the upload")
+            << "lost" << QStringList{"start:1:", "doing:1:Be being packaged script, please later"};
+    }
+
+    void jobEndReport()
+    {
+        QFETCH(QString, road);
+        QFETCH(QStringList, expected);
+        auto host = StandIn::start(StandIn::options("127.0.0.40"));
+        QTemporaryDir work;
+        const QString project = makeProject(work.path(), "demo", "print(1)\n");
+        QVERIFY(TestEnv::writeFile(work.filePath("demo/qmr/res/noise.bin"), StandIn::noise(16 << 20)));
+        Commander c;
+        Recorder r(&c.action);
+        QVERIFY(c.start());
+        emit c.connectSocket("127.0.0.40", host->tcpPort(), false);
+        QTRY_VERIFY(r.count("device:") == 1);
+        if (road == "paused") {
+            c.action.Stop();
+        } else {
+            // The phone goes away as soon as the package starts to arrive.
+            host->call([](PhoneStandIn* s) {
+                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
+                    if (subcmd == LinkRequests::ScriptPlayReq)
+                        s->closeClient();
+                });
+            });
+        }
+        emit c.runScript(request(RunScript, project));
+        if (road == "paused")
+            QTRY_COMPARE(r.count("finish:"), 1);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(r.has("connected:0"), 20000);
+        QTest::qWait(200);
+        QCOMPARE(jobEvents(r.events), expected);
+        if (road == "paused")
+            QCOMPARE(host->count(LinkRequests::ScriptPlayReq), 0);
     }
 
     void sendScriptForTheDebugger()

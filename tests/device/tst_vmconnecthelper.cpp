@@ -96,6 +96,18 @@ private slots:
                            {"[connect][127.0.0.5:5555 kill-server; rm -rf x]", "unable to connect to x\n", ""},
                            kill}
             << 0 << false;
+        // What adb or config.ini hand over is never taken for an option.
+        QTest::newRow("a listed serial that looks like an option is no device")
+            << "127.0.0.1" << QByteArray()
+            << QList<Call>{start, {"[devices]", kDevicesHead + "--version\tdevice\n", ""}, kill,
+                           start, {"[devices]", kDevicesHead + "--version\tdevice\n", ""}, kill}
+            << 0 << false;
+        QTest::newRow("a config address that looks like an option is refused, the next is tried")
+            << "127.0.0.1" << QByteArray("[vmConfig]\na=-L\nb=127.0.0.6:5555\n")
+            << QList<Call>{start, noDevices,
+                           {"[connect][127.0.0.6:5555]", "connected\n", ""},
+                           {"[-s][127.0.0.6:5555][forward][tcp:12121][tcp:12121]", "", ""}}
+            << 0 << true;
         QTest::newRow("nothing usable: two passes, each ended by kill-server")
             << "127.0.0.1" << QByteArray("[vmConfig]\nempty=\n")
             << QList<Call>{start, noDevices, kill, start, noDevices, kill} << 0 << false;
@@ -187,6 +199,27 @@ private slots:
         VMConnectHelper helper("127.0.0.1");
         QVERIFY(!helper.ConnectVM());
         QVERIFY(helper.adbFailed());
+    }
+
+    // A stop request ends the wait for an adb command that hangs, at once.
+    void stopEndsAHangingCommand()
+    {
+        QTemporaryDir program;
+        QDir(program.path()).mkpath("adb");
+        write(program.filePath("adb/adb"), "#!/bin/sh\nexec sleep 30\n");
+        QFile::setPermissions(program.filePath("adb/adb"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        Seams::setProgramDir(program.path());
+        std::thread gui([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            VMConnectHelper::sStopConnect = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        VMConnectHelper helper("127.0.0.1");
+        const bool got = helper.ConnectVM();
+        gui.join();
+        QVERIFY(!got);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void stopAlreadySet()

@@ -74,9 +74,14 @@ public:
     }
     void close()
     {
+        deleteWindow();
+        m_phone.reset();
+    }
+    // The window alone goes (the program's quit); the phone stays.
+    void deleteWindow()
+    {
         delete m_window;
         m_window = nullptr;
-        m_phone.reset();
     }
 
     MyTotalWindow* window() const { return m_window; }

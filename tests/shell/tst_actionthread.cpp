@@ -217,11 +217,17 @@ private slots:
         QTRY_VERIFY(thread.isRunning());
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("did not stop within 200 ms"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("did not stop within 100 ms"));
         QVERIFY(!ActionThread::stop(&thread, &action, 200));
         QVERIFY(thread.isRunning());          // never terminated while it holds a lock
+        // Counted once, however often it is given up on: the program's end
+        // then tears nothing down.
+        QVERIFY(!ActionThread::stop(&thread, &action, 100));
+        QCOMPARE(ActionThread::leftRunning(), 1);
 
         gate.unlock();
         QTRY_VERIFY(thread.isFinished());
+        QTRY_COMPARE(ActionThread::leftRunning(), 0);
         QVERIFY(ActionThread::stop(&thread, &action, 1000));
     }
 

@@ -134,6 +134,26 @@ private slots:
         QCOMPARE(f.readAll(), (line + "\n").toUtf8());   // no BOM, no carriage return
     }
 
+    // Text from outside stays on one log line and reads back unambiguously.
+    void peerTextIsEscaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "Desk phone" << "Desk phone";
+        QTest::newRow("line breaks") << "a\nb\r\nc" << "a\\nb\\r\\nc";
+        QTest::newRow("tab and escape") << QString("a\tb") + QChar(0x1b) << "a\\tb\\u001b";
+        QTest::newRow("backslash stays readable") << "a\\n" << "a\\\\n";
+        QTest::newRow("Unicode line separator") << QString("a") + QChar(0x2028) + "b" << "a\\u2028b";
+        QTest::newRow("other scripts untouched") << QString::fromUtf8("手机") << QString::fromUtf8("手机");
+    }
+
+    void peerTextIsEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(LogFile::escapedPeerText(text), escaped);
+    }
+
     void aMessageEitherSideOfMidnight()
     {
         Seams::now = [] { return at("2023-12-31T23:59:59"); };

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <poll.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
@@ -52,7 +54,7 @@ const QList<QPair<QString, PhoneStandIn::Misbehaviour>>& names()
         {"none", M::None}, {"no-marker", M::NoMarker}, {"bit31", M::Bit31Length},
         {"zero-length", M::ZeroLength}, {"byte-by-byte", M::ByteByByte},
         {"two-in-one", M::TwoInOne}, {"missing-fields", M::MissingFields},
-        {"silence", M::Silence}, {"close", M::RemoteClose}};
+        {"silence", M::Silence}, {"close", M::RemoteClose}, {"stall", M::StallReads}};
     return list;
 }
 
@@ -207,10 +209,19 @@ void PhoneStandIn::note(const QString& text)
         qInfo().noquote() << "stand-in:" << text;
 }
 
+// While stalling, the socket takes only a little into its buffer, so that
+// TCP pushes back on the computer instead of the stand-in's memory growing.
+static constexpr qint64 kStallBuffer = 64 * 1024;
+
 void PhoneStandIn::setMisbehaviour(Misbehaviour m)
 {
+    const bool wasStalling = m_options.misbehaviour == Misbehaviour::StallReads;
     m_options.misbehaviour = m;
     m_answeredOnce = false;
+    if (m_client)
+        m_client->setReadBufferSize(m == Misbehaviour::StallReads ? kStallBuffer : 0);
+    if (wasStalling && m != Misbehaviour::StallReads)
+        QMetaObject::invokeMethod(this, &PhoneStandIn::onReadyRead, Qt::QueuedConnection);
 }
 
 void PhoneStandIn::setName(const QString& name)
@@ -239,6 +250,8 @@ void PhoneStandIn::onNewConnection()
         m_client = s;
         m_buffer.clear();
         m_answeredOnce = false;
+        if (m_options.misbehaviour == Misbehaviour::StallReads)
+            s->setReadBufferSize(kStallBuffer);
         connect(s, &QTcpSocket::readyRead, this, &PhoneStandIn::onReadyRead);
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (m_client == s) {
@@ -269,7 +282,7 @@ void PhoneStandIn::stopListening()
 
 void PhoneStandIn::onReadyRead()
 {
-    if (!m_client)
+    if (!m_client || m_options.misbehaviour == Misbehaviour::StallReads)
         return;
     // Straight into the buffer: packages are large.
     const qint64 available = m_client->bytesAvailable();
@@ -354,8 +367,17 @@ void PhoneStandIn::writeBytes(const QByteArray& bytes)
     if (m_options.misbehaviour == Misbehaviour::ByteByByte) {
         for (char c : bytes) {
             m_client->write(&c, 1);
-            m_client->flush();
-            m_client->waitForBytesWritten(100);
+            // Waited for natively: Qt's own wait would read and answer a
+            // request in the middle of this frame, and so break it.
+            QElapsedTimer waited;
+            waited.start();
+            while (m_client->bytesToWrite() > 0 && waited.elapsed() < 100) {
+                m_client->flush();
+                if (m_client->bytesToWrite() == 0)
+                    break;
+                pollfd p{int(m_client->socketDescriptor()), POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
             QThread::usleep(200);
         }
         return;

@@ -45,7 +45,8 @@ public:
         TwoInOne,       // two frames joined into one write
         MissingFields,  // answers without their required fields
         Silence,        // reads everything, answers nothing
-        RemoteClose     // closes the connection after the first answer
+        RemoteClose,    // closes the connection after the first answer
+        StallReads      // stops reading: the computer's writes back up
     };
     static bool misbehaviourFromName(const QString& name, Misbehaviour* out);
     static QStringList misbehaviourNames();

@@ -1,6 +1,5 @@
 #include "tools/phonestandin/standinhost.h"
 
-#include <QMutexLocker>
 
 StandInHost::StandInHost(const PhoneStandIn::Options& options)
     : m_address(options.address.toString())
@@ -9,27 +8,27 @@ StandInHost::StandInHost(const PhoneStandIn::Options& options)
     m_standIn->moveToThread(&m_thread);
     // Recorded in the stand-in's thread, as things happen.
     QObject::connect(m_standIn, &PhoneStandIn::requestReceived, m_standIn, [this](int subcmd, QByteArray frame) {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         m_requests.append({subcmd, frame});
     });
     QObject::connect(m_standIn, &PhoneStandIn::packageReceived, m_standIn, [this](QString name, qint64 size, QString error) {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         m_packages.append({name, size, error});
     });
     QObject::connect(m_standIn, &PhoneStandIn::scriptFinished, m_standIn, [this](int code) {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         m_exits.append(code);
     });
     QObject::connect(m_standIn, &PhoneStandIn::clientConnected, m_standIn, [this] {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         ++m_connections;
     });
     QObject::connect(m_standIn, &PhoneStandIn::clientDisconnected, m_standIn, [this] {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         ++m_disconnections;
     });
     QObject::connect(m_standIn, &PhoneStandIn::probeReceived, m_standIn, [this] {
-        QMutexLocker l(&m_lock);
+        std::lock_guard<std::mutex> l(m_lock);
         ++m_probes;
     });
     QObject::connect(&m_thread, &QThread::finished, m_standIn, &QObject::deleteLater);
@@ -62,15 +61,21 @@ void StandInHost::call(const std::function<void(PhoneStandIn*)>& fn)
     QMetaObject::invokeMethod(s, [s, &fn] { fn(s); }, Qt::BlockingQueuedConnection);
 }
 
+void StandInHost::post(std::function<void(PhoneStandIn*)> fn)
+{
+    PhoneStandIn* s = m_standIn;
+    QMetaObject::invokeMethod(s, [s, fn = std::move(fn)] { fn(s); }, Qt::QueuedConnection);
+}
+
 QList<StandInHost::Request> StandInHost::requests() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_requests;
 }
 
 QList<int> StandInHost::subcmds() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     QList<int> list;
     for (const Request& r : m_requests)
         list << r.subcmd;
@@ -79,7 +84,7 @@ QList<int> StandInHost::subcmds() const
 
 int StandInHost::count(int subcmd) const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     int n = 0;
     for (const Request& r : m_requests)
         n += r.subcmd == subcmd;
@@ -88,37 +93,37 @@ int StandInHost::count(int subcmd) const
 
 QList<StandInHost::Package> StandInHost::packages() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_packages;
 }
 
 QList<int> StandInHost::scriptExits() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_exits;
 }
 
 int StandInHost::connections() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_connections;
 }
 
 int StandInHost::disconnections() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_disconnections;
 }
 
 int StandInHost::probes() const
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     return m_probes;
 }
 
 void StandInHost::clearRecords()
 {
-    QMutexLocker l(&m_lock);
+    std::lock_guard<std::mutex> l(m_lock);
     m_requests.clear();
     m_packages.clear();
     m_exits.clear();

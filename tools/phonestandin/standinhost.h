@@ -3,9 +3,9 @@
 // block in its socket waits while the stand-in keeps answering, and records
 // what the stand-in saw.  Every method may be called from the test's thread.
 
-#include <QMutex>
 #include <QThread>
 #include <functional>
+#include <mutex>
 
 #include "tools/phonestandin/phonestandin.h"
 
@@ -34,6 +34,8 @@ public:
 
     // Runs fn with the stand-in in its own thread and waits for it.
     void call(const std::function<void(PhoneStandIn*)>& fn);
+    // The same without waiting: fn runs there later, in the order posted.
+    void post(std::function<void(PhoneStandIn*)> fn);
 
     QList<Request> requests() const;
     QList<int> subcmds() const;
@@ -46,7 +48,9 @@ public:
     void clearRecords();
 
 private:
-    mutable QMutex m_lock;
+    // A standard mutex: the thread sanitizer sees it (Qt's own is futex-based
+    // inside a library it cannot see into).
+    mutable std::mutex m_lock;
     QThread m_thread;
     PhoneStandIn* m_standIn = nullptr;
     QString m_address;

@@ -1,0 +1,233 @@
+// The phone link under stress on loopback: a phone that floods the link with
+// long log lines, trickles its bytes one at a time, stops reading during an
+// upload and closes in the middle of one, while the GUI side runs, stops,
+// drops and quits.  A watchdog fails the test when the GUI thread is blocked
+// for more than 100 ms.  Built with the sanitizers too (tools/sanitize.sh).
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "device/linkrequests.h"
+#include "device/managesocket.h"
+#include "device/runscriptaction.h"
+#include "projects/manageproject.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/standinfixture.h"
+
+using M = PhoneStandIn::Misbehaviour;
+
+namespace {
+
+// Measures the longest time the GUI thread went without serving its event
+// loop: a timer of the GUI thread stamps the time, another thread watches.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_last = m_clock.elapsed(); });
+        m_timer.start();
+        m_watcher = std::thread([this] {
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const qint64 gap = m_clock.elapsed() - m_last;
+                qint64 worst = m_worst;
+                while (gap > worst && !m_worst.compare_exchange_weak(worst, gap)) {
+                }
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        m_stop = true;
+        m_watcher.join();
+    }
+    qint64 worst() const { return m_worst; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    std::atomic<qint64> m_last{0};
+    std::atomic<qint64> m_worst{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_watcher;
+};
+
+// The GUI side of the link, wired as the main window wires it: every command
+// queued, every report queued back.
+class Gui : public QObject
+{
+    Q_OBJECT
+public:
+    RunScriptAction* action = new RunScriptAction;
+    MenuActionThread* thread = new MenuActionThread;
+    QStringList events;
+    int lines = 0;
+    int notes = 0;
+    qint64 worstBatchBytes = 0;
+
+    Gui()
+    {
+        connect(thread, &QThread::started, action, &RunScriptAction::DoAction);
+        connect(thread, &QThread::finished, action, &RunScriptAction::OnFinish);
+        connect(this, &Gui::runScript, action, &RunScriptAction::OnRunScript, Qt::QueuedConnection);
+        connect(this, &Gui::stopRun, action, &RunScriptAction::OnStopRun, Qt::QueuedConnection);
+        connect(this, &Gui::disConnectLink, action, &RunScriptAction::OnDisConnectLink, Qt::QueuedConnection);
+        connect(this, &Gui::connectSocket, action, &RunScriptAction::OnConnectSocket, Qt::QueuedConnection);
+        connect(action, &RunScriptAction::connected, this, [this](bool b) { events << QString("connected:%1").arg(b); });
+        connect(action, &RunScriptAction::connectResult, this, [this](bool b) { events << QString("result:%1").arg(b); });
+        connect(action, &RunScriptAction::changeDeviceName, this, [this] { events << "device"; });
+        connect(action, &RunScriptAction::sockError, this, [this] { events << "sockError"; });
+        connect(action, &RunScriptAction::finishAction, this,
+                [this](ActionType, QString m) { events << "finish:" + m; }, Qt::QueuedConnection);
+        connect(action, &RunScriptAction::logMessages, this, [this](QStringList batch) {
+            qint64 bytes = 0;
+            for (const QString& l : batch) {
+                bytes += l.size() * 2;
+                if (l.contains("log lines left out"))
+                    ++notes;
+                else
+                    ++lines;
+            }
+            worstBatchBytes = qMax(worstBatchBytes, bytes);
+        });
+    }
+    ~Gui() override
+    {
+        // The quit: bounded, and the worker's waits give way to it.
+        if (ActionThread::stop(thread, action, 2000)) {
+            delete action;
+            delete thread;
+        }
+    }
+    void start() { ActionThread::start(thread, action); }
+    int count(const QString& e) const { return events.count(e); }
+
+signals:
+    void runScript(RunRequest request);
+    void stopRun();
+    void disConnectLink(bool quit);
+    void connectSocket(QString ip, quint16 port, bool report);
+};
+
+RunRequest runOf(const QString& projectFile)
+{
+    RunRequest r;
+    r.type = RunScript;
+    r.projectFile = projectFile;
+    return r;
+}
+
+// A project whose package is large: its resources do not compress.
+QString makeBigProject(const QString& work, int megabytes)
+{
+    ManageProject p;
+    p.createMyProject(work + "/big/big.qmrproj", false);
+    QFile main(p.getSourcePath() + "/main.lua");
+    main.open(QIODevice::WriteOnly);
+    main.write("print(1)\n");
+    TestEnv::writeFile(p.getResPath() + "/noise.bin", StandIn::noise(megabytes << 20));
+    return p.getProjectFileName();
+}
+
+} // namespace
+
+class tst_LinkStress : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
+        registerActionType();
+    }
+
+    void init()
+    {
+        Seams::clearIntervals();
+        Seams::setInterval("ManageSocket.heartbeat", 200);
+        Seams::setInterval("ManageSocket.logBatch", 30);
+    }
+
+    void underStress()
+    {
+        QTemporaryDir work;
+        const QString project = makeBigProject(work.path(), 6);
+        auto o = StandIn::options("127.0.0.95");
+        auto host = StandIn::start(o);
+        host->post([](PhoneStandIn* s) { s->setRecordChunks(false); });
+
+        Watchdog watchdog;
+        {
+            Gui gui;
+            gui.start();
+            emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(gui.count("device"), 1, 10000);
+
+            // 1. The phone stops reading during the upload; the GUI stops the
+            //    script, then pauses and drops the link for another connect.
+            host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
+            emit gui.runScript(runOf(project));
+            QTest::qWait(300);
+            emit gui.stopRun();
+            gui.action->Stop();
+            emit gui.disConnectLink(false);
+            QTRY_COMPARE_WITH_TIMEOUT(gui.count("connected:0"), 1, 10000);
+            QCOMPARE(gui.count("finish:"), 1);  // cut short while the link was up
+            host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
+
+            // 2. Connected again; the phone floods the link with long lines
+            //    (cut to their bound) and trickles them byte by byte.
+            emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(gui.count("device"), 2, 10000);
+            host->post([](PhoneStandIn* s) {
+                QStringList flood;
+                for (int i = 0; i < 400; ++i)
+                    flood << QString(64 * 1024, QLatin1Char('a' + i % 26));
+                s->sendLogs(flood);
+                s->setMisbehaviour(M::ByteByByte);
+                s->sendLogs({"trickled one", "trickled two"});
+                s->setMisbehaviour(M::None);
+                s->sendStopped();
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(gui.lines >= 402 || gui.notes > 0, 20000);
+            QCOMPARE(gui.count("sockError"), 0);
+            QVERIFY(gui.worstBatchBytes <= ManageSocket::kMaxBatchBytes + 4096);
+
+            // 3. A run whose upload the phone ends by closing the connection.
+            host->post([](PhoneStandIn* s) {
+                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
+                    if (subcmd == LinkRequests::ScriptPlayReq)
+                        s->closeClient();
+                }, Qt::UniqueConnection);
+            });
+            emit gui.runScript(runOf(project));
+            QTRY_COMPARE_WITH_TIMEOUT(gui.count("connected:0"), 2, 20000);
+            // Dropped with "keep the thread" before: it runs on for a connect.
+            QVERIFY(gui.thread->isRunning());
+            host->post([](PhoneStandIn* s) { QObject::disconnect(s, &PhoneStandIn::requestReceived, s, nullptr); });
+
+            // 4. Quit while an upload waits on a phone that reads nothing.
+            emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(gui.count("device"), 3, 10000);
+            host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
+            emit gui.runScript(runOf(project));
+            QTest::qWait(300);
+            // ~Gui stops the thread (bounded) and deletes the worker.
+        }
+        QVERIFY2(watchdog.worst() <= 100, qPrintable(QString("the GUI thread was blocked for %1 ms").arg(watchdog.worst())));
+        QCOMPARE(ActionThread::leftRunning(), 0);
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_LinkStress)
+#include "tst_linkstress.moc"

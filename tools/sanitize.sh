@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Sanitizer builds: builds the tests labelled "sanitize" (and only what they
+# need) with AddressSanitizer + UndefinedBehaviorSanitizer into build-asan and
+# with ThreadSanitizer into build-tsan, and runs them there.
+#   tools/sanitize.sh            both builds
+#   tools/sanitize.sh address    one of them (address or thread)
+# BUILD_JOBS limits the parallel compile jobs, TEST_JOBS the parallel tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
+jobs=${BUILD_JOBS:-$(nproc)}
+test_jobs=${TEST_JOBS:-$jobs}
+
+# Leaks are not looked for: the system libraries keep memory to the end of
+# the process on purpose.  Reports of the system libraries themselves (which
+# are not instrumented) are suppressed; everything of ours is reported.
+# (A trailing ':' lets a test append options of its own.)
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:report_signal_unsafe=0:suppressions=$PWD/tools/tsan.supp"
+
+status=0
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    address) dir=build-asan ;;
+    thread) dir=build-tsan ;;
+    *) echo "sanitize.sh: unknown sanitizer '$kind' (address or thread)" >&2; exit 2 ;;
+  esac
+  start=$(date +%s)
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_SANITIZER="$kind" >/dev/null
+  # The test executables carry their tests' names (the tests that fixtures
+  # add to a run are left out of the list: they are no programs).
+  mapfile -t targets < <(cd "$dir" && ctest -N -L '^sanitize$' -FA '.*' | sed -n 's/^ *Test *#[0-9]*: *//p')
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "sanitize.sh: no test carries the label sanitize" >&2
+    exit 1
+  fi
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  built=$(date +%s)
+  if ! (cd "$dir" && ctest -L '^sanitize$' --output-on-failure -j "$test_jobs"); then
+    status=1
+  fi
+  echo "sanitize.sh: $kind: ${#targets[@]} test programs, build $((built - start)) s, tests $(( $(date +%s) - built )) s"
+done
+exit $status
