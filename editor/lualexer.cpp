@@ -1,5 +1,7 @@
 #include "editor/lualexer.h"
 
+#include <Qsci/qsciapis.h>
+
 #include <QDomDocument>
 #include <QFile>
 
@@ -34,6 +36,19 @@ CustomKeywords readCustomKeywords(const QByteArray& xml)
 LuaLexer::LuaLexer(QObject* parent)
     : QsciLexerLua(parent)
 {
+    // The abbreviations are offered in the completion list from the start;
+    // whoever fills the list from the API database adds to this object.
+    auto* apis = new QsciAPIs(this);
+    for (const QByteArray& word : QByteArray(keywords(5)).split(' '))
+        apis->add(QString::fromLatin1(word));
+    apis->prepare();
+}
+
+LuaLexer::~LuaLexer()
+{
+    // The completion list may still be prepared on QScintilla's thread.
+    if (auto* list = qobject_cast<QsciAPIs*>(apis()))
+        list->cancelPreparation();
 }
 
 const char* LuaLexer::keywords(int set) const

@@ -23,6 +23,7 @@ class LuaLexer : public QsciLexerLua
     Q_OBJECT
 public:
     explicit LuaLexer(QObject* parent = nullptr);
+    ~LuaLexer() override;
 
     // Sets 1 to 4 are the lexer's own Lua words; set 5 the abbreviations.
     const char* keywords(int set) const override;
