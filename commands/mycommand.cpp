@@ -4,6 +4,8 @@
 #include <QThread>
 
 #include "device/tvaluecomponent.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
 
 MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
     : QFrame(parent)
@@ -47,4 +49,21 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
         return;
     delete m_stack;
     m_stack = root;
+}
+
+QString MyCommand::neighbourFile(const QString& path, int step) const
+{
+    QString project;
+    QString file;
+    if (!ManageDocument::storeKey(path, false, project, file))
+        return QString();
+    QStringList files = SQLiteTool::GetInstance()->GetBookMarkData().value(project).keys();
+    if (!files.contains(file))
+        files.append(file);
+    files.sort();
+    if (files.size() < 2 && !SQLiteTool::GetInstance()->GetBookMarkData().value(project).contains(file))
+        return QString();
+    const int at = files.indexOf(file);
+    const int next = (at + step + files.size()) % files.size();
+    return project + QLatin1Char('/') + files.at(next);
 }

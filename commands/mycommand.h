@@ -48,8 +48,10 @@ public:
     {
         Q_UNUSED(doc); Q_UNUSED(removeWhenEmpty); Q_UNUSED(writeStore);
     }
-    QString GetPreviousFile(const QString& path) const { Q_UNUSED(path); return QString(); }
-    QString GetNextFile(const QString& path) const { Q_UNUSED(path); return QString(); }
+    // The bookmarked file before or after path in its project, as
+    // "<project>/<file key>"; the stand-in reads the bookmark store.
+    QString GetPreviousFile(const QString& path) const { return neighbourFile(path, -1); }
+    QString GetNextFile(const QString& path) const { return neighbourFile(path, 1); }
 
     // Ends the bookmark task: sets its quit flag and wakes it.
     void stopBookmarkTask();
@@ -69,6 +71,7 @@ public slots:
 
 private:
     void bookmarkTask();
+    QString neighbourFile(const QString& path, int step) const;
 
     int m_currentSource = 0;
     int m_currentPage = 0;

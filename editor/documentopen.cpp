@@ -9,11 +9,19 @@
 
 namespace {
 
+// Whether the bytes read in the set give text that writes back to the same
+// bytes.  Most of Qt's decoders put U+FFFD where they cannot read without
+// counting it, so the proof is the way back; the Unicode forms count what
+// they cannot read, and their byte-order mark is no part of the text.
 bool decodesCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
 {
     QTextCodec::ConverterState state;
     text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0;
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    const int mib = codec->mibEnum();
+    const bool unicode = mib == 106 || (mib >= 1013 && mib <= 1019);  // UTF-8, UTF-16 and UTF-32 forms
+    return unicode || codec->fromUnicode(text) == bytes;
 }
 
 bool isUtf8OrAscii(const QString& code)

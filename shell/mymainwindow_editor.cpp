@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextCodec>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -63,9 +62,15 @@ QString tabTitle(const QString& path)
     return info.completeBaseName() + QLatin1Char('.') + info.suffix();
 }
 
-QTextCodec* utf8Codec()
+// Whether a document's path names the file: the same text, or another
+// spelling of the same file on disk (a folder link, letter case where the
+// file system ignores it).  Letter case alone does not make two files one.
+bool sameFile(const QString& documentPath, const QString& path)
 {
-    return QTextCodec::codecForName("utf-8");
+    if (documentPath == path)
+        return true;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(documentPath).canonicalFilePath();
 }
 
 } // namespace
@@ -140,7 +145,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     const int tabs = qMin(m_codeWidget->count(), m_documents.size());
     for (int i = 0; i < tabs; ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
-        if (doc && doc->getFileName().compare(path, Qt::CaseInsensitive) == 0) {
+        if (doc && sameFile(doc->getFileName(), path)) {
             m_codeWidget->setCurrentIndex(i);
             return true;
         }
@@ -315,7 +320,7 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     const int tabs = qMin(m_codeWidget->count(), m_documents.size());
     for (int i = 0; i < tabs && found < 0; ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
-        if (doc && doc->getFileName().compare(file, Qt::CaseInsensitive) == 0)
+        if (doc && sameFile(doc->getFileName(), file))
             found = i;
     }
     if (found >= 0) {
@@ -342,9 +347,16 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
         return;
     TextDocument* editor = doc->getScintilla();
     editor->setFocus(Qt::OtherFocusReason);
+    // The caret stays on the line asked for: an index beyond its end means
+    // its end, not a place on a later line.
+    line = qMin(line, qMax(0, editor->lines() - 1));
+    const long lineEnd = editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+    int endLine = 0;
+    int endIndex = 0;
+    editor->lineIndexFromPosition(int(lineEnd), &endLine, &endIndex);
     // The line comes to the middle of the view.
     editor->SendScintilla(QsciScintilla::SCI_SETYCARETPOLICY, QsciScintilla::CARET_STRICT | QsciScintilla::CARET_JUMPS, 0L);
-    editor->setCursorPosition(line, index);
+    editor->setCursorPosition(line, qMin(qMax(0, index), endIndex));
     editor->SendScintilla(QsciScintilla::SCI_SETYCARETPOLICY, QsciScintilla::CARET_EVEN | QsciScintilla::CARET_JUMPS, 0L);
 }
 
