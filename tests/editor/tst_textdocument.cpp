@@ -13,6 +13,8 @@
 
 #include <Qsci/qsciapis.h>
 
+#include <QScreen>
+
 namespace {
 
 std::string utf8(const QString& s)
@@ -47,6 +49,8 @@ private slots:
     void expansionIsOneUndoStep();
     void twoLineExpansionLeavesSelection();
     void typedAbbreviationExpands();
+    void typingOffTheScreen();
+    void longDocumentCompletesFromIndex();
 
     void findAll_data();
     void findAll();
@@ -219,6 +223,73 @@ void tst_TextDocument::typedAbbreviationExpands()
     QTRY_VERIFY(editor.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE));
     QTest::keyClick(editor.viewport(), Qt::Key_Return);
     QCOMPARE(editor.text(), QStringLiteral("repeat\n\nuntil true"));
+    editor.setLexer(nullptr);
+}
+
+void tst_TextDocument::typingOffTheScreen()
+{
+    // A window partly off the desktop: the caret lies on no screen.  Typing
+    // goes on without the completion list (the engine would fail placing it).
+    TextDocument editor(nullptr, nullptr);
+    editor.setAutoCompletionSource(QsciScintilla::AcsAll);
+    editor.setAutoCompletionThreshold(1);
+    editor.setText("print(1)\n");
+    editor.setGeometry(QRect(QGuiApplication::primaryScreen()->geometry().bottomRight() + QPoint(50, 50),
+                             QSize(300, 200)));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClicks(editor.viewport(), "pri");
+    QCOMPARE(editor.text(), QStringLiteral("print(1)\npri"));
+    QVERIFY(!editor.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE));
+    QCOMPARE(editor.autoCompletionThreshold(), 1);
+
+    // On the screen the list opens as usual.
+    editor.move(QGuiApplication::primaryScreen()->geometry().topLeft());
+    QTest::keyClick(editor.viewport(), Qt::Key_Return);
+    QTest::keyClicks(editor.viewport(), "pr");
+    QTRY_VERIFY(editor.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE));
+}
+
+void tst_TextDocument::longDocumentCompletesFromIndex()
+{
+    LuaLexer lua;
+    QSignalSpy prepared(lua.apis(), SIGNAL(apiPreparationFinished()));
+    lua.SetCustomKeywordMatch(readXml());
+    TextDocument editor(nullptr, nullptr);
+    editor.setLexer(&lua);
+    editor.setAutoCompletionSource(QsciScintilla::AcsAll);
+    editor.setAutoCompletionThreshold(1);
+    editor.setAutoCompletionCaseSensitivity(false);
+    QString text;
+    for (int i = 0; i < TextDocument::kIndexFromLines; ++i)
+        text += QStringLiteral("local counter%1 = 1\n").arg(i % 50);
+    editor.setText(text + QStringLiteral("speciallyNamedValue = 2\n"));
+    QVERIFY(editor.completesFromIndex());
+    QCOMPARE(editor.autoCompletionSource(), QsciScintilla::AcsAll);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(prepared.count() == 1 || prepared.wait());
+    editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+
+    // The document's words, once indexed.
+    QTRY_COMPARE_WITH_TIMEOUT(editor.indexedWords(), 52, 5000);  // local, counter0..49, speciallyNamedValue
+    QTest::keyClicks(editor.viewport(), "SPECIA");
+    QVERIFY(editor.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE));
+    QTest::keyClick(editor.viewport(), Qt::Key_Return);
+    QVERIFY(editor.text().endsWith(QStringLiteral("speciallyNamedValue = 2\nspeciallyNamedValue")));
+
+    // The API list, and the expansion of an abbreviation from it.
+    QTest::keyClick(editor.viewport(), Qt::Key_Return);
+    QTest::keyClicks(editor.viewport(), "whi");
+    QTRY_VERIFY(editor.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE));
+    QTest::keyClick(editor.viewport(), Qt::Key_Return);
+    QVERIFY(editor.text().endsWith(QStringLiteral("\nwhile true do\n\nend")));
+
+    // Short again: the engine's own search.
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
+    QCOMPARE(static_cast<QsciScintilla&>(editor).autoCompletionSource(), QsciScintilla::AcsAll);
     editor.setLexer(nullptr);
 }
 
