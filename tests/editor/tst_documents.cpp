@@ -363,7 +363,7 @@ void tst_Documents::chooseCodec_data()
         << QByteArray("x = 1 -- \xff\xfe\xfd") << "SHIFT_JIS" << QByteArray() << false;
     QTest::newRow("nothing decodes") << QByteArray("\xff\xfe\xfd\xff") << "UTF-8" << QByteArray() << false;
     QTest::newRow("not UTF-8 but GB18030") << QByteArray("ab\xe4\xb8") << "UTF-8" << QByteArray("GB18030") << false;
-    QTest::newRow("UTF-16 cut in a character") << QByteArray("\xff\xfea\x00b") << "UTF-16" << QByteArray() << false;
+    QTest::newRow("UTF-16 cut in a character") << QByteArray("\xff\xfe" "a\0" "b", 5) << "UTF-16" << QByteArray() << false;
 }
 
 void tst_Documents::chooseCodec()
