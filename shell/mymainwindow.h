@@ -352,6 +352,7 @@ private:
     QPointer<ManageDocument> m_pendingRefreshDoc;
     bool m_pendingRemoveWhenEmpty = false;
     bool m_pendingWriteStore = false;
+    QList<QPointer<ManageDocument>> m_breakpointCheck;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;

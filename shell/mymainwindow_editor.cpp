@@ -73,6 +73,43 @@ bool sameFile(const QString& documentPath, const QString& path)
     return !canonical.isEmpty() && canonical == QFileInfo(documentPath).canonicalFilePath();
 }
 
+// Puts formatted text in place of the editor's as one undo step.  When the
+// lines stay the same lines (the Lua formatter only re-indents), each changed
+// line is rewritten in place, so that bookmarks and breakpoints stay on their
+// lines, also through an undo.  Otherwise the text is replaced whole and the
+// markers are put back on the same line numbers.
+void replaceFormatted(TextDocument* editor, const QString& before, const QString& after)
+{
+    const QStringList oldLines = before.split(QLatin1Char('\n'));
+    const QStringList newLines = after.split(QLatin1Char('\n'));
+    editor->beginUndoAction();
+    if (oldLines.size() == newLines.size() && oldLines.size() == editor->lines()) {
+        for (int line = 0; line < newLines.size(); ++line) {
+            if (oldLines.at(line) == newLines.at(line))
+                continue;
+            const long start = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+            const long end = editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+            const QByteArray bytes = newLines.at(line).toUtf8();
+            editor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, start, end);
+            editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+        }
+    } else {
+        QList<QPair<int, int>> marks;
+        for (int marker : {int(ManageDocument::BreakpointMarker), int(ManageDocument::BookmarkMarker)}) {
+            for (int line = editor->markerFindNext(0, 1u << marker); line >= 0;
+                 line = editor->markerFindNext(line + 1, 1u << marker))
+                marks.append({line, marker});
+        }
+        editor->selectAll(true);
+        editor->replaceSelectedText(after);
+        for (const auto& mark : qAsConst(marks)) {
+            if (mark.first < editor->lines())
+                editor->markerAdd(mark.first, mark.second);
+        }
+    }
+    editor->endUndoAction();
+}
+
 } // namespace
 
 QStringList MyMainWindow::getKeyWords(QsciLexer* lexer)
@@ -567,7 +604,21 @@ void MyMainWindow::modifyDocument()
     if (m_command->currentWidget() == 1)
         reLoadCurrentFileKeys();
     requestBookmarkRefresh(doc, false, false);
-    doc->checkInvalidBreakPoint();
+    // Breakpoints on lines left blank go once the change is complete: a
+    // replacement deletes before it inserts, and the line it rewrites is
+    // blank only in between.
+    if (!m_breakpointCheck.contains(doc)) {
+        m_breakpointCheck.append(doc);
+        if (m_breakpointCheck.size() == 1)
+            QTimer::singleShot(0, this, [this]() {
+                const QList<QPointer<ManageDocument>> docs = m_breakpointCheck;
+                m_breakpointCheck.clear();
+                for (const QPointer<ManageDocument>& pending : docs) {
+                    if (pending)
+                        pending->checkInvalidBreakPoint();
+                }
+            });
+    }
 }
 
 void MyMainWindow::updateUndoRedoButton()
@@ -922,9 +973,7 @@ void MyMainWindow::sortCode()
     }
     if (out == text)
         return;  // already in form: the document stays unmodified
-    // One replacement: one undo step.
-    editor->selectAll(true);
-    editor->replaceSelectedText(out);
+    replaceFormatted(editor, text, out);
     editor->setCursorPosition(line, column);
 }
 

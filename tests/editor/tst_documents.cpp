@@ -135,6 +135,7 @@ private slots:
     void removedOutside_data();
     void removedOutside();
     void undoRedoStates();
+    void blankLineBreakpoint();
 
     void editCommands();
     void tabWidthAndWrap();
@@ -694,6 +695,28 @@ void tst_Documents::undoRedoStates()
     QCOMPARE(titles(), QStringList{"*main.lua"});
 }
 
+void tst_Documents::blankLineBreakpoint()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\nb = 2\nc = 3\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    TextDocument* editor = doc->getScintilla();
+    doc->addOrRemoveBreakpoint(1);
+    QSignalSpy spy(doc, SIGNAL(updateBreakpoint(bool, QString, int)));
+    // Rewritten in one replacement: the line is never left blank.
+    editor->setSelection(1, 0, 1, 5);
+    editor->replaceSelectedText(QStringLiteral("b = 3"));
+    QTest::qWait(20);
+    QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
+    // Emptied: the breakpoint goes, from the store as well, without a signal.
+    editor->setSelection(1, 0, 1, 5);
+    editor->removeSelectedText();
+    QTRY_VERIFY(markedLines(doc, ManageDocument::BreakpointMarker).isEmpty());
+    QVERIFY(SQLiteTool::GetInstance()->GetBreakPointData().isEmpty());
+    QCOMPARE(spy.count(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Commands
 
@@ -985,7 +1008,10 @@ void tst_Documents::formatIsOneUndoStep()
     const QString lua = project("src/main.lua");
     writeBytes(lua, "function f()\nreturn 1\nend\n");
     QVERIFY(main()->addFileWidget(lua));
+    QTRY_VERIFY(current()->bookmarksLoaded());
     editor = current()->getScintilla();
+    current()->addOrRemoveBreakpoint(1);
+    editor->markerAdd(2, ManageDocument::BookmarkMarker);
     editor->setCursorPosition(1, 3);
     main()->sortCode();
     QCOMPARE(editor->text(), QStringLiteral("function f()\n\treturn 1\nend\n"));
@@ -993,8 +1019,14 @@ void tst_Documents::formatIsOneUndoStep()
     editor->getCursorPosition(&line, &index);
     QCOMPARE(line, 1);
     QCOMPARE(index, 3);
+    // The markers stay on their lines, through the undo as well.
+    QCOMPARE(markedLines(current(), ManageDocument::BreakpointMarker), QList<int>{1});
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), QList<int>{2});
     main()->undo();
     QCOMPARE(editor->text(), QStringLiteral("function f()\nreturn 1\nend\n"));
+    QCOMPARE(markedLines(current(), ManageDocument::BreakpointMarker), QList<int>{1});
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), QList<int>{2});
+    QVERIFY(!editor->isUndoAvailable());
 
     // A syntax error: reported, the text stays.
     editor->setText(QStringLiteral("function f(\n"));

@@ -7,6 +7,7 @@
 #include <Qsci/qscilexerjavascript.h>
 
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFontComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -122,8 +123,9 @@ void tst_ManageLexer::builtInTable()
     QCOMPARE(lua.color(QsciLexerLua::Keyword), QColor("#93c763"));
     QCOMPARE(lua.color(QsciLexerLua::KeywordSet5), QColor("#578cb1"));
     QCOMPARE(json.color(QsciLexerJavaScript::Number), QColor("#ffcd22"));
-    // "Consolas" is not here: a monospace family stands in.
+    // "Consolas" is not here: an installed monospace family stands in.
     QVERIFY(QFontInfo(lua.font(QsciLexerLua::Keyword)).fixedPitch());
+    QVERIFY(QFontDatabase().hasFamily(lua.font(QsciLexerLua::Keyword).family()));
     QCOMPARE(lua.font(QsciLexerLua::Keyword).pointSize(), 13);
 }
 
