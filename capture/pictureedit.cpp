@@ -1,8 +1,470 @@
 #include "capture/pictureedit.h"
 
-PictureEdit::PictureEdit(RunScriptAction* worker, QWidget* parent)
-    : QWidget(parent), m_worker(worker)
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QTabBar>
+#include <QUrl>
+
+#include "capture/mycatchscreen.h"
+#include "capture/mygraphicsview.h"
+#include "capture/mywaitstate.h"
+#include "capture/picturefile.h"
+#include "device/runscriptaction.h"
+#include "shell/mymessagebox.h"
+#include "shell/seams.h"
+#include "shell/stylefunctions.h"
+
+namespace {
+
+const char kPictureFilter[] = "IMAGE(*.png *.bmp *.jpg)";
+
+void tip(QWidget* parent, const QString& text)
 {
-    setWindowTitle(tr("catch screen"));
-    resize(800, 600);
+    MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+// The reader format for a picture file, or none for other suffixes.
+const char* pictureFormat(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return "PNG";
+    if (path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+        return "JPG";
+    if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+        return "BMP";
+    return nullptr;
+}
+
+} // namespace
+
+PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
+    : QWidget(parent), runScriptAction(runScriptAction)
+{
+    ui.setupUi(this);
+    ui._label_size->setText(QString());
+
+    waitState = new MyWaitState(this);
+    waitState->setModal(true);
+    waitState->hide();
+
+    pickerOffset = QPoint(-10000, -10000);
+    setAcceptDrops(true);
+    ui._tab_widget_pictures->setAcceptDrops(true);
+
+    picker = new MyCatchScreen(this, this);
+
+    initDocumentMenu();
+    ui._tab_widget_pictures->setTabsClosable(true);
+    ui._tab_widget_pictures->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    lastLoadDir = QStringLiteral(".");
+    lastSaveDir = QStringLiteral(".");
+
+    if (runScriptAction) {
+        connect(runScriptAction, &RunScriptAction::getCatchScreen, this, &PictureEdit::getCatchScreen);
+        connect(this, &PictureEdit::screenshot, runScriptAction, &RunScriptAction::OnScreenshot);
+    }
+    connect(ui._tab_widget_pictures, &QTabWidget::tabCloseRequested, this, &PictureEdit::closeTab);
+    connect(ui._tab_widget_pictures, &QTabWidget::currentChanged, this, &PictureEdit::currentPicChanged);
+    connect(pictureMenu, &QMenu::triggered, this, &PictureEdit::managePictureMenuView);
+    connect(ui._tab_widget_pictures->tabBar(), &QWidget::customContextMenuRequested, this,
+            &PictureEdit::showPicTitleMenu);
+    connect(ui._button_catch, &QPushButton::clicked, this, &PictureEdit::catchScreen);
+    connect(ui._button_save, &QPushButton::clicked, this, &PictureEdit::savePicture);
+    connect(ui._button_load, &QPushButton::clicked, this, &PictureEdit::loadPicture);
+    connect(ui._button_rotate_left, &QPushButton::clicked, this, &PictureEdit::rotateLeft);
+    connect(ui._button_rotate_right, &QPushButton::clicked, this, &PictureEdit::rotateRight);
+    connect(ui._button_over_view, &QPushButton::clicked, this, &PictureEdit::showOverView);
+    connect(picker, &MyCatchScreen::closeDialog, this, &PictureEdit::closeScreen);
+
+    pickerWasShown = false;
+}
+
+PictureEdit::~PictureEdit()
+{
+    delete pictureMenu;
+}
+
+void PictureEdit::initDocumentMenu()
+{
+    pictureMenu = new QMenu;
+    setMenuStyle(pictureMenu, QStringLiteral("_picture_menu"));
+    const QList<QPair<QString, int>> entries = {{tr("close current picture"), 1},
+                                                {tr("close other picture"), 2},
+                                                {tr("close all picture"), 3},
+                                                {tr("open local directry"), 4}};
+    for (const auto& entry : entries) {
+        QAction* action = pictureMenu->addAction(entry.first);
+        action->setData(entry.second);
+    }
+}
+
+MyGraphicsView* PictureEdit::currentView() const
+{
+    const int index = ui._tab_widget_pictures->currentIndex();
+    if (index < 0 || index >= pictureViews.size())
+        return nullptr;
+    return pictureViews.at(index);
+}
+
+QGraphicsPixmapItem* PictureEdit::GetCurentImage() const
+{
+    MyGraphicsView* view = currentView();
+    return view ? view->getPicture() : nullptr;
+}
+
+QImage PictureEdit::GetSelImage(QRect rect) const
+{
+    MyGraphicsView* view = currentView();
+    if (!view || !view->getPicture())
+        return QImage();
+    return view->pictureImage().copy(rect);
+}
+
+QImage PictureEdit::currentImage() const
+{
+    MyGraphicsView* view = currentView();
+    return view ? view->pictureImage() : QImage();
+}
+
+void PictureEdit::acceptKeyPressEvent(QKeyEvent* event)
+{
+    if (MyGraphicsView* view = currentView())
+        view->keyPressEvent(event);
+}
+
+void PictureEdit::showSize(const QSize& size)
+{
+    ui._label_size->setText(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots
+
+void PictureEdit::catchScreen()
+{
+    if (!connected) {
+        tip(this, tr("please connect device first"));
+        return;
+    }
+    const QRect g = geometry();
+    const int cx = (g.left() + g.right()) / 2;
+    const int cy = (g.top() + g.bottom()) / 2;
+    waitState->move(cx - 50, cy - 50);
+    waitState->start();
+    int code = 0;
+    if (ui._radio_right->isChecked())
+        code = 1;
+    else if (ui._radio_left->isChecked())
+        code = 2;
+    emit screenshot(code);
+}
+
+void PictureEdit::getCatchScreen(const QString& path)
+{
+    if (!path.isEmpty())
+        addPicture(path);
+    else
+        tip(this, tr("catch screen failed"));
+    waitState->stop();
+}
+
+void PictureEdit::SetIsConnected(bool isConnected)
+{
+    connected = isConnected;
+    if (!isConnected)
+        waitState->stop();
+}
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+void PictureEdit::addPicture(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const char* format = pictureFormat(path);
+    if (!format)
+        return;
+    const QFileInfo info(path);
+    for (int i = 0; i < picturePaths.size(); ++i) {
+        if (info == QFileInfo(picturePaths.at(i))) {
+            ui._tab_widget_pictures->setCurrentIndex(i);
+            return;
+        }
+    }
+    QPixmap pixmap;
+    if (!pixmap.load(path, format)) {
+        tip(this, tr("open file failed!"));
+        return;
+    }
+
+    auto* view = new MyGraphicsView(ui._tab_widget_pictures);
+    auto* scene = new MyGraphicsScene(view);
+    view->setDragMode(QGraphicsView::ScrollHandDrag);
+    view->setScene(scene);
+    QGraphicsPixmapItem* item = scene->addPixmap(pixmap);
+    // The picture is a plain rectangle: hit tests need no mask of its pixels.
+    item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+    scene->setSceneRect(item->boundingRect());
+    view->addPicture(item);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    ui._tab_widget_pictures->addTab(view, info.fileName());
+    ui._tab_widget_pictures->setCurrentIndex(ui._tab_widget_pictures->count() - 1);
+    // The picking keys act on the view with the focus.
+    view->setFocus(Qt::OtherFocusReason);
+    showSize(pixmap.size());
+    pictureViews.append(view);
+    picturePaths.append(path);
+    picker->updateConfig(pixmap.size());
+
+    connect(view, &MyGraphicsView::moveMouse, picker, &MyCatchScreen::setPicture);
+    connect(view, &MyGraphicsView::selectPoint, picker, &MyCatchScreen::updatePoint);
+    connect(view, &MyGraphicsView::copyShortcut, picker, &MyCatchScreen::copyShortcut);
+    connect(view, &MyGraphicsView::testScriptCode, picker, &MyCatchScreen::onTestScriptCode);
+    connect(view, &MyGraphicsView::deleSelPoint, picker, &MyCatchScreen::onDeleSelPoint);
+    connect(view, &MyGraphicsView::showOverView, ui._button_over_view, &QPushButton::click);
+    connect(picker, &MyCatchScreen::selectArea, view, &MyGraphicsView::startSelectArea);
+    connect(picker, &MyCatchScreen::location, view, &MyGraphicsView::location);
+    connect(picker, &MyCatchScreen::hidePin, view, &MyGraphicsView::hidePin);
+    connect(view, &MyGraphicsView::sendSelectRect, picker, &MyCatchScreen::getSelectArea);
+    connect(view, &MyGraphicsView::dragPicture, this, &PictureEdit::addPicture);
+    connect(view, &MyGraphicsView::updateSelectPointColor, picker, &MyCatchScreen::OnUpdateSelectPointColor);
+}
+
+void PictureEdit::closeTab(int index)
+{
+    if (index < 0 || index >= pictureViews.size())
+        return;
+    // The lists lose the entry first: removing the tab makes another one
+    // current, and the label must follow that one.
+    picturePaths.removeAt(index);
+    MyGraphicsView* view = pictureViews.takeAt(index);
+    ui._tab_widget_pictures->removeTab(index);
+    delete view;
+}
+
+void PictureEdit::currentPicChanged(int index)
+{
+    if (index == -1 || index >= pictureViews.size())
+        return;
+    MyGraphicsView* view = currentView();
+    if (!view)
+        return;
+    const QSize size = view->getPictureSize();
+    showSize(size);
+    if (picker)
+        picker->setPictureSize(size);
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+void PictureEdit::showPicTitleMenu(const QPoint& pos)
+{
+    pictureMenu->setProperty("POS_X", pos.x());
+    pictureMenu->setProperty("POS_Y", pos.y());
+    pictureMenu->exec(ui._tab_widget_pictures->tabBar()->mapToGlobal(pos));
+}
+
+void PictureEdit::managePictureMenuView(QAction* action)
+{
+    if (!action)
+        return;
+    const QPoint at(int(pictureMenu->property("POS_X").toDouble()), int(pictureMenu->property("POS_Y").toDouble()));
+    const int index = ui._tab_widget_pictures->tabBar()->tabAt(at);
+    if (index < 0 || index >= picturePaths.size())
+        return;
+    const QString path = picturePaths.at(index);
+    switch (action->data().toInt()) {
+    case 1:
+        closeTab(index);
+        break;
+    case 2:
+        for (int i = picturePaths.size() - 1; i >= 0; --i) {
+            if (picturePaths.at(i) != path)
+                closeTab(i);
+        }
+        break;
+    case 3:
+        while (!pictureViews.isEmpty())
+            closeTab(pictureViews.size() - 1);
+        break;
+    case 4:
+        Seams::openUrl(QUrl::fromLocalFile(QFileInfo(path).dir().absolutePath()));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Save, load, rotate, zoom
+
+void PictureEdit::savePicture()
+{
+    MyGraphicsView* view = currentView();
+    if (!view)
+        return;
+    const QString name = ui._tab_widget_pictures->tabText(ui._tab_widget_pictures->currentIndex());
+    const QString file = Seams::getSaveFileName(this, tr("save"), lastSaveDir + QLatin1Char('/') + name,
+                                                QString::fromLatin1(kPictureFilter));
+    if (file.isEmpty())
+        return;
+    if (view->getPicture()) {
+        QImage image = view->getPicture()->pixmap().toImage();
+        if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) && !image.hasAlphaChannel())
+            image = image.convertToFormat(QImage::Format_ARGB32);
+        const QString error = writePicture(image, file);
+        if (!error.isEmpty())
+            tip(this, error);
+    }
+    lastSaveDir = QFileInfo(file).absolutePath();
+}
+
+void PictureEdit::loadPicture()
+{
+    const QString file = Seams::getOpenFileName(this, tr("save"), lastLoadDir, QString::fromLatin1(kPictureFilter));
+    if (file.isEmpty())
+        return;
+    addPicture(file);
+    lastLoadDir = QFileInfo(file).absolutePath();
+}
+
+void PictureEdit::rotate(double degrees)
+{
+    MyGraphicsView* view = currentView();
+    if (!view)
+        return;
+    view->RotateImage(degrees);
+    const QStringList parts = ui._label_size->text().split(QLatin1Char('x'), Qt::KeepEmptyParts);
+    if (parts.size() >= 2) {
+        ui._label_size->setText(QStringLiteral("%1x%2").arg(parts.at(1), parts.at(0)));
+        if (picker)
+            picker->setPictureSize(QSize(parts.at(1).toInt(), parts.at(0).toInt()));
+    }
+}
+
+void PictureEdit::rotateLeft()
+{
+    rotate(-90);
+}
+
+void PictureEdit::rotateRight()
+{
+    rotate(90);
+}
+
+void PictureEdit::on__button_zoom_in_clicked()
+{
+    if (MyGraphicsView* view = currentView())
+        view->zoomIn();
+}
+
+void PictureEdit::on__button_zoom_out_clicked()
+{
+    if (MyGraphicsView* view = currentView())
+        view->zoomOut();
+}
+
+void PictureEdit::on__button_recover_scale_clicked()
+{
+    if (MyGraphicsView* view = currentView())
+        view->zoomRecover();
+}
+
+// ---------------------------------------------------------------------------
+// The picker beside the window
+
+void PictureEdit::showOverView()
+{
+    if (picker->isVisible()) {
+        picker->hide();
+        return;
+    }
+    MyGraphicsView* view = currentView();
+    picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
+    if (pickerOffset.y() != -10000) {
+        QPoint at = pos() + pickerOffset;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        if (at.x() < 0)
+            at.setX(0);
+        if (at.x() > available.width() - picker->width())
+            at.setX(available.width() - picker->width());
+        if (at.y() < 0)
+            at.setY(0);
+        if (at.y() > available.height() - picker->height())
+            at.setY(available.height() - picker->height());
+        picker->move(at);
+    }
+    picker->show();
+}
+
+void PictureEdit::closeScreen()
+{
+    pickerOffset = picker->pos() - pos();
+}
+
+void PictureEdit::showEvent(QShowEvent* event)
+{
+    pickerWasShown = false;
+    if (picker && picker->isHidden())
+        ui._button_over_view->click();
+    QWidget::showEvent(event);
+}
+
+void PictureEdit::hideEvent(QHideEvent* event)
+{
+    if (picker && picker->isVisible()) {
+        if (picker->isActiveWindow())
+            picker->hide();
+        pickerWasShown = true;
+    }
+    QWidget::hideEvent(event);
+}
+
+bool PictureEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (picker && picker->isVisible())
+            picker->showOnTop();
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        if (picker && !picker->isActiveWindow() && picker->isVisible()) {
+            picker->showAsNormal();
+            if (pickerWasShown)
+                picker->hide();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PictureEdit::closeEvent(QCloseEvent* event)
+{
+    waitState->stop();
+    picker->hide();
+    QWidget::closeEvent(event);
+}
+
+void PictureEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void PictureEdit::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData() ? event->mimeData()->urls() : QList<QUrl>();
+    if (urls.isEmpty())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (!path.isEmpty())
+        addPicture(path);
 }

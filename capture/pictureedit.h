@@ -1,25 +1,96 @@
 #pragma once
-// Stand-in until the capture tool lands: the capture window with the signal
-// and slots the main window and the device link use.
+// The capture window: pictures in tabs (phone screenshots and local png,
+// jpg and bmp files), one picture view each, all wired to the one colour
+// picker; screenshots requested through the phone link with a wait dialog;
+// save, load, rotation, zoom and the tab menu.
 
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
 
+#include "ui_pictureedit.h"
+
+class MyCatchScreen;
+class MyGraphicsView;
+class MyWaitState;
+class QGraphicsPixmapItem;
+class QMenu;
 class RunScriptAction;
 
 class PictureEdit : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PictureEdit(RunScriptAction* worker, QWidget* parent = nullptr);
+    PictureEdit(RunScriptAction* runScriptAction, QWidget* parent);
+    ~PictureEdit() override;
+
+    QGraphicsPixmapItem* GetCurentImage() const;
+    QImage GetSelImage(QRect rect) const;
+    // The current tab's picture as a 32-bit image (no conversion: the view
+    // keeps it); null without a tab.
+    QImage currentImage() const;
+    void acceptKeyPressEvent(QKeyEvent* event);
+
+    // Read access for the main window and tests.
+    Ui_PictureEdit& form() { return ui; }
+    MyCatchScreen* colourPicker() const { return picker; }
+    MyWaitState* waitDialog() const { return waitState; }
+    QMenu* tabMenu() const { return pictureMenu; }
+    const QList<QString>& paths() const { return picturePaths; }
+    const QList<MyGraphicsView*>& views() const { return pictureViews; }
+    MyGraphicsView* currentView() const;
+    bool isConnected() const { return connected; }
+    QPoint pickerPlacement() const { return pickerOffset; }
 
 signals:
     void screenshot(int orientation);
 
 public slots:
-    void getCatchScreen(const QString& path) { Q_UNUSED(path); }
-    void SetIsConnected(bool connected) { m_connected = connected; }
+    void getCatchScreen(const QString& path);
+    void addPicture(const QString& path);
+    void catchScreen();
+    void savePicture();
+    void loadPicture();
+    void rotateLeft();
+    void rotateRight();
+    void showOverView();
+    void closeTab(int index);
+    void currentPicChanged(int index);
+    void showPicTitleMenu(const QPoint& pos);
+    void managePictureMenuView(QAction* action);
+    void closeScreen();
+    void SetIsConnected(bool connected);
+
+private slots:
+    void on__button_zoom_in_clicked();
+    void on__button_zoom_out_clicked();
+    void on__button_recover_scale_clicked();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    RunScriptAction* m_worker;
-    bool m_connected = false;
+    void initDocumentMenu();
+    void rotate(double degrees);
+    void showSize(const QSize& size);
+
+    Ui_PictureEdit ui;
+    QList<QString> picturePaths;
+    QList<MyGraphicsView*> pictureViews;
+    QMenu* pictureMenu = nullptr;
+    MyCatchScreen* picker = nullptr;
+    QPoint pickerOffset{-10000, -10000};
+    RunScriptAction* runScriptAction = nullptr;
+    MyWaitState* waitState = nullptr;
+    bool pickerWasShown = false;
+    bool connected = false;
+    QString lastLoadDir = QStringLiteral(".");
+    QString lastSaveDir = QStringLiteral(".");
 };

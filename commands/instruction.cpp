@@ -1,34 +1,109 @@
 #include "commands/instruction.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+#include "ui_instruction.h"
 
 Instruction::Instruction(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
+    : QWidget(parent)
+    , ui(new Ui::Instruction)
 {
-    setObjectName(QStringLiteral("_tip_widget"));
-    setAttribute(Qt::WA_StyledBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
-    m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("_tip_text"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(false);
-    layout->addWidget(m_text);
-    hide();
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    setMouseTracking(true);
+    ui->setupUi(this);
+    ui->gridLayout->setContentsMargins(0, 0, 0, 0);
+    setStyleSheet(QStringLiteral("background-color:white;color:black"));
+    const QString labelStyle = QStringLiteral("background-color:white;color:black;font:12;"
+                                              "border:1px solid black;"
+                                              "border-top:transparent;"
+                                              "border-left:transparent;"
+                                              "border-right:transparent;");
+    for (QLabel* label : {ui->_content_lexer, ui->_content_instruction, ui->_content_example}) {
+        label->setStyleSheet(labelStyle);
+        label->setWordWrap(true);
+        label->setMargin(10);
+        // The texts are the database's plain text, never markup.
+        label->setTextFormat(Qt::PlainText);
+    }
+    ui->_button_copy->setStyleSheet(QStringLiteral("QPushButton#_button_copy{"
+                                                   "background-color: white;border:0px;}"
+                                                   "QPushButton#_button_copy:hover{"
+                                                   "color: #0080ff;}"));
+    connect(ui->_button_copy, SIGNAL(clicked()), this, SLOT(copy()));
 }
 
-QRect Instruction::setStringList(const QString& name, const QString& group, const QStringList& parts)
+Instruction::~Instruction()
 {
-    QStringList lines;
-    lines << name;
-    if (!group.isEmpty())
-        lines << group;
-    lines << parts;
-    m_text->setText(lines.join(QLatin1Char('\n')));
-    // A caller may have fixed the size to the previous fit.
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    adjustSize();
-    return geometry();
+    delete ui;
+}
+
+QRect Instruction::setStringList(const QString& name, const QString& category, const QStringList& parts)
+{
+    const QRect current = geometry();
+    const int width = current.width();
+    if (parts.size() <= 2)
+        return current;
+    const auto part = [&parts](int i) { return i < parts.size() ? parts.at(i) : QString(); };
+
+    m_name = name;
+    m_category = category;
+
+    ui->_content_lexer->setText(QObject::tr("lexer:") + QLatin1Char('\n') + part(1));
+    const int h1 = ui->_content_lexer->heightForWidth(width - 20);
+
+    QString description = part(2);
+    if (!part(3).isEmpty())
+        description += QStringLiteral("\r\n") + part(3);
+    ui->_content_instruction->setText(FormatContentText(description));
+    const int h2 = ui->_content_instruction->heightForWidth(width - 20);
+
+    ui->_content_example->setText(QObject::tr("example:") + QLatin1Char('\n') + part(4));
+    const int h3 = ui->_content_example->heightForWidth(width - 20);
+
+    const QSize size(width, h1 + h2 + h3 + 30);
+    setFixedSize(size);
+    const QRect fitted(current.topLeft(), size);
+    setGeometry(fitted);
+    return fitted;
+}
+
+QString Instruction::FormatContentText(QString text)
+{
+    // Header row and the row of three centred columns: "first header : ".
+    static const QRegularExpression header(QStringLiteral("\\|([^|]+)(?:\\|[^|]+){2}\\|\\s+(?:\\|:-:){3}\\|"));
+    // A row's first cell starts a line: "name : ".
+    static const QRegularExpression rowStart(QStringLiteral("[\n\r]\\|([^|]+)\\|"));
+    // The cell after the name is followed by ", ".
+    static const QRegularExpression secondCell(QStringLiteral(":\\s*([^|:]+\\|)"));
+    text.replace(header, QStringLiteral("\\1 : "));
+    text.replace(rowStart, QStringLiteral("\n\\1 : "));
+    text.replace(secondCell, QStringLiteral(": \\1, "));
+    text.replace(QLatin1Char('|'), QLatin1Char(' '));
+    return text;
+}
+
+void Instruction::copy()
+{
+    QStringList lines = ui->_content_example->text().split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')), QClipboard::Clipboard);
+    emit copyCommand(m_name, m_category);
+}
+
+bool Instruction::event(QEvent* e)
+{
+    if (e->type() == QEvent::Leave) {
+        close();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void Instruction::mouseMoveEvent(QMouseEvent* e)
+{
+    e->ignore();
 }

@@ -1,29 +1,52 @@
 #pragma once
-// The API help pop-up shown beside the side panel's API list.
-//
-// This is a plain stand-in with the pop-up's interface: it shows the
-// function's name, its group and the parts of its record as text.  The
-// command panel replaces the body with its full help view.
+// The help pop-up of the API list: a small frameless white window showing
+// one function's prototypes, its description with the parameter table and
+// its example, with a button that puts the example into the current editor.
+// One per main window, made without parent; the API tree shows it when the
+// mouse rests on a function.
 
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
+namespace Ui {
+class Instruction;
+}
 
 class Instruction : public QWidget
 {
     Q_OBJECT
 public:
     explicit Instruction(QWidget* parent);
+    ~Instruction() override;
 
-    // Fills the pop-up, sizes it to fit its texts and returns its geometry.
-    QRect setStringList(const QString& name, const QString& group, const QStringList& parts);
+    // Fills the pop-up from the parts of a command item record (0 name,
+    // 1 prototypes, 2 description, 3 parameters, 4 example, 5 extra) and
+    // returns its new geometry: same corner and width, the height the three
+    // texts need.  Neither shows nor moves it.  Two parts or fewer change
+    // nothing.
+    QRect setStringList(const QString& name, const QString& category, const QStringList& parts);
+
+    // A description with its Markdown parameter table turned into lines of
+    // "name : type , meaning".
+    static QString FormatContentText(QString text);
+
+    QString name() const { return m_name; }
+    QString category() const { return m_category; }
 
 signals:
-    // An example was copied to the clipboard.
-    void copyCommand(const QString& command, const QString& block);
+    void copyCommand(const QString& name, const QString& category);
+
+public slots:
+    // Puts the shown example on the clipboard and reports it.
+    void copy();
+
+protected:
+    bool event(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
-    QLabel* m_text;
+    Ui::Instruction* ui;
+    QString m_name;
+    QString m_category;
 };

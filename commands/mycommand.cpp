@@ -1,69 +1,226 @@
 #include "commands/mycommand.h"
 
-#include <QMutexLocker>
-#include <QThread>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
 
-#include "device/tvaluecomponent.h"
-#include "editor/managedocument.h"
-#include "editor/sqlitetool.h"
+#include "shell/language.h"
+#include "ui_mycommand.h"
+
+namespace {
+
+const char* const kIconBase[6] = {"script_function", "command", "ui_command", "dev_pis", "bookmark", "callstack"};
+
+} // namespace
 
 MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
-    : QFrame(parent)
+    : QWidget(parent)
+    , ui(new Ui::MyCommand)
+    , m_splitter(splitter)
 {
-    Q_UNUSED(splitter);
+    ui->setupUi(this);
+    setStyleSheet(QStringLiteral("border: none; background-color:rgb(39,40,42);"));
+    // The grounds behind the pages and the buttons are filled, so no light
+    // default shows where no page or button lies.
+    for (QWidget* ground : {static_cast<QWidget*>(this), ui->scrollArea->viewport(), ui->scrollAreaWidgetContents}) {
+        QPalette palette = ground->palette();
+        palette.setColor(QPalette::Window, QColor(39, 40, 42));
+        ground->setPalette(palette);
+        ground->setAutoFillBackground(true);
+    }
+    m_savedSizes = {1, 1};
+
     setMouseTracking(true);
-    m_task = QThread::create([this]() { bookmarkTask(); });
-    m_task->start();
+    for (int page = 1; page <= 4; ++page)
+        pageWidget(page)->setMouseTracking(true);
+    for (int page = 1; page <= 6; ++page)
+        pageButton(page)->setMouseTracking(true);
+
+    for (int page = 1; page <= 6; ++page)
+        pageWidget(page)->setStyleSheet(QStringLiteral("border-image:url(:/images/images/command_in_back.png);"
+                                                       "border: 1px solid black;"));
+
+    const QSize image = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
+    const QSize button(qRound(image.width() / 5.0) * 4, qRound(image.height() / 5.0) * 4);
+    for (int page = 1; page <= 6; ++page) {
+        pageButton(page)->setMinimumSize(button);
+        pageButton(page)->setMaximumSize(button);
+    }
+
+    connect(ui->_button_script_function, SIGNAL(clicked()), this, SLOT(selectScriptWidget()));
+    connect(ui->_button_recent_command, SIGNAL(clicked()), this, SLOT(selectCommandWidget()));
+    connect(ui->_button_ui_control, SIGNAL(clicked()), this, SLOT(selectUiWidget()));
+    connect(ui->_button_ips, SIGNAL(clicked()), this, SLOT(selectIpsWidget()));
+    connect(ui->_button_bookmark, SIGNAL(clicked()), this, SLOT(selectBookMarkWidget()));
+    connect(ui->_button_callstack, SIGNAL(clicked()), this, SLOT(selectCallstackWidget()));
+
+    m_lastKind = 0;
+    setCurrentWidget(2);
+    for (int i = 0; i < 6; ++i)
+        m_open[i] = (i == 1);
+
+    startPageTasks();
 }
 
 MyCommand::~MyCommand()
 {
-    stopBookmarkTask();
-    m_task->wait();
-    delete m_task;
-    delete m_stack;
+    endPageTasks();
+    delete ui;
 }
 
-bool MyCommand::bookmarkTaskRunning() const
+QWidget* MyCommand::pageWidget(int page) const
 {
-    return m_task && m_task->isRunning();
+    switch (page) {
+    case 1: return ui->_widget_script;
+    case 2: return ui->_widget_command;
+    case 3: return ui->_widget_ui_control;
+    case 4: return ui->_widget_ips;
+    case 5: return ui->_widget_ui_bookmark;
+    case 6: return ui->_widget_ui_callstack;
+    default: return nullptr;
+    }
 }
 
-void MyCommand::bookmarkTask()
+QPushButton* MyCommand::pageButton(int page) const
 {
-    QMutexLocker locker(&m_mutex);
-    while (!m_quit)
-        m_wait.wait(&m_mutex);
+    switch (page) {
+    case 1: return ui->_button_script_function;
+    case 2: return ui->_button_recent_command;
+    case 3: return ui->_button_ui_control;
+    case 4: return ui->_button_ips;
+    case 5: return ui->_button_bookmark;
+    case 6: return ui->_button_callstack;
+    default: return nullptr;
+    }
 }
 
-void MyCommand::stopBookmarkTask()
+QWidget* MyCommand::getScript() const { return ui->_widget_script; }
+QWidget* MyCommand::getCommand() const { return ui->_widget_command; }
+QWidget* MyCommand::getUiControlWidget() const { return ui->_widget_ui_control; }
+
+void MyCommand::setButtonIcon(int page, bool selected, bool english)
 {
-    QMutexLocker locker(&m_mutex);
-    m_quit = true;
-    m_wait.wakeAll();
+    const QString file = QLatin1String(kIconBase[page - 1]) + (selected ? QStringLiteral("_select_icon") : QStringLiteral("_icon"))
+                         + (english ? QStringLiteral("_en.png") : QStringLiteral(".png"));
+    pageButton(page)->setStyleSheet(QStringLiteral("image:url(:/images/images/") + file + QLatin1Char(')'));
 }
 
-void MyCommand::OnUpdateStackInfo(TValueComponent* root)
+bool MyCommand::anyPageVisible() const
 {
-    if (root == m_stack)
+    for (int page = 1; page <= 6; ++page) {
+        if (pageWidget(page)->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void MyCommand::setCurrentWidget(int page)
+{
+    if (page < 0 || page > 6)
         return;
-    delete m_stack;
-    m_stack = root;
+    const bool english = getDefaultLanguageVersion() != 1;
+    if (page == 0) {
+        m_savedSizes = m_splitter->sizes();
+        // The strip's width first: with the open panel's minimum of 50 still
+        // in force the splitter would keep 50 for it and leave a gap.
+        setMaximumWidth(30);
+        setMinimumWidth(30);
+        QList<int> sizes = m_savedSizes;
+        if (sizes.size() >= 2) {
+            sizes[0] = sizes.at(0) + sizes.at(1) - 30;
+            sizes[1] = 30;
+            m_splitter->setSizes(sizes);
+        }
+        for (int p = 1; p <= 6; ++p) {
+            pageWidget(p)->hide();
+            setButtonIcon(p, false, english);
+        }
+        return;
+    }
+
+    setMaximumWidth(9999);
+    setMinimumWidth(50);
+    if (!anyPageVisible())
+        m_splitter->setSizes(m_savedSizes);
+    if (page == 1)
+        emit reLoadFileFunctions();
+    for (int p = 1; p <= 6; ++p) {
+        if (p != page)
+            pageWidget(p)->hide();
+    }
+    pageWidget(page)->show();
+    for (int p = 1; p <= 6; ++p)
+        setButtonIcon(p, p == page, english);
 }
 
-QString MyCommand::neighbourFile(const QString& path, int step) const
+int MyCommand::currentWidget() const
 {
-    QString project;
-    QString file;
-    if (!ManageDocument::storeKey(path, false, project, file))
-        return QString();
-    QStringList files = SQLiteTool::GetInstance()->GetBookMarkData().value(project).keys();
-    if (!files.contains(file))
-        files.append(file);
-    files.sort();
-    if (files.size() < 2 && !SQLiteTool::GetInstance()->GetBookMarkData().value(project).contains(file))
-        return QString();
-    const int at = files.indexOf(file);
-    const int next = (at + step + files.size()) % files.size();
-    return project + QLatin1Char('/') + files.at(next);
+    for (int page = 1; page <= 4; ++page) {
+        if (pageWidget(page)->isVisible())
+            return page;
+    }
+    return 0;
+}
+
+void MyCommand::togglePage(int page)
+{
+    if (m_open[page - 1]) {
+        setCurrentWidget(0);
+        m_open[page - 1] = false;
+        return;
+    }
+    for (int i = 0; i < 6; ++i)
+        m_open[i] = false;
+    setCurrentWidget(page);
+    m_open[page - 1] = true;
+}
+
+void MyCommand::selectScriptWidget() { togglePage(1); }
+void MyCommand::selectCommandWidget() { togglePage(2); }
+void MyCommand::selectUiWidget() { togglePage(3); }
+void MyCommand::selectIpsWidget() { togglePage(4); }
+void MyCommand::selectBookMarkWidget() { togglePage(5); }
+void MyCommand::selectCallstackWidget() { togglePage(6); }
+
+void MyCommand::showCallstackWidget()
+{
+    if (pageWidget(6)->isVisible())
+        return;
+    togglePage(6);
+}
+
+void MyCommand::setCurrentSource(int kind)
+{
+    int open = 0;
+    if (kind == 2) {
+        m_lastKind = 2;
+        setCurrentWidget(3);
+        open = 3;
+    } else if (kind == 1) {
+        if (m_lastKind != 1) {
+            m_lastKind = 1;
+            if (pageWidget(1)->isVisible()) {
+                setCurrentWidget(1);
+                open = 1;
+            } else {
+                setCurrentWidget(2);
+                open = 2;
+            }
+        } else if (pageWidget(2)->isVisible()) {
+            open = 2;
+        } else {
+            setCurrentWidget(1);
+            open = 1;
+        }
+    } else {
+        return;
+    }
+    for (int i = 0; i < 6; ++i)
+        m_open[i] = (i == open - 1);
+}
+
+void MyCommand::mouseMoveEvent(QMouseEvent* e)
+{
+    e->ignore();
 }

@@ -1,59 +1,389 @@
 #include "device/connectdevice.h"
 
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QListWidgetItem>
+#include <QRegularExpression>
+#include <QSettings>
 
 #include "device/runscriptaction.h"
+#include "device/searchdevicesaction.h"
+#include "shell/actionthread.h"
+#include "shell/language.h"
+#include "shell/mymessagebox.h"
+#include "shell/seams.h"
+#include "shell/stylefunctions.h"
+#include "shell/weblinks.h"
+#include "ui_connectdevice.h"
 
-ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDebugInfo* outputPane,
-                             const QString& address, int port)
-    : QDialog(parent), m_worker(worker), m_output(outputPane), m_address(address),
-      m_port(port > 0 && port <= 65535 ? quint16(port) : quint16(12121))
+namespace {
+
+const char kIpv4[] = "((?:(?:2[0-4]\\d|25[0-5]|[01]?\\d\\d?).){3}(?:2[0-4]\\d|25[0-5]|[01]?\\d\\d?))";
+
+// A saved device: a name and a colon, an IPv4 address, an optional port.
+const QRegularExpression& historyPattern()
 {
-    setWindowTitle(tr("connect to device"));
-    auto* layout = new QFormLayout(this);
-    m_addressEdit = new QLineEdit(m_address, this);
-    m_portEdit = new QSpinBox(this);
-    m_portEdit->setRange(1, 65535);
-    m_portEdit->setValue(m_port);
-    auto* button = new QPushButton(tr("connect"), this);
-    layout->addRow(tr("address"), m_addressEdit);
-    layout->addRow(tr("port"), m_portEdit);
-    layout->addRow(button);
-    connect(button, &QPushButton::clicked, this, &ConnectDevice::connectToDevice);
-    m_status = new QLabel(this);
-    layout->addRow(m_status);
-    if (m_worker) {
-        connect(m_worker, &RunScriptAction::connectResult, this, &ConnectDevice::onConnectResult);
-        // The connection counts once the phone has said who it is.
-        connect(m_worker, &RunScriptAction::changeDeviceName, this, [this]() {
-            if (isVisible())
-                accept();
-        });
-    }
+    static const QRegularExpression pattern(QStringLiteral("\\A(?:(.+:)") + QLatin1String(kIpv4)
+                                            + QStringLiteral("(?::(\\d+))?)\\z"));
+    return pattern;
 }
 
-void ConnectDevice::onConnectResult(bool ok)
+// How long the dialog's end waits for a search still running.
+const int kSearchStopMs = 1000;
+
+const char kStyle[] =
+    "QPushButton#pushButton_close{border:none;background-position:left center;background-repeat:no-repeat;"
+    "background-image:url(:/images/images//closeBtn.png);}"
+    "QPushButton#pushButton_close:hover{background-image:url(:/images/images//closeBtnHover.png);}"
+    "QPushButton#pushButton_close:pressed{background-image:url(:/images/images//closeBtnPressed.png);}"
+    "QPushButton#btn_retry,QPushButton#_button_ok{color:white;font:14px \"微软雅黑\",\"WenQuanYi Micro Hei\","
+    "\"Noto Sans CJK SC\",sans-serif;text-align:center;border-image:url(:/images/images//startAllSelBtn.png);}"
+    "QPushButton#btn_retry:hover,QPushButton#_button_ok:hover{"
+    "border-image:url(:/images/images//startAllSelBtnHover.png);}"
+    "QPushButton#btn_retry:pressed,QPushButton#_button_ok:pressed{"
+    "border-image:url(:/images/images//startAllSelBtnPressed.png);}"
+    "QPushButton#btn_retry:disabled,QPushButton#_button_ok:disabled{color:rgb(150,150,150);"
+    "border-image:url(:/images/images//newBtn.png);}"
+    "QPushButton#btn_search_cancel,QPushButton#_button_cancel{color:rgb(190,190,190);"
+    "border-image:url(:/images/images//newBtn.png);}"
+    "QPushButton#btn_search_cancel:hover,QPushButton#_button_cancel:hover{"
+    "border-image:url(:/images/images//newBtnHover.png);}"
+    "QPushButton#btn_search_cancel:pressed,QPushButton#_button_cancel:pressed{"
+    "border-image:url(:/images/images//newBtnPressed.png);}"
+    "QLabel#label_search_tip,QLabel#_label_tip{color:#a1a2a3;}"
+    "QListWidget#listWidget_devices{color:#c0c1c2;border:1px solid #3e424b;}"
+    "QListWidget#listWidget_devices::item:selected{background:#0090ff;color:white;}"
+    "QScrollBar:vertical{width:12px;background:#30333a;margin:0px;border:none;}"
+    "QScrollBar::handle:vertical{background:rgb(77,77,77);border-radius:4px;min-height:20px;}"
+    "QScrollBar::handle:vertical:hover{background:rgba(77,77,77,128);}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}"
+    "QHeaderView::section{background-color:#3d414a;}";
+
+} // namespace
+
+ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDebugInfo* pane, const QString& address,
+                             int port)
+    : BaseDialog(parent)
+    , ui(new Ui::ConnectDevice)
+    , m_worker(worker)
+    , m_pane(pane)
+    , ipAddress(address)
+    , ipPort(port > 0 && port <= 65535 ? quint16(port) : quint16(12121))
+    , m_searchAction(new SearchDevicesAction)
+    , m_searchThread(new MenuActionThread)
 {
-    if (!isVisible())
+    ui->setupUi(this);
+    setShadowWidth(5);
+    setDragBandHeight(30);
+    setStyleSheet(QString::fromUtf8(kStyle));
+
+    const int language = getDefaultLanguageVersion();
+    const QUrl download = language == 1 ? WebLinks::pageUrl(WebLinks::DownloadApp, 1)
+                                        : WebLinks::pageUrl(WebLinks::DevelopPlat, language);
+    ui->_label_download->setText(QStringLiteral("<a style='color:red;' href=\"%1\">%2</a>")
+                                     .arg(download.toString().toHtmlEscaped(),
+                                          QObject::tr("click to download").toHtmlEscaped()));
+    // The link goes through the program's own opener, like every web page.
+    ui->_label_download->setOpenExternalLinks(false);
+    connect(ui->_label_download, &QLabel::linkActivated, this,
+            [](const QString& link) { Seams::openUrl(QUrl(link)); });
+
+    for (QLabel* label : {ui->label_2, ui->label_3, ui->label_4, ui->label})
+        label->setStyleSheet(QStringLiteral("color:#a1a2a3"));
+    ui->_label_tip->setText(QObject::tr("is connecting..."));
+    ui->_label_tip->hide();
+    ui->label_search_tip->setText(QObject::tr("is searching..."));
+
+    setComboBoxStyle(ui->comboBox_ip, QString());
+    ui->comboBox_ip->setEditable(true);
+    ui->comboBox_ip->setMaxCount(kMaxHistory);
+    if (QCompleter* completer = ui->comboBox_ip->completer())
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    ui->_spin_port->setValue(ipPort);
+
+    connect(ui->_button_ok, &QPushButton::clicked, this, &ConnectDevice::saveIp);
+    connect(ui->_button_cancel, &QPushButton::clicked, this, &ConnectDevice::cancel);
+    connect(ui->pushButton_close, &QPushButton::clicked, this, &ConnectDevice::cancel);
+    connect(ui->btn_search_cancel, &QPushButton::clicked, this, &ConnectDevice::OnManualConnect);
+    connect(ui->btn_retry, &QPushButton::clicked, this, &ConnectDevice::OnSearchAgain);
+    connect(ui->comboBox_ip, &QComboBox::currentTextChanged, this, &ConnectDevice::comboBoxIPCurrentTextChanged);
+    connect(ui->listWidget_devices, &QListWidget::itemDoubleClicked, this, &ConnectDevice::OnSelIpToConnect);
+    if (m_worker) {
+        // The worker waits until the dialog has taken the device's name.
+        connect(m_worker, &RunScriptAction::changeDeviceName, this, &ConnectDevice::setDeviceName,
+                Qt::BlockingQueuedConnection);
+        connect(m_worker, &RunScriptAction::connectResult, this, &ConnectDevice::OnConnectResult);
+        connect(this, &ConnectDevice::connectSocket, m_worker, &RunScriptAction::OnConnectSocket);
+    }
+
+    qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+    connect(m_searchThread, &QThread::started, m_searchAction, &SearchDevicesAction::DoAction);
+    connect(m_searchThread, &QThread::finished, m_searchAction, &SearchDevicesAction::OnFinish);
+    connect(m_searchAction, &SearchDevicesAction::ShowDevices, this, &ConnectDevice::OnShowDevices,
+            Qt::BlockingQueuedConnection);
+}
+
+ConnectDevice::~ConnectDevice()
+{
+    // The search reports to this dialog; it ends first (its pending report is
+    // served while the end is awaited).
+    if (ActionThread::stop(m_searchThread, m_searchAction, kSearchStopMs)) {
+        delete m_searchAction;
+        delete m_searchThread;
+    } else {
+        disconnect(m_searchAction, nullptr, this, nullptr);
+    }
+    delete ui;
+}
+
+QWidget* ConnectDevice::mainWindow() const
+{
+    return parentWidget() ? parentWidget() : const_cast<ConnectDevice*>(this);
+}
+
+bool ConnectDevice::isValidAddress(const QString& address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() < 4)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value > 255)
+            return false;
+    }
+    return true;
+}
+
+QStringList ConnectDevice::historyEntries(const QString& ips)
+{
+    QStringList entries;
+    if (ips.isEmpty())
+        return entries;
+    for (const QString& part : ips.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
+        const QRegularExpressionMatch m = historyPattern().match(part);
+        if (!m.hasMatch())
+            continue;
+        entries << (m.captured(3).isEmpty() ? part + QStringLiteral(":12121") : part);
+        if (entries.size() == kMaxHistory)
+            break;
+    }
+    return entries;
+}
+
+void ConnectDevice::setVisible(bool visible)
+{
+    // The page and its size are chosen before the window is placed, so that
+    // the dialog appears centred as it will stay.
+    if (visible && !isVisible()) {
+        if (directConnect)
+            OnManualConnect();
+        else
+            showSearchPage();
+    }
+    BaseDialog::setVisible(visible);
+}
+
+void ConnectDevice::showEvent(QShowEvent* event)
+{
+    BaseDialog::showEvent(event);
+    closing = false;
+    m_connectSucceeded = false;
+    InitIPComboBox();
+    if (directConnect) {
+        // A connect to a known device shows its progress on the manual page.
+        OnManualConnect();
+        connectIp(QString(), 0, true);
         return;
-    m_status->setText(ok ? tr("waiting for the device") : tr("connect failed"));
+    }
+    OnSearchAgain();
+    showSearchPage();
+}
+
+void ConnectDevice::showSearchPage()
+{
+    ui->widget_manual->hide();
+    ui->widget_search->show();
+    ui->btn_retry->setEnabled(false);
+    ui->widget_bkg->resize(ui->widget_bkg->width(), 325);
+    resize(width(), 335);
 }
 
 void ConnectDevice::InitIPComboBox()
 {
+    ui->comboBox_ip->clear();
+    const QString ips = QSettings().value(QStringLiteral("TOTAL/IPS"), QString()).toString();
+    ui->comboBox_ip->addItems(historyEntries(ips));
+    ui->comboBox_ip->setCurrentIndex(-1);
+    ui->comboBox_ip->setEditText(ipAddress);
+    ui->_spin_port->setValue(ipPort);
 }
 
-void ConnectDevice::connectToDevice()
+void ConnectDevice::comboBoxIPCurrentTextChanged(const QString& text)
 {
-    m_address = m_addressEdit->text().simplified();
-    m_port = quint16(m_portEdit->value());
-    if (m_worker) {
-        QMetaObject::invokeMethod(m_worker, "OnConnectSocket", Qt::QueuedConnection,
-                                  Q_ARG(QString, m_address), Q_ARG(quint16, m_port), Q_ARG(bool, true));
-        m_status->setText(tr("connecting"));
+    const QRegularExpressionMatch m = historyPattern().match(text);
+    if (!m.hasMatch())
+        return;
+    const QString port = m.captured(3);
+    ui->comboBox_ip->setEditText(m.captured(2));
+    if (!port.isEmpty())
+        ui->_spin_port->setValue(port.toInt());
+}
+
+void ConnectDevice::OnSearchAgain()
+{
+    ui->listWidget_devices->clear();
+    if (m_searchThread->isRunning())
+        return;
+    ui->label_search_tip->setText(QObject::tr("is searching..."));
+    ActionThread::start(m_searchThread, m_searchAction);
+    ui->btn_retry->setEnabled(false);
+}
+
+void ConnectDevice::OnShowDevices(QMap<QString, QString> devices)
+{
+    for (auto it = devices.constBegin(); it != devices.constEnd(); ++it)
+        ui->listWidget_devices->addItem(QLatin1Char('\t') + it.key() + QStringLiteral("\t\t\t") + it.value());
+    ui->label_search_tip->setText(QObject::tr("Find %1 devices").arg(devices.size()));
+    ui->btn_retry->setEnabled(true);
+}
+
+void ConnectDevice::OnManualConnect()
+{
+    ui->widget_search->hide();
+    ui->widget_manual->show();
+    ui->widget_bkg->resize(ui->widget_bkg->width(), 200);
+    resize(width(), 210);
+}
+
+void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)
+{
+    // A search or a connect is under way.
+    if (!item || !ui->btn_retry->isEnabled())
+        return;
+    static const QRegularExpression pattern(QStringLiteral("^\\s*") + QLatin1String(kIpv4)
+                                            + QStringLiteral("(?::(\\d+))?"));
+    const QRegularExpressionMatch m = pattern.match(item->text());
+    if (!m.hasMatch())
+        return;
+    const uint port = m.captured(2).toUInt();
+    connectIp(m.captured(1), port > 0 && port <= 65535 ? quint16(port) : quint16(12121), true);
+}
+
+void ConnectDevice::saveIp()
+{
+    directConnect = false;
+    connectIp(QString(), 0, true);
+}
+
+void ConnectDevice::connectIp(QString ip, quint16 port, bool saveAfter)
+{
+    if (!directConnect) {
+        saveAfterConnect = saveAfter;
+        ipAddress = ip.isEmpty() ? ui->comboBox_ip->currentText().simplified() : ip;
+        ipPort = port != 0 ? port : quint16(ui->_spin_port->value());
     }
+    if (!isValidAddress(ipAddress)) {
+        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("please input right ip first"),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (isVisible()) {
+        connecting(true);
+        repaint();
+    }
+    emit connectSocket(ipAddress, ipPort, false);
+}
+
+void ConnectDevice::connecting(bool on)
+{
+    if (!ui->widget_manual->isHidden()) {
+        ui->_label_tip->setVisible(on);
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->label_2, ui->_label_download, ui->label_4, ui->label_3,
+                                                          ui->label, ui->comboBox_ip, ui->_spin_port,
+                                                          ui->_button_ok, ui->_button_cancel})
+            w->setVisible(!on);
+        return;
+    }
+    if (on) {
+        ui->label_search_tip->setText(QObject::tr("is connecting..."));
+        ui->btn_retry->setEnabled(false);
+    } else {
+        ui->label_search_tip->setText(QObject::tr("Find %1 devices").arg(ui->listWidget_devices->count()));
+        ui->btn_retry->setEnabled(true);
+    }
+}
+
+void ConnectDevice::OnConnectResult(bool ok)
+{
+    m_connectSucceeded = ok;
+    directConnect = false;
+    connecting(false);
+    if (ok) {
+        if (isVisible())
+            accept();
+        return;
+    }
+    if (!closing)
+        MyMessageBox::information(mainWindow(), QObject::tr("tip"), QObject::tr("connect failed"), QMessageBox::Ok,
+                                  QMessageBox::NoButton);
+}
+
+void ConnectDevice::setDeviceName(const QString& name, const QString& appVersion)
+{
+    Q_UNUSED(appVersion);
+    if (!saveAfterConnect) {
+        // Only the one connection asked not to be saved.
+        saveAfterConnect = true;
+        return;
+    }
+    const QString entry = name + QLatin1Char(':') + ipAddress + QLatin1Char(':') + QString::number(ipPort);
+    for (int i = 0; i < ui->comboBox_ip->count(); ++i) {
+        if (ui->comboBox_ip->itemText(i) == entry)
+            return;
+    }
+    emit addIp(entry);
+}
+
+void ConnectDevice::ShowToConnectIp(QString ip, quint16 port, bool saveAfter)
+{
+    directConnect = true;
+    saveAfterConnect = saveAfter;
+    ipAddress = ip.isEmpty() ? ui->comboBox_ip->currentText().simplified() : ip;
+    ipPort = port != 0 ? port : quint16(ui->_spin_port->value());
+    exec();
+}
+
+void ConnectDevice::cancel()
+{
+    directConnect = false;
+    reject();
+}
+
+void ConnectDevice::aboutToClose()
+{
+    closing = true;
+    directConnect = false;
+    if (!m_connectSucceeded && m_worker)
+        m_worker->StopConnect();
+}
+
+void ConnectDevice::done(int result)
+{
+    // Cancel, the close button and Escape end here without a close event.
+    aboutToClose();
+    BaseDialog::done(result);
+}
+
+void ConnectDevice::closeEvent(QCloseEvent* event)
+{
+    aboutToClose();
+    BaseDialog::closeEvent(event);
 }

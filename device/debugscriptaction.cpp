@@ -1,9 +1,563 @@
 #include "device/debugscriptaction.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+#include <QWaitCondition>
+#include <QtDebug>
+#include <memory>
+
+#include <lua.hpp>
+
+#include "device/tvaluecomponent.h"
+#include "editor/sqlitetool.h"
+#include "projects/manageproject.h"
+#include "shell/seams.h"
+
+// LuaSocket's native core (Debian's library, resolved against the C++ build
+// of Lua this program links).
+extern "C" int luaopen_socket_core(lua_State* L);
+
+DebugScriptWindow::~DebugScriptWindow() = default;
+
+namespace {
+
+// The packaging texts are the device-link worker's, translated once there.
+QString linkText(const char* text)
+{
+    return QCoreApplication::translate("RunScriptAction", text);
+}
+
+// The session a callback belongs to: an upvalue of every callback.
+DebugScriptAction* sessionOf(lua_State* L)
+{
+    return static_cast<DebugScriptAction*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// The last argument given, as the callbacks read it; 0 when it is none or
+// not an integer.
+lua_Integer lastInteger(lua_State* L)
+{
+    if (lua_gettop(L) < 1)
+        return 0;
+    int isInteger = 0;
+    const lua_Integer value = lua_tointegerx(L, -1, &isInteger);
+    return isInteger ? value : 0;
+}
+
+QString lastText(lua_State* L)
+{
+    return lua_gettop(L) < 1 ? QString() : luaTextAt(L, -1);
+}
+
+// Text from the script (it may carry the phone's words) as one log line.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return text;
+}
+
+int lua_vorn_debug_errorHandle(lua_State* L)
+{
+    qInfo().noquote() << QStringLiteral("debug error: ") + QString::number(lastInteger(L));
+    return 0;
+}
+
+int lua_vorn_debug_reSetBreakpoints(lua_State* L)
+{
+    sessionOf(L)->ReSetBreakpoints();
+    return 0;
+}
+
+int lua_vorn_debug_activateDocument(lua_State* L)
+{
+    Q_UNUSED(L);
+    return 0;
+}
+
+int lua_vorn_debug_updateStackInfo(lua_State* L)
+{
+    if (lua_gettop(L) < 1 || !lua_istable(L, -1))
+        return luaL_error(L, "arg must be or table");
+    DebugScriptAction* session = sessionOf(L);
+    emit session->gotoUpdateStackInfo(CreateStackTree(L, -1));
+    return 0;
+}
+
+int lua_vorn_debug_runScript(lua_State* L)
+{
+    qInfo("debug runScript");
+    lua_pushboolean(L, sessionOf(L)->RunProject());
+    return 1;
+}
+
+int lua_vorn_debug_checkWhenRunning(lua_State* L)
+{
+    lua_pushboolean(L, sessionOf(L)->CheckWhenRunning());
+    return 1;
+}
+
+int lua_vorn_debug_printLog(lua_State* L)
+{
+    qInfo().noquote() << oneLine(lastText(L));
+    return 0;
+}
+
+// Calls table.method(table, args...) when the global `table` is a table and
+// its field a function.  Arguments: table name, method name, the further
+// arguments; results: whether it was called, the method's first result.
+int methodThunk(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    if (lua_getglobal(L, lua_tostring(L, 1)) != LUA_TTABLE || lua_getfield(L, -1, lua_tostring(L, 2)) != LUA_TFUNCTION) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushvalue(L, top + 1);  // the table as first argument
+    for (int i = 3; i <= top; ++i)
+        lua_pushvalue(L, i);
+    lua_call(L, top - 1, 1);
+    lua_pushboolean(L, 1);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Pushes thunk, names and nothing else; the caller pushes the arguments and
+// calls finishMethodCall.
+void beginMethodCall(lua_State* L, const char* table, const char* method)
+{
+    lua_pushcfunction(L, methodThunk);
+    lua_pushstring(L, table);
+    lua_pushstring(L, method);
+}
+
+// True when the method was called and raised nothing; *result: whether its
+// first result was neither false nor nil.  An error message is dropped.
+bool finishMethodCall(lua_State* L, int nargs, int top, bool* result = nullptr)
+{
+    const bool ok = lua_pcall(L, nargs + 2, 2, 0) == LUA_OK && lua_toboolean(L, -2);
+    if (result)
+        *result = ok && lua_toboolean(L, -1);
+    lua_settop(L, top);
+    return ok;
+}
+
+// Shared between the worker and the thread that carries out its call.
+struct CrossCall
+{
+    QMutex lock;
+    QWaitCondition finished;
+    bool started = false;
+    bool done = false;
+    bool abandoned = false;
+};
+
+} // namespace
+
+// Outside the anonymous namespace: the worker lets it see its queue.
+int lua_vorn_debug_updateDebugStatus(lua_State* L)
+{
+    const int status = int(lastInteger(L));
+    DebugScriptAction* session = sessionOf(L);
+    session->reportRunning(status);
+    emit session->gotoUpdateDebugStatus(status);
+    return 0;
+}
+
+void register_vorn_debug_apis(lua_State* L, DebugScriptAction* action)
+{
+    const struct
+    {
+        const char* name;
+        lua_CFunction fn;
+    } callbacks[] = {
+        {"lua_vorn_debug_errorHandle", lua_vorn_debug_errorHandle},
+        {"lua_vorn_debug_reSetBreakpoints", lua_vorn_debug_reSetBreakpoints},
+        {"lua_vorn_debug_activateDocument", lua_vorn_debug_activateDocument},
+        {"lua_vorn_debug_updateDebugStatus", lua_vorn_debug_updateDebugStatus},
+        {"lua_vorn_debug_updateStackInfo", lua_vorn_debug_updateStackInfo},
+        {"lua_vorn_debug_runScript", lua_vorn_debug_runScript},
+        {"lua_vorn_debug_checkWhenRunning", lua_vorn_debug_checkWhenRunning},
+        {"lua_vorn_debug_printLog", lua_vorn_debug_printLog},
+    };
+    for (const auto& c : callbacks) {
+        lua_pushlightuserdata(L, action);
+        lua_pushcclosure(L, c.fn, 1);
+        lua_setglobal(L, c.name);
+    }
+}
+
+void setLuaFilePath(lua_State* L, const char* addition)
+{
+    if (!addition || !*addition)
+        return;
+    const int top = lua_gettop(L);
+    if (lua_getglobal(L, "package") == LUA_TTABLE) {
+        lua_getfield(L, -1, "path");
+        const char* path = lua_tostring(L, -1);
+        const QByteArray current = path ? QByteArray(path) : QByteArray();
+        if (!current.contains(addition)) {
+            const QByteArray extended = current.isEmpty() ? QByteArray(addition) : current + ';' + addition;
+            lua_pushlstring(L, extended.constData(), size_t(extended.size()));
+            lua_setfield(L, -3, "path");
+        }
+    }
+    lua_settop(L, top);
+}
+
+bool call_table_func(lua_State* L, const char* table, const char* method)
+{
+    const int top = lua_gettop(L);
+    beginMethodCall(L, table, method);
+    return finishMethodCall(L, 0, top);
+}
+
+bool call_startDebug_func(lua_State* L, const char* address, const char* phone)
+{
+    const int top = lua_gettop(L);
+    beginMethodCall(L, "ide", "startDebug");
+    lua_pushstring(L, address);
+    lua_pushstring(L, phone);
+    bool result = false;
+    finishMethodCall(L, 2, top, &result);
+    return result;
+}
+
+bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on)
+{
+    const int top = lua_gettop(L);
+    beginMethodCall(L, "ide", "breakpoint");
+    lua_pushstring(L, file);
+    lua_pushinteger(L, line);
+    lua_pushboolean(L, on);
+    return finishMethodCall(L, 3, top);
+}
+
+// ---------------------------------------------------------------------------
+
+DebugScriptAction::DebugScriptAction() = default;
+
+DebugScriptAction::~DebugScriptAction()
+{
+    closeInterpreter();
+}
+
+void DebugScriptAction::setJob(const Job& job)
+{
+    QMutexLocker lock(&m_jobLock);
+    m_job = job;
+}
+
+DebugScriptAction::Job DebugScriptAction::job() const
+{
+    QMutexLocker lock(&m_jobLock);
+    return m_job;
+}
+
+void DebugScriptAction::closeInterpreter()
+{
+    if (m_lua) {
+        lua_close(m_lua);
+        m_lua = nullptr;
+    }
+    QMutexLocker lock(&m_queueLock);
+    m_pending.clear();
+    m_inCall = false;
+}
+
+void DebugScriptAction::OnFinish()
+{
+    closeInterpreter();
+    // The store keeps a connection per thread; this thread is ending.
+    SQLiteTool::GetInstance()->closeConnection();
+    m_running.store(false);
+    requestStop();
+}
+
 void DebugScriptAction::OnDebugScript()
 {
-    emit startAction(Debug, QString());
-    emit doingAction(Debug, tr("the debugger is not available in this build"));
-    emit finishAction(Debug, tr("the debugger is not available in this build"));
-    emit gotoUpdateDebugStatus(4);
+    // The stop request was cleared when the thread started; one that stands
+    // now came while this start was still queued.
+    closeInterpreter();
+    m_ended.store(false);
+    m_running.store(false);
+    emit startAction(m_actionType, QString());
+
+    if (!stopRequested())
+        m_lua = luaL_newstate();
+    if (!m_lua) {
+        if (!stopRequested())
+            qCritical("the debugger's Lua state cannot be created");
+        emit finishAction(m_actionType, QString());
+        emit gotoUpdateDebugStatus(4);
+        return;
+    }
+    luaL_openlibs(m_lua);
+    const QString program = Seams::programDir();
+    const QByteArray path = QStringLiteral("%1/lualibs/?/?.lua;%1/lualibs/?.lua").arg(program).toLocal8Bit();
+    setLuaFilePath(m_lua, path.constData());
+    luaL_getsubtable(m_lua, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
+    lua_pushcfunction(m_lua, luaopen_socket_core);
+    lua_setfield(m_lua, -2, "socket.core");
+    lua_pop(m_lua, 1);
+    register_vorn_debug_apis(m_lua, this);
+
+    const QByteArray script = (program + QStringLiteral("/lualibs/debug.lua")).toLocal8Bit();
+    int state = luaL_loadfile(m_lua, script.constData());
+    if (state == LUA_OK)
+        state = lua_pcall(m_lua, 0, 0, 0);
+    if (state != LUA_OK) {
+        qInfo().noquote() << QStringLiteral("debug.lua: ") + oneLine(lastText(m_lua));
+        lua_settop(m_lua, 0);
+    }
+    qInfo().noquote() << QStringLiteral("load debug.lua state is ") + QString::number(state);
+
+    bool started = false;
+    if (state == LUA_OK) {
+        const Job job = this->job();
+        const QByteArray address = job.listenAddress.toLocal8Bit();
+        const QByteArray phone = job.phoneAddress.toLocal8Bit();
+        {
+            QMutexLocker lock(&m_queueLock);
+            m_inCall = true;
+        }
+        started = call_startDebug_func(m_lua, address.constData(), phone.constData());
+        flushChanges();
+        qInfo().noquote() << QStringLiteral("startDebug bResult is ") + (started ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    if (!started) {
+        emit finishAction(m_actionType, QString());
+        emit gotoUpdateDebugStatus(4);
+    }
+}
+
+void DebugScriptAction::runningCall(const char* method)
+{
+    if (!m_lua)
+        return;
+    {
+        QMutexLocker lock(&m_queueLock);
+        m_inCall = true;
+    }
+    call_table_func(m_lua, "ide", method);
+    flushChanges();
+}
+
+void DebugScriptAction::flushChanges()
+{
+    QList<Change> changes;
+    {
+        QMutexLocker lock(&m_queueLock);
+        changes.swap(m_pending);
+        m_inCall = false;
+    }
+    for (const Change& c : qAsConst(changes))
+        applyChange(c);
+}
+
+void DebugScriptAction::applyChange(const Change& change)
+{
+    if (!m_lua)
+        return;
+    if (change.all)
+        call_table_func(m_lua, "ide", "DelAllbreakpoints");
+    else
+        call_func_breakpoint(m_lua, change.file.toUtf8().constData(), change.line, change.on);
+}
+
+void DebugScriptAction::OnContinueDebugScript()
+{
+    runningCall("run");
+}
+
+void DebugScriptAction::OnDebugOver()
+{
+    runningCall("over");
+}
+
+void DebugScriptAction::OnDebugStep()
+{
+    runningCall("step");
+}
+
+void DebugScriptAction::OnDebugOut()
+{
+    runningCall("out");
+}
+
+void DebugScriptAction::OnStopDebugScript()
+{
+    if (!m_lua)
+        return;
+    call_table_func(m_lua, "ide", "stopDebug");
+    closeInterpreter();
+    m_running.store(false);
+}
+
+void DebugScriptAction::OnDelAllBreakPoints()
+{
+    if (m_lua)
+        call_table_func(m_lua, "ide", "DelAllbreakpoints");
+}
+
+void DebugScriptAction::OnAddOrRemoveBreakpoint(bool on, QString file, int line)
+{
+    if (m_lua)
+        call_func_breakpoint(m_lua, file.toUtf8().constData(), line, on);
+}
+
+bool DebugScriptAction::AddOrRemoveBreakpointSysn(bool on, QString file, int line)
+{
+    QMutexLocker lock(&m_queueLock);
+    if (!m_inCall)
+        return false;
+    m_pending.append({file, line, on, false});
+    return true;
+}
+
+bool DebugScriptAction::DelAllBreakPointsSysn()
+{
+    QMutexLocker lock(&m_queueLock);
+    if (!m_inCall)
+        return false;
+    m_pending.append({QString(), 0, false, true});
+    return true;
+}
+
+void DebugScriptAction::reportRunning(int status)
+{
+    m_running.store(status == 1);
+}
+
+bool DebugScriptAction::CheckWhenRunning()
+{
+    if (m_lua) {
+        if (stopRequested()) {
+            call_table_func(m_lua, "ide", "stopDebug");
+        } else {
+            QList<Change> changes;
+            {
+                QMutexLocker lock(&m_queueLock);
+                changes.swap(m_pending);
+            }
+            for (const Change& c : qAsConst(changes))
+                applyChange(c);
+        }
+    }
+    return m_ended.load();
+}
+
+void DebugScriptAction::ReSetBreakpoints()
+{
+    qInfo("ReSetBreakpoints");
+    const QString projectFolder = QFileInfo(job().projectFile).absolutePath();
+    const QString project = projectFolder.mid(projectFolder.lastIndexOf(QLatin1Char('/')) + 1);
+    const BookMarkData stored = SQLiteTool::GetInstance()->GetBreakPointData();
+    // Keys are paths below the project folder; the script names files by
+    // their path below the project's script folder.
+    const QString srcPrefix = ManageProject::sQmrDir + QLatin1Char('/') + ManageProject::sSrcDir + QLatin1Char('/');
+    const QMap<QString, QList<BookMark>> files = stored.value(project);
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        if (!file.key().startsWith(srcPrefix))
+            continue;
+        const QByteArray name = file.key().mid(srcPrefix.size()).toUtf8();
+        for (const BookMark& mark : file.value()) {
+            if (!m_lua)
+                return;
+            call_func_breakpoint(m_lua, name.constData(), mark.line + 1, true);
+        }
+    }
+}
+
+bool DebugScriptAction::callInThread(QObject* target, const std::function<void()>& fn, int boundMs)
+{
+    if (!target)
+        return false;
+    if (target->thread() == QThread::currentThread()) {
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<CrossCall>();
+    QMetaObject::invokeMethod(
+        target,
+        [call, fn] {
+            {
+                QMutexLocker lock(&call->lock);
+                if (call->abandoned)
+                    return;
+                call->started = true;
+            }
+            fn();
+            QMutexLocker lock(&call->lock);
+            call->done = true;
+            call->finished.wakeAll();
+        },
+        Qt::QueuedConnection);
+
+    QThread* targetThread = target->thread();
+    QDeadlineTimer deadline(boundMs);
+    QMutexLocker lock(&call->lock);
+    while (!call->done) {
+        // Once begun, fn runs to its end; before that the wait gives up
+        // when the call can no longer come or is no longer wanted.
+        if (!call->started
+            && (deadline.hasExpired() || !targetThread || !targetThread->isRunning() || interrupted())) {
+            call->abandoned = true;
+            return false;
+        }
+        call->finished.wait(&call->lock, 20);
+    }
+    return true;
+}
+
+bool DebugScriptAction::RunProject()
+{
+    const ActionType type = m_actionType;
+    const QString projectFile = job().projectFile;
+    if (projectFile.isEmpty()) {
+        emit doingAction(type, linkText("An error occurred while trying to run the script"));
+        emit finishAction(type, QString());
+        return false;
+    }
+    emit doingAction(type, linkText("Be being packaged script, please later"));
+
+    DebugScriptWindow* window = m_window;
+    if (window
+        && !callInThread(dynamic_cast<QObject*>(window),
+                         [window, projectFile] { window->saveDebugProjectFiles(projectFile); }, kWindowCallBoundMs)) {
+        emit finishAction(type, QString());
+        return false;
+    }
+
+    QString error;
+    ManageProject project;
+    error = project.openMyProject(projectFile);
+    const QString package = QString(projectFile).replace(QLatin1String("qmrproj"), QLatin1String("qmr"));
+    if (error.isEmpty())
+        error = project.zipProject(package, type == Debug);
+    if (!error.isEmpty()) {
+        emit doingAction(type, linkText("export script failed:") + error);
+        emit finishAction(type, QString());
+        return false;
+    }
+
+    auto connected = std::make_shared<bool>(false);
+    QObject* link = m_link;
+    const bool called = callInThread(
+        link,
+        [link, package, connected] {
+            QMetaObject::invokeMethod(link, "OnSendScript", Qt::DirectConnection, Q_ARG(QString, package),
+                                      Q_ARG(bool*, connected.get()));
+        },
+        kSendBoundMs);
+    const bool sent = called && *connected;
+    qInfo().noquote() << QStringLiteral("send script bResult is ") + (sent ? QStringLiteral("true") : QStringLiteral("false"));
+    emit finishAction(type, sent ? QStringLiteral("success") : QString());
+    if (sent)
+        QThread::msleep(500);
+    return sent;
 }

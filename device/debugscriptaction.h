@@ -1,33 +1,151 @@
 #pragma once
-// Stand-in until the debugger lands: the debugger worker with the signals and
-// slots the main window wires.  It reports that debugging is not available.
+// The computer side of the script debugger: a worker on a thread of its own
+// that, for each debug session, runs the debug script "lualibs/debug.lua"
+// beside the program in a Lua state of its own (with LuaSocket's core and
+// the eight lua_vorn_debug_* callbacks).  The window's commands become calls
+// of the script's table `ide`; the script's callbacks become status reports,
+// stack trees, log lines, the project's stored breakpoints and the debug
+// package sent through the device-link worker.
+//
+// The Lua state is only used on the worker's thread.  A call that lets the
+// debuggee run (startDebug, run, over, step, out) keeps the thread busy
+// until the debuggee stops; meanwhile the script polls CheckWhenRunning,
+// which hands it the stop request and the breakpoint changes the window
+// queued with AddOrRemoveBreakpointSysn.
 
+#include <QList>
+#include <QMutex>
 #include <QString>
+#include <atomic>
+#include <functional>
 
 #include "shell/actionthread.h"
 
 class TValueComponent;
+struct lua_State;
+
+// What the debugger needs of the main window; carried out in the window's
+// thread while the worker waits.
+class DebugScriptWindow
+{
+public:
+    virtual ~DebugScriptWindow();
+    // Saves the modified open documents of the project with this project file.
+    virtual void saveDebugProjectFiles(const QString& projectFile) = 0;
+};
 
 class DebugScriptAction : public ActionThread::Action
 {
     Q_OBJECT
 public:
-    DebugScriptAction() = default;
+    DebugScriptAction();
+    ~DebugScriptAction() override;
+
+    // The job of the next session, written by the GUI thread before it
+    // starts the worker's thread.  Values only: the worker opens its own
+    // copy of the project for packaging.
+    struct Job
+    {
+        QString projectFile;    // the project's .qmrproj file
+        QString listenAddress;  // the computer's address on the phone link
+        QString phoneAddress;   // the phone's address: the only one let in
+    };
+    void setJob(const Job& job);
+    Job job() const;
+    void setActionType(ActionType type) { m_actionType = type; }
+    ActionType actionType() const { return m_actionType; }
+    // Saves documents before packaging (a QObject living in the GUI thread).
+    void setWindow(DebugScriptWindow* window) { m_window = window; }
+    // The device-link worker: its slot OnSendScript(QString, bool*) sends a
+    // package, in the worker's own thread.
+    void setLinkWorker(QObject* link) { m_link = link; }
+
+    // Flags shared with the GUI thread.
+    bool isRunning() const { return m_running.load(); }  // last status was 1
+    void setEnded() { m_ended.store(true); }             // the window ended the session
+    bool isEnded() const { return m_ended.load(); }
+
+    // GUI thread: while a call of the script lets the debuggee run, queues a
+    // breakpoint change for the script's next poll and returns true; false
+    // when no such call is in progress (send the change through
+    // OnAddOrRemoveBreakpoint instead).  file: below the project's src
+    // folder; line: from 1.
+    bool AddOrRemoveBreakpointSysn(bool on, QString file, int line);
+    // The same for "delete all breakpoints" (false: use OnDelAllBreakPoints).
+    // The window deletes the stored breakpoints itself, at once.
+    bool DelAllBreakPointsSysn();
+
+    // Bodies of three callbacks (worker thread, inside a script call).
+    void ReSetBreakpoints();
+    bool RunProject();
+    bool CheckWhenRunning();
+
+    // Worker thread: the session's Lua state, null between sessions.
+    lua_State* interpreter() const { return m_lua; }
+
+    // How long the worker waits for the window and the link worker (ms).
+    static constexpr int kWindowCallBoundMs = 60000;
+    static constexpr int kSendBoundMs = 300000;
 
 signals:
     void gotoUpdateDebugStatus(int status);
     void gotoUpdateStackInfo(TValueComponent* root);
-    void sendScript(QString package, bool* connected);
 
 public slots:
     void DoAction() override {}
-    void OnFinish() override {}
+    void OnFinish() override;
     void OnDebugScript();
-    void OnContinueDebugScript() {}
-    void OnStopDebugScript() { emit gotoUpdateDebugStatus(3); }
-    void OnDebugOver() {}
-    void OnDebugStep() {}
-    void OnDebugOut() {}
-    void OnDelAllBreakPoints() {}
-    void OnAddOrRemoveBreakpoint(bool on, QString file, int line) { Q_UNUSED(on); Q_UNUSED(file); Q_UNUSED(line); }
+    void OnContinueDebugScript();
+    void OnDebugOver();
+    void OnDebugStep();
+    void OnDebugOut();
+    void OnStopDebugScript();
+    void OnDelAllBreakPoints();
+    void OnAddOrRemoveBreakpoint(bool on, QString file, int line);
+
+private:
+    friend int lua_vorn_debug_updateDebugStatus(lua_State* L);
+
+    struct Change
+    {
+        QString file;
+        int line;
+        bool on;
+        bool all;  // delete every breakpoint (file, line and on unused)
+    };
+    void applyChange(const Change& change);
+
+    void closeInterpreter();
+    // A call of the script that may let the debuggee run; breakpoint changes
+    // queued meanwhile reach the script before this returns.
+    void runningCall(const char* method);
+    void flushChanges();
+    void reportRunning(int status);
+    bool interrupted() const { return stopRequested() || m_ended.load(); }
+    // Runs fn in target's thread and waits for it to finish: false, and fn
+    // never runs, when target's thread ends, the session is interrupted or
+    // boundMs pass before fn has begun.
+    bool callInThread(QObject* target, const std::function<void()>& fn, int boundMs);
+
+    lua_State* m_lua = nullptr;
+    ActionType m_actionType = Debug;
+    DebugScriptWindow* m_window = nullptr;
+    QObject* m_link = nullptr;
+
+    mutable QMutex m_jobLock;
+    Job m_job;
+
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_ended{false};
+
+    QMutex m_queueLock;
+    bool m_inCall = false;  // guarded by m_queueLock
+    QList<Change> m_pending;
 };
+
+// The script interface (worker thread).
+void register_vorn_debug_apis(lua_State* L, DebugScriptAction* action);
+void setLuaFilePath(lua_State* L, const char* addition);
+bool call_table_func(lua_State* L, const char* table, const char* method);
+bool call_startDebug_func(lua_State* L, const char* address, const char* phone);
+bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on);

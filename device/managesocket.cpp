@@ -293,8 +293,13 @@ void ManageSocket::stopRun()
 void ManageSocket::catchScreen(int orientation)
 {
     m_refusingScreen = false;
-    if (sendFrame(LinkRequests::catchScreen(orientation), true))
+    if (sendFrame(LinkRequests::catchScreen(orientation), true)) {
         qDebug() << "had send catch screen req";
+        return;
+    }
+    // No answer can follow a request that was never sent: say so, so the
+    // capture window's wait ends.
+    emit getCatchScreen(QString());
 }
 
 bool ManageSocket::runScript(const QString& path)

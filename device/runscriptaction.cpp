@@ -127,6 +127,8 @@ void RunScriptAction::OnScreenshot(int orientation)
         return;
     if (m_link)
         m_link->catchScreen(orientation);
+    else
+        emit getCatchScreen(QString());
 }
 
 void RunScriptAction::OnSendScript(QString path, bool* ok)

@@ -1,45 +1,133 @@
 #include "device/vorndebugtoolbar.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 
 vornDebugToolBar::vornDebugToolBar(QWidget* parent)
-    : QWidget(parent)
+    : QFrame(parent)
 {
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMouseTracking(true);
+    setFixedHeight(40);
+    setObjectName(QStringLiteral("vornDebugToolBar"));
+    setStyleSheet(QStringLiteral("QFrame#vornDebugToolBar{background-color: transparent; border:2px solid transparent; "
+                                 "border-image:url(:/images/images/debug_toolbar_bkg.png) 2 stretch;}"));
+
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(2);
-    const char* texts[6] = {QT_TR_NOOP("continue"), QT_TR_NOOP("stop"), QT_TR_NOOP("step over"),
-                            QT_TR_NOOP("step into"), QT_TR_NOOP("step out"), QT_TR_NOOP("delete all breakpoints")};
-    for (int i = 0; i < 6; ++i) {
-        m_buttons[i] = new QPushButton(tr(texts[i]), this);
-        m_buttons[i]->setFlat(true);
-        m_buttons[i]->setStyleSheet(QStringLiteral("color:#a1a2a3;"));
-        layout->addWidget(m_buttons[i]);
+    layout->setObjectName(QStringLiteral("vornhlayout"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const struct
+    {
+        const char* name;
+        const char* image;
+        const char* tip;
+    } buttons[ButtonCount] = {
+        {"btnContinue", "debug_continue.png", QT_TR_NOOP("Continue")},
+        {"btnStop", "debug_stop.png", QT_TR_NOOP("Stop Debugging")},
+        {"btnOver", "debug_over.png", QT_TR_NOOP("Step Over")},
+        {"btnStep", "debug_step.png", QT_TR_NOOP("Step Into")},
+        {"btnOut", "debug_out.png", QT_TR_NOOP("Step out")},
+        {"btnDelAllBreakPoints", "debug_del_all_breakpoints.png", QT_TR_NOOP("Delete All Breakpoints")},
+    };
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QLatin1String(buttons[i].name));
+        b->setMinimumSize(50, 32);
+        b->setMaximumSize(50, 32);
+        b->setMouseTracking(true);
+        b->setToolTip(tr(buttons[i].tip));
+        const QString image = QStringLiteral("url(:/images/images/%1)").arg(QLatin1String(buttons[i].image));
+        b->setStyleSheet(QStringLiteral("QPushButton{border:none;background-color:transparent;border-radius:5px;"
+                                        "background-image:%1;}"
+                                        "QPushButton:hover{background-color:rgb(145, 145, 145);background-image:%1;}"
+                                        "QPushButton:pressed{background-color:rgb(0, 141, 255);background-image:%1;}")
+                             .arg(image));
+        m_buttons[i] = b;
+        if (i == DelAllBreakPoints) {
+            auto* split = new QFrame(this);
+            split->setObjectName(QStringLiteral("_split_line_first"));
+            split->setFixedSize(2, 30);
+            split->setStyleSheet(QStringLiteral("background-image:url(:/images/images/debug_halving_line.png)"));
+            layout->addWidget(split);
+        }
+        layout->addWidget(b);
     }
-    layout->addStretch(1);
-    connect(m_buttons[0], &QPushButton::clicked, this, &vornDebugToolBar::debugContinue);
-    connect(m_buttons[1], &QPushButton::clicked, this, &vornDebugToolBar::debugStop);
-    connect(m_buttons[2], &QPushButton::clicked, this, &vornDebugToolBar::debugOver);
-    connect(m_buttons[3], &QPushButton::clicked, this, &vornDebugToolBar::debugStep);
-    connect(m_buttons[4], &QPushButton::clicked, this, &vornDebugToolBar::debugOut);
-    connect(m_buttons[5], &QPushButton::clicked, this, &vornDebugToolBar::delAllBreakPoints);
-    OnUpdateDebugStatus(3);
+    layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    QMetaObject::connectSlotsByName(this);
+
+    m_buttons[Continue]->setEnabled(true);
+    m_buttons[DelAllBreakPoints]->setEnabled(true);
+    for (int i : {Stop, Over, Step, Out})
+        m_buttons[i]->setEnabled(false);
 }
 
 QPushButton* vornDebugToolBar::button(int index) const
 {
-    return (index >= 0 && index < 6) ? m_buttons[index] : nullptr;
+    return (index >= 0 && index < ButtonCount) ? m_buttons[index] : nullptr;
 }
 
 void vornDebugToolBar::OnUpdateDebugStatus(int status)
 {
-    const bool suspended = status == 2;
-    const bool ended = status >= 3;
-    m_buttons[0]->setEnabled(suspended || ended);
-    m_buttons[1]->setEnabled(!ended);
-    for (int i = 2; i < 5; ++i)
-        m_buttons[i]->setEnabled(suspended);
-    m_buttons[5]->setEnabled(true);
+    bool continueOn;
+    bool stopOn;
+    bool stepsOn;
+    switch (status) {
+    case 0:
+    case 1:
+        continueOn = false;
+        stopOn = true;
+        stepsOn = false;
+        break;
+    case 2:
+        continueOn = true;
+        stopOn = true;
+        stepsOn = true;
+        break;
+    case 3:
+        continueOn = true;
+        stopOn = false;
+        stepsOn = false;
+        break;
+    default:
+        return;
+    }
+    m_buttons[Continue]->setEnabled(continueOn);
+    m_buttons[Stop]->setEnabled(stopOn);
+    for (int i : {Over, Step, Out})
+        m_buttons[i]->setEnabled(stepsOn);
+    m_buttons[DelAllBreakPoints]->setEnabled(true);
+}
+
+void vornDebugToolBar::on_btnContinue_clicked()
+{
+    emit debugContinue();
+}
+
+void vornDebugToolBar::on_btnStop_clicked()
+{
+    emit debugStop();
+}
+
+void vornDebugToolBar::on_btnOver_clicked()
+{
+    emit debugOver();
+}
+
+void vornDebugToolBar::on_btnStep_clicked()
+{
+    emit debugStep();
+}
+
+void vornDebugToolBar::on_btnOut_clicked()
+{
+    emit debugOut();
+}
+
+void vornDebugToolBar::on_btnDelAllBreakPoints_clicked()
+{
+    emit delAllBreakPoints();
 }

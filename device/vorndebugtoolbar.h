@@ -1,18 +1,20 @@
 #pragma once
-// Stand-in until the debugger lands: the debug tool bar above the output
-// tabs, six buttons whose enabled states follow the debug status.
+// The debug tool bar above the output tabs: continue, stop, step over, step
+// into, step out and delete all breakpoints.  Its buttons follow the debug
+// status (0 started, 1 running, 2 suspended, 3 stopped).
 
-#include <QWidget>
+#include <QFrame>
 
 class QPushButton;
 
-class vornDebugToolBar : public QWidget
+class vornDebugToolBar : public QFrame
 {
     Q_OBJECT
 public:
     explicit vornDebugToolBar(QWidget* parent);
 
-    QPushButton* button(int index) const;  // 0 continue, 1 stop, 2 over, 3 step, 4 out, 5 delete all
+    enum Button { Continue, Stop, Over, Step, Out, DelAllBreakPoints, ButtonCount };
+    QPushButton* button(int index) const;
 
 signals:
     void debugContinue();
@@ -25,6 +27,14 @@ signals:
 public slots:
     void OnUpdateDebugStatus(int status);
 
+private slots:
+    void on_btnContinue_clicked();
+    void on_btnStop_clicked();
+    void on_btnOver_clicked();
+    void on_btnStep_clicked();
+    void on_btnOut_clicked();
+    void on_btnDelAllBreakPoints_clicked();
+
 private:
-    QPushButton* m_buttons[6] = {};
+    QPushButton* m_buttons[ButtonCount] = {};
 };

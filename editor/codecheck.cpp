@@ -1,6 +1,7 @@
 #include "editor/codecheck.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -93,6 +94,16 @@ bool runIndentFunction(lua_State* state, IndentCall& call)
     return true;
 }
 
+// No Lua text nests deeper than the parser's limit of 200 levels (its
+// LUAI_MAXCCALLS), so no indent needs more tabs than that, whatever the
+// formatter script returns.
+constexpr qint64 kDeepestIndent = 200;
+
+qint64 clampIndent(qint64 level)
+{
+    return qBound<qint64>(0, level, kDeepestIndent);
+}
+
 int toInt(lua_Integer value)
 {
     if (value > std::numeric_limits<int>::max())
@@ -111,11 +122,24 @@ bool parseJson(const QString& text, Json::Value& root, QString& report)
     try {
         if (reader.parse(std::string(bytes.constData(), size_t(bytes.size())), root, true))
             return true;
-        report = QString::fromUtf8(reader.getFormatedErrorMessages().c_str());
+        const std::string messages = reader.getFormatedErrorMessages();
+        report = QString::fromUtf8(messages.data(), int(messages.size()));
     } catch (const Json::Exception& e) {
         report = QString::fromUtf8(e.what());
     }
     return false;
+}
+
+// The saved text of a file to check.  A file that is not there leaves text
+// empty and passes (nothing to check); one that is there but cannot be taken
+// as UTF-8 text (too large, other bytes) is not passed as checked: the
+// reason is returned.
+QString readSavedText(const QString& path, QString& text)
+{
+    const QString error = readFile(path, text, utf8Codec());
+    if (!error.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).isReadable())
+        return error;
+    return QString();
 }
 
 } // namespace
@@ -125,7 +149,9 @@ QString checkLuaCode(const QString& path, lua_State* state, QString text)
     if (text.isEmpty()) {
         if (path.isEmpty() || !path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
             return QString();
-        readFile(path, text, utf8Codec()); // an unreadable file leaves text empty
+        const QString error = readSavedText(path, text);
+        if (!error.isEmpty())
+            return error;
     }
     if (text.isEmpty())
         return QString();
@@ -169,7 +195,9 @@ QString checkJsonCode(const QString& path, QString text)
     if (text.isEmpty()) {
         if (path.isEmpty() || !path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
             return QString();
-        readFile(path, text, utf8Codec());
+        const QString error = readSavedText(path, text);
+        if (!error.isEmpty())
+            return error;
     }
     if (text.isEmpty())
         return QString();
@@ -188,7 +216,9 @@ QString sortJsonCode(const QString& code, QString& out)
     QString report;
     if (!parseJson(code, root, report))
         return report;
-    out = QString::fromUtf8(root.toStyledString(false).c_str());
+    // The styled text may hold zero bytes (comments are kept as written).
+    const std::string styled = root.toStyledString(false);
+    out = QString::fromUtf8(styled.data(), int(styled.size()));
     return QString();
 }
 
@@ -219,16 +249,15 @@ QString sortLuaCode(const QString& code, QString& out)
     }
     lua_settop(state.get(), 0);
 
-    int level = 0;
+    qint64 level = 0;
     QString formatted;
     for (QString line : lines) {
         int dec = 0, back = 0, inc = 0;
         analysisCode(line, state.get(), dec, back, inc);
-        formatted += getWordSpace(level - dec);
+        formatted += getWordSpace(int(clampIndent(level - dec)));
         formatted += line;
         formatted += QLatin1Char('\n');
-        const qint64 next = qint64(level) + inc - back;
-        level = next < 0 ? 0 : toInt(next);
+        level = clampIndent(level + inc - back);
     }
     out += formatted;
     if (!out.isEmpty())

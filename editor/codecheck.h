@@ -12,13 +12,14 @@ class QTextCodec;
 
 // Compiles a Lua file of a project's "qmr/src" or "qmr/ui" folder under the
 // chunk name "<project>-><path below that folder>" and returns Lua's error
-// message.  An empty text means: read the file at path.  Files outside such
+// message.  An empty text means: read the file at path (a file that is there
+// but cannot be read as UTF-8 text gives the reason).  Files outside such
 // a folder pass.  state must not be null; its stack is left as it was found
 // and the compiled chunk is not kept.
 QString checkLuaCode(const QString& path, lua_State* state, QString text);
 
 // Parses JSON (with comments and fragments); on failure "<path>:<report>".
-// An empty text means: read the file at path.
+// An empty text means: read the file at path, as for checkLuaCode.
 QString checkJsonCode(const QString& path, QString text);
 
 // Re-indents Lua text with tabs by the rules of "configCatchColor.lua"

@@ -9,19 +9,12 @@
 
 namespace {
 
-// Whether the bytes read in the set give text that writes back to the same
-// bytes.  Most of Qt's decoders put U+FFFD where they cannot read without
-// counting it, so the proof is the way back; the Unicode forms count what
-// they cannot read, and their byte-order mark is no part of the text.
+// Most legacy codecs count no invalid bytes: they replace them, or drop a
+// character cut off at the end, without a word.  The text files' check
+// catches both.
 bool decodesCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
 {
-    QTextCodec::ConverterState state;
-    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        return false;
-    const int mib = codec->mibEnum();
-    const bool unicode = mib == 106 || (mib >= 1013 && mib <= 1019);  // UTF-8, UTF-16 and UTF-32 forms
-    return unicode || codec->fromUnicode(text) == bytes;
+    return decodeTextCleanly(codec, bytes, text);
 }
 
 bool isUtf8OrAscii(const QString& code)
@@ -102,7 +95,9 @@ QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& t
     return nullptr;
 }
 
-DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion)
+namespace {
+
+DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion)
 {
     DocumentText result;
     const QString code = getFileTextCode(path);
@@ -149,5 +144,20 @@ DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerCo
     // Kept in its own set: the document saves it back the same way.
     result.text = editorText(text);
     result.codec = codec;
+    return result;
+}
+
+} // namespace
+
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion)
+{
+    DocumentText result = decodeDocument(path, parent, offerConversion);
+    // The editor's text ends at a zero character: what follows would be gone
+    // from the tab and lost at the next save.
+    if (result.error.isEmpty() && result.text.contains(QChar(0))) {
+        result = DocumentText();
+        result.error =
+            QObject::tr("the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened").arg(path);
+    }
     return result;
 }

@@ -72,3 +72,8 @@ std::string LuaLexer::GetKeywordDetails(const std::string& word) const
     const auto it = m_table.find(word);
     return it == m_table.end() ? word : it->second;
 }
+
+QStringList LuaLexer::autoCompletionWordSeparators() const
+{
+    return {QStringLiteral("."), QStringLiteral(":")};
+}

@@ -28,6 +28,10 @@ public:
     // Sets 1 to 4 are the lexer's own Lua words; set 5 the abbreviations.
     const char* keywords(int set) const override;
 
+    // "." first: the call-tip list joins the words of a qualified name
+    // (screen.findColor) with the first separator.
+    QStringList autoCompletionWordSeparators() const override;
+
     // Installs a copy of the table.
     void SetCustomKeywordMatch(const CustomKeywords& table);
     // The expansion of word, or word itself when the table does not hold it.

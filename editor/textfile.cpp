@@ -2,26 +2,45 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QSaveFile>
 #include <QTextCodec>
+#include <QTextDecoder>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <uchardet/uchardet.h>
 
 namespace {
 
 const char kCheckFailed[] = "the file text code check failed!";
 
+// Text is held twice while it is decoded (the bytes and a string of up to
+// one character per byte, two bytes each), and a string holds fewer than
+// 2^30 characters: half a gigabyte of bytes is the most taken as text.
+constexpr qint64 kMaxTextBytes = qint64(512) * 1024 * 1024;
+
 QTextCodec* utf8Codec()
 {
     return QTextCodec::codecForName("UTF-8");
 }
 
+bool isUtf8OrAscii(const QString& code)
+{
+    const QString name = code.simplified();
+    return name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0;
+}
+
 // The answers the rest of the program knows.  The detector library cannot be
 // restricted to the Chinese, Japanese and Korean probers here, so its other
-// answers (single-byte sets of other languages) count as "no prober was
-// confident"; its Korean prober's name for the set is the EUC-KR family.
+// answers (single-byte sets of other languages) count as no answer; its
+// Korean prober's name for the set is the EUC-KR family.
 QString knownCharsetName(const QByteArray& detected)
 {
     static const char* const known[] = {
@@ -40,6 +59,203 @@ QString knownCharsetName(const QByteArray& detected)
     return QString();
 }
 
+bool isUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        // Runs of 7-bit text, the bulk of scripts, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c >= 0xE1 && c <= 0xEF && c != 0xED) {
+            // Three bytes: most Chinese, Japanese and Korean characters.
+            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                return false;
+            p += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || !continuation(p[1]))
+                return false;
+            p += 2;
+        } else if (c == 0xE0 || c == 0xED) {
+            // No overlong forms, no surrogates.
+            if (end - p < 3 || !continuation(p[2]) || (c == 0xE0 ? p[1] < 0xA0 : p[1] > 0x9F)
+                || !continuation(p[1]))
+                return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
+            if (end - p < 4 || p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3]))
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSevenBit(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isUnicodeCodec(const QTextCodec* codec)
+{
+    switch (codec->mibEnum()) {
+    case 106:                                // UTF-8
+    case 1013: case 1014: case 1015:         // UTF-16 BE, LE, with mark
+    case 1017: case 1018: case 1019:         // UTF-32 with mark, BE, LE
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decodes bytes whole and tells whether that lost or replaced nothing.  The
+// library behind most legacy codecs drops an incomplete last character
+// without a word and maps some bytes outside its tables to private-use
+// characters, so those are caught here as well.
+bool decodeCleanly(QTextCodec* codec, const QByteArray& bytes, QString* out)
+{
+    QString text;
+    if (isUnicodeCodec(codec)) {
+        QTextCodec::ConverterState state;
+        text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars != 0 || state.remainingChars != 0)
+            return false;
+    } else {
+        QTextDecoder decoder(codec);
+        text = decoder.toUnicode(bytes);
+        // A line feed after the end shows a character cut off there.
+        if (decoder.toUnicode("\n", 1) != QLatin1String("\n") || decoder.hasFailure())
+            return false;
+        const bool privateUseIsText = codec->mibEnum() == 114; // GB18030 maps real characters there
+        for (const QChar c : qAsConst(text)) {
+            const ushort u = c.unicode();
+            if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (!privateUseIsText && u >= 0xE000 && u <= 0xF8FF))
+                return false;
+        }
+    }
+    if (out)
+        *out = text;
+    return true;
+}
+
+// Whether every byte above 7 bits pairs into a character of the simplified
+// Chinese national set, mostly of its common half.  Short Chinese texts are
+// often answered as a Western single-byte set; Western text rarely puts two
+// such letters side by side, and almost never from the upper-case row.
+bool looksLikeGb2312(const QByteArray& bytes)
+{
+    int common = 0, rare = 0, symbols = 0;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        if (lead < 0x80)
+            continue;
+        if (i + 1 >= bytes.size())
+            return false;
+        const auto trail = static_cast<unsigned char>(bytes.at(i + 1));
+        if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
+            return false;
+        if (lead < 0xB0)
+            ++symbols;
+        else if (lead <= 0xD7)
+            ++common;
+        else
+            ++rare;
+        ++i;
+    }
+    return common > 0 && common >= rare;
+}
+
+// Escape forms of Chinese text that the detector takes for plain 7-bit text.
+QString sevenBitChinese(const QByteArray& bytes, QString* text)
+{
+    if (bytes.contains("\x1b$)A") || bytes.contains("\x1b$)G") || bytes.contains("\x1b$*H")) {
+        QTextCodec* cn = QTextCodec::codecForName("ISO-2022-CN");
+        if (cn && decodeCleanly(cn, bytes, text))
+            return QStringLiteral("ISO-2022-CN");
+    }
+    if (bytes.contains("~{") && bytes.contains("~}")) {
+        QString decoded;
+        QTextCodec* hz = QTextCodec::codecForName("HZ-GB-2312");
+        if (hz && decodeCleanly(hz, bytes, &decoded) && decoded.size() < bytes.size()) {
+            if (text)
+                *text = decoded;
+            return QStringLiteral("HZ-GB-2312");
+        }
+    }
+    return QString();
+}
+
+// No usable answer: UTF-8 if the bytes are UTF-8, else GB18030 if they decode
+// cleanly in it (the text then goes to text), else nothing.
+QString fallbackCharset(const QByteArray& bytes, QString* text)
+{
+    if (isSevenBit(bytes))
+        return QStringLiteral("ASCII");
+    if (isUtf8(bytes))
+        return QStringLiteral("UTF-8");
+    QTextCodec* gb = QTextCodec::codecForName("GB18030");
+    if (gb && decodeCleanly(gb, bytes, text))
+        return QStringLiteral("GB18030");
+    return QString();
+}
+
+// The detector's answer checked against the bytes it was given.  When the
+// answer is a set other than UTF-8 and ASCII, text receives the bytes
+// decoded in it (left alone for a set without a codec).
+QString settleCharset(const QString& answer, const QByteArray& bytes, QString* text)
+{
+    if (answer == QLatin1String("UTF-8")) {
+        if (bytes.startsWith("\xef\xbb\xbf") || isUtf8(bytes))
+            return answer;
+        return fallbackCharset(bytes, text);
+    }
+    if (answer == QLatin1String("ASCII")) {
+        const QString escaped = sevenBitChinese(bytes, text);
+        return escaped.isEmpty() ? answer : escaped;
+    }
+    if (answer == QLatin1String("WINDOWS-1252") || answer == QLatin1String("ISO-8859-1")) {
+        QTextCodec* gb = QTextCodec::codecForName("GB18030");
+        if (looksLikeGb2312(bytes) && gb && decodeCleanly(gb, bytes, text))
+            return QStringLiteral("GB18030");
+        // Bytes these sets leave undefined (or take for control codes) are
+        // no Western text either.
+        QTextCodec* codec = QTextCodec::codecForName(answer.toLatin1());
+        QString decoded;
+        if (!codec || !decodeCleanly(codec, bytes, &decoded))
+            return fallbackCharset(bytes, text);
+        if (text)
+            *text = decoded;
+        return answer;
+    }
+    if (answer.isEmpty())
+        return fallbackCharset(bytes, text);
+    QTextCodec* codec = QTextCodec::codecForName(answer.toLatin1());
+    if (!codec)
+        return answer; // named, but no codec here: conversion refuses it by name
+    if (decodeCleanly(codec, bytes, text))
+        return answer;
+    return fallbackCharset(bytes, text);
+}
+
 FILE* openForDetection(const QString& path)
 {
     // The path's bytes may be in the locale's set, in GB18030 (files named on
@@ -56,6 +272,89 @@ FILE* openForDetection(const QString& path)
     return nullptr;
 }
 
+enum class Detection { Done, CannotOpen, DetectorError, TooLarge };
+
+// Runs the detector over the file.  Files small enough to be text are read
+// whole into bytes, so the answer can be checked against them, and handed to
+// the detector in one piece (it works several times faster so than block by
+// block); text receives them decoded when the answer is a set other than
+// UTF-8 and ASCII.  Larger files are streamed through the detector, unless
+// the caller needs the text (TooLarge).  mode receives the file's permissions.
+Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QString* text = nullptr,
+                     mode_t* mode = nullptr)
+{
+    FILE* file = openForDetection(path);
+    if (!file)
+        return Detection::CannotOpen;
+    bytes->clear();
+    bool keep = true;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (mode)
+            *mode = info.st_mode & 07777;
+        if (info.st_size > kMaxTextBytes) {
+            if (text) {
+                std::fclose(file);
+                return Detection::TooLarge;
+            }
+            keep = false;
+        } else {
+            // Most often the whole file, read straight into its place.
+            bytes->resize(int(info.st_size));
+            bytes->resize(int(std::fread(bytes->data(), 1, size_t(bytes->size()), file)));
+        }
+    }
+    uchardet_t detector = uchardet_new();
+    Detection result = Detection::Done;
+    bool empty = bytes->isEmpty();
+    QByteArray block(keep ? 64 * 1024 : 1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const size_t count = std::fread(block.data(), 1, size_t(block.size()), file);
+        if (count == 0)
+            break;
+        empty = false;
+        if (keep && bytes->size() + qint64(count) > kMaxTextBytes) {
+            if (text) {
+                std::fclose(file);
+                uchardet_delete(detector);
+                bytes->clear();
+                return Detection::TooLarge;
+            }
+            // Grew past the limit while it was read: stream what was kept.
+            keep = false;
+            if (uchardet_handle_data(detector, bytes->constData(), size_t(bytes->size())) != 0)
+                result = Detection::DetectorError;
+            bytes->clear();
+            bytes->squeeze();
+        }
+        if (keep) {
+            bytes->append(block.constData(), int(count));
+        } else if (result == Detection::Done && uchardet_handle_data(detector, block.constData(), count) != 0) {
+            result = Detection::DetectorError;
+        }
+        if (result != Detection::Done)
+            break;
+    }
+    std::fclose(file);
+    if (result == Detection::Done && keep && !empty
+        && uchardet_handle_data(detector, bytes->constData(), size_t(bytes->size())) != 0)
+        result = Detection::DetectorError;
+    if (result == Detection::DetectorError) {
+        std::printf("分析编码失败！\n");
+        std::fflush(stdout);
+    } else if (empty) {
+        *answer = QStringLiteral("UTF-8"); // an empty file
+    } else {
+        uchardet_data_end(detector);
+        const char* charset = uchardet_get_charset(detector);
+        *answer = knownCharsetName(QByteArray(charset ? charset : ""));
+        if (keep)
+            *answer = settleCharset(*answer, *bytes, text);
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
 QString readError(const QString& path)
 {
     return QObject::tr("open file(") + path + QObject::tr(") failed");
@@ -66,46 +365,85 @@ QString saveError(const QString& path)
     return QObject::tr("save file(") + path + QObject::tr(") failed");
 }
 
+QString tooLargeError(const QString& path)
+{
+    return QObject::tr("the file(%1) is too large to be opened as text").arg(path);
+}
+
+QString undecodableError(const QString& path, const QTextCodec* codec)
+{
+    return QObject::tr("the text of file(%1) cannot be read as %2").arg(path, QString::fromLatin1(codec->name()));
+}
+
+QString undeterminedError(const QString& path)
+{
+    return QObject::tr("the text code of file(%1) cannot be determined, the file is not converted").arg(path);
+}
+
+QString unsupportedError(const QString& code, const QString& path)
+{
+    return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, path);
+}
+
+// Detects the set of a file for its conversion: code is UTF-8 or ASCII
+// (nothing to convert), or another set in which bytes decoded cleanly into
+// text.  Otherwise the error why the file cannot be converted.
+QString detectForConversion(const QString& path, QString* code, QByteArray* bytes, QString* text,
+                            mode_t* mode = nullptr)
+{
+    switch (detectFile(path, code, bytes, text, mode)) {
+    case Detection::CannotOpen:
+        return readError(path);
+    case Detection::TooLarge:
+        return tooLargeError(path);
+    case Detection::DetectorError:
+        *code = QStringLiteral("UTF-8");
+        return QString();
+    case Detection::Done:
+        break;
+    }
+    if (isUndeterminedTextCode(*code))
+        return undeterminedError(path);
+    if (isUtf8OrAscii(*code))
+        return QString();
+    if (!QTextCodec::codecForName(code->toLatin1()))
+        return unsupportedError(*code, path);
+    return QString();
+}
+
+// The text as readFile gives it: carriage returns and no-break spaces go.
+// Dropping them after decoding keeps UTF-16 and UTF-32 text intact, whose
+// code units may hold the byte 0x0D (U+4E0D is 4E 0D).
+void tidyText(QString& text)
+{
+    text.remove(QChar(u'\r'));
+    text.replace(QChar(0x00A0), QChar(u' '));
+}
+
 } // namespace
 
 QString getFileTextCode(const QString& path)
 {
     QTextCodec* localeCodec = QTextCodec::codecForLocale();
-    const QString localeName = QString::fromLatin1(localeCodec->name());
-    qDebug().noquote() << "the systm text code is " + localeName;
+    qDebug().noquote() << "the systm text code is " + QString::fromLatin1(localeCodec->name());
 
-    FILE* file = openForDetection(path);
-    if (!file)
+    QString answer;
+    QByteArray bytes;
+    switch (detectFile(path, &answer, &bytes)) {
+    case Detection::CannotOpen:
         return QString::fromLatin1(kCheckFailed);
+    case Detection::DetectorError:
+        return QStringLiteral("UTF-8");
+    case Detection::Done:
+    case Detection::TooLarge: // only when the text is asked for
+        break;
+    }
+    return answer;
+}
 
-    uchardet_t detector = uchardet_new();
-    char buffer[4096];
-    bool handedOver = false;
-    for (;;) {
-        const size_t count = std::fread(buffer, 1, sizeof(buffer), file);
-        if (count == 0)
-            break;
-        handedOver = true;
-        if (uchardet_handle_data(detector, buffer, count) != 0) {
-            std::printf("分析编码失败！\n");
-            std::fflush(stdout);
-            uchardet_delete(detector);
-            std::fclose(file);
-            return QStringLiteral("UTF-8");
-        }
-    }
-    std::fclose(file);
-    if (!handedOver) {
-        uchardet_delete(detector);
-        return QStringLiteral("UTF-8"); // an empty file
-    }
-    uchardet_data_end(detector);
-    const char* charset = uchardet_get_charset(detector);
-    QString name = knownCharsetName(QByteArray(charset ? charset : ""));
-    uchardet_delete(detector);
-    if (name.isEmpty())
-        name = localeName;
-    return name;
+bool isUndeterminedTextCode(const QString& code)
+{
+    return code.isEmpty();
 }
 
 QString readFile(const QString& path, QString& text, QTextCodec* codec)
@@ -115,15 +453,19 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return readError(path);
-    const QByteArray bytes = file.readAll();
+    // A sequential file (a pipe, a device) reports no size; it is read up to
+    // the same bound.
+    if (file.size() > kMaxTextBytes)
+        return tooLargeError(path);
+    const QByteArray bytes = file.read(kMaxTextBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return readError(path);
-    QString decoded = codec->toUnicode(bytes);
-    // Like reading in text mode, every carriage return goes; dropping them
-    // after decoding keeps UTF-16 and UTF-32 text intact, whose code units
-    // may hold the byte 0x0D (U+4E0D is 4E 0D).
-    decoded.remove(QChar(u'\r'));
-    decoded.replace(QChar(0x00A0), QChar(u' '));
+    if (bytes.size() > kMaxTextBytes)
+        return tooLargeError(path);
+    QString decoded;
+    if (!decodeCleanly(codec, bytes, &decoded))
+        return undecodableError(path, codec);
+    tidyText(decoded);
     text = decoded;
     return QString();
 }
@@ -149,24 +491,72 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
 
 QString convertUtf8(const QString& path, QString code)
 {
-    if (code.isEmpty())
-        code = getFileTextCode(path);
-    const QString name = code.simplified();
-    if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0)
-        return QString();
-    // Decoding with a codec of another set would rewrite the file with wrong
-    // characters: a set Qt does not know is refused and the file kept.
-    QTextCodec* codec = QTextCodec::codecForName(name.toUtf8());
-    if (!codec)
-        return QObject::tr("the text code %1 of file(%2) is not supported, the file is not converted").arg(code, path);
+    if (!code.isEmpty()) {
+        if (isUtf8OrAscii(code))
+            return QString();
+        // Decoding with a codec of another set would rewrite the file with
+        // wrong characters: a set Qt does not know is refused and the file kept.
+        QTextCodec* codec = QTextCodec::codecForName(code.simplified().toUtf8());
+        if (!codec)
+            return unsupportedError(code, path);
+        QString text;
+        const QString error = readFile(path, text, codec);
+        if (!error.isEmpty())
+            return error;
+        // The save file replaces the old one only once the new text is
+        // written, so a failed write cannot lose the file.
+        return writeFile(path, text, utf8Codec());
+    }
+    // Detected here: the bytes are read and decoded once.
+    QByteArray bytes;
     QString text;
-    const QString error = readFile(path, text, codec);
+    const QString error = detectForConversion(path, &code, &bytes, &text);
+    if (!error.isEmpty() || isUtf8OrAscii(code))
+        return error;
+    tidyText(text);
+    return writeFile(path, text, utf8Codec());
+}
+
+QString copyTextFileAsUtf8(const QString& from, const QString& to)
+{
+    QString code;
+    QByteArray bytes;
+    QString text;
+    mode_t mode = 0644;
+    const QString error = detectForConversion(from, &code, &bytes, &text, &mode);
     if (!error.isEmpty())
         return error;
-    // The save file replaces the old one only once the new text is written,
-    // so a failed write cannot lose the file.
-    return writeFile(path, text, utf8Codec());
+    if (!isUtf8OrAscii(code)) {
+        tidyText(text);
+        bytes = text.toUtf8();
+    }
+    // A new file holds nobody's text yet: written in place, removed again
+    // when the write fails, it never stands half written under its name.
+    const QByteArray target = QFile::encodeName(to);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return saveError(to);
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0 || left > 0) {
+        ::unlink(target.constData());
+        return saveError(to);
+    }
+    return QString();
+}
+
+bool decodeTextCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text)
+{
+    return codec && decodeCleanly(codec, bytes, &text);
 }
 
 bool isTextFile(const QString& path)

@@ -2,19 +2,32 @@
 // Reading, writing and classifying the text files of projects.  Every
 // function returns an empty text on success, otherwise the user-facing error.
 // They keep no state between calls and may run on any thread.
+//
+// No text is ever decoded with replacement characters: bytes that do not
+// decode cleanly in the set asked for are refused with an error naming the
+// file, and so is a file too large to hold as text.
 
+#include <QByteArray>
 #include <QString>
 
 class QTextCodec;
 
 // The character set of a file as the detector names it ("UTF-8", "GB18030",
-// "ASCII", ...), the locale codec's name when no detector was confident, or
-// "the file text code check failed!" when the file cannot be opened.
+// "ASCII", ...), checked against the file's bytes: an answer whose codec does
+// not decode them cleanly, or no answer, falls back to UTF-8 when the bytes
+// are UTF-8, else to GB18030 when they decode cleanly in it.  Empty when the
+// set cannot be determined (see isUndeterminedTextCode); "the file text code
+// check failed!" when the file cannot be opened.
 QString getFileTextCode(const QString& path);
 
+// Whether a name from getFileTextCode means: the set could not be determined.
+// Such a file must not be opened or converted as if it were in some set.
+bool isUndeterminedTextCode(const QString& code);
+
 // Decodes the whole file with codec (null means UTF-8) into text, dropping
-// carriage returns and turning no-break spaces into spaces.  On failure text
-// keeps its value.
+// carriage returns and turning no-break spaces into spaces.  Bytes the codec
+// cannot decode cleanly and files too large to hold as text are refused.  On
+// failure text keeps its value.
 QString readFile(const QString& path, QString& text, QTextCodec* codec);
 
 // Writes text without carriage returns, encoded with codec (null means
@@ -22,8 +35,20 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec);
 QString writeFile(const QString& path, const QString& text, QTextCodec* codec = nullptr);
 
 // Rewrites a file in UTF-8 from the character set code (empty: detect it).
-// Nothing happens for UTF-8 and ASCII; a set Qt cannot decode is refused.
+// Nothing happens for UTF-8 and ASCII; a set Qt cannot decode, a set that
+// cannot be determined and bytes that do not decode cleanly are refused and
+// the file is kept as it is.
 QString convertUtf8(const QString& path, QString code = QString());
+
+// Copies the text file from into the new file to, in UTF-8 when it was in
+// another set (carriage returns dropped as convertUtf8 does).  On an error,
+// which names from, nothing is written to to.
+QString copyTextFileAsUtf8(const QString& from, const QString& to);
+
+// Decodes bytes whole with codec into text.  False, with text left alone,
+// when that would drop or replace anything: a byte the codec cannot decode,
+// a character cut off at the end, a byte outside the codec's tables.
+bool decodeTextCleanly(QTextCodec* codec, const QByteArray& bytes, QString& text);
 
 // True for the suffixes of text files the projects hold.
 bool isTextFile(const QString& path);

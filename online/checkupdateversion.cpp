@@ -1,49 +1,84 @@
 #include "online/checkupdateversion.h"
 
-#include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QVBoxLayout>
-
+#include "device/managedebuginfo.h"
+#include "online/exchangekey.h"
+#include "online/updatecheck.h"
+#include "online/webexchange.h"
+#include "shell/language.h"
 #include "shell/seams.h"
+#include "shell/stylefunctions.h"
 #include "shell/weblinks.h"
 
 CheckUpdateVersion::CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* parent)
     : QDialog(parent), m_output(outputPane)
 {
+    ui.setupUi(this);
     setWindowTitle(tr("check and update"));
-    auto* layout = new QVBoxLayout(this);
-    m_label = new QLabel(this);
-    layout->addWidget(m_label);
-    m_network = new QNetworkAccessManager(this);
+    setButtonStyle(ui._button_ok, QStringLiteral("_button_ok"));
+    setButtonStyle(ui._button_cancel, QStringLiteral("_button_cancel"));
+    m_transfer = new WebExchange::Transfer(this);
+    connect(m_transfer, &WebExchange::Transfer::finished, this, &CheckUpdateVersion::replyFinished);
+    connect(ui._button_ok, &QPushButton::clicked, this, &CheckUpdateVersion::Update);
+    connect(ui._button_cancel, &QPushButton::clicked, this, &CheckUpdateVersion::cancelUpdate);
+}
+
+bool CheckUpdateVersion::isChecking() const
+{
+    return m_transfer->busy();
 }
 
 void CheckUpdateVersion::initDialog(bool show)
 {
-    m_shown = show;
-    m_label->setText(tr("is checking now"));
-    if (m_reply)
-        m_reply->abort();
-    QNetworkRequest request(QUrl(WebLinks::serviceBaseUrl() + QStringLiteral("/update.php")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
-    // A slow or silent server must not keep the request open for long.
-    request.setTransferTimeout(Seams::interval(QStringLiteral("updateCheckTimeout"), 10000));
-    m_reply = m_network->post(request, QByteArray());
-    connect(m_reply.data(), &QNetworkReply::finished, this, &CheckUpdateVersion::onFinished);
-    if (show)
-        open();
+    m_hasNewer = false;
+    m_showAlways = show;
+    ui._label_content->setText(tr("is checking now"));
+    ui._button_cancel->setText(tr("cancel"));
+    ui._button_ok->setText(tr("update right now"));
+    ui._button_ok->setEnabled(false);
+    sendMessage();
 }
 
-void CheckUpdateVersion::onFinished()
+void CheckUpdateVersion::sendMessage()
 {
-    QNetworkReply* reply = m_reply.data();
-    if (!reply)
+    // Only the newest check counts: a request still out is ended unheard.
+    const std::string request = UpdateCheck::buildRequest(WebExchange::installIdentifier());
+    m_transfer->post(QStringLiteral("/update.php"), WebExchange::encodeBody(request));
+}
+
+void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
+{
+    UpdateCheck::Verdict verdict = UpdateCheck::Verdict::Failed;
+    if (received)
+        verdict = UpdateCheck::judgeReply(body, exchangeKey());
+    if (verdict == UpdateCheck::Verdict::Failed) {
+        m_output->inputString(tr("checking version failed"));
         return;
-    m_reply.clear();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    reply->deleteLater();
-    if (m_shown)
-        m_label->setText(ok ? tr("the version is the newest") : tr("check update failed"));
-    emit checkFinished(ok);
+    }
+    m_output->inputString(tr("checking version success"));
+    if (verdict == UpdateCheck::Verdict::Newer) {
+        m_hasNewer = true;
+        ui._label_content->setText(tr("find a new version"));
+        ui._button_ok->setText(tr("update right now"));
+        ui._button_ok->setEnabled(true);
+        m_output->inputString(tr("find a new version"));
+        show();
+        return;
+    }
+    ui._label_content->setText(tr("the current version is lastest"));
+    ui._button_ok->setText(tr("no update"));
+    ui._button_cancel->setText(tr("close"));
+    m_output->inputString(tr("the current version is lastest"));
+    if (m_showAlways)
+        show();
+}
+
+void CheckUpdateVersion::Update()
+{
+    if (m_hasNewer)
+        Seams::openUrl(WebLinks::pageUrl(WebLinks::UpdateDownload, getDefaultLanguageVersion()));
+}
+
+void CheckUpdateVersion::cancelUpdate()
+{
+    close();
 }

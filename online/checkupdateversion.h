@@ -1,15 +1,19 @@
 #pragma once
-// Stand-in until the update check lands: one bounded, asynchronous request to
-// the update address; the silent check at start shows nothing and never
-// holds up the start.
+// The update-check dialog.  The main window makes one at start, which checks
+// silently; the help menu's "check and update" checks again with the dialog
+// shown whatever the answer.  A check posts one update request; the reply
+// decides what the output pane says and whether the dialog appears.  The
+// update button only opens the download page in the browser.
 
+#include <QByteArray>
 #include <QDialog>
-#include <QPointer>
+
+#include "ui_checkupdateversion.h"
 
 class ManageDebugInfo;
-class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace WebExchange {
+class Transfer;
+}
 
 class CheckUpdateVersion : public QDialog
 {
@@ -17,18 +21,23 @@ class CheckUpdateVersion : public QDialog
 public:
     CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* parent);
 
+    // Starts one check; `show` also shows the dialog when the version is
+    // current.  The dialog stays hidden until the reply decides.
     void initDialog(bool show);
-    bool isChecking() const { return !m_reply.isNull(); }
 
-signals:
-    void checkFinished(bool ok);
+    // A request is out and its reply has not been handled yet.
+    bool isChecking() const;
+
+private slots:
+    void Update();
+    void cancelUpdate();
+    void sendMessage();
+    void replyFinished(bool received, const QByteArray& body);
 
 private:
-    void onFinished();
-
+    Ui_CheckUpdateVersion ui;
     ManageDebugInfo* m_output;
-    QLabel* m_label = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    bool m_shown = false;
+    bool m_hasNewer = false;
+    bool m_showAlways = false;
+    WebExchange::Transfer* m_transfer = nullptr;
 };

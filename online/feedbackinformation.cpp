@@ -1,16 +1,84 @@
 #include "online/feedbackinformation.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "online/exchangekey.h"
+#include "online/feedback.h"
+#include "online/webexchange.h"
+#include "shell/mymessagebox.h"
+#include "shell/version.h"
 
 FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* parent)
     : QDialog(parent), m_output(outputPane)
 {
+    ui.setupUi(this);
     setWindowTitle(tr("user feedback"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("feedback is not available in this build"), this));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    ui._line_contact->setPlaceholderText(tr("phonenumber/qq/mail"));
+    ui.label->setStyleSheet(QStringLiteral("color:#a1a2a3"));
+    const QString field = QStringLiteral("border-image:url(:/images/images/search_back.png);color:black;");
+    ui._text_edit->setStyleSheet(field);
+    ui._line_contact->setStyleSheet(field);
+    // The field's black text would make the hint look typed: grey it.
+    ui._line_contact->ensurePolished();
+    QPalette hint = ui._line_contact->palette();
+    hint.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8b, 0x8c));
+    ui._line_contact->setPalette(hint);
+    ui._button_commit->setStyleSheet(QStringLiteral(
+        "QPushButton#_button_commit{border-image:url(:/images/images/button_back_icon.png);color:#a1a2a3;"
+        "border:1px solid black;} "
+        "QPushButton#_button_commit:hover{border-image:url(:/images/images/button_hover_icon.png)} "
+        "QPushButton#_button_commit:pressed,QPushButton#_button_commit:open"
+        "{border-image:url(:/images/images/button_click_icon.png)} "
+        // While a request is out the button is disabled; let it look so.
+        "QPushButton#_button_commit:disabled{color:#5c5f66}"));
+    m_transfer = new WebExchange::Transfer(this);
+    connect(m_transfer, &WebExchange::Transfer::finished, this, &FeedBackInformation::replyFinished);
+    connect(ui._button_commit, &QPushButton::clicked, this, &FeedBackInformation::commit);
+}
+
+void FeedBackInformation::message(const QString& text)
+{
+    MyMessageBox::information(this, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void FeedBackInformation::commit()
+{
+    if (m_transfer->busy())
+        return;
+    const QString question = ui._text_edit->toPlainText();
+    const QString contact = ui._line_contact->text();
+    if (question.simplified().isEmpty()) {
+        message(tr("please input your questions"));
+        return;
+    }
+    if (contact.simplified().isEmpty()) {
+        message(tr("please input your contact information"));
+        return;
+    }
+    const Feedback::ContactKind kind = Feedback::classifyContact(contact);
+    if (kind == Feedback::NoContactKind) {
+        message(tr("please input your right contact information"));
+        return;
+    }
+    sendMessage(contact, question, kind);
+}
+
+void FeedBackInformation::sendMessage(const QString& contact, const QString& question, int kind)
+{
+    const QString version = QObject::tr("current version:") + QLatin1String(kProgramVersion);
+    const std::string request =
+        Feedback::buildRequest(contact, question, kind, WebExchange::installIdentifier(), version);
+    m_transfer->post(QStringLiteral("/VornBaseAPI.php"), WebExchange::encodeBody(request));
+    // One request at a time: a second press would only send the same text again.
+    ui._button_commit->setEnabled(false);
+}
+
+void FeedBackInformation::replyFinished(bool received, const QByteArray& body)
+{
+    ui._button_commit->setEnabled(true);
+    if (!received || !Feedback::replySucceeded(body, exchangeKey())) {
+        // The question and the contact stay in the form for another try.
+        message(tr("send failed"));
+        return;
+    }
+    message(tr("send success"));
+    accept();
 }

@@ -3,36 +3,43 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
-#include "shell/mymainwindow.h"
 #include "shell/seams.h"
 
-void registerRestoreRecord()
-{
-    qRegisterMetaType<RestoreRecord>("RestoreRecord");
-    qRegisterMetaType<QList<RestoreRecord>>("QList<RestoreRecord>");
-}
+BackupWindow::~BackupWindow() = default;
 
 BackupAction::BackupAction()
     : backupTimer(new QTimer(this))
 {
+    registerRestoreRecord();
     connect(backupTimer, &QTimer::timeout, this, &BackupAction::backupTimeout);
+}
+
+QString BackupAction::defaultBackupPath()
+{
+    const QStringList docs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty() || docs.first().isEmpty())
+        return QDir::homePath() + QStringLiteral("/Documents/%1").arg(QStringLiteral("qmrBackup"));
+    return docs.first() + QStringLiteral("/%1").arg(QStringLiteral("qmrBackup"));
 }
 
 void BackupAction::DoAction()
 {
-    backupPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/qmrBackup");
+    backupPath = defaultBackupPath();
     qInfo().noquote() << QStringLiteral("backupPath is ") + backupPath;
     QList<RestoreRecord> records;
-    QString folder;
     if (QDir(backupPath).exists()) {
-        if (mainWindow)
-            mainWindow->GetBackupInfo(QDir(backupPath), records);
-        folder = backupPath;
+        scanBackupFolder(backupPath, records);
+        emit RestoreTheBackup(records, backupPath);
+    } else {
+        emit RestoreTheBackup(records, QString());
     }
-    emit RestoreTheBackup(records, folder);
-    QDir().mkpath(backupPath);
+    if (stopRequested())
+        return;
+    if (!QDir(backupPath).exists())
+        QDir().mkpath(backupPath);
     backupTimer->start(Seams::interval(QStringLiteral("backup"), 60000));
 }
 
@@ -43,12 +50,17 @@ void BackupAction::OnFinish()
 
 void BackupAction::backupTimeout()
 {
-    // The buffers belong to the GUI thread: the copy is made there while this
-    // thread waits.
-    MyMainWindow* window = mainWindow;
-    if (window && !stopRequested()) {
-        const QString folder = backupPath;
-        QMetaObject::invokeMethod(window, [window, folder]() { window->BackupModifiedFiles(folder); },
+    BackupWindow* window = mainWindow.load();
+    QObject* target = dynamic_cast<QObject*>(window);
+    if (!target || stopRequested())
+        return;
+    // The buffers belong to the GUI thread: the copies are made there while
+    // this thread waits.  The window serves this call also while it waits
+    // for the worker to stop.
+    const QString folder = backupPath;
+    if (target->thread() == QThread::currentThread())
+        window->BackupModifiedFiles(folder);
+    else
+        QMetaObject::invokeMethod(target, [window, folder]() { window->BackupModifiedFiles(folder); },
                                   Qt::BlockingQueuedConnection);
-    }
 }

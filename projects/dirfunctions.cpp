@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QSet>
 
 #include <fcntl.h>
@@ -28,75 +29,129 @@ bool linkFile(const QString& from, const QString& to)
     return ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool copyTree(const QString& fromDir, const QString& toDir, bool cover, bool linkBinaries,
-              QSet<QString>& active)
+struct CopyJob {
+    QString boundary;      // canonical: links are followed only to places inside
+    bool cover = false;
+    bool linkBinaries = false;
+    QString* error = nullptr; // when set: why the copy stopped, in the user's words
+    bool needUtf8 = false;    // a text file that cannot be converted stops the copy
+    // Project copies also list links that lead nowhere, to name them.
+    QDir::Filters filters = QDir::AllEntries;
+    QSet<QString> active;  // canonical folders being copied, against link loops
+};
+
+bool fail(CopyJob& job, const QString& text)
+{
+    if (job.error && job.error->isEmpty())
+        *job.error = text;
+    return false;
+}
+
+bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
 {
     // A link back to a folder being copied would recurse without end.
     const QString self = canonicalOrClean(fromDir);
-    if (active.contains(self))
+    if (job.active.contains(self))
         return true;
-    active.insert(self);
+    job.active.insert(self);
+    struct Leave {
+        QSet<QString>& active;
+        QString self;
+        ~Leave() { active.remove(self); }
+    } leave{job.active, self};
 
     QDir target(toDir);
-    if (!target.exists() && !QDir().mkdir(toDir)) {
-        active.remove(self);
-        return false;
-    }
-    const QFileInfoList entries = QDir(fromDir).entryInfoList();
-    bool ok = true;
+    if (!target.exists() && !QDir().mkdir(toDir))
+        return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
+    const QFileInfoList entries = QDir(fromDir).entryInfoList(job.filters);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
+        const QString source = entry.absoluteFilePath();
+        if (entry.isSymLink() && !isPathInside(entry.canonicalFilePath(), job.boundary, true))
+            return fail(job, linkOutsideText(source));
+        if (!entry.isDir() && !entry.isFile())
+            continue; // sockets, pipes and devices hold no project data
         const QString dest = toDir + QLatin1Char('/') + name;
         if (entry.isDir()) {
-            if (!copyTree(entry.absoluteFilePath(), dest, cover, linkBinaries, active)) {
-                ok = false;
-                break;
-            }
+            if (!copyTree(source, dest, job))
+                return false;
             continue;
         }
-        if (cover) {
-            const QFileInfo existing(dest);
-            if (existing.isFile() || existing.isSymLink())
-                QFile::remove(dest);
+        const QFileInfo existing(dest);
+        if (existing.exists() || existing.isSymLink()) {
+            // Without overwriting, a taken name stops the copy.
+            if (!job.cover || existing.isDir())
+                return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
+            QFile::remove(dest);
         }
-        const bool text = isTextFile(dest);
-        bool copied = false;
-        if (linkBinaries && !text)
-            copied = linkFile(entry.absoluteFilePath(), dest);
-        if (!copied)
-            copied = QFile::copy(entry.absoluteFilePath(), dest);
-        if (!copied) {
-            ok = false;
-            break;
+        if (isTextFile(dest)) {
+            // Text arrives in UTF-8.  One whose set cannot be made out is
+            // copied as it is, unless the caller needs every text in UTF-8.
+            const QString error = copyTextFileAsUtf8(source, dest);
+            if (error.isEmpty())
+                continue;
+            if (job.needUtf8)
+                return fail(job, error);
+        } else if (job.linkBinaries && linkFile(source, dest)) {
+            continue;
         }
-        if (text)
-            convertUtf8(dest);
+        if (!QFile::exists(dest) && QFile::copy(source, dest))
+            continue;
+        return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
     }
-    active.remove(self);
-    return ok;
+    return true;
 }
 
-bool copyChecked(const QString& fromDir, const QString& toDir, bool cover, bool linkBinaries)
+bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job)
 {
     // Copying a folder into a folder below itself would never end.
     if (isPathInside(canonicalOrClean(toDir), canonicalOrClean(fromDir), true))
-        return false;
-    QSet<QString> active;
-    return copyTree(fromDir, toDir, cover, linkBinaries, active);
+        return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
+    if (job.boundary.isEmpty())
+        job.boundary = canonicalOrClean(fromDir);
+    return copyTree(fromDir, toDir, job);
 }
 
 } // namespace
 
-bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist)
+QString linkOutsideText(const QString& link)
 {
-    return copyChecked(fromDir, toDir, coverFileIfExist, false);
+    return QObject::tr("the link (%1) leads out of the project folder, it is not followed").arg(link);
 }
 
-bool stageDirectoryFiles(const QString& fromDir, const QString& toDir)
+bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist)
 {
-    return copyChecked(fromDir, toDir, true, true);
+    CopyJob job;
+    job.cover = coverFileIfExist;
+    return copyChecked(fromDir, toDir, job);
+}
+
+QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder)
+{
+    QString error;
+    CopyJob job;
+    job.boundary = canonicalOrClean(projectFolder);
+    job.cover = true;
+    job.error = &error;
+    job.filters |= QDir::System;
+    copyChecked(fromDir, toDir, job);
+    return error;
+}
+
+QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder)
+{
+    QString error;
+    CopyJob job;
+    job.boundary = canonicalOrClean(projectFolder);
+    job.cover = true;
+    job.linkBinaries = true;
+    job.needUtf8 = true;
+    job.error = &error;
+    job.filters |= QDir::System;
+    copyChecked(fromDir, toDir, job);
+    return error;
 }
 
 bool DeleteDirectory(const QString& path)

@@ -6,12 +6,22 @@
 #include <QStringList>
 
 // Copies everything below fromDir into toDir (created when missing, its
-// parent must exist).  Copied text files are converted to UTF-8.  True when
-// every entry was copied.
+// parent must exist).  Copied text files are converted to UTF-8 where their
+// set can be made out (else copied as they are).  A symbolic link is
+// followed only when it leads to a place inside fromDir; one that leads out
+// is never followed and fails the copy.  True when every entry was copied.
 bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist);
-// copyDirectoryFiles with overwriting, for a package's temporary copy:
-// files that are not text are hard-linked where the file system allows.
-bool stageDirectoryFiles(const QString& fromDir, const QString& toDir);
+// The same for a project's files, overwriting: links are followed while
+// they lead to a place inside projectFolder.  Empty text on success, else why
+// the copy stopped, naming the project's own file: a link that leads out of
+// the project (or nowhere), a file that cannot be written.
+QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
+// copyProjectFiles for a package's temporary copy, which needs every text
+// file in UTF-8: one that cannot be converted stops it, by name.  Files that
+// are not text are hard-linked where the file system allows.
+QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
+// The error text for a link that leads out of the project folder.
+QString linkOutsideText(const QString& link);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic
 // links inside are removed themselves, never followed.
 bool DeleteDirectory(const QString& path);

@@ -112,6 +112,31 @@ bool DirUnit::rename(const QString& oldPath, const QString& newPath, bool isFile
     return false;
 }
 
+namespace {
+
+// newPath + the rest of path after oldPath, when path is oldPath or lies
+// below it (whole segments, letter case ignored); else path unchanged.
+QString moved(const QString& path, const QString& oldPath, const QString& newPath)
+{
+    if (samePath(path, oldPath))
+        return newPath;
+    if (path.size() > oldPath.size() && path.at(oldPath.size()) == QLatin1Char('/')
+        && samePath(path.left(oldPath.size()), oldPath))
+        return newPath + path.mid(oldPath.size());
+    return path;
+}
+
+} // namespace
+
+void DirUnit::movePaths(const QString& oldPath, const QString& newPath)
+{
+    path = moved(path, oldPath, newPath);
+    for (QString& file : files)
+        file = moved(file, oldPath, newPath);
+    for (DirUnit& child : children)
+        child.movePaths(oldPath, newPath);
+}
+
 void DirUnit::clear()
 {
     path.clear();

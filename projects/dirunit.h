@@ -24,6 +24,9 @@ public:
     bool removeOne(const QString& path, bool isFile, bool deleteFromDisk);
     // Renames a file in the tree and on disk.
     bool rename(const QString& oldPath, const QString& newPath, bool isFile);
+    // Records that a file or folder now lives under a new path (the disk is
+    // not touched): the path itself and every path below it are rewritten.
+    void movePaths(const QString& oldPath, const QString& newPath);
     void clear();
     bool isEmpty() const;
 

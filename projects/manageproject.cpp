@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -130,6 +129,8 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     if (isPathInside(folder, workPath) && QFileInfo(marker).isFile())
         markerRemoved = QFile::remove(marker);
 
+    // Links are followed only inside the folder the user chose.
+    const QString projectFolder = folder;
     QString name;
     if (QFileInfo(folder + QLatin1Char('/') + sQmrDir).isDir()) {
         const QFileInfoList entries = QDir(folder).entryInfoList();
@@ -157,10 +158,11 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     QFile file(projectFile);
     bool ok = QDir().mkpath(target) && file.open(QIODevice::WriteOnly);
     file.close();
-    ok = ok && copyDirectoryFiles(folder, target + QLatin1Char('/') + sQmrDir, true);
-    if (!ok) {
+    const QString copyError = ok ? copyProjectFiles(folder, target + QLatin1Char('/') + sQmrDir, projectFolder)
+                                 : QString();
+    if (!ok || !copyError.isEmpty()) {
         DeleteDirectory(target);
-        return QObject::tr("import the project into the work path failed");
+        return copyError.isEmpty() ? QObject::tr("import the project into the work path failed") : copyError;
     }
     return QString();
 }
@@ -282,26 +284,6 @@ QString ManageProject::getLocalIp()
 {
     QMutexLocker lock(&g_localIpLock);
     return g_localIp;
-}
-
-QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
-{
-    if (projectFile.isEmpty())
-        return nullptr;
-    const QFileInfo info(projectFile);
-    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_icon.png")),
-                                   info.completeBaseName());
-    const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(info.absolutePath(), sQmrDir);
-    item->setData(manifest, Qt::UserRole + 1);
-    item->setData(1, Qt::UserRole + 2);
-    item->setData(projectFile, Qt::UserRole + 3);
-    item->setToolTip(manifest);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    QFont font = item->font();
-    font.setPointSizeF(11.0);
-    item->setFont(font);
-    item->setSizeHint(QSize(205, 28));
-    return item;
 }
 
 // ---------------------------------------------------------------------------

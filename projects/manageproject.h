@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 #include "projects/dirunit.h"
 
@@ -73,6 +74,42 @@ public:
     DirUnit getResFiels();
     DirUnit getLibFiels();
 
+    // A copy of this project (paths, manifest defaults, folder trees) for a
+    // background task: a rescan or a remove in the GUI thread may destroy
+    // this object while the task still runs.
+    std::shared_ptr<ManageProject> snapshot() const;
+
+    // ---- project list and project tree items ------------------------------
+    // Items carry their path under Qt::UserRole + 1, their kind (1 project,
+    // 2 folder, 3 file) under + 2, and under + 3 the project file (project
+    // items), the folder's DirType (folder items) or the project folder (file
+    // items).  The models belong to the caller.
+    QStandardItem* openMyProjectModel(QStandardItemModel*& tree);
+    void updateProjectItem(QStandardItem*& item);
+    QStandardItem* openMyProjectListModel(QStandardItemModel*& list);
+    QStandardItem* createDirItem(const DirUnit& node, int type, const QString& text);
+    QStandardItem* createFileItem(const QString& path);
+    // Records a file of a folder group (creating it when alreadyOnDisk is
+    // false) and appends its item to folderItem; empty text on success.
+    QString addSourceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
+    QString addResouceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
+    QString addLibFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
+    QString addUiFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
+    void removeFileModel(const QString& path, QStandardItem* folderItem);
+    // Removes a file or folder below a group folder (never the group folder
+    // itself) from the tree, the model and, with deleteOnDisk, the disk.
+    QString removeItem(const QString& path, bool deleteOnDisk, QStandardItem* folderItem);
+    // Renames folder and project file on disk first; the list row, the
+    // project's paths and the tree follow only when both renames succeeded.
+    bool setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree);
+    void refreshProject(QStandardItemModel*& tree);
+    // Renames a file or folder of the group `type` on disk; only when that
+    // succeeded are the recorded paths (the folder's and all below it)
+    // changed.  The project file is written in every case.
+    bool renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile);
+    // The folder of a group (DirType), empty for another value.
+    QString groupPath(int type) const;
+
     // ---- manifest (folder: a folder directly in the project folder, empty
     // means "qmr") --------------------------------------------------------
     void createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
@@ -100,6 +137,10 @@ public:
     QString InsertLibs(QStringList officialLibs, QStringList userLibs);
 
 private:
+    DirUnit* groupTree(int type);
+    QString addGroupFile(DirUnit& tree, int type, const QString& path, QStandardItem* folderItem,
+                         QStandardItem*& newItem, bool alreadyOnDisk);
+    void rescanTrees();
     QString manifestPath(const QString& folder) const;
     QString writeManifest(const QMap<QString, QVariant>& map, const QMap<QString, QVariant>& clibMap,
                           const QString& folder);

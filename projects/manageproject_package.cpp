@@ -82,6 +82,44 @@ QString entryScriptPath(const QString& srcFolder, const QString& main)
     return isPathInside(path, srcFolder) ? path : QString();
 }
 
+enum class CodeKind { Lua, Json };
+
+// Checks every Lua or JSON file below folder, in name order with letter case
+// ignored, folders and files mixed; a file is checked under the path it has
+// below shownAs (the project's own folder when folder is a package's copy),
+// so messages and chunk names name the project's file.
+QString checkTree(const QString& folder, const QString& shownAs, CodeKind kind, lua_State* state)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        const QString shown = shownAs + QLatin1Char('/') + entry.fileName();
+        QString result;
+        if (entry.isDir()) {
+            result = checkTree(entry.absoluteFilePath(), shown, kind, state);
+        } else {
+            const QLatin1String suffix(kind == CodeKind::Lua ? ".lua" : ".json");
+            if (!entry.fileName().endsWith(suffix, Qt::CaseInsensitive))
+                continue;
+            QString text;
+            result = readFile(entry.absoluteFilePath(), text, utf8());
+            if (!result.isEmpty()) {
+                result.replace(entry.absoluteFilePath(), shown);
+            } else if (kind == CodeKind::Lua) {
+                // Each check leaves its chunk or message on the stack.
+                const int top = lua_gettop(state);
+                result = checkLuaCode(shown, state, text);
+                lua_settop(state, top);
+            } else {
+                result = checkJsonCode(shown, text);
+            }
+        }
+        if (!result.isEmpty())
+            return result;
+    }
+    return QString();
+}
+
 } // namespace
 
 QString ManageProject::entryPrefix()
@@ -93,35 +131,12 @@ QString ManageProject::entryPrefix()
 
 QString ManageProject::chechAllLuaCode(QDir folder, lua_State* state)
 {
-    const QFileInfoList entries = folder.entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        QString result;
-        if (entry.isDir()) {
-            result = chechAllLuaCode(QDir(entry.absoluteFilePath()), state);
-        } else {
-            // Each check leaves its chunk or message on the stack.
-            const int top = lua_gettop(state);
-            result = checkLuaCode(entry.absoluteFilePath(), state, QString());
-            lua_settop(state, top);
-        }
-        if (!result.isEmpty())
-            return result;
-    }
-    return QString();
+    return checkTree(folder.absolutePath(), folder.absolutePath(), CodeKind::Lua, state);
 }
 
 QString ManageProject::checkAllJsonCode(QDir folder)
 {
-    const QFileInfoList entries = folder.entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        const QString result = entry.isDir() ? checkAllJsonCode(QDir(entry.absoluteFilePath()))
-                                             : checkJsonCode(entry.absoluteFilePath(), QString());
-        if (!result.isEmpty())
-            return result;
-    }
-    return QString();
+    return checkTree(folder.absolutePath(), folder.absolutePath(), CodeKind::Json, nullptr);
 }
 
 bool ManageProject::prepareForDebug(QDir& folder)
@@ -175,17 +190,10 @@ QString ManageProject::zipProject(const QString& path, bool debug)
 
 QString ManageProject::buildPackage(const QString& path, bool debug)
 {
-    {
-        LuaState state;
-        if (!state.get())
-            return QObject::tr("compress failed");
-        const QString error = chechAllLuaCode(QDir(getSourcePath()), state.get());
-        if (!error.isEmpty())
-            return error;
-    }
-    QString error = checkAllJsonCode(QDir(getUiPath()));
-    if (!error.isEmpty())
-        return error;
+    const QString main = getJsonFile(QString()).value(QStringLiteral("main")).toString();
+    const QString projectEntry = entryScriptPath(getSourcePath(), main);
+    if (projectEntry.isEmpty())
+        return outsideSrcText(main);
 
     // A fresh folder of its own for every build; it goes away with this
     // object whatever happens below.
@@ -195,8 +203,29 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     const QString copy = QDir::cleanPath(temp.path());
     const QString copyName = QDir(projectPath).relativeFilePath(copy);
     const QString qmr = projectPath + QLatin1Char('/') + sQmrDir;
-    if (!stageDirectoryFiles(qmr, copy))
-        return QObject::tr("copy the project folder (%1) failed").arg(qmr);
+    // The copy follows links only inside the project and has every text
+    // file in UTF-8; the checks then read exactly what is packed.
+    QString error = stageDirectoryFiles(qmr, copy, projectPath);
+    if (!error.isEmpty())
+        return error;
+
+    const QString copySrc = copy + QLatin1Char('/') + sSrcDir;
+    {
+        LuaState state;
+        if (!state.get())
+            return QObject::tr("compress failed");
+        error = checkTree(copySrc, getSourcePath(), CodeKind::Lua, state.get());
+        if (!error.isEmpty())
+            return error;
+    }
+    error = checkTree(copy + QLatin1Char('/') + sUiDir, getUiPath(), CodeKind::Json, nullptr);
+    if (!error.isEmpty())
+        return error;
+    // The phone could not start a package without its entry script, debug
+    // package or not.
+    const QString copyEntry = entryScriptPath(copySrc, main);
+    if (!QFileInfo(copyEntry).isFile())
+        return QObject::tr("the entry script (%1) does not exist").arg(projectEntry);
 
     const QString lib = copy + QLatin1Char('/') + sLibDir;
     if (QFileInfo(lib).isDir() && QDir(lib).entryList({QStringLiteral("*.qmr")}, QDir::Files).isEmpty())
@@ -211,11 +240,10 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     QMap<QString, QVariant> values = getJsonFile(debug ? copyName : QString());
     const QMap<QString, QVariant> libs = getClibSetting(debug ? copyName : QString());
 
-    const QString copySrc = copy + QLatin1Char('/') + sSrcDir;
-    const QString main = values.value(QStringLiteral("main")).toString();
-    const QString entry = entryScriptPath(copySrc, main);
+    const QString started = values.value(QStringLiteral("main")).toString();
+    const QString entry = entryScriptPath(copySrc, started);
     if (entry.isEmpty())
-        return outsideSrcText(main);
+        return outsideSrcText(started);
     QString text;
     error = readFile(entry, text, utf8());
     if (!error.isEmpty())
@@ -227,7 +255,7 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         LuaState state;
         if (!state.get())
             return QObject::tr("compress failed");
-        const QString original = QDir::cleanPath(getSourcePath() + QLatin1Char('/') + main);
+        const QString original = QDir::cleanPath(getSourcePath() + QLatin1Char('/') + started);
         error = checkLuaCode(original, state.get(), text);
         if (!error.isEmpty())
             return error;

@@ -1,18 +1,56 @@
 #pragma once
-// Stand-in until the restore dialog lands: one backed-up file offered for restore.
+// One backed-up file offered for restore after an abnormal end, the scan of
+// the backup folder that finds them, and the copy that puts one back.
 
 #include <QList>
 #include <QMetaType>
 #include <QString>
 
+class QDir;
+
 struct RestoreRecord {
-    QString time;      // backup time as locale text
-    QString project;   // project folder name
-    QString file;      // path below the project's src or ui folder
-    bool ticked = true;
+    RestoreRecord();
+    RestoreRecord(const QString& backupTime, const QString& projectName, const QString& filePath, bool isChecked);
+    RestoreRecord(const RestoreRecord& other) = default;
+    RestoreRecord& operator=(const RestoreRecord& other) = default;
+
+    QString backupTime;   // last-modified time of the copy, system locale short format
+    QString projectName;  // the project's folder in the work folder
+    QString filePath;     // below the project's group folder, "/" separated
+    bool isChecked;       // ticked for restore
+    // The group folder below the project's "qmr" folder the copy came from
+    // ("src", "ui", "res" or "lib"), so that every copy goes back where it
+    // was; empty for a record made without it: ".json" files then go to
+    // "ui", every other file to "src".
+    QString group;
+
+    QString groupFolder() const;
+    // Where the copy lies below backupPath, and where it goes below workPath.
+    QString backupFile(const QString& backupPath) const;
+    QString workFile(const QString& workPath) const;
 };
 Q_DECLARE_METATYPE(RestoreRecord)
 Q_DECLARE_METATYPE(QList<RestoreRecord>)
 
 // Registers "RestoreRecord" and QList<RestoreRecord>; safe to call more than once.
 void registerRestoreRecord();
+
+// Row orders of the restore table: the field of the column, lower-cased,
+// compared as text.
+bool SortByTimeAscendingOrder(const RestoreRecord& a, const RestoreRecord& b);
+bool SortByTimeDescendingOrder(const RestoreRecord& a, const RestoreRecord& b);
+bool SortByProjectNameAscendingOrder(const RestoreRecord& a, const RestoreRecord& b);
+bool SortByProjectNameDescendingOrder(const RestoreRecord& a, const RestoreRecord& b);
+bool SortByFilePathAscendingOrder(const RestoreRecord& a, const RestoreRecord& b);
+bool SortByFilePathDescendingOrder(const RestoreRecord& a, const RestoreRecord& b);
+
+// Appends one record for each non-empty file below backupFolder that lies at
+// <project>/qmr/<group>/<path> (depth first, names in order, letter case
+// ignored; links and hidden entries are not followed).
+void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records);
+
+// Puts a record's copy from backupPath back over its file in workPath.  The
+// copy is written under a temporary name beside the work file and then takes
+// its place, so the work file stays as it was when anything fails; a missing
+// project or group folder is not created.  Empty text on success, else why.
+QString restoreBackupCopy(const QString& workPath, const QString& backupPath, const RestoreRecord& record);

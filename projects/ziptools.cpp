@@ -12,6 +12,8 @@
 #include <QVector>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <quazip/quazip.h>
@@ -443,9 +445,20 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
             rollBack();
             return QObject::tr("open file(") + name + QObject::tr(") failed");
         }
-        QFile out(dest);
-        const bool existed = out.exists();
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A link at the entry's own path would carry the bytes to wherever
+        // it points: never write through one, and open so that a link put
+        // there meanwhile fails the open instead.
+        if (QFileInfo(dest).isSymLink()) {
+            rollBack();
+            return QObject::tr("the archive entry (%1) would be written through the link %2").arg(name, dest);
+        }
+        const bool existed = QFileInfo::exists(dest);
+        const int fd = ::open(QFile::encodeName(dest).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        QFile out;
+        if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
             rollBack();
             return QObject::tr("save file(") + dest + QObject::tr(") failed");
         }

@@ -13,6 +13,8 @@ public:
 
     int shadowWidth() const { return m_shadowWidth; }
     int dragBandHeight() const { return m_dragBandHeight; }
+    void setShadowWidth(int width) { m_shadowWidth = width; }
+    void setDragBandHeight(int height) { m_dragBandHeight = height; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

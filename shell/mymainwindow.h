@@ -15,7 +15,9 @@
 #include <QModelIndex>
 #include <QPalette>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
+#include <functional>
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
@@ -24,6 +26,7 @@
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
+struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
 class Instruction;
@@ -31,9 +34,9 @@ class ManageDebugInfo;
 class ManageDocument;
 class ManageFile;
 class ManageProject;
-class ManageSql;
 class MyCommand;
 class MyDockWidget;
+class MyFilterProxyModel;
 class MyTabWidget;
 class MyToolBar;
 class MyTreeView;
@@ -42,6 +45,7 @@ class PictureEdit;
 class ProjectWidget;
 class QAction;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -63,8 +67,10 @@ class VornSymbolSearchDialog;
 class VornVariableModel;
 class vornDebugToolBar;
 struct lua_State;
+template <typename T>
+class QFutureWatcher;
 
-class MyMainWindow : public QFrame, public RunScriptWindow
+class MyMainWindow : public QFrame, public RunScriptWindow, public BackupWindow, public DebugScriptWindow
 {
     Q_OBJECT
 public:
@@ -114,15 +120,26 @@ public:
     ManageProject* getCurrentProject(bool showMessage);
     void saveProjectModifiedFiles(ManageProject* project) override;
     bool CreateTempProjiect(ManageProject*& project) override;
-    void BackupModifiedFiles(QString folder);
+    void saveDebugProjectFiles(const QString& projectFile) override;
+    void BackupModifiedFiles(QString folder) override;
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
+    // Copies file into the folder of item (a file item stands for its
+    // folder); the new tree item, or null when nothing was added.
+    QStandardItem* loadFile(const QString& file, ManageProject* project, QStandardItem* item);
 
     // --- command panel views
     void initCommandView();
     void initRecentCommandView();
     void initUICommandView();
     void initBoolMarkView();
+    void initConfigRecentCommand(QStandardItemModel*& model);
+    void initUiCommand(QStandardItemModel*& model);
+    static QStringList getLuaAPIs(QsciLexer* lexer);
+    // The API list and the Lua call tips have been filled from the database.
+    bool apiListReady() const;
+    // Lets a running preparation of the call tips end before the lexers go.
+    void finishCallTips();
 
     // Read access for the parts of the program that work beside the window.
     QString workPath() const { return m_workPath; }
@@ -144,6 +161,9 @@ public:
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
     bool isLinked() const { return m_linked; }
     bool isDebugging() const { return m_debugging; }
+    bool isScriptRunning() const { return m_running; }
+    bool isPreviewRunning() const { return m_previewing; }
+    ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
     QString deviceAddress() const { return m_ipAddress; }
@@ -153,6 +173,7 @@ public:
     QsciLexer* lexer(int kind) const { return m_lexers.value(kind); }
     MenuActionThread* runScriptThread() { return m_runScriptThread; }
     MenuActionThread* debugThread() { return m_debugThread; }
+    DebugScriptAction* debugScriptAction() { return m_debugScriptAction; }
     MenuActionThread* backupThread() { return m_backupThread; }
     RunScriptAction* runScriptAction() { return m_runScriptAction; }
     BackupAction* backupAction() { return m_backupAction; }
@@ -257,6 +278,7 @@ public slots:
     void OnUpdateDebugStatus(int status);
     void OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight);
     void OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line);
+    void SetDebuggingModle(bool on);
     void OnDebugEditMouseDoubleClick();
     void showDebugMenu(const QPoint& pos);
     void showSearchMenu(const QPoint& pos);
@@ -305,10 +327,33 @@ private:
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
+    void connectDebugger();
     void removePreviewLeftovers();
     void refreshProjectList();
+    // Project commands (mymainwindow_projects.cpp).
+    ManageProject* projectFor(const QString& projectFile);
+    ManageProject* listRowProject();
+    void showProjectTree();
+    void startTagRefresh(ManageProject* project);
+    void removeProject();
+    void renameProject(ManageProject* project);
+    void exportProject(ManageProject* project);
+    void setExportControlsEnabled(bool enabled);
+    void createDir(ManageProject* project, QStandardItem* item);
+    void loadFiles(ManageProject* project, QStandardItem* item);
+    void removeTreeItem(ManageProject* project, QStandardItem* item);
+    void renameTreeFile(ManageProject* project, QStandardItem* item);
+    void renameTreeFolder(ManageProject* project, QStandardItem* item);
+    void moveDocument(const QString& oldPath, const QString& newPath);
+    void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    void closeDocumentsBelow(const QString& folder);
+    bool changeWorkFolder(const QString& path);
     void applyScreenshotsPath();
     void resetRunControls();
+    void showRunTip(const QString& text);
+    void startJob(ActionType type, ManageProject* project);
+    void afterStopPause(const std::function<void()>& next);
+    void endLinkThread();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -324,7 +369,9 @@ private:
     BackupAction* m_backupAction;
     MenuActionThread* m_backupThread;
 
-    ManageSql* m_sql = nullptr;
+    // The API list, read once off the GUI thread.
+    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
     QMap<QString, ManageProject*> m_projects;
@@ -362,13 +409,26 @@ private:
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
     bool m_debugging = false;
+    QString m_debugProjectFile;  // the project of the current debug session
     bool m_running = false;
     bool m_previewing = false;
+    // The debugger's package went out; the phone's next start report is
+    // the debug run's.
+    bool m_debugRunPending = false;
+    // A run or preview waits for the phone to end the job it stopped.
+    bool m_stopPause = false;
+    // How long a press of the device-link button waits for a link thread
+    // without a device to end.
+    static constexpr int kLinkThreadEndMs = 20;
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;
+    // Backups whose restore failed: they stay in the backup folder, to be
+    // offered again at the next start.
+    QStringList m_keptBackups;
+    int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 
     // layout
@@ -382,6 +442,7 @@ private:
     QStandardItemModel* m_projectModel = nullptr;
     QPushButton* m_goBackButton = nullptr;
     QWidget* m_projectHeader = nullptr;
+    QLabel* m_projectTitle = nullptr;
     MyDockWidget* m_projectListDock = nullptr;
     ProjectWidget* m_projectListWidget = nullptr;
     MyTreeView* m_projectListView = nullptr;
@@ -408,9 +469,15 @@ private:
     // command panel views
     MyTreeView* m_commandView = nullptr;
     QLineEdit* m_commandFilter = nullptr;
+    QStandardItemModel* m_commandModel = nullptr;
+    MyFilterProxyModel* m_commandProxy = nullptr;
     MyTreeView* m_recentCommandView = nullptr;
     QLineEdit* m_recentCommandFilter = nullptr;
+    QStandardItemModel* m_recentCommandModel = nullptr;
+    MyFilterProxyModel* m_recentCommandProxy = nullptr;
     MyTreeView* m_uiCommandView = nullptr;
     QLineEdit* m_uiCommandFilter = nullptr;
+    QStandardItemModel* m_uiCommandModel = nullptr;
+    MyFilterProxyModel* m_uiCommandProxy = nullptr;
     MyTreeView* m_bookmarkView = nullptr;
 };

@@ -11,14 +11,20 @@ void MyMainWindow::catchScreen()
 {
     if (!m_pictureEdit) {
         m_pictureEdit = new PictureEdit(m_runScriptAction, nullptr);
+        m_pictureEdit->SetIsConnected(m_linked);
         QSettings settings;
         settings.beginGroup(QStringLiteral("GEOMETRY"));
         const QByteArray geometry = settings.value(QStringLiteral("PictureEdit")).toByteArray();
         settings.endGroup();
         if (!geometry.isEmpty())
             m_pictureEdit->restoreGeometry(geometry);
-        m_pictureEdit->SetIsConnected(m_linked);
     }
-    m_pictureEdit->show();
-    m_pictureEdit->raise();
+    if (m_pictureEdit->isVisible()) {
+        if (m_pictureEdit->isMinimized())
+            m_pictureEdit->showNormal();
+        m_pictureEdit->raise();
+        m_pictureEdit->activateWindow();
+    } else {
+        m_pictureEdit->show();
+    }
 }

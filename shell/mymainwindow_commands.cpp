@@ -1,67 +1,344 @@
-// The main window's command-panel slots and views.  The views and their
-// filters exist so the panel's wiring is complete; filling them is the
-// command panel's work.
+// The main window's side-panel pages that live in the window: the API list
+// with its call tips, the UI-control snippets and the script-function tree,
+// each a search box over a filtered tree; the insertion of examples and
+// snippets into the current editor.
 
 #include "shell/mymainwindow.h"
 
-#include <QLineEdit>
+#include <QApplication>
+#include <QClipboard>
+#include <QDomDocument>
+#include <QFile>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <QtConcurrent>
 
+#include <Qsci/qsciapis.h>
+#include <Qsci/qscilexer.h>
+
+#include "commands/apiindex.h"
+#include "commands/calltiplist.h"
 #include "commands/instruction.h"
 #include "commands/mycommand.h"
+#include "commands/myfilterproxymodel.h"
+#include "commands/mylineedit.h"
+#include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
+#include "editor/uicommandparser.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
 
 namespace {
 
-MyTreeView* makeCommandTree(const QString& name, Instruction* tip, QWidget* parent)
+struct CommandPage {
+    MyTreeView* tree = nullptr;
+    MyFilterProxyModel* proxy = nullptr;
+    MyLineEdit* box = nullptr;
+};
+
+// The layout shared by pages 1 to 3: a search box, a separator line and the
+// tree, over a filter model of `model`; the filter model belongs to `owner`.
+CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction* popup, bool apiPage,
+                             QStandardItemModel* model, QObject* owner)
 {
-    auto* view = tip ? new MyTreeView(tip, parent) : new MyTreeView(parent);
-    view->setObjectName(name);
-    view->setHeaderHidden(true);
-    view->hide();
-    return view;
+    CommandPage built;
+    built.tree = popup ? new MyTreeView(popup, page) : new MyTreeView(page);
+    built.tree->setObjectName(treeName);
+    const QString selector = QStringLiteral("QTreeView#") + treeName;
+    const QString itemRule = apiPage ? QStringLiteral("{color:#b0b2b3;height:28px;font:11px;") : QStringLiteral("{color:#b0b2b3;");
+    built.tree->setStyleSheet(selector + QStringLiteral("::item") + itemRule
+                              + QStringLiteral("border:1px solid black;border-left-color:transparent;"
+                                               "border-right-color:transparent;border-top-color:transparent;}")
+                              + selector + QStringLiteral("::item:selected{background:#0090ff;color:white;}")
+                              + selector + QStringLiteral("::item:hover{color:white;}"));
+    built.tree->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("border-image:url(:/images/images/horizal_scroll_back_icon.png);border: 1px solid black;"));
+    built.tree->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("border-image:url(:/images/images/vertical_scroll_back_icon.png);border: 1px solid black;"));
+    built.tree->horizontalScrollBar()->setMouseTracking(true);
+    built.tree->verticalScrollBar()->setMouseTracking(true);
+    built.tree->setHeaderHidden(true);
+    if (!apiPage)
+        built.tree->setExpandsOnDoubleClick(false);
+
+    built.proxy = new MyFilterProxyModel();
+    built.proxy->setParent(owner);
+    built.proxy->setFilterType(false);
+    built.proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    built.proxy->setSourceModel(model);
+    built.tree->setModel(built.proxy);
+
+    built.box = new MyLineEdit(built.tree, page, popup);
+    built.box->setMinimumHeight(27);
+    built.box->setMaximumHeight(27);
+    built.box->setMouseTracking(true);
+    built.box->setStyleSheet(QStringLiteral("border-image:url(:/images/images/search_back.png);"
+                                            "color:black;margin-left:4px;margin-bottom:5px;margin-right:4px;"));
+    built.box->setPlaceholderText(QObject::tr("search..."));
+
+    auto* line = new QFrame(apiPage ? page : nullptr);
+    line->setObjectName(QStringLiteral("split_line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(1);
+    line->setMaximumHeight(1);
+    line->setMouseTracking(true);
+    line->setStyleSheet(QStringLiteral("border-image:url(:/images/images/command_back_line.png);margin-top:20px;"));
+
+    auto* boxRow = new QHBoxLayout();
+    boxRow->setContentsMargins(0, 0, 0, 0);
+    boxRow->setSpacing(0);
+    boxRow->addWidget(built.box);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 5, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(boxRow);
+    column->addWidget(line);
+    column->addWidget(built.tree);
+    built.tree->setMouseTracking(true);
+    return built;
 }
 
-QLineEdit* makeFilter(QWidget* parent)
+// Whether `index` of the tab widget is an open document's tab.
+bool isEditorTab(int index, int documents)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->hide();
-    return edit;
+    return index >= 0 && index < documents;
 }
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Pages
+
 void MyMainWindow::initCommandView()
 {
-    m_commandView = makeCommandTree(QStringLiteral("_command_view"), nullptr, m_command);
-    m_commandFilter = makeFilter(m_command);
+    m_commandModel = new QStandardItemModel(this);
+    const CommandPage page = buildCommandPage(m_command->getScript(), QStringLiteral("_command_view"), nullptr, false,
+                                              m_commandModel, this);
+    m_commandView = page.tree;
+    m_commandProxy = page.proxy;
+    m_commandFilter = page.box;
 }
 
 void MyMainWindow::initRecentCommandView()
 {
-    m_recentCommandView = makeCommandTree(QStringLiteral("_command_recent_view"), m_tipWidget, m_command);
-    m_recentCommandFilter = makeFilter(m_command);
+    m_recentCommandModel = new QStandardItemModel(this);
+    const CommandPage page = buildCommandPage(m_command->getCommand(), QStringLiteral("_command_recent_view"), m_tipWidget,
+                                              true, m_recentCommandModel, this);
+    m_recentCommandView = page.tree;
+    m_recentCommandProxy = page.proxy;
+    m_recentCommandFilter = page.box;
+
+    // The database is read and the call tips are made once, on a worker; the
+    // list and the lexer's call-tip list are filled when the index is ready.
+    const QStringList words = getLuaAPIs(m_lexers.value(1));
+    const QString path = ManageSql::defaultPath();
+    const QString table = apiTableName(m_language);
+    m_apiWatcher = new QFutureWatcher<ApiIndex>(this);
+    connect(m_apiWatcher, &QFutureWatcherBase::finished, this, [this]() {
+        m_apiIndex = QSharedPointer<ApiIndex>::create(m_apiWatcher->result());
+        initConfigRecentCommand(m_recentCommandModel);
+    });
+    m_apiWatcher->setFuture(QtConcurrent::run(loadApiIndex, path, table, words));
+}
+
+void MyMainWindow::finishCallTips()
+{
+    if (auto* apis = qobject_cast<CallTipList*>(m_lexers.value(1) ? m_lexers.value(1)->apis() : nullptr))
+        apis->finishPreparation(5000);
+}
+
+bool MyMainWindow::apiListReady() const
+{
+    return !m_apiIndex.isNull();
+}
+
+void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
+{
+    if (!m_apiIndex || !m_apiIndex->loaded || !model)
+        return;
+    QsciLexer* lexer = m_lexers.value(1);
+    CallTipList* apis = nullptr;
+    if (lexer) {
+        // Only this kind of list can finish its preparation before the lexer
+        // goes; a list of another kind stays unused with the lexer.
+        apis = qobject_cast<CallTipList*>(lexer->apis());
+        if (!apis)
+            apis = new CallTipList(lexer);
+        apis->clear();
+    }
+
+    fillApiList(*m_apiIndex, model);
+
+    if (apis) {
+        addCallTips(*m_apiIndex, apis, lexer->autoCompletionWordSeparators().value(0));
+        apis->prepareList();
+        lexer->setAPIs(apis);
+    }
+}
+
+QStringList MyMainWindow::getLuaAPIs(QsciLexer* lexer)
+{
+    QStringList words;
+    if (!lexer)
+        return words;
+    for (int set = 2; set <= 4; ++set) {
+        const char* text = lexer->keywords(set);
+        if (text && *text)
+            words += QString::fromUtf8(text).split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    }
+    return words;
 }
 
 void MyMainWindow::initUICommandView()
 {
-    m_uiCommandView = makeCommandTree(QStringLiteral("_ui_command_view"), nullptr, m_command);
-    m_uiCommandFilter = makeFilter(m_command);
+    m_uiCommandModel = new QStandardItemModel(this);
+    initUiCommand(m_uiCommandModel);
+    const CommandPage page = buildCommandPage(m_command->getUiControlWidget(), QStringLiteral("_ui_command_view"), nullptr,
+                                              false, m_uiCommandModel, this);
+    m_uiCommandView = page.tree;
+    m_uiCommandProxy = page.proxy;
+    m_uiCommandFilter = page.box;
+}
+
+void MyMainWindow::initUiCommand(QStandardItemModel*& model)
+{
+    QFile file(QStringLiteral(":/UICommands.xml"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QDomDocument document;
+    if (!document.setContent(&file, false))
+        return;
+    file.close();
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("UICommands"))
+        return;
+    model->clear();
+    for (QDomElement entry = root.firstChildElement(QStringLiteral("UICommand")); !entry.isNull();
+         entry = entry.nextSiblingElement()) {
+        const QDomElement name = entry.firstChildElement(QStringLiteral("name"));
+        const QDomElement detail = entry.firstChildElement(QStringLiteral("detail"));
+        if (name.isNull() || detail.isNull())
+            continue;
+        QStandardItem* item = makePanelListItem(name.text().trimmed());
+        item->setData(detail.text().trimmed(), Qt::UserRole + 1);
+        model->appendRow(item);
+    }
 }
 
 void MyMainWindow::initBoolMarkView()
 {
-    m_bookmarkView = makeCommandTree(QStringLiteral("_bookmark_view"), nullptr, m_command);
+    m_bookmarkView = new MyTreeView(m_command);
+    m_bookmarkView->setObjectName(QStringLiteral("_bookmark_view"));
+    m_bookmarkView->setHeaderHidden(true);
+    m_bookmarkView->hide();
 }
 
-void MyMainWindow::filterCommand(const QString& text) { Q_UNUSED(text); }
-void MyMainWindow::filterRecentCommand(const QString& text) { Q_UNUSED(text); }
-void MyMainWindow::filterUiCommand(const QString& text) { Q_UNUSED(text); }
-void MyMainWindow::gotoScriptCommand(const QModelIndex& index) { Q_UNUSED(index); }
-void MyMainWindow::enterScriptCommand() {}
-void MyMainWindow::insertRecentCommand(const QModelIndex& index) { Q_UNUSED(index); }
+// ---------------------------------------------------------------------------
+// Search boxes
+
+namespace {
+
+void applyFilter(MyTreeView* tree, MyFilterProxyModel* proxy, Instruction* popup, const QString& text, bool firstChild)
+{
+    if (!proxy || !tree)
+        return;
+    if (popup && popup->isVisible())
+        popup->hide();
+    proxy->setFilterFixedString(text);
+    if (text.isEmpty()) {
+        tree->collapseAll();
+        return;
+    }
+    tree->expandAll();
+    if (proxy->rowCount() == 0)
+        return;
+    const QModelIndex first = proxy->index(0, 0);
+    if (!firstChild) {
+        tree->setCurrentIndex(first);
+        return;
+    }
+    if (proxy->rowCount(first) > 0)
+        tree->setCurrentIndex(proxy->index(0, 0, first));
+}
+
+} // namespace
+
+void MyMainWindow::filterCommand(const QString& text)
+{
+    applyFilter(m_commandView, m_commandProxy, m_tipWidget, text, false);
+}
+
+void MyMainWindow::filterRecentCommand(const QString& text)
+{
+    applyFilter(m_recentCommandView, m_recentCommandProxy, m_tipWidget, text, true);
+}
+
+void MyMainWindow::filterUiCommand(const QString& text)
+{
+    applyFilter(m_uiCommandView, m_uiCommandProxy, m_tipWidget, text, false);
+}
+
+// ---------------------------------------------------------------------------
+// Inserting into the current editor
+
+namespace {
+
+// While a debug run holds the documents read-only their text must stay as
+// the debugger maps it; nothing is inserted then.
+bool refuseReadOnly(QsciScintilla* editor, ManageDebugInfo* output)
+{
+    if (!editor->isReadOnly())
+        return false;
+    output->inputString(QObject::tr("the document is read-only while debugging, nothing is inserted"));
+    return true;
+}
+
+} // namespace
+
+void MyMainWindow::insertRecentCommand(const QModelIndex& index)
+{
+    if (!index.isValid() || !isEditorTab(m_codeWidget->currentIndex(), m_documents.size()))
+        return;
+    const QModelIndex source = m_recentCommandProxy->mapToSource(index);
+    QStandardItem* item = m_recentCommandModel->itemFromIndex(source);
+    if (!item || item->hasChildren())
+        return;
+    const QStringList parts = item->data(Qt::UserRole + 2).toString().split(QStringLiteral("$$$$"), Qt::KeepEmptyParts);
+    const QString category = item->data(Qt::UserRole + 1).toString();
+    const QString name = item->text().section(QLatin1Char(' '), 0, 0);
+    m_tipWidget->setStringList(name, category, parts);
+    m_tipWidget->copy();
+}
+
+void MyMainWindow::copyCommand(const QString& command, const QString& block)
+{
+    Q_UNUSED(command);
+    Q_UNUSED(block);
+    if (m_codeWidget->currentIndex() != -1) {
+        if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex())) {
+            QsciScintilla* editor = doc->getScintilla();
+            if (!refuseReadOnly(editor, m_debugInfo))
+                editor->insert(QApplication::clipboard()->text(QClipboard::Clipboard));
+        }
+    }
+    if (m_recentCommandView && m_recentCommandView->getInstruction())
+        m_recentCommandView->getInstruction()->hide();
+}
+
+void MyMainWindow::enterRecentCommand()
+{
+    if (!isEditorTab(m_codeWidget->currentIndex(), m_documents.size()))
+        return;
+    const QModelIndex current = m_recentCommandView->currentIndex();
+    if (current.isValid())
+        insertRecentCommand(current);
+}
 
 void MyMainWindow::expandItem(const QModelIndex& index)
 {
@@ -69,19 +346,41 @@ void MyMainWindow::expandItem(const QModelIndex& index)
         m_recentCommandView->setExpanded(index, !m_recentCommandView->isExpanded(index));
 }
 
-void MyMainWindow::enterRecentCommand() {}
-void MyMainWindow::insertUiCommand(const QModelIndex& index) { Q_UNUSED(index); }
-void MyMainWindow::enterUiCommand() {}
-
-void MyMainWindow::copyCommand(const QString& command, const QString& block)
+void MyMainWindow::insertUiCommand(const QModelIndex& index)
 {
-    Q_UNUSED(command);
-    Q_UNUSED(block);
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->paste();
-    m_tipWidget->hide();
+    if (!index.isValid() || !isEditorTab(m_codeWidget->currentIndex(), m_documents.size()))
+        return;
+    const QString snippet = index.data(Qt::UserRole + 1).toString();
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (snippet.isEmpty())
+        return;
+    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (!doc)
+        return;
+    TextDocument* editor = doc->getScintilla();
+    if (refuseReadOnly(editor, m_debugInfo))
+        return;
+    uiCommandParser parser;
+    QString shaped = parser.AppendComma(editor, snippet);
+    shaped = parser.HandleInLinearLayout(editor, shaped);
+    shaped = parser.ModifyControlId(editor, shaped, name);
+    shaped = parser.AlignCommand(editor, shaped);
+    editor->addText(shaped);
+    editor->ensureCursorVisible();
 }
 
+void MyMainWindow::enterUiCommand()
+{
+    const QModelIndex current = m_uiCommandView->currentIndex();
+    if (current.isValid())
+        insertUiCommand(current);
+}
+
+// ---------------------------------------------------------------------------
+// The script-function page (filled by its own work)
+
+void MyMainWindow::gotoScriptCommand(const QModelIndex& index) { Q_UNUSED(index); }
+void MyMainWindow::enterScriptCommand() {}
 void MyMainWindow::reLoadCurrentFileKeys() {}
 void MyMainWindow::onDocLinesChanged()
 {

@@ -21,9 +21,11 @@
 
 #include "capture/pictureedit.h"
 #include "commands/mycommand.h"
+#include "device/appversion.h"
 #include "device/connectdevice.h"
 #include "device/managesocket.h"
 #include "device/managedebuginfo.h"
+#include "device/previewproject.h"
 #include "device/vorndebugtoolbar.h"
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
@@ -36,6 +38,7 @@
 #include "shell/mywindowtitle.h"
 #include "shell/restart.h"
 #include "shell/seams.h"
+#include "shell/version.h"
 
 void MyMainWindow::applyScreenshotsPath()
 {
@@ -46,9 +49,9 @@ void MyMainWindow::resetRunControls()
 {
     m_toolBar->m_buttonRun->setText(QObject::tr("run"));
     m_toolBar->m_buttonRun->setToolTip(QObject::tr("run(F5)"));
+    m_toolBar->m_buttonRun->setEnabled(true);
     m_toolBar->m_buttonPreviewUi->setText(QObject::tr("preview ui"));
     m_toolBar->m_buttonPreviewUi->setToolTip(QObject::tr("preview ui(F4)"));
-    m_toolBar->m_buttonRun->setEnabled(true);
     m_toolBar->m_buttonPreviewUi->setEnabled(true);
     m_toolBar->m_buttonDebug->setEnabled(true);
     m_title->m_actionRun->setEnabled(true);
@@ -58,46 +61,75 @@ void MyMainWindow::resetRunControls()
     m_previewing = false;
 }
 
-void MyMainWindow::run()
+void MyMainWindow::showRunTip(const QString& text)
 {
-    if (m_lastRun.isValid() && m_lastRun.elapsed() < 1000) {
-        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("Operating too fast"), QMessageBox::Ok,
-                                  QMessageBox::NoButton);
-        return;
-    }
-    m_lastRun.start();
-    if (m_running) {
-        stop();
-        return;
-    }
-    if (!m_linked) {
-        addDeviceIp();
-        return;
-    }
-    ManageProject* project = getCurrentProject(true);
-    if (!project)
-        return;
-    m_runScriptAction->setProject(project);
+    MyMessageBox::information(this, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void MyMainWindow::startJob(ActionType type, ManageProject* project)
+{
     m_runScriptAction->setWindow(this);
-    m_runScriptAction->setActionType(ActionType::RunScript);
+    m_runScriptAction->setProject(project);
+    m_runScriptAction->setActionType(type);
     emit runScript();
 }
 
-void MyMainWindow::debug()
+void MyMainWindow::afterStopPause(const std::function<void()>& next)
 {
-    if (m_debugging) {
-        emit m_debugToolBar->debugStop();
+    // The phone gets a moment to end what runs before the next package
+    // arrives; the window keeps serving meanwhile.
+    m_stopPause = true;
+    QTimer::singleShot(Seams::interval(QStringLiteral("runStopPause"), 500), this, [this, next] {
+        m_stopPause = false;
+        next();
+    });
+}
+
+void MyMainWindow::run()
+{
+    if (m_stopPause)
+        return;
+    if (m_lastRun.isValid() && m_lastRun.elapsed() < 1000) {
+        showRunTip(QObject::tr("Operating too fast"));
+        return;
+    }
+    if (m_running) {
+        stop();
+        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+        if (m_lastRun.isValid())
+            m_lastRun.start();
         return;
     }
     if (!m_linked) {
         addDeviceIp();
         return;
     }
-    if (!getCurrentProject(true) || !m_runScriptThread->isRunning() || m_debugThread->isRunning())
+    qInfo("begin run script...");
+    auto runProject = [this] {
+        if (ManageProject* project = getCurrentProject(true)) {
+            if (!m_lastRun.isValid())
+                m_lastRun.start();
+            if (m_runScriptThread->isRunning())
+                startJob(ActionType::RunScript, project);
+        }
+        qInfo("finish run script...");
+        if (m_lastRun.isValid())
+            m_lastRun.start();
+    };
+    if (!m_previewing) {
+        runProject();
         return;
-    ActionThread::start(m_debugThread, m_debugScriptAction);
-    m_debugging = true;
-    emit debugScript();
+    }
+    qInfo("need to stop running ui script...");
+    stop();
+    if (m_lastRun.isValid())
+        m_lastRun.start();
+    afterStopPause([this, runProject] {
+        m_previewing = false;
+        qInfo("finish stop running ui script...");
+        if (m_linked)
+            runProject();
+    });
 }
 
 void MyMainWindow::stop()
@@ -105,42 +137,82 @@ void MyMainWindow::stop()
     if (!m_running && !m_previewing)
         return;
     if (!m_linked) {
-        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("please connect the device first"),
-                                  QMessageBox::Ok, QMessageBox::NoButton);
+        showRunTip(QObject::tr("please connect the device first"));
         return;
     }
+    // Flags and buttons change when the phone answers or the stop time-out
+    // of the run button fires.
     if (m_runScriptThread->isRunning())
         emit stopRun();
-    m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
 }
 
 void MyMainWindow::PreviewUi()
 {
+    if (m_stopPause)
+        return;
     if (m_previewing) {
         stop();
+        m_previewing = false;
         return;
     }
-    if (!m_linked) {
-        addDeviceIp();
+    auto preview = [this] {
+        if (!m_linked) {
+            addDeviceIp();
+            return;
+        }
+        ManageProject* project = getCurrentProject(true);
+        if (!project) {
+            m_debugInfo->inputString(QObject::tr("preview ui fail"));
+            return;
+        }
+        if (m_runScriptThread->isRunning())
+            startJob(ActionType::PreviewUi, project);
+    };
+    if (!m_running) {
+        preview();
         return;
     }
-    ManageProject* project = getCurrentProject(false);
-    if (!project) {
-        m_debugInfo->inputString(QObject::tr("preview ui fail"));
-        return;
-    }
-    m_runScriptAction->setProject(project);
-    m_runScriptAction->setWindow(this);
-    m_runScriptAction->setActionType(ActionType::PreviewUi);
-    emit runScript();
+    stop();
+    afterStopPause([this, preview] {
+        m_previewing = false;
+        preview();
+    });
 }
 
 bool MyMainWindow::CreateTempProjiect(ManageProject*& project)
 {
-    // The preview project is built by the UI preview; until it exists there
-    // is nothing to preview.
-    Q_UNUSED(project);
-    return false;
+    const PreviewProject preview(m_workPath);
+    QString error = preview.makeFolder();
+    if (!error.isEmpty()) {
+        m_debugInfo->inputString(error);
+        return false;
+    }
+    QString current;
+    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
+        current = doc->getFileName();
+    const QString layout =
+        PreviewProject::chooseLayout(current, project ? project->getUiFiles().getFiles() : QStringList());
+    if (layout.isEmpty()) {
+        m_debugInfo->inputString(QObject::tr("There is no json file"));
+        return false;
+    }
+    if (project)
+        saveProjectModifiedFiles(project);
+    std::unique_ptr<ManageProject> made;
+    error = preview.fill(layout, project ? project->getResPath() : QString(), made);
+    if (!error.isEmpty()) {
+        m_debugInfo->inputString(error);
+        return false;
+    }
+    project = made.release();
+    return true;
+}
+
+void MyMainWindow::endLinkThread()
+{
+    // The thread ends by itself once its current step is over; the window
+    // does not wait for it.
+    m_runScriptThread->quit();
 }
 
 void MyMainWindow::addDeviceIp()
@@ -148,29 +220,56 @@ void MyMainWindow::addDeviceIp()
     if (m_toolBar->m_buttonAddDevice->property("ISCONNECT").toBool()) {
         m_toolBar->setShowDisconnectedTip(false);
         m_runScriptAction->Stop();
-        if (m_runScriptThread->isRunning()) {
-            if (m_running || m_previewing)
-                emit stopRun();
+        stop();
+        if (m_runScriptThread->isRunning())
             emit disConnectLink(true);
-        }
+        else
+            isConnected(false);
         return;
     }
     if (m_runScriptThread->isRunning()) {
-        m_runScriptThread->quit();
-        return;
+        // A thread without a device (its phone never answered, or the link
+        // was lost while it was kept for another device) is ended first; a
+        // press while it still works shows nothing.
+        endLinkThread();
+        if (!m_runScriptThread->wait(kLinkThreadEndMs))
+            return;
     }
     ActionThread::start(m_runScriptThread, m_runScriptAction);
-    m_connectDevice->InitIPComboBox();
-    // The dialog is accepted once the phone has answered; the window's own
-    // report of that answer may still be on its way.
-    const int result = m_connectDevice->exec();
-    if (result != QDialog::Accepted && !m_linked && m_runScriptThread->isRunning())
-        m_runScriptThread->quit();
+    m_connectDevice->exec();
+    if (!m_connectDevice->connectSucceeded())
+        endLinkThread();
+}
+
+void MyMainWindow::OnConnectDev(QString entry)
+{
+    const QStringList parts = entry.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (parts.size() != 3)
+        return;
+    const QString address = parts.at(1);
+    bool numeric = false;
+    const quint16 port = parts.at(2).toUShort(&numeric);
+    if (!m_runScriptThread->isRunning())
+        ActionThread::start(m_runScriptThread, m_runScriptAction);
+    if (m_linked) {
+        m_toolBar->setShowDisconnectedTip(false);
+        m_runScriptAction->Stop();
+        stop();
+        emit disConnectLink(false);
+    }
+    m_connectDevice->setConnectSucceeded(false);
+    m_connectDevice->ShowToConnectIp(address, numeric ? port : quint16(0), false);
+    if (!m_connectDevice->connectSucceeded())
+        endLinkThread();
 }
 
 void MyMainWindow::acceptSignal(int type)
 {
     if (type == 0) {
+        if (m_debugRunPending) {
+            m_debugRunPending = false;
+            return;
+        }
         m_running = true;
         m_toolBar->m_buttonRun->setText(QObject::tr("stop"));
         m_toolBar->m_buttonRun->setToolTip(QObject::tr("stop(Shift+F5)"));
@@ -178,24 +277,32 @@ void MyMainWindow::acceptSignal(int type)
         m_title->m_actionStop->setEnabled(true);
         return;
     }
+    if (type != 1)
+        return;
     if (m_debugging)
         OnUpdateDebugStatus(3);
     m_stopTimer->stop();
     resetRunControls();
 }
 
+void MyMainWindow::OnStopTimeout()
+{
+    acceptSignal(1);
+}
+
 void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_version)
 {
-    Q_UNUSED(app_version);
-    m_linked = true;
+    if (!isAppVersionAccepted(app_version, QLatin1String(kProgramVersion)))
+        showRunTip(QObject::tr("app version is not fit for IDE,please update app"));
     m_ipAddress = m_connectDevice->getIpAddress();
     m_ipPort = m_connectDevice->getIpPort();
-    writeSettings(true);
     m_toolBar->isConnected(true);
     m_toolBar->m_labelDevice->setText(device_name);
     m_toolBar->m_labelDevice->show();
     m_title->m_actionConnectDevice->setEnabled(false);
     m_title->m_actionDisconnectDevice->setEnabled(true);
+    writeSettings(true);
+    m_linked = true;
     if (m_pictureEdit)
         m_pictureEdit->SetIsConnected(true);
 }
@@ -205,16 +312,18 @@ void MyMainWindow::isConnected(bool is_connected)
     m_toolBar->isConnected(is_connected);
     if (is_connected || !m_linked)
         return;
-    m_linked = false;
     m_toolBar->HideWaitMovie();
     m_toolBar->m_labelDevice->hide();
-    resetRunControls();
+    m_toolBar->m_labelDevice->clear();
     m_title->m_actionConnectDevice->setEnabled(true);
     m_title->m_actionDisconnectDevice->setEnabled(false);
+    m_stopTimer->stop();
+    resetRunControls();
+    m_linked = false;
     if (m_pictureEdit)
         m_pictureEdit->SetIsConnected(false);
     if (m_debugging)
-        OnUpdateDebugStatus(3);
+        OnStopDebugScript();
 }
 
 void MyMainWindow::readDataError()
@@ -239,11 +348,11 @@ void MyMainWindow::startAction(ActionType type, QString msg)
     if (type < ActionType::RunScript || type > ActionType::Debug)
         return;
     m_title->m_actionRun->setEnabled(false);
-    m_title->m_actionPreviewUi->setEnabled(false);
-    m_title->m_actionStop->setEnabled(false);
     m_toolBar->m_buttonRun->setEnabled(false);
     m_toolBar->m_buttonDebug->setEnabled(false);
+    m_title->m_actionPreviewUi->setEnabled(false);
     m_toolBar->m_buttonPreviewUi->setEnabled(false);
+    m_title->m_actionStop->setEnabled(false);
     if (type == ActionType::RunScript)
         m_toolBar->SetWaitForRunScript();
     else if (type == ActionType::PreviewUi)
@@ -260,107 +369,46 @@ void MyMainWindow::startAction(ActionType type, QString msg)
 
 void MyMainWindow::finishAction(ActionType type, QString msg)
 {
-    if (msg == QLatin1String("success")) {
-        if (type == ActionType::RunScript) {
-            m_running = true;
+    const bool success = msg == QLatin1String("success");
+    switch (type) {
+    case ActionType::RunScript:
+        m_running = success;
+        if (success) {
             m_toolBar->m_buttonRun->setText(QObject::tr("stop"));
             m_toolBar->m_buttonRun->setToolTip(QObject::tr("stop(Shift+F5)"));
             m_title->m_actionRun->setEnabled(false);
-        } else if (type == ActionType::PreviewUi) {
-            m_previewing = true;
+            m_title->m_actionStop->setEnabled(true);
+        }
+        break;
+    case ActionType::PreviewUi:
+        m_previewing = success;
+        if (success) {
             m_toolBar->m_buttonPreviewUi->setText(QObject::tr("stop preview ui"));
             m_toolBar->m_buttonPreviewUi->setToolTip(QObject::tr("stop(Shift+F5)"));
             m_title->m_actionPreviewUi->setEnabled(false);
+            m_title->m_actionStop->setEnabled(true);
         }
-        m_title->m_actionStop->setEnabled(true);
-    } else if (!msg.isEmpty()) {
-        m_debugInfo->inputString(msg);
+        // The preview project has been sent (or was never complete).
+        removePreviewLeftovers();
+        break;
+    case ActionType::Debug:
+        break;
+    default:
+        return;
     }
-    if (type >= ActionType::RunScript && type <= ActionType::Debug) {
-        m_toolBar->HideWaitMovie();
-        m_toolBar->m_buttonRun->setEnabled(true);
-        m_toolBar->m_buttonPreviewUi->setEnabled(true);
-        m_title->m_actionStop->setEnabled(true);
-    }
+    m_toolBar->HideWaitMovie();
+    m_toolBar->m_buttonRun->setEnabled(true);
+    m_toolBar->m_buttonPreviewUi->setEnabled(true);
+    m_title->m_actionStop->setEnabled(true);
+    if (type == ActionType::Debug && success)
+        m_debugRunPending = true;
 }
 
 void MyMainWindow::doingAction(ActionType type, QString msg)
 {
-    Q_UNUSED(type);
-    m_debugInfo->inputString(msg);
-}
-
-void MyMainWindow::OnConnectDev(QString entry)
-{
-    const QStringList parts = entry.split(QLatin1Char(':'));
-    if (parts.size() < 2)
+    if (type > ActionType::Debug)
         return;
-    if (m_linked && m_runScriptThread->isRunning()) {
-        m_toolBar->setShowDisconnectedTip(false);
-        emit disConnectLink(false);
-    }
-}
-
-void MyMainWindow::OnContinueDebugScript()
-{
-    if (m_debugging)
-        emit debugContinue();
-    else
-        debug();
-}
-
-void MyMainWindow::OnStopDebugScript()
-{
-    if (m_debugging && m_debugThread->isRunning())
-        emit debugStop();
-    if (m_linked && m_runScriptThread->isRunning() && (m_running || m_previewing))
-        emit stopRun();
-}
-
-void MyMainWindow::OnDelAllBreakPoints()
-{
-    emit delAllBreakPoints();
-}
-
-void MyMainWindow::OnUpdateDebugStatus(int status)
-{
-    if (status == 0) {
-        m_toolBar->m_buttonDebug->setText(QObject::tr("stop debug"));
-        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("stop"));
-        m_toolBar->HideWaitMovie();
-    } else if ((status == 3 || status == 4) && m_debugging) {
-        m_debugging = false;
-        qInfo("debug stop");
-        ActionThread::stop(m_debugThread, m_debugScriptAction, 1000);
-        m_toolBar->HideWaitMovie();
-        m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
-        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));
-        m_toolBar->m_buttonDebug->setEnabled(true);
-        m_command->clearCallStackView();
-        for (ManageFile* file : qAsConst(m_documents)) {
-            if (auto* doc = qobject_cast<ManageDocument*>(file))
-                doc->getScintilla()->setReadOnly(false);
-        }
-    }
-    emit updateDebugStatus(status);
-}
-
-void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight)
-{
-    Q_UNUSED(file);
-    Q_UNUSED(line);
-    Q_UNUSED(component);
-    Q_UNUSED(highlight);
-}
-
-void MyMainWindow::OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line)
-{
-    emit updateBreakpoint(bIsAdd, file, line);
-}
-
-void MyMainWindow::OnStopTimeout()
-{
-    acceptSignal(1);
+    m_debugInfo->inputString(msg);
 }
 
 // ---------------------------------------------------------------------------

@@ -32,8 +32,7 @@
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags_standin.h"
-#include "editor/searchdialogs_standin.h"
+#include "editor/refreshctags.h"
 #include "editor/setlexerdialog.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
@@ -500,7 +499,7 @@ void MyMainWindow::saveFile()
 {
     saveFileIndex(m_codeWidget->currentIndex());
     if (ManageProject* project = getCurrentProject(false))
-        QtConcurrent::run(RefreshCtagsFilee, project);
+        RefreshCtagsFilee(project);
 }
 
 void MyMainWindow::OnSaveFileResult(QString tip)
@@ -975,22 +974,4 @@ void MyMainWindow::sortCode()
         return;  // already in form: the document stays unmodified
     replaceFormatted(editor, text, out);
     editor->setCursorPosition(line, column);
-}
-
-// ---------------------------------------------------------------------------
-// Find (the find dialogs fill these in)
-
-void MyMainWindow::search() {}
-void MyMainWindow::searchAll() {}
-void MyMainWindow::replace() {}
-void MyMainWindow::searchSymbol() {}
-void MyMainWindow::OnSerchResultMouseDoubleClick() {}
-
-void MyMainWindow::OnFinishSearch(QStringList lines, bool clear)
-{
-    if (clear) {
-        m_searchInfo->clear();
-        m_debugTabs->setCurrentWidget(m_searchEdit);
-    }
-    m_searchInfo->inputStrings(lines, false);
 }

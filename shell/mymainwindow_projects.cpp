@@ -1,41 +1,102 @@
-// The main window's project commands, the project list and tree, and the
-// backup of unsaved buffers.  The project commands are placeholders until the
-// project list and tree work lands; the frame needs the project list filled,
-// the preview leftovers removed and the backup folder handled.
+// The main window's project commands: the project list and the project tree
+// with their context menus, the name and attribute dialogs, the script
+// export, the work, library and screenshot folders, and the backup of
+// unsaved buffers with the restore offer after an abnormal end.
+//
+// Every command changes the disk first; the project model, the trees, the
+// open documents and the bookmark and breakpoint records follow only when
+// the disk operation succeeded.
 
 #include "shell/mymainwindow.h"
 
 #include <QAction>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
+#include <QtConcurrent>
+#include <functional>
 
+#include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "device/previewproject.h"
 #include "editor/managedocument.h"
+#include "editor/refreshctags.h"
+#include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
+#include "editor/textfile.h"
 #include "projects/dirfunctions.h"
+#include "projects/inputfilename.h"
+#include "projects/inputprojectname.h"
 #include "projects/manageproject.h"
+#include "projects/movedirectory.h"
+#include "projects/projecttree.h"
+#include "projects/restoreselectdialog.h"
+#include "projects/setprojectvalue.h"
+#include "projects/workpath.h"
+#include "shell/mydockwidget.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytabwidget.h"
+#include "shell/mytoolbar.h"
 #include "shell/mytreeview.h"
+#include "shell/mywindowtitle.h"
+#include "shell/projectwidget.h"
+#include "shell/seams.h"
+#include "shell/vornremoveprojectdlg.h"
+
+using namespace ProjectTree;
+
+// The body of the export task, on a pool thread: builds the package of the
+// project (a copy the task owns) into fileName; empty text on success.
+QString ZipProject(ManageProject* project, const QString& fileName);
 
 namespace {
 
-// The preview builder marks the folder it makes with this file; only a marked
-// folder is removed at start.
-const char kPreviewMark[] = "tavrin-preview.mark";
+// The preview project's folder; no project may take its name.
+const char* const kPreviewFolder = PreviewProject::kFolderName;
+
+void tip(QWidget* parent, const QString& text)
+{
+    MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+// The path below the project folder when path lies below its qmr/src or
+// qmr/ui folder: the key of bookmark and breakpoint records.
+QString recordKey(const ManageProject* project, const QString& path)
+{
+    const QString folder = project->getProjectPath();
+    if (!isPathInside(path, project->getSourcePath()) && !isPathInside(path, project->getUiPath()))
+        return QString();
+    return QDir::cleanPath(path).mid(QDir::cleanPath(folder).size() + 1);
+}
+
+QString projectFolderName(const ManageProject* project)
+{
+    return QFileInfo(project->getProjectPath()).fileName();
+}
+
+// Whether path lies below folder, whole segments compared, letter case
+// ignored (the work folder may be written in another case).
+bool isBelowIgnoringCase(const QString& path, const QString& folder)
+{
+    return isPathInside(QDir::cleanPath(path).toLower(), QDir::cleanPath(folder).toLower());
+}
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Start-up steps of the frame
+
 void MyMainWindow::removePreviewLeftovers()
 {
-    const QString folder = m_workPath + QStringLiteral("/tempProject");
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink() || !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kPreviewMark)))
-        return;
-    DeleteDirectory(folder);
+    // Only a folder the preview made (and marked) goes.
+    PreviewProject(m_workPath).remove();
 }
 
 void MyMainWindow::refreshProjectList()
@@ -43,102 +104,118 @@ void MyMainWindow::refreshProjectList()
     ManageProject::refreshWorkPath(m_workPath, m_projectListModel, m_projects);
 }
 
+// ---------------------------------------------------------------------------
+// The current project
+
+ManageProject* MyMainWindow::projectFor(const QString& projectFile)
+{
+    if (ManageProject* project = m_projects.value(projectFile))
+        return project;
+    auto* project = new ManageProject;
+    project->openMyProject(projectFile);
+    m_projects.insert(projectFile, project);
+    return project;
+}
+
 ManageProject* MyMainWindow::getCurrentProject(bool showMessage)
 {
-    // The project of the current project-list row; the project tree's own
-    // choice comes with the project commands.
-    const QModelIndex index = m_projectListView->currentIndex();
-    const QString projectFile = index.isValid() ? index.data(Qt::UserRole + 3).toString() : QString();
-    if (!projectFile.isEmpty() && QFileInfo::exists(projectFile)) {
-        if (ManageProject* project = m_projects.value(projectFile))
-            return project;
-        auto* project = new ManageProject;
-        if (project->openMyProject(projectFile).isEmpty()) {
-            m_projects.insert(projectFile, project);
-            return project;
-        }
-        delete project;
+    QString projectFile;
+    QModelIndex index = m_projectView->currentIndex();
+    if (index.isValid()) {
+        while (index.parent().isValid())
+            index = index.parent();
+        projectFile = index.data(OwnerRole).toString();
+    } else {
+        index = m_projectListView->currentIndex();
+        if (index.isValid())
+            projectFile = index.data(OwnerRole).toString();
     }
+    if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile())
+        return projectFor(projectFile);
     if (showMessage) {
-        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("please select the valid project"),
-                                  QMessageBox::Ok, QMessageBox::NoButton);
+        tip(this, QObject::tr("please select the valid project"));
         refreshProjectList();
     }
     return nullptr;
 }
 
-void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)
+// The project of the project list's current row: the list's own commands act
+// on the row they were chosen on, whatever the tree shows.
+ManageProject* MyMainWindow::listRowProject()
+{
+    const QModelIndex index = m_projectListView->currentIndex();
+    const QString projectFile = index.isValid() ? index.data(OwnerRole).toString() : QString();
+    if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile())
+        return projectFor(projectFile);
+    tip(this, QObject::tr("please select the valid project"));
+    refreshProjectList();
+    return nullptr;
+}
+
+void MyMainWindow::startTagRefresh(ManageProject* project)
 {
     if (!project)
         return;
-    for (int i = 0; i < m_codeWidget->count(); ++i) {
-        ManageDocument* doc = GetDocFromTabIndex(i);
-        if (doc && QFileInfo::exists(doc->getFileName()))
-            saveFileIndex(i);
+    // The task gets its own copy: a rescan may destroy the project meanwhile.
+    std::shared_ptr<ManageProject> copy = project->snapshot();
+    QtConcurrent::run([copy]() { RefreshCtagsFilee(copy.get()); });
+}
+
+// ---------------------------------------------------------------------------
+// Project list
+
+namespace {
+// The page coming into view takes the width of the one leaving.
+void swapFirstSizes(QSplitter* splitter)
+{
+    QList<int> sizes = splitter->sizes();
+    if (sizes.size() >= 2) {
+        sizes.swapItemsAt(0, 1);
+        splitter->setSizes(sizes);
     }
 }
+} // namespace
 
-void MyMainWindow::BackupModifiedFiles(QString folder)
+void MyMainWindow::showProjectTree()
 {
-    for (int i = 0; i < m_codeWidget->count(); ++i) {
-        ManageDocument* doc = GetDocFromTabIndex(i);
-        if (!doc || !doc->isSave())
-            continue;
-        const QString path = doc->getFileName();
-        if (!isPathInside(path, m_workPath))
-            continue;
-        const QString copy = folder + QDir::cleanPath(path).mid(QDir::cleanPath(m_workPath).size());
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        doc->SaveFile(copy, m_codec);
-    }
+    if (m_projectWidget->isHidden())
+        swapFirstSizes(m_mainSplit);
+    m_projectListDock->hide();
+    m_projectWidget->show();
+    m_projectView->expandToDepth(0);
 }
 
-void MyMainWindow::GetBackupInfo(QDir dir, QList<RestoreRecord>& records)
+void MyMainWindow::selectMyProject(const QModelIndex& index)
 {
-    QDirIterator it(dir.absolutePath(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        RestoreRecord record;
-        record.time = it.fileInfo().lastModified().toString();
-        record.file = dir.relativeFilePath(it.filePath());
-        record.project = record.file.section(QLatin1Char('/'), 0, 0);
-        records.append(record);
-    }
-}
-
-void MyMainWindow::ClearBackupFile()
-{
-    if (!m_backupAction->backupPath.isEmpty())
-        DeleteDirectory(m_backupAction->backupPath);
-}
-
-void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)
-{
-    Q_UNUSED(records);
-    Q_UNUSED(folder);
-    // A report that arrives while the window is closing leaves everything as
-    // it is for the next start.
-    if (m_quitting)
+    if (!index.isValid())
         return;
-    m_backupReportHandled = true;
-    // Until the restore dialog exists the backups stay where they are; the
-    // last documents are reopened.
-    openLastFiles();
+    const QString projectFile = index.data(OwnerRole).toString();
+    if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile()) {
+        ManageProject* project = projectFor(projectFile);
+        project->openMyProjectModel(m_projectModel);
+        m_projectTitle->setText(QFileInfo(projectFile).completeBaseName());
+        startTagRefresh(project);
+    }
+    showProjectTree();
 }
 
-void MyMainWindow::createProject() {}
-void MyMainWindow::saveProject() {}
-void MyMainWindow::loadProject(QString file_name) { Q_UNUSED(file_name); }
-void MyMainWindow::selectMyProject(const QModelIndex& index) { Q_UNUSED(index); }
-void MyMainWindow::goBackProjectList() {}
+void MyMainWindow::goBackProjectList()
+{
+    if (!m_projectWidget->isHidden())
+        swapFirstSizes(m_mainSplit);
+    m_projectListDock->show();
+    m_projectWidget->hide();
+    m_projectView->clearSelection();
+}
 
 void MyMainWindow::showProjectMenu(const QPoint& pos)
 {
     const QModelIndex index = m_projectListView->indexAt(pos);
-    const bool onProject = index.isValid() && index.data(Qt::UserRole + 2).isValid();
+    const bool onProject = index.isValid() && index.data(KindRole).isValid();
+    if (onProject)
+        m_projectListView->setCurrentIndex(index);
     for (QAction* action : m_projectListMenu->actions()) {
-        const int id = action->data().toInt();
-        if (id == 3 || id == 5 || id == 6 || id == 7)
+        if (action->data().toInt() >= 3)
             action->setEnabled(onProject);
     }
     m_projectListMenu->exec(QCursor::pos());
@@ -155,6 +232,17 @@ void MyMainWindow::manageProjectListView(QAction* action)
     case 2:
         loadProject();
         break;
+    case 3:
+        removeProject();
+        break;
+    case 5:
+        if (ManageProject* project = listRowProject())
+            exportProject(project);
+        break;
+    case 6:
+        if (ManageProject* project = listRowProject())
+            renameProject(project);
+        break;
     case 7:
         refreshProjectList();
         break;
@@ -163,32 +251,799 @@ void MyMainWindow::manageProjectListView(QAction* action)
     }
 }
 
+void MyMainWindow::createProject()
+{
+    QStringList names;
+    for (const QString& key : m_projects.keys())
+        names.append(QFileInfo(key).completeBaseName());
+    names.append(QLatin1String(kPreviewFolder));
+    InputProjectName dialog(m_lastProjectName, names, false, this, QString(), m_libsPath, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.getProjectName();
+    m_lastProjectName = name;
+
+    const QString folder = m_workPath + QStringLiteral("/%1").arg(name);
+    if (QFileInfo::exists(folder)) {
+        tip(this, QObject::tr("the project file is exist"));
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        tip(this, QObject::tr("create dir failed"));
+        return;
+    }
+    const QString projectFile = QDir(folder).absolutePath() + QStringLiteral("/%1.qmrproj").arg(name);
+    if (m_projects.contains(projectFile)) {
+        tip(this, QObject::tr("project [") + projectFile + QObject::tr("]is exist"));
+        return;
+    }
+    auto* project = new ManageProject;
+    project->createMyProject(projectFile, true);
+    if (QStandardItem* row = project->openMyProjectListModel(m_projectListModel))
+        m_projectListView->setCurrentIndex(row->index());
+    const QString libErrors = project->InsertLibs(dialog.getSleOfficialLibs(), dialog.getSleLibs());
+    if (!libErrors.isEmpty())
+        m_debugInfo->inputString(QStringLiteral("error:") + libErrors);
+    project->openMyProjectModel(m_projectModel);
+    m_projects.insert(projectFile, project);
+
+    showProjectTree();
+    m_projectTitle->setText(QFileInfo(projectFile).completeBaseName());
+
+    if (QStandardItem* top = m_projectModel->item(0)) {
+        for (int row = 0; row < top->rowCount(); ++row) {
+            QStandardItem* group = top->child(row);
+            if (group && group->data(OwnerRole).toInt() == ManageProject::SrcType && group->rowCount() > 0) {
+                selectFile(group->child(0)->index());
+                break;
+            }
+        }
+    }
+    m_debugInfo->inputString(QObject::tr("create project successful"));
+    startTagRefresh(project);
+}
+
+void MyMainWindow::loadProject(QString file_name)
+{
+    QString folder = file_name;
+    if (folder.isEmpty()) {
+        folder = Seams::getExistingDirectory(this, QObject::tr("select the directory you want to load"), m_workPath);
+        if (folder.isEmpty())
+            return;
+    }
+    const QString error = ManageProject::loadMyProject(folder, m_workPath);
+    if (!error.isEmpty()) {
+        tip(this, error);
+        return;
+    }
+    refreshProjectList();
+}
+
+void MyMainWindow::saveProject()
+{
+    ManageProject* project = getCurrentProject(true);
+    if (!project) {
+        m_debugInfo->inputString(QObject::tr("save failed:unavailable project"));
+        return;
+    }
+    const QStringList files = project->getSrcFiles().getFiles() + project->getResFiels().getFiles()
+                              + project->getUiFiles().getFiles();
+    for (const QString& path : m_documents.keys()) {
+        ManageFile* doc = m_documents.value(path);
+        if (!doc)
+            continue;
+        bool listed = false;
+        for (const QString& file : files)
+            listed = listed || file.compare(doc->getFileName(), Qt::CaseInsensitive) == 0;
+        if (listed)
+            saveFileIndex(GetTabIndexFromToolTip(doc->getFileName()));
+    }
+    m_debugInfo->inputString(QObject::tr("save success"));
+    startTagRefresh(project);
+}
+
+void MyMainWindow::removeProject()
+{
+    VornRemoveProjectDlg dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QModelIndex row = m_projectListView->currentIndex();
+    const QString projectFile = row.isValid() ? row.data(OwnerRole).toString() : QString();
+    if (projectFile.isEmpty() || !QFileInfo(projectFile).isFile()) {
+        tip(this, QObject::tr("please select the valid project"));
+        refreshProjectList();
+        return;
+    }
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    ManageProject* project = projectFor(projectFile);
+
+    // Its scripts and layouts close without a question; their unsaved
+    // changes go with the project.
+    const QStringList files = project->getSrcFiles().getFiles() + project->getUiFiles().getFiles();
+    for (const QString& file : files)
+        closeUnvalidFile(file);
+    for (const QString& key : m_documents.keys()) {
+        if (isPathInside(key, project->getSourcePath()) || isPathInside(key, project->getUiPath()))
+            closeUnvalidFile(key);
+    }
+
+    m_projects.remove(projectFile);
+    delete project;
+    if (m_projectModel->rowCount() > 0)
+        m_projectModel->removeRow(0);
+    m_projectListModel->removeRow(row.row());
+
+    if (dialog.IsDeleteProject()) {
+        // Only a folder of the work folder is ever deleted; links inside it
+        // are removed, never followed.
+        const bool deleted = isPathInside(folder, m_workPath) && DeleteToRecycle(QDir::toNativeSeparators(folder));
+        m_debugInfo->inputString(deleted ? QObject::tr("remove project directory success")
+                                         : QObject::tr("remove project directory failed"));
+    } else {
+        const QString marker = QDir::toNativeSeparators(folder + QStringLiteral("/DM"));
+        if (!QFileInfo::exists(marker) && !QFileInfo(marker).isSymLink()) {
+            QFile file(marker);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+                file.close();
+        }
+    }
+    m_command->DeleteProjectMarkView(QFileInfo(folder).fileName());
+}
+
+void MyMainWindow::renameProject(ManageProject* project)
+{
+    const QString oldName = QFileInfo(project->getProjectFileName()).completeBaseName();
+    const QString oldKey = project->getProjectFileName();
+    const QString oldFolder = project->getProjectPath();
+    QStringList names;
+    for (const QString& key : m_projects.keys())
+        names.append(QFileInfo(key).completeBaseName());
+    names.append(QLatin1String(kPreviewFolder));
+    InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true);
+    dialog.setWindowTitle(QObject::tr("rename"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString newName = dialog.getProjectName();
+
+    m_projects.remove(oldKey);
+    const bool renamed = project->setProjectName(newName, m_projectListModel, m_projectModel);
+    m_projects.insert(project->getProjectFileName(), project);
+    if (!renamed) {
+        const QString text = QObject::tr("the project rename failed");
+        m_debugInfo->inputString(QStringLiteral("error:") + text);
+        tip(this, text);
+        return;
+    }
+    m_projectView->expandToDepth(0);
+    m_projectTitle->setText(newName);
+    moveDocumentsBelow(oldFolder, project->getProjectPath());
+    m_command->UpdateProjectBookmarkData(oldName, newName);
+    SQLiteTool::GetInstance()->UpdateBreakPointDataUseProjectname(oldName, newName);
+}
+
+// ---------------------------------------------------------------------------
+// Project tree
+
+void MyMainWindow::showFileMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_projectView->indexAt(pos);
+    QStandardItem* item = m_projectModel->itemFromIndex(index);
+    if (!item || kind(item) == 0)
+        return;
+    m_projectView->setCurrentIndex(index);
+    for (QAction* action : m_fileMenu->actions())
+        action->setEnabled(menuEnabled(action->data().toInt(), item));
+    m_fileMenu->exec(QCursor::pos());
+}
+
+void MyMainWindow::manageProjectView(QAction* action)
+{
+    if (!action)
+        return;
+    ManageProject* project = getCurrentProject(true);
+    if (!project)
+        return;
+    QStandardItem* item = m_projectModel->itemFromIndex(m_projectView->currentIndex());
+    if (!item)
+        return;
+    const int command = action->data().toInt();
+    // The menu's states are also checked here: group folders keep their names.
+    if (command != Refresh && !menuEnabled(command, item))
+        return;
+    switch (command) {
+    case CreateFile: {
+        QStandardItem* folder = folderOf(item);
+        const int type = dirType(folder);
+        if (type == ManageProject::SrcType || type == ManageProject::UiType)
+            newFile(project, folder);
+        break;
+    }
+    case CreateDir:
+        createDir(project, item);
+        break;
+    case LoadFile:
+        loadFiles(project, item);
+        break;
+    case Remove:
+        removeTreeItem(project, item);
+        break;
+    case Rename:
+        if (kind(item) == FileItem)
+            renameTreeFile(project, item);
+        else
+            renameTreeFolder(project, item);
+        break;
+    default:
+        project->refreshProject(m_projectModel);
+        m_projectView->expandAll();
+        break;
+    }
+}
+
 void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
 {
-    Q_UNUSED(project);
-    Q_UNUSED(parent_item);
+    if (!project)
+        project = getCurrentProject(true);
+    if (!project)
+        return;
+    QStandardItem* folder = parent_item;
+    if (!folder)
+        folder = folderOf(m_projectModel->itemFromIndex(m_projectView->currentIndex()));
+    const int type = dirType(folder);
+    // Scripts and layouts live in the src and ui groups only.
+    if (!folder || kind(folder) != FolderItem
+        || (type != ManageProject::SrcType && type != ManageProject::UiType)) {
+        tip(this, QObject::tr("please select the directory you want to create"));
+        return;
+    }
+    const QString target = folder->data(PathRole).toString();
+    m_lastFileSuffix = type == ManageProject::UiType ? QStringLiteral(".json") : QStringLiteral(".lua");
+    QStringList names;
+    for (const QString& file : getFiles(target))
+        names.append(QFileInfo(file).completeBaseName());
+    InputFileName dialog(m_lastFileSuffix, m_lastFileName, names, this, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = target + QLatin1Char('/') + dialog.getFileName();
+    QStandardItem* created = nullptr;
+    const QString error = path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive)
+                              ? project->addSourceFiles(path, folder, created, false)
+                              : project->addUiFiles(path, folder, created, false);
+    if (!error.isEmpty()) {
+        m_debugInfo->inputString(QStringLiteral("error:") + error);
+        return;
+    }
+    if (!QFileInfo(path).isFile())
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + path + QObject::tr(") failed"));
+    if (created) {
+        selectFile(created->index());
+        m_projectView->setCurrentIndex(created->index());
+    }
+}
+
+void MyMainWindow::createDir(ManageProject* project, QStandardItem* item)
+{
+    QStandardItem* parent = folderOf(item);
+    const QString parentPath = parent->data(PathRole).toString();
+    InputProjectName dialog(QStringLiteral("newfolder"), getSubDirs(parentPath), true, this,
+                            tr("input folder name :"), QString(), false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.getProjectName();
+    const QString path = QDir(parentPath).absolutePath() + QLatin1Char('/') + name;
+    if (!QDir().mkpath(path)) {
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("create dir failed"));
+        return;
+    }
+    parent->appendRow(project->createDirItem(DirUnit(path, {}, {}), dirType(parent), name));
+}
+
+void MyMainWindow::loadFiles(ManageProject* project, QStandardItem* item)
+{
+    const QString start = item->data(PathRole).toString();
+    const QString filter = kind(item) == FolderItem && dirType(item) == ManageProject::LibType
+                               ? QStringLiteral("Lib File (*.qmr *.so *.dylib)")
+                               : QString();
+    const QStringList files = Seams::getOpenFileNames(this, QObject::tr("open file"), start, filter);
+    if (files.isEmpty())
+        return;
+    bool loaded = false;
+    for (const QString& file : files)
+        loaded = loadFile(file, project, item) != nullptr || loaded;
+    m_debugInfo->inputString(loaded ? QObject::tr("load files successfully") : QObject::tr("load files failed"));
+}
+
+QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* project, QStandardItem* item)
+{
+    if (!project || !item || file.isEmpty())
+        return nullptr;
+    QStandardItem* folder = folderOf(item);
+    if (!folder)
+        return nullptr;
+    const QString destination = folder->data(PathRole).toString();
+    const QString name = QFileInfo(file).fileName();
+    const QString target = QDir(destination).absolutePath() + QLatin1Char('/') + name;
+    const bool sameFolder = QFileInfo(file).absoluteDir() == QDir(destination);
+    if (sameFolder)
+        return nullptr;
+    const bool replacing = QFileInfo::exists(target);
+    if (replacing) {
+        const auto answer = MyMessageBox::information(
+            this, QObject::tr("tip"), QObject::tr("exist the same name file! do you want to overwrite it"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return nullptr;
+    }
+    // The copy is made under a temporary name first: a failed copy leaves
+    // the file that was there.
+    const QString temporary = target + QStringLiteral(".tavrin-load");
+    QFile::remove(temporary);
+    if (!QFile::copy(file, temporary)) {
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + target + QObject::tr(") failed"));
+        return nullptr;
+    }
+    if ((replacing && !QFile::remove(target)) || !QFile::rename(temporary, target)) {
+        QFile::remove(temporary);
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + target + QObject::tr(") failed"));
+        return nullptr;
+    }
+    if (replacing)
+        project->removeFileModel(target, folder);
+
+    const int type = dirType(folder);
+    QStandardItem* created = nullptr;
+    switch (type) {
+    case ManageProject::SrcType:
+        project->addSourceFiles(target, folder, created, true);
+        break;
+    case ManageProject::ResType:
+        project->addResouceFiles(target, folder, created, true);
+        break;
+    case ManageProject::LibType:
+        project->addLibFiles(target, folder, created, true);
+        break;
+    default:
+        project->addUiFiles(target, folder, created, true);
+        break;
+    }
+    if (!created)
+        return nullptr;
+    m_projectView->setCurrentIndex(created->index());
+    if (type != ManageProject::ResType && type != ManageProject::LibType)
+        selectFile(created->index());
+    return created;
+}
+
+void MyMainWindow::removeTreeItem(ManageProject* project, QStandardItem* item)
+{
+    const bool isFile = kind(item) == FileItem;
+    const auto answer = MyMessageBox::information(
+        this, QObject::tr("delete"),
+        isFile ? QObject::tr("Are you sure to delete the file") : QObject::tr("Are you sure to delete the dir"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    const QString path = item->data(PathRole).toString();
+    const QString key = recordKey(project, path);
+    const QString error = project->removeItem(path, true, item->parent());
+    // Documents go only with their files: a failed deletion keeps them open.
+    if (!QFileInfo::exists(path)) {
+        if (isFile)
+            closeUnvalidFile(path);
+        else
+            closeDocumentsBelow(path);
+    }
+    m_debugInfo->inputString(error.isEmpty() ? QObject::tr("remove successfully") : QStringLiteral("error:") + error);
+    if (!error.isEmpty() || key.isEmpty())
+        return;
+    if (isFile)
+        m_command->DeleteFileMarkView(projectFolderName(project), key);
+    else
+        m_command->DeleteDirMarkView(projectFolderName(project), key + QLatin1Char('/'));
+}
+
+void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
+{
+    const QString oldPath = item->data(PathRole).toString();
+    const int current = m_codeWidget->currentIndex();
+    ManageDocument* currentDoc = GetDocFromTabIndex(current);
+    if (currentDoc && currentDoc->getFileName().compare(oldPath, Qt::CaseInsensitive) == 0 && currentDoc->isSave()) {
+        const auto answer = MyMessageBox::information(this, QObject::tr("tip"),
+                                                      QObject::tr("the file is modified, save first"),
+                                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            saveFileIndex(current);
+    }
+
+    const QFileInfo info(oldPath);
+    const QString suffix = info.suffix();
+    QStringList files;
+    if (suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
+        files = project->getUiFiles().getFiles();
+    else if (suffix.compare(QLatin1String("lua"), Qt::CaseInsensitive) == 0)
+        files = project->getSrcFiles().getFiles();
+    else if (suffix.compare(QLatin1String("qmr"), Qt::CaseInsensitive) == 0)
+        files = project->getLibFiels().getFiles();
+    else
+        files = project->getResFiels().getFiles();
+    QStringList names;
+    for (const QString& file : files)
+        names.append(QFileInfo(file).completeBaseName());
+
+    InputFileName dialog(QStringLiteral(".") + suffix, info.completeBaseName(), names, this, true);
+    dialog.setWindowTitle(QObject::tr("rename"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString newPath = info.absolutePath() + QLatin1Char('/') + QFileInfo(dialog.getFileName()).completeBaseName();
+    if (!suffix.isEmpty())
+        newPath += QLatin1Char('.') + suffix;
+
+    if (!project->renameItem(oldPath, newPath, dirType(item), true)) {
+        const QString text = QObject::tr("rename file failed");
+        m_debugInfo->inputString(QStringLiteral("error:") + text);
+        tip(this, text);
+        return;
+    }
+    moveDocument(oldPath, newPath);
+    item->setText(QFileInfo(newPath).fileName());
+    item->setData(newPath, PathRole);
+    item->setToolTip(newPath);
+    m_debugInfo->inputString(QObject::tr("rename file successfully"));
+
+    const QString oldKey = recordKey(project, oldPath);
+    const QString newKey = recordKey(project, newPath);
+    if (oldKey.isEmpty() || newKey.isEmpty())
+        return;
+    const QString name = projectFolderName(project);
+    m_command->UpdateFileBookmarkData(name, oldKey, newKey);
+    SQLiteTool::GetInstance()->UpdateBreakPointDataUseFilename(name, oldKey, newKey, true);
+}
+
+void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
+{
+    const QString oldPath = QDir::cleanPath(item->data(PathRole).toString());
+    const QString parentPath = QFileInfo(oldPath).absolutePath();
+    InputProjectName dialog(item->text(), getSubDirs(parentPath), true, nullptr, QString(), QString(), true);
+    dialog.setWindowTitle(QObject::tr("rename"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString newPath = parentPath + QLatin1Char('/') + dialog.getProjectName();
+    const int type = dirType(item);
+    if (!project->renameItem(oldPath, newPath, type, false)) {
+        const QString text = QObject::tr("rename dir failed");
+        m_debugInfo->inputString(QStringLiteral("error:") + text);
+        tip(this, text);
+        return;
+    }
+    // The folder's item is made again from the disk, so that every level
+    // below it has its new paths at once.
+    QStandardItem* parent = item->parent();
+    const int row = item->row();
+    parent->removeRow(row);
+    QStandardItem* renamed = project->createDirItem(ManageProject::searchDir(newPath, true), type,
+                                                    dialog.getProjectName());
+    parent->insertRow(row, renamed);
+    m_projectView->setCurrentIndex(renamed->index());
+    moveDocumentsBelow(oldPath, newPath);
+    m_debugInfo->inputString(QObject::tr("rename dir successfully"));
+
+    const QString oldKey = recordKey(project, oldPath);
+    const QString newKey = recordKey(project, newPath);
+    if (oldKey.isEmpty() || newKey.isEmpty())
+        return;
+    const QString name = projectFolderName(project);
+    m_command->UpdateDirBookmarkData(name, oldKey + QLatin1Char('/'), newKey + QLatin1Char('/'));
+    SQLiteTool::GetInstance()->UpdateBreakPointDataUseFiles(name, oldKey + QLatin1Char('/'),
+                                                            newKey + QLatin1Char('/'));
 }
 
 void MyMainWindow::selectFile(const QModelIndex& index)
 {
-    if (index.data(Qt::UserRole + 2).toInt() == 3)
-        addFileWidget(index.data(Qt::UserRole + 1).toString(), true);
+    if (!index.isValid())
+        return;
+    QStandardItem* item = m_projectModel->itemFromIndex(index);
+    if (kind(item) == ProjectItem) {
+        ManageProject* project = getCurrentProject(true);
+        if (!project)
+            return;
+        setProjectValue dialog(project->getJsonFile(QString()), project->getClibSetting(QString()), QStringList(),
+                               QStringList(), this);
+        if (dialog.exec() == QDialog::Accepted)
+            project->createJsonFile(dialog.getVariantMap(), dialog.getClibSettingMap(), QString());
+        return;
+    }
+    const QString path = index.data(PathRole).toString();
+    if (!QFileInfo(path).isFile())
+        return;
+    const int type = dirType(item);
+    if (type == ManageProject::LibType)
+        return;
+
+    int found = -1;
+    for (int i = 0; i < m_codeWidget->count() && found < 0; ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (doc && doc->getFileName().compare(path, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (found < 0) {
+        addFileWidget(path, true);
+    } else {
+        ManageDocument* doc = GetDocFromTabIndex(found);
+        if (QFileInfo(path).lastModified() == doc->lastModifyTime()) {
+            m_codeWidget->setCurrentIndex(found);
+        } else {
+            const auto answer = MyMessageBox::information(
+                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes) {
+                m_codeWidget->setCurrentIndex(found);
+                reLoadCurrentFile();
+            } else {
+                doc->setSaveState(true);
+                updateTabName(found, true);
+                doc->reloadLastModifyTime();
+            }
+        }
+    }
+    if (type == ManageProject::SrcType)
+        m_command->setCurrentSource(1);
+    else if (type == ManageProject::UiType)
+        m_command->setCurrentSource(2);
 }
 
-void MyMainWindow::showFileMenu(const QPoint& pos)
+// ---------------------------------------------------------------------------
+// Open documents that follow renames and removals
+
+void MyMainWindow::moveDocument(const QString& oldPath, const QString& newPath)
 {
-    Q_UNUSED(pos);
-    m_fileMenu->exec(QCursor::pos());
+    ManageFile* file = m_documents.value(oldPath);
+    auto* doc = qobject_cast<ManageDocument*>(file);
+    if (!doc)
+        return;
+    const int index = GetTabIndexFromToolTip(oldPath);
+    doc->setFileName(newPath);
+    m_documents.remove(oldPath);
+    m_documents.insert(newPath, doc);
+    if (index >= 0) {
+        m_codeWidget->setTabToolTip(index, newPath);
+        // The unsaved mark stays with the new name.
+        const QString name = QFileInfo(newPath).fileName();
+        m_codeWidget->setTabText(index, doc->isSave() ? QStringLiteral("*") + name : name);
+    }
 }
 
-void MyMainWindow::manageProjectView(QAction* action) { Q_UNUSED(action); }
-void MyMainWindow::exportScript() {}
+void MyMainWindow::moveDocumentsBelow(const QString& oldFolder, const QString& newFolder)
+{
+    const QString from = QDir::cleanPath(oldFolder);
+    for (const QString& key : m_documents.keys()) {
+        if (isBelowIgnoringCase(key, from))
+            moveDocument(key, QDir::cleanPath(newFolder) + QDir::cleanPath(key).mid(from.size()));
+    }
+}
+
+void MyMainWindow::closeDocumentsBelow(const QString& folder)
+{
+    for (const QString& key : m_documents.keys()) {
+        if (isBelowIgnoringCase(key, folder))
+            closeUnvalidFile(key);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+void MyMainWindow::exportScript()
+{
+    if (ManageProject* project = getCurrentProject(true))
+        exportProject(project);
+}
+
+void MyMainWindow::exportProject(ManageProject* project)
+{
+    saveProjectModifiedFiles(project);
+    const QString proposed =
+        m_lastOpenDir + QStringLiteral("/%1.qmr").arg(QFileInfo(project->getProjectFileName()).completeBaseName());
+    const QString fileName = Seams::getSaveFileName(this, QObject::tr("select the directory to store your script"),
+                                                    proposed, QStringLiteral("QMR(*.qmr)"));
+    if (fileName.isEmpty())
+        return;
+    m_lastOpenDir = QFileInfo(fileName).absolutePath();
+    m_debugInfo->inputString(QObject::tr("be being exporting script, please later"));
+    ++m_exportsRunning;
+    setExportControlsEnabled(false);
+
+    // The build runs on its own copy of the project and reports through a
+    // watcher that goes with the window: nothing of the window is reached
+    // from the pool thread.
+    std::shared_ptr<ManageProject> copy = project->snapshot();
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, fileName]() {
+        const QString error = watcher->result();
+        watcher->deleteLater();
+        emit finishZipProject(error, fileName);
+    });
+    watcher->setFuture(QtConcurrent::run([copy, fileName]() { return ZipProject(copy.get(), fileName); }));
+}
+
+QString ZipProject(ManageProject* project, const QString& fileName)
+{
+    return project->zipProject(fileName, false);
+}
+
+void MyMainWindow::setExportControlsEnabled(bool enabled)
+{
+    m_title->m_actionRun->setEnabled(enabled);
+    m_toolBar->m_buttonRun->setEnabled(enabled);
+    m_title->m_actionPreviewUi->setEnabled(enabled);
+    m_toolBar->m_buttonPreviewUi->setEnabled(enabled);
+    m_title->m_actionStop->setEnabled(enabled);
+    m_title->m_actionExportScript->setEnabled(enabled);
+}
 
 void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
 {
-    Q_UNUSED(fileName);
-    if (!tip.isEmpty())
-        m_debugInfo->inputString(tip);
+    if (!tip.isEmpty()) {
+        const QString text = QObject::tr("export script failed:") + tip;
+        m_debugInfo->inputString(text);
+        MyMessageBox::information(this, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+    } else {
+        m_debugInfo->inputString(QObject::tr("export script success, the file name is:") + fileName);
+    }
+    // Controls come back when the last of overlapping exports has ended.
+    m_exportsRunning = qMax(0, m_exportsRunning - 1);
+    if (m_exportsRunning == 0)
+        setExportControlsEnabled(true);
 }
 
-void MyMainWindow::setWorkPath() {}
+void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)
+{
+    if (!project)
+        return;
+    for (int i = 0; i < m_documents.size() && i < m_codeWidget->count(); ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (doc && QFileInfo::exists(doc->getFileName()))
+            saveFileIndex(i);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Work, library and screenshot folders
+
+bool MyMainWindow::changeWorkFolder(const QString& path)
+{
+    MoveDirectory move(path, this);
+    const int answer = move.exec();
+    // Cancelling the move cancels the change of the work folder.
+    if (answer != QDialog::Accepted && answer != MoveDirectory::Declined)
+        return false;
+
+    m_workPath = path;
+    // The tree shows a project of the old folder: it goes with it.
+    m_projectModel->clear();
+    m_projectTitle->clear();
+    refreshProjectList();
+    m_debugInfo->inputString(QObject::tr("set work path successfully"));
+    if (answer == QDialog::Accepted) {
+        const bool moved = copyDirectoryFiles(move.getOriginPath(), move.getNewPath(), false)
+                           && DeleteDirectory(move.getOriginPath());
+        m_debugInfo->inputString(moved ? QObject::tr("move directory successfully")
+                                       : QObject::tr("failed to move directory"));
+    } else {
+        // The records name projects of the old folder.
+        m_command->DeleteAllBookMarkData();
+        SQLiteTool::GetInstance()->DelAllBreakPointData();
+    }
+    qDeleteAll(m_projects);
+    m_projects.clear();
+    m_projectListModel->clear();
+    refreshProjectList();
+    return true;
+}
+
+void MyMainWindow::setWorkPath()
+{
+    WorkPath dialog(m_workPath, m_libsPath, m_screenshotsPath, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    bool changed = false;
+    if (dialog.isWorkPathChanged)
+        changed = changeWorkFolder(dialog.getPath()) || changed;
+    if (dialog.isLibsPathChanged) {
+        m_libsPath = dialog.libsPath;
+        m_debugInfo->inputString(QObject::tr("set libs path successfully"));
+        MoveDirectory move(m_libsPath, this);
+        if (move.exec() == QDialog::Accepted) {
+            const bool moved = copyDirectoryFiles(move.getOriginPath(), move.getNewPath(), false)
+                               && DeleteDirectory(move.getOriginPath());
+            m_debugInfo->inputString(moved ? QObject::tr("move directory successfully")
+                                           : QObject::tr("failed to move directory"));
+        }
+        changed = true;
+    }
+    if (dialog.isScreenshotPathChanged) {
+        m_screenshotsPath = dialog.screenshotPath;
+        applyScreenshotsPath();
+        m_debugInfo->inputString(QObject::tr("set screenshot path successfully"));
+        changed = true;
+    }
+    if (changed)
+        writeSettings(false);
+}
+
+// ---------------------------------------------------------------------------
+// Backup of unsaved buffers
+
+void MyMainWindow::BackupModifiedFiles(QString folder)
+{
+    const QString work = QDir::cleanPath(m_workPath);
+    for (int i = 0; i < m_documents.size() && i < m_codeWidget->count(); ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (!doc || !doc->isSave())
+            continue;
+        const QString path = QDir::cleanPath(doc->getFileName());
+        // Whole path segments count: /work is no prefix of /work2/x.
+        if (!isBelowIgnoringCase(path, work) || !QFileInfo(path).isFile())
+            continue;
+        const QString copy = folder + path.mid(work.size());
+        if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+            continue;
+        doc->SaveFile(copy, m_codec);
+    }
+}
+
+void MyMainWindow::GetBackupInfo(QDir dir, QList<RestoreRecord>& records)
+{
+    scanBackupFolder(dir.absolutePath(), records);
+}
+
+void MyMainWindow::ClearBackupFile()
+{
+    const QString folder = m_backupAction->backupPath;
+    if (folder.isEmpty())
+        return;
+    if (m_keptBackups.isEmpty()) {
+        DeleteDirectory(folder);
+        return;
+    }
+    // Copies that could not be restored stay for the next start.
+    const std::function<void(const QString&)> clear = [&](const QString& dir) {
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                              | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            const QString path = entry.absoluteFilePath();
+            if (entry.isDir() && !entry.isSymLink()) {
+                clear(path);
+                QDir().rmdir(path);
+            } else if (!m_keptBackups.contains(QDir::cleanPath(path))) {
+                QFile::remove(path);
+            }
+        }
+    };
+    clear(folder);
+}
+
+void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)
+{
+    // A report that arrives while the window is closing leaves everything as
+    // it is for the next start.
+    if (m_quitting)
+        return;
+    if (!records.isEmpty()) {
+        RestoreSelectDialog dialog(m_workPath, folder, records, nullptr);
+        dialog.exec();
+        const QList<RestoreRecord> failed = dialog.failedRecords();
+        for (const RestoreRecord& record : failed)
+            m_keptBackups.append(QDir::cleanPath(record.backupFile(folder)));
+        if (!failed.isEmpty()) {
+            const QString text = QObject::tr("these backups could not be restored and are kept in %1:")
+                                     .arg(QDir::toNativeSeparators(folder))
+                                 + QLatin1Char('\n') + dialog.failureTexts().join(QLatin1Char('\n'));
+            for (const QString& line : dialog.failureTexts())
+                m_debugInfo->inputString(QStringLiteral("error:") + line);
+            tip(this, text);
+        }
+    }
+    ClearBackupFile();
+    m_backupReportHandled = true;
+    openLastFiles();
+}

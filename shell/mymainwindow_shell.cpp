@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -46,8 +47,10 @@
 #include "editor/managedocument.h"
 #include "editor/lualexer.h"
 #include "editor/managelexer.h"
-#include "editor/searchdialogs_standin.h"
+#include "editor/searchalldialog.h"
+#include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
+#include "editor/vornsymbolsearchdialog.h"
 #include "online/checkupdateversion.h"
 #include "online/feedbackinformation.h"
 #include "shell/docktitlebar.h"
@@ -126,8 +129,6 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     setStyleSheet(QStringLiteral("QFrame#_main_text_edit{background:transparent;"
                                  "border-image:url(:/images/images/content_back.png);}"));
 
-    m_sql = new ManageSql();
-
     m_font = QFont(QLatin1String(kInterfaceFamily), 10);
     m_color = Qt::white;
 
@@ -177,9 +178,8 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
 
     m_searchReplace = new SearchReplaceDialog(this);
     m_symbolSearch = new VornSymbolSearchDialog(this, nullptr);
+    // Both connect themselves to this window's slots.
     m_searchAll = new SearchAllDialog(&m_projects, this);
-    connect(m_symbolSearch, SIGNAL(jumpTopSymbol(QString, int)), this, SLOT(onJumpTopSymbol(QString, int)));
-    connect(m_searchAll, SIGNAL(FinishSearch(QStringList, bool)), this, SLOT(OnFinishSearch(QStringList, bool)));
 
     m_linked = false;
     m_title->m_actionWrapWord->setChecked(ManageDocument::sIsWrapWord);
@@ -313,8 +313,9 @@ void MyMainWindow::initProjectView()
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
     m_goBackButton->setStyleSheet(QStringLiteral("image:url(:/images/images/goback_icon.png);border:0px;height:30px;"));
     m_goBackButton->setMaximumWidth(40);
-    auto* titleLabel = new QLabel(m_projectHeader);
-    titleLabel->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
+    m_projectTitle = new QLabel(m_projectHeader);
+    m_projectTitle->setObjectName(QStringLiteral("_label_project_name"));
+    m_projectTitle->setStyleSheet(QStringLiteral("color:#b0b2b3;border:0px;height:30px;"));
 
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
@@ -324,7 +325,7 @@ void MyMainWindow::initProjectView()
     headerLayout->setContentsMargins(1, 1, 1, 1);
     headerLayout->setSpacing(10);
     headerLayout->addWidget(m_goBackButton);
-    headerLayout->addWidget(titleLabel);
+    headerLayout->addWidget(m_projectTitle);
     auto* areaLayout = new QVBoxLayout(m_projectWidget);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
@@ -607,40 +608,19 @@ void MyMainWindow::connectSlot()
             Qt::BlockingQueuedConnection);
     connect(this, SIGNAL(stopRun()), m_runScriptAction, SLOT(OnStopRun()), Qt::BlockingQueuedConnection);
     connect(this, SIGNAL(runScript()), m_runScriptAction, SLOT(OnRunScript()));
-    connect(m_debugScriptAction, SIGNAL(sendScript(QString, bool*)), m_runScriptAction, SLOT(OnSendScript(QString, bool*)),
-            Qt::BlockingQueuedConnection);
 
-    // Debugger worker and debug tool bar.
-    connect(m_debugScriptAction, SIGNAL(startAction(ActionType, QString)), this, SLOT(startAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(m_debugScriptAction, SIGNAL(finishAction(ActionType, QString)), this, SLOT(finishAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(m_debugScriptAction, SIGNAL(doingAction(ActionType, QString)), this, SLOT(doingAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(this, SIGNAL(debugScript()), m_debugScriptAction, SLOT(OnDebugScript()));
-    connect(this, SIGNAL(debugContinue()), m_debugScriptAction, SLOT(OnContinueDebugScript()));
-    connect(this, SIGNAL(delAllBreakPoints()), m_debugScriptAction, SLOT(OnDelAllBreakPoints()));
-    connect(this, SIGNAL(debugStop()), m_debugScriptAction, SLOT(OnStopDebugScript()));
-    connect(this, SIGNAL(updateBreakpoint(bool, QString, int)), m_debugScriptAction,
-            SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
-    connect(m_debugToolBar, SIGNAL(debugContinue()), this, SLOT(OnContinueDebugScript()));
-    connect(m_debugToolBar, SIGNAL(debugStop()), this, SLOT(OnStopDebugScript()));
-    connect(m_debugToolBar, SIGNAL(debugOver()), m_debugScriptAction, SLOT(OnDebugOver()));
-    connect(m_debugToolBar, SIGNAL(debugStep()), m_debugScriptAction, SLOT(OnDebugStep()));
-    connect(m_debugToolBar, SIGNAL(debugOut()), m_debugScriptAction, SLOT(OnDebugOut()));
-    connect(m_debugToolBar, SIGNAL(delAllBreakPoints()), this, SLOT(OnDelAllBreakPoints()));
-    connect(this, SIGNAL(updateDebugStatus(int)), m_debugToolBar, SLOT(OnUpdateDebugStatus(int)));
-    connect(m_debugScriptAction, SIGNAL(gotoUpdateDebugStatus(int)), this, SLOT(OnUpdateDebugStatus(int)));
-    connect(m_debugScriptAction, SIGNAL(gotoUpdateStackInfo(TValueComponent*)), m_command,
-            SLOT(OnUpdateStackInfo(TValueComponent*)));
-    connect(m_command, SIGNAL(updateVariableInfo(QString, int, TValueComponent*, bool)), this,
-            SLOT(OnUpdateVariableInfo(QString, int, TValueComponent*, bool)));
+    // Debugger worker, debug tool bar, call stack and variables.
+    connectDebugger();
 
     // Worker threads.
     connect(m_runScriptThread, SIGNAL(started()), m_runScriptAction, SLOT(DoAction()));
     connect(m_runScriptThread, SIGNAL(finished()), m_runScriptAction, SLOT(OnFinish()));
-    connect(m_debugThread, SIGNAL(started()), m_debugScriptAction, SLOT(DoAction()));
-    connect(m_debugThread, SIGNAL(finished()), m_debugScriptAction, SLOT(OnFinish()));
+    // A link thread that ended without reporting the loss (it was ended
+    // while its phone was answering) leaves no device behind.
+    connect(m_runScriptThread, &QThread::finished, this, [this] {
+        if (m_linked && !m_quitting)
+            isConnected(false);
+    });
     connect(m_backupThread, SIGNAL(started()), m_backupAction, SLOT(DoAction()));
     connect(m_backupThread, SIGNAL(finished()), m_backupAction, SLOT(OnFinish()));
 
@@ -807,22 +787,29 @@ bool MyMainWindow::OnQuit()
     // before anything else has been taken down.
     const int current = m_codeWidget->currentIndex();
     QStringList files;
+    // One entry per file, however many spellings of its path have tabs.
+    QHash<QString, QString> recorded;
+    QString currentFile;
     for (int index = m_codeWidget->count() - 1; index >= 0; --index) {
-        if (ManageDocument* doc = GetDocFromTabIndex(index))
-            files.append(doc->getFileName());
-        else
-            files.append(QString());
+        if (ManageDocument* doc = GetDocFromTabIndex(index)) {
+            const QString path = doc->getFileName();
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            const QString file = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+            if (!recorded.contains(file)) {
+                recorded.insert(file, path);
+                files.append(path);
+            }
+            if (index == current)
+                currentFile = recorded.value(file);
+        }
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
             m_quitting = false;
             return false;
         }
     }
-    files.removeAll(QString());
-    if (!files.isEmpty()) {
-        const int position = files.size() - 1 - current;
-        files.append(position >= 0 && position < files.size() ? files.at(position) : files.last());
-    }
+    if (!files.isEmpty())
+        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
 
     m_command->stopBookmarkTask();
@@ -866,12 +853,12 @@ MyMainWindow::~MyMainWindow()
     if (m_luaState)
         lua_close(m_luaState);
     delete m_pictureEdit;
-    delete m_sql;
     qDeleteAll(m_projects);
     m_projects.clear();
     delete m_tipWidget;
     qDeleteAll(m_documents);
     m_documents.clear();
+    finishCallTips();
     qDeleteAll(m_lexers);
     m_lexers.clear();
     delete m_debugInfo;
@@ -898,7 +885,9 @@ MyMainWindow::~MyMainWindow()
         delete m_backupAction;
         delete m_backupThread;
     }
-    if (ended[2]) {
+    // A debugger worker left running may still hand a package to the link
+    // worker, which then stays too.
+    if (ended[2] && ended[0]) {
         delete m_runScriptAction;
         delete m_runScriptThread;
     }

@@ -55,13 +55,13 @@ void MyTreeView::showPopupFor(QHelpEvent* event, const QPoint& viewPos, const QP
     }
 
     if (m_popup && item && !item->hasChildren()) {
-        const QString display = item->text();
-        const QString name = display.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        // The record's parts are numbered: an empty part keeps its place.
+        const QString name = item->text().section(QLatin1Char(' '), 0, 0);
         const QString group = item->data(Qt::UserRole + 1).toString();
         const QStringList parts = item->data(Qt::UserRole + 2).toString()
-                                      .split(QStringLiteral("$$$$"), Qt::SkipEmptyParts);
+                                      .split(QStringLiteral("$$$$"), Qt::KeepEmptyParts);
         m_popup->show();
-        const QRect fitted = m_popup->setStringList(name.isEmpty() ? display : name, group, parts);
+        const QRect fitted = m_popup->setStringList(name, group, parts);
         m_popup->setFixedSize(fitted.size());
         m_popup->setGeometry(translateRect(fitted, viewPos));
         return;

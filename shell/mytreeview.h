@@ -28,6 +28,9 @@ signals:
     void enterPress();
 
 protected:
+    // The panel's search box hands Return, Up and Down to the tree.
+    friend class MyLineEdit;
+
     bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -31,6 +31,9 @@ QUrl pageUrl(Page page, int language)
     case DownloadApp:
         return chinese ? QUrl(setting("DeveloperSiteCn", "https://cn.developer.tavrin.example.org") + "/userIndex.html")
                        : QUrl(setting("DeveloperSite", "https://developer.tavrin.example.org") + "/toolList.html");
+    case UpdateDownload:  // where a newer version of this program is offered
+        return chinese ? QUrl(setting("DeveloperSiteCn", "https://cn.developer.tavrin.example.org") + "/userIndex.html")
+                       : QUrl(setting("DeveloperSite", "https://developer.tavrin.example.org") + "/userIndex.html");
     }
     return QUrl();
 }

@@ -8,7 +8,7 @@
 
 namespace WebLinks {
 
-enum Page { DevelopPlat, Assist, DownloadApp };
+enum Page { DevelopPlat, Assist, DownloadApp, UpdateDownload };
 
 // The page of the help and release menus for the UI language (1 Chinese,
 // any other value the international pages).

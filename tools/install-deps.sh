@@ -18,6 +18,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   nlohmann-json3-dev rapidjson-dev
   clang libclang-rt-14-dev
+  libopencv-core-dev
   zip unzip sqlite3
   locales
 )

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -26,9 +27,10 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs a program with arguments and waits; its output goes to /dev/null
-// unless captured by the caller's shell.  Returns the exit code.
-inline int run(const QString& program, const QStringList& arguments)
+// Runs a program with arguments and waits; its output goes to the file
+// output, or to /dev/null without one (where some tools, grep among them,
+// stop at their first result).  Returns the exit code.
+inline int run(const QString& program, const QStringList& arguments, const QString& output = QString())
 {
     std::vector<QByteArray> bytes;
     bytes.push_back(program.toLocal8Bit());
@@ -40,7 +42,8 @@ inline int run(const QString& program, const QStringList& arguments)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1 /* O_WRONLY */, 0);
+    const QByteArray target = output.isEmpty() ? QByteArray("/dev/null") : output.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

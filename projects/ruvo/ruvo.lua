@@ -38,4 +38,8 @@ end
 
 ruvo.encode = utils.encode
 
+-- One module under both names it can be required by.
+package.loaded["ruvo"] = ruvo
+package.loaded["ruvo.ruvo"] = ruvo
+
 return ruvo

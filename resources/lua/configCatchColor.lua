@@ -174,3 +174,168 @@ function isincindent(line)
   state = saved
   return result.inc
 end
+
+-- ---------------------------------------------------------------------------
+-- Colour tool: the code formats of the colour picker.
+--
+-- The picker lists the names in config_names and, to generate, calls
+--   exeConfig(format, points, area, similarity, priority)
+-- format      one of config_names
+-- points      the picked points as text: "x=..,y=..,color=0x..,offset=0x.."
+--             entries joined by "},{" (the outermost braces left out)
+-- area        table {x = , y = , width = , height = } (numbers)
+-- similarity  number, 0 to 100
+-- priority    Lua text of the search priority ("screen.PRIORITY_DEFAULT")
+-- and shows the two code variants it returns, joined by "@@@@@@", in its
+-- left and right pane.  A problem with the input is raised as an error
+-- with a message for the user.
+--
+-- Every format produces code for the phone's screen functions
+-- (screen.findColor / screen.findColors) that leaves its result in the
+-- global point (a list of at most one point) or points (a list of points),
+-- which the picker's code test reads.
+
+config_names = {
+  "findColor",
+  "findColors",
+  "findColor table",
+  "findColors table",
+}
+
+local function trim(s)
+  return (s:gsub("^%s+", ""):gsub("%s+$", ""))
+end
+
+local function integerOf(text, what, index)
+  local n = math.tointeger(tonumber(trim(text)))
+  if not n then
+    error(string.format("point %d: the %s %q is not a whole number", index, what, text), 0)
+  end
+  return n
+end
+
+local function colourOf(text, what, index, allowEmpty)
+  local t = trim(text)
+  if t == "" and allowEmpty then return "0x000000" end
+  if not t:match("^0x%x%x%x%x%x%x$") then
+    error(string.format("point %d: the %s %q is not written as 0xRRGGBB", index, what, text), 0)
+  end
+  return t:lower()
+end
+
+-- The point list as a Lua list of {x, y, color, offset} (colours as text).
+local function parsePoints(text)
+  local list = {}
+  for body in ("{" .. text .. "},"):gmatch("{(.-)},") do
+    local index = #list + 1
+    local x, y, color, offset = body:match("^x=([^,]*),y=([^,]*),color=([^,]*),offset=(.*)$")
+    if not x then
+      error(string.format("point %d cannot be read: %q", index, body), 0)
+    end
+    list[index] = {
+      x = integerOf(x, "x coordinate", index),
+      y = integerOf(y, "y coordinate", index),
+      color = colourOf(color, "colour", index, false),
+      offset = colourOf(offset, "colour cast", index, true),
+    }
+  end
+  if #list == 0 then
+    error("no point is selected", 0)
+  end
+  return list
+end
+
+local function integerField(area, key)
+  local n = math.tointeger(area[key])
+  if not n then
+    error(string.format("the area's %s is not a whole number", key), 0)
+  end
+  return n
+end
+
+local function areaOf(area)
+  return integerField(area, "x"), integerField(area, "y"),
+         integerField(area, "width"), integerField(area, "height")
+end
+
+-- "x|y|0xrrggbb" items, with "-0xrrggbb" where a colour cast is set.
+local function colourString(points)
+  local items = {}
+  for i, p in ipairs(points) do
+    local item = string.format("%d|%d|%s", p.x, p.y, p.color)
+    if p.offset ~= "0x000000" then
+      item = item .. "-" .. p.offset
+    end
+    items[i] = item
+  end
+  return table.concat(items, ",")
+end
+
+-- A colour table in the layout the screen functions read.
+local function colourTable(points, indent)
+  local lines = { "{" }
+  for _, p in ipairs(points) do
+    local entry = string.format("%s{pos = Point(%d, %d), color = %s", indent, p.x, p.y, p.color)
+    if p.offset ~= "0x000000" then
+      entry = entry .. ", offset = " .. p.offset
+    end
+    lines[#lines + 1] = entry .. "},"
+  end
+  lines[#lines + 1] = "}"
+  return table.concat(lines, "\n")
+end
+
+-- One format: the search function (findColor or findColors), the global
+-- its result goes to, and the colours as a string or as a table.  The left
+-- variant is one statement; the right one names the area and the colours
+-- and reports what was found.
+local function searchFormat(call, result, asTable)
+  local report
+  if call == "findColor" then
+    report = { "if #point > 0 then", '\tprint("found at " .. point[1].x .. "," .. point[1].y)', "end" }
+  else
+    report = { "for i, p in ipairs(points) do", '\tprint(i .. ": " .. p.x .. "," .. p.y)', "end" }
+  end
+  local most = call == "findColors" and ", 99" or ""
+  return function(points, x, y, w, h, fuzz, priority)
+    local colours
+    if asTable then
+      colours = colourTable(points, "\t")
+    else
+      colours = '"' .. colourString(points) .. '"'
+    end
+    local left = string.format("%s = screen.%s({x = %d, y = %d, width = %d, height = %d}, %s, %d, %s%s)",
+      result, call, x, y, w, h, colours, fuzz, priority, most)
+    local lines = {
+      string.format("local area = Rect(%d, %d, %d, %d)", x, y, w, h),
+      "local colours = " .. colours,
+      string.format("%s = screen.%s(area, colours, %d, %s%s)", result, call, fuzz, priority, most),
+    }
+    for _, line in ipairs(report) do lines[#lines + 1] = line end
+    return left, table.concat(lines, "\n")
+  end
+end
+
+local formats = {
+  ["findColor"] = searchFormat("findColor", "point", false),
+  ["findColors"] = searchFormat("findColors", "points", false),
+  ["findColor table"] = searchFormat("findColor", "point", true),
+  ["findColors table"] = searchFormat("findColors", "points", true),
+}
+
+function exeConfig(format, points, area, similarity, priority)
+  local make = formats[format]
+  if not make then
+    error(string.format("unknown format %q", tostring(format)), 0)
+  end
+  if type(priority) ~= "string" or not priority:match("^[%w_%.%+]+$") then
+    error(string.format("the priority %q is not a sum of screen constants", tostring(priority)), 0)
+  end
+  local fuzz = math.tointeger(similarity)
+  if not fuzz then
+    error(string.format("the similarity %s is not a whole number", tostring(similarity)), 0)
+  end
+  local x, y, w, h = areaOf(area)
+  local left, right = make(parsePoints(points), x, y, w, h, fuzz, priority)
+  return left .. "@@@@@@" .. right
+end

@@ -1,2 +1,3 @@
-require("vorndebug.mobdebug").start("#ip#", 8173)
+require("vorndebug.client").start("#ip#", 8173)
 require("#main#")
+require("vorndebug.client").finish()

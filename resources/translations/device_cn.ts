@@ -43,6 +43,38 @@
         <source>connect successful</source>
         <translation>连接成功</translation>
     </message>
+    <message>
+        <source>There is no json file</source>
+        <translation>没有 json 文件</translation>
+    </message>
+    <message>
+        <source>app version is not fit for IDE,please update app</source>
+        <translation>手机应用版本与 IDE 不匹配，请更新应用</translation>
+    </message>
+    <message>
+        <source>the folder %1 was not made by the preview and is left alone</source>
+        <translation>文件夹 %1 不是预览生成的，保持不动</translation>
+    </message>
+    <message>
+        <source>is connecting...</source>
+        <translation>正在连接...</translation>
+    </message>
+    <message>
+        <source>is searching...</source>
+        <translation>正在搜索...</translation>
+    </message>
+    <message>
+        <source>Find %1 devices</source>
+        <translation>找到 %1 台设备</translation>
+    </message>
+    <message>
+        <source>click to download</source>
+        <translation>点击下载</translation>
+    </message>
+    <message>
+        <source>please input right ip first</source>
+        <translation>请先输入正确的 IP</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>
@@ -57,6 +89,49 @@
     <message>
         <source>export script failed:</source>
         <translation>导出脚本失败:</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectDevice</name>
+    <message>
+        <source>ConnectDevice</source>
+        <translation>连接设备</translation>
+    </message>
+    <message>
+        <source>connect device</source>
+        <translation>连接设备</translation>
+    </message>
+    <message>
+        <source>1.please open develop on your phone,if not exist,please install it from</source>
+        <translation>1.请在手机上打开开发助手，如未安装，请从此处安装</translation>
+    </message>
+    <message>
+        <source>2.make sure your phone is in the same local area network with your pc</source>
+        <translation>2.请确保手机与电脑在同一局域网内</translation>
+    </message>
+    <message>
+        <source>3.please input you phone ip address and port</source>
+        <translation>3.请输入手机的 IP 地址和端口</translation>
+    </message>
+    <message>
+        <source>input your ip:</source>
+        <translation>输入 IP:</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>search again</source>
+        <translation>重新搜索</translation>
+    </message>
+    <message>
+        <source>manual</source>
+        <translation>手动连接</translation>
     </message>
 </context>
 </TS>

@@ -21,44 +21,6 @@
     </message>
 </context>
 <context>
-    <name>ConnectDevice</name>
-    <message>
-        <source>connect to device</source>
-        <translation>连接设备</translation>
-    </message>
-    <message>
-        <source>connect</source>
-        <translation>连接</translation>
-    </message>
-    <message>
-        <source>address</source>
-        <translation>地址</translation>
-    </message>
-    <message>
-        <source>port</source>
-        <translation>端口</translation>
-    </message>
-    <message>
-        <source>waiting for the device</source>
-        <translation>等待设备应答</translation>
-    </message>
-    <message>
-        <source>connect failed</source>
-        <translation>连接失败</translation>
-    </message>
-    <message>
-        <source>connecting</source>
-        <translation>正在连接</translation>
-    </message>
-</context>
-<context>
-    <name>DebugScriptAction</name>
-    <message>
-        <source>the debugger is not available in this build</source>
-        <translation>此版本暂不支持调试</translation>
-    </message>
-</context>
-<context>
     <name>FeedBackInformation</name>
     <message>
         <source>user feedback</source>
@@ -468,33 +430,6 @@
     <message>
         <source>stop debug</source>
         <translation>停止调试</translation>
-    </message>
-</context>
-<context>
-    <name>vornDebugToolBar</name>
-    <message>
-        <source>continue</source>
-        <translation>继续</translation>
-    </message>
-    <message>
-        <source>stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <source>step over</source>
-        <translation>单步跳过</translation>
-    </message>
-    <message>
-        <source>step into</source>
-        <translation>单步进入</translation>
-    </message>
-    <message>
-        <source>step out</source>
-        <translation>单步跳出</translation>
-    </message>
-    <message>
-        <source>delete all breakpoints</source>
-        <translation>删除所有断点</translation>
     </message>
 </context>
 </TS>

@@ -21,44 +21,6 @@
     </message>
 </context>
 <context>
-    <name>ConnectDevice</name>
-    <message>
-        <source>connect to device</source>
-        <translation>connect to device</translation>
-    </message>
-    <message>
-        <source>connect</source>
-        <translation>connect</translation>
-    </message>
-    <message>
-        <source>address</source>
-        <translation>address</translation>
-    </message>
-    <message>
-        <source>port</source>
-        <translation>port</translation>
-    </message>
-    <message>
-        <source>waiting for the device</source>
-        <translation>waiting for the device</translation>
-    </message>
-    <message>
-        <source>connect failed</source>
-        <translation>connect failed</translation>
-    </message>
-    <message>
-        <source>connecting</source>
-        <translation>connecting</translation>
-    </message>
-</context>
-<context>
-    <name>DebugScriptAction</name>
-    <message>
-        <source>the debugger is not available in this build</source>
-        <translation>the debugger is not available in this build</translation>
-    </message>
-</context>
-<context>
     <name>FeedBackInformation</name>
     <message>
         <source>user feedback</source>
@@ -468,33 +430,6 @@
     <message>
         <source>stop debug</source>
         <translation>stop debug</translation>
-    </message>
-</context>
-<context>
-    <name>vornDebugToolBar</name>
-    <message>
-        <source>continue</source>
-        <translation>continue</translation>
-    </message>
-    <message>
-        <source>stop</source>
-        <translation>stop</translation>
-    </message>
-    <message>
-        <source>step over</source>
-        <translation>step over</translation>
-    </message>
-    <message>
-        <source>step into</source>
-        <translation>step into</translation>
-    </message>
-    <message>
-        <source>step out</source>
-        <translation>step out</translation>
-    </message>
-    <message>
-        <source>delete all breakpoints</source>
-        <translation>delete all breakpoints</translation>
     </message>
 </context>
 </TS>

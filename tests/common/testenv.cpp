@@ -1,6 +1,9 @@
 #include "tests/common/testmain.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <unistd.h>
@@ -12,7 +15,17 @@ namespace TestEnv {
 
 namespace {
 QByteArray g_home;
+
+// Every web address the program knows (group "WEB"), pointed at base.
+void pointWebAt(QSettings& settings, const QString& base, const QString& serviceBase)
+{
+    settings.beginGroup(QStringLiteral("WEB"));
+    for (const char* key : {"DeveloperSite", "DeveloperSiteCn", "AssistPage", "AssistPageCn"})
+        settings.setValue(QLatin1String(key), base);
+    settings.setValue(QStringLiteral("ServiceBase"), serviceBase.isEmpty() ? base : serviceBase);
+    settings.endGroup();
 }
+} // namespace
 
 QString setUpHome()
 {
@@ -46,6 +59,8 @@ void setUpApplication()
     QCoreApplication::setOrganizationName("Ostery");
     QCoreApplication::setApplicationName("Tavrin");
     initTavrinResources();
+    QSettings settings;
+    pointWebAt(settings, webBase(), QString());
     Seams::reset();
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
     // A box nobody scripted would block the run: fail loudly instead.
@@ -66,6 +81,41 @@ QString home()
 QString documents()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString webBase()
+{
+    return QStringLiteral("http://127.0.0.1:9"); // the discard port: nothing answers
+}
+
+QProcessEnvironment childEnvironment(const QString& home, const QString& serviceBase)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+                             "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        env.remove(QLatin1String(name));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    // The program reads its settings from HOME's configuration folder.
+    QSettings settings(QStringLiteral("%1/.config/%2/%3.conf")
+                           .arg(home, QCoreApplication::organizationName(), QCoreApplication::applicationName()),
+                       QSettings::IniFormat);
+    pointWebAt(settings, webBase(), serviceBase);
+    settings.sync();
+    return env;
 }
 
 } // namespace TestEnv

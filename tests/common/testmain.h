@@ -9,6 +9,7 @@
 //    nobody scripted fails the test instead of blocking it.
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QtTest>
 
 #include "tests/common/messageboxscript.h"
@@ -25,6 +26,20 @@ void tearDownHome();
 QString home();
 // The Documents folder inside it (created).
 QString documents();
+
+// Fixture files: writes bytes (making the folders), false when it cannot;
+// reads a whole file, empty when it cannot.
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readAll(const QString& path);
+// Where the program's web exchanges and pages go in a test: a port on the
+// loopback address.  setUpApplication stores it in the settings of the test's
+// HOME; tests may point single keys elsewhere on 127.0.0.1.
+QString webBase();
+// Environment for the program (or any child) started by a test: HOME is
+// home, whose settings get webBase() for every web address, so that nothing
+// the child does reaches beyond 127.0.0.0/8 (serviceBase, when given, for the
+// update and feedback exchanges).  Everything else is inherited.
+QProcessEnvironment childEnvironment(const QString& home, const QString& serviceBase = QString());
 
 } // namespace TestEnv
 

@@ -2,10 +2,17 @@
 // Helpers for tests against the phone stand-in on 127.0.0.x.
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "tools/phonestandin/standinhost.h"
@@ -59,5 +66,40 @@ inline bool waitFor(const std::function<bool()>& pred, int ms = 5000)
     }
     return true;
 }
+
+// A listener whose accept queue is full: a further connect to its port is
+// never answered, so the attempt lasts until it is given up.
+struct HangingListener
+{
+    int fd = -1;
+    std::vector<int> fill;
+    quint16 port = 0;
+
+    explicit HangingListener(const QString& address = QStringLiteral("127.0.0.1"))
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fill.push_back(c);
+        }
+    }
+    ~HangingListener()
+    {
+        for (int c : fill)
+            ::close(c);
+        ::close(fd);
+    }
+    HangingListener(const HangingListener&) = delete;
+    HangingListener& operator=(const HangingListener&) = delete;
+};
 
 } // namespace StandIn

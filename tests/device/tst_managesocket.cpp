@@ -34,37 +34,6 @@ QStringList allLines(const QSignalSpy& spy)
     return list;
 }
 
-// A listener whose accept queue is full: a further connect is never answered.
-struct HangingListener
-{
-    int fd = -1;
-    std::vector<int> fill;
-    quint16 port = 0;
-    HangingListener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(0x7f000001);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            fill.push_back(c);
-        }
-    }
-    ~HangingListener()
-    {
-        for (int c : fill)
-            ::close(c);
-        ::close(fd);
-    }
-};
-
 // Connects and waits until the stand-in has the connection (its first
 // request has arrived), so that what the test makes it send reaches the link.
 bool connectTo(ManageSocket& link, StandInHost& host)
@@ -147,7 +116,7 @@ private slots:
 
     void stopConnectEndsAPendingAttempt()
     {
-        HangingListener listener;
+        StandIn::HangingListener listener;
         auto flags = std::make_shared<LinkFlags>();
         ManageSocket link(nullptr, flags);
         std::thread other([flags] {

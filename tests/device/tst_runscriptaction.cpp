@@ -252,26 +252,12 @@ private slots:
         QTemporaryDir program;
         QVERIFY(FakeAdb::install(program.path()));
         Seams::setProgramDir(program.path());
-        // A full accept queue: the connect is never answered.
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(0x7f000001);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        std::vector<int> fill;
-        for (int i = 0; i < 4; ++i) {
-            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            fill.push_back(s);
-        }
+        StandIn::HangingListener listener;  // the connect is never answered
 
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
-        emit c.connectSocket("127.0.0.1", ntohs(a.sin_port), true);
+        emit c.connectSocket("127.0.0.1", listener.port, true);
         QTimer::singleShot(150, this, [&c] { c.action.StopConnect(); });  // the dialog closes (GUI thread)
         QElapsedTimer clock;
         clock.start();
@@ -279,9 +265,6 @@ private slots:
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(r.has("result:0"));
         QCOMPARE(FakeAdb::calls(program.path()), QStringList());  // no fallback
-        for (int s : fill)
-            ::close(s);
-        ::close(fd);
     }
 
     void runOnThePhone()

@@ -58,6 +58,8 @@ private slots:
     void checkJsonCode_data();
     void checkJsonCode();
     void checkJsonCodeReadsFile();
+    void savedFileThatCannotBeRead_data();
+    void savedFileThatCannotBeRead();
 
     void sortJsonCode_data();
     void sortJsonCode();
@@ -153,6 +155,44 @@ void tst_CodeCheck::checkLuaCodeReadsFile()
     QCOMPARE(::checkLuaCode(path, state.get(), QString()), QString());
 }
 
+// A saved file that is there but cannot be taken as text is not passed as
+// checked: the reason comes back instead.  (A missing file passes: there is
+// nothing to check.)
+void tst_CodeCheck::savedFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size"); // a sparse file of that size instead of bytes
+    QTest::addColumn<QString>("error"); // %1 is the path
+    const QByteArray gb = QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8("-- 你好\nlocal = 1\n"));
+    QTest::newRow("Lua, 2 GiB") << "main.lua" << QByteArray() << (qint64(2) << 30)
+                                << "the file(%1) is too large to be opened as text";
+    QTest::newRow("JSON, 2 GiB") << "layout.json" << QByteArray() << (qint64(2) << 30)
+                                 << "the file(%1) is too large to be opened as text";
+    QTest::newRow("Lua, not UTF-8") << "main.lua" << gb << qint64(0) << "the text of file(%1) cannot be read as UTF-8";
+}
+
+void tst_CodeCheck::savedFileThatCannotBeRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("proj/qmr/src/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    if (size > 0)
+        QVERIFY(file.resize(size));
+    file.close();
+    LuaStatePtr state = newState();
+    const QString result = name.endsWith(QLatin1String(".lua")) ? ::checkLuaCode(path, state.get(), QString())
+                                                                 : ::checkJsonCode(path, QString());
+    QVERIFY2(result.contains(error.arg(path)), qPrintable(result));
+}
+
 // The window checks every Lua document in one long-lived state: compiled
 // chunks must not pile up in it, and a stopped collector stays stopped.
 void tst_CodeCheck::checkLuaCodeKeepsStateSmall()
@@ -230,6 +270,12 @@ void tst_CodeCheck::sortJsonCode_data()
     QTest::newRow("bare members stay bare") << "\"a\":1,\"b\":\"x\"" << "\"a\" : 1,\n\"b\" : \"x\",\n";
     QTest::newRow("UTF-8 text") << QString::fromUtf8("{\"名\":\"值\"}")
                                 << QString::fromUtf8("{\n   \"名\" : \"值\"\n}\n");
+    // Nothing after a zero byte may go missing.
+    QTest::newRow("zero byte in a comment")
+        << QString::fromUtf8("{\n  // a\0b\n  \"x\": 1\n}", 21)
+        << QString::fromUtf8("{\n   // a\0b\n   \"x\" : 1\n}\n", 25);
+    QTest::newRow("zero byte in a member name") << "{\"a\\u0000b\":1,\"c\":2}"
+                                                << "{\n   \"a\\u0000b\" : 1,\n   \"c\" : 2\n}\n";
 }
 
 void tst_CodeCheck::sortJsonCode()
@@ -284,6 +330,20 @@ void tst_CodeCheck::formatterRules_data()
     QTest::newRow("level never below 0") << table << "drop\nx\nopen\ny" << "drop\nx\nopen\n\ty";
     QTest::newRow("non-integers and missing results count 0") << table << "open\nhalf\nx" << "open\n\thalf\n\tx";
     QTest::newRow("numeric strings convert") << table << "open\ntext\nx" << "open\ntext\n\t\tx";
+
+    // Whatever the script returns, an indent is at most as deep as Lua
+    // itself lets code nest (200 levels).
+    const QString extremes = QStringLiteral(
+        "local M, m = math.maxinteger, math.mininteger\n"
+        "local rules = { up = {0, 0, M}, deep = {m, 0, 0}, back = {0, m, 0}, down = {M, M, 0}, open = {0, 0, 1} }\n"
+        "local function rule(line) return rules[line] or {0, 0, 0} end\n"
+        "function isdecindent(line) local r = rule(line) return r[1], r[2] end\n"
+        "function isincindent(line) return rule(line)[3] end\n");
+    const QString deepest(200, QLatin1Char('\t'));
+    QTest::newRow("huge rise") << extremes << "up\nx\nup\ny" << "up\n" + deepest + "x\n" + deepest + "up\n" + deepest + "y";
+    QTest::newRow("huge negative dec") << extremes << "open\ndeep\nx" << "open\n" + deepest + "deep\n\tx";
+    QTest::newRow("huge negative back") << extremes << "back\nx" << "back\n" + deepest + "x";
+    QTest::newRow("huge drop after a huge rise") << extremes << "up\ndown\nx" << "up\ndown\nx";
 }
 
 void tst_CodeCheck::formatterRules()

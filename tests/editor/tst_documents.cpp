@@ -164,14 +164,18 @@ private:
             list << main()->codeWidget()->tabText(i);
         return list;
     }
-    QString lastOutputLine() const
+    // The output pane's lines from `from` on that contain text (other
+    // parts, such as the update check, write there too).
+    int outputLines() const { return main()->outputPane()->getScintilla()->lines(); }
+    QStringList outputWith(const QString& text, int from = 0) const
     {
+        QStringList found;
         QsciScintilla* pane = main()->outputPane()->getScintilla();
-        for (int line = pane->lines() - 1; line >= 0; --line) {
-            if (!pane->text(line).trimmed().isEmpty())
-                return pane->text(line).trimmed();
+        for (int line = qMax(0, from - 1); line < pane->lines(); ++line) {
+            if (pane->text(line).contains(text))
+                found << pane->text(line).trimmed();
         }
-        return QString();
+        return found;
     }
 
     MyTotalWindow* m_window = nullptr;
@@ -180,6 +184,8 @@ private:
 
 void tst_Documents::makeWindow()
 {
+    // Backups left by a test would be offered for restore in a modal dialog.
+    QDir(TestEnv::documents() + QStringLiteral("/qmrBackup")).removeRecursively();
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
     m_window = new MyTotalWindow(new QTranslator, nullptr);
     QTRY_VERIFY(main()->backupReportHandled());
@@ -592,7 +598,7 @@ void tst_Documents::saveFailure()
     QVERIFY(!main()->saveFileIndex(0));
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
-    QCOMPARE(lastOutputLine().endsWith(QStringLiteral("save file failed")), true);
+    QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
     QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
@@ -732,7 +738,7 @@ void tst_Documents::editCommands()
     main()->comment();
     QCOMPARE(current()->getScintilla()->text(), QStringLiteral("{\"a\": 1}"));
     main()->fold();
-    QVERIFY(lastOutputLine().endsWith(QStringLiteral("Only support the Lua files")));
+    QCOMPARE(outputWith(QStringLiteral("Only support the Lua files")).size(), 1);
 
     QVERIFY(main()->addFileWidget(txt));
     main()->comment();
@@ -912,7 +918,7 @@ void tst_Documents::reopenLastFiles()
     makeWindow();
     QCOMPARE(titles(), (QStringList{"p.lua", "q.lua", "r.lua"}));
     QCOMPARE(main()->codeWidget()->currentIndex(), 1);
-    QVERIFY(lastOutputLine().endsWith(QStringLiteral("the last file is open now")));
+    QCOMPARE(outputWith(QStringLiteral("the last file is open now")).size(), 1);
 }
 
 void tst_Documents::styleDialog()
@@ -976,7 +982,7 @@ void tst_Documents::checkCode()
     QFETCH(QString, output);
     writeBytes(project(file), text);
     QVERIFY(main()->addFileWidget(project(file)));
-    const QString before = lastOutputLine();
+    const int before = outputLines();
     MessageBoxScript script;
     if (output.isEmpty())
         script.answer(QMessageBox::Ok);
@@ -984,9 +990,10 @@ void tst_Documents::checkCode()
     if (output.isEmpty()) {
         QCOMPARE(script.calls().size(), 1);
         QCOMPARE(script.calls().first().text, QStringLiteral("the file is not supported!"));
-        QCOMPARE(lastOutputLine(), before);
+        QVERIFY(outputWith(QStringLiteral("error"), before).isEmpty());
+        QVERIFY(outputWith(QStringLiteral("no error"), before).isEmpty());
     } else {
-        QVERIFY2(lastOutputLine().contains(output), qPrintable(lastOutputLine()));
+        QCOMPARE(outputWith(output, before).size(), 1);
     }
     QCOMPARE(script.unexpected(), 0);
 }
@@ -1032,7 +1039,7 @@ void tst_Documents::formatIsOneUndoStep()
     editor->setText(QStringLiteral("function f(\n"));
     main()->sortCode();
     QCOMPARE(editor->text(), QStringLiteral("function f(\n"));
-    QVERIFY(lastOutputLine().contains(QStringLiteral("proj->main.lua")));
+    QCOMPARE(outputWith(QStringLiteral("proj->main.lua")).size(), 1);
 }
 
 TAVRIN_TEST_MAIN(tst_Documents)

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "editor/documentopen.h"
 #include "editor/textfile.h"
 
 namespace {
@@ -81,11 +82,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-QString localeCodecName()
-{
-    return QString::fromLatin1(QTextCodec::codecForLocale()->name());
-}
-
 } // namespace
 
 class tst_TextFile : public QObject {
@@ -97,10 +93,14 @@ private slots:
     void getFileTextCode_data();
     void getFileTextCode();
     void getFileTextCodeMissingFile();
+    void shortTextsNeverDecodeWithReplacement_data();
+    void shortTextsNeverDecodeWithReplacement();
 
     void readFile_data();
     void readFile();
     void readFileMissingKeepsText();
+    void readFileRefused_data();
+    void readFileRefused();
 
     void writeFile_data();
     void writeFile();
@@ -111,9 +111,16 @@ private slots:
     void convertUtf8();
     void convertUtf8Refused_data();
     void convertUtf8Refused();
+    void convertUtf8Undecodable_data();
+    void convertUtf8Undecodable();
+    void copyTextFileAsUtf8_data();
+    void copyTextFileAsUtf8();
 
     void isTextFile_data();
     void isTextFile();
+
+    void documentText_data();
+    void documentText();
 
 private:
     QTemporaryDir dir;
@@ -131,6 +138,8 @@ void tst_TextFile::getFileTextCode_data()
     QTest::newRow("UTF-8 mark wins over what follows")
         << QByteArray("\xef\xbb\xbf\xff\xfe\x80\x81", 7) << "UTF-8";
     QTest::newRow("UTF-8 Chinese") << QByteArray("-- " + kZh.toUtf8() + "\n") << "UTF-8";
+    QTest::newRow("UTF-8 of two, three and four bytes")
+        << QString::fromUtf8("-- café ࠀ 中文 \xf0\x90\x80\x80 😀\nprint('é')\n").toUtf8() << "UTF-8";
     QTest::newRow("GB18030") << QByteArray("-- " + encode("GB18030", kZh) + "\nprint(1)\n") << "GB18030";
     QTest::newRow("GB18030 of 4096 bytes") << gb18030OfSize(4096, 0) << "GB18030";
     QTest::newRow("GB18030 of 8192 bytes") << gb18030OfSize(8192, 0) << "GB18030";
@@ -140,9 +149,23 @@ void tst_TextFile::getFileTextCode_data()
     QTest::newRow("EUC-KR") << QByteArray("-- " + encode("EUC-KR", kKo) + "\n") << "EUC-KR";
     QTest::newRow("UTF-16 little endian") << utf16(kZh, true) << "UTF-16";
     QTest::newRow("UTF-16 big endian") << utf16(kZh, false) << "UTF-16";
-    // A single-byte set of another language is no answer the editor knows:
-    // it counts as "no prober was confident".
-    QTest::newRow("Cyrillic single-byte set") << encode("windows-1251", kRu) << localeCodecName();
+    // Short Chinese scripts the detector has no answer for, or answers
+    // wrongly, fall back to GB18030 when they decode cleanly in it.
+    QTest::newRow("short GB18030, no answer") << encode("GB18030", QString::fromUtf8("设置，设置。\n")) << "GB18030";
+    QTest::newRow("short GB18030 comment and print")
+        << encode("GB18030", QString::fromUtf8("-- 你好\nprint(\"你好\")\n")) << "GB18030";
+    QTest::newRow("short GB18030 taken for TIS-620") << encode("GB18030", QString::fromUtf8("-- 重新登录\n")) << "GB18030";
+    QTest::newRow("short GB2312 taken for WINDOWS-1252") << encode("GB18030", QString::fromUtf8("作者\n")) << "GB18030";
+    QTest::newRow("short GB18030 taken for UTF-8") << encode("GB18030", QString::fromUtf8("-- 说明文件\n")) << "GB18030";
+    QTest::newRow("Western text stays Western")
+        << encode("windows-1252", QString::fromUtf8("print(\"Größe\")\n")) << "ISO-8859-1";
+    QTest::newRow("HZ escapes") << encode("HZ-GB-2312", QString::fromUtf8("-- 查找屏幕上的颜色\n")) << "HZ-GB-2312";
+    QTest::newRow("ISO-2022-CN escapes")
+        << encode("ISO-2022-CN", QString::fromUtf8("-- 查找屏幕上的颜色\n")) << "ISO-2022-CN";
+    // Neither the answer nor the fallbacks decode these bytes: no set.
+    QTest::newRow("Cyrillic single-byte set") << encode("windows-1251", kRu) << QString();
+    QTest::newRow("GB18030 cut inside its last character")
+        << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << QString();
 }
 
 void tst_TextFile::getFileTextCode()
@@ -151,7 +174,56 @@ void tst_TextFile::getFileTextCode()
     QFETCH(QString, expected);
     const QString path = dir.filePath(QStringLiteral("fixture.lua"));
     writeBytes(path, bytes);
-    QCOMPARE(::getFileTextCode(path), expected);
+    const QString code = ::getFileTextCode(path);
+    QCOMPARE(code, expected);
+    QCOMPARE(::isUndeterminedTextCode(code), expected.isEmpty());
+}
+
+// Short texts in every set a reader can decode: whatever the detection
+// answers, converting either gives clean UTF-8 or is refused and keeps the
+// file; no character is ever replaced.
+void tst_TextFile::shortTextsNeverDecodeWithReplacement_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("text");
+    const QStringList zh = {QString::fromUtf8("-- 作者：张三\nprint(\"你好\")\n"), QString::fromUtf8("设置，设置。\n"),
+                            QString::fromUtf8("local s = \"保存配置\"\n"), QString::fromUtf8("-- 重新登录\n"),
+                            QString::fromUtf8("作者\n")};
+    const QStringList tw = {QString::fromUtf8("print(\"主迴圈\")\n-- 說明檔案\n"), QString::fromUtf8("-- 你好\n"),
+                            QString::fromUtf8("print(\"作者\")\n")};
+    const QStringList ja = {QString::fromUtf8("local s = \"エラー\"\n"), QString::fromUtf8("local s = \"完了しました\"\n"),
+                            QString::fromUtf8("-- 画面の色を探す\n")};
+    const QStringList ko = {QString::fromUtf8("local s = \"설정 저장\"\n"), QString::fromUtf8("-- 설명서\n"),
+                            QString::fromUtf8("오류\n")};
+    const struct {
+        const char* codec;
+        const QStringList* texts;
+    } sets[] = {{"GB18030", &zh}, {"HZ-GB-2312", &zh}, {"ISO-2022-CN", &zh}, {"Big5", &tw}, {"Shift_JIS", &ja},
+                {"EUC-JP", &ja}, {"ISO-2022-JP", &ja}, {"EUC-KR", &ko}, {"ISO-2022-KR", &ko}};
+    for (const auto& set : sets) {
+        for (int i = 0; i < set.texts->size(); ++i)
+            QTest::addRow("%s %d", set.codec, i) << QByteArray(set.codec) << set.texts->at(i);
+    }
+}
+
+void tst_TextFile::shortTextsNeverDecodeWithReplacement()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, text);
+    const QString path = dir.filePath(QStringLiteral("short.lua"));
+    const QByteArray bytes = encode(codec.constData(), text);
+    writeBytes(path, bytes);
+    const QString code = ::getFileTextCode(path);
+    const QString error = ::convertUtf8(path, code);
+    const QByteArray after = readBytes(path);
+    if (!error.isEmpty()) {
+        QCOMPARE(after, bytes);
+        return;
+    }
+    QTextCodec::ConverterState state;
+    const QString decoded = QTextCodec::codecForName("UTF-8")->toUnicode(after.constData(), after.size(), &state);
+    QVERIFY2(state.invalidChars == 0, qPrintable(code + " left bytes that are not UTF-8"));
+    QVERIFY2(!decoded.contains(QChar(0xFFFD)), qPrintable(code + " replaced characters"));
 }
 
 void tst_TextFile::getFileTextCodeMissingFile()
@@ -197,6 +269,53 @@ void tst_TextFile::readFileMissingKeepsText()
     QCOMPARE(::readFile(path, text, QTextCodec::codecForName("UTF-8")),
              QStringLiteral("open file(") + path + QStringLiteral(") failed"));
     QCOMPARE(text, QStringLiteral("old"));
+}
+
+// Bytes the codec cannot decode cleanly, and files too large to hold as
+// text, give an error naming the file; the output text keeps its value.
+void tst_TextFile::readFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size"); // a sparse file of that size instead of bytes
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("error"); // %1 is the path
+
+    const QString undecodable = QStringLiteral("the text of file(%1) cannot be read as %2");
+    const QString tooLarge = QStringLiteral("the file(%1) is too large to be opened as text");
+    QTest::newRow("GB18030 read as UTF-8") << encode("GB18030", kZh) << qint64(0) << QByteArray("UTF-8")
+                                           << undecodable.arg("%1", "UTF-8");
+    QTest::newRow("UTF-8 cut inside its last character") << QByteArray("-- \xe4\xb8") << qint64(0)
+                                                          << QByteArray("UTF-8") << undecodable.arg("%1", "UTF-8");
+    QTest::newRow("GB18030 cut inside its last character") << QByteArray("-- \xb0") << qint64(0)
+                                                            << QByteArray("GB18030") << undecodable.arg("%1", "GB18030");
+    QTest::newRow("bytes outside the Big5 table") << QByteArray("a\xff\xff") << qint64(0) << QByteArray("Big5")
+                                                  << undecodable.arg("%1", "Big5");
+    QTest::newRow("1 GiB") << QByteArray() << (qint64(1) << 30) << QByteArray("UTF-8") << tooLarge;
+    QTest::newRow("2 GiB") << QByteArray() << (qint64(2) << 30) << QByteArray("UTF-8") << tooLarge;
+    QTest::newRow("5 GiB") << QByteArray() << (qint64(5) << 30) << QByteArray("UTF-8") << tooLarge;
+}
+
+void tst_TextFile::readFileRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(QStringLiteral("refused.txt"));
+    writeBytes(path, bytes);
+    if (size > 0) {
+        QFile file(path);
+        QVERIFY(file.resize(size));
+    }
+    QString text = QStringLiteral("old");
+    QCOMPARE(::readFile(path, text, QTextCodec::codecForName(codec)), error.arg(path));
+    QCOMPARE(text, QStringLiteral("old"));
+    // Converting refuses the same way and leaves the file alone.
+    if (size > 0) {
+        QCOMPARE(::convertUtf8(path, QStringLiteral("GB18030")), error.arg(path));
+        QCOMPARE(QFileInfo(path).size(), size);
+    }
+    QFile::remove(path);
 }
 
 void tst_TextFile::writeFile_data()
@@ -272,6 +391,9 @@ void tst_TextFile::convertUtf8_data()
     QTest::newRow("utf-8 in lower case between blanks") << gb << " utf-8 " << gb;
     QTest::newRow("ascii in lower case") << gb << "ascii" << gb;
     QTest::newRow("detected UTF-8") << utf8 << QString() << utf8;
+    QTest::newRow("short GB18030 script")
+        << encode("GB18030", QString::fromUtf8("-- 你好\nprint(\"你好\")\n")) << QString()
+        << QString::fromUtf8("-- 你好\nprint(\"你好\")\n").toUtf8();
 }
 
 void tst_TextFile::convertUtf8()
@@ -311,6 +433,59 @@ void tst_TextFile::convertUtf8Refused()
     QCOMPARE(readBytes(path), bytes);
 }
 
+// A file whose set cannot be determined, or whose bytes do not fit the set
+// named, is never rewritten from a guess.
+void tst_TextFile::convertUtf8Undecodable_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error"); // %1 is the path
+    QTest::newRow("no set determined") << encode("windows-1251", kRu) << QString()
+        << "the text code of file(%1) cannot be determined, the file is not converted";
+    QTest::newRow("named set does not fit") << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << "GB18030"
+        << "the text of file(%1) cannot be read as GB18030";
+}
+
+void tst_TextFile::convertUtf8Undecodable()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, code);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(QStringLiteral("undecodable.lua"));
+    writeBytes(path, bytes);
+    QCOMPARE(::convertUtf8(path, code), error.arg(path));
+    QCOMPARE(readBytes(path), bytes);
+}
+
+void tst_TextFile::copyTextFileAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected"); // empty: refused, nothing written
+    const QByteArray gbScript = encode("GB18030", QString::fromUtf8("-- 你好\r\nprint(\"你好\")\n"));
+    QTest::newRow("GB18030 converted") << gbScript << QString::fromUtf8("-- 你好\nprint(\"你好\")\n").toUtf8();
+    QTest::newRow("UTF-8 byte for byte") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("no set determined") << encode("windows-1251", kRu) << QByteArray();
+}
+
+void tst_TextFile::copyTextFileAsUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, expected);
+    const QString from = dir.filePath(QStringLiteral("from.lua"));
+    const QString to = dir.filePath(QStringLiteral("to.lua"));
+    QFile::remove(to);
+    writeBytes(from, bytes);
+    const QString error = ::copyTextFileAsUtf8(from, to);
+    if (expected.isEmpty()) {
+        QVERIFY(error.contains(from));
+        QVERIFY(!QFile::exists(to));
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(readBytes(to), expected);
+    }
+    QCOMPARE(readBytes(from), bytes);
+}
+
 void tst_TextFile::isTextFile_data()
 {
     QTest::addColumn<QString>("path");
@@ -331,6 +506,42 @@ void tst_TextFile::isTextFile()
     QFETCH(QString, path);
     QFETCH(bool, expected);
     QCOMPARE(::isTextFile(path), expected);
+}
+
+// What an editor tab receives: the file decoded cleanly in its set, or an
+// error and nothing to open, never text with characters replaced.
+void tst_TextFile::documentText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");  // null: not opened
+    QTest::addColumn<QByteArray>("codec"); // empty: UTF-8
+    const QString script = QString::fromUtf8("-- 你好\nprint(\"你好\")\n");
+    QTest::newRow("UTF-8") << script.toUtf8() << script << QByteArray();
+    QTest::newRow("short GB18030") << encode("GB18030", script) << script << QByteArray("GB18030");
+    QTest::newRow("no set determined") << encode("windows-1251", kRu) << QString() << QByteArray();
+    QTest::newRow("GB18030 cut inside its last character")
+        << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << QString() << QByteArray();
+    QTest::newRow("UTF-16") << utf16(script, true) << script << QByteArray("UTF-16");
+    QTest::newRow("zero byte in a JSON document") << QByteArray("{\n  // a\0b\n  \"x\": 1\n}", 21) << QString()
+                                                  << QByteArray();
+}
+
+void tst_TextFile::documentText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, codec);
+    const QString path = dir.filePath(QStringLiteral("document.lua"));
+    writeBytes(path, bytes);
+    const DocumentText loaded = readDocumentText(path, nullptr, false);
+    if (text.isNull()) {
+        QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
+        QVERIFY(loaded.text.isEmpty());
+        return;
+    }
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.text, text);
+    QCOMPARE(loaded.codec ? loaded.codec->name() : QByteArray(), codec);
 }
 
 TAVRIN_TEST_MAIN(tst_TextFile)

@@ -233,9 +233,11 @@ void tst_JsonWriter::numbersUnderCommaLocale()
     localedef.start(QStringLiteral("localedef"),
                     {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
                      localeDir.filePath(QStringLiteral("de_DE.UTF-8"))});
+    // tools/install-deps.sh installs the locales package: without it this
+    // case cannot run, which is a failure of the set-up, not a pass.
     if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit
         || !QFile::exists(localeDir.filePath(QStringLiteral("de_DE.UTF-8"))))
-        QSKIP("localedef cannot build de_DE.UTF-8 (Debian package locales)");
+        QFAIL("localedef cannot build de_DE.UTF-8: install the Debian package locales (tools/install-deps.sh)");
     const QByteArray oldLocPath = qgetenv("LOCPATH");
     qputenv("LOCPATH", localeDir.path().toLocal8Bit());
     const std::string oldNumeric = std::setlocale(LC_NUMERIC, nullptr);

@@ -18,6 +18,8 @@ private slots:
     void copyConvertsText();
     void copyKeepsBinariesAndSkipsHidden();
     void copyGuards();
+    void copyLinks_data();
+    void copyLinks();
     void deleteTree_data();
     void deleteTree();
     void listings();
@@ -125,6 +127,46 @@ void tst_DirFunctions::copyGuards()
     // Nor may a folder be copied into itself.
     QVERIFY(!copyDirectoryFiles(from, from + "/inner", false));
     QVERIFY(!QFileInfo::exists(from + "/inner"));
+}
+
+// A link is followed only while it leads to a place inside the folder being
+// copied; one that leads out is never followed and fails the copy.  A link to
+// nowhere is not listed, so it is left out.
+void tst_DirFunctions::copyLinks_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the temp root
+    QTest::addColumn<bool>("result");
+    QTest::newRow("file inside") << "from/a.lua" << true;
+    QTest::newRow("folder inside") << "from/sub" << true;
+    QTest::newRow("file outside") << "outside/secret.txt" << false;
+    QTest::newRow("folder outside") << "outside" << false;
+    QTest::newRow("nowhere") << "from/missing" << true;
+}
+
+void tst_DirFunctions::copyLinks()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, result);
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    QVERIFY(writeBytes(from + "/a.lua", "a"));
+    QVERIFY(writeBytes(from + "/sub/b.lua", "b"));
+    QVERIFY(writeBytes(root.path() + "/outside/secret.txt", "secret"));
+    QVERIFY(QFile::link(root.path() + "/" + target, from + "/link"));
+
+    QCOMPARE(copyDirectoryFiles(from, root.path() + "/to", true), result);
+    const QString copied = root.path() + "/to/link";
+    QVERIFY(!QFileInfo(copied).isSymLink());
+    if (result && QFileInfo::exists(root.path() + "/" + target)) {
+        QVERIFY(QFileInfo::exists(copied));
+        const QString inner = QFileInfo(copied).isDir() ? copied + "/b.lua" : copied;
+        QCOMPARE(readBytes(inner), QFileInfo(copied).isDir() ? QByteArray("b") : QByteArray("a"));
+    } else {
+        QVERIFY(!QFileInfo::exists(copied));
+    }
+    QDirIterator it(root.path() + "/to", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY2(readBytes(it.next()) != "secret", qPrintable(it.filePath()));
 }
 
 void tst_DirFunctions::deleteTree_data()

@@ -29,6 +29,8 @@ private slots:
     void insertUser();
     void unsafeArchive_data();
     void unsafeArchive();
+    void linkAtAnEntryPath_data();
+    void linkAtAnEntryPath();
     void archiveModulesCompile();
     void ruvoBuildsLayouts();
 
@@ -194,6 +196,38 @@ void tst_Libraries::unsafeArchive()
     QVERIFY(!QFileInfo::exists(dir.path() + "/outside.lua"));
 }
 
+// A link already lying where an entry goes is never written through, be
+// its target outside the project or inside it.
+void tst_Libraries::linkAtAnEntryPath_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the temp root
+    QTest::newRow("file outside") << "outside.lua";
+    QTest::newRow("file inside the project") << "P/qmr/src/main.lua";
+    QTest::newRow("nowhere") << "missing.lua";
+}
+
+void tst_Libraries::linkAtAnEntryPath()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    ManageProject project;
+    const QString folder = makeProject(dir, project);
+    const QString linked = dir.path() + "/" + target;
+    if (!QFileInfo::exists(linked) && !target.startsWith("missing"))
+        QVERIFY(writeBytes(linked, "-- kept as it is"));
+    const QByteArray before = readBytes(linked);
+    QVERIFY(QDir().mkpath(folder + "/qmr/src/ssl"));
+    QVERIFY(QFile::link(linked, folder + "/qmr/src/ssl/ssl.lua"));
+
+    const QString error = project.InsertLibs({"ssl"}, {});
+    QVERIFY2(error.contains(folder + "/qmr/src/ssl/ssl.lua"), qPrintable(error));
+    QCOMPARE(readBytes(linked), before);
+    QCOMPARE(QFileInfo::exists(linked), !target.startsWith("missing"));
+    QVERIFY(QFileInfo(folder + "/qmr/src/ssl/ssl.lua").isSymLink());
+    // The library's other file went back out with the failed extraction.
+    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ssl/https.lua"));
+}
+
 void tst_Libraries::archiveModulesCompile()
 {
     QTemporaryDir dir;
@@ -224,7 +258,7 @@ void tst_Libraries::ruvoBuildsLayouts()
 local src = ...
 package.path = src .. "/?.lua;" .. src .. "/?/?.lua"
 local ruvo = require("ruvo")
-assert(ruvo == require("ruvo.ruvo") or true)
+assert(ruvo == require("ruvo.ruvo"), "one module under both names")
 local u = ruvo.utils
 local nodes = {
   ruvo.button{ id = "ok", text = "OK" },

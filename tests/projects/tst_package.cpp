@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTranslator>
 #include <QtConcurrent>
 
@@ -33,6 +34,7 @@ private slots:
     void debugPackage();
     void failures_data();
     void failures();
+    void linksInsideAndShortTexts();
     void firstFailingFileIsReported();
     void concurrentBuilds();
     void shippedPrefixesAreLua();
@@ -253,11 +255,12 @@ void tst_Package::debugPackage()
     QCOMPARE(manifest.value("clib_entries").toArray().size(), 1);
 
     const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"));
-    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.mobdebug\").start(\"" + ip
-        + "\", 8173)\nrequire(\"" + module + "\")\n";
+    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.client\").start(\"" + ip
+        + "\", 8173)\nrequire(\"" + module + "\")\nrequire(\"vorndebug.client\").finish()\n";
     QCOMPARE(QString::fromUtf8(inner.value("vorndebug.lua")), start);
     QVERIFY(inner.contains("vorndebug/"));
-    QVERIFY(inner.contains("vorndebug/mobdebug.lua"));
+    QVERIFY(inner.contains("vorndebug/client.lua"));
+    QVERIFY(inner.contains("vorndebug/wire.lua"));
     QVERIFY(inner.contains("vorndebug/socket/"));
     QVERIFY(inner.contains("vorndebug/socket/http.lua"));
     // The project's own entry script travels as it is.
@@ -280,7 +283,17 @@ void tst_Package::failures_data()
     QTest::newRow("entry script outside src") << "main:../../evil.lua" << false << "not inside";
     QTest::newRow("absolute entry script") << "main:/etc/hostname" << false << "not inside";
     QTest::newRow("debug entry outside src") << "main:../x.lua" << true << "not inside";
-    QTest::newRow("entry script missing") << "main:none.lua" << false << "open file(";
+    QTest::newRow("entry script missing") << "main:none.lua" << false << "%src/none.lua";
+    QTest::newRow("debug entry script missing") << "main:none.lua" << true << "%src/none.lua";
+    QTest::newRow("folder link out of src") << "link:src/ext=outside" << false << "%src/ext";
+    QTest::newRow("folder link out of res") << "link:res/assets=outside" << false << "%qmr/res/assets";
+    QTest::newRow("entry script links out") << "link:src/main.lua=outside/x.lua" << true << "%src/main.lua";
+    QTest::newRow("link to nowhere") << "link:ui/gone.json=Game/none.json" << false << "%qmr/ui/gone.json";
+    QTest::newRow("script of no known text code") << "cyrillic" << false << "%src/ru.lua";
+    QTest::newRow("broken script behind a link inside the project") << "link:src/shared=Game/shared" << false
+                                                                     << "Game->shared/util.lua";
+    QTest::newRow("debug: broken entry script behind a link")
+        << "link:src/main.lua=Game/scripts/main.lua" << true << "Game->main.lua";
     QTest::newRow("entry script fails the second check") << "main:start.txt" << false << "start.txt";
     QTest::newRow("package folder missing") << "nofolder" << false << "save file(";
     QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
@@ -293,6 +306,7 @@ void tst_Package::failures()
     QFETCH(QString, message);
 
     ManageProject* game = makeGame(m_work->path());
+    QVERIFY(writeBytes(m_work->path() + "/outside/secret.txt", "secret"));
     const QString folder = game->getProjectPath();
     QString out = m_work->path() + "/out.qmr";
     const QByteArray old("an older package");
@@ -311,19 +325,64 @@ void tst_Package::failures()
         values["main"] = main;
         game->createJsonFile(values, {}, QString());
     }
+    if (kind.startsWith("link:")) {
+        const QString link = kind.mid(5).section('=', 0, 0);
+        const QString target = m_work->path() + "/" + kind.section('=', 1);
+        QVERIFY(writeBytes(m_work->path() + "/outside/x.lua", "print('from outside')"));
+        QVERIFY(writeBytes(folder + "/shared/util.lua", "x = = 1"));
+        QVERIFY(writeBytes(folder + "/scripts/main.lua", "print(("));
+        QFile::remove(folder + "/qmr/" + link);
+        QVERIFY(QFile::link(target, folder + "/qmr/" + link));
+    }
+    if (kind == "cyrillic") {
+        const QString ru = QString::fromUtf8("-- Это русский текст для проверки кодировки файла скрипта\n");
+        QVERIFY(writeBytes(folder + "/qmr/src/ru.lua", QTextCodec::codecForName("windows-1251")->fromUnicode(ru)));
+    }
     if (kind == "nofolder")
         out = m_work->path() + "/missing/out.qmr";
     QTemporaryDir emptyProgramDir;
     if (kind == "nolibs")
         Seams::setProgramDir(emptyProgramDir.path());
 
+    message.replace("%src", game->getSourcePath()).replace("%qmr", folder + "/qmr");
     const QString error = game->zipProject(out, debug);
     QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(!error.contains("studio_temp_directory"), qPrintable(error));
     QCOMPARE(leftovers(folder), QStringList());
     if (kind != "nofolder")
         QCOMPARE(readBytes(out), old);
     QCOMPARE(QDir(m_work->path() + "/missing").exists(), false);
     QVERIFY(!QFileInfo::exists(folder + "/Game.qmr"));
+}
+
+// What is checked is what is packed: links inside the project are followed
+// by the checks as by the copy, and text arrives in UTF-8 whatever the set
+// of the file, short ones included.
+void tst_Package::linksInsideAndShortTexts()
+{
+    ManageProject* game = makeGame(m_work->path());
+    const QString folder = game->getProjectPath();
+    QTextCodec* gb = QTextCodec::codecForName("GB18030");
+    const QString main = QString::fromUtf8("-- 你好\nprint(\"你好\")\n");
+    const QString readme = QString::fromUtf8("重新登录\n");
+    QVERIFY(writeBytes(folder + "/qmr/src/main.lua", gb->fromUnicode(main)));
+    QVERIFY(writeBytes(folder + "/qmr/res/readme.TXT", gb->fromUnicode(readme)));
+    QVERIFY(writeBytes(folder + "/shared/util.lua", "return 'util'\n"));
+    QVERIFY(QFile::link(folder + "/shared", folder + "/qmr/src/shared"));
+    QVERIFY(QFile::link(folder + "/qmr/res/pic.png", folder + "/qmr/res/same.png"));
+
+    for (bool debug : {false, true}) {
+        const QString out = m_work->path() + "/out.qmr";
+        QCOMPARE(game->zipProject(out, debug), QString());
+        const QMap<QString, QByteArray> entries = openPackage(out);
+        const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"));
+        QCOMPARE(inner.value("shared/util.lua"), QByteArray("return 'util'\n"));
+        QCOMPARE(inner.value("main.lua"), ((debug ? QString() : ManageProject::entryPrefix() + ";") + main).toUtf8());
+        QCOMPARE(entries.value("res/readme.TXT"), readme.toUtf8());
+        QCOMPARE(entries.value("res/same.png"), m_picture);
+    }
+    QCOMPARE(readBytes(folder + "/qmr/src/main.lua"), gb->fromUnicode(main));
+    QVERIFY(QFileInfo(folder + "/qmr/src/shared").isSymLink());
 }
 
 void tst_Package::firstFailingFileIsReported()

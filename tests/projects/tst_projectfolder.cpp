@@ -29,6 +29,8 @@ private slots:
     void openMissingProject();
     void import_data();
     void import();
+    void importLinks_data();
+    void importLinks();
     void searchDir();
     void treeGetters();
     void dirUnitEdits();
@@ -303,6 +305,49 @@ void tst_ProjectFolder::import()
         QStandardItemModel model;
         ManageProject::refreshWorkPath(work, &model, m_projects);
         QCOMPARE(model.rowCount(), 1);
+    }
+}
+
+// A link inside the chosen project folder is followed; one that leads out of
+// it is named and nothing is imported.
+void tst_ProjectFolder::importLinks_data()
+{
+    QTest::addColumn<QString>("link");   // below the chosen folder
+    QTest::addColumn<QString>("target"); // relative to the temp root
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("folder out of the project") << "qmr/res/assets" << "outside" << false;
+    QTest::newRow("file out of the project") << "qmr/src/secret.lua" << "outside/secret.txt" << false;
+    QTest::newRow("folder elsewhere in the project") << "qmr/res/docs" << "Folder/docs" << true;
+    QTest::newRow("file elsewhere in the project") << "qmr/src/notes.txt" << "Folder/docs/notes.txt" << true;
+}
+
+void tst_ProjectFolder::importLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, imported);
+    QTemporaryDir root;
+    const QString chosen = root.path() + "/Folder";
+    const QString work = root.path() + "/work";
+    QDir().mkpath(work);
+    makeDirs(chosen, {"qmr/src", "qmr/ui", "qmr/res"});
+    QVERIFY(writeBytes(chosen + "/Game.qmrproj", QByteArray()));
+    QVERIFY(writeBytes(chosen + "/qmr/src/main.lua", "print(1)"));
+    QVERIFY(writeBytes(chosen + "/docs/notes.txt", "inside"));
+    QVERIFY(writeBytes(root.path() + "/outside/secret.txt", "secret"));
+    QVERIFY(QFile::link(root.path() + "/" + target, chosen + "/" + link));
+
+    QString folder = chosen;
+    const QString error = ManageProject::loadMyProject(folder, work);
+    if (imported) {
+        QCOMPARE(error, QString());
+        QVERIFY(QFileInfo::exists(work + "/Game/qmr/src/main.lua"));
+        const QString copied = work + "/Game/" + link;
+        QVERIFY(!QFileInfo(copied).isSymLink());
+        QCOMPARE(readBytes(QFileInfo(copied).isDir() ? copied + "/notes.txt" : copied), QByteArray("inside"));
+    } else {
+        QVERIFY2(error.contains(chosen + "/" + link), qPrintable(error));
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 }
 

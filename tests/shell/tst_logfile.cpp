@@ -182,14 +182,26 @@ private slots:
         log(QtInfoMsg, "made");
         QCOMPARE(linesOf(deep + "/log-2024-03-05.log").size(), 1);
 
-        // A file where the folder should be: the message is lost quietly.
+        // A file where the folder should be: the message is dropped quietly,
+        // the file is neither written to nor replaced, and the next message
+        // to a usable folder is written as usual.
         const QString blocked = m_dir.path() + "/blocked";
         QFile block(blocked);
         QVERIFY(block.open(QIODevice::WriteOnly));
+        block.write("not a log\n");
         block.close();
         Seams::logFolder = [blocked] { return blocked; };
         log(QtInfoMsg, "lost");
         QVERIFY(QFileInfo(blocked).isFile());
+        QVERIFY(block.open(QIODevice::ReadOnly));
+        QCOMPARE(block.readAll(), QByteArray("not a log\n"));
+        block.close();
+        Seams::logFolder = [deep] { return deep; };
+        log(QtInfoMsg, "after");
+        const QStringList lines = linesOf(deep + "/log-2024-03-05.log");
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).startsWith("Info[10:11:12]:made "));
+        QVERIFY(lines.at(1).startsWith("Info[10:11:12]:after "));
     }
 
     void theDefaultFolderIsInDocuments()

@@ -60,17 +60,10 @@ QByteArray slotOf(const char* name) { return QByteArray("1") + name; }
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(TestEnv::writeFile(path, bytes));
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestEnv::readAll;
 
 } // namespace
 
@@ -94,6 +87,8 @@ private slots:
     void failedSaveStopsQuit();
     void lastOpenFiles_data();
     void lastOpenFiles();
+    void lastOpenFilesHoldEachFileOnce_data();
+    void lastOpenFilesHoldEachFileOnce();
 
     void firstStartCreatesFolders();
     void deletedWorkFolderIsReplaced();
@@ -441,6 +436,20 @@ void tst_MainWindow::failedSaveStopsQuit()
     QCOMPARE(script.unexpected(), 0);
 }
 
+// The array "LASTOPENFILES" as the last quit wrote it.
+static QStringList recordedLastOpenFiles()
+{
+    QSettings settings;
+    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
+    QStringList recorded;
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        recorded << settings.value(QStringLiteral("FILENAME")).toString();
+    }
+    settings.endArray();
+    return recorded;
+}
+
 void tst_MainWindow::lastOpenFiles_data()
 {
     QTest::addColumn<int>("tabs");
@@ -467,17 +476,43 @@ void tst_MainWindow::lastOpenFiles()
     m_window->show();
     QVERIFY(m_window->close());
 
-    QSettings settings;
-    const int size = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
-    QStringList recorded;
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        recorded << settings.value(QStringLiteral("FILENAME")).toString();
-    }
-    settings.endArray();
+    const QStringList recorded = recordedLastOpenFiles();
     QStringList wanted;
     for (int n : expected)
         wanted << paths.at(n - 1);
+    QCOMPARE(recorded, wanted);
+}
+
+// One file open in two tabs under two spellings of its path is recorded
+// once (the spelling of its first tab from the end), the current file again
+// at the end as always.
+void tst_MainWindow::lastOpenFilesHoldEachFileOnce_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("expected"); // 0: f.lua, 1: ./f.lua, 2: g.lua
+    QTest::newRow("first file current") << 0 << QList<int>{2, 0, 0};
+    QTest::newRow("other file current") << 1 << QList<int>{2, 0, 2};
+}
+
+void tst_MainWindow::lastOpenFilesHoldEachFileOnce()
+{
+    QFETCH(int, current);
+    QFETCH(QList<int>, expected);
+    const QString f = makeDocument(QStringLiteral("f.lua"));
+    const QStringList paths = {f, QFileInfo(f).absolutePath() + QStringLiteral("/./f.lua"),
+                               makeDocument(QStringLiteral("g.lua"))};
+    for (const QString& path : paths)
+        QVERIFY(main()->addFileWidget(path));
+    // Another spelling of an open file selects its tab.
+    QCOMPARE(main()->codeWidget()->count(), 2);
+    main()->codeWidget()->setCurrentIndex(current);
+    m_window->show();
+    QVERIFY(m_window->close());
+
+    const QStringList recorded = recordedLastOpenFiles();
+    QStringList wanted;
+    for (int n : expected)
+        wanted << paths.at(n);
     QCOMPARE(recorded, wanted);
 }
 
@@ -949,7 +984,7 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     connect(&silent, &QTcpServer::newConnection, this, [&]() { held << silent.nextPendingConnection(); });
-    Seams::setInterval(QStringLiteral("updateCheckTimeout"), 300);
+    Seams::setInterval(QStringLiteral("webExchangeTimeout"), 300);
     QElapsedTimer clock;
     clock.start();
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
@@ -959,9 +994,9 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
     QVERIFY(check);
     QVERIFY(check->isChecking());
     QVERIFY(!check->isVisible());
-    QSignalSpy finished(check, SIGNAL(checkFinished(bool)));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!check->isChecking(), 5000);
+    QVERIFY(main()->outputPane()->getScintilla()->text().contains(QStringLiteral("checking version failed")));
+    QVERIFY(!check->isVisible());
     QVERIFY(!held.isEmpty());
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
 }

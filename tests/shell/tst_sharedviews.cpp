@@ -2,6 +2,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include "commands/instruction.h"
@@ -40,7 +41,8 @@ struct ApiList {
     ApiList()
     {
         function->setData("screen", Qt::UserRole + 1);
-        function->setData("findColor(x, y)$$$$$$$$returns a point$$$$example", Qt::UserRole + 2);
+        // A record with an empty parameter part: the parts keep their places.
+        function->setData("findColor$$$$table findColor(x, y)$$$$returns a point$$$$$$$$local p = 1$$$$", Qt::UserRole + 2);
         group->appendRow(function);
         group->appendRow(new QStandardItem("getColor"));
         model.appendRow(group);
@@ -133,8 +135,12 @@ private slots:
         const QPoint at = list.centreOf(list.function);
         list.restAt(at);
         QVERIFY(list.popup.isVisible());
-        const QString shown = list.popup.findChild<QLabel*>()->text();
-        QCOMPARE(shown.split('\n'), QStringList({"findColor", "screen", "findColor(x, y)", "returns a point", "example"}));
+        QCOMPARE(list.popup.name(), QString("findColor"));   // the text before the first blank
+        QCOMPARE(list.popup.category(), QString("screen"));
+        const auto label = [&list](const char* name) { return list.popup.findChild<QLabel*>(name)->text(); };
+        QCOMPARE(label("_content_lexer"), QString("lexer:\ntable findColor(x, y)"));
+        QCOMPARE(label("_content_instruction"), QString("returns a point"));
+        QCOMPARE(label("_content_example"), QString("example:\nlocal p = 1"));
         const QPoint viewPos = list.view.viewport()->mapTo(&list.view, at);
         QCOMPARE(list.popup.geometry(),
                  list.view.translateRect(QRect(QPoint(), list.popup.size()), viewPos));
@@ -170,17 +176,27 @@ private slots:
         QVERIFY(!list.popup.isVisible());
     }
 
-    void viewWithoutPopupShowsNone()
+    // A view without a help pop-up (the project tree) shows no pop-up of its
+    // own for a resting mouse, but the entry's usual tool tip.
+    void viewWithoutPopupShowsTheToolTip()
     {
         QStandardItemModel model;
-        model.appendRow(new QStandardItem("leaf"));
+        auto* leaf = new QStandardItem("leaf");
+        leaf->setToolTip("/work/Game/qmr/src/leaf.lua");
+        model.appendRow(leaf);
         MyTreeView view(nullptr);
         view.setModel(&model);
+        view.resize(300, 200);
         view.show();
-        QVERIFY(view.getInstruction() == nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QPoint at = view.visualRect(model.index(0, 0)).center();
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &help);   // must not crash
+        QApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("/work/Game/qmr/src/leaf.lua"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<Instruction*>(top) || !top->isVisible());
+        QToolTip::hideText();
     }
 
     void doubleClickOnTabRequestsClose()

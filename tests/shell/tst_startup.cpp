@@ -1,4 +1,6 @@
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -142,22 +144,27 @@ private slots:
         QCOMPARE(QString(kMinAppVersion), QString("2.0.010"));
     }
 
-    // The program itself writes its start line into the day's log file.
+    // The program itself writes its start line into the day's log file, and
+    // its start-up update check goes where the settings say, here a server
+    // of the test on the loopback address.
     void programWritesItsStartLine()
     {
         QTemporaryDir home;
-        QVERIFY(QDir().mkpath(home.path() + "/Documents"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("XDG_CONFIG_HOME");
-        env.remove("XDG_DOCUMENTS_DIR");
+        QTcpServer updates;
+        QVERIFY(updates.listen(QHostAddress::LocalHost));
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(updates.serverPort());
         QProcess program;
+        QProcessEnvironment env = TestEnv::childEnvironment(home.path(), base);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
         program.start(QString(TAVRIN_PROGRAM_DIR) + "/tavrin", QStringList());
         QVERIFY(program.waitForStarted(10000));
         const QString log = home.path() + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
+        QVERIFY(updates.waitForNewConnection(20000));
+        QTcpSocket* request = updates.nextPendingConnection();
+        QVERIFY(request->bytesAvailable() > 0 || request->waitForReadyRead(20000));
+        QVERIFY(request->readAll().startsWith("POST /update.php "));
         program.terminate();
         if (!program.waitForFinished(10000)) {
             program.kill();

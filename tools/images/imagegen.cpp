@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QSet>
 #include <QTextStream>
 
@@ -28,6 +29,22 @@ QPen pen(const QColor& colour, qreal width)
     p.setCapStyle(Qt::RoundCap);
     p.setJoinStyle(Qt::RoundJoin);
     return p;
+}
+
+void paintButtonFace(QPainter& p, const QSizeF& size, const QColor& top, const QColor& bottom,
+                     const QColor& border, int highlightAlpha)
+{
+    const QRectF r(0.5, 0.5, size.width() - 1, size.height() - 1);
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0.0, top);
+    fill.setColorAt(1.0, bottom);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 2.5, 2.5);
+    if (highlightAlpha > 0) {
+        p.setPen(QPen(QColor(255, 255, 255, highlightAlpha), 1));
+        p.drawLine(QPointF(3, 1.5), QPointF(size.width() - 3, 1.5));
+    }
 }
 
 } // namespace ImageKit

@@ -54,6 +54,12 @@ const QColor yellow(0xf5, 0xc8, 0x42);
 // A round-capped, round-joined pen of the given width.
 QPen pen(const QColor& colour, qreal width);
 
+// A button face for border images (3-pixel rounded corners that stay, the
+// rest stretches): a vertical gradient, a one-pixel border and, when
+// highlightAlpha is above 0, a light line under the top edge.
+void paintButtonFace(QPainter& p, const QSizeF& size, const QColor& top, const QColor& bottom,
+                     const QColor& border, int highlightAlpha = 0);
+
 } // namespace ImageKit
 
 #define TAVRIN_IMAGE_CAT2(a, b) a##b

@@ -640,8 +640,21 @@ void PhoneStandIn::runEntry(const QString& entry)
     m_outLine.clear();
     m_errLine.clear();
     note(QStringLiteral("running %1").arg(entry));
+    // The phone's own functions that scripts and the UI preview call: sleep
+    // in milliseconds, and a UI context that checks its layout and style
+    // files beside the scripts and "shows" them by printing a line.
+    static const char kPhonePrelude[] =
+        "io.stdout:setvbuf('line') "
+        "function sleep(ms) local ok, socket = pcall(require, 'socket') "
+        "if ok then socket.sleep((tonumber(ms) or 0) / 1000) end end "
+        "UI = {} "
+        "function UI.createContext(layout, style) "
+        "for _, name in ipairs({layout, style}) do "
+        "local f = io.open('../ui/' .. tostring(name), 'rb') "
+        "if not f then error('no ui file ' .. tostring(name), 2) end f:close() end "
+        "return { show = function() print('showing ' .. layout .. ' with ' .. style) end } end";
     m_script->start(m_options.luaProgram,
-                    {QStringLiteral("-e"), QStringLiteral("io.stdout:setvbuf('line')"), QFileInfo(entry).fileName()});
+                    {QStringLiteral("-e"), QLatin1String(kPhonePrelude), QFileInfo(entry).fileName()});
     if (m_script && m_script->waitForStarted(5000)) {
         sendStarted();
         emit scriptStarted(entry);

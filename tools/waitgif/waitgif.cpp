@@ -1,5 +1,6 @@
-// Writes the tool bar's busy animation: a 16 x 16 animated GIF of eight dots
-// on a ring, one frame per lit dot.  Qt reads GIF but cannot write it, so the
+// Writes a busy animation: an animated GIF of eight dots on a ring, one frame
+// per lit dot; 16 x 16 for the tool bar, or the size given (the capture
+// tool's wait dialog).  Qt reads GIF but cannot write it, so the
 // file is put together here.  The picture data uses 8-bit LZW codes with a
 // clear code often enough that the code width never grows: no compression,
 // byte-aligned codes, and valid for every decoder.
@@ -7,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-const int kSize = 16;
+int kSize = 16;
 const int kFrames = 8;
 
 void put16(std::vector<uint8_t>& out, int value)
@@ -27,15 +30,16 @@ std::vector<uint8_t> frame(int lit)
     const double centre = (kSize - 1) / 2.0;
     for (int dot = 0; dot < kFrames; ++dot) {
         const double angle = dot * 2 * M_PI / kFrames;
-        const double cx = centre + 5.2 * std::cos(angle);
-        const double cy = centre + 5.2 * std::sin(angle);
+        const double scale = kSize / 16.0;
+        const double cx = centre + 5.2 * scale * std::cos(angle);
+        const double cy = centre + 5.2 * scale * std::sin(angle);
         // The lit dot is brightest, the two behind it fade out.
         const int age = (lit - dot + kFrames) % kFrames;
         const uint8_t colour = age == 0 ? 3 : (age <= 2 ? 2 : 1);
         for (int y = 0; y < kSize; ++y) {
             for (int x = 0; x < kSize; ++x) {
                 const double dx = x - cx, dy = y - cy;
-                if (dx * dx + dy * dy <= 2.3)
+                if (dx * dx + dy * dy <= 2.3 * scale * scale)
                     pixels[y * kSize + x] = colour;
             }
         }
@@ -73,10 +77,12 @@ void imageData(std::vector<uint8_t>& out, const std::vector<uint8_t>& pixels)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: waitgif <out.gif>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: waitgif <out.gif> [size]\n");
         return 2;
     }
+    if (argc == 3)
+        kSize = std::max(16, std::min(256, std::atoi(argv[2])));
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     put16(out, kSize);
     put16(out, kSize);

@@ -66,37 +66,19 @@ void paintContentBack(QPainter& p, const QSizeF& size)
     p.fillRect(QRectF(QPointF(0, 0), size), Colour::ground);
 }
 
-// Buttons are drawn as 3-pixel border images: the corners keep their shape,
-// edges and middle stretch.
-void paintButton(QPainter& p, const QSizeF& size, const QColor& top, const QColor& bottom,
-                 const QColor& border, int highlightAlpha)
-{
-    const QRectF r(0.5, 0.5, size.width() - 1, size.height() - 1);
-    QLinearGradient fill(0, 0, 0, size.height());
-    fill.setColorAt(0.0, top);
-    fill.setColorAt(1.0, bottom);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, 2.5, 2.5);
-    if (highlightAlpha > 0) {
-        p.setPen(QPen(QColor(255, 255, 255, highlightAlpha), 1));
-        p.drawLine(QPointF(3, 1.5), QPointF(size.width() - 3, 1.5));
-    }
-}
-
 void paintButtonBack(QPainter& p, const QSizeF& size)
 {
-    paintButton(p, size, QColor(0x48, 0x4a, 0x4f), QColor(0x3a, 0x3c, 0x40), Colour::line, 28);
+    paintButtonFace(p, size, QColor(0x48, 0x4a, 0x4f), QColor(0x3a, 0x3c, 0x40), Colour::line, 28);
 }
 
 void paintButtonHover(QPainter& p, const QSizeF& size)
 {
-    paintButton(p, size, QColor(0x4e, 0x51, 0x57), QColor(0x41, 0x44, 0x49), Colour::accentLight, 36);
+    paintButtonFace(p, size, QColor(0x4e, 0x51, 0x57), QColor(0x41, 0x44, 0x49), Colour::accentLight, 36);
 }
 
 void paintButtonClick(QPainter& p, const QSizeF& size)
 {
-    paintButton(p, size, QColor(0x2c, 0x2e, 0x31), QColor(0x35, 0x37, 0x3b), Colour::accent, 0);
+    paintButtonFace(p, size, QColor(0x2c, 0x2e, 0x31), QColor(0x35, 0x37, 0x3b), Colour::accent, 0);
 }
 
 // Light input field for line edits and combo boxes with black text.

@@ -1,0 +1,39 @@
+#include "capture/findmulticolorresultdlg.h"
+
+#include <QCloseEvent>
+
+#include "capture/mycatchscreen.h"
+
+FindMultiColorResultDlg::FindMultiColorResultDlg(MyCatchScreen* parent) : QDialog(parent)
+{
+    ui.setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    connect(this, &FindMultiColorResultDlg::locationThePoint, parent, &MyCatchScreen::onLocationThePoint);
+    connect(this, &FindMultiColorResultDlg::hidePin, parent, &MyCatchScreen::hidePin);
+    connect(ui.resultlistWidget, &QListWidget::currentTextChanged, this, &FindMultiColorResultDlg::onCurrentTextChanged);
+}
+
+void FindMultiColorResultDlg::SetResultData(QVector<QPoint> points, QPoint reference)
+{
+    ui.resultlistWidget->clear();
+    const QIcon selected(QStringLiteral(":/images/images/sel_mark_icon.png"));
+    const QIcon plain(QStringLiteral(":/images/images/no_sel_mark_icon.png"));
+    for (const QPoint& p : points) {
+        auto* item = new QListWidgetItem(p == reference ? selected : plain,
+                                         QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
+        ui.resultlistWidget->addItem(item);
+    }
+}
+
+void FindMultiColorResultDlg::onCurrentTextChanged(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (parts.size() == 2)
+        emit locationThePoint(parts.at(0).toInt(), parts.at(1).toInt());
+}
+
+void FindMultiColorResultDlg::closeEvent(QCloseEvent* event)
+{
+    emit hidePin();
+    QDialog::closeEvent(event);
+}

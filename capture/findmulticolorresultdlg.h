@@ -1,0 +1,35 @@
+#pragma once
+// The code test's result list: one row per point the tested code found,
+// the one equal to the first picked point marked; choosing a row pins the
+// point in the picture view, closing the list removes the pin.
+
+#include <QDialog>
+#include <QPoint>
+#include <QVector>
+
+#include "ui_findmulticolorresultdlg.h"
+
+class MyCatchScreen;
+
+class FindMultiColorResultDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FindMultiColorResultDlg(MyCatchScreen* parent);
+
+    void SetResultData(QVector<QPoint> points, QPoint reference);
+    QListWidget* list() const { return ui.resultlistWidget; }
+
+signals:
+    void locationThePoint(int x, int y);
+    void hidePin();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void onCurrentTextChanged(const QString& text);
+
+private:
+    Ui_FindMultiColorResultDlg ui;
+};

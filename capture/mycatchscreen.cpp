@@ -1,0 +1,713 @@
+#include "capture/mycatchscreen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QAbstractItemView>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
+
+#include "capture/codetest.h"
+#include "capture/findmulticolorresultdlg.h"
+#include "capture/pictureedit.h"
+#include "capture/thresholding.h"
+#include "shell/mymessagebox.h"
+
+namespace {
+
+QString colourText(const QColor& colour)
+{
+    return colour.name().replace(QLatin1Char('#'), QStringLiteral("0x"));
+}
+
+QIcon swatch(const QColor& colour)
+{
+    QPixmap pixmap(30, 30);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+void tip(QWidget* parent, const QString& text)
+{
+    MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+} // namespace
+
+MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialog(parent), pictureEdit(pictureEdit)
+{
+    ui.setupUi(this);
+    hide();
+    resultDlg = new FindMultiColorResultDlg(this);
+
+    ui._combo_format->addItems(getConfigNames());
+
+    setMouseTracking(true);
+    for (int i = 0; i <= kRows; ++i) {
+        checkRects.append(QRect());
+        checkStates.append(CheckState());
+    }
+
+    connect(ui._button_generate_code, &QPushButton::clicked, this, &MyCatchScreen::GenerateCode);
+    ui._line_color->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The read-out changes on every mouse move: at a fixed size its new
+    // texts never make the whole dialog lay itself out again.
+    const int line = fontMetrics().height() + 4;
+    ui._line_color->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("0xffffff")) + 12, line);
+    for (QLabel* channel : {ui._label_r, ui._label_g, ui._label_b})
+        channel->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("255")) + 12, line);
+    ui._label_r->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (int row = 1; row <= kRows; ++row) {
+        colourButton(row)->setAutoDefault(false);
+        if (row <= 10)
+            connect(colourButton(row), &QPushButton::clicked, this, [this, row] { emit selectPointColor(row); });
+        connect(clearButton(row), &QToolButton::clicked, this, [this, row] { clearRow(row); });
+    }
+
+    auto* copyLeft = new QAction(this);
+    copyLeft->setShortcut(QKeySequence(tr("Shift+L")));
+    ui._button_copy_left->addAction(copyLeft);
+    connect(copyLeft, &QAction::triggered, this, &MyCatchScreen::CopyLeftText);
+    ui._button_copy_left->setText(ui._button_copy_left->text() + tr("\nShift+L"));
+    auto* copyRight = new QAction(this);
+    copyRight->setShortcut(QKeySequence(tr("Shift+R")));
+    ui._button_copy_right->addAction(copyRight);
+    connect(copyRight, &QAction::triggered, this, &MyCatchScreen::CopyRightText);
+    ui._button_copy_right->setText(ui._button_copy_right->text() + tr("\nShift+R"));
+
+    ui.comboBox_v->addItems({tr("top to bottom"), tr("bottom to top")});
+    ui.comboBox_h->addItems({tr("left to right"), tr("right to left")});
+    ui.comboBox_priority->addItems({tr("Horizontal is preferred"), tr("vertical is preferred")});
+    // The boxes are narrow in the form; their lists show the whole texts.
+    for (QComboBox* box : {ui.comboBox_v, ui.comboBox_h, ui.comboBox_priority}) {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        box->view()->setMinimumWidth(widest + 30);
+        box->setToolTip(box->currentText());
+        connect(box, &QComboBox::currentTextChanged, box, &QComboBox::setToolTip);
+    }
+    for (QTextEdit* pane : {ui._text_left, ui._text_right})
+        pane->setTabStopDistance(4 * pane->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+
+    ui.checkBox_show_grid->setChecked(true);
+    ui._over_view->setMagnifyMode(true);
+    ui._over_view->repaint();
+
+    connect(ui._line_coord, &VornLineEdit::location, this, &MyCatchScreen::location);
+    connect(ui._line_area, &QLineEdit::textChanged, this, &MyCatchScreen::areaTextChanged);
+    for (int row = 1; row <= kRows; ++row) {
+        connect(coordinateEdit(row), &QLineEdit::textChanged, this, &MyCatchScreen::colorChanged);
+        connect(castEdit(row), &QLineEdit::textChanged, this, &MyCatchScreen::colorChanged);
+        connect(useCheck(row), &QCheckBox::stateChanged, this, &MyCatchScreen::colorChanged);
+    }
+
+    connect(ui.pushButton_zoom_in, &QPushButton::clicked, this, &MyCatchScreen::OnThresholdingZoomIn);
+    connect(ui.pushButton_zoom_out, &QPushButton::clicked, this, &MyCatchScreen::OnThresholdingZoomOut);
+    connect(ui.pushButton_save_tif, &QPushButton::clicked, this, &MyCatchScreen::OnThresholdingSaveAsTif);
+    rowRefresh = true;
+    checkRefresh = true;
+    ui.pushButton_zoom_in->hide();
+    ui.pushButton_zoom_out->hide();
+    ui.pushButton_save_tif->hide();
+}
+
+QLineEdit* MyCatchScreen::coordinateEdit(int row) const
+{
+    return findChild<QLineEdit*>(QStringLiteral("_line_coord_%1").arg(row));
+}
+
+QLineEdit* MyCatchScreen::castEdit(int row) const
+{
+    return findChild<QLineEdit*>(QStringLiteral("lineEdit_cc_%1").arg(row));
+}
+
+QCheckBox* MyCatchScreen::useCheck(int row) const
+{
+    return findChild<QCheckBox*>(QStringLiteral("_check_%1").arg(row));
+}
+
+QPushButton* MyCatchScreen::colourButton(int row) const
+{
+    return findChild<QPushButton*>(QStringLiteral("_button_color_%1").arg(row));
+}
+
+QToolButton* MyCatchScreen::clearButton(int row) const
+{
+    return findChild<QToolButton*>(QStringLiteral("_tool_%1").arg(row));
+}
+
+// ---------------------------------------------------------------------------
+// Format names and code generation
+
+QStringList MyCatchScreen::getConfigNames()
+{
+    return CodeGenerator::configNames();
+}
+
+void MyCatchScreen::updateConfig(QSize size)
+{
+    pictureSize = size;
+    const QString previous = ui._combo_format->currentText();
+    ui._combo_format->clear();
+    ui._combo_format->addItems(getConfigNames());
+    const int index = ui._combo_format->findText(previous);
+    if (index >= 0)
+        ui._combo_format->setCurrentIndex(index);
+}
+
+QVector<CodeGenerator::PointRow> MyCatchScreen::pointRows() const
+{
+    QVector<CodeGenerator::PointRow> rows;
+    for (int row = 1; row <= kRows; ++row) {
+        CodeGenerator::PointRow r;
+        r.checked = useCheck(row)->isChecked();
+        r.coordinate = coordinateEdit(row)->text();
+        r.colourCast = castEdit(row)->text();
+        rows.append(r);
+    }
+    return rows;
+}
+
+QString MyCatchScreen::getColorList() const
+{
+    return CodeGenerator::pointList(pointRows());
+}
+
+void MyCatchScreen::GenerateCode()
+{
+    const QImage picture = pictureEdit ? pictureEdit->currentImage() : QImage();
+    if (pictureSize.width() < 1 || pictureSize.height() < 1 || picture.isNull()) {
+        tip(this, tr("please open a picture first"));
+        return;
+    }
+    ui._text_left->clear();
+    ui._text_right->clear();
+
+    CodeGenerator::Request request;
+    request.similarity = ui._spin_similarity->value();
+    request.format = ui._combo_format->currentText();
+    request.points = getColorList();
+    if (request.points.isEmpty()) {
+        MyMessageBox::information(this, QStringLiteral("tip"), tr("please select the color first"), QMessageBox::Ok,
+                                  QMessageBox::NoButton);
+        return;
+    }
+    request.area = CodeGenerator::areaFields(ui._line_area->text(), pictureSize);
+    request.picture = picture;
+    request.priority = CodeGenerator::priorityExpression(ui.comboBox_h->currentIndex(), ui.comboBox_v->currentIndex(),
+                                                         ui.comboBox_priority->currentIndex());
+    const CodeGenerator::Result result = CodeGenerator::generate(request);
+    if (!result.error.isEmpty()) {
+        tip(this, tr("generate code failed! ") + result.error);
+        return;
+    }
+    ui._text_left->setPlainText(result.left);
+    ui._text_right->setPlainText(result.right);
+}
+
+// ---------------------------------------------------------------------------
+// Pixel read-out and point rows
+
+void MyCatchScreen::setPicture(const QPointF& pos, const QImage& patch)
+{
+    ui._line_coord->setText(QStringLiteral("%1,%2").arg(int(pos.x())).arg(int(pos.y())));
+    const QColor colour = patch.width() > 10 && patch.height() > 10 ? QColor(patch.pixel(10, 10)) : QColor(Qt::black);
+    ui._line_color->setText(colourText(colour));
+    ui._label_r->setText(QString::number(colour.red()));
+    ui._label_g->setText(QString::number(colour.green()));
+    ui._label_b->setText(QString::number(colour.blue()));
+    ui._over_view->setPicture(patch);
+}
+
+void MyCatchScreen::updatePoint(const QPointF& pos, const QColor& color, int slot)
+{
+    if (slot < -1 || slot > kRows || slot == 0)
+        return;
+    int row = slot;
+    if (slot == -1) {
+        row = 0;
+        for (int r = 1; r <= kRows && row == 0; ++r) {
+            if (coordinateEdit(r)->text().isEmpty())
+                row = r;
+        }
+        if (row == 0)
+            return;
+    }
+    QLineEdit* coordinate = coordinateEdit(row);
+    QPushButton* button = colourButton(row);
+    QCheckBox* check = useCheck(row);
+    if (!coordinate || !button || !check)
+        return;
+    rowRefresh = false;
+    coordinate->setText(QStringLiteral("%1,%2,%3").arg(int(pos.x())).arg(int(pos.y())).arg(colourText(color)));
+    castEdit(row)->setText(QStringLiteral("0x000000"));
+    button->setIcon(swatch(color));
+    rowRefresh = true;
+    check->setChecked(true);
+}
+
+void MyCatchScreen::clearRow(int row)
+{
+    rowRefresh = false;
+    colourButton(row)->setIcon(QIcon());
+    coordinateEdit(row)->clear();
+    castEdit(row)->clear();
+    rowRefresh = true;
+    useCheck(row)->setChecked(false);
+}
+
+void MyCatchScreen::on__tool_all_clicked()
+{
+    checkRefresh = false;
+    for (int row = 1; row <= kRows; ++row)
+        clearRow(row);
+    checkRefresh = true;
+    if (rowRefresh)
+        GetOcrBinaryImage(false);
+}
+
+void MyCatchScreen::onDeleSelPoint(bool all)
+{
+    if (all) {
+        on__tool_all_clicked();
+        return;
+    }
+    for (int row = 1; row <= kRows; ++row) {
+        if (useCheck(row)->isChecked())
+            clearRow(row);
+    }
+}
+
+void MyCatchScreen::on__check_all_clicked(bool checked)
+{
+    checkRefresh = false;
+    for (int row = 1; row <= kRows; ++row)
+        useCheck(row)->setChecked(checked);
+    checkRefresh = true;
+    if (rowRefresh)
+        GetOcrBinaryImage(false);
+}
+
+void MyCatchScreen::colorChanged()
+{
+    if (rowRefresh && checkRefresh)
+        GetOcrBinaryImage(false);
+}
+
+void MyCatchScreen::OnUpdateSelectPointColor()
+{
+    if (!pictureEdit || !pictureEdit->GetCurentImage()) {
+        tip(this, tr("please open a picture first"));
+        return;
+    }
+    const QImage image = pictureEdit->currentImage();
+    for (int row = 1; row <= kRows; ++row) {
+        QLineEdit* coordinate = coordinateEdit(row);
+        QPushButton* button = colourButton(row);
+        if (!coordinate || !button || coordinate->text().isEmpty())
+            continue;
+        QString text = coordinate->text();
+        text.replace(QStringLiteral("，"), QStringLiteral(","));
+        const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (parts.size() < 3)
+            continue;
+        const int x = parts.at(0).toInt();
+        const int y = parts.at(1).toInt();
+        QColor colour(Qt::black);
+        if (image.rect().contains(x, y))
+            colour = QColor(image.pixel(x, y));
+        button->setIcon(swatch(colour));
+        coordinate->setText(QStringLiteral("%1,%2,%3").arg(x).arg(y).arg(colourText(colour)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Area
+
+void MyCatchScreen::getSelectArea(const QRect& rect)
+{
+    if (rect.width() == 0 && rect.height() == 0)
+        return;
+    ui._line_area->setText(
+        QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
+    ui._line_width->setText(QString::number(rect.width()));
+    ui._line_height->setText(QString::number(rect.height()));
+}
+
+void MyCatchScreen::areaTextChanged(const QString& text)
+{
+    QString compact = text.simplified();
+    compact.remove(QLatin1Char(' '));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+),(\\d+),(\\d+),(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(compact);
+    if (!match.hasMatch())
+        return;
+    // Typed numbers may be anything: the area is clipped to the picture
+    // before a copy of it is made.
+    const auto number = [&](int i) { return std::min<qint64>(match.captured(i).toLongLong(), INT_MAX); };
+    const QSize size = pictureEdit ? pictureEdit->currentImage().size() : QSize();
+    const qint64 x = number(1), y = number(2), w = number(3), h = number(4);
+    const qint64 right = std::min<qint64>(x + w, size.width());
+    const qint64 bottom = std::min<qint64>(y + h, size.height());
+    if (right <= x || bottom <= y || !pictureEdit)
+        selImage = QImage();
+    else
+        selImage = pictureEdit->GetSelImage(QRect(int(x), int(y), int(right - x), int(bottom - y)));
+    GetOcrBinaryImage(true);
+}
+
+void MyCatchScreen::on__tool_area_clicked()
+{
+    ui._line_area->clear();
+}
+
+void MyCatchScreen::on__button_select_area_clicked()
+{
+    emit selectArea();
+    if (pictureEdit)
+        pictureEdit->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------
+// Copy and test
+
+void MyCatchScreen::copyPane(const QString& text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void MyCatchScreen::on__button_copy_left_clicked()
+{
+    copyPane(ui._text_left->toPlainText());
+}
+
+void MyCatchScreen::on__button_copy_right_clicked()
+{
+    copyPane(ui._text_right->toPlainText());
+}
+
+void MyCatchScreen::CopyLeftText()
+{
+    GenerateCode();
+    on__button_copy_left_clicked();
+}
+
+void MyCatchScreen::CopyRightText()
+{
+    GenerateCode();
+    on__button_copy_right_clicked();
+}
+
+void MyCatchScreen::copyShortcut(Qt::Key key)
+{
+    if (key == Qt::Key_L)
+        CopyLeftText();
+    else if (key == Qt::Key_R)
+        CopyRightText();
+}
+
+void MyCatchScreen::onTestScriptCode(Qt::Key key)
+{
+    if (key == Qt::Key_L)
+        ui.code_test_1->click();
+    else if (key == Qt::Key_R)
+        ui.code_test_2->click();
+}
+
+void MyCatchScreen::onLocationThePoint(int x, int y)
+{
+    emit location(x, y, true);
+}
+
+QVector<MColorPoint> MyCatchScreen::getColorListEx() const
+{
+    QVector<MColorPoint> points;
+    for (int row = 1; row <= kRows; ++row) {
+        if (!useCheck(row)->isChecked() || coordinateEdit(row)->text().isEmpty())
+            continue;
+        QString text = coordinateEdit(row)->text();
+        text.replace(QStringLiteral("，"), QStringLiteral(","));
+        const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (parts.size() < 3)
+            continue;
+        QString colour = parts.at(2).trimmed();
+        if (colour.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            colour.remove(0, 2);
+        points.append({QPoint(parts.at(0).toInt(), parts.at(1).toInt()), QColor(QRgb(colour.toUInt(nullptr, 16)))});
+    }
+    return points;
+}
+
+void MyCatchScreen::TestCodeHelper(QString code)
+{
+    if (!pictureEdit || !pictureEdit->GetCurentImage()) {
+        tip(this, tr("please open a picture first"));
+        return;
+    }
+    const QVector<MColorPoint> picked = getColorListEx();
+    const QPoint reference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
+    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), pictureEdit->currentImage());
+    if (!outcome.error.isEmpty()) {
+        qCritical().noquote() << "code test failed:" << outcome.error;
+        tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
+        return;
+    }
+    resultDlg->SetResultData(outcome.points, reference);
+    resultDlg->show();
+}
+
+void MyCatchScreen::on_code_test_1_clicked()
+{
+    // The code runs as typed: line comments and long strings keep their
+    // meaning.
+    TestCodeHelper(ui._text_left->toPlainText());
+}
+
+void MyCatchScreen::on_code_test_2_clicked()
+{
+    TestCodeHelper(ui._text_right->toPlainText());
+}
+
+// ---------------------------------------------------------------------------
+// Magnifier and thresholding
+
+void MyCatchScreen::setMagnifyLook(bool magnify)
+{
+    const QString active = QStringLiteral("QPushButton{color:white;background:#0190ff;border-radius:3px;padding:6px;}");
+    const QString inactive = QStringLiteral("QPushButton{color:white;background:#111111;border-radius:3px;padding:6px;}");
+    ui.btn_magnify->setStyleSheet(magnify ? active : inactive);
+    ui.btn_thresholding->setStyleSheet(magnify ? inactive : active);
+    ui.checkBox_show_grid->setVisible(magnify);
+    ui.label_show_grid->setVisible(magnify);
+    ui.pushButton_zoom_in->setVisible(!magnify);
+    ui.pushButton_zoom_out->setVisible(!magnify);
+    ui.pushButton_save_tif->setVisible(!magnify);
+    ui._over_view->setMagnifyMode(magnify);
+    ui._over_view->update();
+}
+
+void MyCatchScreen::on_btn_magnify_clicked()
+{
+    setMagnifyLook(true);
+}
+
+void MyCatchScreen::on_btn_thresholding_clicked()
+{
+    setMagnifyLook(false);
+}
+
+void MyCatchScreen::on_checkBox_show_grid_clicked(bool checked)
+{
+    ui._over_view->setShowGrid(checked);
+    ui._over_view->repaint();
+}
+
+QString MyCatchScreen::GetColorDiff() const
+{
+    static const QRegularExpression colour(QStringLiteral("0x([a-z|A-Z|0-9]{6})"));
+    QString list;
+    for (int row = 1; row <= kRows; ++row) {
+        const QCheckBox* check = useCheck(row);
+        const QLineEdit* coordinate = coordinateEdit(row);
+        if (!check || !coordinate || !check->isChecked() || coordinate->text().isEmpty())
+            continue;
+        const QRegularExpressionMatch match = colour.match(coordinate->text());
+        if (!match.hasMatch())
+            continue;
+        QString token = match.captured(1);
+        const QLineEdit* cast = castEdit(row);
+        const QRegularExpressionMatch castMatch = cast ? colour.match(cast->text()) : QRegularExpressionMatch();
+        if (castMatch.hasMatch())
+            token += QLatin1Char('-') + castMatch.captured(1);
+        list += token + QLatin1Char('|');
+    }
+    if (list.endsWith(QLatin1Char('|')))
+        list.chop(1);
+    return list;
+}
+
+void MyCatchScreen::GetOcrBinaryImage(bool force)
+{
+    if (selImage.isNull())
+        return;
+    const QString list = GetColorDiff();
+    if (list.isEmpty()) {
+        ui._over_view->setThresholdingPicture(selImage);
+    } else if (list != lastColorDiff || force) {
+        QImage copy = selImage.convertToFormat(QImage::Format_ARGB32);
+        GetThresholdingImage(copy, list.toLocal8Bit().constData());
+        ui._over_view->setThresholdingPicture(copy);
+    }
+    lastColorDiff = list;
+}
+
+void MyCatchScreen::OnThresholdingZoomIn()
+{
+    ui._over_view->ZoomIn();
+}
+
+void MyCatchScreen::OnThresholdingZoomOut()
+{
+    ui._over_view->ZoomOut();
+}
+
+void MyCatchScreen::OnThresholdingSaveAsTif()
+{
+    ui._over_view->SaveAsTif();
+}
+
+// ---------------------------------------------------------------------------
+// Drag over the check column
+
+void MyCatchScreen::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    QRect all;
+    for (int row = 1; row <= kRows; ++row) {
+        QCheckBox* check = useCheck(row);
+        const QRect r(check->mapTo(this, QPoint(0, 0)), check->size());
+        checkRects[row] = r.adjusted(-2, -2, 2, 2);
+        all = all.united(checkRects[row]);
+    }
+    checkRects[0] = all;
+}
+
+void MyCatchScreen::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::LeftButton) {
+        pressPos = QPoint(qRound(event->localPos().x()), qRound(event->localPos().y()));
+        setCursor(Qt::CrossCursor);
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void MyCatchScreen::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::LeftButton) {
+        movePos = QPoint(qRound(event->localPos().x()), qRound(event->localPos().y()));
+        const QRect drag = QRect(pressPos, movePos).normalized();
+        if (drag.intersects(checkRects[0])) {
+            for (int row = 1; row <= kRows; ++row) {
+                CheckState& state = checkStates[row];
+                QCheckBox* check = useCheck(row);
+                const bool covers = drag.contains(checkRects[row]);
+                if (covers && !state.inside) {
+                    state.inside = true;
+                    state.wasChecked = check->isChecked();
+                    check->setChecked(!state.wasChecked);
+                } else if (!covers && state.inside) {
+                    state.inside = false;
+                    check->setChecked(state.wasChecked);
+                }
+            }
+        }
+        setCursor(Qt::CrossCursor);
+        update();
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void MyCatchScreen::mouseReleaseEvent(QMouseEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    for (CheckState& state : checkStates)
+        state = CheckState();
+    pressPos = QPoint(-1, -1);
+    movePos = QPoint(-1, -1);
+    update();
+    QDialog::mouseReleaseEvent(event);
+}
+
+void MyCatchScreen::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (pressPos == QPoint(-1, -1) || movePos == QPoint(-1, -1))
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::red, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(pressPos, movePos).normalized());
+}
+
+// ---------------------------------------------------------------------------
+// Keys, visibility and activation
+
+void MyCatchScreen::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
+    const bool outside = !geometry().contains(QCursor::pos());
+    if (pictureEdit) {
+        if (outside || digit) {
+            pictureEdit->acceptKeyPressEvent(event);
+        } else if ((modifiers == Qt::ControlModifier && (key == Qt::Key_L || key == Qt::Key_R))
+                   || (modifiers == Qt::ShiftModifier && key == Qt::Key_Delete)
+                   || (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Delete)
+                   || key == Qt::Key_F5) {
+            pictureEdit->acceptKeyPressEvent(event);
+        }
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void MyCatchScreen::closeEvent(QCloseEvent* event)
+{
+    emit closeDialog();
+    QDialog::closeEvent(event);
+}
+
+void MyCatchScreen::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible)
+        emit closeDialog();
+}
+
+bool MyCatchScreen::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate) {
+        if (isVisible() && pictureEdit && !pictureEdit->isActiveWindow() && !pictureEdit->isMinimized())
+            showAsNormal();
+    } else if (event->type() == QEvent::WindowActivate) {
+        if (resultDlg && resultDlg->isVisible())
+            resultDlg->raise();
+    }
+    return QDialog::event(event);
+}
+
+void MyCatchScreen::showOnTop()
+{
+    // Changing the flags hides the window; only a real change is worth it.
+    if (windowFlags() & Qt::WindowStaysOnTopHint)
+        return;
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    show();
+}
+
+void MyCatchScreen::showAsNormal()
+{
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    QWidget* active = QApplication::activeWindow();
+    setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+    show();
+    if (active && QLatin1String(active->metaObject()->className()) == QLatin1String("MyTotalWindow")) {
+        active->activateWindow();
+        active->raise();
+    }
+}

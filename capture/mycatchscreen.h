@@ -1,0 +1,141 @@
+#pragma once
+// The colour picker of the capture tool: up to 20 picked points with their
+// colour casts, the search area, similarity, direction and code format;
+// the pixel under the cursor and the magnifier / thresholding panel; the two
+// code panes with their copy and test buttons.  Code generation and the code
+// test run in the engine (CodeGenerator, CodeTest); this dialog gathers
+// their inputs and shows what they give.
+
+#include <QDialog>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <QVector>
+
+#include "capture/codegenerator.h"
+#include "ui_mycatchscreen.h"
+
+class FindMultiColorResultDlg;
+class PictureEdit;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// One picked point as the code test sees it.
+struct MColorPoint
+{
+    QPoint pos;
+    QColor color;
+};
+
+class MyCatchScreen : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kRows = 20;
+
+    MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent);
+
+    void updateConfig(QSize pictureSize);
+    void setPictureSize(QSize pictureSize) { this->pictureSize = pictureSize; }
+    QSize currentPictureSize() const { return pictureSize; }
+    void showOnTop();
+    void showAsNormal();
+
+    QStringList getConfigNames();
+    QString getColorList() const;
+    QVector<MColorPoint> getColorListEx() const;
+    QString GetColorDiff() const;
+    void GetOcrBinaryImage(bool force);
+    void TestCodeHelper(QString code);
+
+    // Read access for the capture window and tests.
+    Ui_MyCatchScreen& form() { return ui; }
+    FindMultiColorResultDlg* resultList() const { return resultDlg; }
+    const QImage& selectedAreaImage() const { return selImage; }
+    QLineEdit* coordinateEdit(int row) const;
+    QLineEdit* castEdit(int row) const;
+    QCheckBox* useCheck(int row) const;
+    QPushButton* colourButton(int row) const;
+    QToolButton* clearButton(int row) const;
+    const QList<QRect>& checkRectangles() const { return checkRects; }
+
+signals:
+    void selectArea();
+    void location(int x, int y, bool showPin);
+    void hidePin();
+    void closeDialog();
+    void selectPointColor(int row);
+
+public slots:
+    void setPicture(const QPointF& pos, const QImage& patch);
+    void updatePoint(const QPointF& pos, const QColor& color, int slot);
+    void getSelectArea(const QRect& rect);
+    void OnUpdateSelectPointColor();
+    void onDeleSelPoint(bool all);
+    void copyShortcut(Qt::Key key);
+    void onTestScriptCode(Qt::Key key);
+    void onLocationThePoint(int x, int y);
+    void GenerateCode();
+    void setVisible(bool visible) override;
+
+private slots:
+    void on__tool_all_clicked();
+    void on__tool_area_clicked();
+    void on__button_select_area_clicked();
+    void on__button_copy_left_clicked();
+    void on__button_copy_right_clicked();
+    void on_code_test_1_clicked();
+    void on_code_test_2_clicked();
+    void on_btn_magnify_clicked();
+    void on_btn_thresholding_clicked();
+    void on__check_all_clicked(bool checked);
+    void on_checkBox_show_grid_clicked(bool checked);
+    void areaTextChanged(const QString& text);
+    void colorChanged();
+    void CopyLeftText();
+    void CopyRightText();
+    void OnThresholdingZoomIn();
+    void OnThresholdingZoomOut();
+    void OnThresholdingSaveAsTif();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct CheckState
+    {
+        bool inside = false;
+        bool wasChecked = false;
+    };
+
+    void clearRow(int row);
+    void colourButtonClicked(int row);
+    QVector<CodeGenerator::PointRow> pointRows() const;
+    void copyPane(const QString& text);
+    void setMagnifyLook(bool magnify);
+
+    Ui_MyCatchScreen ui;
+    PictureEdit* pictureEdit;
+    QSize pictureSize{-1, -1};
+    QList<QRect> checkRects;
+    QList<CheckState> checkStates;
+    FindMultiColorResultDlg* resultDlg = nullptr;
+    QImage selImage;
+    QString lastColorDiff;
+    bool rowRefresh = true;
+    bool checkRefresh = true;
+    QPoint pressPos{-1, -1};
+    QPoint movePos{-1, -1};
+};

@@ -1,0 +1,29 @@
+#include "capture/mywaitstate.h"
+
+#include <QMovie>
+
+MyWaitState::MyWaitState(QWidget* parent) : QDialog(parent)
+{
+    ui.setupUi(this);
+    resize(200, 200);
+    movie = new QMovie(QStringLiteral(":/wait.gif"));
+    ui._state_label->setMovie(movie);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+}
+
+MyWaitState::~MyWaitState()
+{
+    delete movie;
+}
+
+void MyWaitState::start()
+{
+    show();
+    movie->start();
+}
+
+void MyWaitState::stop()
+{
+    hide();
+    movie->stop();
+}

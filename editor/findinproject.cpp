@@ -1,0 +1,249 @@
+#include "editor/findinproject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutexLocker>
+#include <QTextCodec>
+#include <QtConcurrent>
+
+#include <functional>
+
+#include "editor/textfile.h"
+#include "editor/textfinder.h"
+
+namespace {
+
+// A file larger than this is not held as text for a search.
+const qint64 kMaxSearchBytes = 128 * 1024 * 1024;
+// How often the delivery looks for lines while a search runs.
+const int kPollMs = 15;
+// Files searched at the same time, between two looks at the cancel mark.
+const int kFilesAtOnce = 64;
+
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    return path.startsWith(folder) && path.size() > folder.size() && path.at(folder.size()) == QLatin1Char('/');
+}
+
+// Whether files lie inside the project folder once links are resolved; the
+// folders' answers are kept, since most files share one.
+class InsideCheck
+{
+public:
+    explicit InsideCheck(const QString& projectFolder)
+        : m_root(projectFolder.isEmpty() ? QString() : QFileInfo(projectFolder).canonicalFilePath())
+    {
+    }
+
+    bool isInside(const QString& path)
+    {
+        if (m_root.isEmpty())
+            return true;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath();
+            return target.isEmpty() || isInsideFolder(target, m_root);
+        }
+        const QString folder = info.path();
+        auto known = m_folders.constFind(folder);
+        if (known != m_folders.constEnd())
+            return known.value();
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        const bool inside = real.isEmpty() || real == m_root || isInsideFolder(real, m_root);
+        m_folders.insert(folder, inside);
+        return inside;
+    }
+
+private:
+    QString m_root;
+    QHash<QString, bool> m_folders;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ProjectSearch::ProjectSearch(ProjectSearchRequest request) : m_request(std::move(request)) {}
+
+void ProjectSearch::append(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    QMutexLocker locker(&m_lock);
+    m_lines += lines;
+}
+
+void ProjectSearch::finish()
+{
+    QMutexLocker locker(&m_lock);
+    m_finished = true;
+}
+
+int ProjectSearch::available() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_lines.size() - m_taken;
+}
+
+bool ProjectSearch::isFinished() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_finished;
+}
+
+QStringList ProjectSearch::take(int count)
+{
+    QMutexLocker locker(&m_lock);
+    const int n = qMin(count, m_lines.size() - m_taken);
+    const QStringList lines = m_lines.mid(m_taken, n);
+    m_taken += n;
+    if (m_taken == m_lines.size()) {
+        // Nothing to keep: the taken lines are the caller's now.
+        m_lines.clear();
+        m_taken = 0;
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+
+QString searchResultLine(const QString& path, int line, const QString& lineText)
+{
+    return path + QLatin1Char('(') + QString::number(line) + QStringLiteral(") ") + lineText.simplified()
+           + QLatin1Char('\r');
+}
+
+QString readSearchText(const QString& path, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QObject::tr("open file(") + path + QObject::tr(") failed");
+    if (file.size() > kMaxSearchBytes)
+        return QObject::tr("the file(%1) is too large to be searched").arg(path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QObject::tr("open file(") + path + QObject::tr(") failed");
+    // A byte order mark of UTF-16 or UTF-32 names the set; otherwise text holds
+    // no zero bytes (a file that does is no text, whatever a decoder makes of
+    // it) and is UTF-8, or GB18030 as the editor falls back to.
+    QString decoded;
+    QTextCodec* marked = QTextCodec::codecForUtfText(bytes, nullptr);
+    const bool isText = marked ? decodeTextCleanly(marked, bytes, decoded)
+                               : !bytes.contains('\0')
+                                     && (decodeTextCleanly(QTextCodec::codecForName("UTF-8"), bytes, decoded)
+                                         || decodeTextCleanly(QTextCodec::codecForName("GB18030"), bytes, decoded));
+    if (!isText)
+        return QObject::tr("the file(%1) is not text of a known character set, it is not searched").arg(path);
+    decoded.remove(QLatin1Char('\r'));
+    decoded.replace(QChar(0x00A0), QLatin1Char(' '));
+    text = decoded;
+    return QString();
+}
+
+void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
+{
+    const ProjectSearchRequest& request = search->request();
+    const TextFinder finder(request.text, request.caseSensitive, request.wholeWord);
+    if (finder.isEmpty()) {
+        search->finish();
+        return;
+    }
+    InsideCheck inside(request.projectFolder);
+    // Files are read and searched several at a time; their lines are added
+    // in file order.  The search stops between two groups when cancelled.
+    const std::function<QStringList(const QString&)> searchFile = [&finder](const QString& path) {
+        QString text;
+        const QString error = readSearchText(path, text);
+        if (!error.isEmpty())
+            return QStringList(error + QLatin1Char('\r'));
+        const QVector<LineMatch> matches = findAllLines(text, finder);
+        QStringList lines;
+        lines.reserve(matches.size());
+        for (const LineMatch& match : matches)
+            lines.append(searchResultLine(path, match.line + 1, match.text));
+        return lines;
+    };
+    for (int from = 0; from < request.files.size() && !search->isCancelled(); from += kFilesAtOnce) {
+        QStringList group;
+        QStringList outside;
+        for (const QString& path : request.files.mid(from, kFilesAtOnce)) {
+            if (inside.isInside(path)) {
+                group.append(path);
+                outside.append(QString());
+            } else {
+                group.append(QString());
+                outside.append(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)
+                               + QLatin1Char('\r'));
+            }
+        }
+        const QList<QStringList> found = QtConcurrent::blockingMapped<QList<QStringList>>(
+            group, std::function<QStringList(const QString&)>([&searchFile](const QString& path) {
+                return path.isEmpty() ? QStringList() : searchFile(path);
+            }));
+        for (int i = 0; i < found.size(); ++i)
+            search->append(outside.at(i).isEmpty() ? found.at(i) : QStringList(outside.at(i)));
+    }
+    search->finish();
+}
+
+// ---------------------------------------------------------------------------
+
+ProjectSearchDelivery::ProjectSearchDelivery(QObject* parent) : QObject(parent)
+{
+    m_timer.setInterval(kPollMs);
+    connect(&m_timer, &QTimer::timeout, this, &ProjectSearchDelivery::deliver);
+}
+
+ProjectSearchDelivery::~ProjectSearchDelivery()
+{
+    cancel();
+}
+
+void ProjectSearchDelivery::start(ProjectSearchRequest request)
+{
+    cancel();
+    auto search = std::make_shared<ProjectSearch>(std::move(request));
+    m_search = search;
+    m_firstSent = false;
+    QtConcurrent::run([search]() { SearchAllFilee(search); });
+    m_timer.start();
+}
+
+void ProjectSearchDelivery::cancel()
+{
+    if (m_search) {
+        m_search->cancel();
+        m_search.reset();
+    }
+    m_timer.stop();
+}
+
+void ProjectSearchDelivery::deliver()
+{
+    const std::shared_ptr<ProjectSearch> search = m_search;
+    if (!search) {
+        m_timer.stop();
+        return;
+    }
+    // Whether it has ended first: then the count that follows is final.
+    const bool done = search->isFinished();
+    const int available = search->available();
+    if (!m_firstSent) {
+        if (available < kBatchLines && !done)
+            return;
+        m_firstSent = true;
+        emit batch(search->take(kBatchLines), true);
+        m_sinceBatch.start();  // the spacing counts from the batch shown
+    } else if (m_sinceBatch.elapsed() >= kBatchSpacingMs && (available >= kBatchLines || (done && available > 0))) {
+        emit batch(search->take(kBatchLines), false);
+        m_sinceBatch.start();
+    }
+    // A receiver may have started another search meanwhile.
+    if (m_search == search && done && search->available() == 0) {
+        m_search.reset();
+        m_timer.stop();
+        emit finished();
+    }
+}

@@ -1,0 +1,119 @@
+#include "online/webexchange.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QUuid>
+
+#include "online/bodyencoding.h"
+#include "online/exchangekey.h"
+#include "shell/seams.h"
+#include "shell/weblinks.h"
+
+namespace WebExchange {
+
+int transferTimeout()
+{
+    return Seams::interval(QStringLiteral("webExchangeTimeout"), 15000);
+}
+
+QByteArray installIdentifier()
+{
+    QSettings settings;
+    const QString key = QStringLiteral("WEB/InstallId");
+    QString id = settings.value(key).toString().trimmed();
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        settings.setValue(key, id);
+    }
+    return id.toUtf8();
+}
+
+QByteArray encodeBody(const std::string& message, const QByteArray& key)
+{
+    return QByteArray::fromStdString(Base64Encode(XXTeaEncrypt(key.toStdString(), message)));
+}
+
+QByteArray encodeBody(const std::string& message)
+{
+    return encodeBody(message, exchangeKey());
+}
+
+std::string decodeBody(const QByteArray& body, const QByteArray& key)
+{
+    return XXTeaDecrypt(key.toStdString(), Base64Decode(body.toStdString()));
+}
+
+std::string decodeBody(const QByteArray& body)
+{
+    return decodeBody(body, exchangeKey());
+}
+
+Transfer::Transfer(QObject* parent)
+    : QObject(parent)
+{
+    // Keeps the network layer from polling the interfaces in the background.
+    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
+    m_manager = new QNetworkAccessManager(this);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &Transfer::onFinished);
+}
+
+Transfer::~Transfer()
+{
+    // A request still out ends here without reporting to an owner that is
+    // being destroyed.
+    m_manager->disconnect(this);
+    delete m_reply.data();
+}
+
+void Transfer::post(const QString& path, const QByteArray& body)
+{
+    if (QNetworkReply* old = m_reply.data()) {
+        m_reply.clear();
+        old->abort();
+    }
+    m_buffer.clear();
+    m_overflow = false;
+    QNetworkRequest request(QUrl(WebLinks::serviceBaseUrl() + path));
+    // Base64 holds "+", which a form decoder on the server would turn into a
+    // blank; say plainly that the body is text.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+    request.setTransferTimeout(transferTimeout());
+    QNetworkReply* reply = m_manager->post(request, body);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &Transfer::onReadyRead);
+}
+
+void Transfer::onReadyRead()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply || m_overflow)
+        return;
+    if (m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes) {
+        m_overflow = true;
+        reply->abort();
+        return;
+    }
+    m_buffer += reply->readAll();
+}
+
+void Transfer::onFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;  // ended by a newer post
+    m_reply.clear();
+    if (!m_overflow && reply->error() == QNetworkReply::NoError) {
+        if (m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes)
+            m_overflow = true;
+        else
+            m_buffer += reply->readAll();
+    }
+    const bool received = !m_overflow && reply->error() == QNetworkReply::NoError;
+    const QByteArray body = m_buffer;
+    m_buffer.clear();
+    emit finished(received, body);
+}
+
+} // namespace WebExchange

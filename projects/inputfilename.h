@@ -1,0 +1,37 @@
+#pragma once
+// Asks for the name of a new script or layout file, or a file's new name.
+// The name is checked while it is typed; OK is enabled only for a valid one
+// and checks again against the names the caller refuses.
+
+#include <QDialog>
+#include <QStringList>
+
+class Ui_InputFileName;
+
+class InputFileName : public QDialog
+{
+    Q_OBJECT
+public:
+    // suffix: ".lua" or ".json" (empty: ".lua"); name: proposed name (empty:
+    // "main", or "ui" for ".json"); refusedNames: names (without suffix)
+    // already taken; rename: the name is a file's new name, the suffix stays.
+    InputFileName(const QString& suffix, const QString& name, const QStringList& refusedNames, QWidget* parent,
+                  bool rename);
+    ~InputFileName() override;
+
+    // The accepted name with its suffix.
+    QString getFileName() const { return m_name; }
+    // Why text is refused; empty when it is valid.
+    QString isRight(const QString& text) const;
+
+private slots:
+    void saveName();
+    void fileNameChanged(const QString& text);
+
+private:
+    Ui_InputFileName* ui;
+    QString m_suffix;
+    QString m_name;
+    QString m_oldName;
+    QStringList m_refusedNames;
+};

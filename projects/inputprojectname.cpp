@@ -1,0 +1,147 @@
+#include "projects/inputprojectname.h"
+
+#include <QDir>
+#include <QListWidgetItem>
+
+#include "projects/namerules.h"
+#include "projects/ziptools.h"
+#include "shell/mymessagebox.h"
+#include "shell/stylefunctions.h"
+#include "ui_inputprojectname.h"
+
+namespace {
+const char kLibraryArchive[] = ":/script/lua.zip";
+// How much lower the dialog is without its library list.
+const int kListHeight = 280;
+
+NameRuleTexts projectTexts(bool folderMode)
+{
+    return {
+        QT_TRANSLATE_NOOP("QObject", "the name cannot start with digit"),
+        QT_TRANSLATE_NOOP("QObject", "the name cannot contain illegal character"),
+        QT_TRANSLATE_NOOP("QObject", "Renaming is case-insensitive"),
+        folderMode ? QT_TRANSLATE_NOOP("QObject", "the the same folder name")
+                   : QT_TRANSLATE_NOOP("QObject", "the the same project name"),
+        QT_TRANSLATE_NOOP("QObject", "the size of the name beyond the max length"),
+        QT_TRANSLATE_NOOP("QObject", "the name cannot be null"),
+    };
+}
+} // namespace
+
+InputProjectName::InputProjectName(const QString& name, const QStringList& refusedNames, bool folderMode,
+                                   QWidget* parent, const QString& label, QString librariesFolder, bool rename)
+    : QDialog(parent)
+    , ui(new Ui_InputProjectName)
+    , m_refusedNames(refusedNames)
+    , m_librariesFolder(librariesFolder)
+    , m_folderMode(folderMode)
+    , m_preChecked({QStringLiteral("ruvo")})
+{
+    ui->setupUi(this);
+    setWindowTitle(folderMode ? QObject::tr("new folder name") : QObject::tr("new project name"));
+    ui->_line_project_name->setText(name.isEmpty() ? QObject::tr("new project") : name);
+    ui->_line_project_name->selectAll();
+    ui->_label_tip->setText(QString());
+    ui->_label_tip->setStyleSheet(QStringLiteral("color:red"));
+    if (!label.isEmpty())
+        ui->label_title->setText(label);
+    ui->label_title->setStyleSheet(QStringLiteral("color:#a1a2a3"));
+    ui->_line_project_name->setStyleSheet(
+        QStringLiteral("border-image:url(:/images/images/search_back.png);color:black;"));
+    setButtonStyle(ui->_button_ok, QStringLiteral("_button_ok"));
+    setButtonStyle(ui->_button_cancel, QStringLiteral("_button_cancel"));
+    connect(ui->_button_ok, &QPushButton::clicked, this, &InputProjectName::saveName);
+    connect(ui->_line_project_name, &QLineEdit::textChanged, this, &InputProjectName::projectNameChanged);
+    connect(ui->_button_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    QStringList official =
+        tavrin::JlCompress::entryList(QString::fromLatin1(kLibraryArchive), QString(), false, true);
+    std::sort(official.begin(), official.end(),
+              [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    for (const QString& lib : official) {
+        auto* item = new QListWidgetItem(lib, ui->libsList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_preChecked.contains(lib) ? Qt::Checked : Qt::Unchecked);
+        m_officialLibs.append(lib);
+    }
+
+    if (m_librariesFolder.isEmpty()) {
+        ui->libsList->setMaximumSize(0, 0);
+        ui->label_libs->setMaximumSize(0, 0);
+        ui->libsList->hide();
+        ui->label_libs->hide();
+        const int height = qMax(this->height() - kListHeight, minimumSizeHint().height());
+        resize(width(), height);
+    } else {
+        const QStringList folders = QDir(m_librariesFolder)
+                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QString& folder : folders) {
+            auto* item = new QListWidgetItem(folder, ui->libsList);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    if (rename)
+        m_oldName = name;
+}
+
+InputProjectName::~InputProjectName()
+{
+    delete ui;
+}
+
+QString InputProjectName::isRight(const QString& text) const
+{
+    return checkName(text, m_oldName, m_refusedNames, projectTexts(m_folderMode));
+}
+
+void InputProjectName::projectNameChanged(const QString& text)
+{
+    const QString reason = isRight(text);
+    ui->_label_tip->setText(reason);
+    ui->_button_ok->setEnabled(reason.isEmpty());
+}
+
+void InputProjectName::saveName()
+{
+    const QString text = ui->_line_project_name->text();
+    if (!m_oldName.isEmpty() && text != m_oldName && text.compare(m_oldName, Qt::CaseInsensitive) == 0) {
+        MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("Renaming is case-insensitive"),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (holdsName(m_refusedNames, text)) {
+        MyMessageBox::information(this, QObject::tr("tip"),
+                                  m_folderMode ? QObject::tr("has same folder name") : QObject::tr("has same project name"),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    m_name = text;
+    accept();
+}
+
+QStringList InputProjectName::getSleOfficialLibs() const
+{
+    QStringList chosen;
+    if (m_officialLibs.isEmpty())
+        return chosen;
+    for (int row = 0; row < ui->libsList->count(); ++row) {
+        const QListWidgetItem* item = ui->libsList->item(row);
+        if (item->checkState() == Qt::Checked && m_officialLibs.contains(item->text()))
+            chosen.append(item->text());
+    }
+    return chosen;
+}
+
+QStringList InputProjectName::getSleLibs() const
+{
+    QStringList chosen;
+    if (m_librariesFolder.isEmpty())
+        return chosen;
+    for (int row = 0; row < ui->libsList->count(); ++row) {
+        const QListWidgetItem* item = ui->libsList->item(row);
+        if (item->checkState() == Qt::Checked && !m_officialLibs.contains(item->text()))
+            chosen.append(m_librariesFolder + QLatin1Char('/') + item->text());
+    }
+    return chosen;
+}

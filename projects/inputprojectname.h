@@ -1,0 +1,41 @@
+#pragma once
+// Asks for the name of a new project or folder, or its new name; for a new
+// project it also offers the official libraries of the program and the
+// user's own libraries to copy into the project.
+
+#include <QDialog>
+#include <QStringList>
+
+class Ui_InputProjectName;
+
+class InputProjectName : public QDialog
+{
+    Q_OBJECT
+public:
+    // librariesFolder: the user's libraries (empty: no library list); label:
+    // replaces the "input project name:" text when not empty.
+    InputProjectName(const QString& name, const QStringList& refusedNames, bool folderMode, QWidget* parent,
+                     const QString& label, QString librariesFolder, bool rename);
+    ~InputProjectName() override;
+
+    QString getProjectName() const { return m_name; }
+    // The checked official libraries, in list order.
+    QStringList getSleOfficialLibs() const;
+    // The checked user libraries as paths in the libraries folder.
+    QStringList getSleLibs() const;
+    QString isRight(const QString& text) const;
+
+private slots:
+    void saveName();
+    void projectNameChanged(const QString& text);
+
+private:
+    Ui_InputProjectName* ui;
+    QStringList m_refusedNames;
+    QString m_name;
+    QString m_oldName;
+    QString m_librariesFolder;
+    bool m_folderMode;
+    QStringList m_officialLibs;
+    QStringList m_preChecked;
+};

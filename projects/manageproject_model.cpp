@@ -1,0 +1,338 @@
+// The project list and project tree items of a project, and the operations
+// that keep its folder trees, its project file, the disk and the items in
+// step when files and folders are added, removed or given new names.
+#include "projects/manageproject.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTextCodec>
+#include <QtDebug>
+
+#include "editor/textfile.h"
+#include "projects/dirfunctions.h"
+#include "projects/projecttree.h"
+
+namespace {
+
+using namespace ProjectTree;
+
+// The look every item of both models shares.
+void applyItemLook(QStandardItem* item)
+{
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    QFont font = item->font();
+    font.setPointSizeF(11.0);
+    item->setFont(font);
+    item->setSizeHint(QSize(205, 28));
+}
+
+QString groupFolder(const QString& projectPath, const QString& group)
+{
+    return QStringLiteral("%1/%2/%3").arg(projectPath, ManageProject::sQmrDir, group);
+}
+
+} // namespace
+
+QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
+{
+    if (projectFile.isEmpty())
+        return nullptr;
+    const QFileInfo info(projectFile);
+    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_icon.png")),
+                                   info.completeBaseName());
+    const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(info.absolutePath(), sQmrDir);
+    item->setData(manifest, PathRole);
+    item->setData(int(ProjectItem), KindRole);
+    item->setData(projectFile, OwnerRole);
+    item->setToolTip(manifest);
+    applyItemLook(item);
+    return item;
+}
+
+QStandardItem* ManageProject::createDirItem(const DirUnit& node, int type, const QString& text)
+{
+    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_dir_item.png")), text);
+    item->setData(node.path, PathRole);
+    item->setData(int(FolderItem), KindRole);
+    item->setData(type, OwnerRole);
+    applyItemLook(item);
+    for (const DirUnit& child : node.children)
+        item->appendRow(createDirItem(child, type, QDir(child.path).dirName()));
+    for (const QString& file : node.files)
+        item->appendRow(createFileItem(file));
+    return item;
+}
+
+QStandardItem* ManageProject::createFileItem(const QString& path)
+{
+    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_item_icon.png")),
+                                   QFileInfo(path).fileName());
+    item->setData(path, PathRole);
+    item->setData(int(FileItem), KindRole);
+    item->setData(projectPath, OwnerRole);
+    item->setToolTip(path);
+    applyItemLook(item);
+    if (!QFileInfo::exists(path)) {
+        QPixmap missing(50, 50);
+        missing.fill(Qt::red);
+        item->setIcon(QIcon(missing));
+    }
+    return item;
+}
+
+void ManageProject::updateProjectItem(QStandardItem*& item)
+{
+    item = createProjectItem(projectFileName);
+    if (!item)
+        return;
+    item->appendRow(createDirItem(srcDir, SrcType, QObject::tr("source files")));
+    item->appendRow(createDirItem(uiDir, UiType, QObject::tr("ui files")));
+    item->appendRow(createDirItem(resDir, ResType, QObject::tr("res files")));
+    item->appendRow(createDirItem(libDir, LibType, QObject::tr("lib files")));
+}
+
+void ManageProject::rescanTrees()
+{
+    srcDir.clear();
+    uiDir.clear();
+    resDir.clear();
+    libDir.clear();
+    srcDir = searchDir(groupFolder(projectPath, sSrcDir), true);
+    uiDir = searchDir(groupFolder(projectPath, sUiDir), true);
+    resDir = searchDir(groupFolder(projectPath, sResDir), true);
+    libDir = searchDir(groupFolder(projectPath, sLibDir), false);
+}
+
+QStandardItem* ManageProject::openMyProjectModel(QStandardItemModel*& tree)
+{
+    if (!tree)
+        return nullptr;
+    QDir().mkpath(groupFolder(projectPath, sLibDir));
+    rescanTrees();
+    tree->clear();
+    QStandardItem* item = nullptr;
+    updateProjectItem(item);
+    if (item)
+        tree->appendRow(item);
+    return item;
+}
+
+QStandardItem* ManageProject::openMyProjectListModel(QStandardItemModel*& list)
+{
+    if (!list)
+        return nullptr;
+    QStandardItem* item = createProjectItem(projectFileName);
+    if (item)
+        list->appendRow(item);
+    return item;
+}
+
+void ManageProject::refreshProject(QStandardItemModel*& tree)
+{
+    rescanTrees();
+    if (tree) {
+        tree->clear();
+        QStandardItem* item = nullptr;
+        updateProjectItem(item);
+        if (item)
+            tree->appendRow(item);
+    }
+    saveMyProject(projectFileName);
+}
+
+QString ManageProject::groupPath(int type) const
+{
+    switch (type) {
+    case SrcType:
+        return groupFolder(projectPath, sSrcDir);
+    case UiType:
+        return groupFolder(projectPath, sUiDir);
+    case ResType:
+        return groupFolder(projectPath, sResDir);
+    case LibType:
+        return groupFolder(projectPath, sLibDir);
+    default:
+        return QString();
+    }
+}
+
+DirUnit* ManageProject::groupTree(int type)
+{
+    switch (type) {
+    case SrcType:
+        return &srcDir;
+    case UiType:
+        return &uiDir;
+    case ResType:
+        return &resDir;
+    case LibType:
+        return &libDir;
+    default:
+        return nullptr;
+    }
+}
+
+QString ManageProject::addGroupFile(DirUnit& tree, int type, const QString& path, QStandardItem* folderItem,
+                                    QStandardItem*& newItem, bool alreadyOnDisk)
+{
+    if (!alreadyOnDisk) {
+        if (tree.getFiles().contains(path))
+            return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
+        if (type == UiType) {
+            QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+            QString text;
+            readFile(QStringLiteral(":/layout.json"), text, utf8);
+            if (!text.isEmpty()) {
+                text.replace(QStringLiteral("%s"), QFileInfo(projectFileName).completeBaseName());
+                writeFile(path, text, utf8);
+            }
+        } else if (!QFileInfo::exists(path)) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+                file.close();
+        }
+    }
+    tree.push_back(path);
+    saveProjectFiles();
+    if (folderItem) {
+        newItem = createFileItem(path);
+        folderItem->appendRow(newItem);
+    }
+    return QString();
+}
+
+QString ManageProject::addSourceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
+                                      bool alreadyOnDisk)
+{
+    return addGroupFile(srcDir, SrcType, path, folderItem, newItem, alreadyOnDisk);
+}
+
+QString ManageProject::addResouceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
+                                       bool alreadyOnDisk)
+{
+    return addGroupFile(resDir, ResType, path, folderItem, newItem, alreadyOnDisk);
+}
+
+QString ManageProject::addLibFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
+                                   bool alreadyOnDisk)
+{
+    return addGroupFile(libDir, LibType, path, folderItem, newItem, alreadyOnDisk);
+}
+
+QString ManageProject::addUiFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
+                                  bool alreadyOnDisk)
+{
+    return addGroupFile(uiDir, UiType, path, folderItem, newItem, alreadyOnDisk);
+}
+
+void ManageProject::removeFileModel(const QString& path, QStandardItem* folderItem)
+{
+    if (!folderItem)
+        return;
+    for (int row = 0; row < folderItem->rowCount(); ++row) {
+        const QStandardItem* child = folderItem->child(row);
+        if (child && child->data(PathRole).toString().compare(path, Qt::CaseInsensitive) == 0) {
+            folderItem->removeRow(row);
+            return;
+        }
+    }
+}
+
+QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStandardItem* folderItem)
+{
+    int type = folderItem ? folderItem->data(OwnerRole).toInt() : 0;
+    if (type != SrcType && type != UiType && type != LibType)
+        type = ResType;
+    DirUnit* tree = groupTree(type);
+    const QFileInfo info(path);
+    const bool isFile = info.isFile() || (info.isSymLink() && !info.isDir());
+    bool ok = false;
+    // Only what lies below the group folder goes; the group folder itself,
+    // or a path outside it, is refused.
+    if (isPathInside(path, groupPath(type))) {
+        ok = tree->removeOne(path, isFile, deleteOnDisk);
+        // A folder made after the last scan is not in the tree yet: it still
+        // goes from the disk when asked.
+        if (!ok && !isFile && deleteOnDisk && info.isDir())
+            ok = DeleteToRecycle(path);
+    }
+    QString error;
+    if (!ok) {
+        error = QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") + path + QStringLiteral("] failed")
+                                                  : QObject::tr("delete dir[") + path + QStringLiteral("] failed");
+    }
+    removeFileModel(path, folderItem);
+    saveProjectFiles();
+    return error;
+}
+
+bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile)
+{
+    DirUnit* tree = groupTree(type);
+    bool ok = false;
+    // Inside its own group only: the group folder itself keeps its name.
+    const QString group = groupPath(type);
+    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)) {
+        ok = isFile ? QFile::rename(oldPath, newPath) : QDir().rename(oldPath, newPath);
+        if (ok)
+            tree->movePaths(oldPath, newPath);
+    }
+    saveProjectFiles();
+    return ok;
+}
+
+bool ManageProject::setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree)
+{
+    const QString oldFile = projectFileName;
+    const QFileInfo oldInfo(oldFile);
+    const QString baseName = oldInfo.completeBaseName();
+    const QString suffix = oldInfo.suffix();
+    QDir work(QFileInfo(projectPath).absolutePath());
+    if (newName.isEmpty() || work.exists(newName) || !work.rename(baseName, newName)) {
+        qCritical().noquote() << QObject::tr("the project rename failed");
+        return false;
+    }
+    const QString newFolder = work.absoluteFilePath(newName);
+    QDir folder(newFolder);
+    const QString newFileName = newName + QStringLiteral(".%1").arg(suffix);
+    if (!folder.rename(oldInfo.fileName(), newFileName)) {
+        qCritical().noquote() << QObject::tr("the project config rename failed");
+        // The project stays whole under its old name.
+        work.rename(newName, baseName);
+        return false;
+    }
+    const QString newFile = QStringLiteral("%1/%2.%3").arg(folder.absolutePath(), newName, suffix);
+    if (list) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            QStandardItem* item = list->item(row, 0);
+            if (item && item->data(OwnerRole).toString().compare(oldFile, Qt::CaseInsensitive) == 0) {
+                item->setText(newName);
+                item->setData(newFile, OwnerRole);
+                const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(folder.absolutePath(), sQmrDir);
+                item->setData(manifest, PathRole);
+                item->setToolTip(manifest);
+            }
+        }
+    }
+    projectFileName = newFile;
+    projectPath = QFileInfo(newFile).absolutePath();
+    refreshProject(tree);
+    return true;
+}
+
+std::shared_ptr<ManageProject> ManageProject::snapshot() const
+{
+    auto copy = std::make_shared<ManageProject>();
+    copy->srcDir = srcDir;
+    copy->resDir = resDir;
+    copy->uiDir = uiDir;
+    copy->libDir = libDir;
+    copy->projectFileName = projectFileName;
+    copy->projectPath = projectPath;
+    copy->manifestDefaults = manifestDefaults;
+    return copy;
+}

@@ -1,0 +1,164 @@
+#include "projects/restorerecord.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include "projects/dirfunctions.h"
+
+namespace {
+
+const QStringList kGroups = {QStringLiteral("src"), QStringLiteral("ui"), QStringLiteral("res"), QStringLiteral("lib")};
+
+bool lowerLess(const QString& a, const QString& b)
+{
+    return a.toLower() < b.toLower();
+}
+
+void scanInto(const QString& root, const QString& folder, QList<RestoreRecord>& records)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            scanInto(root, entry.absoluteFilePath(), records);
+            continue;
+        }
+        if (entry.size() == 0)
+            continue;
+        // <project>/qmr/<group>/<path below the group folder>
+        const QStringList parts = QDir(root).relativeFilePath(entry.absoluteFilePath()).split(QLatin1Char('/'));
+        if (parts.size() < 4 || parts.at(1) != QLatin1String("qmr") || !kGroups.contains(parts.at(2)))
+            continue;
+        RestoreRecord record(QLocale::system().toString(entry.lastModified(), QLocale::ShortFormat), parts.at(0),
+                             parts.mid(3).join(QLatin1Char('/')), false);
+        record.group = parts.at(2);
+        records.append(record);
+    }
+}
+
+// A relative "/" path without empty, "." or ".." parts.
+bool isPlainRelative(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')))
+        return false;
+    for (const QString& part : path.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RestoreRecord::RestoreRecord()
+    : isChecked(false)
+{
+}
+
+RestoreRecord::RestoreRecord(const QString& backupTime, const QString& projectName, const QString& filePath,
+                             bool isChecked)
+    : backupTime(backupTime)
+    , projectName(projectName)
+    , filePath(filePath)
+    , isChecked(isChecked)
+{
+}
+
+QString RestoreRecord::groupFolder() const
+{
+    if (!group.isEmpty())
+        return group;
+    return filePath.endsWith(QLatin1String(".json")) ? QStringLiteral("ui") : QStringLiteral("src");
+}
+
+QString RestoreRecord::backupFile(const QString& backupPath) const
+{
+    return backupPath + QLatin1Char('/') + projectName + QStringLiteral("/qmr/") + groupFolder() + QLatin1Char('/')
+           + filePath;
+}
+
+QString RestoreRecord::workFile(const QString& workPath) const
+{
+    return workPath + QLatin1Char('/') + projectName + QStringLiteral("/qmr/") + groupFolder() + QLatin1Char('/')
+           + filePath;
+}
+
+void registerRestoreRecord()
+{
+    qRegisterMetaType<RestoreRecord>("RestoreRecord");
+    qRegisterMetaType<QList<RestoreRecord>>("QList<RestoreRecord>");
+}
+
+bool SortByTimeAscendingOrder(const RestoreRecord& a, const RestoreRecord& b)
+{
+    return lowerLess(a.backupTime, b.backupTime);
+}
+
+bool SortByTimeDescendingOrder(const RestoreRecord& a, const RestoreRecord& b)
+{
+    return lowerLess(b.backupTime, a.backupTime);
+}
+
+bool SortByProjectNameAscendingOrder(const RestoreRecord& a, const RestoreRecord& b)
+{
+    return lowerLess(a.projectName, b.projectName);
+}
+
+bool SortByProjectNameDescendingOrder(const RestoreRecord& a, const RestoreRecord& b)
+{
+    return lowerLess(b.projectName, a.projectName);
+}
+
+bool SortByFilePathAscendingOrder(const RestoreRecord& a, const RestoreRecord& b)
+{
+    return lowerLess(a.filePath, b.filePath);
+}
+
+bool SortByFilePathDescendingOrder(const RestoreRecord& a, const RestoreRecord& b)
+{
+    return lowerLess(b.filePath, a.filePath);
+}
+
+void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records)
+{
+    if (QFileInfo(backupFolder).isDir())
+        scanInto(QFileInfo(backupFolder).absoluteFilePath(), backupFolder, records);
+}
+
+QString restoreBackupCopy(const QString& workPath, const QString& backupPath, const RestoreRecord& record)
+{
+    const QString source = record.backupFile(backupPath);
+    const QString target = record.workFile(workPath);
+    // Names from the backup folder must not lead anywhere else.
+    if (!isPlainRelative(record.projectName) || record.projectName.contains(QLatin1Char('/'))
+        || !kGroups.contains(record.groupFolder()) || !isPlainRelative(record.filePath)
+        || !isPathInside(source, backupPath) || !isPathInside(target, workPath))
+        return QObject::tr("the backup (%1) does not belong to the work folder").arg(source);
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QObject::tr("open file(") + source + QObject::tr(") failed");
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        return QObject::tr("save file(") + target + QObject::tr(") failed");
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return QObject::tr("save file(") + target + QObject::tr(") failed");
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 read = in.read(buffer, sizeof buffer);
+        if (read < 0 || (read > 0 && out.write(buffer, read) != read)) {
+            out.cancelWriting();
+            return QObject::tr("save file(") + target + QObject::tr(") failed");
+        }
+        if (read == 0)
+            break;
+    }
+    if (!out.commit())
+        return QObject::tr("save file(") + target + QObject::tr(") failed");
+    return QString();
+}

@@ -1,0 +1,85 @@
+#include "projects/restoreselectdialog.h"
+
+#include <QCloseEvent>
+
+#include "projects/restoretableview.h"
+#include "ui_restoreselectdialog.h"
+
+namespace {
+const char kDialogStyle[] =
+    "QTableView{background:#353a40;margin-left:10;padding-bottom:5;border:none;}"
+    "QTableView::item{background:#3d414a;border:none;padding:0px;margin-top:10px;}"
+    "QTableView::item:selected{background:#3d414a;}"
+    "QHeaderView::section{background:#3d414a;margin-top:3px;padding-top:5px;padding-bottom:5px;"
+    "font-size:16px;border:none;}"
+    "QScrollBar:vertical{width:12px;background:#30333a;}"
+    "QScrollBar::handle:vertical{background:rgb(77,77,77);border-radius:4px;}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"
+    "QPushButton#btn_cannel{color:rgb(190,190,190);font-size:16px;font-family:\"微软雅黑\";text-align:center;"
+    "border-image:url(:/images/images/restore_cancel.png);}"
+    "QPushButton#btn_cannel:hover{border-image:url(:/images/images/restore_cancel_hover.png);}"
+    "QPushButton#btn_cannel:pressed{border-image:url(:/images/images/restore_cancel_pressed.png);}"
+    "QPushButton#btn_ok{color:white;font-size:16px;font-family:\"微软雅黑\";text-align:center;"
+    "border-image:url(:/images/images/restore_ok.png);}"
+    "QPushButton#btn_ok:hover{border-image:url(:/images/images/restore_ok_hover.png);}"
+    "QPushButton#btn_ok:pressed{border-image:url(:/images/images/restore_ok_pressed.png);}"
+    "QPushButton#pushButton_close{border-image:url(:/images/images/restore_close.png);}"
+    "QPushButton#pushButton_close:hover{border-image:url(:/images/images/restore_close_hover.png);}"
+    "QPushButton#pushButton_close:pressed{border-image:url(:/images/images/restore_close_pressed.png);}"
+    "QLabel#label_tip{color:rgb(255,0,0);font-size:14px;font-family:\"微软雅黑\";padding-left:10px;}";
+} // namespace
+
+RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, QList<RestoreRecord>& records,
+                                         QWidget* parent)
+    : BaseDialog(parent)
+    , ui(new Ui_RestoreSelectDialog)
+    , backupPath(backupPath)
+    , workPath(workPath)
+{
+    ui->setupUi(this);
+    setStyleSheet(QString::fromUtf8(kDialogStyle));
+    tableView = new RestoreTableView(ui->widget_tableView);
+    tableView->setGeometry(0, 0, ui->widget_tableView->width(), ui->widget_tableView->height());
+    tableView->SetPlayerModel(records);
+    connect(ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->checkBox, &QCheckBox::clicked, this, &RestoreSelectDialog::selectAll);
+    connect(ui->btn_cannel, &QPushButton::clicked, this, &RestoreSelectDialog::OnCannel);
+    connect(ui->btn_ok, &QPushButton::clicked, this, &RestoreSelectDialog::OnOk);
+}
+
+RestoreSelectDialog::~RestoreSelectDialog()
+{
+    delete ui;
+}
+
+void RestoreSelectDialog::OnOk()
+{
+    m_failed.clear();
+    m_failureTexts.clear();
+    const QList<RestoreRecord> ticked = tableView->GetSelectedRecords();
+    for (const RestoreRecord& record : ticked) {
+        const QString error = restoreBackupCopy(workPath, backupPath, record);
+        if (!error.isEmpty()) {
+            m_failed.append(record);
+            m_failureTexts.append(error);
+        }
+    }
+    accept();
+}
+
+void RestoreSelectDialog::OnCannel()
+{
+    reject();
+}
+
+void RestoreSelectDialog::selectAll(bool ticked)
+{
+    tableView->selectAll(ticked);
+}
+
+void RestoreSelectDialog::closeEvent(QCloseEvent* event)
+{
+    // Closing is neither ok nor cancel: the dialog only hides, and exec()
+    // ends with the rejected result.
+    Q_UNUSED(event);
+}

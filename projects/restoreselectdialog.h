@@ -1,0 +1,44 @@
+#pragma once
+// Lists the backups left by an abnormal end and puts the ticked ones back
+// over the work folder's files.  Copies that cannot be put back are kept in
+// the backup folder; the caller asks which (failedRecords) and says so.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "projects/restorerecord.h"
+#include "shell/basedialog.h"
+
+class QCloseEvent;
+class RestoreTableView;
+class Ui_RestoreSelectDialog;
+
+class RestoreSelectDialog : public BaseDialog
+{
+    Q_OBJECT
+public:
+    RestoreSelectDialog(QString workPath, QString backupPath, QList<RestoreRecord>& records, QWidget* parent);
+    ~RestoreSelectDialog() override;
+
+    RestoreTableView* view() const { return tableView; }
+    // The ticked records whose copy could not be put back, with the reasons.
+    QList<RestoreRecord> failedRecords() const { return m_failed; }
+    QStringList failureTexts() const { return m_failureTexts; }
+
+public slots:
+    void OnOk();
+    void OnCannel();
+    void selectAll(bool ticked);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Ui_RestoreSelectDialog* ui;
+    RestoreTableView* tableView;
+    QString backupPath;
+    QString workPath;
+    QList<RestoreRecord> m_failed;
+    QStringList m_failureTexts;
+};

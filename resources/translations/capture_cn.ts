@@ -1,0 +1,272 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>FindMultiColorResultDlg</name>
+    <message>
+        <source>FindMultiColorResultDlg</source>
+        <translation>查找结果</translation>
+    </message>
+</context>
+<context>
+    <name>MyCatchScreen</name>
+    <message>
+        <source>MyCatchScreen</source>
+        <translation>取色器</translation>
+    </message>
+    <message>
+        <source>magnify</source>
+        <translation>放大镜</translation>
+    </message>
+    <message>
+        <source>thresholding</source>
+        <translation>二值化</translation>
+    </message>
+    <message>
+        <source>show grid</source>
+        <translation>显示网格</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>save as tif</source>
+        <translation>保存为tif</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>coordinate:</source>
+        <translation>坐标：</translation>
+    </message>
+    <message>
+        <source>R:</source>
+        <translation>R:</translation>
+    </message>
+    <message>
+        <source>G:</source>
+        <translation>G:</translation>
+    </message>
+    <message>
+        <source>B:</source>
+        <translation>B:</translation>
+    </message>
+    <message>
+        <source>Select Area</source>
+        <translation>选择区域</translation>
+    </message>
+    <message>
+        <source>width:</source>
+        <translation>宽：</translation>
+    </message>
+    <message>
+        <source>height:</source>
+        <translation>高：</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>相似度</translation>
+    </message>
+    <message>
+        <source>direction:</source>
+        <translation>方向：</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>generate code</source>
+        <translation>生成代码</translation>
+    </message>
+    <message>
+        <source>test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Sort Num</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>coordinate color</source>
+        <translation>坐标颜色</translation>
+    </message>
+    <message>
+        <source>colour cast</source>
+        <translation>偏色</translation>
+    </message>
+    <message>
+        <source>Shift+L</source>
+        <translation>Shift+L</translation>
+    </message>
+    <message>
+        <source>
+Shift+L</source>
+        <translation>
+Shift+L</translation>
+    </message>
+    <message>
+        <source>Shift+R</source>
+        <translation>Shift+R</translation>
+    </message>
+    <message>
+        <source>
+Shift+R</source>
+        <translation>
+Shift+R</translation>
+    </message>
+    <message>
+        <source>top to bottom</source>
+        <translation>从上到下</translation>
+    </message>
+    <message>
+        <source>bottom to top</source>
+        <translation>从下到上</translation>
+    </message>
+    <message>
+        <source>left to right</source>
+        <translation>从左到右</translation>
+    </message>
+    <message>
+        <source>right to left</source>
+        <translation>从右到左</translation>
+    </message>
+    <message>
+        <source>Horizontal is preferred</source>
+        <translation>水平优先</translation>
+    </message>
+    <message>
+        <source>vertical is preferred</source>
+        <translation>垂直优先</translation>
+    </message>
+    <message>
+        <source>please open a picture first</source>
+        <translation>请先打开一张图片</translation>
+    </message>
+    <message>
+        <source>please select the color first</source>
+        <translation>请先选择颜色</translation>
+    </message>
+    <message>
+        <source>generate code failed! </source>
+        <translation>生成代码失败！</translation>
+    </message>
+    <message>
+        <source>The command format is wrong,please check</source>
+        <translation>命令格式错误，请检查</translation>
+    </message>
+</context>
+<context>
+    <name>MyWaitState</name>
+    <message>
+        <source>MyWaitState</source>
+        <translation>请稍候</translation>
+    </message>
+</context>
+<context>
+    <name>PictureEdit</name>
+    <message>
+        <source>PictureEdit</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>scale</source>
+        <translation>取色器</translation>
+    </message>
+    <message>
+        <source>catch</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>load</source>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>rotate left</source>
+        <translation>向左旋转</translation>
+    </message>
+    <message>
+        <source>rotate right</source>
+        <translation>向右旋转</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>1:1</source>
+        <translation>1:1</translation>
+    </message>
+    <message>
+        <source>direction</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>home down</source>
+        <translation>Home键在下</translation>
+    </message>
+    <message>
+        <source>home right</source>
+        <translation>Home键在右</translation>
+    </message>
+    <message>
+        <source>home left</source>
+        <translation>Home键在左</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>close current picture</source>
+        <translation>关闭当前图片</translation>
+    </message>
+    <message>
+        <source>close other picture</source>
+        <translation>关闭其他图片</translation>
+    </message>
+    <message>
+        <source>close all picture</source>
+        <translation>关闭所有图片</translation>
+    </message>
+    <message>
+        <source>open local directry</source>
+        <translation>打开所在目录</translation>
+    </message>
+    <message>
+        <source>please connect device first</source>
+        <translation>请先连接设备</translation>
+    </message>
+    <message>
+        <source>catch screen failed</source>
+        <translation>截图失败</translation>
+    </message>
+    <message>
+        <source>open file failed!</source>
+        <translation>打开文件失败！</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,41 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>search...</source>
+        <translation>搜索...</translation>
+    </message>
+    <message>
+        <source>lexer:</source>
+        <translation>原型:</translation>
+    </message>
+    <message>
+        <source>example:</source>
+        <translation>示例:</translation>
+    </message>
+    <message>
+        <source>the document is read-only while debugging, nothing is inserted</source>
+        <translation>调试时文档为只读, 未插入任何内容</translation>
+    </message>
+</context>
+<context>
+    <name>Instruction</name>
+    <message>
+        <source>Form</source>
+        <translation>说明</translation>
+    </message>
+    <message>
+        <source>copy the code</source>
+        <translation>复制代码</translation>
+    </message>
+</context>
+<context>
+    <name>MyCommand</name>
+    <message>
+        <source>MyCommand</source>
+        <translation>命令面板</translation>
+    </message>
+</context>
+</TS>

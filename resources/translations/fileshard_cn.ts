@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the file(%1) is too large to be opened as text</source>
+        <translation>文件(%1)太大，无法作为文本打开</translation>
+    </message>
+    <message>
+        <source>the text of file(%1) cannot be read as %2</source>
+        <translation>文件(%1)的内容无法按 %2 编码读取</translation>
+    </message>
+    <message>
+        <source>the text code of file(%1) cannot be determined, the file is not converted</source>
+        <translation>无法确定文件(%1)的编码，文件未转换</translation>
+    </message>
+    <message>
+        <source>the link (%1) leads out of the project folder, it is not followed</source>
+        <translation>链接(%1)指向项目文件夹之外，不会跟随</translation>
+    </message>
+    <message>
+        <source>the archive entry (%1) would be written through the link %2</source>
+        <translation>压缩包条目(%1)会经由链接 %2 写入，已拒绝</translation>
+    </message>
+    <message>
+        <source>the entry script (%1) does not exist</source>
+        <translation>入口脚本(%1)不存在</translation>
+    </message>
+    <message>
+        <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
+        <translation>文件(%1)含有零字节，编辑器无法完整显示，文件未打开</translation>
+    </message>
+</context>
+</TS>

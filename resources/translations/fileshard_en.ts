@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the file(%1) is too large to be opened as text</source>
+        <translation>the file(%1) is too large to be opened as text</translation>
+    </message>
+    <message>
+        <source>the text of file(%1) cannot be read as %2</source>
+        <translation>the text of file(%1) cannot be read as %2</translation>
+    </message>
+    <message>
+        <source>the text code of file(%1) cannot be determined, the file is not converted</source>
+        <translation>the text code of file(%1) cannot be determined, the file is not converted</translation>
+    </message>
+    <message>
+        <source>the link (%1) leads out of the project folder, it is not followed</source>
+        <translation>the link (%1) leads out of the project folder, it is not followed</translation>
+    </message>
+    <message>
+        <source>the archive entry (%1) would be written through the link %2</source>
+        <translation>the archive entry (%1) would be written through the link %2</translation>
+    </message>
+    <message>
+        <source>the entry script (%1) does not exist</source>
+        <translation>the entry script (%1) does not exist</translation>
+    </message>
+    <message>
+        <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
+        <translation>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,220 @@
+// The main window's debugger slots: starting and ending a debug session,
+// the debug tool bar's commands, breakpoint changes from the documents,
+// the stop line and the variables of a frame.
+//
+// The GUI thread never waits for the debugger worker: a session ends by
+// telling the worker (its next poll returns) and asking its thread to quit;
+// the worker's thread closes the Lua state when it finishes.
+
+#include "shell/mymainwindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "commands/mycommand.h"
+#include "device/debugscriptaction.h"
+#include "device/tvaluecomponent.h"
+#include "device/vorndebugtoolbar.h"
+#include "device/vornvariablemodel.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
+#include "projects/dirfunctions.h"
+#include "projects/manageproject.h"
+#include "shell/mytabwidget.h"
+#include "shell/mytoolbar.h"
+
+void MyMainWindow::connectDebugger()
+{
+    connect(m_debugScriptAction, SIGNAL(startAction(ActionType, QString)), this, SLOT(startAction(ActionType, QString)),
+            Qt::BlockingQueuedConnection);
+    connect(m_debugScriptAction, SIGNAL(finishAction(ActionType, QString)), this, SLOT(finishAction(ActionType, QString)),
+            Qt::BlockingQueuedConnection);
+    connect(m_debugScriptAction, SIGNAL(doingAction(ActionType, QString)), this, SLOT(doingAction(ActionType, QString)),
+            Qt::BlockingQueuedConnection);
+    // The debugger hands its package to the link worker and waits, bounded,
+    // for it to be sent.
+    m_debugScriptAction->setLinkWorker(m_runScriptAction);
+    m_debugScriptAction->setWindow(this);
+
+    connect(this, SIGNAL(debugScript()), m_debugScriptAction, SLOT(OnDebugScript()));
+    connect(this, SIGNAL(debugContinue()), m_debugScriptAction, SLOT(OnContinueDebugScript()));
+    connect(this, SIGNAL(delAllBreakPoints()), m_debugScriptAction, SLOT(OnDelAllBreakPoints()));
+    connect(this, SIGNAL(debugStop()), m_debugScriptAction, SLOT(OnStopDebugScript()));
+    connect(this, SIGNAL(updateBreakpoint(bool, QString, int)), m_debugScriptAction,
+            SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
+    connect(m_debugToolBar, SIGNAL(debugContinue()), this, SLOT(OnContinueDebugScript()));
+    connect(m_debugToolBar, SIGNAL(debugStop()), this, SLOT(OnStopDebugScript()));
+    connect(m_debugToolBar, SIGNAL(debugOver()), m_debugScriptAction, SLOT(OnDebugOver()));
+    connect(m_debugToolBar, SIGNAL(debugStep()), m_debugScriptAction, SLOT(OnDebugStep()));
+    connect(m_debugToolBar, SIGNAL(debugOut()), m_debugScriptAction, SLOT(OnDebugOut()));
+    connect(m_debugToolBar, SIGNAL(delAllBreakPoints()), this, SLOT(OnDelAllBreakPoints()));
+    connect(this, SIGNAL(updateDebugStatus(int)), m_debugToolBar, SLOT(OnUpdateDebugStatus(int)));
+    connect(m_debugScriptAction, SIGNAL(gotoUpdateDebugStatus(int)), this, SLOT(OnUpdateDebugStatus(int)));
+    // A new stack replaces the call-stack page's tree, which the variable
+    // view may show: the view lets go first (connections of one signal are
+    // served in the order they were made).
+    connect(m_debugScriptAction, &DebugScriptAction::gotoUpdateStackInfo, this,
+            [this] { m_variableModel->setupModelData(nullptr); });
+    connect(m_debugScriptAction, SIGNAL(gotoUpdateStackInfo(TValueComponent*)), m_command,
+            SLOT(OnUpdateStackInfo(TValueComponent*)));
+    connect(m_command, SIGNAL(updateVariableInfo(QString, int, TValueComponent*, bool)), this,
+            SLOT(OnUpdateVariableInfo(QString, int, TValueComponent*, bool)));
+
+    connect(m_debugThread, SIGNAL(started()), m_debugScriptAction, SLOT(DoAction()));
+    connect(m_debugThread, SIGNAL(finished()), m_debugScriptAction, SLOT(OnFinish()));
+}
+
+void MyMainWindow::debug()
+{
+    if (m_debugging) {
+        emit m_debugToolBar->debugStop();
+        return;
+    }
+    if (!m_linked) {
+        addDeviceIp();
+        return;
+    }
+    ManageProject* project = getCurrentProject(true);
+    if (!project || !m_runScriptThread->isRunning() || m_debugThread->isRunning())
+        return;
+    m_debugProjectFile = project->getProjectFileName();
+    m_debugScriptAction->setJob({m_debugProjectFile, ManageProject::getLocalIp(), m_ipAddress});
+    m_debugScriptAction->setActionType(ActionType::Debug);
+    // The phone answers that a script started when the debug package
+    // arrives; that answer may come before the worker's report that it sent
+    // the package, and is no run of the run button either way.
+    m_debugRunPending = true;
+    ActionThread::start(m_debugThread, m_debugScriptAction);
+    emit debugScript();
+}
+
+void MyMainWindow::OnContinueDebugScript()
+{
+    if (!m_debugging) {
+        debug();
+        return;
+    }
+    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
+        doc->HighlightDebuggingLine(-1);
+    emit debugContinue();
+}
+
+void MyMainWindow::OnStopDebugScript()
+{
+    if (m_debugging && m_debugScriptAction->isRunning()) {
+        // The debug script learns of it at its next poll.
+        m_debugScriptAction->requestStop();
+    } else if (m_debugging) {
+        emit debugStop();
+    } else if (m_debugThread->isRunning()) {
+        // Still starting: the start gives up at its next poll and reports
+        // status 4, which ends the session.
+        m_debugScriptAction->requestStop();
+    }
+    // Only over a live link: after a loss the link's thread is ending and
+    // would never serve the blocking call.
+    if (m_linked && m_runScriptThread->isRunning())
+        emit stopRun();
+}
+
+void MyMainWindow::OnDelAllBreakPoints()
+{
+    for (ManageFile* file : qAsConst(m_documents)) {
+        if (auto* doc = qobject_cast<ManageDocument*>(file))
+            doc->RemoveAllBreakpoints();
+    }
+    // At once, also when no session runs; a session's script is told below.
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    if (m_debugThread->isRunning() && !m_debugScriptAction->DelAllBreakPointsSysn())
+        emit delAllBreakPoints();
+}
+
+void MyMainWindow::OnUpdateDebugStatus(int status)
+{
+    if (status == 0) {
+        qInfo("debug start");
+        m_toolBar->m_buttonDebug->setText(QObject::tr("stop debug"));
+        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("stop"));
+        m_toolBar->m_buttonDebug->setEnabled(true);
+        m_debugging = true;
+        m_debugRunPending = false;
+        m_toolBar->HideWaitMovie();
+    } else if (status == 4 || (status == 3 && m_debugging)) {
+        qInfo("debug stop");
+        // The script's next poll returns and the worker's thread ends by
+        // itself; nothing here waits for it.
+        m_debugScriptAction->setEnded();
+        m_debugThread->quit();
+        m_toolBar->HideWaitMovie();
+        m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
+        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));
+        m_toolBar->m_buttonDebug->setEnabled(true);
+        m_debugging = false;
+        m_debugRunPending = false;
+        m_variableModel->setupModelData(nullptr);
+        m_command->clearCallStackView();
+        SetDebuggingModle(false);
+    }
+    emit updateDebugStatus(status);
+}
+
+void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight)
+{
+    m_variableModel->setupModelData(component);
+    // The stop belongs to the project being debugged, whichever is selected.
+    ManageProject* project = m_projects.value(m_debugProjectFile);
+    if (!project)
+        project = getCurrentProject(false);
+    if (!project)
+        return;
+    if (highlight) {
+        for (ManageFile* f : qAsConst(m_documents)) {
+            if (auto* doc = qobject_cast<ManageDocument*>(f))
+                doc->HighlightDebuggingLine(-1);
+        }
+    }
+    // The name comes from the phone: only a file of the project's script
+    // folder is opened.
+    const QString src = project->getSourcePath();
+    const QString path = QDir::cleanPath(src + QLatin1Char('/') + file);
+    if (!file.isEmpty() && line > 0 && isPathInside(path, src) && QFileInfo(path).isFile()) {
+        onJumpTopSymbol(path, line - 1, 0);
+        ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
+        if (highlight && doc && QDir::cleanPath(doc->getFileName()).compare(path, Qt::CaseInsensitive) == 0)
+            doc->HighlightDebuggingLine(line - 1);
+    }
+    m_command->showCallstackWidget();
+}
+
+void MyMainWindow::SetDebuggingModle(bool on)
+{
+    const int tabs = qMin(m_codeWidget->count(), m_documents.size());
+    for (int i = 0; i < tabs; ++i) {
+        ManageDocument* doc = GetDocFromTabIndex(i);
+        if (!doc)
+            continue;
+        doc->getScintilla()->setReadOnly(on);
+        if (!on)
+            doc->HighlightDebuggingLine(-1);
+    }
+}
+
+void MyMainWindow::OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line)
+{
+    // Without a session the next one reads the store, which the document
+    // has already written.  While a call of the debug script lets the
+    // debuggee run, the change waits for the script's next poll; otherwise
+    // it reaches the script at once.
+    if (!m_debugThread->isRunning())
+        return;
+    if (!m_debugScriptAction->AddOrRemoveBreakpointSysn(bIsAdd, file, line))
+        emit updateBreakpoint(bIsAdd, file, line);
+}
+
+void MyMainWindow::saveDebugProjectFiles(const QString& projectFile)
+{
+    saveProjectModifiedFiles(m_projects.value(projectFile));
+}

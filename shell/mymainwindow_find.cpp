@@ -1,0 +1,116 @@
+// The main window's find commands: find and replace in the current document,
+// find in project with its result pane, and the symbol search.
+
+#include "shell/mymainwindow.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "device/managedebuginfo.h"
+#include "editor/searchalldialog.h"
+#include "editor/searchreplacedialog.h"
+#include "editor/textdocument.h"
+#include "editor/vornsymbolsearchdialog.h"
+#include "projects/dirfunctions.h"
+#include "projects/manageproject.h"
+#include "shell/mytabwidget.h"
+
+namespace {
+
+// Where a result line of find in project points: "<path>(<line>) <text>".
+// Paths of the results are absolute and may hold blanks.
+bool parseResultLine(const QString& text, QString* path, int* line)
+{
+    static const QRegularExpression result(QStringLiteral("^(.+?\\.(?:lua|json))\\((\\d+)\\)\\s+\\S"));
+    const QRegularExpressionMatch m = result.match(text);
+    if (!m.hasMatch())
+        return false;
+    *path = m.captured(1);
+    *line = m.captured(2).toInt() - 1;
+    return true;
+}
+
+void showFindDialog(SearchReplaceDialog* dialog, MyMainWindow* window, bool replaceMode)
+{
+    dialog->setType(window, replaceMode);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace
+
+void MyMainWindow::search()
+{
+    if (m_codeWidget->currentIndex() >= 0 && !m_documents.isEmpty())
+        showFindDialog(m_searchReplace, this, false);
+}
+
+void MyMainWindow::replace()
+{
+    if (m_codeWidget->currentIndex() >= 0 && !m_documents.isEmpty())
+        showFindDialog(m_searchReplace, this, true);
+}
+
+void MyMainWindow::searchAll()
+{
+    // Projects loaded since the last time are offered too.
+    m_searchAll->refreshProjects();
+    if (ManageProject* project = getCurrentProject(false))
+        m_searchAll->SetCurrentProjectName(QFileInfo(project->getProjectFileName()).completeBaseName());
+    m_searchAll->exec();
+}
+
+void MyMainWindow::OnFinishSearch(QStringList lines, bool clear)
+{
+    if (clear) {
+        m_searchInfo->clear();
+        m_debugTabs->setCurrentWidget(m_searchEdit);
+    }
+    m_searchInfo->inputStrings(lines, false);
+}
+
+void MyMainWindow::OnSerchResultMouseDoubleClick()
+{
+    QsciScintilla* pane = m_searchInfo->getScintilla();
+    if (!pane)
+        return;
+    int line = 0;
+    int index = 0;
+    pane->getCursorPosition(&line, &index);
+    QString path;
+    int target = 0;
+    if (!parseResultLine(pane->text(line), &path, &target) || !QFileInfo(path).isFile())
+        return;
+    // Only a script of a loaded project is opened from here.
+    bool inside = false;
+    for (ManageProject* project : qAsConst(m_projects)) {
+        if (project && (isPathInside(path, project->getSourcePath()) || isPathInside(path, project->getUiPath()))) {
+            inside = true;
+            break;
+        }
+    }
+    if (inside)
+        onJumpTopSymbol(path, target, 0);
+}
+
+void MyMainWindow::searchSymbol()
+{
+    ManageProject* project = getCurrentProject(true);
+    if (!project)
+        return;
+    QsciScintilla* editor = getCurrentDocument();
+    const QString selected = editor ? editor->selectedText() : QString();
+    if (editor)
+        editor->clearFocus();
+    m_symbolSearch->SetData(project->getProjectCtagsPath(), selected);
+    // Over the editor area, near its top.
+    const QPoint top = m_codeWidget->mapToGlobal(QPoint((m_codeWidget->width() - m_symbolSearch->width()) / 2, 40));
+    m_symbolSearch->move(top);
+    m_symbolSearch->show();
+    m_symbolSearch->raise();
+    m_symbolSearch->activateWindow();
+}

@@ -1,0 +1,504 @@
+// The colour picker: filling and clearing its point rows, the area, code
+// generation and the code test as the user drives them, the result list,
+// the thresholding preview and the drag over the check column.
+
+#include "tests/common/testmain.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "capture/findmulticolorresultdlg.h"
+#include "capture/mycatchscreen.h"
+#include "capture/myoverview.h"
+#include "capture/pictureedit.h"
+#include "shell/seams.h"
+
+namespace {
+
+// 40 x 30 grey; black at (2,3) and (5,5), near-black (12,12,12) at (7,7),
+// red at (10,10) with green two to its right.
+QImage fixture()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    image.setPixel(2, 3, qRgb(0, 0, 0));
+    image.setPixel(5, 5, qRgb(0, 0, 0));
+    image.setPixel(7, 7, qRgb(12, 12, 12));
+    image.setPixel(10, 10, qRgb(255, 0, 0));
+    image.setPixel(12, 10, qRgb(0, 255, 0));
+    return image;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    PictureEdit window{nullptr, nullptr};
+    MyCatchScreen* picker = nullptr;
+
+    explicit Fixture(bool withPicture = true)
+    {
+        picker = window.colourPicker();
+        if (withPicture) {
+            fixture().save(dir.filePath("f.png"));
+            window.addPicture(dir.filePath("f.png"));
+        }
+    }
+
+    // "N:coordinate|cast|checked" for every row with text or a check.
+    QString rows() const
+    {
+        QStringList out;
+        for (int row = 1; row <= MyCatchScreen::kRows; ++row) {
+            const QString coordinate = picker->coordinateEdit(row)->text();
+            const QString cast = picker->castEdit(row)->text();
+            const bool checked = picker->useCheck(row)->isChecked();
+            if (!coordinate.isEmpty() || !cast.isEmpty() || checked)
+                out << QStringLiteral("%1:%2|%3|%4").arg(row).arg(coordinate, cast).arg(checked ? "on" : "off");
+        }
+        return out.join(QLatin1Char(' '));
+    }
+};
+
+QStringList texts(const MessageBoxScript& boxes)
+{
+    QStringList list;
+    for (const MessageBoxCall& call : boxes.calls())
+        list << call.text;
+    return list;
+}
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class tst_CatchScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void rows_data();
+    void rows();
+    void rereadColours();
+    void pixelReadOut();
+    void area_data();
+    void area();
+    void generate();
+    void generateMessages();
+    void formatChoiceKept();
+    void codeTest_data();
+    void codeTest();
+    void resultListPinsAndUnpins();
+    void thresholding_data();
+    void thresholding();
+    void thresholdingZoomAndSave();
+    void dragOverTheCheckColumn();
+    void keysReachTheView();
+};
+
+void tst_CatchScreen::cleanup()
+{
+    Seams::reset();
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+}
+
+void tst_CatchScreen::rows_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("slot -1 fills rows in order")
+        << QStringList{"pick 1 2 #000000 -1", "pick 3 4 #ff0000 -1", "pick 5 6 #00ff00 -1"}
+        << "1:1,2,0x000000|0x000000|on 2:3,4,0xff0000|0x000000|on 3:5,6,0x00ff00|0x000000|on";
+    QTest::newRow("a given slot, also past empty rows")
+        << QStringList{"pick 1 2 #000000 5"} << "5:1,2,0x000000|0x000000|on";
+    QTest::newRow("a pick overwrites its row and resets the cast")
+        << QStringList{"pick 1 2 #000000 5", "cast 5 0x101010", "pick 7 8 #0000ff 5"}
+        << "5:7,8,0x0000ff|0x000000|on";
+    QTest::newRow("slots 0, 21 and -2 do nothing")
+        << QStringList{"pick 1 2 #000000 0", "pick 1 2 #000000 21", "pick 1 2 #000000 -2"} << "";
+    QTest::newRow("truncated position, lower-case colour")
+        << QStringList{"pick 10.9 20.2 #ff0010 -1"} << "1:10,20,0xff0010|0x000000|on";
+    QTest::newRow("clearing a row unchecks it")
+        << QStringList{"pick 1 2 #000000 -1", "pick 3 4 #000000 -1", "clear 1"} << "2:3,4,0x000000|0x000000|on";
+    QTest::newRow("Shift+Delete clears the checked rows")
+        << QStringList{"pick 1 2 #000000 -1", "pick 3 4 #000000 -1", "pick 5 6 #000000 -1", "uncheck 2", "delete checked"}
+        << "2:3,4,0x000000|0x000000|off";
+    QTest::newRow("Control+Shift+Delete clears all")
+        << QStringList{"pick 1 2 #000000 -1", "pick 3 4 #000000 -1", "uncheck 2", "delete all"} << "";
+    QTest::newRow("check all, then clear one")
+        << QStringList{"check all", "clear 4"}
+        << "1:||on 2:||on 3:||on 5:||on 6:||on 7:||on 8:||on 9:||on 10:||on 11:||on 12:||on 13:||on 14:||on 15:||on "
+           "16:||on 17:||on 18:||on 19:||on 20:||on";
+}
+
+void tst_CatchScreen::rows()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    Fixture f;
+    for (const QString& step : steps) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        if (w[0] == QLatin1String("pick"))
+            f.picker->updatePoint(QPointF(w[1].toDouble(), w[2].toDouble()), QColor(w[3]), w[4].toInt());
+        else if (w[0] == QLatin1String("cast"))
+            f.picker->castEdit(w[1].toInt())->setText(w[2]);
+        else if (w[0] == QLatin1String("clear"))
+            f.picker->clearButton(w[1].toInt())->click();
+        else if (w[0] == QLatin1String("uncheck"))
+            f.picker->useCheck(w[1].toInt())->setChecked(false);
+        else if (step == QLatin1String("delete checked"))
+            f.picker->onDeleSelPoint(false);
+        else if (step == QLatin1String("delete all"))
+            f.picker->onDeleSelPoint(true);
+        else if (step == QLatin1String("check all"))
+            f.picker->form()._check_all->click();
+    }
+    QCOMPARE(f.rows(), expected);
+}
+
+void tst_CatchScreen::rereadColours()
+{
+    Fixture f;
+    f.picker->coordinateEdit(1)->setText(QStringLiteral("10，10，0x123456"));  // full-width commas
+    f.picker->castEdit(1)->setText(QStringLiteral("0x050505"));
+    f.picker->coordinateEdit(2)->setText(QStringLiteral("100,100,0xffffff"));  // outside the picture
+    f.picker->coordinateEdit(3)->setText(QStringLiteral("1,2"));               // too few parts
+    f.picker->OnUpdateSelectPointColor();
+    QCOMPARE(f.rows(), QStringLiteral("1:10,10,0xff0000|0x050505|off 2:100,100,0x000000||off 3:1,2||off"));
+
+    Fixture empty(false);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    empty.picker->OnUpdateSelectPointColor();
+    QCOMPARE(texts(boxes), QStringList{"please open a picture first"});
+}
+
+void tst_CatchScreen::pixelReadOut()
+{
+    Fixture f;
+    QImage patch(21, 21, QImage::Format_RGB32);
+    patch.fill(Qt::black);
+    patch.setPixel(10, 10, qRgb(255, 0, 16));
+    f.picker->setPicture(QPointF(10.9, 20.2), patch);
+    QCOMPARE(f.picker->form()._line_coord->text(), QStringLiteral("10,20"));
+    QCOMPARE(f.picker->form()._line_color->text(), QStringLiteral("0xff0010"));
+    QCOMPARE(f.picker->form()._label_r->text(), QStringLiteral("255"));
+    QCOMPARE(f.picker->form()._label_b->text(), QStringLiteral("16"));
+    QCOMPARE(f.picker->form()._over_view->magnifierPatch(), patch);
+
+    // A typed position and Return centre the view on it.
+    QSignalSpy location(f.picker, &MyCatchScreen::location);
+    f.picker->form()._line_coord->setText(QStringLiteral("12,34"));
+    QTest::keyClick(f.picker->form()._line_coord, Qt::Key_Return);
+    QCOMPARE(location.count(), 1);
+    QCOMPARE(location.at(0), (QList<QVariant>{12, 34, false}));
+    f.picker->form()._line_coord->setText(QStringLiteral("12,"));
+    QTest::keyClick(f.picker->form()._line_coord, Qt::Key_Return);
+    QCOMPARE(location.count(), 1);
+}
+
+void tst_CatchScreen::area_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("selected");  // invalid: unchanged
+    QTest::newRow("four numbers") << "1,2,10,5" << QSize(10, 5);
+    QTest::newRow("blanks anywhere") << "1 , 2 , 10 , 5" << QSize(10, 5);
+    QTest::newRow("three numbers are ignored") << "1,2,10" << QSize();
+    QTest::newRow("a minus sign is ignored") << "-1,2,10,5" << QSize();
+    QTest::newRow("clipped to the picture") << "30,20,100,100" << QSize(10, 10);
+    QTest::newRow("huge numbers clipped, no overflow") << "0,0,99999999999,99999999999" << QSize(40, 30);
+    QTest::newRow("beside the picture: nothing to show") << "50,50,10,10" << QSize(0, 0);
+}
+
+void tst_CatchScreen::area()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, selected);
+    Fixture f;
+    f.picker->form()._line_area->setText(QStringLiteral("0,0,4,4"));
+    QCOMPARE(f.picker->selectedAreaImage().size(), QSize(4, 4));
+    f.picker->form()._line_area->setText(text);
+    if (selected.isValid())
+        QCOMPARE(f.picker->selectedAreaImage().size(), selected);
+    else
+        QCOMPARE(f.picker->selectedAreaImage().size(), QSize(4, 4));
+
+    // A rectangle from the view fills the area and the labels; a null one
+    // changes nothing.
+    f.picker->getSelectArea(QRect(QPoint(5, 6), QPoint(14, 25)));
+    QCOMPARE(f.picker->form()._line_area->text(), QStringLiteral("5,6,10,20"));
+    QCOMPARE(f.picker->form()._line_width->text(), QStringLiteral("10"));
+    QCOMPARE(f.picker->form()._line_height->text(), QStringLiteral("20"));
+    f.picker->getSelectArea(QRect());
+    QCOMPARE(f.picker->form()._line_area->text(), QStringLiteral("5,6,10,20"));
+    f.picker->form()._tool_area->click();
+    QCOMPARE(f.picker->form()._line_area->text(), QString());
+    QCOMPARE(f.picker->form()._line_width->text(), QStringLiteral("10"));
+}
+
+void tst_CatchScreen::generate()
+{
+    Fixture f;
+    f.picker->updatePoint(QPointF(10, 10), QColor(255, 0, 0), -1);
+    f.picker->updatePoint(QPointF(12, 10), QColor(0, 255, 0), -1);
+    f.picker->form()._combo_format->setCurrentText(QStringLiteral("findColors"));
+    f.picker->form()._button_generate_code->click();
+    const QString left = f.picker->form()._text_left->toPlainText();
+    QVERIFY2(left.contains(QLatin1String("screen.findColors({x = 0, y = 0, width = 40, height = 30}, "
+                                         "\"10|10|0xff0000,12|10|0x00ff00\", 95, screen.PRIORITY_DEFAULT, 99)")),
+             qPrintable(left));
+    QVERIFY(!f.picker->form()._text_right->toPlainText().isEmpty());
+
+    // The copy shortcut generates again and copies.
+    f.picker->form()._text_left->clear();
+    f.picker->copyShortcut(Qt::Key_L);
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.picker->form()._text_left->toPlainText());
+    QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+
+    // Testing the generated code finds the picked point.
+    f.picker->onTestScriptCode(Qt::Key_L);
+    QListWidget* list = f.picker->resultList()->list();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("10,10"));
+    QVERIFY(f.picker->resultList()->isVisible());
+}
+
+void tst_CatchScreen::generateMessages()
+{
+    MessageBoxScript boxes;
+    for (int i = 0; i < 3; ++i)
+        boxes.answer(QMessageBox::Ok);
+    Fixture empty(false);
+    empty.picker->GenerateCode();
+    Fixture f;
+    f.picker->form()._text_left->setPlainText(QStringLiteral("old"));
+    f.picker->GenerateCode();
+    QCOMPARE(f.picker->form()._text_left->toPlainText(), QString());
+    QCOMPARE(boxes.calls().at(1).title, QStringLiteral("tip"));
+
+    QTemporaryDir programDir;
+    QFile script(programDir.filePath("configCatchColor.lua"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("config_names = {'x'} function exeConfig() error('no way', 0) end");
+    script.close();
+    Seams::setProgramDir(programDir.path());
+    f.picker->updatePoint(QPointF(1, 1), QColor(1, 2, 3), -1);
+    f.picker->GenerateCode();
+    QCOMPARE(texts(boxes), QStringList({"please open a picture first", "please select the color first",
+                                        "generate code failed! no way"}));
+}
+
+void tst_CatchScreen::formatChoiceKept()
+{
+    Fixture f;
+    f.picker->form()._combo_format->setCurrentText(QStringLiteral("findColors table"));
+    f.picker->updateConfig(QSize(40, 30));
+    QCOMPARE(f.picker->form()._combo_format->currentText(), QStringLiteral("findColors table"));
+
+    QTemporaryDir programDir;
+    QFile script(programDir.filePath("configCatchColor.lua"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("config_names = {'one', 'two'}");
+    script.close();
+    Seams::setProgramDir(programDir.path());
+    f.picker->updateConfig(QSize(40, 30));
+    QCOMPARE(f.picker->form()._combo_format->currentText(), QStringLiteral("one"));
+}
+
+void tst_CatchScreen::codeTest_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("items");  // "x,y*" when marked as the first picked point
+    QTest::addColumn<QString>("message");
+    QTest::newRow("point from findColor")
+        << "point = screen.findColor({x = 0, y = 0, width = 40, height = 30}, '0|0|0x000000')" << QStringList{"2,3*"} << "";
+    QTest::newRow("points from findColors")
+        << "points = screen.findColors({x = 0, y = 0, width = 40, height = 30}, '0|0|0x000000', 95)"
+        << QStringList{"2,3*", "5,5", "7,7"} << "";
+    QTest::newRow("only point when both are set") << "point = {{x = 5, y = 5}} points = {{x = 1, y = 1}}"
+                                                  << QStringList{"5,5"} << "";
+    QTest::newRow("entries that are no tables are skipped") << "points = {5, {x = 10.5, y = '3'}, 'x'}"
+                                                            << QStringList{"0,3"} << "";
+    QTest::newRow("nothing set: an empty list") << "local a = 1" << QStringList{} << "";
+    QTest::newRow("runs as typed, comments end at the line")
+        << "-- the first black pixel\npoint = screen.findColor(Rect(0, 0, 40, 30), '0|0|0x000000')"
+        << QStringList{"2,3*"} << "";
+    QTest::newRow("a syntax error keeps the previous list")
+        << "point = = 1" << QStringList{"9,9"}
+        << "The command format is wrong,please check\ncode:1: unexpected symbol near '='";
+    QTest::newRow("an endless loop is stopped") << "while true do end" << QStringList{"9,9"}
+                                                << "The command format is wrong,please check\ncode:1: the script was stopped";
+}
+
+void tst_CatchScreen::codeTest()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, items);
+    QFETCH(QString, message);
+    Fixture f;
+    f.picker->updatePoint(QPointF(2, 3), QColor(0, 0, 0), -1);
+    f.picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    f.picker->form()._text_right->setPlainText(code);
+    f.picker->form().code_test_2->click();
+    QStringList got;
+    QListWidget* list = f.picker->resultList()->list();
+    const QImage marked = QImage(QStringLiteral(":/images/images/sel_mark_icon.png")).convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < list->count(); ++i)
+        got << list->item(i)->text() + (iconImage(list->item(i)->icon()) == marked ? "*" : "");
+    QCOMPARE(got, items);
+    if (message.isEmpty()) {
+        QCOMPARE(texts(boxes), QStringList());
+    } else {
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().first().text.startsWith(message), qPrintable(boxes.calls().first().text));
+    }
+}
+
+void tst_CatchScreen::resultListPinsAndUnpins()
+{
+    Fixture f;
+    QSignalSpy location(f.picker, &MyCatchScreen::location);
+    QSignalSpy hide(f.picker, &MyCatchScreen::hidePin);
+    FindMultiColorResultDlg* results = f.picker->resultList();
+    results->SetResultData({QPoint(120, 340), QPoint(1, 2)}, QPoint(1, 2));
+    results->show();
+    location.clear();
+    results->list()->setCurrentRow(0);
+    QCOMPARE(location.count(), 1);
+    QCOMPARE(location.at(0), (QList<QVariant>{120, 340, true}));
+    results->close();
+    QCOMPARE(hide.count(), 1);
+}
+
+void tst_CatchScreen::thresholding_data()
+{
+    QTest::addColumn<QStringList>("rows");  // "coordinate|cast|on/off"
+    QTest::addColumn<QString>("white");     // the white pixels, or "source" for the area itself
+    QTest::newRow("exact black") << QStringList{"2,3,0x000000|0x000000|on"} << "(2,3) (5,5)";
+    QTest::newRow("a cast of 0x101010") << QStringList{"2,3,0x000000|0x101010|on"} << "(2,3) (5,5) (7,7)";
+    QTest::newRow("two colours") << QStringList{"2,3,0x000000|0x000000|on", "10,10,0xff0000|0x000000|on"}
+                                 << "(2,3) (5,5) (10,10)";
+    QTest::newRow("unchecked rows do not count") << QStringList{"2,3,0x000000|0x000000|off"} << "source";
+}
+
+void tst_CatchScreen::thresholding()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, white);
+    Fixture f;
+    f.picker->form()._line_area->setText(QStringLiteral("0,0,20,15"));
+    int row = 1;
+    for (const QString& r : rows) {
+        const QStringList parts = r.split(QLatin1Char('|'));
+        f.picker->coordinateEdit(row)->setText(parts[0]);
+        f.picker->castEdit(row)->setText(parts[1]);
+        f.picker->useCheck(row)->setChecked(parts[2] == QLatin1String("on"));
+        ++row;
+    }
+    const QImage preview = f.picker->form()._over_view->thresholdingSource();
+    QCOMPARE(preview.size(), QSize(20, 15));
+    if (white == QLatin1String("source")) {
+        QCOMPARE(preview.convertToFormat(QImage::Format_RGB32), fixture().copy(0, 0, 20, 15));
+        return;
+    }
+    QStringList found;
+    for (int y = 0; y < preview.height(); ++y) {
+        for (int x = 0; x < preview.width(); ++x) {
+            const QRgb p = preview.pixel(x, y);
+            QVERIFY(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && (qRed(p) == 0 || qRed(p) == 255));
+            if (qRed(p) == 255)
+                found << QStringLiteral("(%1,%2)").arg(x).arg(y);
+        }
+    }
+    QCOMPARE(found.join(QLatin1Char(' ')), white);
+}
+
+void tst_CatchScreen::thresholdingZoomAndSave()
+{
+    Fixture f;
+    MyOverView* panel = f.picker->form()._over_view;
+    f.picker->form()._line_area->setText(QStringLiteral("0,0,20,15"));
+    panel->ZoomIn();  // magnifier mode: nothing
+    QCOMPARE(panel->zoomFactor(), 1.0);
+    f.picker->form().btn_thresholding->click();
+    QVERIFY(!panel->magnifyMode());
+    QVERIFY(!f.picker->form().pushButton_save_tif->isHidden());
+    f.picker->form().pushButton_zoom_in->click();
+    QCOMPARE(panel->thresholdingViewSize(), QSize(24, 18));
+    for (int i = 0; i < 10; ++i)
+        f.picker->form().pushButton_zoom_out->click();
+    QCOMPARE(panel->zoomFactor(), MyOverView::kMinZoom);
+    QCOMPARE(panel->thresholdingViewSize(), QSize(4, 3));
+    for (int i = 0; i < 100; ++i)
+        f.picker->form().pushButton_zoom_in->click();
+    QCOMPARE(panel->zoomFactor(), MyOverView::kMaxZoom);
+
+    QTemporaryDir out;
+    QString offered;
+    QString answer = out.filePath("t.tif");
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString& start, const QString& filter) {
+        offered = start;
+        Q_UNUSED(filter);
+        return answer;
+    };
+    f.picker->form().pushButton_save_tif->click();
+    QVERIFY(offered.startsWith(QLatin1String("./")) && offered.endsWith(QLatin1String(".tif")));
+    QCOMPARE(QImage(answer).size(), QSize(20, 15));  // unzoomed
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    answer = out.filePath("no/such/folder/t.tif");
+    f.picker->form().pushButton_save_tif->click();
+    QVERIFY(offered.startsWith(out.path() + "/"));
+    QCOMPARE(texts(boxes), QStringList{QStringLiteral("save file(%1) failed").arg(answer)});
+}
+
+void tst_CatchScreen::dragOverTheCheckColumn()
+{
+    Fixture f;
+    f.picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    const QList<QRect>& boxes = f.picker->checkRectangles();
+    f.picker->useCheck(4)->setChecked(true);
+    auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.picker, &event);
+    };
+    const QPoint start(boxes[3].left() - 3, boxes[3].top() - 3);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(boxes[6].right() + 3, boxes[6].bottom() + 3), Qt::LeftButton);
+    QCOMPARE(f.rows(), QStringLiteral("3:||on 5:||on 6:||on"));
+    // Back up to just below row 4: rows 5 and 6 return to their state.
+    send(QEvent::MouseMove, QPoint(boxes[6].right() + 3, boxes[4].bottom() + 1), Qt::LeftButton);
+    QCOMPARE(f.rows(), QStringLiteral("3:||on"));
+    // Off the column completely: the toggles stay.
+    send(QEvent::MouseMove, QPoint(start.x() - 1, start.y() - 1), Qt::LeftButton);
+    QCOMPARE(f.rows(), QStringLiteral("3:||on"));
+    send(QEvent::MouseButtonRelease, QPoint(start.x() - 1, start.y() - 1), Qt::NoButton);
+    QCOMPARE(f.rows(), QStringLiteral("3:||on"));
+}
+
+void tst_CatchScreen::keysReachTheView()
+{
+    Fixture f;
+    // Digits pressed in the picker pick through the view.
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.picker, &digit);
+    QCOMPARE(f.rows(), QStringLiteral("3:0,0,0x808080|0x000000|on"));
+}
+
+TAVRIN_TEST_MAIN(tst_CatchScreen)
+#include "tst_catchscreen.moc"

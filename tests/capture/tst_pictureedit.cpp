@@ -1,0 +1,459 @@
+// The capture window: opening pictures in tabs, the screenshot request
+// through a real device-link worker against the phone stand-in (every way
+// it can end), rotation, saving, the tab menu.
+
+#include "tests/common/testmain.h"
+
+#include <QComboBox>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMovie>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include "capture/mycatchscreen.h"
+#include "capture/mygraphicsview.h"
+#include "capture/mywaitstate.h"
+#include "capture/pictureedit.h"
+#include "device/managesocket.h"
+#include "device/runscriptaction.h"
+#include "shell/seams.h"
+#include "tests/device/standinfixture.h"
+
+namespace {
+
+QString writePicture(const QString& path, const QSize& size, const char* format, QRgb fill = qRgb(10, 120, 200))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    image.save(path, format);
+    return path;
+}
+
+QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QStringList texts(const MessageBoxScript& boxes)
+{
+    QStringList list;
+    for (const MessageBoxCall& call : boxes.calls())
+        list << call.text;
+    return list;
+}
+
+// The device-link worker on its own thread, as the main window runs it.
+class Link : public QObject
+{
+    Q_OBJECT
+public:
+    RunScriptAction action;
+    MenuActionThread thread;
+
+    Link()
+    {
+        connect(&thread, &QThread::started, &action, &RunScriptAction::DoAction);
+        connect(&thread, &QThread::finished, &action, &RunScriptAction::OnFinish);
+        connect(this, &Link::connectSocket, &action, &RunScriptAction::OnConnectSocket);
+    }
+    ~Link() override { ActionThread::stop(&thread, &action, 10000); }
+
+    bool start(const QString& address, quint16 port)
+    {
+        // Answers arrive queued in this (the GUI) thread, as the window gets them.
+        int result = -1;
+        bool named = false;
+        connect(&action, &RunScriptAction::connectResult, this, [&result](bool ok) { result = ok; });
+        connect(&action, &RunScriptAction::changeDeviceName, this, [&named] { named = true; });
+        if (!startThread())
+            return false;
+        emit connectSocket(address, port, false);
+        const bool ok = StandIn::waitFor([&] { return result == 1 && named; }, 10000);
+        if (!ok)
+            qWarning() << "link not up: result" << result << "named" << named;
+        disconnect(&action, nullptr, this, nullptr);
+        return ok;
+    }
+
+    // The thread runs and the worker has made its link.
+    bool startThread()
+    {
+        ActionThread::start(&thread, &action);
+        return StandIn::waitFor([this] {
+            if (!thread.isRunning())
+                return false;
+            bool made = false;
+            QMetaObject::invokeMethod(&action, [&] { made = action.link() != nullptr; }, Qt::BlockingQueuedConnection);
+            return made;
+        });
+    }
+
+signals:
+    void connectSocket(QString ip, quint16 port, bool report);
+};
+
+} // namespace
+
+class tst_PictureEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addPicture_data();
+    void addPicture();
+    void reopeningSelectsTheTab();
+
+    void screenshotRequest_data();
+    void screenshotRequest();
+    void screenshotWithoutDevice();
+    void disconnectDuringTheWait();
+    void answerWithoutAWorker();
+
+    void rotation();
+    void closingUpdatesTheLabel();
+    void tabMenu_data();
+    void tabMenu();
+    void save();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void tst_PictureEdit::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    registerActionType();
+}
+
+void tst_PictureEdit::init()
+{
+    dir.reset(new QTemporaryDir);
+    Seams::clearIntervals();
+    Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 600000);
+}
+
+void tst_PictureEdit::cleanup()
+{
+    Seams::reset();
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    ManageSocket::setScreenshotPath(QString());
+}
+
+void tst_PictureEdit::addPicture_data()
+{
+    QTest::addColumn<QString>("file");      // made in the test's folder; "" for an empty path
+    QTest::addColumn<QString>("content");   // png, jpg, bmp, garbage, none
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("png") << "a.png" << "png" << 1 << "30x20" << "";
+    QTest::newRow("jpg") << "a.jpg" << "jpg" << 1 << "30x20" << "";
+    QTest::newRow("bmp") << "a.bmp" << "bmp" << 1 << "30x20" << "";
+    QTest::newRow("suffix in capitals") << "A.PNG" << "png" << 1 << "30x20" << "";
+    QTest::newRow("jpeg is ignored") << "a.jpeg" << "jpg" << 0 << "" << "";
+    QTest::newRow("gif is ignored") << "a.gif" << "png" << 0 << "" << "";
+    QTest::newRow("tif is ignored") << "a.tif" << "png" << 0 << "" << "";
+    QTest::newRow("no suffix") << "png" << "png" << 0 << "" << "";
+    QTest::newRow("empty path") << "" << "none" << 0 << "" << "";
+    QTest::newRow("not a picture") << "broken.png" << "garbage" << 0 << "" << "open file failed!";
+    QTest::newRow("missing file") << "missing.png" << "none" << 0 << "" << "open file failed!";
+    QTest::newRow("suffix lies about the format") << "jpeg-inside.png" << "jpg" << 0 << "" << "open file failed!";
+}
+
+void tst_PictureEdit::addPicture()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QFETCH(int, tabs);
+    QFETCH(QString, label);
+    QFETCH(QString, message);
+    QString path;
+    if (!file.isEmpty()) {
+        path = dir->filePath(file);
+        if (content == QLatin1String("garbage"))
+            writeBytes(path, "not a picture at all");
+        else if (content != QLatin1String("none"))
+            writePicture(path, QSize(30, 20), content.toUpper().toLatin1().constData());
+    }
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    PictureEdit window(nullptr, nullptr);
+    window.addPicture(path);
+    QCOMPARE(window.form()._tab_widget_pictures->count(), tabs);
+    QCOMPARE(window.paths().size(), tabs);
+    QCOMPARE(window.views().size(), tabs);
+    QCOMPARE(window.form()._label_size->text(), label);
+    QCOMPARE(texts(boxes), message.isEmpty() ? QStringList() : QStringList{message});
+    if (tabs == 1) {
+        QCOMPARE(window.form()._tab_widget_pictures->tabText(0), file);
+        QCOMPARE(window.currentImage().size(), QSize(30, 20));
+        // The picker knows the picture and offers the formats.
+        QCOMPARE(window.colourPicker()->currentPictureSize(), QSize(30, 20));
+        QVERIFY(window.colourPicker()->form()._combo_format->count() > 0);
+    }
+}
+
+void tst_PictureEdit::reopeningSelectsTheTab()
+{
+    const QString a = writePicture(dir->filePath("a.png"), QSize(30, 20), "PNG");
+    writePicture(dir->filePath("b.png"), QSize(40, 10), "PNG");
+    QVERIFY(QFile::link(a, dir->filePath("link.png")));
+    PictureEdit window(nullptr, nullptr);
+    window.addPicture(a);
+    window.addPicture(dir->filePath("b.png"));
+    QCOMPARE(window.form()._tab_widget_pictures->currentIndex(), 1);
+    QCOMPARE(window.form()._label_size->text(), QStringLiteral("40x10"));
+    for (const QString& same : {a, dir->path() + "/./a.png", dir->filePath("link.png")}) {
+        window.form()._tab_widget_pictures->setCurrentIndex(1);
+        window.addPicture(same);
+        QCOMPARE(window.form()._tab_widget_pictures->count(), 2);
+        QCOMPARE(window.form()._tab_widget_pictures->currentIndex(), 0);
+        QCOMPARE(window.form()._label_size->text(), QStringLiteral("30x20"));
+    }
+}
+
+void tst_PictureEdit::screenshotRequest_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("failure");  // "", "oversize", "folder"
+    QTest::newRow("home down") << "_radio_down" << 0 << "";
+    QTest::newRow("home right") << "_radio_right" << 1 << "";
+    QTest::newRow("home left") << "_radio_left" << 2 << "";
+    QTest::newRow("announced above the limit") << "_radio_down" << 0 << "oversize";
+    QTest::newRow("screenshots folder not writable") << "_radio_down" << 0 << "folder";
+}
+
+void tst_PictureEdit::screenshotRequest()
+{
+    QFETCH(QString, radio);
+    QFETCH(int, orientation);
+    QFETCH(QString, failure);
+    QFile blocker(dir->filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ManageSocket::setScreenshotPath(failure == QLatin1String("folder") ? dir->filePath("blocker/below")
+                                                                       : dir->filePath("shots"));
+    auto options = StandIn::options(QStringLiteral("127.0.0.61"));
+    auto host = StandIn::start(options);
+    Link link;
+    QVERIFY(link.start(QStringLiteral("127.0.0.61"), host->tcpPort()));
+    if (failure == QLatin1String("oversize"))
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    PictureEdit window(&link.action, nullptr);
+    window.SetIsConnected(true);
+    window.findChild<QRadioButton*>(radio)->setChecked(true);
+    window.form()._button_catch->click();
+    QVERIFY(window.waitDialog()->isVisible());
+    QTRY_COMPARE(host->count(21), 1);
+    const auto request = StandIn::parse(host->requests().last().frame);
+    QCOMPARE(int(request.device_screen_req().script_coordinate()), orientation);
+
+    if (failure == QLatin1String("oversize")) {
+        host->call([](PhoneStandIn* s) { s->sendScreenshot(QByteArray(100, 'x'), 50, 65ull * 1024 * 1024); });
+    }
+    QTRY_VERIFY(!window.waitDialog()->isVisible());
+    if (failure.isEmpty()) {
+        QCOMPARE(window.form()._tab_widget_pictures->count(), 1);
+        QVERIFY(window.paths().first().startsWith(dir->filePath("shots") + "/"));
+        QCOMPARE(window.form()._label_size->text(), QStringLiteral("320x480"));  // the stand-in's picture
+        QCOMPARE(texts(boxes), QStringList());
+    } else {
+        QCOMPARE(window.form()._tab_widget_pictures->count(), 0);
+        QCOMPARE(texts(boxes), QStringList{"catch screen failed"});
+    }
+}
+
+void tst_PictureEdit::screenshotWithoutDevice()
+{
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    PictureEdit window(nullptr, nullptr);
+    QSignalSpy requests(&window, &PictureEdit::screenshot);
+    window.form()._button_catch->click();
+    QCOMPARE(texts(boxes), QStringList{"please connect device first"});
+    QCOMPARE(requests.count(), 0);
+    QVERIFY(!window.waitDialog()->isVisible());
+    // The wait dialog's animation is in the program's resources.
+    QMovie animation(QStringLiteral(":/wait.gif"));
+    QVERIFY(animation.isValid());
+    QCOMPARE(animation.frameCount(), 8);
+}
+
+void tst_PictureEdit::disconnectDuringTheWait()
+{
+    auto options = StandIn::options(QStringLiteral("127.0.0.62"));
+    options.misbehaviour = PhoneStandIn::Misbehaviour::None;
+    auto host = StandIn::start(options);
+    Link link;
+    QVERIFY(link.start(QStringLiteral("127.0.0.62"), host->tcpPort()));
+    host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+    MessageBoxScript boxes;
+    PictureEdit window(&link.action, nullptr);
+    window.SetIsConnected(true);
+    window.form()._button_catch->click();
+    QTRY_COMPARE(host->count(21), 1);
+    QVERIFY(window.waitDialog()->isVisible());
+    // The main window reports the lost link: the wait ends without a word.
+    window.SetIsConnected(false);
+    QVERIFY(!window.waitDialog()->isVisible());
+    QCOMPARE(texts(boxes), QStringList());
+}
+
+void tst_PictureEdit::answerWithoutAWorker()
+{
+    // The worker has no link yet (its thread never ran) or its link is not
+    // connected: the request fails at once instead of waiting for ever.
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    boxes.answer(QMessageBox::Ok);
+    RunScriptAction idle;
+    PictureEdit window(&idle, nullptr);
+    window.SetIsConnected(true);
+    window.form()._button_catch->click();
+    QTRY_VERIFY(!window.waitDialog()->isVisible());
+
+    Link link;
+    QVERIFY(link.startThread());
+    PictureEdit second(&link.action, nullptr);
+    second.SetIsConnected(true);
+    second.form()._button_catch->click();
+    QTRY_VERIFY(!second.waitDialog()->isVisible());
+    QCOMPARE(texts(boxes), QStringList({"catch screen failed", "catch screen failed"}));
+}
+
+void tst_PictureEdit::rotation()
+{
+    PictureEdit window(nullptr, nullptr);
+    QImage image(720, 1280, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.save(dir->filePath("tall.png"));
+    window.addPicture(dir->filePath("tall.png"));
+    window.form()._button_rotate_right->click();
+    QCOMPARE(window.form()._label_size->text(), QStringLiteral("1280x720"));
+    QCOMPARE(window.colourPicker()->currentPictureSize(), QSize(1280, 720));
+    QCOMPARE(window.currentImage().size(), QSize(1280, 720));
+    // Turned right, the top-left pixel is now top right.
+    QCOMPARE(QColor(window.currentImage().pixel(1279, 0)), QColor(255, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        window.form()._button_rotate_right->click();
+    QCOMPARE(window.form()._label_size->text(), QStringLiteral("720x1280"));
+    QCOMPARE(window.currentImage(), image.convertToFormat(window.currentImage().format()));
+    window.form()._button_rotate_left->click();
+    QCOMPARE(QColor(window.currentImage().pixel(0, 719)), QColor(255, 0, 0));
+}
+
+void tst_PictureEdit::closingUpdatesTheLabel()
+{
+    PictureEdit window(nullptr, nullptr);
+    window.addPicture(writePicture(dir->filePath("a.png"), QSize(10, 11), "PNG"));
+    window.addPicture(writePicture(dir->filePath("b.png"), QSize(20, 21), "PNG"));
+    window.addPicture(writePicture(dir->filePath("c.png"), QSize(30, 31), "PNG"));
+    window.form()._tab_widget_pictures->setCurrentIndex(1);
+    QCOMPARE(window.form()._label_size->text(), QStringLiteral("20x21"));
+    window.closeTab(1);
+    QCOMPARE(window.paths(), QList<QString>({dir->filePath("a.png"), dir->filePath("c.png")}));
+    QCOMPARE(window.form()._label_size->text(), QStringLiteral("30x31"));
+    QCOMPARE(window.colourPicker()->currentPictureSize(), QSize(30, 31));
+}
+
+void tst_PictureEdit::tabMenu_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("tab");  // -1: beside the tabs
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("close current picture") << 1 << 1 << QStringList{"a.png", "c.png", "d.png"};
+    QTest::newRow("close other picture") << 2 << 1 << QStringList{"b.png"};
+    QTest::newRow("close all picture") << 3 << 2 << QStringList{};
+    QTest::newRow("beside the tabs nothing happens") << 3 << -1 << QStringList{"a.png", "b.png", "c.png", "d.png"};
+    QTest::newRow("open the folder") << 4 << 0 << QStringList{"a.png", "b.png", "c.png", "d.png"};
+}
+
+void tst_PictureEdit::tabMenu()
+{
+    QFETCH(int, action);
+    QFETCH(int, tab);
+    QFETCH(QStringList, left);
+    QUrl opened;
+    Seams::openUrl = [&opened](const QUrl& url) {
+        opened = url;
+        return true;
+    };
+    PictureEdit window(nullptr, nullptr);
+    window.resize(1000, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        window.addPicture(writePicture(dir->filePath(name), QSize(5, 5), "PNG"));
+    window.colourPicker()->hide();
+    QTabBar* bar = window.form()._tab_widget_pictures->tabBar();
+    const QPoint at = tab >= 0 ? bar->tabRect(tab).center() : QPoint(bar->width() + 50, 5);
+    window.tabMenu()->setProperty("POS_X", at.x());
+    window.tabMenu()->setProperty("POS_Y", at.y());
+    for (QAction* a : window.tabMenu()->actions()) {
+        if (a->data().toInt() == action)
+            window.managePictureMenuView(a);
+    }
+    QStringList names;
+    for (const QString& path : window.paths())
+        names << QFileInfo(path).fileName();
+    QCOMPARE(names, left);
+    QCOMPARE(window.form()._tab_widget_pictures->count(), left.size());
+    if (action == 4)
+        QCOMPARE(opened, QUrl::fromLocalFile(dir->path()));
+    else
+        QVERIFY(opened.isEmpty());
+}
+
+void tst_PictureEdit::save()
+{
+    PictureEdit window(nullptr, nullptr);
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    image.save(dir->filePath("pic.png"));
+    window.addPicture(dir->filePath("pic.png"));
+    window.form()._button_rotate_right->click();
+
+    QString offered;
+    QString answer = dir->filePath("out/turned.bmp");
+    QDir().mkpath(dir->filePath("out"));
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString& start, const QString&) {
+        offered = start;
+        return answer;
+    };
+    window.form()._button_save->click();
+    QCOMPARE(offered, QStringLiteral("./pic.png"));
+    QImage saved(answer);
+    QCOMPARE(saved.size(), QSize(8, 16));  // the turned picture
+    QCOMPARE(QColor(saved.pixel(0, 0)), QColor(1, 2, 3));
+
+    // The next save starts in the folder of the last one; a failed write says so.
+    answer = dir->filePath("missing-folder/x.png");
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    window.form()._button_save->click();
+    QCOMPARE(offered, dir->filePath("out") + QStringLiteral("/pic.png"));
+    QCOMPARE(texts(boxes), QStringList{QStringLiteral("save file(%1) failed").arg(answer)});
+
+    // Cancelled: nothing written, nothing said.
+    answer.clear();
+    window.form()._button_save->click();
+    QCOMPARE(boxes.calls().size(), 1);
+}
+
+TAVRIN_TEST_MAIN(tst_PictureEdit)
+#include "tst_pictureedit.moc"

@@ -1,0 +1,334 @@
+// The screen module as code under test sees it: Lua snippets, each in a
+// fresh state over one fixture picture.  Also built with AddressSanitizer
+// and UBSan in CI.
+
+#include "tests/common/testmain.h"
+
+#include <lua.hpp>
+
+#include "capture/luabinding.h"
+#include "capture/screenapi.h"
+#include "capture/screenluastate.h"
+#include "tests/capture/luasnippet.h"
+
+namespace {
+
+// Black 100 x 100 with white at (10,10), (30,10) and (10,40), near-white
+// (254,254,254) at (50,50) and a red-and-blue pair at (60,70), (62,70).
+QImage fixture()
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    image.setPixel(10, 10, qRgb(255, 255, 255));
+    image.setPixel(30, 10, qRgb(255, 255, 255));
+    image.setPixel(10, 40, qRgb(255, 255, 255));
+    image.setPixel(50, 50, qRgb(254, 254, 254));
+    image.setPixel(60, 70, qRgb(255, 0, 0));
+    image.setPixel(62, 70, qRgb(0, 0, 255));
+    return image;
+}
+
+const char kPrelude[] = R"lua(
+function show(v)
+  if type(v) ~= "table" then return type(v) .. ":" .. tostring(v) end
+  local parts = {}
+  for i, p in ipairs(v) do parts[i] = "(" .. p.x .. "," .. p.y .. ")" end
+  return table.concat(parts, " ")
+end
+R = {x = 0, y = 0, width = 100, height = 100}
+)lua";
+
+QString runSnippet(const QString& snippet, bool withPicture = true, long long limit = 2000000)
+{
+    return LuaSnippet::run(kPrelude, snippet, withPicture ? fixture() : QImage(), limit, "=snippet");
+}
+
+} // namespace
+
+class tst_ScreenLua : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snippets_data();
+    void snippets();
+    void resetBetweenRuns();
+    void withoutPicture();
+    void endlessLoopsStop_data();
+    void endlessLoopsStop();
+    void memoryIsCapped();
+};
+
+void tst_ScreenLua::snippets_data()
+{
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("expected");
+
+    // results and argument limits
+    QTest::newRow("absent colour: an empty table, not nil")
+        << "result = show(screen.findColor(R, '0|0|0xFF0000,1|0|0xFF0000'))" << "";
+    QTest::newRow("findColor: first in the default order") << "result = show(screen.findColor(R, '0|0|0xffffff'))"
+                                                           << "(10,10)";
+    QTest::newRow("found points are point values")
+        << "local p = screen.findColor(R, '0|0|0xffffff')[1]\n"
+           "result = tostring(p.type == 1 and getmetatable(p) == getmetatable(Point(0, 0)) and p == Point(10, 10))"
+        << "true";
+    QTest::newRow("priority 0 means the default") << "result = show(screen.findColor(R, '0|0|0xffffff', 100, 0))"
+                                                  << "(10,10)";
+    QTest::newRow("priority 0x10000 means the default")
+        << "result = show(screen.findColor(R, '0|0|0xffffff', 100, 0x10000))" << "(10,10)";
+    QTest::newRow("priority 0x7111 stays")
+        << "result = show(screen.findColor(R, '0|0|0xffffff', 100, 0x7111))" << "(30,10)";
+    QTest::newRow("priority as a constant sum")
+        << "result = show(screen.findColors(R, '0|0|0xffffff', 100, "
+           "screen.PRIORITY_LEFT_FIRST + screen.PRIORITY_DOWN_FIRST + screen.PRIORITY_HORIZONTAL_FIRST))"
+        << "(10,40) (10,10) (30,10)";
+    QTest::newRow("fuzz 99: tolerance 2") << "result = show(screen.findColors(R, '0|0|0xffffff', 99))"
+                                          << "(10,10) (30,10) (10,40) (50,50)";
+    QTest::newRow("fuzz 120 is exact") << "result = show(screen.findColors(R, '0|0|0xffffff', 120))"
+                                       << "(10,10) (30,10) (10,40)";
+    QTest::newRow("fuzz -1 is exact") << "result = show(screen.findColors(R, '0|0|0xffffff', -1))"
+                                      << "(10,10) (30,10) (10,40)";
+    QTest::newRow("max 200 gives at most 99") << "result = #screen.findColors(R, '0|0|0x000000', 100, 0x7000, 200)"
+                                              << "99";
+    QTest::newRow("max 0 gives at most one") << "result = show(screen.findColors(R, '0|0|0xffffff', 100, 0x7000, 0))"
+                                             << "(10,10)";
+    QTest::newRow("max 2") << "result = show(screen.findColors(R, '0|0|0xffffff', 100, 0x7000, 2))"
+                           << "(10,10) (30,10)";
+    QTest::newRow("rectangle value as the area")
+        << "result = show(screen.findColors(Rect(20, 0, 80, 100), '0|0|0xffffff'))" << "(30,10)";
+    QTest::newRow("fields of the area read as integers")
+        << "result = show(screen.findColors({x = '20', y = 0.0, width = 80, height = 100}, '0|0|0xffffff'))"
+        << "(30,10)";
+    QTest::newRow("a field without an integer value counts as 0")
+        << "result = show(screen.findColors({x = 0, y = 0, width = 99.5, height = 100}, '0|0|0xffffff'))" << "";
+    QTest::newRow("offsets and a tolerance colour")
+        << "result = show(screen.findColors(R, '5|5|0xff0000,7|5|0x0000ff-0x000010'))" << "(60,70)";
+    QTest::newRow("colour string up to its zero byte")
+        << "result = show(screen.findColor(R, '0|0|0xffffff\\0 garbage'))" << "(10,10)";
+    QTest::newRow("bad colour string: no error, no hit") << "result = show(screen.findColor(R, '0|0|0xfffff'))" << "";
+    QTest::newRow("a number as colours: empty") << "result = show(screen.findColor(R, 5))" << "";
+
+    // colour tables
+    QTest::newRow("colour table: white with black two to the right")
+        << "result = show(screen.findColors(R, {{pos = {x = 10, y = 10}, color = 0xFFFFFF},\n"
+           "  {pos = {x = 12, y = 10}, color = 0x000000, fuzz = 90}}))"
+        << "(10,10) (30,10) (10,40)";
+    QTest::newRow("colour table with point values and a tolerance colour")
+        << "result = show(screen.findColors(R, {{pos = Point(0, 0), color = 0xff0000},\n"
+           "  {pos = Point(2, 0), color = 0x0000ee, offset = 0x000011}}))"
+        << "(60,70)";
+    QTest::newRow("colour table: numeric strings, missing colour is black")
+        << "result = show(screen.findColor({x = 59, y = 69, width = 5, height = 3}, {{pos = {x = '1', y = 1}}}))"
+        << "(59,69)";
+    QTest::newRow("colour table: entry similarity is not limited")
+        << "result = show(screen.findColors(R, {{pos = Point(0, 0), color = 0x808080, fuzz = 101}}, 100, 0x7000, 1))"
+        << "(0,0)";
+    QTest::newRow("colour table: hex literal past 32 bits keeps its low bits")
+        << "result = show(screen.findColors(R, {{pos = Point(0, 0), color = 0xFFFFFFFF}}))"
+        << "(10,10) (30,10) (10,40)";
+    QTest::newRow("colour table entry without pos")
+        << "result = show(screen.findColor(R, {{color = 0xffffff}}))" << "error: attempt to index a nil value";
+    QTest::newRow("colour table entry that cannot be indexed")
+        << "result = show(screen.findColor(R, {5}))" << "error: attempt to index a number value";
+    QTest::newRow("colour table growing while read")
+        << "local t = {}\n"
+           "local grow = {__index = function(_, k)\n"
+           "  if k == 'x' then t[#t + 1] = {pos = {x = 0, y = 0}, color = 0xffffff} end\n"
+           "  return 0 end}\n"
+           "t[1] = {pos = setmetatable({}, grow), color = 0xffffff}\n"
+           "result = #t .. ' ' .. show(screen.findColors(R, t)) .. ' ' .. #t"
+        << "1 (10,10) (30,10) (10,40) 2";
+
+    // argument errors
+    QTest::newRow("findColor with the rectangle alone")
+        << "screen.findColor(R)" << "error: snippet:1: func arguments' size should be [2, 4]! here got 1";
+    QTest::newRow("findColors with six arguments")
+        << "screen.findColors(R, '', 1, 2, 3, 4)" << "error: snippet:1: func arguments' size should be [2, 5]! here got 6";
+    QTest::newRow("findColors with a number as its rectangle") << "screen.findColors(5, '0|0|0xffffff')"
+                                                              << "error: arguments has error";
+    QTest::newRow("explicit nil similarity") << "screen.findColors(R, '0|0|0xffffff', nil)"
+                                             << "error: snippet:1: bad argument #3 to 'findColors' (number expected, got nil)";
+    QTest::newRow("explicit nil priority") << "screen.findColor(R, '0|0|0xffffff', 90, nil)"
+                                           << "error: snippet:1: bad argument #4 to 'findColor' (number expected, got nil)";
+    QTest::newRow("explicit nil max") << "screen.findColors(R, '0|0|0xffffff', 90, 0x7000, nil)"
+                                      << "error: snippet:1: bad argument #5 to 'findColors' (number expected, got nil)";
+    QTest::newRow("similarity with a fraction") << "screen.findColors(R, '0|0|0xffffff', 90.5)"
+                                                << "error: snippet:1: bad argument #3 to 'findColors' (number has no integer representation)";
+    QTest::newRow("similarity past 32 bits") << "screen.findColors(R, '0|0|0xffffff', 2^40 // 1)"
+                                             << "error: snippet:1: bad argument #3 to 'findColors' (number has no integer representation)";
+    QTest::newRow("setMockMode without an integer") << "screen.setMockMode('x')"
+                                                    << "error: snippet:1: bad argument #1 to 'setMockMode' (number expected, got string)";
+
+    // the picture the search reads
+    QTest::newRow("overwriting vornImage changes nothing")
+        << "vornImage = nil\nresult = show(screen.findColor(R, '0|0|0xffffff'))" << "(10,10)";
+    QTest::newRow("vornImage set to another value")
+        << "vornImage = 12\nresult = show(screen.findColor(R, '0|0|0xffffff'))" << "(10,10)";
+    QTest::newRow("vornImage is a light userdata") << "result = type(vornImage)" << "userdata";
+
+    // mock mode and transforms
+    QTest::newRow("output transform doubles the hits")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) return {x = r.x * 2, y = r.y * 2} end)\n"
+           "local a = show(screen.findColors(R, '0|0|0xffffff'))\n"
+           "screen.setMockTransform(nil)\n"
+           "result = a .. ' / ' .. show(screen.findColors(R, '0|0|0xffffff'))"
+        << "(20,20) (60,20) (20,80) / (10,10) (30,10) (10,40)";
+    QTest::newRow("the transform receives rectangle values")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "local seen\n"
+           "screen.setMockTransform(function(r) seen = r; return r end)\n"
+           "screen.findColor(R, '0|0|0xffffff')\n"
+           "result = seen.type .. ' ' .. seen.width .. ' ' .. seen.size.type .. ' ' .. tostring(seen == Rect(10, 10, 0, 0))"
+        << "3 0 2 true";
+    QTest::newRow("input transform moves the area")
+        << "screen.setMockMode(screen.MOCK_INPUT)\n"
+           "screen.setMockTransform(function(r) if r.width > 0 then return {x = 20, y = 0, width = 80, height = 100} end return r end)\n"
+           "result = show(screen.findColors(R, '0|0|0xffffff'))"
+        << "(30,10)";
+    QTest::newRow("input transform turns offsets")
+        << "screen.setMockMode(screen.MOCK_INPUT)\n"
+           "screen.setMockTransform(function(r) if r.width == 0 then return {x = -r.x, y = r.y} end return r end)\n"
+           "result = show(screen.findColors(R, '0|0|0xff0000,-2|0|0x0000ff'))"
+        << "(60,70)";
+    QTest::newRow("a raising transform leaves points as found")
+        << "screen.setMockMode(screen.MOCK_BOTH)\n"
+           "screen.setMockTransform(function(r) error('no') end)\n"
+           "result = show(screen.findColors(R, '0|0|0xffffff'))"
+        << "(10,10) (30,10) (10,40)";
+    QTest::newRow("a transform returning nil ends the search")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) end)\n"
+           "result = show(screen.findColors(R, '0|0|0xffffff'))"
+        << "error: attempt to index a nil value";
+    QTest::newRow("a transform returning a string gives zeros")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) return 'abc' end)\n"
+           "result = show(screen.findColor(R, '0|0|0xffffff'))"
+        << "(0,0)";
+    QTest::newRow("the global is looked up at every call")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) return r end)\n"
+           "vornMockTransform = function(r) return {x = 1, y = 2} end\n"
+           "result = show(screen.findColor(R, '0|0|0xffffff'))"
+        << "(1,2)";
+    QTest::newRow("a non-function removes the transform")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) return {x = 1, y = 2} end)\n"
+           "screen.setMockTransform(5)\n"
+           "result = show(screen.findColor(R, '0|0|0xffffff')) .. ' ' .. type(vornMockTransform)"
+        << "(10,10) function";
+    QTest::newRow("a transform that removes itself")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) screen.setMockTransform(nil); return {x = 0, y = 0} end)\n"
+           "result = show(screen.findColors(R, '0|0|0xffffff'))"
+        << "(0,0) (30,10) (10,40)";
+    QTest::newRow("a transform that searches again")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) local p = screen.findColor(R, '0|0|0xff0000')[1]; return p or r end)\n"
+           "result = show(screen.findColors(R, '0|0|0xffffff', 100, 0x7000, 2))"
+        << "(60,70) (60,70)";
+    QTest::newRow("a search inside a coroutine")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) return {x = r.x + 1, y = r.y} end)\n"
+           "local co = coroutine.create(function() return show(screen.findColor(R, '0|0|0xffffff')) end)\n"
+           "local ok, text = coroutine.resume(co)\n"
+           "result = tostring(ok) .. ' ' .. text"
+        << "true (11,10)";
+    QTest::newRow("a transform that yields is ignored")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) coroutine.yield() end)\n"
+           "local co = coroutine.create(function() return show(screen.findColor(R, '0|0|0xffffff')) end)\n"
+           "local ok, text = coroutine.resume(co)\n"
+           "result = tostring(ok) .. ' ' .. text"
+        << "true (10,10)";
+
+    // the module set
+    QTest::newRow("constants")
+        << "result = string.format('%x %x %x %x %x %x %x %d %d %d %d', screen.PRIORITY_DEFAULT, screen.PRIORITY_LEFT_FIRST,\n"
+           " screen.PRIORITY_RIGHT_FIRST, screen.PRIORITY_UP_FIRST, screen.PRIORITY_DOWN_FIRST,\n"
+           " screen.PRIORITY_HORIZONTAL_FIRST, screen.PRIORITY_VERTICAL_FIRST, screen.MOCK_NONE,\n"
+           " screen.MOCK_INPUT, screen.MOCK_OUTPUT, screen.MOCK_BOTH)"
+        << "7000 1000 1001 2000 2010 4000 4100 0 1 2 3";
+    QTest::newRow("modules are loaded and global")
+        << "result = tostring(require('screen') == screen and require('Point') == Point and package.loaded.Rect == Rect "
+           "and Size ~= nil) .. ' ' .. bindingResults"
+        << "true 4";
+}
+
+void tst_ScreenLua::snippets()
+{
+    QFETCH(QString, snippet);
+    QFETCH(QString, expected);
+    const QString got = runSnippet(snippet);
+    if (expected.startsWith(QLatin1String("error: ")) && !expected.contains(QLatin1String("snippet:")))
+        QVERIFY2(got.contains(expected.mid(7)) && got.startsWith(QLatin1String("error: ")), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
+    QCOMPARE(ScreenAPI::_mockMode, 0);
+    QVERIFY(!ScreenAPI::_transformFunc);
+}
+
+void tst_ScreenLua::resetBetweenRuns()
+{
+    // One run leaves a transform and mock mode behind; the reset after it
+    // means the next run sees neither.
+    QCOMPARE(runSnippet("screen.setMockMode(2)\nscreen.setMockTransform(function(r) return {x = 0, y = 0} end)\n"
+                        "result = show(screen.findColor(R, '0|0|0xffffff'))"),
+             QStringLiteral("(0,0)"));
+    QCOMPARE(runSnippet("result = show(screen.findColor(R, '0|0|0xffffff'))"), QStringLiteral("(10,10)"));
+    QVERIFY(!ScreenAPI::mageRef);
+}
+
+void tst_ScreenLua::withoutPicture()
+{
+    QVERIFY(runSnippet("screen.findColor(R, '0|0|0xffffff')", false).contains(QLatin1String("no picture to search")));
+
+    // A state not made for the colour tool has no picture either.
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_pushcfunction(L, [](lua_State* S) {
+        LuaBinding(S);
+        return 0;
+    });
+    QCOMPARE(lua_pcall(L, 0, 0, 0), LUA_OK);
+    QCOMPARE(luaL_dostring(L, "screen.findColor({x = 0, y = 0, width = 1, height = 1}, '0|0|0x000000')"), 1);
+    QVERIFY(QString::fromUtf8(lua_tostring(L, -1)).contains(QLatin1String("no picture to search")));
+    lua_close(L);
+}
+
+void tst_ScreenLua::endlessLoopsStop_data()
+{
+    QTest::addColumn<QString>("snippet");
+    QTest::newRow("plain loop") << "while true do end";
+    QTest::newRow("swallowed by pcall in a loop") << "while true do pcall(function() while true do end end) end";
+    QTest::newRow("inside a coroutine, resumed in a loop")
+        << "while true do coroutine.resume(coroutine.create(function() while true do end end)) end";
+    QTest::newRow("inside a transform")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) while true do end end)\n"
+           "while true do screen.findColors(R, '0|0|0x000000') end";
+    QTest::newRow("inside an index metamethod")
+        << "screen.findColor(setmetatable({}, {__index = function() while true do end end}), '0|0|0x000000')";
+}
+
+void tst_ScreenLua::endlessLoopsStop()
+{
+    QFETCH(QString, snippet);
+    const QString got = runSnippet(snippet, true, 1000000);
+    QVERIFY2(got.contains(QLatin1String("the script was stopped")), qPrintable(got));
+}
+
+void tst_ScreenLua::memoryIsCapped()
+{
+    QString got;
+    {
+        ScreenLuaState state(2000000, 64 * 1024 * 1024);
+        got = state.run("local s = string.rep('x', 100 * 1024 * 1024)", "=snippet");
+    }
+    QVERIFY2(got.contains(QLatin1String("not enough memory")), qPrintable(got));
+}
+
+TAVRIN_TEST_MAIN(tst_ScreenLua)
+#include "tst_screenlua.moc"

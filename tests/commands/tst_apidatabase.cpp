@@ -1,0 +1,306 @@
+// The API database reader on fixture databases and on the shipped "sys.db",
+// the call-tip entries made from prototypes, and the index the GUI fills
+// its list from.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <lua.hpp>
+
+#include "commands/apiindex.h"
+#include "commands/managesql.h"
+#include "editor/codecheck.h"
+#include "tests/common/testmain.h"
+
+namespace {
+
+struct FixtureRow {
+    QVariant key;
+    QString name;
+    QString category;
+    QString prototypes;
+    QString example;
+};
+
+// Writes a database with one table of `columns` columns (at least 2).
+void makeTable(const QString& path, const QString& table, int columns, const QList<FixtureRow>& rows)
+{
+    const QString connection = QStringLiteral("fixture_writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QStringList names{QStringLiteral("sortkey")};
+        for (int i = 1; i < columns; ++i)
+            names << QStringLiteral("c%1").arg(i);
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(QStringLiteral("CREATE TABLE [%1] (%2)").arg(table, names.join(','))), qPrintable(query.lastError().text()));
+        QStringList marks;
+        for (int i = 0; i < columns; ++i)
+            marks << QStringLiteral("?");
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO [%1] VALUES (%2)").arg(table, marks.join(','))));
+        for (const FixtureRow& row : rows) {
+            const QVariantList values{row.key, row.name, row.category, row.prototypes, QStringLiteral("desc"),
+                                      QStringLiteral("params"), row.example, QStringLiteral("extra")};
+            for (int i = 0; i < columns; ++i)
+                query.addBindValue(i < values.size() ? values.at(i) : QVariant(QStringLiteral("more")));
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+QStringList names(const QList<CommandUnit>& units)
+{
+    QStringList out;
+    for (const CommandUnit& unit : units)
+        out << unit.name;
+    return out;
+}
+
+} // namespace
+
+class tst_ApiDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsCategoriesInSortOrder();
+    void columnCount_data();
+    void columnCount();
+    void missingDatabaseOrTable_data();
+    void missingDatabaseOrTable();
+    void otherConnectionsKeepWorking();
+    void callTipEntries_data();
+    void callTipEntries();
+    void commandRecordKeepsEmptyParts();
+    void indexOfAnUnreadableTableHasNoTips();
+    void shippedDatabase_data();
+    void shippedDatabase();
+    void shippedTablesMatch();
+};
+
+void tst_ApiDatabase::readsCategoriesInSortOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    // Inserted out of order; the sort key decides.  "A" once with blanks.
+    makeTable(path, "sys_function_en", 8,
+              {{3, "z", "A", "", ""},
+               {1, "  x  pos ", " A ", "", ""},
+               {2, "y", "B", "", ""},
+               {4, "w", "", "", ""}});
+    ManageSql reader(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QVERIFY(reader.getFunction("sys_function_en", categories, units));
+    QCOMPARE(categories, QStringList({"A", "B", ""}));
+    QCOMPARE(units.size(), 3);
+    QCOMPARE(names(units.at(0)), QStringList({"x pos", "z"}));
+    QCOMPARE(names(units.at(1)), QStringList({"y"}));
+    QCOMPARE(names(units.at(2)), QStringList({"w"}));
+    QCOMPARE(units.at(0).at(0).group, QString(" A "));   // kept as stored
+    QCOMPARE(units.at(0).at(0).extra, QString("extra"));
+    // Every call reads again: the lists are appended to.
+    QVERIFY(reader.getFunction("sys_function_en", categories, units));
+    QCOMPARE(categories.size(), 6);
+}
+
+void tst_ApiDatabase::columnCount_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("extra");
+    QTest::newRow("six columns are refused") << 6 << false << "";
+    QTest::newRow("seven columns, no extra") << 7 << true << "";
+    QTest::newRow("eight columns") << 8 << true << "extra";
+    QTest::newRow("ninth column ignored") << 9 << true << "extra";
+}
+
+void tst_ApiDatabase::columnCount()
+{
+    QFETCH(int, columns);
+    QFETCH(bool, read);
+    QFETCH(QString, extra);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    makeTable(path, "sys_function_cn", columns, {{1, "f", "g", "nil f()", "f()"}});
+    ManageSql reader(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    if (!read)
+        QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_cn] column is less than 7\"");
+    QCOMPARE(reader.getFunction("sys_function_cn", categories, units), read);
+    QCOMPARE(categories.size(), read ? 1 : 0);
+    if (read) {
+        QCOMPARE(units.at(0).at(0).example, QString("f()"));
+        QCOMPARE(units.at(0).at(0).extra, extra);
+    }
+}
+
+void tst_ApiDatabase::missingDatabaseOrTable_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("no file") << false;
+    QTest::newRow("no such table") << true;
+}
+
+void tst_ApiDatabase::missingDatabaseOrTable()
+{
+    QFETCH(bool, fileExists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    if (fileExists)
+        makeTable(path, "other", 8, {});
+    ManageSql reader(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_en] column is less than 7\"");
+    QVERIFY(!reader.getFunction("sys_function_en", categories, units));
+    QVERIFY(categories.isEmpty());
+    QVERIFY(units.isEmpty());
+    // The reader only reads: a missing database is not created.
+    QCOMPARE(QFile::exists(path), fileExists);
+}
+
+void tst_ApiDatabase::otherConnectionsKeepWorking()
+{
+    QTemporaryDir dir;
+    const QString api = dir.filePath("sys.db");
+    makeTable(api, "sys_function_en", 8, {{1, "f", "g", "", ""}});
+    const QString store = dir.filePath("store.db");
+    {
+        // Opened before the readers, on Qt's default connection as a store might.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(store);
+        QVERIFY(db.open());
+        ManageSql first(api);
+        ManageSql second(api);   // two readers never share a connection
+        QVERIFY(first.connectionName() != second.connectionName());
+        QStringList categories;
+        QList<QList<CommandUnit>> units;
+        QVERIFY(first.getFunction("sys_function_en", categories, units));
+        QVERIFY(second.getFunction("sys_function_en", categories, units));
+        QSqlQuery query(QSqlDatabase::database());
+        QVERIFY(query.exec("CREATE TABLE t (a)"));
+        QVERIFY(query.exec("INSERT INTO t VALUES (1)"));
+        QCOMPARE(QSqlDatabase::database().databaseName(), store);
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+void tst_ApiDatabase::callTipEntries_data()
+{
+    QTest::addColumn<QString>("prototypes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("two return types, module") << "bool, string device.getInfo(string key, int index)"
+                                              << QStringList{"device.getInfo(string,int)"};
+    QTest::newRow("method: colon becomes dot") << "nil obj:move(int x, int y)" << QStringList{"obj.move(int,int)"};
+    QTest::newRow("varargs give nothing") << "string format(string fmt, ...)" << QStringList{"format(string)"};
+    QTest::newRow("untyped parameter gives nothing") << "nil sleep(ms)" << QStringList{"sleep()"};
+    QTest::newRow("no return type: kept") << "tap(int x, int y)" << QStringList{"tap(int x, int y)"};
+    QTest::newRow("unmatched line: only colons change") << "a:b c" << QStringList{"a.b c"};
+    QTest::newRow("blank lines and surrounding space")
+        << "  \r\n   table   screen.findColor(table rect,  string colors )\r\n\r\nscreen.MOCK_NONE"
+        << QStringList{"screen.findColor(table,string)", "screen.MOCK_NONE"};
+    QTest::newRow("a line feed alone does not split") << "nil a(int x)\nnil b(int y)" << QStringList{"nil a(int x) nil b(int y)"};
+}
+
+void tst_ApiDatabase::callTipEntries()
+{
+    QFETCH(QString, prototypes);
+    QFETCH(QStringList, entries);
+    CommandUnit unit;
+    unit.prototypes = prototypes;
+    QCOMPARE(::callTipEntries(unit), entries);
+}
+
+void tst_ApiDatabase::commandRecordKeepsEmptyParts()
+{
+    CommandUnit unit{"n", "g", "p", "", "", "e", ""};
+    const QString record = buildCommandRecord(unit);
+    QCOMPARE(record.split("$$$$"), QStringList({"n", "p", "", "", "e", ""}));
+}
+
+void tst_ApiDatabase::indexOfAnUnreadableTableHasNoTips()
+{
+    QTemporaryDir dir;
+    QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_cn] column is less than 7\"");
+    const ApiIndex index = loadApiIndex(dir.filePath("none.db"), "sys_function_cn", {"print", "pairs"});
+    QVERIFY(!index.loaded);
+    QVERIFY(index.callTips.isEmpty());   // not even the library words
+
+    const QString path = dir.filePath("sys.db");
+    makeTable(path, "sys_function_cn", 7, {{1, "f", "g", "nil f(int a)", ""}, {2, "h", "g", "", ""}});
+    const ApiIndex read = loadApiIndex(path, "sys_function_cn", {"print", "", "pairs"});
+    QVERIFY(read.loaded);
+    QCOMPARE(read.callTips, QStringList({"f(int)", "print", "pairs"}));
+    QCOMPARE(read.records.at(0).size(), 2);
+}
+
+void tst_ApiDatabase::shippedDatabase_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("Chinese") << apiTableName(1);
+    QTest::newRow("English") << apiTableName(2);
+}
+
+void tst_ApiDatabase::shippedDatabase()
+{
+    QFETCH(QString, table);
+    ManageSql reader(QStringLiteral(TAVRIN_PROGRAM_DIR) + "/sys.db");
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QVERIFY(reader.getFunction(table, categories, units));
+    QVERIFY(categories.size() >= 8);
+
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    const QRegularExpression typedTip(QStringLiteral("^\\w+([.]\\w+)?\\((\\w+(,\\w+)*)?\\)$"));
+    const QRegularExpression constant(QStringLiteral("^\\w+([.]\\w+)*$"));
+    QStringList tips;
+    for (const QList<CommandUnit>& category : units) {
+        for (const CommandUnit& unit : category) {
+            const QStringList lines = unit.prototypes.split("\r\n");
+            const QStringList entries = ::callTipEntries(unit);
+            QCOMPARE(entries.size(), lines.size());
+            for (int i = 0; i < lines.size(); ++i) {
+                // A call form gives a typed tip, a constant its name.
+                const bool call = lines.at(i).contains('(');
+                QVERIFY2((call ? typedTip : constant).match(entries.at(i)).hasMatch(),
+                         qPrintable(unit.name + ": " + lines.at(i) + " -> " + entries.at(i)));
+            }
+            tips += entries;
+            QVERIFY2(!unit.description.isEmpty(), qPrintable(unit.name));
+            const QString error = checkLuaCode("/work/demo/qmr/src/example.lua", state, unit.example);
+            QVERIFY2(error.isEmpty(), qPrintable(unit.name + ": " + error));
+        }
+    }
+    lua_close(state);
+    QVERIFY(tips.contains("screen.findColor(table,string,int,int)"));
+    QVERIFY(tips.contains("screen.findColors(table,table,int,int,int)"));
+    QVERIFY(tips.contains("rect.contains(table)"));
+    QVERIFY(tips.contains("screen.PRIORITY_DEFAULT"));
+}
+
+void tst_ApiDatabase::shippedTablesMatch()
+{
+    // Both languages list the same functions with the same call forms.
+    QStringList cn, en;
+    QList<QList<CommandUnit>> cnUnits, enUnits;
+    ManageSql reader(QStringLiteral(TAVRIN_PROGRAM_DIR) + "/sys.db");
+    QVERIFY(reader.getFunction(apiTableName(1), cn, cnUnits));
+    QVERIFY(reader.getFunction(apiTableName(2), en, enUnits));
+    QCOMPARE(cn.size(), en.size());
+    for (int i = 0; i < cnUnits.size(); ++i) {
+        QCOMPARE(names(cnUnits.at(i)), names(enUnits.at(i)));
+        for (int j = 0; j < cnUnits.at(i).size(); ++j)
+            QCOMPARE(cnUnits.at(i).at(j).prototypes, enUnits.at(i).at(j).prototypes);
+    }
+}
+
+TAVRIN_TEST_MAIN(tst_ApiDatabase)
+#include "tst_apidatabase.moc"

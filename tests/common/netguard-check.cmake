@@ -1,0 +1,20 @@
+# The network guard's records, one file per test in DIR.  With RESET the
+# folder is emptied for a new run; otherwise the run fails when any test
+# process reached for an address outside 127.0.0.0/8.
+if(RESET)
+  file(REMOVE_RECURSE "${DIR}")
+  file(MAKE_DIRECTORY "${DIR}")
+  return()
+endif()
+file(GLOB records "${DIR}/*.log")
+set(found "")
+foreach(record IN LISTS records)
+  file(READ "${record}" text)
+  if(NOT text STREQUAL "")
+    get_filename_component(test "${record}" NAME_WE)
+    string(APPEND found "${test}:\n${text}")
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "tests addressed something outside 127.0.0.0/8:\n${found}")
+endif()

@@ -1,0 +1,347 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryFile>
+#include <QtTest>
+
+
+#include "device/connectdevice.h"
+#include "device/devicessearcher.h"
+#include "device/runscriptaction.h"
+#include "device/searchdevicesaction.h"
+#include "device/vmconnecthelper.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/standinfixture.h"
+#include "ui_connectdevice.h"
+
+namespace {
+
+// The device-link worker on its own thread, as the main window runs it.
+struct Worker
+{
+    RunScriptAction action;
+    MenuActionThread thread;
+
+    Worker()
+    {
+        QObject::connect(&thread, &QThread::started, &action, &RunScriptAction::DoAction);
+        QObject::connect(&thread, &QThread::finished, &action, &RunScriptAction::OnFinish);
+        ActionThread::start(&thread, &action);
+    }
+    ~Worker() { ActionThread::stop(&thread, &action, 10000); }
+};
+
+} // namespace
+
+class tst_ConnectDevice : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryFile m_noNeighbours;
+    quint16 m_probePort = 0;
+
+    // Every search of a dialog probes loopback stand-ins only.
+    void confine(ConnectDevice& dialog)
+    {
+        const quint16 port = m_probePort;
+        const QString table = m_noNeighbours.fileName();
+        dialog.searchAction()->setSearcherSetup([port, table](DevicesSearcher* s) {
+            s->setMulticastGroup(QHostAddress());
+            s->setNeighbourTable(table);
+            s->setProbePort(port);
+        });
+    }
+    static void setSavedDevices(const QString& ips) { QSettings().setValue("TOTAL/IPS", ips); }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules("default.debug=false");
+        registerActionType();
+        QVERIFY(m_noNeighbours.open());
+    }
+
+    void init()
+    {
+        Seams::clearIntervals();
+        Seams::setInterval("ManageSocket.heartbeat", 600000);
+        Seams::setInterval("DevicesSearcher.finish", 300);
+        Seams::setInterval("DevicesSearcher.resend", 50);
+        VMConnectHelper::sStopConnect = false;
+        m_probePort = StandIn::closedPort();
+        setSavedDevices(QString());
+    }
+
+    void cleanup() { MessageBoxScript::installStrict(); }
+
+    void addressCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("plain address") << "127.0.0.9" << true;
+        QTest::newRow("blanks around are dropped") << "  127.0.0.9 " << true;
+        QTest::newRow("five parts pass the check") << "192.168.1.5.7" << true;
+        QTest::newRow("part above 255") << "192.168.1.256" << false;
+        QTest::newRow("three parts") << "192.168.1" << false;
+        QTest::newRow("empty part") << "192.168..1" << false;
+        QTest::newRow("sign") << "192.168.1.+5" << false;
+        QTest::newRow("host name") << "phone.local" << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+
+    void addressCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, sent);
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
+        MessageBoxScript boxes;
+        dialog.form()->comboBox_ip->setEditText(typed);
+        dialog.form()->_spin_port->setValue(5555);
+        dialog.saveIp();
+        QCOMPARE(requests.size(), sent ? 1 : 0);
+        if (sent) {
+            QCOMPARE(requests.at(0).at(0).toString(), typed.simplified());
+            QCOMPARE(requests.at(0).at(1).value<quint16>(), quint16(5555));
+            QCOMPARE(requests.at(0).at(2).toBool(), false);
+            QCOMPARE(boxes.calls().size(), 0);
+        } else {
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().at(0).text, QString("please input right ip first"));
+        }
+    }
+
+    void history_data()
+    {
+        QTest::addColumn<QString>("ips");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("port added where missing")
+            << "phone:192.168.1.5;pad:192.168.1.6:5555"
+            << QStringList{"phone:192.168.1.5:12121", "pad:192.168.1.6:5555"};
+        QTest::newRow("no name, host name and empty parts are left out")
+            << "192.168.1.5:12121;;phone:my.host:12121;x:10.0.0.1"
+            << QStringList{"x:10.0.0.1:12121"};
+        QStringList eleven, ten;
+        for (int i = 1; i <= 11; ++i) {
+            eleven << QString("p%1:10.0.0.%1").arg(i);
+            if (i <= 10)
+                ten << QString("p%1:10.0.0.%1:12121").arg(i);
+        }
+        QTest::newRow("at most ten") << eleven.join(';') << ten;
+        QTest::newRow("nothing saved") << "" << QStringList{};
+    }
+
+    void history()
+    {
+        QFETCH(QString, ips);
+        QFETCH(QStringList, shown);
+        QCOMPARE(ConnectDevice::historyEntries(ips), shown);
+        setSavedDevices(ips);
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "10.1.1.1", 4444);
+        dialog.InitIPComboBox();
+        QComboBox* box = dialog.form()->comboBox_ip;
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, shown);
+        // No item is chosen: the box shows the last address.
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QString("10.1.1.1"));
+        QCOMPARE(dialog.form()->_spin_port->value(), 4444);
+    }
+
+    void choosingAHistoryEntry()
+    {
+        setSavedDevices("phone:192.168.1.5:5555;tab:192.168.1.9");
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        dialog.InitIPComboBox();
+        dialog.form()->comboBox_ip->setCurrentIndex(0);
+        QCOMPARE(dialog.form()->comboBox_ip->currentText(), QString("192.168.1.5"));
+        QCOMPARE(dialog.form()->_spin_port->value(), 5555);
+        dialog.form()->comboBox_ip->setCurrentIndex(1);
+        QCOMPARE(dialog.form()->comboBox_ip->currentText(), QString("192.168.1.9"));
+        QCOMPARE(dialog.form()->_spin_port->value(), 12121);
+    }
+
+    void foundDevices()
+    {
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        QMap<QString, QString> two{{"192.168.1.9:12121", "Tab"}, {"192.168.1.10:5555", "Phone"}};
+        dialog.OnShowDevices(two);
+        QListWidget* list = dialog.form()->listWidget_devices;
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QString("\t192.168.1.10:5555\t\t\tPhone"));
+        QCOMPARE(list->item(1)->text(), QString("\t192.168.1.9:12121\t\t\tTab"));
+        QCOMPARE(dialog.form()->label_search_tip->text(), QString("Find 2 devices"));
+        QVERIFY(dialog.form()->btn_retry->isEnabled());
+        dialog.form()->listWidget_devices->clear();
+        dialog.OnShowDevices({});
+        QCOMPARE(dialog.form()->label_search_tip->text(), QString("Find 0 devices"));
+    }
+
+    // The search page finds a stand-in that the saved list names, and a
+    // second showing during a search starts no second search.
+    void searchFindsThePhone()
+    {
+        auto o = StandIn::options("127.0.0.61");
+        o.udp = true;
+        o.udpPort = m_probePort;
+        o.name = "Desk";
+        auto host = StandIn::start(o);
+        setSavedDevices("Desk:127.0.0.61:12121");
+        Seams::setInterval("DevicesSearcher.finish", 1500);
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        dialog.show();
+        QVERIFY(dialog.searchThread()->isRunning());
+        QVERIFY(!dialog.form()->btn_retry->isEnabled());
+        QCOMPARE(dialog.form()->label_search_tip->text(), QString("is searching..."));
+        QVERIFY(!dialog.form()->widget_search->isHidden());
+        QVERIFY(dialog.form()->widget_manual->isHidden());
+        dialog.hide();
+        dialog.show();  // again while the search runs
+        dialog.OnSearchAgain();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.form()->label_search_tip->text(), QString("Find 1 devices"), 5000);
+        QCOMPARE(dialog.form()->listWidget_devices->count(), 1);
+        QCOMPARE(dialog.form()->listWidget_devices->item(0)->text(),
+                 QString("\t127.0.0.61:%1\t\t\tDesk").arg(host->tcpPort()));
+        QVERIFY(dialog.form()->btn_retry->isEnabled());
+        QTRY_VERIFY(!dialog.searchThread()->isRunning());
+        QVERIFY(host->probes() >= 1);
+        dialog.hide();
+    }
+
+    // A double click on a found phone connects to it and, once it has
+    // answered, offers it to the saved list, whatever the address box says.
+    void connectByDoubleClick_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("new device is offered") << "" << true;
+        QTest::newRow("already saved: not offered again") << "iPhone:127.0.0.62:%1" << false;
+    }
+
+    void connectByDoubleClick()
+    {
+        QFETCH(QString, saved);
+        QFETCH(bool, offered);
+        auto o = StandIn::options("127.0.0.62");
+        o.name = "iPhone";
+        auto host = StandIn::start(o);
+        setSavedDevices(saved.isEmpty() ? saved : saved.arg(host->tcpPort()));
+        Worker worker;
+        ConnectDevice dialog(nullptr, &worker.action, nullptr, "10.9.9.9", 12121);
+        confine(dialog);
+        QSignalSpy offers(&dialog, &ConnectDevice::addIp);
+        QTimer::singleShot(0, &dialog, [&] {
+            QTRY_VERIFY(dialog.form()->btn_retry->isEnabled());  // the (empty) search is over
+            dialog.OnShowDevices({{QString("127.0.0.62:%1").arg(host->tcpPort()), "iPhone"}});
+            dialog.OnSelIpToConnect(dialog.form()->listWidget_devices->item(0));
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.connectSucceeded());
+        QCOMPARE(dialog.getIpAddress(), QString("127.0.0.62"));
+        QCOMPARE(dialog.getIpPort(), host->tcpPort());
+        QCOMPARE(dialog.form()->comboBox_ip->currentText(), QString("10.9.9.9"));
+        if (offered) {
+            QTRY_COMPARE(offers.size(), 1);
+            QCOMPARE(offers.at(0).at(0).toString(), QString("iPhone:127.0.0.62:%1").arg(host->tcpPort()));
+        } else {
+            QTRY_COMPARE(host->count(19), 1);  // the device answered ...
+            QTest::qWait(100);
+            QCOMPARE(offers.size(), 0);         // ... and nothing was offered
+        }
+    }
+
+    // A connect to a saved device goes at once and offers nothing.
+    void directConnectIsNotSaved()
+    {
+        auto host = StandIn::start(StandIn::options("127.0.0.63"));
+        Worker worker;
+        ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        QSignalSpy offers(&dialog, &ConnectDevice::addIp);
+        QSignalSpy names(&worker.action, &RunScriptAction::changeDeviceName);
+        dialog.ShowToConnectIp("127.0.0.63", host->tcpPort(), false);
+        QVERIFY(dialog.connectSucceeded());
+        QVERIFY(!dialog.searchThread()->isRunning());  // no search for a direct connect
+        QTRY_COMPARE(names.size(), 1);
+        QCOMPARE(offers.size(), 0);
+    }
+
+    void failedConnectSaysSo()
+    {
+        Worker worker;
+        ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        QSignalSpy results(&worker.action, &RunScriptAction::connectResult);
+        const quint16 port = StandIn::closedPort("127.0.0.64");
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.OnManualConnect();
+            dialog.form()->comboBox_ip->setEditText("127.0.0.64");
+            dialog.form()->_spin_port->setValue(port);
+            dialog.saveIp();
+            QVERIFY(dialog.form()->_label_tip->isVisibleTo(&dialog));
+            QVERIFY(!dialog.form()->_button_ok->isVisibleTo(&dialog));
+            QTRY_COMPARE(results.size(), 1);
+            QTRY_COMPARE(boxes.calls().size(), 1);
+            // The dialog stays for another try, its controls back.
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.form()->_button_ok->isVisibleTo(&dialog));
+            QVERIFY(!dialog.form()->_label_tip->isVisibleTo(&dialog));
+            dialog.cancel();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        QVERIFY(!dialog.connectSucceeded());
+    }
+
+    // Closing the dialog abandons a connect in progress at once, and its
+    // failure is not reported.
+    void closeDuringConnect_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("window close") << "window";
+    }
+
+    void closeDuringConnect()
+    {
+        QFETCH(QString, how);
+        StandIn::HangingListener port("127.0.0.65");  // not 127.0.0.1: no emulator fallback
+        Worker worker;
+        ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        MessageBoxScript boxes;  // nothing may be shown
+        QSignalSpy results(&worker.action, &RunScriptAction::connectResult);
+        QTimer::singleShot(200, &dialog, [&] {
+            if (how == "escape")
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else if (how == "close")
+                dialog.form()->pushButton_close->click();
+            else
+                dialog.close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        dialog.ShowToConnectIp("127.0.0.65", port.port, true);
+        QVERIFY(!dialog.connectSucceeded());
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 4000);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(results.at(0).at(0).toBool(), false);
+        QTest::qWait(50);
+        QCOMPARE(boxes.calls().size(), 0);
+        QCOMPARE(boxes.unexpected(), 0);
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_ConnectDevice)
+#include "tst_connectdevice.moc"

@@ -1,0 +1,330 @@
+// The real debug script in the debugger worker and the real phone-side
+// client, together on 127.0.0.x: the debug package goes out through the
+// device-link worker to the phone stand-in, which runs it with lua5.3 and
+// LuaSocket; the client connects back, stops at breakpoints, steps, sends
+// its stack and variables, takes breakpoints set while the script runs and
+// ends with the session.  And the listener's door: only the phone's address
+// gets in, and what a client sends is never run as code.
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+#include "device/debugscriptaction.h"
+#include "device/runscriptaction.h"
+#include "device/tvaluecomponent.h"
+#include "editor/sqlitetool.h"
+#include "projects/localinterfaces.h"
+#include "projects/manageproject.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/debugfixture.h"
+#include "tests/device/standinfixture.h"
+
+namespace {
+
+const QByteArray kMain = "local t = {a = 1, b = {c = 'x'}}\n"  // 1
+                         "local function add(x, y)\n"           // 2
+                         "  local s = x + y\n"                  // 3
+                         "  return s\n"                         // 4
+                         "end\n"                                // 5
+                         "local total = 0\n"                    // 6
+                         "for i = 1, 3 do\n"                    // 7
+                         "  total = add(total, i)\n"            // 8
+                         "end\n"                                // 9
+                         "print('total', total)\n"              // 10
+                         "local spins = 0\n"                    // 11
+                         "while true do\n"                      // 12
+                         "  spins = spins + 1\n"                // 13
+                         "end\n";                               // 14
+
+// A client of the debug script's listener from the given address.
+bool connectFrom(QTcpSocket& socket, const QString& from, const QString& listen)
+{
+    if (!socket.bind(QHostAddress(from)))
+        return false;
+    socket.connectToHost(listen, 8173);
+    return socket.waitForConnected(3000) && socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void sendFrame(QTcpSocket& socket, const QByteArray& body)
+{
+    socket.write(QByteArray::number(body.size()) + "\n" + body);
+}
+
+// One frame of the stack as the test reads it.
+struct Frame
+{
+    QString func;
+    QStringList values;  // "name = value", sorted
+};
+
+QList<Frame> framesOf(const TValueComponent* root)
+{
+    QList<Frame> frames;
+    for (int i = 0; i < root->count(); ++i) {
+        Frame f{root->child(i)->name(), {}};
+        for (int j = 0; j < root->child(i)->count(); ++j)
+            f.values << root->child(i)->child(j)->name() + " = " + root->child(i)->child(j)->value();
+        f.values.sort();
+        frames << f;
+    }
+    return frames;
+}
+
+// The two workers, wired as the main window wires them.
+class Rig : public DebugFixture::Worker
+{
+    Q_OBJECT
+public:
+    RunScriptAction link;
+    MenuActionThread linkThread;
+    DebugFixture::Window window;
+
+    Rig()
+    {
+        connect(&linkThread, &QThread::started, &link, &RunScriptAction::DoAction);
+        connect(&linkThread, &QThread::finished, &link, &RunScriptAction::OnFinish);
+        connect(this, &Rig::connectSocket, &link, &RunScriptAction::OnConnectSocket);
+        action.setWindow(&window);
+        action.setLinkWorker(&link);
+    }
+    ~Rig() override
+    {
+        // The debugger may still hand the link a package: it goes first.
+        stop();
+        ActionThread::stop(&linkThread, &link, 10000);
+    }
+
+    // Waits for the next status; false when another one came.
+    bool nextStatus(int expected, int timeoutMs = 15000)
+    {
+        const int seen = m_consumed;
+        if (!QTest::qWaitFor([&] { return statuses.size() > seen; }, timeoutMs))
+            return false;
+        return statuses.at(m_consumed++) == expected;
+    }
+    // The stack reported with the latest stop.
+    QList<Frame> lastStack() const { return stacks.isEmpty() ? QList<Frame>() : framesOf(stacks.last().get()); }
+
+signals:
+    void connectSocket(QString ip, quint16 port, bool report);
+
+private:
+    int m_consumed = 0;
+};
+
+} // namespace
+
+class tst_DebugClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void debugsAProjectOnThePhone();
+    void onlyThePhonesAddressGetsIn();
+    void codeFromTheClientIsNeverRun();
+    void phoneThatNeverConnects();
+
+private:
+    QString makeProject(const QByteArray& main);
+    // Starts a session whose package goes nowhere: the debug script then
+    // waits on listen for a client from phone.
+    void waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone);
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void tst_DebugClient::initTestCase()
+{
+    registerActionType();
+    QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
+    // The link takes the address it sees; without this the LAN address of
+    // the machine would take its place.
+    ProjectSeams::networkInterfaces = [] { return QList<LocalInterface>(); };
+}
+
+void tst_DebugClient::init()
+{
+    Seams::clearIntervals();
+    Seams::setInterval("ManageSocket.heartbeat", 600000);
+    m_work = std::make_unique<QTemporaryDir>();
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+}
+
+void tst_DebugClient::cleanup()
+{
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+}
+
+QString tst_DebugClient::makeProject(const QByteArray& main)
+{
+    return DebugFixture::makeProject(m_work->path(), main);
+}
+
+void tst_DebugClient::waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone)
+{
+    rig.action.setLinkWorker(&link);
+    rig.action.setJob({makeProject("print(1)\n"), listen, phone});
+    ActionThread::start(&rig.thread, &rig.action);
+    emit rig.debugScript();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:3:success"), 10000);
+}
+
+void tst_DebugClient::debugsAProjectOnThePhone()
+{
+    auto o = StandIn::options("127.0.0.51");
+    o.runScripts = true;
+    auto phone = StandIn::start(o);
+    const QString project = makeProject(kMain);
+    // A breakpoint on line 3 (stored from 0).
+    QList<BookMark> stored{{"Demo", "qmr/src/main.lua", 2, "local s = x + y"}};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
+
+    Rig rig;
+    ActionThread::start(&rig.linkThread, &rig.link);
+    emit rig.connectSocket("127.0.0.51", phone->tcpPort(), false);
+    QVERIFY(StandIn::waitFor([&] { return phone->connections() == 1; }));
+    QTest::qWait(200);
+    ManageProject::SetLocalIp("127.0.0.52");  // where the client is to connect
+    rig.action.setJob({project, "127.0.0.52", "127.0.0.1"});
+    ActionThread::start(&rig.thread, &rig.action);
+    emit rig.debugScript();
+
+    // Started, running, stopped at the stored breakpoint inside add.
+    QVERIFY(rig.nextStatus(0));
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    QList<Frame> stack = rig.lastStack();
+    QCOMPARE(stack.size(), 2);
+    QCOMPARE(stack.at(0).func, QString("local 'add' at line 3 (defined at main.lua:2)"));
+    QCOMPARE(stack.at(0).values, (QStringList{"x = 0", "y = 1"}));
+    QCOMPARE(stack.at(1).func, QString("main chunk at line 8 (defined in main.lua)"));
+    QVERIFY(stack.at(1).values.contains("total = 0"));
+    QVERIFY(stack.at(1).values.contains("i = 1"));
+    QVERIFY(rig.events.contains("finish:3:success"));
+    QCOMPARE(phone->packages().size(), 1);
+
+    // Step over: the next line of add.
+    emit rig.debugOver();
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    QCOMPARE(rig.lastStack().at(0).func, QString("local 'add' at line 4 (defined at main.lua:2)"));
+    QVERIFY(rig.lastStack().at(0).values.contains("s = 1"));
+
+    // Step out of add: back in the main chunk.
+    emit rig.debugOut();
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    stack = rig.lastStack();
+    QCOMPARE(stack.size(), 1);
+    QVERIFY(stack.at(0).func.startsWith("main chunk at line "));
+    QVERIFY(stack.at(0).values.contains("total = 1"));
+
+    // Continue: the breakpoint again, on the second round.
+    emit rig.debugContinue();
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    QCOMPARE(rig.lastStack().at(0).values, (QStringList{"x = 1", "y = 2"}));
+
+    // Step into from add's first line goes to its next line; a table
+    // variable shows its entries.
+    emit rig.debugStep();
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    QCOMPARE(rig.lastStack().at(0).func, QString("local 'add' at line 4 (defined at main.lua:2)"));
+    const TValueComponent* mainFrame = rig.stacks.last()->child(1);
+    const TValueComponent* t = nullptr;
+    for (int i = 0; i < mainFrame->count(); ++i) {
+        if (mainFrame->child(i)->name() == "t")
+            t = mainFrame->child(i);
+    }
+    QVERIFY(t);
+    QCOMPARE(t->count(), 2);
+
+    // The breakpoint goes while suspended; a new one set while the script
+    // spins takes effect.
+    emit rig.updateBreakpoint(false, "main.lua", 3);
+    emit rig.debugContinue();
+    QVERIFY(rig.nextStatus(1));
+    QTRY_VERIFY(rig.action.isRunning());
+    const int statusesBefore = rig.statuses.size();
+    QTest::qWait(300);
+    QCOMPARE(rig.statuses.size(), statusesBefore);  // still running
+    QVERIFY(rig.action.AddOrRemoveBreakpointSysn(true, "main.lua", 13));
+    QVERIFY(rig.nextStatus(2));
+    stack = rig.lastStack();
+    QCOMPARE(stack.at(0).func, QString("main chunk at line 13 (defined in main.lua)"));
+    QVERIFY(stack.at(0).values.contains("total = 6"));
+
+    // Stop: the script ends on the phone and the session reports it.
+    const int exitsBefore = phone->scriptExits().size();
+    emit rig.debugStop();
+    QVERIFY(rig.nextStatus(3));
+    QTRY_VERIFY_WITH_TIMEOUT(phone->scriptExits().size() == exitsBefore + 1, 10000);
+}
+
+void tst_DebugClient::onlyThePhonesAddressGetsIn()
+{
+    // The door: a connection from another address is closed at once; the
+    // phone's own gets in afterwards.
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.53", "127.0.0.54");
+
+    QTcpSocket intruder;
+    QVERIFY(connectFrom(intruder, "127.0.0.55", "127.0.0.53"));
+    QTRY_VERIFY_WITH_TIMEOUT(intruder.state() == QAbstractSocket::UnconnectedState, 5000);
+
+    QTcpSocket phone;
+    QVERIFY(connectFrom(phone, "127.0.0.54", "127.0.0.53"));
+    sendFrame(phone, "t0:1;s1:cs5:hello");
+    // Greeted: the session starts and the client is told the breakpoints
+    // (none) and then to run.
+    QVERIFY(rig.nextStatus(0));
+    QVERIFY(rig.nextStatus(1));
+    QTRY_VERIFY(phone.bytesAvailable() > 0 || phone.waitForReadyRead(100));
+    QVERIFY(phone.readAll().contains("s3:run"));
+    QCOMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
+
+    // One client per session: the door is closed now.
+    QTcpSocket second;
+    QVERIFY(!connectFrom(second, "127.0.0.54", "127.0.0.53"));
+    phone.close();
+    QVERIFY(rig.nextStatus(3));
+}
+
+void tst_DebugClient::codeFromTheClientIsNeverRun()
+{
+    const QString marker = m_work->filePath("ran");
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.56", "127.0.0.57");
+
+    QTcpSocket phone;
+    QVERIFY(connectFrom(phone, "127.0.0.57", "127.0.0.56"));
+    sendFrame(phone, "io.open('" + marker.toUtf8() + "', 'w'):write('ran') return {c = 'hello'}");
+    QVERIFY(rig.nextStatus(4));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(marker));
+    QTRY_VERIFY(phone.state() == QAbstractSocket::UnconnectedState || !phone.waitForReadyRead(100));
+}
+
+void tst_DebugClient::phoneThatNeverConnects()
+{
+    // The user gives up while the debug script waits for the phone: the poll
+    // brings the stop request, the listener goes and the start fails.
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.58", "127.0.0.59");
+    rig.action.requestStop();
+    QVERIFY(rig.nextStatus(4, 5000));
+    QTcpSocket late;
+    QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+TAVRIN_TEST_MAIN(tst_DebugClient)
+#include "tst_debugclient.moc"

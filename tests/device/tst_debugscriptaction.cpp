@@ -1,0 +1,519 @@
+// The debugger worker against stub debug scripts: how a session starts or
+// fails, what the callbacks do with what the script gives them, how the
+// window's commands and breakpoint changes reach the script, stops while the
+// debuggee runs, and the packaging and bounded hand-over of the debug
+// package.  The worker runs on its own thread, wired as the window wires it.
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include <lua.hpp>
+
+#include "device/debugscriptaction.h"
+#include "device/tvaluecomponent.h"
+#include "editor/sqlitetool.h"
+#include "projects/dirfunctions.h"
+#include "projects/manageproject.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/debugfixture.h"
+
+namespace {
+
+// Stub methods of `ide`, each noting its call in the global `calls`.
+const QByteArray kStubHead = "calls = {}\n"
+                             "sleep = require('socket.core').sleep\n"
+                             "function note(...)\n"
+                             "  local parts = {}\n"
+                             "  for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end\n"
+                             "  calls[#calls + 1] = table.concat(parts, ' ')\n"
+                             "end\n"
+                             "ide = {}\n"
+                             "function ide:breakpoint(f, l, on) note('breakpoint', f, l, on, math.type(l)) end\n"
+                             "function ide:stopDebug() note('stopDebug') end\n"
+                             "function ide:run() note('run') end\n"
+                             "function ide:over() note('over') end\n"
+                             "function ide:step() note('step') end\n"
+                             "function ide:out() note('out') end\n"
+                             "function ide:DelAllbreakpoints() note('DelAllbreakpoints') end\n"
+                             "function ide:serializeValue(v) return tostring(v) end\n";
+
+QByteArray stub(const QByteArray& startDebug)
+{
+    return kStubHead + "function ide:startDebug(address, phone)\n  note('startDebug', address, phone)\n" + startDebug + "\nend\n";
+}
+
+// A Link on a thread of its own (started or not).
+struct LinkThread
+{
+    QThread thread;
+    DebugFixture::Link link;
+    explicit LinkThread(bool running)
+    {
+        link.moveToThread(&thread);
+        if (running)
+            thread.start();
+    }
+    ~LinkThread()
+    {
+        thread.quit();
+        thread.wait();
+    }
+};
+
+// The worker on its thread, wired like the main window wires it, with its
+// reports recorded in the test's thread.
+class Session : public DebugFixture::Worker
+{
+public:
+    Session() { ActionThread::start(&thread, &action); }
+
+    // Starts a session and waits until startDebug has returned.
+    void start()
+    {
+        emit debugScript();
+        QVERIFY(QTest::qWaitFor([this] { return idle(); }, 10000));
+    }
+    // True once the worker's thread has served everything queued so far.
+    bool idle()
+    {
+        auto served = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(&action, [served] { served->store(true); }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([served] { return served->load(); }, 200))
+            return false;
+        // What the worker reported before lies in this thread's queue.
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // The script's `calls`, read on the worker's thread.
+    QStringList calls()
+    {
+        QStringList out;
+        QMetaObject::invokeMethod(
+            &action,
+            [this, &out] {
+                lua_State* L = action.interpreter();
+                if (!L)
+                    return;
+                lua_getglobal(L, "calls");
+                for (lua_Integer i = 1; lua_type(L, -1) == LUA_TTABLE && lua_geti(L, -1, i) == LUA_TSTRING; ++i) {
+                    out << QString::fromUtf8(lua_tostring(L, -1));
+                    lua_pop(L, 1);
+                }
+                lua_settop(L, 0);
+            },
+            Qt::BlockingQueuedConnection);
+        return out;
+    }
+    bool hasInterpreter()
+    {
+        bool has = false;
+        QMetaObject::invokeMethod(&action, [this, &has] { has = action.interpreter() != nullptr; },
+                                  Qt::BlockingQueuedConnection);
+        return has;
+    }
+};
+
+} // namespace
+
+class tst_DebugScriptAction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void start_data();
+    void start();
+    void searchPath();
+    void commandsReachTheScript();
+    void changesWhileRunningArriveInOrder();
+    void changesQueuedLateArriveWhenTheCallReturns();
+    void stopWhileRunning();
+    void stopBeforeTheStart();
+    void endedByTheWindow();
+    void stackTreeIsHandedOver();
+    void packaging_data();
+    void packaging();
+    void handOverToAStoppedLinkGivesUp();
+
+private:
+    void writeStub(const QByteArray& text);
+    QString makeProject(const QByteArray& main);
+    // Starts a session whose stub reports status 1 and waits for it.
+    void startRunning(Session& s);
+
+    std::unique_ptr<QTemporaryDir> m_program;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void tst_DebugScriptAction::initTestCase()
+{
+    registerActionType();
+    QLoggingCategory::setFilterRules("default.info=false\ndefault.debug=false");
+}
+
+void tst_DebugScriptAction::init()
+{
+    // A program folder of its own: the real libraries, a stub debug.lua.
+    m_program = std::make_unique<QTemporaryDir>();
+    m_work = std::make_unique<QTemporaryDir>();
+    const QString real = QStringLiteral(TAVRIN_PROGRAM_DIR) + "/lualibs";
+    QVERIFY(QDir().mkpath(m_program->filePath("lualibs")));
+    QVERIFY(copyDirectoryFiles(real + "/vorndebug", m_program->filePath("lualibs/vorndebug"), true));
+    QVERIFY(copyDirectoryFiles(real + "/socket", m_program->filePath("lualibs/socket"), true));
+    Seams::setProgramDir(m_program->path());
+    ManageProject::SetLocalIp("127.0.0.7");
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+}
+
+void tst_DebugScriptAction::cleanup()
+{
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+}
+
+void tst_DebugScriptAction::writeStub(const QByteArray& text)
+{
+    QFile f(m_program->filePath("lualibs/debug.lua"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QString tst_DebugScriptAction::makeProject(const QByteArray& main)
+{
+    return DebugFixture::makeProject(m_work->path(), main);
+}
+
+void tst_DebugScriptAction::startRunning(Session& s)
+{
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    emit s.debugScript();
+    QTRY_VERIFY(s.action.isRunning());
+}
+
+void tst_DebugScriptAction::start_data()
+{
+    QTest::addColumn<QByteArray>("script");  // null: no debug.lua
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList failed{"start:3:", "finish:3:"};
+    const QStringList started{"start:3:"};
+    const QString startCall = "startDebug 127.0.0.1 127.0.0.9";
+    QTest::newRow("no debug.lua") << QByteArray() << QList<int>{4} << failed << QStringList();
+    QTest::newRow("debug.lua does not compile") << QByteArray("ide = {") << QList<int>{4} << failed << QStringList();
+    QTest::newRow("debug.lua raises while it runs") << QByteArray("error('boom')") << QList<int>{4} << failed
+                                                    << QStringList();
+    QTest::newRow("no table ide") << QByteArray("calls = {}\nide = 5") << QList<int>{4} << failed << QStringList();
+    QTest::newRow("no startDebug") << kStubHead << QList<int>{4} << failed << QStringList();
+    QTest::newRow("startDebug gives false") << stub("return false") << QList<int>{4} << failed
+                                            << QStringList{startCall};
+    QTest::newRow("startDebug gives nothing") << stub("") << QList<int>{4} << failed << QStringList{startCall};
+    QTest::newRow("startDebug raises") << stub("error('no phone')") << QList<int>{4} << failed
+                                       << QStringList{startCall};
+    QTest::newRow("startDebug gives true") << stub("lua_vorn_debug_updateDebugStatus(0)\nreturn true") << QList<int>{0}
+                                           << started << QStringList{startCall};
+    QTest::newRow("startDebug gives any other value") << stub("return 'yes'") << QList<int>() << started
+                                                      << QStringList{startCall};
+    QTest::newRow("a status that is no integer counts as 0")
+        << stub("lua_vorn_debug_updateDebugStatus('two')\nlua_vorn_debug_updateDebugStatus(1.5)\n"
+                "lua_vorn_debug_updateDebugStatus()\nreturn true")
+        << QList<int>{0, 0, 0} << started << QStringList{startCall};
+    QTest::newRow("the last argument counts")
+        << stub("lua_vorn_debug_updateDebugStatus(2, 3)\nreturn true") << QList<int>{3} << started
+        << QStringList{startCall};
+    QTest::newRow("callbacks with too few arguments")
+        << stub("lua_vorn_debug_printLog()\nlua_vorn_debug_errorHandle()\nlua_vorn_debug_activateDocument()\n"
+                "local ok, e = pcall(lua_vorn_debug_updateStackInfo)\nnote('stack', ok, e)\n"
+                "ok, e = pcall(lua_vorn_debug_updateStackInfo, 5)\nnote('stack', ok, e)\nreturn true")
+        << QList<int>() << started
+        << QStringList{startCall, "stack false arg must be or table", "stack false arg must be or table"};
+    QTest::newRow("stored breakpoints, lines from 1 below src")
+        << stub("lua_vorn_debug_reSetBreakpoints()\nreturn true") << QList<int>() << started
+        << QStringList{startCall, "breakpoint game/src/run.lua 5 true integer", "breakpoint main.lua 1 true integer",
+                       "breakpoint main.lua 10 true integer"};
+}
+
+void tst_DebugScriptAction::start()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, calls);
+    if (!script.isNull())
+        writeStub(script);
+    // Another project's, and a file outside src, must not be sent.
+    const QList<QList<BookMark>> stored{
+        {{"Demo", "qmr/src/main.lua", 0, "a"}, {"Demo", "qmr/src/main.lua", 9, "b"}},
+        {{"Demo", "qmr/ui/main.json", 2, "c"}},
+        {{"Demo", "qmr/src/game/src/run.lua", 4, "d"}},
+        {{"Other", "qmr/src/other.lua", 1, "e"}}};
+    for (QList<BookMark> records : stored)
+        SQLiteTool::GetInstance()->UpdateBreakPointData(records);
+    Session s;
+    s.action.setJob({m_work->filePath("Demo/Demo.qmrproj"), "127.0.0.1", "127.0.0.9"});
+    s.start();
+    QCOMPARE(s.statuses, statuses);
+    QCOMPARE(s.events, events);
+    QCOMPARE(s.calls(), calls);
+}
+
+void tst_DebugScriptAction::searchPath()
+{
+    // The addition goes once to the end of package.path, and not at all when
+    // the path already holds it whole (set from the environment).
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, "package.path = './?.lua'");
+    setLuaFilePath(L, "/p/lualibs/?.lua");
+    setLuaFilePath(L, "/p/lualibs/?.lua");
+    setLuaFilePath(L, "");
+    luaL_dostring(L, "return package.path");
+    QCOMPARE(QString(lua_tostring(L, -1)), QString("./?.lua;/p/lualibs/?.lua"));
+    luaL_dostring(L, "package.path = '/p/lualibs/?.lua;/q/?.lua'");
+    setLuaFilePath(L, "/p/lualibs/?.lua");
+    luaL_dostring(L, "return package.path");
+    QCOMPARE(QString(lua_tostring(L, -1)), QString("/p/lualibs/?.lua;/q/?.lua"));
+    lua_close(L);
+}
+
+void tst_DebugScriptAction::commandsReachTheScript()
+{
+    writeStub(stub("return true"));
+    Session s;
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    s.start();
+    emit s.debugContinue();
+    emit s.debugOver();
+    emit s.debugStep();
+    emit s.debugOut();
+    emit s.updateBreakpoint(false, QString::fromUtf8("\xe5\x9b\xbe/x.lua"), 4);
+    emit s.delAllBreakPoints();
+    QVERIFY(s.idle());
+    // No call of the script is in progress: changes go the direct way.
+    QVERIFY(!s.action.AddOrRemoveBreakpointSysn(true, "y.lua", 2));
+    QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "run", "over", "step", "out",
+                                     QString::fromUtf8("breakpoint \xe5\x9b\xbe/x.lua 4 false integer"),
+                                     "DelAllbreakpoints"}));
+    emit s.debugStop();
+    QVERIFY(s.idle());
+    QVERIFY(!s.hasInterpreter());
+    // Without an interpreter the commands do nothing.
+    emit s.debugContinue();
+    emit s.updateBreakpoint(true, "a.lua", 1);
+    QVERIFY(s.idle());
+    QVERIFY(!s.hasInterpreter());
+}
+
+void tst_DebugScriptAction::changesWhileRunningArriveInOrder()
+{
+    // The debuggee runs until the window ends the session; each poll hands
+    // over what was queued since the one before.
+    writeStub(stub("lua_vorn_debug_updateDebugStatus(1)\n"
+                   "local polls = 0\n"
+                   "while not lua_vorn_debug_checkWhenRunning() do polls = polls + 1; sleep(0.005) end\n"
+                   "note('ended after polls', polls > 0)\n"
+                   "return true"));
+    Session s;
+    startRunning(s);
+    QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
+    QVERIFY(s.action.AddOrRemoveBreakpointSysn(false, "a.lua", 3));
+    QTest::qWait(50);
+    QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "b/c.lua", 7));
+    QVERIFY(s.action.DelAllBreakPointsSysn());
+    QTest::qWait(50);
+    s.action.setEnded();
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "breakpoint a.lua 3 true integer",
+                                     "breakpoint a.lua 3 false integer", "breakpoint b/c.lua 7 true integer",
+                                     "DelAllbreakpoints", "ended after polls true"}));
+    QVERIFY(!s.action.AddOrRemoveBreakpointSysn(true, "late.lua", 1));
+    QVERIFY(!s.action.DelAllBreakPointsSysn());
+}
+
+void tst_DebugScriptAction::changesQueuedLateArriveWhenTheCallReturns()
+{
+    // Queued while the debuggee ran, but the script stopped polling (it was
+    // about to report a stop): the change reaches the script right after
+    // the call, before any change made later through the direct way.
+    writeStub(stub("lua_vorn_debug_updateDebugStatus(1)\n"
+                   "while not lua_vorn_debug_checkWhenRunning() do sleep(0.005) end\n"
+                   "sleep(0.3)\n"
+                   "note('returns')\n"
+                   "return true"));
+    Session s;
+    startRunning(s);
+    s.action.setEnded();
+    QTest::qWait(100);
+    QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
+    emit s.updateBreakpoint(false, "a.lua", 3);
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "returns", "breakpoint a.lua 3 true integer",
+                                     "breakpoint a.lua 3 false integer"}));
+}
+
+void tst_DebugScriptAction::stopWhileRunning()
+{
+    // Every poll after the stop request calls stopDebug again, until the
+    // script returns; queued changes then wait.
+    writeStub(stub("lua_vorn_debug_updateDebugStatus(1)\n"
+                   "stops = 0\n"
+                   "function ide:stopDebug() note('stopDebug'); stops = stops + 1 end\n"
+                   "while stops < 3 do lua_vorn_debug_checkWhenRunning(); sleep(0.005) end\n"
+                   "return true"));
+    Session s;
+    startRunning(s);
+    s.action.requestStop();
+    QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    const QStringList calls = s.calls();
+    QCOMPARE(calls.count("stopDebug"), 3);
+    QCOMPARE(calls.first(), QString("startDebug 127.0.0.1 127.0.0.9"));
+    QCOMPARE(calls.last(), QString("breakpoint a.lua 3 true integer"));
+}
+
+void tst_DebugScriptAction::stopBeforeTheStart()
+{
+    // The user stops while the start is still queued behind other work:
+    // no session begins.
+    writeStub(stub("return true"));
+    Session s;
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    QMetaObject::invokeMethod(&s.action, [] { QThread::msleep(200); }, Qt::QueuedConnection);
+    emit s.debugScript();
+    s.action.requestStop();
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QCOMPARE(s.statuses, QList<int>{4});
+    QCOMPARE(s.events, (QStringList{"start:3:", "finish:3:"}));
+    QVERIFY(!s.hasInterpreter());
+}
+
+void tst_DebugScriptAction::endedByTheWindow()
+{
+    writeStub(stub("lua_vorn_debug_updateDebugStatus(1)\n"
+                   "local first = lua_vorn_debug_checkWhenRunning()\n"
+                   "while not lua_vorn_debug_checkWhenRunning() do sleep(0.005) end\n"
+                   "note('poll gave', first, 'then', true)\n"
+                   "lua_vorn_debug_updateDebugStatus(3)\n"
+                   "return true"));
+    Session s;
+    startRunning(s);
+    s.action.setEnded();
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QVERIFY(!s.action.isRunning());
+    QCOMPARE(s.statuses, (QList<int>{1, 3}));
+    QCOMPARE(s.calls().last(), QString("poll gave false then true"));
+}
+
+void tst_DebugScriptAction::stackTreeIsHandedOver()
+{
+    writeStub(stub("lua_vorn_debug_updateStackInfo({\n"
+                   "  {func = 'f at line 3 (defined at main.lua:2)', values = {a = 1, t = {x = 'y'}}},\n"
+                   "  'skipped',\n"
+                   "  {func = 'main chunk at line 9 (defined in main.lua)', values = {}}})\n"
+                   "lua_vorn_debug_updateStackInfo({})\n"
+                   "return true"));
+    Session s;
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    s.start();
+    QTRY_COMPARE(s.stacks.size(), 2);
+    TValueComponent* root = s.stacks.at(0).get();
+    QCOMPARE(root->count(), 2);
+    QCOMPARE(root->child(0)->name(), QString("f at line 3 (defined at main.lua:2)"));
+    QCOMPARE(root->child(0)->count(), 2);
+    QCOMPARE(root->child(1)->count(), 0);
+    QCOMPARE(s.stacks.at(1)->count(), 0);
+}
+
+void tst_DebugScriptAction::packaging_data()
+{
+    QTest::addColumn<bool>("withProject");
+    QTest::addColumn<QByteArray>("main");
+    QTest::addColumn<bool>("linkAccepts");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("result");
+
+    const QString packing = "doing:3:Be being packaged script, please later";
+    QTest::newRow("sent") << true << QByteArray("print(1)\n") << true
+                          << QStringList{"start:3:", packing, "finish:3:success"} << "runScript true";
+    QTest::newRow("the link is down") << true << QByteArray("print(1)\n") << false
+                                      << QStringList{"start:3:", packing, "finish:3:"} << "runScript false";
+    QTest::newRow("no project") << false << QByteArray() << true
+                                << QStringList{"start:3:", "doing:3:An error occurred while trying to run the script",
+                                               "finish:3:"}
+                                << "runScript false";
+    QTest::newRow("a script that does not compile") << true << QByteArray("if then\n") << true << QStringList()
+                                                    << "runScript false";
+}
+
+void tst_DebugScriptAction::packaging()
+{
+    QFETCH(bool, withProject);
+    QFETCH(QByteArray, main);
+    QFETCH(bool, linkAccepts);
+    QFETCH(QStringList, events);
+    QFETCH(QString, result);
+    writeStub(stub("note('runScript', lua_vorn_debug_runScript())\nreturn true"));
+    const QString project = withProject ? makeProject(main) : QString();
+
+    DebugFixture::Window window;
+    LinkThread linkThread(true);
+    DebugFixture::Link& link = linkThread.link;
+    link.accept = linkAccepts;
+    Session s;
+    s.action.setJob({project, "127.0.0.1", "127.0.0.9"});
+    s.action.setWindow(&window);
+    s.action.setLinkWorker(&link);
+    s.start();
+    QCOMPARE(s.calls().last(), result);
+    if (events.isEmpty()) {
+        QCOMPARE(s.events.size(), 4);
+        QVERIFY(s.events.at(2).startsWith("doing:3:export script failed:"));
+        QCOMPARE(s.events.at(3), QString("finish:3:"));
+        QVERIFY(link.packages.isEmpty());
+    } else {
+        QCOMPARE(s.events, events);
+    }
+    if (withProject) {
+        QCOMPARE(window.saved, QStringList{project});
+        QCOMPARE(window.threads, QList<QThread*>{QThread::currentThread()});
+    }
+    if (withProject && !events.isEmpty()) {
+        const QString package = m_work->filePath("Demo/Demo.qmr");
+        QCOMPARE(link.packages, QStringList{package});
+        QCOMPARE(link.threads, QList<QThread*>{&linkThread.thread});
+        QVERIFY(QFile::exists(package));
+    }
+}
+
+void tst_DebugScriptAction::handOverToAStoppedLinkGivesUp()
+{
+    // The link's thread has ended (the phone was dropped after the session
+    // began): the worker does not wait for it, and a send queued in vain
+    // never happens later.
+    writeStub(stub("note('runScript', lua_vorn_debug_runScript())\nreturn true"));
+    const QString project = makeProject("print(1)\n");
+    DebugFixture::Window window;
+    LinkThread linkThread(false);
+    DebugFixture::Link& link = linkThread.link;
+    Session s;
+    s.action.setJob({project, "127.0.0.1", "127.0.0.9"});
+    s.action.setWindow(&window);
+    s.action.setLinkWorker(&link);
+    QElapsedTimer timer;
+    timer.start();
+    s.start();
+    QVERIFY(timer.elapsed() < 3000);
+    QCOMPARE(s.calls().last(), QString("runScript false"));
+    QCOMPARE(s.events.last(), QString("finish:3:"));
+    linkThread.thread.start();
+    QTest::qWait(100);
+    QVERIFY(link.packages.isEmpty());
+}
+
+TAVRIN_TEST_MAIN(tst_DebugScriptAction)
+#include "tst_debugscriptaction.moc"

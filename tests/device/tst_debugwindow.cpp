@@ -1,0 +1,402 @@
+// The debugger as its user meets it, in the whole program window against
+// the phone stand-in: a breakpoint set in main.lua, the debug button, the
+// stop line marked with the variables shown, step into, over and out,
+// continue, a breakpoint added while the script runs, stop; delete all.
+// Then where a breakpoint change goes in each state of a session (with stub
+// debug scripts), and that ending a session never waits for the worker.
+//
+// With TAVRIN_SCREENSHOTS set to a folder, the window is shown and pictures
+// of the main moments are written there.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "device/debugscriptaction.h"
+#include "device/vorndebugtoolbar.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
+#include "projects/dirfunctions.h"
+#include "projects/localinterfaces.h"
+#include "shell/mytabwidget.h"
+#include "shell/seams.h"
+#include "tests/device/windowfixture.h"
+
+using WindowFixture::makeProject;
+using WindowFixture::workFolder;
+
+namespace {
+
+const QByteArray kMain = "local util = require('util')\n"      // 1
+                         "local t = {a = 1, b = {c = 'x'}}\n"  // 2
+                         "local total = 0\n"                   // 3
+                         "for i = 1, 3 do\n"                   // 4
+                         "  total = util.add(total, i)\n"      // 5
+                         "end\n"                               // 6
+                         "print('total', total)\n"             // 7
+                         "local spins = 0\n"                   // 8
+                         "while true do\n"                     // 9
+                         "  spins = spins + 1\n"               // 10
+                         "end\n";                              // 11
+
+const QByteArray kUtil = "local M = {}\n"         // 1
+                         "function M.add(x, y)\n" // 2
+                         "  local s = x + y\n"    // 3
+                         "  return s\n"           // 4
+                         "end\n"                  // 5
+                         "return M\n";            // 6
+
+// Breakpoints of the store as "project:file:line".
+QStringList stored()
+{
+    QStringList out;
+    const BookMarkData data = SQLiteTool::GetInstance()->GetBreakPointData();
+    for (auto p = data.cbegin(); p != data.cend(); ++p)
+        for (auto f = p.value().cbegin(); f != p.value().cend(); ++f)
+            for (const BookMark& b : f.value())
+                out << QString("%1:%2:%3").arg(p.key(), f.key()).arg(b.line);
+    return out;
+}
+
+int stopLine(ManageDocument* doc)
+{
+    return doc ? doc->getScintilla()->markerFindNext(0, 1 << ManageDocument::DebugLineMarker) : -1;
+}
+
+} // namespace
+
+class tst_DebugWindow : public QObject
+{
+    Q_OBJECT
+private:
+    WindowFixture::Window m_fixture;
+    std::unique_ptr<QTemporaryDir> m_stubs;
+    StandInHost* m_host = nullptr;
+
+    MyMainWindow* main() const { return m_fixture.main(); }
+    MyToolBar* bar() const { return m_fixture.bar(); }
+    vornDebugToolBar* debugBar() const { return main()->debugToolBar(); }
+    QPushButton* debugButton(int button) const { return debugBar()->button(button); }
+
+    QString src(const QString& file) const { return workFolder() + "/Demo/qmr/src/" + file; }
+
+    ManageDocument* document(const QString& path) const
+    {
+        return qobject_cast<ManageDocument*>(main()->documents().value(path));
+    }
+    ManageDocument* currentDocument() const
+    {
+        return main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
+    }
+    ManageDocument* open(const QString& path)
+    {
+        main()->onJumpTopSymbol(path, 0);
+        return document(path);
+    }
+
+    // The rows of the variable view's top level.
+    QStringList variables() const
+    {
+        auto* view = m_fixture.window()->findChild<QTreeView*>(QStringLiteral("_variable_view"));
+        QStringList rows;
+        for (int i = 0; view && i < view->model()->rowCount(); ++i)
+            rows << view->model()->index(i, 0).data().toString();
+        rows.sort();
+        return rows;
+    }
+    QList<bool> debugButtons() const
+    {
+        QList<bool> on;
+        for (int i = 0; i < vornDebugToolBar::ButtonCount; ++i)
+            on << debugButton(i)->isEnabled();
+        return on;
+    }
+
+    void shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("TAVRIN_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(150);
+        QDir().mkpath(folder);
+        m_fixture.window()->grab().save(folder + "/debug-" + name + ".png");
+    }
+
+    void openWindow()
+    {
+        m_fixture.open();
+        if (!qEnvironmentVariableIsEmpty("TAVRIN_SCREENSHOTS")) {
+            m_fixture.window()->resize(1500, 950);
+            m_fixture.window()->show();
+        }
+    }
+
+    // A stub debug script whose startDebug runs body; its calls of
+    // ide:breakpoint and ide:DelAllbreakpoints are written to the log, with
+    // "poll" when they came while startDebug ran and "direct" after.
+    QString writeStub(const QByteArray& body)
+    {
+        QDir().mkpath(m_stubs->filePath("lualibs"));
+        const QByteArray log = m_stubs->filePath("log").toUtf8();
+        const QByteArray go = m_stubs->filePath("go").toUtf8();
+        QFile f(m_stubs->filePath("lualibs/debug.lua"));
+        f.open(QIODevice::WriteOnly);
+        f.write("local log = assert(io.open('" + log + "', 'a'))\nlog:setvbuf('no')\n"
+                "local inCall = false\n"
+                "local sleep = require('socket.core').sleep\n"
+                "local function go()\n"
+                "  while not lua_vorn_debug_checkWhenRunning() do\n"
+                "    local f = io.open('" + go + "') if f then f:close() return end\n"
+                "    sleep(0.01)\n"
+                "  end\n"
+                "end\n"
+                "ide = {}\n"
+                "function ide:breakpoint(f, l, on) log:write(inCall and 'poll' or 'direct', ' ', f, ' ', l, ' ', tostring(on), '\\n') end\n"
+                "function ide:DelAllbreakpoints() log:write(inCall and 'poll' or 'direct', ' delete all\\n') end\n"
+                "function ide:stopDebug() end\n"
+                "function ide:startDebug()\n  inCall = true\n" + body + "\n  inCall = false\n  return true\nend\n");
+        return m_stubs->path();
+    }
+    QString stubLog() const { return QString::fromUtf8(TestEnv::readAll(m_stubs->filePath("log"))); }
+    void letTheStubGo() { TestEnv::writeFile(m_stubs->filePath("go"), "go"); }
+
+    // Connected to a phone with the project Demo selected and main.lua open.
+    ManageDocument* readyWindow(const QString& phoneAddress, bool runScripts)
+    {
+        makeProject("Demo", kMain, {{"src/util.lua", kUtil}});
+        m_host = m_fixture.startPhone(phoneAddress, "2.1.0", runScripts);
+        openWindow();
+        m_fixture.connectTo(m_host);
+        m_fixture.selectProject("Demo");
+        return open(src("main.lua"));
+    }
+
+    // Starts a session whose debug script is the stub at folder.
+    void pressDebugWithStub(const QString& folder)
+    {
+        Seams::setProgramDir(folder);
+        bar()->m_buttonDebug->click();
+        QTRY_VERIFY(main()->debugThread()->isRunning());
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void debugSessionEndToEnd();
+    void breakpointRouting_data();
+    void breakpointRouting();
+    void sessionEndNeverWaits();
+    void linkLossEndsTheSession();
+};
+
+void tst_DebugWindow::initTestCase()
+{
+    QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
+    // The link reports the address it sees (loopback), not a LAN address.
+    ProjectSeams::networkInterfaces = [] { return QList<LocalInterface>(); };
+}
+
+void tst_DebugWindow::init()
+{
+    Seams::clearIntervals();
+    Seams::setInterval("ManageSocket.heartbeat", 600000);
+    Seams::setInterval("ManageSocket.logBatch", 30);
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    m_stubs = std::make_unique<QTemporaryDir>();
+    DeleteDirectory(workFolder() + "/Demo");
+}
+
+void tst_DebugWindow::cleanup()
+{
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    m_fixture.close();
+    Seams::reset();
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    MessageBoxScript::installStrict();
+}
+
+void tst_DebugWindow::debugSessionEndToEnd()
+{
+    using B = vornDebugToolBar;
+    ManageDocument* mainDoc = readyWindow("127.0.0.81", true);
+    QVERIFY(mainDoc);
+    mainDoc->addOrRemoveBreakpoint(4);  // line 5: total = util.add(total, i)
+    QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:4"});
+
+    // Debug: the phone runs the package, the script stops at the breakpoint.
+    bar()->m_buttonDebug->click();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->isDebugging(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(mainDoc), 4, 20000);
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("stop debug"));
+    QVERIFY(mainDoc->getScintilla()->isReadOnly());
+    QVERIFY(variables().contains("total = 0"));
+    QVERIFY(variables().contains("i = 1"));
+    QVERIFY(!variables().filter(QRegularExpression("^t = table")).isEmpty());
+    QCOMPARE(debugButtons(), (QList<bool>{true, true, true, true, true, true}));
+    QVERIFY(!main()->isScriptRunning());  // a debug run is no run of the run button
+    shot("1-stopped-at-breakpoint");
+
+    // Step into util.add: its file opens with the line marked.
+    debugButton(B::Step)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(document(src("util.lua")) && stopLine(document(src("util.lua"))) == 2, 10000);
+    ManageDocument* utilDoc = document(src("util.lua"));
+    QCOMPARE(currentDocument(), utilDoc);
+    QCOMPARE(stopLine(mainDoc), -1);
+    QCOMPARE(variables(), (QStringList{"x = 0", "y = 1"}));
+    QVERIFY(utilDoc->getScintilla()->isReadOnly());
+    shot("2-stepped-into-another-file");
+
+    // Step over, then out: back in main.lua, the loop's next round.
+    debugButton(B::Over)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(utilDoc), 3, 10000);
+    QVERIFY(variables().contains("s = 1"));
+    debugButton(B::Out)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(mainDoc), 3, 10000);
+    QCOMPARE(currentDocument(), mainDoc);
+    QCOMPARE(stopLine(utilDoc), -1);
+    QVERIFY(variables().contains("total = 1"));
+
+    // Continue: the breakpoint again, on the second round.
+    debugButton(B::Continue)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(mainDoc), 4, 10000);
+    QVERIFY(variables().contains("i = 2"));
+
+    // The breakpoint goes while suspended; the script then spins, and a
+    // breakpoint set while it runs stops it.
+    mainDoc->addOrRemoveBreakpoint(4);
+    debugButton(B::Continue)->click();
+    QTRY_VERIFY(main()->debugScriptAction()->isRunning());
+    QTRY_COMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
+    QTest::qWait(300);
+    QCOMPARE(stopLine(mainDoc), -1);
+    mainDoc->addOrRemoveBreakpoint(9);  // line 10: spins = spins + 1
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(mainDoc), 9, 10000);
+    QVERIFY(!variables().filter(QRegularExpression("^spins = [1-9]")).isEmpty());
+    QVERIFY(variables().contains("total = 6"));
+    shot("3-breakpoint-set-while-running");
+
+    // Stop: the session ends, and so does the script on the phone.
+    debugButton(B::Stop)->click();
+    QTRY_VERIFY(!main()->isDebugging());
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
+    QVERIFY(!mainDoc->getScintilla()->isReadOnly());
+    QCOMPARE(stopLine(mainDoc), -1);
+    QCOMPARE(variables(), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
+    shot("4-stopped");
+
+    // Delete all, with no session: markers and store at once.
+    QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:9"});
+    debugButton(B::DelAllBreakPoints)->click();
+    QCOMPARE(stored(), QStringList());
+    QCOMPARE(mainDoc->getBreakPoint().size(), 0);
+}
+
+void tst_DebugWindow::breakpointRouting_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("deleteAll");
+    QTest::addColumn<QString>("arrives");  // the stub's log line, empty: nothing reaches it
+
+    const QString toggle = " main.lua 2 true\n";
+    const QString all = " delete all\n";
+    QTest::newRow("idle: the store only") << "idle" << false << "";
+    QTest::newRow("starting: at the next poll") << "starting" << false << "poll" + toggle;
+    QTest::newRow("running: at the next poll") << "running" << false << "poll" + toggle;
+    QTest::newRow("suspended: at once") << "suspended" << false << "direct" + toggle;
+    QTest::newRow("delete all, idle: the store only") << "idle" << true << "";
+    QTest::newRow("delete all, starting") << "starting" << true << "poll" + all;
+    QTest::newRow("delete all, running") << "running" << true << "poll" + all;
+    QTest::newRow("delete all, suspended") << "suspended" << true << "direct" + all;
+}
+
+void tst_DebugWindow::breakpointRouting()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, deleteAll);
+    QFETCH(QString, arrives);
+    ManageDocument* doc = readyWindow("127.0.0.82", false);
+    QVERIFY(doc);
+    if (deleteAll)
+        doc->addOrRemoveBreakpoint(3);
+
+    if (state == "starting") {
+        pressDebugWithStub(writeStub("go()\nlua_vorn_debug_updateDebugStatus(0)"));
+        QTest::qWait(200);
+        QVERIFY(!main()->isDebugging());
+    } else if (state == "running") {
+        pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
+                                     "go()\nlua_vorn_debug_updateDebugStatus(2)"));
+        QTRY_VERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
+    } else if (state == "suspended") {
+        pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(2)"));
+        QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+    }
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+
+    if (deleteAll) {
+        debugButton(vornDebugToolBar::DelAllBreakPoints)->click();
+        QCOMPARE(stored(), QStringList());
+        QCOMPARE(doc->getBreakPoint().size(), 0);
+    } else {
+        doc->addOrRemoveBreakpoint(1);
+        QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:1"});
+    }
+    if (arrives.isEmpty()) {
+        QTest::qWait(300);
+        QCOMPARE(stubLog(), QString());
+    } else {
+        QTRY_COMPARE(stubLog(), arrives);
+    }
+    letTheStubGo();
+}
+
+void tst_DebugWindow::sessionEndNeverWaits()
+{
+    // The script neither polls nor returns for a while; the phone reports
+    // that the script stopped.  The window ends the session at once and the
+    // worker's thread ends by itself later.
+    readyWindow("127.0.0.83", false);
+    pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
+                                 "sleep(1.5)\ngo()"));
+    QTRY_VERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    main()->acceptSignal(1);
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!main()->isDebugging());
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QVERIFY(main()->debugThread()->isRunning());
+    // A new press while the old session winds down starts nothing.
+    bar()->m_buttonDebug->click();
+    QVERIFY(!main()->isDebugging());
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+}
+
+void tst_DebugWindow::linkLossEndsTheSession()
+{
+    // The phone link drops while the script is stopped at a breakpoint: the
+    // session ends, and the script, told by the debugger, ends too.
+    ManageDocument* doc = readyWindow("127.0.0.84", true);
+    doc->addOrRemoveBreakpoint(4);
+    bar()->m_buttonDebug->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stopLine(doc), 4, 20000);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    m_host->call([](PhoneStandIn* s) { s->closeClient(); });
+    QTRY_VERIFY(!main()->isLinked());
+    QTRY_VERIFY(!main()->isDebugging());
+    QCOMPARE(stopLine(doc), -1);
+    QVERIFY(!doc->getScintilla()->isReadOnly());
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
+}
+
+TAVRIN_TEST_MAIN(tst_DebugWindow)
+#include "tst_debugwindow.moc"

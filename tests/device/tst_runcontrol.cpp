@@ -1,0 +1,522 @@
+// The main window's run control against the phone stand-in: connect, run,
+// follow and stop a script, the stop time-out, the run guard, link loss,
+// the phone-app version check and the UI preview.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryFile>
+#include <QTranslator>
+#include <QtTest>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "device/appversion.h"
+#include "device/connectdevice.h"
+#include "device/devicessearcher.h"
+#include "device/linkrequests.h"
+#include "device/managedebuginfo.h"
+#include "device/previewproject.h"
+#include "device/searchdevicesaction.h"
+#include "projects/manageproject.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytoolbar.h"
+#include "shell/mytotalwindow.h"
+#include "shell/mywindowtitle.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/device/standinfixture.h"
+#include "tests/device/windowfixture.h"
+#include "ui_connectdevice.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(TestEnv::writeFile(path, bytes));
+}
+
+using TestEnv::readAll;
+
+using WindowFixture::makeProject;
+using WindowFixture::workFolder;
+
+// A script that prints, then runs until it is stopped.
+const QByteArray kLongScript = "print('hello')\nprint('second')\nwhile true do sleep(50) end\n";
+
+} // namespace
+
+class tst_RunControl : public QObject
+{
+    Q_OBJECT
+private:
+    WindowFixture::Window m_fixture;
+
+    MyMainWindow* main() const { return m_fixture.main(); }
+    MyToolBar* bar() const { return m_fixture.bar(); }
+    MyWindowTitle* title() const { return m_fixture.title(); }
+    QString pane() const { return m_fixture.pane(); }
+    void openWindow() { m_fixture.open(); }
+    void selectProject(const QString& name) { m_fixture.selectProject(name); }
+    StandInHost* startPhone(const QString& address, const QString& version = "2.1.0")
+    {
+        return m_fixture.startPhone(address, version);
+    }
+    void connectTo(StandInHost* host) { m_fixture.connectTo(host); }
+
+    // The controls of the idle, connected window.
+    void checkIdleControls()
+    {
+        QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+        QCOMPARE(bar()->m_buttonRun->toolTip(), QString("run(F5)"));
+        QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("preview ui"));
+        QCOMPARE(bar()->m_buttonPreviewUi->toolTip(), QString("preview ui(F4)"));
+        for (QPushButton* b : {bar()->m_buttonRun, bar()->m_buttonPreviewUi, bar()->m_buttonDebug})
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(title()->m_actionRun->isEnabled());
+        QVERIFY(title()->m_actionPreviewUi->isEnabled());
+        QVERIFY(!title()->m_actionStop->isEnabled());
+        QVERIFY(!main()->isScriptRunning());
+        QVERIFY(!main()->isPreviewRunning());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules("default.debug=false");
+    }
+
+    void init()
+    {
+        Seams::clearIntervals();
+        Seams::setInterval("ManageSocket.heartbeat", 600000);
+        Seams::setInterval("ManageSocket.logBatch", 30);
+        Seams::setInterval("stopTimeout", 400);
+        Seams::setInterval("runStopPause", 100);
+    }
+
+    void cleanup()
+    {
+        m_fixture.close();
+        Seams::reset();
+        MessageBoxScript::installStrict();
+    }
+
+    void compareVersion_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("result");
+        QTest::newRow("equal") << "2.0.010" << "2.0.10" << 0;
+        QTest::newRow("numbers, not text") << "2.0.9" << "2.0.010" << -1;
+        QTest::newRow("shorter with equal start is smaller") << "2.0" << "2.0.010" << -1;
+        QTest::newRow("longer with equal start is larger") << "2.0.010.1" << "2.0.010" << 1;
+        QTest::newRow("first difference decides") << "2.1" << "2.0.010" << 1;
+        QTest::newRow("non-number reads 0") << "2.x.1" << "2.0.1" << 0;
+        QTest::newRow("big parts") << "3.4294967296" << "3.4294967295" << 1;
+    }
+
+    void compareVersion()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, result);
+        QCOMPARE(CompareVersion(a, b), result);
+        QCOMPARE(CompareVersion(b, a), -result);
+    }
+
+    void appVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("android same") << "android:2.1.0" << true;
+        QTest::newRow("android newer") << "android:2.1.0.1" << true;
+        QTest::newRow("android older") << "android:2.0.9" << false;
+        QTest::newRow("ios within 5") << "ios:2.0.6" << true;
+        QTest::newRow("ios 5 behind") << "ios:2.0.5" << false;
+        QTest::newRow("ios any case") << "IOS:2.0.6" << true;
+        QTest::newRow("ios with blanks") << " ios :2.0.6" << true;
+        QTest::newRow("older numbering, minimum") << "2.0.010" << true;
+        QTest::newRow("older numbering, same number") << "2.0.10" << true;
+        QTest::newRow("older numbering, letters dropped") << "2.0.010b" << true;
+        QTest::newRow("older numbering, too old") << "2.0.9" << false;
+        QTest::newRow("older numbering, short") << "2.0" << false;
+        QTest::newRow("no version") << "" << false;
+        QTest::newRow("no number after the platform") << "android:beta" << false;
+    }
+
+    void appVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, accepted);
+        QCOMPARE(isAppVersionAccepted(version, "2.1.0.9"), accepted);
+    }
+
+    // Connect, run, follow the printed lines, stop through the run button.
+    void runAndStop()
+    {
+        makeProject("runner", kLongScript);
+        StandInHost* host = startPhone("127.0.0.71");
+        openWindow();
+        connectTo(host);
+        QCOMPARE(bar()->m_labelDevice->text(), QString("Desk"));
+        QVERIFY(!title()->m_actionConnectDevice->isEnabled());
+        QVERIFY(title()->m_actionDisconnectDevice->isEnabled());
+        QCOMPARE(QSettings().value("TOTAL/CONNECTIPADDRESS").toString(), QString("127.0.0.71"));
+        QCOMPARE(QSettings().value("TOTAL/CONNECTIPPORT").toInt(), int(host->tcpPort()));
+        selectProject("runner");
+
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+        QCOMPARE(bar()->m_buttonRun->toolTip(), QString("stop(Shift+F5)"));
+        QVERIFY(!title()->m_actionRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
+        QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        QTRY_VERIFY(pane().contains("] second"));
+        QVERIFY(QRegularExpression("\\[\\d\\d:\\d\\d:\\d\\d\\] hello\n").match(pane()).hasMatch());
+        QCOMPARE(host->packages().size(), 1);
+        QCOMPARE(host->packages().at(0).scriptName, QString("runner"));
+
+        QTest::qWait(1000);  // past the run guard
+        main()->run();       // the run button now stops
+        QTRY_VERIFY(!main()->isScriptRunning());
+        QCOMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        checkIdleControls();
+        QTRY_COMPARE(host->scriptExits().size(), 1);
+    }
+
+    // A phone that never answers the stop still frees the buttons.
+    void stopTimeout()
+    {
+        makeProject("silent", kLongScript);
+        StandInHost* host = startPhone("127.0.0.72");
+        openWindow();
+        connectTo(host);
+        selectProject("silent");
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+        QTest::qWait(1000);
+        main()->run();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QVERIFY(main()->isScriptRunning());  // no answer yet
+        QTRY_VERIFY(!main()->isScriptRunning());
+        checkIdleControls();
+
+        // The menu item sends the stop without the time-out.
+        main()->acceptSignal(0);
+        QVERIFY(main()->isScriptRunning());
+        title()->m_actionStop->trigger();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTest::qWait(600);
+        QVERIFY(main()->isScriptRunning());
+    }
+
+    void operatingTooFast()
+    {
+        makeProject("quick", "print(1)\n");
+        StandInHost* host = startPhone("127.0.0.73");
+        openWindow();
+        connectTo(host);
+        MessageBoxScript boxes;
+        // Before the first run that found a project there is no guard.
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Ok);
+        main()->run();
+        main()->run();
+        QCOMPARE(boxes.calls().size(), 2);
+        for (const MessageBoxCall& call : boxes.calls())
+            QCOMPARE(call.text, QString("please select the valid project"));
+        selectProject("quick");
+        main()->run();
+        QTest::qWait(600);
+        boxes.answer(QMessageBox::Ok);
+        main()->run();
+        QCOMPARE(boxes.calls().size(), 3);
+        QCOMPARE(boxes.calls().at(2).text, QString("Operating too fast"));
+        QTRY_COMPARE(host->packages().size(), 1);
+        QTest::qWait(500);
+        QCOMPARE(host->packages().size(), 1);
+    }
+
+    // The link drops while a script runs: every control returns.
+    void linkLossResetsTheWindow()
+    {
+        makeProject("lost", kLongScript);
+        StandInHost* host = startPhone("127.0.0.74");
+        openWindow();
+        connectTo(host);
+        selectProject("lost");
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        host->call([](PhoneStandIn* s) { s->closeClient(); });
+        QTRY_VERIFY(!main()->isLinked());
+        checkIdleControls();
+        QVERIFY(title()->m_actionConnectDevice->isEnabled());
+        QVERIFY(!title()->m_actionDisconnectDevice->isEnabled());
+        QVERIFY(bar()->m_labelDevice->isHidden());
+        QCOMPARE(bar()->m_labelDevice->text(), QString());
+        QVERIFY(!bar()->m_buttonAddDevice->property("ISCONNECT").toBool());
+        QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+    }
+
+    // The user drops the link: no "connect failed", the thread ends.
+    void disconnectByTheUser()
+    {
+        StandInHost* host = startPhone("127.0.0.75");
+        openWindow();
+        connectTo(host);
+        main()->addDeviceIp();
+        QTRY_VERIFY(!main()->isLinked());
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        QTRY_COMPARE(host->disconnections(), 1);
+        checkIdleControls();
+    }
+
+    // A connect from the saved list while another phone is connected drops
+    // the old link quietly and keeps the thread for the new one; entries
+    // that are not name:address:port do nothing.
+    void switchToAnotherDevice()
+    {
+        StandInHost* first = startPhone("127.0.0.79");
+        auto o = StandIn::options("127.0.0.80");
+        o.name = "Second";
+        auto second = StandIn::start(o);
+        openWindow();
+        connectTo(first);
+        MessageBoxScript boxes;  // no "connect failed" for the old link
+        for (const QString& entry : {QString("Second:127.0.0.80"), QString("a:b:c:d")}) {
+            main()->OnConnectDev(entry);
+            QCOMPARE(main()->deviceAddress(), QString("127.0.0.79"));
+        }
+        main()->OnConnectDev(QString("Second:127.0.0.80:%1").arg(second->tcpPort()));
+        QTRY_COMPARE(bar()->m_labelDevice->text(), QString("Second"));
+        QVERIFY(main()->isLinked());
+        QCOMPARE(main()->deviceAddress(), QString("127.0.0.80"));
+        QTRY_COMPARE(first->disconnections(), 1);
+        QCOMPARE(boxes.calls().size(), 0);
+        main()->addDeviceIp();  // drop before the second stand-in goes
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+    }
+
+    void oldAppIsToldButStaysConnected()
+    {
+        StandInHost* host = startPhone("127.0.0.76", "android:2.0.9");
+        openWindow();
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        connectTo(host);
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("app version is not fit for IDE,please update app"));
+        QVERIFY(main()->isLinked());
+    }
+
+    // The connect dialog from the device-link button: the address typed by
+    // hand, the device offered to the saved list.
+    void connectByHand()
+    {
+        StandInHost* host = startPhone("127.0.0.77");
+        openWindow();
+        ConnectDevice* dialog = main()->connectDialog();
+        QSignalSpy offers(dialog, &ConnectDevice::addIp);
+        QTimer::singleShot(0, dialog, [&] {
+            QTRY_VERIFY(dialog->form()->btn_retry->isEnabled());
+            dialog->form()->btn_search_cancel->click();  // "manual"
+            dialog->form()->comboBox_ip->setEditText("127.0.0.77");
+            dialog->form()->_spin_port->setValue(host->tcpPort());
+            dialog->form()->_button_ok->click();
+        });
+        main()->addDeviceIp();
+        QVERIFY(dialog->connectSucceeded());
+        QTRY_VERIFY(main()->isLinked());
+        QCOMPARE(main()->deviceAddress(), QString("127.0.0.77"));
+        QCOMPARE(main()->devicePort(), int(host->tcpPort()));
+        QTRY_COMPARE(offers.size(), 1);
+        QCOMPARE(offers.at(0).at(0).toString(), QString("Desk:127.0.0.77:%1").arg(host->tcpPort()));
+    }
+
+    // The dialog closed without a connection ends the link thread.
+    void dialogClosedEndsTheThread()
+    {
+        openWindow();
+        ConnectDevice* dialog = main()->connectDialog();
+        QTimer::singleShot(100, dialog, [dialog] { dialog->cancel(); });
+        main()->addDeviceIp();
+        QVERIFY(!main()->isLinked());
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+    }
+
+    void layoutChoice_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("uiFiles");
+        QTest::addColumn<QString>("chosen");
+        const QString ui = "/w/p/qmr/ui/";
+        QTest::newRow("layout.json wins over an earlier main.json")
+            << "/w/p/qmr/src/main.lua" << QStringList{ui + "layout.json", ui + "pages/main.json"} << ui + "layout.json";
+        QTest::newRow("layout.json below a folder still wins")
+            << "" << QStringList{ui + "main.json", ui + "pages/layout.json"} << ui + "pages/layout.json";
+        QTest::newRow("main.json when there is no layout.json")
+            << "" << QStringList{ui + "a.json", ui + "main.json"} << ui + "main.json";
+        QTest::newRow("else the first file") << "" << QStringList{ui + "b.json", ui + "a.json"} << ui + "b.json";
+        QTest::newRow("a current json document, from anywhere")
+            << "/elsewhere/manifest.json" << QStringList{ui + "layout.json"} << "/elsewhere/manifest.json";
+        QTest::newRow("case-sensitive suffix") << "/w/p/qmr/ui/X.JSON" << QStringList{ui + "Layout.json"}
+                                               << ui + "Layout.json";
+        QTest::newRow("nothing") << "" << QStringList{} << "";
+    }
+
+    void layoutChoice()
+    {
+        QFETCH(QString, current);
+        QFETCH(QStringList, uiFiles);
+        QFETCH(QString, chosen);
+        QCOMPARE(PreviewProject::chooseLayout(current, uiFiles), chosen);
+    }
+
+    // The preview project the window builds for the worker.
+    void previewProject_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QStringList>("uiFiles");
+        QTest::addColumn<QString>("openFile");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<QString>("paneLine");
+        QTest::addColumn<QByteArray>("layout");
+        QTest::addColumn<QByteArray>("style");
+        QTest::newRow("layout with its style")
+            << "pv1" << QStringList{"ui/pages/main.json", "ui/layout.json", "ui/style.json"} << "src/main.lua" << true
+            << "" << QByteArray("ui/layout.json") << QByteArray("ui/style.json");
+        QTest::newRow("main.json alone is layout and style") << "pv2" << QStringList{"ui/main.json"} << "" << true
+                                                             << "" << QByteArray("ui/main.json")
+                                                             << QByteArray("ui/main.json");
+        QTest::newRow("open json document is the layout")
+            << "pv3" << QStringList{"ui/layout.json", "ui/style.json", "ui/other.json"} << "ui/other.json" << true
+            << "" << QByteArray("ui/other.json") << QByteArray("ui/other.json");
+        QTest::newRow("layout without style fails") << "pv4" << QStringList{"ui/layout.json"} << "" << false
+                                                    << "preview ui fail" << QByteArray() << QByteArray();
+        QTest::newRow("no ui file") << "pv5" << QStringList{} << "" << false << "There is no json file"
+                                    << QByteArray() << QByteArray();
+    }
+
+    void previewProject()
+    {
+        QFETCH(QString, project);
+        QFETCH(QStringList, uiFiles);
+        QFETCH(QString, openFile);
+        QFETCH(bool, made);
+        QFETCH(QString, paneLine);
+        QFETCH(QByteArray, layout);
+        QFETCH(QByteArray, style);
+        QMap<QString, QByteArray> files;
+        for (const QString& f : uiFiles)
+            files.insert(f, f.toUtf8());  // each file holds its own name
+        files.insert("res/img/a.png", "png");
+        const QString folder = makeProject(project, "print(1)\n", files);
+        openWindow();
+        selectProject(project);
+        if (!openFile.isEmpty())
+            QVERIFY(main()->addFileWidget(folder + "/qmr/" + openFile, false));
+        ManageProject* current = main()->getCurrentProject(false);
+        QVERIFY(current);
+        ManageProject* result = current;
+        QCOMPARE(main()->CreateTempProjiect(result), made);
+        const QString temp = workFolder() + "/tempProject";
+        if (!made) {
+            QCOMPARE(result, current);
+            QTRY_VERIFY(pane().contains(paneLine));
+            // Without a UI file the (empty) folder stays until the next removal.
+            QCOMPARE(QFileInfo::exists(temp), paneLine == "There is no json file");
+            return;
+        }
+        std::unique_ptr<ManageProject> owned(result);
+        QVERIFY(result != current);
+        QCOMPARE(result->getProjectFileName(), temp + "/tempProject.qmrproj");
+        QCOMPARE(readAll(temp + "/qmr/ui/layout.json"), layout);
+        QCOMPARE(readAll(temp + "/qmr/ui/style.json"), style);
+        QCOMPARE(readAll(temp + "/qmr/src/main.lua"),
+                 QByteArray("local context = UI.createContext('layout.json','style.json')\ncontext:show()\n"
+                            "while true do\n\tsleep(500)\nend "));
+        QCOMPARE(readAll(temp + "/qmr/res/img/a.png"), QByteArray("png"));
+        QVERIFY(QFileInfo::exists(temp + "/qmr/manifest.json"));
+        QVERIFY(QFileInfo::exists(temp + "/" + PreviewProject::kMark));
+        QVERIFY(PreviewProject(workFolder()).remove());
+        QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    // A folder of that name that the preview did not make is the user's.
+    void unmarkedFolderIsKept()
+    {
+        makeProject("pv6", "print(1)\n", {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        QDir(workFolder() + "/tempProject").removeRecursively();
+        writeFile(workFolder() + "/tempProject/keep.txt", "mine");
+        openWindow();
+        selectProject("pv6");
+        ManageProject* project = main()->getCurrentProject(false);
+        QVERIFY(!main()->CreateTempProjiect(project));
+        QCOMPARE(readAll(workFolder() + "/tempProject/keep.txt"), QByteArray("mine"));
+        QVERIFY(pane().contains("was not made by the preview"));
+        QDir(workFolder() + "/tempProject").removeRecursively();
+    }
+
+    // Preview on the phone; a second press and a run press each stop it; a
+    // preview press while a script runs stops the script, then previews.
+    void previewOnThePhone()
+    {
+        makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.78");
+        openWindow();
+        connectTo(host);
+        selectProject("shown");
+        main()->PreviewUi();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning(), 10000);
+        QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        QTRY_VERIFY(pane().contains("] showing layout.json with style.json"));
+        QVERIFY(!QFileInfo::exists(workFolder() + "/tempProject"));
+        QCOMPARE(host->packages().at(0).scriptName, QString("tempProject"));
+        // The phone's start report turns the run button into "stop" too.
+        QTRY_VERIFY(main()->isScriptRunning());
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+
+        main()->PreviewUi();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_VERIFY(!main()->isScriptRunning());
+        checkIdleControls();
+
+        main()->PreviewUi();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
+        main()->run();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_VERIFY(!main()->isPreviewRunning());
+        QTRY_VERIFY(!main()->isScriptRunning());
+        QCOMPARE(host->packages().size(), 2);
+
+        QTest::qWait(1000);
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
+        QCOMPARE(host->packages().size(), 3);
+        QCOMPARE(host->packages().at(2).scriptName, QString("shown"));
+        main()->PreviewUi();
+        QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 4, 10000);
+        QCOMPARE(host->packages().at(3).scriptName, QString("tempProject"));
+        const QList<int> subcmds = host->subcmds();
+        QVERIFY(subcmds.lastIndexOf(LinkRequests::ScriptStopReq) < subcmds.lastIndexOf(LinkRequests::ScriptPlayReq));
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning(), 10000);
+    }
+};
+
+TAVRIN_TEST_MAIN(tst_RunControl)
+#include "tst_runcontrol.moc"

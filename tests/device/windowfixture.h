@@ -1,0 +1,120 @@
+#pragma once
+// The whole program window against the phone stand-in, for the tests of
+// the run control and the debugger: projects in the work folder, the window
+// opened with every search on loopback, a phone on 127.0.0.x, a connect
+// from the saved-device list.
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QTranslator>
+#include <QtTest>
+#include <memory>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "device/connectdevice.h"
+#include "device/devicessearcher.h"
+#include "device/managedebuginfo.h"
+#include "device/searchdevicesaction.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytoolbar.h"
+#include "shell/mytotalwindow.h"
+#include "shell/mywindowtitle.h"
+#include "tests/common/testmain.h"
+#include "tests/device/standinfixture.h"
+
+namespace WindowFixture {
+
+inline QString workFolder()
+{
+    return TestEnv::documents() + QStringLiteral("/qmrworkspace");
+}
+
+inline void put(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(TestEnv::writeFile(path, bytes));
+}
+
+// A project in the work folder: its entry script and files below qmr.
+inline QString makeProject(const QString& name, const QByteArray& main, const QMap<QString, QByteArray>& files = {})
+{
+    const QString folder = workFolder() + QLatin1Char('/') + name;
+    for (const char* sub : {"src", "ui", "res", "lib"})
+        QDir().mkpath(folder + QStringLiteral("/qmr/") + QLatin1String(sub));
+    put(folder + QStringLiteral("/qmr/manifest.json"), "{\"main\":\"main.lua\"}");
+    put(folder + QStringLiteral("/qmr/src/main.lua"), main);
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+        put(folder + QStringLiteral("/qmr/") + it.key(), it.value());
+    put(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), "");
+    return folder;
+}
+
+// The window and the phone of one test; the window goes first, so the phone
+// never seems lost.
+class Window
+{
+public:
+    Window() { QVERIFY(m_noNeighbours.open()); }
+    ~Window() { close(); }
+
+    void open()
+    {
+        QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+        m_window = new MyTotalWindow(new QTranslator, nullptr);
+        // Every search of the connect dialog stays on loopback.
+        const QString table = m_noNeighbours.fileName();
+        const quint16 port = StandIn::closedPort();
+        main()->connectDialog()->searchAction()->setSearcherSetup([table, port](DevicesSearcher* s) {
+            s->setMulticastGroup(QHostAddress());
+            s->setNeighbourTable(table);
+            s->setProbePort(port);
+        });
+    }
+    void close()
+    {
+        delete m_window;
+        m_window = nullptr;
+        m_phone.reset();
+    }
+
+    MyTotalWindow* window() const { return m_window; }
+    MyMainWindow* main() const { return m_window->mainWindow(); }
+    MyToolBar* bar() const { return m_window->toolBar(); }
+    MyWindowTitle* title() const { return m_window->titleBar(); }
+    QString pane() const { return main()->outputPane()->getScintilla()->text(); }
+
+    void selectProject(const QString& name)
+    {
+        auto* view = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+        QVERIFY(view);
+        const QModelIndexList rows = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name);
+        QCOMPARE(rows.size(), 1);
+        view->setCurrentIndex(rows.first());
+    }
+
+    StandInHost* startPhone(const QString& address, const QString& version = "2.1.0", bool runScripts = true)
+    {
+        auto o = StandIn::options(address);
+        o.runScripts = runScripts;
+        o.name = "Desk";
+        o.appVersion = version;
+        m_phone = StandIn::start(o);
+        return m_phone.get();
+    }
+
+    // A connect from the saved-device list: the dialog connects at once.
+    void connectTo(StandInHost* host)
+    {
+        main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
+        QTRY_VERIFY(main()->isLinked());
+    }
+
+private:
+    MyTotalWindow* m_window = nullptr;
+    QTemporaryFile m_noNeighbours;
+    std::unique_ptr<StandInHost> m_phone;
+};
+
+} // namespace WindowFixture

@@ -1,0 +1,261 @@
+// Find in project without widgets: result lines, files that cannot be
+// searched, the batches of the delivery and a new search cancelling the
+// one being delivered.
+
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include "editor/findinproject.h"
+
+namespace {
+
+struct Batch {
+    QStringList lines;
+    bool first = false;
+    qint64 at = 0;  // ms since the search started
+};
+
+// Records the batches of a delivery.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(ProjectSearchDelivery* delivery)
+    {
+        clock.start();
+        connect(delivery, &ProjectSearchDelivery::batch, this, [this](const QStringList& lines, bool first) {
+            batches.append({lines, first, clock.elapsed()});
+        });
+        connect(delivery, &ProjectSearchDelivery::finished, this, [this]() { ++finishedCount; });
+    }
+    QList<Batch> batches;
+    int finishedCount = 0;
+    QElapsedTimer clock;
+};
+
+} // namespace
+
+class tst_FindInProject : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void resultLines();
+    void filesThatCannotBeSearched();
+    void linksOutOfTheProject();
+    void batches_data();
+    void batches();
+    void secondSearchDuringDelivery();
+    void cancelledSearchDeliversNothing();
+
+private:
+    QString write(const QString& relative, const QByteArray& content);
+    QStringList filesWithHits(const QString& folder, const QByteArray& word, int hits, QStringList* lines = nullptr);
+    ProjectSearchRequest request(const QString& text, const QStringList& files) const;
+    QStringList search(const ProjectSearchRequest& request);
+
+    QTemporaryDir m_dir;
+};
+
+void tst_FindInProject::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString tst_FindInProject::write(const QString& relative, const QByteArray& content)
+{
+    const QString path = m_dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+// Files holding word hits times in all, 37 hits a file at most; lines gets
+// the result lines expected.
+QStringList tst_FindInProject::filesWithHits(const QString& folder, const QByteArray& word, int hits,
+                                             QStringList* lines)
+{
+    QStringList files;
+    for (int f = 0; hits > 0 || f == 0; ++f) {
+        const QString path = m_dir.filePath(QStringLiteral("%1/qmr/src/f%2.lua").arg(folder).arg(f, 3, 10, QLatin1Char('0')));
+        QByteArray text = "-- nothing here\n";
+        for (int i = 0; i < 37 && hits > 0; ++i, --hits) {
+            const QByteArray line = "local x" + QByteArray::number(i) + " = " + word;
+            text += "\t" + line + "\n";
+            if (lines)
+                *lines << path + QStringLiteral("(%1) ").arg(i + 2) + QString::fromLatin1(line) + QLatin1Char('\r');
+        }
+        files << write(QDir(m_dir.path()).relativeFilePath(path), text);
+    }
+    return files;
+}
+
+ProjectSearchRequest tst_FindInProject::request(const QString& text, const QStringList& files) const
+{
+    ProjectSearchRequest r;
+    r.text = text;
+    r.caseSensitive = true;
+    r.files = files;
+    return r;
+}
+
+QStringList tst_FindInProject::search(const ProjectSearchRequest& request)
+{
+    auto search = std::make_shared<ProjectSearch>(request);
+    SearchAllFilee(search);
+    if (!search->isFinished())
+        return {QStringLiteral("not finished")};
+    return search->take(1 << 30);
+}
+
+void tst_FindInProject::resultLines()
+{
+    const QString a = write(QStringLiteral("lines/qmr/src/a.lua"),
+                            "local find = 1\r\n\r\n  if   find  then find() end\r\nfinding = find_x\n");
+    const QString b = write(QStringLiteral("lines/qmr/ui/b.json"), "{\"find\" :\xc2\xa0\"Find\"}\n");
+    ProjectSearchRequest r = request(QStringLiteral("find"), {a, b});
+    r.wholeWord = true;
+    QCOMPARE(search(r), QStringList({a + "(1) local find = 1\r",
+                                     a + "(3) if find then find() end\r",
+                                     a + "(3) if find then find() end\r",
+                                     b + "(1) {\"find\" : \"Find\"}\r"}));
+    r.caseSensitive = false;
+    QCOMPARE(search(r).size(), 5);
+    r.wholeWord = false;
+    QCOMPARE(search(r).size(), 7);
+
+    // Text of another character set that decodes cleanly is searched too.
+    const QString gb = write(QStringLiteral("lines/qmr/src/gb.lua"),
+                             QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8("-- 中文\nlocal 中文 = 1\n")));
+    QCOMPARE(search(request(QString::fromUtf8("中文"), {gb})),
+             QStringList({gb + QString::fromUtf8("(1) -- 中文\r"), gb + QString::fromUtf8("(2) local 中文 = 1\r")}));
+    const QString wide = write(QStringLiteral("lines/qmr/src/wide.lua"),
+                               QTextCodec::codecForName("UTF-16LE")->fromUnicode(QString::fromUtf8("\xef\xbb\xbf" "a\n中文\n")));
+    QCOMPARE(search(request(QString::fromUtf8("中文"), {wide})), QStringList(wide + QString::fromUtf8("(2) 中文\r")));
+    QCOMPARE(search(request(QString(), {a, b})), QStringList());
+}
+
+void tst_FindInProject::filesThatCannotBeSearched()
+{
+    const QString first = write(QStringLiteral("bad/qmr/src/1.lua"), "hit\n");
+    const QString binary = write(QStringLiteral("bad/qmr/src/2.lua"), QByteArray("hit\xff\xfe\xff\x00\x80", 8));
+    const QString gone = m_dir.filePath(QStringLiteral("bad/qmr/src/3.lua"));
+    const QString last = write(QStringLiteral("bad/qmr/ui/4.json"), "\"hit\"\n");
+    const QStringList lines = search(request(QStringLiteral("hit"), {first, binary, gone, last}));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), first + "(1) hit\r");
+    QVERIFY2(lines.at(1).contains(binary) && !lines.at(1).contains(binary + "("), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), "open file(" + gone + ") failed\r");
+    QCOMPARE(lines.at(3), last + "(1) \"hit\"\r");
+}
+
+void tst_FindInProject::linksOutOfTheProject()
+{
+    const QString outside = write(QStringLiteral("elsewhere/secret.lua"), "hit outside\n");
+    const QString inside = write(QStringLiteral("linked/qmr/src/real.lua"), "hit inside\n");
+    const QString project = m_dir.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(outside, project + "/qmr/src/out.lua"));
+    QVERIFY(QFile::link(inside, project + "/qmr/src/in.lua"));
+    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), project + "/qmr/src/outdir"));
+    ProjectSearchRequest r = request(QStringLiteral("hit"), {project + "/qmr/src/out.lua", project + "/qmr/src/in.lua",
+                                                             project + "/qmr/src/outdir/secret.lua", inside});
+    r.projectFolder = project;
+    const QStringList lines = search(r);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(!lines.at(0).contains(QLatin1String("hit outside")));
+    QVERIFY(lines.at(0).contains(project + "/qmr/src/out.lua"));
+    QCOMPARE(lines.at(1), project + "/qmr/src/in.lua(1) hit inside\r");
+    QVERIFY(!lines.at(2).contains(QLatin1String("hit outside")));
+    QCOMPARE(lines.at(3), inside + "(1) hit inside\r");
+}
+
+void tst_FindInProject::batches_data()
+{
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("no hit: one empty batch") << 0 << QList<int>{0};
+    QTest::newRow("one hit") << 1 << QList<int>{1};
+    QTest::newRow("100 hits") << 100 << QList<int>{100};
+    QTest::newRow("200 hits") << 200 << QList<int>{100, 100};
+    QTest::newRow("250 hits") << 250 << QList<int>{100, 100, 50};
+    QTest::newRow("1000 hits") << 1000 << QVector<int>(10, 100).toList();
+}
+
+void tst_FindInProject::batches()
+{
+    QFETCH(int, hits);
+    QFETCH(QList<int>, sizes);
+    QStringList expected;
+    const QStringList files = filesWithHits(QStringLiteral("batches%1").arg(hits), "needle", hits, &expected);
+    ProjectSearchDelivery delivery;
+    Recorder recorder(&delivery);
+    delivery.start(request(QStringLiteral("needle"), files));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount, 1, 10000);
+    QVERIFY(!delivery.isRunning());
+
+    QList<int> seen;
+    QStringList all;
+    for (int i = 0; i < recorder.batches.size(); ++i) {
+        const Batch& batch = recorder.batches.at(i);
+        seen << batch.lines.size();
+        all << batch.lines;
+        QCOMPARE(batch.first, i == 0);
+        if (i > 0)
+            QVERIFY2(batch.at - recorder.batches.at(i - 1).at >= ProjectSearchDelivery::kBatchSpacingMs,
+                     qPrintable(QString::number(batch.at)));
+    }
+    QCOMPARE(seen, sizes);
+    // In file order, each file's hits in line order.
+    QCOMPARE(all, expected);
+}
+
+void tst_FindInProject::secondSearchDuringDelivery()
+{
+    QStringList files = filesWithHits(QStringLiteral("second"), "alpha", 600);
+    files << write(QStringLiteral("second/qmr/ui/b.json"), QByteArray("\"beta\"\n").repeated(30));
+    ProjectSearchDelivery delivery;
+    Recorder recorder(&delivery);
+    delivery.start(request(QStringLiteral("alpha"), files));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.batches.size() >= 2, 10000);
+    const int before = recorder.batches.size();
+    delivery.start(request(QStringLiteral("beta"), files));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount, 1, 10000);
+    // Let a stale batch show itself if one were still coming.
+    QTest::qWait(250);
+
+    const QList<Batch> after = recorder.batches.mid(before);
+    QCOMPARE(after.size(), 1);
+    QVERIFY(after.first().first);
+    QCOMPARE(after.first().lines.size(), 30);
+    for (const QString& line : after.first().lines)
+        QVERIFY(line.endsWith(QLatin1String("\"beta\"\r")));
+}
+
+void tst_FindInProject::cancelledSearchDeliversNothing()
+{
+    const QStringList files = filesWithHits(QStringLiteral("cancelled"), "gamma", 300);
+    ProjectSearchDelivery delivery;
+    Recorder recorder(&delivery);
+    delivery.start(request(QStringLiteral("gamma"), files));
+    delivery.cancel();
+    QVERIFY(!delivery.isRunning());
+    QTest::qWait(300);
+    QCOMPARE(recorder.batches.size(), 0);
+    QCOMPARE(recorder.finishedCount, 0);
+
+    // A delivery destroyed while its search runs leaves the worker to end by itself.
+    {
+        ProjectSearchDelivery doomed;
+        doomed.start(request(QStringLiteral("gamma"), files));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TAVRIN_TEST_MAIN(tst_FindInProject)
+#include "tst_findinproject.moc"

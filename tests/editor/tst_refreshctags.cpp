@@ -1,0 +1,325 @@
+// Rebuilding a project's tag file: the command line ctags gets, a run of the
+// real ctags read back with the tag reader, failing and overlong runs that
+// leave the old tag file, overlapping rebuilds, and the stop at quit.
+
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <atomic>
+
+#include "editor/readtags.h"
+#include "editor/refreshctags.h"
+#include "projects/manageproject.h"
+#include "shell/seams.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// (file, line) of every tag of name in the tag file.
+QStringList lookUp(const QString& tagPath, const QByteArray& name)
+{
+    QStringList hits;
+    TagFileInfo info;
+    TagFile* file = tagsOpen(QFile::encodeName(tagPath).constData(), &info);
+    if (!file)
+        return hits;
+    TagEntry entry;
+    if (tagsFind(file, &entry, name.constData(), 0) == TagSuccess) {
+        do {
+            hits << QStringLiteral("%1:%2").arg(QString::fromLocal8Bit(entry.file)).arg(entry.lineNumber);
+        } while (tagsFindNext(file, &entry) == TagSuccess);
+    }
+    tagsClose(file);
+    return hits;
+}
+
+// A ctags stand-in: records its arguments, fails or hangs as the test asks.
+const char kFakeCtags[] =
+    "#!/bin/sh\n"
+    "out=''; prev=''\n"
+    "for a in \"$@\"; do if [ \"$prev\" = \"-f\" ]; then out=\"$a\"; fi; prev=\"$a\"; done\n"
+    "case \"$FAKE_CTAGS_MODE\" in\n"
+    "  args) printf '%s\\n' \"$@\" > \"$FAKE_CTAGS_ARGS\"; printf 'x\\t/x.lua\\t1;\"\\tf\\n' > \"$out\" ;;\n"
+    "  fail) printf 'partial' > \"$out\"; exit 1 ;;\n"
+    "  slow) printf 'partial' > \"$out\"; exec sleep 30 ;;\n"
+    "esac\n";
+
+} // namespace
+
+class tst_RefreshCtags : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void jobOfAProject();
+    void commandLine();
+    void realCtags();
+    void failedRunsKeepTheTagFile_data();
+    void failedRunsKeepTheTagFile();
+    void overlappingRebuilds();
+    void refreshFromTheWindow();
+    void stopEndsARunningRebuild();  // last: rebuilds stay stopped
+
+private:
+    QString makeProject(const QString& name);
+    void useFakeCtags(const QByteArray& mode);
+    QStringList leftovers(const QString& folder) const;
+
+    QTemporaryDir m_dir;
+    QString m_fakeDir;
+};
+
+void tst_RefreshCtags::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_fakeDir = m_dir.filePath(QStringLiteral("fakebin"));
+    writeFile(m_fakeDir + QStringLiteral("/ctags"), kFakeCtags);
+    QFile::setPermissions(m_fakeDir + QStringLiteral("/ctags"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void tst_RefreshCtags::cleanup()
+{
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    Seams::clearIntervals();
+    qunsetenv("FAKE_CTAGS_MODE");
+}
+
+QString tst_RefreshCtags::makeProject(const QString& name)
+{
+    const QString folder = m_dir.filePath(name);
+    ManageProject project;
+    project.createMyProject(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), false);
+    return folder;
+}
+
+void tst_RefreshCtags::useFakeCtags(const QByteArray& mode)
+{
+    Seams::setProgramDir(m_fakeDir);
+    qputenv("FAKE_CTAGS_MODE", mode);
+}
+
+QStringList tst_RefreshCtags::leftovers(const QString& folder) const
+{
+    return QDir(folder).entryList({QStringLiteral("*.building")}, QDir::Files);
+}
+
+void tst_RefreshCtags::jobOfAProject()
+{
+    const QString folder = makeProject(QStringLiteral("same"));
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/same.qmrproj"), false);
+    const CtagsJob job = ctagsJobFor(project);
+    QCOMPARE(job.tagPath, folder + QStringLiteral("/same"));
+    QCOMPARE(job.sourcePath, folder + QStringLiteral("/qmr/src"));
+    QCOMPARE(job.program, QStringLiteral(TAVRIN_PROGRAM_DIR "/ctags"));
+    QVERIFY(QFileInfo(job.tagPath).isAbsolute());
+}
+
+void tst_RefreshCtags::commandLine()
+{
+    const QString folder = makeProject(QStringLiteral("args"));
+    useFakeCtags("args");
+    const QString argsFile = m_dir.filePath(QStringLiteral("args.txt"));
+    qputenv("FAKE_CTAGS_ARGS", QFile::encodeName(argsFile));
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/args.qmrproj"), false);
+    QVERIFY(rebuildTagFile(ctagsJobFor(project)));
+
+    QStringList args = QString::fromUtf8(readAll(argsFile)).split(QLatin1Char('\n'));
+    QCOMPARE(args.takeLast(), QString());
+    QCOMPARE(args.size(), 17);
+    // ctags writes a file beside the tag file, which then takes its place.
+    QVERIFY(args.at(14).startsWith(folder + QStringLiteral("/args.")));
+    QVERIFY(args.at(14).endsWith(QStringLiteral(".building")));
+    args[14] = QStringLiteral("<tag file>");
+    const QStringList expected = {
+        "--langdef=MYLUA",
+        "--langmap=MYLUA:.lua",
+        "--languages=MYLUA",
+        "--regex-MYLUA=/^.*\\s*function\\s*(\\S+):(\\S+).*$/\\2/f/",
+        "--regex-MYLUA=/^\\s*([a-zA-Z0-9_]+)\\s*=\\s*.*$/\\1/e/",
+        "--regex-MYLUA=/^\\s*local\\s*([a-zA-Z0-9_]+)\\s*=\\s*.*$/\\1/e/",
+        "--regex-MYLUA=/^.*\\s*function\\s*(\\S+)\\.(\\S+).*$/\\2/f/",
+        "--regex-MYLUA=/^.*\\s*function\\s*(\\S+)\\s*\\(.*$/\\1/f/",
+        "--regex-MYLUA=/^\\s*(\\S+)\\s*=\\s*\\{.*$/\\1/e/",
+        "--regex-MYLUA=/^\\s*module\\s+\\\"(\\S+)\\\".*$/\\1/m,module/",
+        "--regex-MYLUA=/^\\s*module\\s+\\\"[a-zA-Z0-9._]+\\.(\\S+)\\\".*$/\\1/m,module/",
+        "--excmd=number",
+        "--sort=yes",
+        "-f",
+        "<tag file>",
+        "-R",
+        folder + "/qmr/src",
+    };
+    QCOMPARE(args, expected);
+    QCOMPARE(readAll(folder + QStringLiteral("/args")), QByteArray("x\t/x.lua\t1;\"\tf\n"));
+    QVERIFY(leftovers(folder).isEmpty());
+}
+
+void tst_RefreshCtags::realCtags()
+{
+    const QString folder = makeProject(QStringLiteral("real"));
+    const QString src = folder + QStringLiteral("/qmr/src");
+    writeFile(src + QStringLiteral("/main.lua"),
+              "local M = {}\n"
+              "function plain(a)\n  return a\nend\n"
+              "function M.dotted(x)\nend\n"
+              "function obj:colon()\nend\n"
+              "count = 3\n"
+              "return M\n");
+    writeFile(src + QStringLiteral("/sub/other.lua"), "function plain()\nend\n");
+    writeFile(src + QStringLiteral("/notes.txt"), "function ignored()\n");
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/real.qmrproj"), false);
+    QVERIFY(rebuildTagFile(ctagsJobFor(project)));
+
+    const QString tags = folder + QStringLiteral("/real");
+    QVERIFY(readAll(tags).contains("!_TAG_FILE_SORTED\t1"));
+    QCOMPARE(lookUp(tags, "plain"), QStringList({src + "/main.lua:2", src + "/sub/other.lua:1"}));
+    // The fixed expressions leave the parameter list on the names of M.name
+    // and obj:name definitions; the symbol search looks for those too.
+    QCOMPARE(lookUp(tags, "M.dotted"), QStringList(src + "/main.lua:5"));
+    QCOMPARE(lookUp(tags, "dotted(x)"), QStringList(src + "/main.lua:5"));
+    QCOMPARE(lookUp(tags, "obj:colon"), QStringList(src + "/main.lua:7"));
+    QCOMPARE(lookUp(tags, "colon()"), QStringList(src + "/main.lua:7"));
+    QCOMPARE(lookUp(tags, "count"), QStringList(src + "/main.lua:9"));
+    QCOMPARE(lookUp(tags, "ignored"), QStringList());
+}
+
+void tst_RefreshCtags::failedRunsKeepTheTagFile_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<bool>("missingProgram");
+    QTest::newRow("ctags fails") << QByteArray("fail") << false;
+    QTest::newRow("ctags runs too long") << QByteArray("slow") << false;
+    QTest::newRow("no ctags beside the program") << QByteArray("args") << true;
+}
+
+void tst_RefreshCtags::failedRunsKeepTheTagFile()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(bool, missingProgram);
+    const QString folder = makeProject(QStringLiteral("failing") + QString::fromLatin1(mode));
+    const QByteArray old = "old\t/old.lua\t1;\"\tf\n";
+    writeFile(folder + QLatin1Char('/') + QFileInfo(folder).fileName(), old);
+    useFakeCtags(mode);
+    if (missingProgram)
+        Seams::setProgramDir(m_dir.filePath(QStringLiteral("nowhere")));
+    Seams::setInterval(QStringLiteral("ctagsRun"), 300);
+    ManageProject project;
+    project.createMyProject(folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".qmrproj"), false);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!rebuildTagFile(ctagsJobFor(project)));
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(readAll(folder + QLatin1Char('/') + QFileInfo(folder).fileName()), old);
+    QVERIFY(leftovers(folder).isEmpty());
+}
+
+void tst_RefreshCtags::overlappingRebuilds()
+{
+    const QString folder = makeProject(QStringLiteral("overlap"));
+    const QString src = folder + QStringLiteral("/qmr/src");
+    for (int i = 0; i < 150; ++i) {
+        QByteArray text;
+        for (int f = 0; f < 20; ++f)
+            text += "function f" + QByteArray::number(i) + "_" + QByteArray::number(f) + "()\nend\n";
+        text += "function shared()\nend\n";
+        writeFile(src + QStringLiteral("/file%1.lua").arg(i, 3, 10, QLatin1Char('0')), text);
+    }
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/overlap.qmrproj"), false);
+    const CtagsJob job = ctagsJobFor(project);
+    QVERIFY(rebuildTagFile(job));
+    const QString tags = job.tagPath;
+    QCOMPARE(lookUp(tags, "shared").size(), 150);
+
+    // Rebuilds asked for from several threads at once, while lookups read the
+    // tag file: every lookup sees a whole file.
+    std::atomic<int> replaced{0};
+    QList<QFuture<void>> runs;
+    for (int t = 0; t < 6; ++t)
+        runs << QtConcurrent::run([&replaced, job]() {
+            for (int r = 0; r < 3; ++r)
+                replaced += rebuildTagFile(job) ? 1 : 0;
+        });
+    int lookups = 0;
+    while (std::any_of(runs.begin(), runs.end(), [](const QFuture<void>& f) { return !f.isFinished(); })) {
+        QCOMPARE(lookUp(tags, "shared").size(), 150);
+        QCOMPARE(lookUp(tags, "f149_19").size(), 1);
+        ++lookups;
+    }
+    for (QFuture<void>& run : runs)
+        run.waitForFinished();
+    QVERIFY(replaced >= 1);
+    QVERIFY(lookups > 0);
+    QCOMPARE(lookUp(tags, "shared").size(), 150);
+    QVERIFY(leftovers(folder).isEmpty());
+}
+
+void tst_RefreshCtags::refreshFromTheWindow()
+{
+    const QString folder = makeProject(QStringLiteral("window"));
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "function started()\nend\n");
+    auto* project = new ManageProject;
+    project->createMyProject(folder + QStringLiteral("/window.qmrproj"), false);
+    RefreshCtagsFilee(project);
+    // The task took copies: the project may go at once.
+    delete project;
+    RefreshCtagsFilee(nullptr);
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(lookUp(folder + QStringLiteral("/window"), "started").size(), 1);
+
+    // From a task with a project of its own: the rebuild runs in that task.
+    writeFile(folder + QStringLiteral("/qmr/src/more.lua"), "function later()\nend\n");
+    QtConcurrent::run([folder]() {
+        ManageProject own;
+        own.createMyProject(folder + QStringLiteral("/window.qmrproj"), false);
+        RefreshCtagsFilee(&own);
+    }).waitForFinished();
+    QCOMPARE(lookUp(folder + QStringLiteral("/window"), "later").size(), 1);
+}
+
+void tst_RefreshCtags::stopEndsARunningRebuild()
+{
+    const QString folder = makeProject(QStringLiteral("stopping"));
+    const QByteArray old = "old\t/old.lua\t1;\"\tf\n";
+    writeFile(folder + QStringLiteral("/stopping"), old);
+    useFakeCtags("slow");
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/stopping.qmrproj"), false);
+    const CtagsJob job = ctagsJobFor(project);
+    QFuture<bool> run = QtConcurrent::run([job]() { return rebuildTagFile(job); });
+    QTRY_VERIFY_WITH_TIMEOUT(!leftovers(folder).isEmpty(), 5000);
+    QElapsedTimer clock;
+    clock.start();
+    stopTagRebuilds();
+    QVERIFY(!run.result());
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(readAll(folder + QStringLiteral("/stopping")), old);
+    QVERIFY(leftovers(folder).isEmpty());
+    // Nothing starts any more.
+    QVERIFY(!rebuildTagFile(job));
+}
+
+TAVRIN_TEST_MAIN(tst_RefreshCtags)
+#include "tst_refreshctags.moc"

@@ -1,0 +1,343 @@
+// The update check against the web stand-in on 127.0.0.1: the request as
+// the endpoint decodes it, every kind of reply for the silent and the
+// explicit check (output lines, dialog, buttons), the download page through
+// the URL seam, overlapping and repeated checks, and the check the main
+// window runs at start and from the help menu.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTranslator>
+#include <QUuid>
+#include <QtTest>
+
+#include "online/checkupdateversion.h"
+#include "online/updatecheck.h"
+#include "online/webexchange.h"
+#include "shell/language.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytotalwindow.h"
+#include "tests/common/testmain.h"
+#include "tests/online/webfixture.h"
+
+using WebFixture::Pane;
+using WebFixture::Web;
+using Answer = WebStandIn::Answer;
+
+namespace {
+
+const char kFailed[] = "checking version failed";
+const char kSuccess[] = "checking version success";
+const char kNewer[] = "find a new version";
+const char kLatest[] = "the current version is lastest";
+
+struct DialogState {
+    QString label;
+    QString ok;
+    bool okEnabled;
+    QString cancel;
+};
+
+DialogState state(CheckUpdateVersion& dialog)
+{
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("_button_ok"));
+    return {dialog.findChild<QLabel*>(QStringLiteral("_label_content"))->text(), ok->text(), ok->isEnabled(),
+            dialog.findChild<QPushButton*>(QStringLiteral("_button_cancel"))->text()};
+}
+
+} // namespace
+
+class tst_UpdateCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void compareVersions_data();
+    void compareVersions();
+    void requestAsTheEndpointSeesIt();
+    void replies_data();
+    void replies();
+    void updateButtonOpensTheDownloadPage();
+    void newerCheckReplacesOneStillOut();
+    void eachCheckDecodesOnlyItsOwnReply();
+    void closeAndCheckAgain();
+    void mainWindowChecks();
+};
+
+void tst_UpdateCheck::compareVersions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("equal") << "2.1.0.9" << "2.1.0.9" << 0;
+    QTest::newRow("last part numerically") << "2.1.0.10" << "2.1.0.9" << 1;
+    QTest::newRow("older") << "2.0.0.1" << "2.1.0.9" << -1;
+    QTest::newRow("shorter newer") << "2.2" << "2.1.0.9" << 1;
+    QTest::newRow("shorter older") << "2.1" << "2.1.0.9" << -1;
+    QTest::newRow("missing parts are 0") << "2.1.0.9.0" << "2.1.0.9" << 0;
+    QTest::newRow("extra part newer") << "2.1.0.9.1" << "2.1.0.9" << 1;
+    QTest::newRow("leading zeros") << "02.01.00.09" << "2.1.0.9" << 0;
+    QTest::newRow("longer than any integer") << "2.1.0.99999999999999999999999" << "2.1.0.99999999999999999999998"
+                                             << 1;
+    QTest::newRow("major beats minor") << "3.0" << "2.99.99.99" << 1;
+}
+
+void tst_UpdateCheck::compareVersions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QVERIFY(UpdateCheck::isDottedNumber(a) && UpdateCheck::isDottedNumber(b));
+    QCOMPARE(UpdateCheck::compareVersions(a, b), order);
+    QCOMPARE(UpdateCheck::compareVersions(b, a), -order);
+    for (const char* bad : {"", "2.1.0.9b", "v2.2", "2..1", ".2", "2.", "2.1 .0", "２.２", "-1"})
+        QVERIFY2(!UpdateCheck::isDottedNumber(QString::fromUtf8(bad)), bad);
+}
+
+void tst_UpdateCheck::requestAsTheEndpointSeesIt()
+{
+    Web web;
+    QVERIFY(web.started);
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(false);
+    QTRY_COMPARE(web.requests().size(), 1);
+    const WebStandIn::Request& r = web.requests().first();
+    QCOMPARE(r.method, QString("POST"));
+    QCOMPARE(r.path, QString("/update.php"));
+    QCOMPARE(r.contentType, QByteArray("text/plain"));
+    QVERIFY(!r.body.contains('\n'));
+    QVERIFY(r.decoded);
+    const auto& base = r.update.requestbase();
+    QCOMPARE(base.requestid(), 101);
+    QCOMPARE(base.serverid(), 1);
+    QCOMPARE(base.requestfunction(), std::string("REQUEST_UPDATE"));
+    QCOMPARE(int(base.requesttype()), 1);
+    const auto& user = r.update.userinfo();
+    QCOMPARE(QByteArray::fromStdString(user.uuid()), WebExchange::installIdentifier());
+    QVERIFY(!QUuid(QString::fromStdString(user.uuid())).isNull());
+    QCOMPARE(int(user.productid()), 115);
+    QCOMPARE(user.version(), std::string("2.1.0.9"));
+    QCOMPARE(int(user.platformtype()), 104);
+    QVERIFY(!r.update.has_korvat_product_id() && !r.update.has_zarnel_version());
+    QVERIFY(!user.has_buildno() && !user.has_channelid());
+    QTRY_COMPARE(pane.lines().size(), 2);
+
+    // The identifier is made once and kept.
+    const QByteArray id = WebExchange::installIdentifier();
+    dialog.initDialog(false);
+    QTRY_COMPARE(web.requests().size(), 2);
+    QCOMPARE(QByteArray::fromStdString(web.requests().at(1).update.userinfo().uuid()), id);
+}
+
+void tst_UpdateCheck::replies_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList failed{kFailed};
+    const QStringList newer{kSuccess, kNewer};
+    const QStringList current{kSuccess, kLatest};
+    auto row = [](const char* name, Answer answer, const QString& version, const QStringList& lines, int padding = 0) {
+        QTest::newRow(name) << int(answer) << version << padding << lines;
+    };
+    row("newer in the last part", Answer::Reply, "2.1.0.10", newer);
+    row("newer with fewer parts", Answer::Reply, "2.2", newer);
+    row("newer with blanks and a line break", Answer::Reply, " 2.1.1.0\n", newer);
+    row("equal", Answer::Reply, "2.1.0.9", current);
+    row("equal with blanks and a line break", Answer::Reply, "  2.1.0.9\r\n", current);
+    row("equal with a zero part more", Answer::Reply, "2.1.0.9.0", current);
+    row("older", Answer::Reply, "2.0.0.1", current);
+    row("older in the last part", Answer::Reply, "2.1.0.8", current);
+    row("no version named", Answer::Reply, "", current);
+    row("not a dotted number", Answer::Reply, "2.1.0.9b", failed);
+    row("a name, not a number", Answer::Reply, "latest", failed);
+    row("garbage", Answer::Garbage, "", failed);
+    row("empty body", Answer::Empty, "", failed);
+    row("error status", Answer::ErrorStatus, "", failed);
+    row("no answer: timeout", Answer::Silent, "", failed);
+    row("reply beyond the size limit", Answer::Reply, "2.2", failed, WebExchange::kMaxReplyBytes);
+}
+
+void tst_UpdateCheck::replies()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, version);
+    QFETCH(int, padding);
+    QFETCH(QStringList, lines);
+    const bool isNewer = lines.contains(kNewer);
+    const bool isCurrent = lines.contains(kLatest);
+
+    for (const bool explicitCheck : {false, true}) {
+        Web web;
+        QVERIFY(web.started);
+        web.answers().updateAnswer = Answer(answer);
+        web.answers().version = version;
+        web.answers().updatePadding = padding;
+        Pane pane;
+        CheckUpdateVersion dialog(&pane.pane, nullptr);
+        dialog.initDialog(explicitCheck);
+        QVERIFY(dialog.isChecking());
+        QVERIFY(!dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 5000);
+        QCOMPARE(pane.lines(), lines);
+        QCOMPARE(web.requests().size(), 1);
+
+        const DialogState s = state(dialog);
+        if (isNewer) {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(s.label, QString(kNewer));
+            QCOMPARE(s.ok, QString("update right now"));
+            QVERIFY(s.okEnabled);
+            QCOMPARE(s.cancel, QString("cancel"));
+        } else if (isCurrent) {
+            QCOMPARE(dialog.isVisible(), explicitCheck);
+            QCOMPARE(s.label, QString(kLatest));
+            QCOMPARE(s.ok, QString("no update"));
+            QVERIFY(!s.okEnabled);
+            QCOMPARE(s.cancel, QString("close"));
+        } else {
+            // Failures only write their line; not even an explicit check
+            // shows the dialog.
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(s.label, QString("is checking now"));
+            QVERIFY(!s.okEnabled);
+        }
+        QVERIFY(web.opened.isEmpty());
+    }
+}
+
+void tst_UpdateCheck::updateButtonOpensTheDownloadPage()
+{
+    Web web;
+    QVERIFY(web.started);
+    web.answers().version = "2.1.0.10";
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(false);
+    QTRY_VERIFY(dialog.isVisible());
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("_button_ok"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    const int language = getDefaultLanguageVersion();
+    QCOMPARE(web.opened, QList<QUrl>{QUrl(web.standIn->baseUrl() + (language == 1 ? "/cn" : "/en") + "/userIndex.html")});
+    // The dialog stays open and the button keeps working.
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(web.opened.size(), 2);
+
+    // A current version leaves the button without effect.
+    web.opened.clear();
+    web.answers().version = "2.1.0.9";
+    dialog.initDialog(true);
+    QTRY_VERIFY(!dialog.isChecking());
+    QVERIFY(!ok->isEnabled());
+    QMetaObject::invokeMethod(&dialog, "Update");
+    QVERIFY(web.opened.isEmpty());
+    // Nothing asked the stand-in for the page: no browser was started.
+    for (const WebStandIn::Request& r : web.requests())
+        QCOMPARE(r.path, QString("/update.php"));
+}
+
+void tst_UpdateCheck::newerCheckReplacesOneStillOut()
+{
+    Web web;
+    QVERIFY(web.started);
+    web.answers().updateAnswer = Answer::Silent;
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(false);
+    QTRY_COMPARE(web.requests().size(), 1);
+    web.answers().updateAnswer = Answer::Reply;
+    web.answers().version = "2.1.0.9";
+    dialog.initDialog(true);
+    QTRY_VERIFY(!dialog.isChecking());
+    // Only the newer check reports, and as an explicit one.
+    QCOMPARE(pane.lines(), (QStringList{kSuccess, kLatest}));
+    QVERIFY(dialog.isVisible());
+    QTest::qWait(600);  // past the transfer timeout of the first request
+    QCOMPARE(pane.lines().size(), 2);
+}
+
+void tst_UpdateCheck::eachCheckDecodesOnlyItsOwnReply()
+{
+    Web web;
+    QVERIFY(web.started);
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    web.answers().updateAnswer = Answer::Garbage;
+    dialog.initDialog(false);
+    QTRY_VERIFY(!dialog.isChecking());
+    web.answers().updateAnswer = Answer::Reply;
+    web.answers().version = "2.1.0.10";
+    dialog.initDialog(false);
+    QTRY_VERIFY(!dialog.isChecking());
+    web.answers().updateAnswer = Answer::ErrorStatus;
+    dialog.initDialog(false);
+    QTRY_VERIFY(!dialog.isChecking());
+    QCOMPARE(pane.lines(), (QStringList{kFailed, kSuccess, kNewer, kFailed}));
+}
+
+void tst_UpdateCheck::closeAndCheckAgain()
+{
+    Web web;
+    QVERIFY(web.started);
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(true);
+    QTRY_VERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("_button_cancel")), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+
+    web.answers().updateAnswer = Answer::Silent;
+    dialog.initDialog(true);
+    const DialogState waiting = state(dialog);
+    QCOMPARE(waiting.label, QString("is checking now"));
+    QCOMPARE(waiting.ok, QString("update right now"));
+    QVERIFY(!waiting.okEnabled);
+    QCOMPARE(waiting.cancel, QString("cancel"));
+    QVERIFY(!dialog.isVisible());
+}
+
+void tst_UpdateCheck::mainWindowChecks()
+{
+    Web web;
+    QVERIFY(web.started);
+    web.answers().version = "2.2.0.0";
+    const QByteArray key = WebFixture::keyFromFile();
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
+
+    // The silent check at start goes to the configured address, and a newer
+    // version shows the dialog.
+    auto* window = new MyTotalWindow(new QTranslator, nullptr);
+    MyMainWindow* main = window->mainWindow();
+    auto* check = main->findChild<CheckUpdateVersion*>();
+    QVERIFY(check);
+    QVERIFY(check->isModal());
+    QTRY_VERIFY(check->isVisible());
+    QCOMPARE(web.requests().size(), 1);
+    const QString output = main->outputPane()->getScintilla()->text();
+    QVERIFY(output.contains(kSuccess) && output.contains(kNewer));
+    check->hide();
+
+    // The help menu's check shows the dialog for a current version too.
+    web.answers().version = "2.1.0.9";
+    QVERIFY(QMetaObject::invokeMethod(main, "checkToUpdate"));
+    QTRY_VERIFY(check->isVisible());
+    QCOMPARE(check->findChild<QLabel*>(QStringLiteral("_label_content"))->text(), QString(kLatest));
+    QCOMPARE(web.requests().size(), 2);
+    check->hide();
+    delete window;
+
+    qInstallMessageHandler(previous);
+    for (const QString& m : messages) {
+        QVERIFY2(!m.toUtf8().contains(key.toBase64()) && !m.toUtf8().contains(key.toHex()), qPrintable(m));
+    }
+    QVERIFY(web.opened.isEmpty());
+}
+
+TAVRIN_TEST_MAIN(tst_UpdateCheck)
+#include "tst_updatecheck.moc"

@@ -1,0 +1,150 @@
+// The backup worker on its own thread, with a fake window: the start-up
+// report (blocking: the worker waits until the window has handled it), the
+// folder made afterwards, and the periodic copies made in the GUI thread.
+
+#include <QtTest>
+
+#include "projects/backupaction.h"
+#include "shell/seams.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+namespace {
+
+class FakeWindow : public QObject, public BackupWindow
+{
+public:
+    void BackupModifiedFiles(QString folder) override
+    {
+        folders << folder;
+        inGuiThread = inGuiThread && QThread::currentThread() == qApp->thread();
+    }
+    QStringList folders;
+    bool inGuiThread = true;
+};
+
+} // namespace
+
+class tst_Backup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startWithoutBackups();
+    void startAfterAbnormalEnd();
+    void stopsWhileWaiting();
+
+private:
+    void start();
+
+    FakeWindow m_window;
+    BackupAction* m_worker = nullptr;
+    MenuActionThread* m_thread = nullptr;
+    QList<QList<RestoreRecord>> m_reports;
+    QStringList m_reportFolders;
+    bool m_folderExistedDuringReport = false;
+    std::function<void()> m_onReport;
+};
+
+void tst_Backup::init()
+{
+    Seams::setInterval(QStringLiteral("backup"), 20);
+    QDir(BackupAction::defaultBackupPath()).removeRecursively();
+    m_window.folders.clear();
+    m_reports.clear();
+    m_reportFolders.clear();
+    m_onReport = nullptr;
+    m_worker = new BackupAction;
+    m_thread = new MenuActionThread;
+    connect(m_thread, &QThread::started, m_worker, &BackupAction::DoAction);
+    connect(m_thread, &QThread::finished, m_worker, &BackupAction::OnFinish);
+    connect(m_worker, &BackupAction::RestoreTheBackup, this,
+            [this](QList<RestoreRecord> records, QString folder) {
+                m_reports << records;
+                m_reportFolders << folder;
+                m_folderExistedDuringReport = QFileInfo::exists(BackupAction::defaultBackupPath());
+                if (m_onReport)
+                    m_onReport();
+            },
+            Qt::BlockingQueuedConnection);
+}
+
+void tst_Backup::cleanup()
+{
+    QVERIFY(ActionThread::stop(m_thread, m_worker, 2000));
+    delete m_worker;
+    delete m_thread;
+    Seams::clearIntervals();
+}
+
+void tst_Backup::start()
+{
+    m_worker->mainWindow = &m_window;
+    ActionThread::start(m_thread, m_worker);
+}
+
+void tst_Backup::startWithoutBackups()
+{
+    const QString folder = BackupAction::defaultBackupPath();
+    QCOMPARE(folder, TestEnv::documents() + "/qmrBackup");
+    start();
+    QTRY_COMPARE(m_reports.size(), 1);
+    QVERIFY(m_reports.first().isEmpty());
+    QCOMPARE(m_reportFolders.first(), QString());
+    QVERIFY(!m_folderExistedDuringReport);
+    // Afterwards the folder exists and the window is asked, in its own
+    // thread, to fill it.
+    QTRY_VERIFY(QFileInfo(folder).isDir());
+    QTRY_VERIFY(m_window.folders.size() >= 2);
+    QCOMPARE(m_window.folders.first(), folder);
+    QVERIFY(m_window.inGuiThread);
+    QCOMPARE(m_worker->backupPath, folder);
+}
+
+void tst_Backup::startAfterAbnormalEnd()
+{
+    const QString folder = BackupAction::defaultBackupPath();
+    QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/src/main.lua", "unsaved"));
+    QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/ui/page.json", "{}"));
+    QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/ui/blank.json", ""));
+    // The window deletes the folder while handling the report; the worker
+    // makes it again only after that, and copies nothing before.
+    int copiesDuringReport = -1;
+    m_onReport = [&] {
+        QTest::qWait(50);
+        copiesDuringReport = m_window.folders.size();
+        QDir(folder).removeRecursively();
+    };
+    start();
+    QTRY_COMPARE(m_reports.size(), 1);
+    QCOMPARE(m_reportFolders.first(), folder);
+    QStringList files;
+    for (const RestoreRecord& r : m_reports.first())
+        files << r.group + "/" + r.filePath;
+    QCOMPARE(files, (QStringList{"src/main.lua", "ui/page.json"}));
+    QCOMPARE(copiesDuringReport, 0);
+    QTRY_VERIFY(QFileInfo(folder).isDir());
+    QVERIFY(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QTRY_VERIFY(!m_window.folders.isEmpty());
+}
+
+void tst_Backup::stopsWhileWaiting()
+{
+    // A stop that arrives while the worker waits for the report ends it: the
+    // stopping thread still serves the report.
+    bool stopped = false;
+    m_onReport = [&] { QTest::qWait(20); };
+    start();
+    QTest::qWait(5);
+    stopped = ActionThread::stop(m_thread, m_worker, 2000);
+    QVERIFY(stopped);
+    QCOMPARE(m_reports.size(), 1);
+    const int copies = m_window.folders.size();
+    QTest::qWait(60);
+    QCOMPARE(m_window.folders.size(), copies);
+}
+
+TAVRIN_TEST_MAIN(tst_Backup)
+#include "tst_backup.moc"

@@ -1,0 +1,116 @@
+// Crash recovery for real: the program runs as a child process with a short
+// backup interval, two buffers are changed without saving, the child is
+// killed with SIGKILL once their copies are written, and the next start
+// offers both for restore with their text.  A restore that fails keeps its
+// backup for the start after.
+
+#include <QProcess>
+#include <QtTest>
+
+#include "projects/backupaction.h"
+#include "projects/manageproject.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+class tst_CrashRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedAndRestored();
+
+private:
+    // Runs the child to its end (or kills it after `until` appears on its
+    // output) and returns the lines it printed.
+    QStringList runChild(const QStringList& arguments, const QString& until);
+};
+
+QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until)
+{
+    QProcess child;
+    // The child shares this test's HOME, whose web addresses are loopback ones.
+    QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CRASHCHILD_PATH), arguments);
+    if (!child.waitForStarted(10000))
+        return {"did not start"};
+    QStringList lines;
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        child.waitForReadyRead(100);
+        while (child.canReadLine())
+            lines << QString::fromUtf8(child.readLine()).trimmed();
+        if (!until.isEmpty() && lines.contains(until)) {
+            child.kill();  // SIGKILL: no quit sequence at all
+            child.waitForFinished(10000);
+            lines << (child.exitStatus() == QProcess::CrashExit ? "KILLED" : "EXITED");
+            return lines;
+        }
+        if (child.state() == QProcess::NotRunning)
+            break;
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(10000);
+        lines << "TIMEOUT";
+        return lines;
+    }
+    lines += QString::fromUtf8(child.readAll()).split('\n', Qt::SkipEmptyParts);
+    lines << QStringLiteral("EXIT %1").arg(child.exitCode());
+    return lines;
+}
+
+void tst_CrashRecovery::killedAndRestored()
+{
+    const QString work = TestEnv::documents() + "/qmrworkspace";
+    const QString backup = BackupAction::defaultBackupPath();
+    ManageProject project;
+    project.createMyProject(work + "/Demo/Demo.qmrproj", true);
+    const QString script = work + "/Demo/qmr/src/main.lua";
+    const QString layout = work + "/Demo/qmr/ui/layout.json";
+    const QByteArray layoutBefore = Fixture::readBytes(layout);
+
+    // First run: two unsaved buffers, then a hard kill.
+    QStringList lines = runChild({"edit", script, "print('unsaved work')", layout, "{\"view\":\"edited\"}"},
+                                 "BACKED-UP");
+    QVERIFY2(lines.endsWith("KILLED"), qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(script), QByteArray());
+    QCOMPARE(Fixture::readBytes(layout), layoutBefore);
+    QVERIFY(QFileInfo(backup + "/Demo/qmr/src/main.lua").isFile());
+
+    // Second run: both offered with their text, restored, then an orderly quit.
+    lines = runChild({"restore"}, QString());
+    QVERIFY2(lines.contains("OFFER Demo|src|main.lua|print('unsaved work')"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("OFFER Demo|ui|layout.json|{\"view\":\"edited\"}"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("HANDLED"));
+    QVERIFY2(lines.endsWith("EXIT 0"), qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(script), QByteArray("print('unsaved work')"));
+    QCOMPARE(Fixture::readBytes(layout), QByteArray("{\"view\":\"edited\"}"));
+    QVERIFY(!QFileInfo::exists(backup));
+
+    // Again, but the layout's folder is gone when the restore runs: its copy
+    // is kept, the user is told, and the next start offers it again.
+    lines = runChild({"edit", script, "print('second')", layout, "{\"view\":\"second\"}"}, "BACKED-UP");
+    QVERIFY2(lines.endsWith("KILLED"), qPrintable(lines.join('\n')));
+    QVERIFY(QDir(work + "/Demo/qmr/ui").removeRecursively());
+    lines = runChild({"restore"}, QString());
+    QVERIFY2(lines.endsWith("EXIT 0"), qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(script), QByteArray("print('second')"));
+    bool told = false;
+    for (const QString& line : lines)
+        told = told || (line.startsWith("MESSAGE ") && line.contains("layout.json"));
+    QVERIFY2(told, qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(backup + "/Demo/qmr/ui/layout.json"), QByteArray("{\"view\":\"second\"}"));
+
+    QVERIFY(QDir().mkpath(work + "/Demo/qmr/ui"));
+    lines = runChild({"restore"}, QString());
+    QVERIFY2(lines.contains("OFFER Demo|ui|layout.json|{\"view\":\"second\"}"), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.filter("OFFER ").size(), 1);
+    QCOMPARE(Fixture::readBytes(layout), QByteArray("{\"view\":\"second\"}"));
+    QVERIFY(!QFileInfo::exists(backup));
+}
+
+TAVRIN_TEST_MAIN(tst_CrashRecovery)
+#include "tst_crashrecovery.moc"

@@ -1,0 +1,292 @@
+// The file and project name dialogs: the live check while typing, what OK
+// accepts, the proposals and the library lists.
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "projects/inputfilename.h"
+#include "projects/inputprojectname.h"
+#include "tests/common/testmain.h"
+
+namespace {
+
+template <class D>
+void type(D& dialog, const char* field, const QString& text)
+{
+    auto* edit = dialog.template findChild<QLineEdit*>(QLatin1String(field));
+    QVERIFY(edit);
+    edit->clear();
+    edit->setText(text);
+}
+
+template <class D>
+bool okEnabled(D& dialog)
+{
+    return dialog.template findChild<QPushButton*>(QStringLiteral("_button_ok"))->isEnabled();
+}
+
+template <class D>
+QString tipText(D& dialog)
+{
+    return dialog.template findChild<QLabel*>(QStringLiteral("_label_tip"))->text();
+}
+
+template <class D>
+void clickOk(D& dialog)
+{
+    dialog.template findChild<QPushButton*>(QStringLiteral("_button_ok"))->click();
+}
+
+QStringList itemTexts(QListWidget* list, bool checkedOnly)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!checkedOnly || list->item(i)->checkState() == Qt::Checked)
+            texts << list->item(i)->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+class tst_NameDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nameRules_data();
+    void nameRules();
+    void fileOk_data();
+    void fileOk();
+    void fileProposals_data();
+    void fileProposals();
+    void projectOk_data();
+    void projectOk();
+    void invalidProposalLeavesOkEnabled();
+    void libraryLists();
+};
+
+// One table for both dialogs: the rules and their order are the same, the
+// wording differs.
+void tst_NameDialogs::nameRules_data()
+{
+    QTest::addColumn<QString>("dialog");  // "file", "project" or "folder"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("reason");
+
+    const QString longName(257, QLatin1Char('a'));
+    const QString maxName(256, QLatin1Char('a'));
+    QTest::newRow("file: digit first") << "file" << "1abc" << "" << QStringList() << "file name cannot start with digit";
+    QTest::newRow("file: digit wins over illegal") << "file" << "1a:b" << "" << QStringList()
+                                                   << "file name cannot start with digit";
+    QTest::newRow("file: colon") << "file" << "a:b" << "" << QStringList() << "file name cannot contain illegal character";
+    for (const char* c : {"\\", "/", "*", "?", "\"", "<", ">"})
+        QTest::newRow(qPrintable(QStringLiteral("file: %1").arg(QLatin1String(c))))
+            << "file" << QStringLiteral("a%1b").arg(QLatin1String(c)) << "" << QStringList()
+            << "file name cannot contain illegal character";
+    QTest::newRow("file: vertical bar allowed") << "file" << "a|b" << "" << QStringList() << "";
+    QTest::newRow("file: refused, case ignored") << "file" << "main" << "" << QStringList{"Main"} << "exist the same file";
+    QTest::newRow("file: live check sees the whole text") << "file" << "util.lua" << "" << QStringList{"util"} << "";
+    QTest::newRow("file: case-only rename") << "file" << "main" << "Main" << QStringList() << "Renaming is case-insensitive";
+    QTest::newRow("file: old name refused when listed") << "file" << "Main" << "Main" << QStringList{"Main"}
+                                                        << "exist the same file";
+    QTest::newRow("file: 256 characters") << "file" << maxName << "" << QStringList() << "";
+    QTest::newRow("file: 257 characters") << "file" << longName << "" << QStringList()
+                                          << "the size of file name beyond the max length";
+    QTest::newRow("file: empty") << "file" << "" << "" << QStringList() << "file name cannot be null";
+    QTest::newRow("file: blanks only pass") << "file" << "   " << "" << QStringList() << "";
+
+    QTest::newRow("project: digit first") << "project" << "9x" << "" << QStringList() << "the name cannot start with digit";
+    QTest::newRow("project: illegal") << "project" << "a>b" << "" << QStringList()
+                                      << "the name cannot contain illegal character";
+    QTest::newRow("project: refused") << "project" << "DEMO" << "" << QStringList{"demo"} << "the the same project name";
+    QTest::newRow("folder: refused") << "folder" << "Util" << "" << QStringList{"util"} << "the the same folder name";
+    QTest::newRow("folder: case-only rename") << "folder" << "UTIL" << "util" << QStringList() << "Renaming is case-insensitive";
+    QTest::newRow("project: too long") << "project" << longName << "" << QStringList()
+                                       << "the size of the name beyond the max length";
+    QTest::newRow("project: empty") << "project" << "" << "" << QStringList() << "the name cannot be null";
+    QTest::newRow("project: valid") << "project" << "demo 2" << "" << QStringList{"demo"} << "";
+}
+
+void tst_NameDialogs::nameRules()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, text);
+    QFETCH(QString, oldName);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, reason);
+    const bool rename = !oldName.isEmpty();
+    if (dialog == QLatin1String("file")) {
+        InputFileName d(QStringLiteral(".lua"), rename ? oldName : QStringLiteral("x"), refused, nullptr, rename);
+        type(d, "_line_file_name", text);
+        QCOMPARE(d.isRight(text), reason);
+        QCOMPARE(tipText(d), reason);
+        QCOMPARE(okEnabled(d), reason.isEmpty());
+    } else {
+        InputProjectName d(rename ? oldName : QStringLiteral("x"), refused, dialog == QLatin1String("folder"), nullptr,
+                           QString(), QString(), rename);
+        type(d, "_line_project_name", text);
+        QCOMPARE(d.isRight(text), reason);
+        QCOMPARE(tipText(d), reason);
+        QCOMPARE(okEnabled(d), reason.isEmpty());
+    }
+}
+
+void tst_NameDialogs::fileOk_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("oldName");  // rename mode when not empty
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("result");   // empty: stays open
+    QTest::addColumn<QString>("message");  // the box shown on OK
+
+    QTest::newRow("suffix appended") << ".lua" << "" << "abc" << QStringList() << "abc.lua" << "";
+    QTest::newRow("suffix kept, case ignored") << ".lua" << "" << "abc.LUA" << QStringList() << "abc.LUA" << "";
+    QTest::newRow("other suffix gets the chosen one") << ".lua" << "" << "abc.txt" << QStringList() << "abc.txt.lua" << "";
+    QTest::newRow("json chosen") << ".json" << "" << "page" << QStringList() << "page.json" << "";
+    QTest::newRow("OK sees the part before the first dot") << ".lua" << "" << "util.lua" << QStringList{"util"} << ""
+                                                           << "exist the same file";
+    QTest::newRow("rename keeps the caller's suffix") << ".txt" << "notes" << "remarks" << QStringList() << "remarks.txt"
+                                                      << "";
+    QTest::newRow("rename, case only") << ".lua" << "Main" << "main.lua" << QStringList() << ""
+                                       << "Renaming is case-insensitive";
+}
+
+void tst_NameDialogs::fileOk()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, oldName);
+    QFETCH(QString, text);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, result);
+    QFETCH(QString, message);
+    const bool rename = !oldName.isEmpty();
+    InputFileName d(suffix, oldName, refused, nullptr, rename);
+    QCOMPARE(d.findChild<QComboBox*>(QStringLiteral("_combo_suffix"))->isHidden(), rename);
+    type(d, "_line_file_name", text);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    clickOk(d);
+    if (result.isEmpty()) {
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, message);
+        QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("_line_file_name"))->text(), text);
+    } else {
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(boxes.calls().isEmpty());
+        QCOMPARE(d.getFileName(), result);
+    }
+}
+
+void tst_NameDialogs::fileProposals_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("json proposes ui") << ".json" << "" << "ui" << ".json";
+    QTest::newRow("lua proposes main") << ".lua" << "" << "main" << ".lua";
+    QTest::newRow("no suffix: main and .lua") << "" << "" << "main" << ".lua";
+    QTest::newRow("remembered name") << ".json" << "scene" << "scene" << ".json";
+}
+
+void tst_NameDialogs::fileProposals()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, selected);
+    InputFileName d(suffix, name, QStringList(), nullptr, false);
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("_line_file_name"));
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->selectedText(), shown);
+    QCOMPARE(d.findChild<QComboBox*>(QStringLiteral("_combo_suffix"))->currentText(), selected);
+}
+
+void tst_NameDialogs::projectOk_data()
+{
+    // A proposal is not checked until edited, so OK meets it with its own check.
+    QTest::addColumn<bool>("folderMode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::newRow("project taken") << false << "Demo" << "has same project name";
+    QTest::newRow("folder taken") << true << "DEMO" << "has same folder name";
+    QTest::newRow("spaces stay part of the name") << false << " two words " << "";
+}
+
+void tst_NameDialogs::projectOk()
+{
+    QFETCH(bool, folderMode);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    InputProjectName d(text, QStringList{"demo"}, folderMode, nullptr, QString(), QString(), false);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    clickOk(d);
+    if (message.isEmpty()) {
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.getProjectName(), text);
+    } else {
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, message);
+        QVERIFY(d.getProjectName().isEmpty());
+    }
+}
+
+void tst_NameDialogs::invalidProposalLeavesOkEnabled()
+{
+    InputFileName file(QStringLiteral(".lua"), QStringLiteral("1bad"), QStringList(), nullptr, false);
+    QVERIFY(okEnabled(file));
+    QVERIFY(tipText(file).isEmpty());
+    InputProjectName project(QStringLiteral("a:b"), QStringList(), false, nullptr, QString(), QString(), false);
+    QVERIFY(okEnabled(project));
+    type(project, "_line_project_name", QStringLiteral("a:c"));
+    QVERIFY(!okEnabled(project));
+}
+
+void tst_NameDialogs::libraryLists()
+{
+    // Without a libraries folder there is no list and the dialog is lower.
+    InputProjectName plain(QString(), QStringList(), false, nullptr, QString(), QString(), false);
+    auto* list = plain.findChild<QListWidget*>(QStringLiteral("libsList"));
+    QVERIFY(list->isHidden());
+    QCOMPARE(list->maximumSize(), QSize(0, 0));
+    QCOMPARE(plain.height(), qMax(226 - 280, plain.minimumSizeHint().height()));
+    QCOMPARE(plain.findChild<QLineEdit*>(QStringLiteral("_line_project_name"))->text(), QStringLiteral("new project"));
+    QVERIFY(plain.getSleLibs().isEmpty());
+
+    QTemporaryDir libs;
+    for (const char* name : {"zeta", "Alpha", "ruvo", ".hidden"})
+        QVERIFY(QDir(libs.path()).mkdir(QLatin1String(name)));
+    InputProjectName withLibs(QStringLiteral("demo"), QStringList(), false, nullptr, QStringLiteral("name:"), libs.path(),
+                              false);
+    list = withLibs.findChild<QListWidget*>(QStringLiteral("libsList"));
+    QVERIFY(!list->isHidden());
+    QCOMPARE(withLibs.findChild<QLabel*>(QStringLiteral("label_title"))->text(), QStringLiteral("name:"));
+    // Official libraries first, sorted, "ruvo" checked; then the folder's,
+    // sorted with case ignored, unchecked.
+    QCOMPARE(itemTexts(list, false), (QStringList{"lpeg", "ruvo", "socket", "ssl", "Alpha", "ruvo", "zeta"}));
+    QCOMPARE(itemTexts(list, true), QStringList{"ruvo"});
+    QCOMPARE(withLibs.getSleOfficialLibs(), QStringList{"ruvo"});
+    QVERIFY(withLibs.getSleLibs().isEmpty());
+
+    // A user folder named like an official library counts as the official one.
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(i == 0 || i >= 4 ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(withLibs.getSleOfficialLibs(), (QStringList{"lpeg", "ruvo"}));
+    QCOMPARE(withLibs.getSleLibs(), (QStringList{libs.path() + "/Alpha", libs.path() + "/zeta"}));
+}
+
+TAVRIN_TEST_MAIN(tst_NameDialogs)
+#include "tst_namedialogs.moc"

@@ -1,0 +1,993 @@
+// The project commands as a user reaches them in the real window: the
+// project list and tree with their menus and dialogs, the export, the work,
+// library and screenshot folders, and the backup with its restore offer.
+// After every step the disk, the tree, the project file and the open
+// documents must agree.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTranslator>
+#include <QTreeView>
+#include <QtTest>
+
+#include "device/managedebuginfo.h"
+#include "device/managesocket.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
+#include "projects/inputfilename.h"
+#include "projects/inputprojectname.h"
+#include "projects/manageproject.h"
+#include "projects/movedirectory.h"
+#include "projects/projecttree.h"
+#include "projects/restoremodel.h"
+#include "projects/restoreselectdialog.h"
+#include "projects/restoretableview.h"
+#include "projects/setprojectvalue.h"
+#include "projects/workpath.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytabwidget.h"
+#include "shell/mytoolbar.h"
+#include "shell/mytotalwindow.h"
+#include "shell/mywindowtitle.h"
+#include "shell/seams.h"
+#include "shell/vornremoveprojectdlg.h"
+#include "tests/common/dialogscript.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+using namespace ProjectTree;
+
+namespace {
+
+// Files and folders below a folder, relative, "/" separated, sorted; folders
+// end in "/".  Only the top level with recursive false.
+QStringList diskEntries(const QString& root, bool recursive = true)
+{
+    QStringList entries;
+    const QFileInfoList infos = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : infos) {
+        if (info.isDir()) {
+            if (!recursive)
+                continue;
+            entries << info.fileName() + "/";
+            for (const QString& below : diskEntries(info.absoluteFilePath()))
+                entries << info.fileName() + "/" + below;
+        } else {
+            entries << info.fileName();
+        }
+    }
+    entries.sort();
+    return entries;
+}
+
+QStringList itemEntries(const QStandardItem* folder)
+{
+    QStringList entries;
+    for (int row = 0; row < folder->rowCount(); ++row) {
+        const QStandardItem* child = folder->child(row);
+        if (kind(child) == FolderItem) {
+            entries << child->text() + "/";
+            for (const QString& below : itemEntries(child))
+                entries << child->text() + "/" + below;
+        } else {
+            entries << child->text();
+        }
+    }
+    entries.sort();
+    return entries;
+}
+
+QStringList projectFileEntries(const QString& projectFile)
+{
+    QSettings settings(projectFile, QSettings::IniFormat);
+    QStringList files;
+    const char* arrays[][2] = {{"SOURCE", "SOURCEFILE"}, {"UI", "UIFILE"}, {"RES", "RESFILE"}, {"LIB", "LIBFILE"}};
+    for (const auto& array : arrays) {
+        const int n = settings.beginReadArray(QLatin1String(array[0]));
+        for (int i = 0; i < n; ++i) {
+            settings.setArrayIndex(i);
+            files << settings.value(QLatin1String(array[1])).toString();
+        }
+        settings.endArray();
+    }
+    files.sort();
+    return files;
+}
+
+// The files of a project that have breakpoint records.
+QStringList breakpointFiles(const QString& project)
+{
+    QStringList files = SQLiteTool::GetInstance()->GetBreakPointData().value(project).keys();
+    files.sort();
+    return files;
+}
+
+void addBreakpoint(const QString& project, const QString& file, const QString& text)
+{
+    QList<BookMark> records = {BookMark(project, file, 0, text)};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(records);
+}
+
+QAction* actionWithId(QMenu* menu, int id)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_ProjectCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void projectRoad();
+    void treeMenu_data();
+    void treeMenu();
+    void listMenuOnEmptySpace();
+    void currentProjectFollowsTheTree();
+    void renameFromListActsOnItsRow();
+    void attributesFromTheProjectItem();
+    void createRefusesTakenNames();
+    void commandLineProject();
+    void exportPackage();
+    void exportReportsLuaError();
+    void folders_data();
+    void folders();
+    void nestedMoveRefused();
+    void backupCopies();
+    void restoreOffer_data();
+    void restoreOffer();
+
+private:
+    void makeWindow(bool waitForReport = true);
+    MyMainWindow* main() const { return m_window->mainWindow(); }
+    QStandardItemModel* tree() const;
+    QStandardItemModel* list() const;
+    QTreeView* treeView() const;
+    QAbstractItemView* listView() const;
+    QStandardItem* treeItem(const QStringList& texts) const;
+    void selectListRow(const QString& name);
+    void runTree(int id, QStandardItem* item);
+    void runList(int id);
+    QString makeProject(const QString& name);
+    QString createProjectByDialog(const QString& name, bool withUserLib);
+    QString output() const { return main()->outputPane()->getScintilla()->text(); }
+    void checkConsistent(const QString& projectFolder);
+
+    MyTotalWindow* m_window = nullptr;
+};
+
+void tst_ProjectCommands::init()
+{
+    Seams::reset();
+    MessageBoxScript::installStrict();
+    QDir(TestEnv::documents() + "/qmrBackup").removeRecursively();
+    QSettings().clear();
+    makeWindow();
+}
+
+void tst_ProjectCommands::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    for (const char* folder : {"qmrworkspace", "qmrworkspace2", "qmrBackup"})
+        QDir(TestEnv::documents() + "/" + folder).removeRecursively();
+    Seams::reset();
+    MessageBoxScript::installStrict();
+}
+
+void tst_ProjectCommands::makeWindow(bool waitForReport)
+{
+    // The update check must never leave this machine.
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+    m_window = new MyTotalWindow(new QTranslator, nullptr);
+    m_window->show();
+    if (waitForReport)
+        QTRY_VERIFY(main()->backupReportHandled());
+}
+
+QTreeView* tst_ProjectCommands::treeView() const
+{
+    return m_window->findChild<QTreeView*>("_project_view");
+}
+
+QAbstractItemView* tst_ProjectCommands::listView() const
+{
+    return m_window->findChild<QAbstractItemView*>("_project_list_view");
+}
+
+QStandardItemModel* tst_ProjectCommands::tree() const
+{
+    return qobject_cast<QStandardItemModel*>(treeView()->model());
+}
+
+QStandardItemModel* tst_ProjectCommands::list() const
+{
+    return qobject_cast<QStandardItemModel*>(listView()->model());
+}
+
+QStandardItem* tst_ProjectCommands::treeItem(const QStringList& texts) const
+{
+    QStandardItem* item = tree()->invisibleRootItem();
+    for (const QString& text : texts) {
+        QStandardItem* next = nullptr;
+        for (int row = 0; row < item->rowCount() && !next; ++row) {
+            if (item->child(row)->text() == text)
+                next = item->child(row);
+        }
+        if (!next)
+            return nullptr;
+        item = next;
+    }
+    return item;
+}
+
+void tst_ProjectCommands::selectListRow(const QString& name)
+{
+    const QModelIndexList rows = list()->match(list()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    QVERIFY2(rows.size() == 1, qPrintable(name));
+    listView()->setCurrentIndex(rows.first());
+}
+
+void tst_ProjectCommands::runTree(int id, QStandardItem* item)
+{
+    QVERIFY(item);
+    treeView()->setCurrentIndex(item->index());
+    main()->manageProjectView(actionWithId(main()->fileMenu(), id));
+}
+
+void tst_ProjectCommands::runList(int id)
+{
+    main()->manageProjectListView(actionWithId(main()->projectListMenu(), id));
+}
+
+QString tst_ProjectCommands::makeProject(const QString& name)
+{
+    const QString file = main()->workPath() + "/" + name + "/" + name + ".qmrproj";
+    ManageProject project;
+    project.createMyProject(file, true);
+    runList(7);  // refresh the list
+    return QFileInfo(file).absolutePath();
+}
+
+QString tst_ProjectCommands::createProjectByDialog(const QString& name, bool withUserLib)
+{
+    DialogScript dialogs;
+    dialogs.expect<InputProjectName>([&](InputProjectName* d) {
+        d->findChild<QLineEdit*>("_line_project_name")->setText(name);
+        auto* libs = d->findChild<QListWidget*>("libsList");
+        // Only "ruvo" comes checked; a project without libraries has none.
+        for (int i = 0; i < libs->count(); ++i) {
+            if (!withUserLib)
+                libs->item(i)->setCheckState(Qt::Unchecked);
+            else if (libs->item(i)->text() == "mylib")
+                libs->item(i)->setCheckState(Qt::Checked);
+        }
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    main()->createProject();
+    [&] { QCOMPARE(dialogs.pending(), 0); QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";"))); }();
+    return main()->workPath() + "/" + name;
+}
+
+// Disk, tree, project file and open documents agree.
+void tst_ProjectCommands::checkConsistent(const QString& projectFolder)
+{
+    const QString name = QFileInfo(projectFolder).fileName();
+    QStandardItem* top = tree()->item(0);
+    QVERIFY(top);
+    QCOMPARE(top->text(), name);
+    const char* groups[] = {"src", "ui", "res", "lib"};
+    QStringList diskFiles;
+    for (int row = 0; row < 4; ++row) {
+        const QString folder = projectFolder + "/qmr/" + groups[row];
+        QStandardItem* group = top->child(row);
+        QCOMPARE(group->data(PathRole).toString(), folder);
+        QCOMPARE(itemEntries(group), diskEntries(folder, row != 3));
+        for (const QString& entry : diskEntries(folder, row != 3)) {
+            if (!entry.endsWith('/'))
+                diskFiles << folder + "/" + entry;
+        }
+    }
+    diskFiles.sort();
+    QCOMPARE(projectFileEntries(projectFolder + "/" + name + ".qmrproj"), diskFiles);
+    // Every tab has its document; every document's file is on disk.
+    MyTabWidget* tabs = main()->codeWidget();
+    QCOMPARE(tabs->count(), main()->documents().size());
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QString path = tabs->tabToolTip(i);
+        QVERIFY2(main()->documents().contains(path), qPrintable(path));
+        QCOMPARE(main()->GetDocFromTabIndex(i)->getFileName(), path);
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        QCOMPARE(tabs->tabText(i).remove('*'), QFileInfo(path).fileName());
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_ProjectCommands::projectRoad()
+{
+    QVERIFY(Fixture::writeBytes(main()->libsPath() + "/mylib/helper.lua", "return {}\n"));
+    const QString folder = createProjectByDialog("Demo", true);
+
+    // Created with libraries: the tree shows the four groups; the official
+    // library's folder comes first, so nothing opens by itself.
+    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
+    QVERIFY(!m_window->findChild<QWidget*>("_project_widget")->isHidden());
+    QVERIFY(QFileInfo(folder + "/qmr/src/ruvo").isDir());
+    QVERIFY(QFileInfo(folder + "/qmr/src/helper.lua").isFile());
+    QCOMPARE(treeItem({"Demo", "source files"})->child(0)->text(), QStringLiteral("ruvo"));
+    QCOMPARE(main()->codeWidget()->count(), 0);
+    QVERIFY(output().contains("create project successful"));
+    checkConsistent(folder);
+
+    // "main.lua" opens on a double click.
+    QStandardItem* mainItem = treeItem({"Demo", "source files", "main.lua"});
+    QVERIFY(mainItem);
+    main()->selectFile(mainItem->index());
+    QCOMPARE(main()->codeWidget()->tabToolTip(0), folder + "/qmr/src/main.lua");
+    checkConsistent(folder);
+
+    // New script and layout files.
+    DialogScript dialogs;
+    dialogs.expect<InputFileName>([](InputFileName* d) {
+        d->findChild<QLineEdit*>("_line_file_name")->setText("util");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(CreateFile, treeItem({"Demo", "source files", "main.lua"}));
+    dialogs.expect<InputFileName>([](InputFileName* d) {
+        d->findChild<QLineEdit*>("_line_file_name")->setText("page");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(CreateFile, treeItem({"Demo", "ui files"}));
+    QVERIFY(QFileInfo(folder + "/qmr/src/util.lua").isFile());
+    QVERIFY(Fixture::readBytes(folder + "/qmr/ui/page.json").contains("scroller"));
+    QCOMPARE(main()->codeWidget()->count(), 3);
+    QCOMPARE(treeView()->currentIndex().data(PathRole).toString(), folder + "/qmr/ui/page.json");
+    checkConsistent(folder);
+
+    // A new folder, appended last under its parent, and files loaded into it.
+    dialogs.expect<InputProjectName>([](InputProjectName* d) {
+        auto* edit = d->findChild<QLineEdit*>("_line_project_name");
+        QCOMPARE(edit->text(), QStringLiteral("newfolder"));
+        QCOMPARE(d->findChild<QLabel*>("label_title")->text(), QStringLiteral("input folder name :"));
+        edit->setText("helpers");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(CreateDir, treeItem({"Demo", "source files"}));
+    QStandardItem* src = treeItem({"Demo", "source files"});
+    QCOMPARE(src->child(src->rowCount() - 1)->text(), QStringLiteral("helpers"));
+    checkConsistent(folder);
+
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/a.lua", "a = 1\n"));
+    QVERIFY(Fixture::writeBytes(outside.path() + "/notes.txt", "n"));
+    QString filter = "unset";
+    Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString& f) {
+        filter = f;
+        return QStringList{outside.path() + "/a.lua", outside.path() + "/notes.txt"};
+    };
+    runTree(LoadFile, treeItem({"Demo", "source files", "helpers"}));
+    QCOMPARE(filter, QString());
+    QVERIFY(output().endsWith("load files successfully\n") || output().contains("load files successfully"));
+    QCOMPARE(Fixture::readBytes(folder + "/qmr/src/helpers/a.lua"), QByteArray("a = 1\n"));
+    QVERIFY(main()->documents().contains(folder + "/qmr/src/helpers/a.lua"));
+    checkConsistent(folder);
+
+    // Loading them again: declined for the first, replaced for the second.
+    QVERIFY(Fixture::writeBytes(outside.path() + "/notes.txt", "newer"));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::No);
+        boxes.answer(QMessageBox::Yes);
+        boxes.answer(QMessageBox::Yes);  // the open notes.txt changed on disk: reload it
+        runTree(LoadFile, treeItem({"Demo", "source files", "helpers"}));
+        QVERIFY(boxes.calls().size() >= 2);
+        QCOMPARE(boxes.calls().at(0).text, QStringLiteral("exist the same name file! do you want to overwrite it"));
+    }
+    QCOMPARE(Fixture::readBytes(folder + "/qmr/src/helpers/notes.txt"), QByteArray("newer"));
+    checkConsistent(folder);
+
+    // A file loaded into the library group opens nothing.
+    QVERIFY(Fixture::writeBytes(outside.path() + "/native.so", "elf"));
+    Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString& f) {
+        filter = f;
+        return QStringList{outside.path() + "/native.so"};
+    };
+    const int tabs = main()->codeWidget()->count();
+    runTree(LoadFile, treeItem({"Demo", "lib files"}));
+    QCOMPARE(filter, QStringLiteral("Lib File (*.qmr *.so *.dylib)"));
+    QCOMPARE(main()->codeWidget()->count(), tabs);
+    checkConsistent(folder);
+
+    // Renaming a modified open file that is not the current tab moves its
+    // document and tab without a question; the text stays unsaved.
+    const int utilTab = main()->GetTabIndexFromToolTip(folder + "/qmr/src/util.lua");
+    main()->codeWidget()->setCurrentIndex(utilTab);
+    main()->GetDocFromTabIndex(utilTab)->getScintilla()->setText("local unsaved = true\n");
+    QVERIFY(main()->GetDocFromTabIndex(utilTab)->isSave());
+    main()->codeWidget()->setCurrentIndex(0);
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    addBreakpoint("Demo", "qmr/src/util.lua", "local unsaved = true");
+    addBreakpoint("Demo", "qmr/src/helpers/a.lua", "a = 1");
+    dialogs.expect<InputFileName>([](InputFileName* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("rename"));
+        d->findChild<QLineEdit*>("_line_file_name")->setText("tools");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(Rename, treeItem({"Demo", "source files", "util.lua"}));
+    const QString tools = folder + "/qmr/src/tools.lua";
+    QVERIFY(QFileInfo(tools).isFile());
+    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/util.lua"));
+    QVERIFY(main()->documents().contains(tools));
+    const int toolsTab = main()->GetTabIndexFromToolTip(tools);
+    QCOMPARE(main()->codeWidget()->tabText(toolsTab), QStringLiteral("*tools.lua"));
+    QCOMPARE(main()->GetDocFromTabIndex(toolsTab)->getScintilla()->text(), QStringLiteral("local unsaved = true\n"));
+    QCOMPARE(treeItem({"Demo", "source files", "tools.lua"})->toolTip(), tools);
+    QCOMPARE(breakpointFiles("Demo"), (QStringList{"qmr/src/helpers/a.lua", "qmr/src/tools.lua"}));
+    checkConsistent(folder);
+
+    // Renaming a folder moves the open documents below it.
+    dialogs.expect<InputProjectName>([](InputProjectName* d) {
+        d->findChild<QLineEdit*>("_line_project_name")->setText("support");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(Rename, treeItem({"Demo", "source files", "helpers"}));
+    QVERIFY(main()->documents().contains(folder + "/qmr/src/support/a.lua"));
+    QVERIFY(treeItem({"Demo", "source files", "support", "a.lua"}));
+    QCOMPARE(breakpointFiles("Demo"), (QStringList{"qmr/src/support/a.lua", "qmr/src/tools.lua"}));
+    checkConsistent(folder);
+
+    // Removing an open file closes it without asking; removing a folder
+    // takes its open documents along.
+    {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "ui files", "page.json"}));
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "source files", "support"}));
+        QCOMPARE(boxes.calls().at(0).text, QStringLiteral("Are you sure to delete the file"));
+        QCOMPARE(boxes.calls().at(1).text, QStringLiteral("Are you sure to delete the dir"));
+    }
+    QVERIFY(!QFileInfo::exists(folder + "/qmr/ui/page.json"));
+    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/support"));
+    QVERIFY(!main()->documents().contains(folder + "/qmr/src/support/a.lua"));
+    QVERIFY(output().contains("remove successfully"));
+    checkConsistent(folder);
+
+    // The group folders can be neither removed nor renamed.
+    runTree(Remove, treeItem({"Demo", "source files"}));
+    runTree(Rename, treeItem({"Demo", "ui files"}));
+    QVERIFY(QFileInfo(folder + "/qmr/src/main.lua").isFile());
+    QVERIFY(QFileInfo(folder + "/qmr/ui").isDir());
+
+    // The project gets a new name from the list: its documents follow.
+    main()->goBackProjectList();
+    selectListRow("Demo");
+    dialogs.expect<InputProjectName>([](InputProjectName* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("rename"));
+        d->findChild<QLineEdit*>("_line_project_name")->setText("Game");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runList(6);
+    const QString game = main()->workPath() + "/Game";
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(main()->projects()->contains(game + "/Game.qmrproj"));
+    QVERIFY(!main()->projects()->contains(folder + "/Demo.qmrproj"));
+    QVERIFY(main()->documents().contains(game + "/qmr/src/tools.lua"));
+    QVERIFY(main()->documents().contains(game + "/qmr/src/main.lua"));
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Game"));
+    // Breakpoints of removed files stay in the store; they follow the project.
+    QVERIFY(breakpointFiles("Demo").isEmpty());
+    QCOMPARE(breakpointFiles("Game"), (QStringList{"qmr/src/support/a.lua", "qmr/src/tools.lua"}));
+    checkConsistent(game);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+
+    // Removed, keeping the files: the folder stays with its marker and leaves
+    // the list, the tree and the documents; "load project" brings it back.
+    dialogs.expect<VornRemoveProjectDlg>([](VornRemoveProjectDlg* d) { d->accept(); });
+    selectListRow("Game");
+    runList(3);
+    QVERIFY(QFileInfo(game + "/DM").isFile());
+    QVERIFY(QFileInfo(game + "/qmr/src/tools.lua").isFile());
+    QCOMPARE(list()->rowCount(), 0);
+    QCOMPARE(tree()->rowCount(), 0);
+    QVERIFY(main()->projects()->isEmpty());
+    QCOMPARE(main()->codeWidget()->count(), 0);
+    runList(7);
+    QCOMPARE(list()->rowCount(), 0);
+    main()->loadProject(game);
+    QCOMPARE(list()->rowCount(), 1);
+    QVERIFY(!QFileInfo::exists(game + "/DM"));
+
+    // Removed with its files.
+    dialogs.expect<VornRemoveProjectDlg>([](VornRemoveProjectDlg* d) {
+        d->findChild<QCheckBox*>("checkBox_delete")->setChecked(true);
+        d->accept();
+    });
+    selectListRow("Game");
+    runList(3);
+    QVERIFY(!QFileInfo::exists(game));
+    QVERIFY(output().contains("remove project directory success"));
+    QCOMPARE(list()->rowCount(), 0);
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+}
+
+void tst_ProjectCommands::treeMenu_data()
+{
+    QTest::addColumn<QStringList>("item");
+    QTest::addColumn<QList<int>>("enabled");
+    QTest::newRow("project item") << QStringList{"Demo"} << QList<int>{14};
+    QTest::newRow("src group") << QStringList{"Demo", "source files"} << QList<int>{8, 9, 10, 14};
+    QTest::newRow("ui group") << QStringList{"Demo", "ui files"} << QList<int>{8, 9, 10, 14};
+    QTest::newRow("res group") << QStringList{"Demo", "res files"} << QList<int>{9, 10, 14};
+    QTest::newRow("lib group") << QStringList{"Demo", "lib files"} << QList<int>{10, 14};
+    QTest::newRow("src sub-folder") << QStringList{"Demo", "source files", "sub"} << QList<int>{8, 9, 10, 12, 13, 14};
+    QTest::newRow("res sub-folder") << QStringList{"Demo", "res files", "pics"} << QList<int>{9, 10, 12, 13, 14};
+    QTest::newRow("src file") << QStringList{"Demo", "source files", "main.lua"} << QList<int>{8, 10, 12, 13, 14};
+    QTest::newRow("ui file") << QStringList{"Demo", "ui files", "layout.json"} << QList<int>{8, 10, 12, 13, 14};
+    QTest::newRow("res file") << QStringList{"Demo", "res files", "pics", "a.png"} << QList<int>{10, 12, 13, 14};
+    QTest::newRow("lib file") << QStringList{"Demo", "lib files", "x.so"} << QList<int>{10, 12, 13, 14};
+}
+
+void tst_ProjectCommands::treeMenu()
+{
+    QFETCH(QStringList, item);
+    QFETCH(QList<int>, enabled);
+    const QString folder = makeProject("Demo");
+    QVERIFY(QDir().mkpath(folder + "/qmr/src/sub"));
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/res/pics/a.png", "png"));
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/lib/x.so", "so"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    treeView()->expandAll();
+    QTest::qWait(20);
+    QStandardItem* target = treeItem(item);
+    QVERIFY(target);
+
+    QList<int> shown;
+    DialogScript menus;
+    menus.expect<QMenu>([&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled())
+                shown << action->data().toInt();
+        }
+        menu->close();
+    });
+    main()->showFileMenu(treeView()->visualRect(target->index()).center());
+    QCOMPARE(menus.pending(), 0);
+    QCOMPARE(shown, enabled);
+
+    // Empty space: no menu at all.
+    treeView()->collapseAll();
+    QTest::qWait(20);
+    DialogScript none;
+    main()->showFileMenu(QPoint(5, treeView()->viewport()->height() - 3));
+    QTest::qWait(30);
+    QVERIFY(none.problems().isEmpty());
+}
+
+void tst_ProjectCommands::listMenuOnEmptySpace()
+{
+    makeProject("Demo");
+    QTest::qWait(20);
+    QList<int> enabled;
+    DialogScript menus;
+    menus.expect<QMenu>([&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled())
+                enabled << action->data().toInt();
+        }
+        menu->close();
+    });
+    main()->showProjectMenu(QPoint(5, listView()->viewport()->height() - 3));
+    QCOMPARE(enabled, (QList<int>{1, 2}));
+    menus.expect<QMenu>([&](QMenu* menu) {
+        enabled.clear();
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled())
+                enabled << action->data().toInt();
+        }
+        menu->close();
+    });
+    main()->showProjectMenu(listView()->visualRect(list()->index(0, 0)).center());
+    QCOMPARE(enabled, (QList<int>{1, 2, 3, 5, 6, 7}));
+}
+
+void tst_ProjectCommands::currentProjectFollowsTheTree()
+{
+    makeProject("Alpha");
+    makeProject("Beta");
+    // Nothing chosen: the tip, and a rescan.
+    {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        QVERIFY(!main()->getCurrentProject(true));
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QStringLiteral("please select the valid project"));
+        QVERIFY(!main()->getCurrentProject(false));
+    }
+    selectListRow("Alpha");
+    main()->selectMyProject(listView()->currentIndex());
+    treeView()->setCurrentIndex(treeItem({"Alpha", "source files", "main.lua"})->index());
+    main()->goBackProjectList();
+    selectListRow("Beta");
+    // The tree's item wins while it has one.
+    QCOMPARE(QFileInfo(main()->getCurrentProject(false)->getProjectPath()).fileName(), QStringLiteral("Alpha"));
+    main()->selectMyProject(listView()->currentIndex());
+    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Beta"));
+    QCOMPARE(tree()->item(0)->text(), QStringLiteral("Beta"));
+}
+
+void tst_ProjectCommands::renameFromListActsOnItsRow()
+{
+    makeProject("Alpha");
+    makeProject("Beta");
+    selectListRow("Alpha");
+    main()->selectMyProject(listView()->currentIndex());
+    treeView()->setCurrentIndex(treeItem({"Alpha", "source files"})->index());
+    main()->goBackProjectList();
+    selectListRow("Beta");
+    DialogScript dialogs;
+    dialogs.expect<InputProjectName>([](InputProjectName* d) {
+        // "Alpha" and the preview folder's name are taken.
+        QCOMPARE(d->isRight("alpha"), QStringLiteral("the the same folder name"));
+        QCOMPARE(d->isRight("tempProject"), QStringLiteral("the the same folder name"));
+        d->findChild<QLineEdit*>("_line_project_name")->setText("Gamma");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runList(6);
+    QVERIFY(QFileInfo(main()->workPath() + "/Gamma/Gamma.qmrproj").isFile());
+    QVERIFY(QFileInfo(main()->workPath() + "/Alpha/Alpha.qmrproj").isFile());
+}
+
+void tst_ProjectCommands::attributesFromTheProjectItem()
+{
+    const QString folder = makeProject("Demo");
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QStandardItem* top = treeItem({"Demo"});
+    treeView()->setCurrentIndex(top->index());
+    DialogScript dialogs;
+    dialogs.expect<setProjectValue>([](setProjectValue* d) {
+        auto* table = d->findChild<QTableWidget*>("_table_widget");
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == "version")
+                table->item(row, 1)->setText("2.0.0");
+        }
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    main()->selectFile(top->index());
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY(Fixture::readBytes(folder + "/qmr/manifest.json").contains("\"version\":\"2.0.0\""));
+    QCOMPARE(main()->codeWidget()->count(), 0);
+}
+
+void tst_ProjectCommands::createRefusesTakenNames()
+{
+    // A folder without a project takes the name; the dialog lets it pass,
+    // the command refuses it and makes nothing.
+    QVERIFY(QDir().mkpath(main()->workPath() + "/Plain"));
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    createProjectByDialog("Plain", false);
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QStringLiteral("the project file is exist"));
+    QVERIFY(QDir(main()->workPath() + "/Plain").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // Without a library, the new project opens its main.lua.
+    const QString folder = createProjectByDialog("Fresh", false);
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    QCOMPARE(main()->codeWidget()->tabToolTip(0), folder + "/qmr/src/main.lua");
+    checkConsistent(folder);
+}
+
+void tst_ProjectCommands::commandLineProject()
+{
+    QTemporaryDir outside;
+    ManageProject project;
+    project.createMyProject(outside.path() + "/Imported/Imported.qmrproj", true);
+    // The folder named on the command line is imported without a question.
+    m_window->loadProject(outside.path() + "/Imported");
+    QVERIFY(QFileInfo(main()->workPath() + "/Imported/qmr/src/main.lua").isFile());
+    QCOMPARE(list()->rowCount(), 1);
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Imported"));
+}
+
+void tst_ProjectCommands::exportPackage()
+{
+    const QString folder = makeProject("Demo");
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/src/main.lua", "print('hello')\n"));
+    selectListRow("Demo");
+    QTemporaryDir target;
+    QString proposed;
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString& filter) {
+        proposed = dir;
+        Q_UNUSED(filter);
+        return target.path() + "/out.qmr";
+    };
+    QSignalSpy finished(main(), &MyMainWindow::finishZipProject);
+    main()->exportScript();
+    QCOMPARE(proposed, main()->workPath() + "/Demo.qmr");
+    MyWindowTitle* title = m_window->titleBar();
+    MyToolBar* bar = m_window->toolBar();
+    const QList<bool> whileExporting = {title->m_actionRun->isEnabled(), bar->m_buttonRun->isEnabled(),
+                                        title->m_actionPreviewUi->isEnabled(), bar->m_buttonPreviewUi->isEnabled(),
+                                        title->m_actionStop->isEnabled(), title->m_actionExportScript->isEnabled()};
+    QCOMPARE(whileExporting, (QList<bool>{false, false, false, false, false, false}));
+    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY(title->m_actionExportScript->isEnabled());
+    QVERIFY(title->m_actionRun->isEnabled() && bar->m_buttonRun->isEnabled() && title->m_actionStop->isEnabled()
+            && bar->m_buttonPreviewUi->isEnabled());
+    QVERIFY(output().contains("export script success, the file name is:" + target.path() + "/out.qmr"));
+
+    const QByteArray package = Fixture::readBytes(target.path() + "/out.qmr");
+    QVERIFY(package.size() > 8);
+    bool ok = false;
+    const QMap<QString, QByteArray> entries = Fixture::zipEntries(package.mid(8), &ok);
+    QVERIFY(ok);
+    QVERIFY(entries.contains("bin.qmc"));
+    QVERIFY(entries.contains("manifest.json"));
+    const QMap<QString, QByteArray> scripts = Fixture::zipEntries(entries.value("bin.qmc"), &ok);
+    QVERIFY(ok);
+    QVERIFY(scripts.value("main.lua").contains("print('hello')"));
+
+    // The next export proposes the folder of the last one.
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString& dir, const QString&) {
+        proposed = dir;
+        return QString();
+    };
+    main()->exportScript();
+    QCOMPARE(proposed, target.path() + "/Demo.qmr");
+    QVERIFY(title->m_actionExportScript->isEnabled());
+}
+
+void tst_ProjectCommands::exportReportsLuaError()
+{
+    const QString folder = makeProject("Broken");
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/src/main.lua", "if then end\n"));
+    selectListRow("Broken");
+    QTemporaryDir target;
+    Seams::getSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return target.path() + "/broken.qmr";
+    };
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    QSignalSpy finished(main(), &MyMainWindow::finishZipProject);
+    runList(5);
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE(boxes.calls().size(), 1);
+    QVERIFY(boxes.calls().at(0).text.startsWith("export script failed:"));
+    QVERIFY(boxes.calls().at(0).text.contains("main.lua"));
+    QVERIFY(m_window->titleBar()->m_actionRun->isEnabled());
+    QVERIFY(!QFileInfo::exists(target.path() + "/broken.qmr"));
+}
+
+void tst_ProjectCommands::folders_data()
+{
+    QTest::addColumn<QString>("change");  // which field: work, libs, shot, none
+    QTest::addColumn<QString>("move");    // yes, no, cancel, or "" when no move is offered
+    QTest::addColumn<bool>("settingsWritten");
+    QTest::newRow("ok without a change") << "none" << "" << false;
+    QTest::newRow("work folder, content moved") << "work" << "yes" << true;
+    QTest::newRow("work folder, not moved") << "work" << "no" << true;
+    QTest::newRow("work folder, move cancelled") << "work" << "cancel" << false;
+    QTest::newRow("libraries folder, not moved") << "libs" << "no" << true;
+    QTest::newRow("libraries folder, moved") << "libs" << "yes" << true;
+    QTest::newRow("screenshots folder") << "shot" << "" << true;
+}
+
+void tst_ProjectCommands::folders()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, move);
+    QFETCH(bool, settingsWritten);
+    const QString oldWork = main()->workPath();
+    const QString oldLibs = main()->libsPath();
+    makeProject("Demo");
+    QVERIFY(Fixture::writeBytes(oldLibs + "/mylib/m.lua", "m"));
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/fresh";
+    QVERIFY(QDir().mkpath(fresh));
+    QSettings().remove("FILEPATH");
+
+    DialogScript dialogs;
+    dialogs.expect<WorkPath>([&](WorkPath* d) {
+        const char* field = change == "work"   ? "_line_edit_path"
+                            : change == "libs" ? "_line_edit_path_libs"
+                                               : "_line_edit_path_screenshot";
+        if (change != "none")
+            d->findChild<QLineEdit*>(field)->setText(fresh);
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    if (!move.isEmpty()) {
+        dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
+            QCOMPARE(d->findChild<QLineEdit*>("_line_new_dir")->text(), fresh);
+            d->findChild<QLineEdit*>("_line_origin_dir")->setText(change == "work" ? oldWork : oldLibs);
+            const char* button = move == "yes" ? "_button_yes" : move == "no" ? "_button_no" : "_button_cancel";
+            d->findChild<QPushButton*>(button)->click();
+        });
+    }
+    main()->setWorkPath();
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+    QCOMPARE(QSettings().contains("FILEPATH/WorkPath"), settingsWritten);
+
+    if (change == "work" && move != "cancel") {
+        QCOMPARE(main()->workPath(), fresh);
+        QCOMPARE(QSettings().value("FILEPATH/WorkPath").toString(), fresh);
+        QVERIFY(output().contains("set work path successfully"));
+        QCOMPARE(tree()->rowCount(), 0);
+        if (move == "yes") {
+            QVERIFY(output().contains("move directory successfully"));
+            QVERIFY(!QFileInfo::exists(oldWork));
+            QCOMPARE(list()->rowCount(), 1);
+            QCOMPARE(list()->item(0)->data(OwnerRole).toString(), fresh + "/Demo/Demo.qmrproj");
+            QCOMPARE(main()->projects()->keys(), QStringList{fresh + "/Demo/Demo.qmrproj"});
+        } else {
+            QVERIFY(QFileInfo(oldWork + "/Demo/Demo.qmrproj").isFile());
+            QCOMPARE(list()->rowCount(), 0);
+        }
+    } else {
+        QCOMPARE(main()->workPath(), oldWork);
+        QCOMPARE(list()->rowCount(), 1);
+    }
+    if (change == "libs") {
+        QCOMPARE(main()->libsPath(), fresh);
+        QCOMPARE(QFileInfo::exists(fresh + "/mylib/m.lua"), move == "yes");
+        QCOMPARE(QFileInfo::exists(oldLibs), move != "yes");
+    } else {
+        QCOMPARE(main()->libsPath(), oldLibs);
+    }
+    if (change == "shot") {
+        QCOMPARE(main()->screenshotsPath(), fresh);
+        QCOMPARE(ManageSocket::screenshotPath(), fresh);
+    }
+}
+
+void tst_ProjectCommands::nestedMoveRefused()
+{
+    const QString oldWork = main()->workPath();
+    const QString inside = oldWork + "/inner";
+    QVERIFY(QDir().mkpath(inside));
+    DialogScript dialogs;
+    dialogs.expect<WorkPath>([&](WorkPath* d) {
+        // A path that does not exist is refused first.
+        d->findChild<QLineEdit*>("_line_edit_path")->setText(oldWork + "/none");
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        d->findChild<QPushButton*>("_button_ok")->click();
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QStringLiteral("the path %1 is not exists!").arg(oldWork + "/none"));
+        QVERIFY(d->result() != QDialog::Accepted);
+        d->findChild<QLineEdit*>("_line_edit_path")->setText(inside);
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Ok);
+        d->findChild<QLineEdit*>("_line_origin_dir")->setText(oldWork);
+        d->findChild<QPushButton*>("_button_yes")->click();
+        d->findChild<QLineEdit*>("_line_origin_dir")->setText(inside + "/");
+        d->findChild<QPushButton*>("_button_yes")->click();
+        QCOMPARE(boxes.calls().size(), 2);
+        QCOMPARE(boxes.calls().at(0).text,
+                 QStringLiteral("the two directories must not be the same or lie inside each other"));
+        QVERIFY(d->result() != QDialog::Accepted);
+        d->findChild<QPushButton*>("_button_cancel")->click();
+    });
+    main()->setWorkPath();
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(main()->workPath(), oldWork);
+    QVERIFY(QFileInfo(inside).isDir());
+}
+
+void tst_ProjectCommands::backupCopies()
+{
+    const QString folder = makeProject("Demo");
+    // A sibling folder whose name begins with the work folder's.
+    const QString sibling = main()->workPath() + "2/x.lua";
+    QVERIFY(Fixture::writeBytes(sibling, "s"));
+    const QString kept = folder + "/qmr/src/kept.lua";
+    QVERIFY(Fixture::writeBytes(kept, "k"));
+    for (const QString& path : {folder + "/qmr/src/main.lua", sibling, kept})
+        QVERIFY(main()->addFileWidget(path));
+    for (int i : {0, 1}) {
+        main()->codeWidget()->setCurrentIndex(i);
+        main()->GetDocFromTabIndex(i)->getScintilla()->setText(QStringLiteral("changed %1\n").arg(i));
+    }
+    QTemporaryDir backup;
+    main()->BackupModifiedFiles(backup.path());
+    QCOMPARE(diskEntries(backup.path()), (QStringList{"Demo/", "Demo/qmr/", "Demo/qmr/src/", "Demo/qmr/src/main.lua"}));
+    QCOMPARE(Fixture::readBytes(backup.path() + "/Demo/qmr/src/main.lua"), QByteArray("changed 0\n"));
+    // The document keeps its own file, flag and time.
+    QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray());
+    QVERIFY(main()->GetDocFromTabIndex(0)->isSave());
+}
+
+void tst_ProjectCommands::restoreOffer_data()
+{
+    QTest::addColumn<QString>("answer");  // ok or cancel
+    QTest::newRow("restored") << "ok";
+    QTest::newRow("declined") << "cancel";
+}
+
+void tst_ProjectCommands::restoreOffer()
+{
+    QFETCH(QString, answer);
+    const QString folder = makeProject("Demo");
+    delete m_window;
+    m_window = nullptr;
+    // An abnormal end left three copies; the project of one is gone.
+    const QString backup = TestEnv::documents() + "/qmrBackup";
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/main.lua", "restored main\n"));
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/ui/layout.json", "{\"restored\":1}"));
+    QVERIFY(Fixture::writeBytes(backup + "/Gone/qmr/src/lost.lua", "keep me\n"));
+    QSettings().setValue("FILEPATH/WorkPath", QFileInfo(folder).absolutePath());
+
+    DialogScript dialogs;
+    int rows = 0;
+    dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
+        rows = d->view()->model()->rowCount();
+        if (answer == "ok") {
+            d->findChild<QCheckBox*>("checkBox")->click();
+            d->findChild<QPushButton*>("btn_ok")->click();
+        } else {
+            d->findChild<QPushButton*>("btn_cannel")->click();
+        }
+    });
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    makeWindow();
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(rows, 3);
+    if (answer == "ok") {
+        QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("restored main\n"));
+        QCOMPARE(Fixture::readBytes(folder + "/qmr/ui/layout.json"), QByteArray("{\"restored\":1}"));
+        // The copy that could not go back is kept, and the user is told.
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY(boxes.calls().at(0).text.contains("lost.lua"));
+        QCOMPARE(diskEntries(backup), (QStringList{"Gone/", "Gone/qmr/", "Gone/qmr/src/", "Gone/qmr/src/lost.lua"}));
+    } else {
+        QVERIFY(boxes.calls().isEmpty());
+        QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray());
+        QTRY_VERIFY(QFileInfo(backup).isDir());
+        QVERIFY(diskEntries(backup).isEmpty());
+    }
+    // An orderly quit keeps what was not restored, for the next start.
+    QVERIFY(m_window->close());
+    delete m_window;
+    m_window = nullptr;
+    QCOMPARE(QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"), answer == "ok");
+    if (answer == "ok") {
+        dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
+            rows = d->view()->model()->rowCount();
+            d->findChild<QPushButton*>("btn_cannel")->click();
+        });
+        makeWindow();
+        QCOMPARE(rows, 1);
+    }
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+}
+
+TAVRIN_TEST_MAIN(tst_ProjectCommands)
+#include "tst_projectcommands.moc"

@@ -1,0 +1,409 @@
+// The project's list and tree items and the operations that keep the disk,
+// the folder trees, the project file and the tree items in step.
+
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "projects/dirfunctions.h"
+#include "projects/manageproject.h"
+#include "projects/projecttree.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+using namespace ProjectTree;
+
+namespace {
+
+// Every file the project file lists, in any group.
+QStringList projectFileEntries(const QString& projectFile)
+{
+    QSettings settings(projectFile, QSettings::IniFormat);
+    QStringList files;
+    const struct {
+        const char* group;
+        const char* key;
+    } arrays[] = {{"SOURCE", "SOURCEFILE"}, {"UI", "UIFILE"}, {"RES", "RESFILE"}, {"LIB", "LIBFILE"}};
+    for (const auto& array : arrays) {
+        const int n = settings.beginReadArray(QLatin1String(array.group));
+        for (int i = 0; i < n; ++i) {
+            settings.setArrayIndex(i);
+            files << settings.value(QLatin1String(array.key)).toString();
+        }
+        settings.endArray();
+    }
+    files.sort();
+    return files;
+}
+
+// Texts of an item's rows, in order.
+QStringList rowTexts(const QStandardItem* item)
+{
+    QStringList texts;
+    for (int row = 0; row < item->rowCount(); ++row)
+        texts << item->child(row)->text();
+    return texts;
+}
+
+QStandardItem* childNamed(QStandardItem* item, const QString& text)
+{
+    for (int row = 0; row < item->rowCount(); ++row) {
+        if (item->child(row)->text() == text)
+            return item->child(row);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_ProjectModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void treeShapeAndRoles();
+    void missingFileShowsRed();
+    void addFiles();
+    void removeItems_data();
+    void removeItems();
+    void removeDoesNotFollowLinks();
+    void renameItems_data();
+    void renameItems();
+    void setProjectName();
+    void setProjectNameFailures_data();
+    void setProjectNameFailures();
+    void refreshFindsNewFiles();
+    void snapshotOutlivesProject();
+
+private:
+    QString makeProject(const QString& name);
+    QTemporaryDir* m_work = nullptr;
+    ManageProject* m_project = nullptr;
+    QStandardItemModel m_tree;
+    QStandardItemModel m_list;
+};
+
+void tst_ProjectModel::init()
+{
+    m_work = new QTemporaryDir;
+    m_tree.clear();
+    m_list.clear();
+}
+
+void tst_ProjectModel::cleanup()
+{
+    delete m_project;
+    m_project = nullptr;
+    delete m_work;
+}
+
+QString tst_ProjectModel::makeProject(const QString& name)
+{
+    const QString file = m_work->path() + "/" + name + "/" + name + ".qmrproj";
+    m_project = new ManageProject;
+    m_project->createMyProject(file, true);
+    return file;
+}
+
+void tst_ProjectModel::treeShapeAndRoles()
+{
+    const QString file = makeProject("Demo");
+    const QString src = m_project->getSourcePath();
+    QVERIFY(Fixture::writeBytes(src + "/b.lua", "b"));
+    QVERIFY(Fixture::writeBytes(src + "/util/u.lua", "u"));
+    QVERIFY(Fixture::writeBytes(src + "/A.lua", "a"));
+    // The lib folder is made again when a project opens without it.
+    QVERIFY(QDir(m_work->path() + "/Demo/qmr/lib").removeRecursively());
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    QVERIFY(top);
+    QVERIFY(QFileInfo(m_work->path() + "/Demo/qmr/lib").isDir());
+
+    QCOMPARE(m_tree.rowCount(), 1);
+    QCOMPARE(top->text(), QStringLiteral("Demo"));
+    QCOMPARE(top->data(PathRole).toString(), m_work->path() + "/Demo/qmr/manifest.json");
+    QCOMPARE(top->data(KindRole).toInt(), 1);
+    QCOMPARE(top->data(OwnerRole).toString(), file);
+    QCOMPARE(rowTexts(top), (QStringList{"source files", "ui files", "res files", "lib files"}));
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(top->child(row)->data(KindRole).toInt(), 2);
+        QCOMPARE(top->child(row)->data(OwnerRole).toInt(), row + 1);
+        QVERIFY(!(top->child(row)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(top->child(row)->sizeHint(), QSize(205, 28));
+    }
+    // The sub-folder before the group's own files; files in folder order.
+    QStandardItem* srcGroup = top->child(0);
+    QCOMPARE(rowTexts(srcGroup).first(), QStringLiteral("util"));
+    QCOMPARE(srcGroup->child(0)->data(OwnerRole).toInt(), 1);
+    QCOMPARE(rowTexts(srcGroup->child(0)), QStringList{"u.lua"});
+    QStandardItem* main = childNamed(srcGroup, "main.lua");
+    QVERIFY(main);
+    QCOMPARE(main->data(KindRole).toInt(), 3);
+    QCOMPARE(main->data(PathRole).toString(), src + "/main.lua");
+    QCOMPARE(main->toolTip(), src + "/main.lua");
+    QCOMPARE(main->data(OwnerRole).toString(), m_project->getProjectPath());
+    QCOMPARE(rowTexts(top->child(1)), (QStringList{"layout.json", "style.json"}));
+    QCOMPARE(top->child(3)->rowCount(), 0);
+
+    QStandardItemModel* list = &m_list;
+    QStandardItem* row = m_project->openMyProjectListModel(list);
+    QCOMPARE(m_list.rowCount(), 1);
+    QCOMPARE(row->text(), QStringLiteral("Demo"));
+    QCOMPARE(row->rowCount(), 0);
+    QStandardItemModel* none = nullptr;
+    QVERIFY(!m_project->openMyProjectModel(none));
+    QVERIFY(!m_project->openMyProjectListModel(none));
+}
+
+void tst_ProjectModel::missingFileShowsRed()
+{
+    makeProject("Demo");
+    QStandardItem* present = m_project->createFileItem(m_project->getSourcePath() + "/main.lua");
+    QStandardItem* gone = m_project->createFileItem(m_project->getSourcePath() + "/gone.lua");
+    QCOMPARE(gone->text(), QStringLiteral("gone.lua"));
+    const QImage red = gone->icon().pixmap(50, 50).toImage();
+    QCOMPARE(QColor(red.pixel(25, 25)), QColor(Qt::red));
+    QVERIFY(QColor(present->icon().pixmap(14, 7).toImage().pixel(0, 0)) != QColor(Qt::red));
+    delete present;
+    delete gone;
+}
+
+void tst_ProjectModel::addFiles()
+{
+    const QString file = makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    QStandardItem* srcGroup = top->child(0);
+    QStandardItem* uiGroup = top->child(1);
+    const QString src = m_project->getSourcePath();
+    const QString ui = m_project->getUiPath();
+
+    QStandardItem* added = nullptr;
+    QVERIFY(m_project->addSourceFiles(src + "/tool.lua", srcGroup, added, false).isEmpty());
+    QVERIFY(added && QFileInfo(src + "/tool.lua").isFile());
+    QCOMPARE(srcGroup->child(srcGroup->rowCount() - 1), added);
+    // A second time: refused, nothing appended.
+    QStandardItem* again = nullptr;
+    const int rows = srcGroup->rowCount();
+    QCOMPARE(m_project->addSourceFiles(src + "/tool.lua", srcGroup, again, false),
+             QStringLiteral("[%1]is exist").arg(src + "/tool.lua"));
+    QVERIFY(!again);
+    QCOMPARE(srcGroup->rowCount(), rows);
+    // Another case is another path.
+    QVERIFY(m_project->addSourceFiles(src + "/TOOL.lua", srcGroup, again, false).isEmpty());
+
+    // A layout file gets the template with the project's name, replacing an
+    // unlisted file at that path.
+    QVERIFY(Fixture::writeBytes(ui + "/page.json", "old"));
+    QVERIFY(m_project->addUiFiles(ui + "/page.json", uiGroup, added, false).isEmpty());
+    QFile templ(":/layout.json");
+    QVERIFY(templ.open(QIODevice::ReadOnly));
+    QCOMPARE(Fixture::readBytes(ui + "/page.json"), templ.readAll().replace("\r", "").replace("%s", "Demo"));
+
+    // Files already on disk are recorded as they are; a listed one gets a
+    // second row, not a second entry.
+    QVERIFY(Fixture::writeBytes(src + "/copied.lua", "keep"));
+    QVERIFY(m_project->addSourceFiles(src + "/copied.lua", srcGroup, added, true).isEmpty());
+    QVERIFY(m_project->addSourceFiles(src + "/copied.lua", srcGroup, added, true).isEmpty());
+    QCOMPARE(Fixture::readBytes(src + "/copied.lua"), QByteArray("keep"));
+    QCOMPARE(m_project->getSrcFiles().getFiles().count(src + "/copied.lua"), 1);
+
+    // The trees compare paths with case ignored: TOOL.lua has its row but
+    // no entry of its own.
+    QStringList expected = {src + "/main.lua", src + "/tool.lua", src + "/copied.lua",
+                            ui + "/layout.json", ui + "/style.json", ui + "/page.json"};
+    expected.sort();
+    QCOMPARE(projectFileEntries(file), expected);
+
+    // A null folder item records the file without an item.
+    QStandardItem* untouched = reinterpret_cast<QStandardItem*>(0x1);
+    QVERIFY(m_project->addResouceFiles(m_project->getResPath() + "/r.txt", nullptr, untouched, false).isEmpty());
+    QCOMPARE(untouched, reinterpret_cast<QStandardItem*>(0x1));
+    QVERIFY(QFileInfo(m_project->getResPath() + "/r.txt").isFile());
+}
+
+void tst_ProjectModel::removeItems_data()
+{
+    QTest::addColumn<QString>("path");     // below the project folder
+    QTest::addColumn<int>("folderType");   // the folder item's DirType
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("error");    // start of the error text
+    QTest::newRow("a file") << "qmr/src/main.lua" << 1 << true << "";
+    QTest::newRow("a folder with its files") << "qmr/src/util" << 1 << true << "";
+    QTest::newRow("a folder made after the scan") << "qmr/ui/fresh" << 2 << true << "";
+    QTest::newRow("unknown type works on res") << "qmr/res/pic.png" << 7 << true << "";
+    QTest::newRow("the group folder itself stays") << "qmr/src" << 1 << false << "delete dir[";
+    QTest::newRow("outside the group stays") << "qmr/ui/layout.json" << 1 << false << "delete file[";
+}
+
+void tst_ProjectModel::removeItems()
+{
+    QFETCH(QString, path);
+    QFETCH(int, folderType);
+    QFETCH(bool, removed);
+    QFETCH(QString, error);
+    const QString file = makeProject("Demo");
+    const QString root = m_project->getProjectPath();
+    QVERIFY(Fixture::writeBytes(root + "/qmr/src/util/u.lua", "u"));
+    QVERIFY(Fixture::writeBytes(root + "/qmr/res/pic.png", "p"));
+    QStandardItemModel* tree = &m_tree;
+    m_project->openMyProjectModel(tree);
+    QVERIFY(QDir().mkpath(root + "/qmr/ui/fresh"));
+
+    const QString target = root + "/" + path;
+    auto* folderItem = new QStandardItem;
+    folderItem->setData(folderType, OwnerRole);
+    auto* row = new QStandardItem("row");
+    row->setData(target.toUpper(), PathRole);  // rows match with case ignored
+    folderItem->appendRow(row);
+    const QString result = m_project->removeItem(target, true, folderItem);
+    QCOMPARE(result.isEmpty(), removed);
+    QVERIFY2(error.isEmpty() ? result.isEmpty() : result.startsWith(error), qPrintable(result));
+    QCOMPARE(QFileInfo::exists(target), !removed);
+    // The row goes in every case, and the project file is written.
+    QCOMPARE(folderItem->rowCount(), 0);
+    QVERIFY(!projectFileEntries(file).contains(root + "/qmr/src/util/u.lua") || path != "qmr/src/util");
+    QVERIFY(QFileInfo(m_project->getSourcePath()).isDir());
+    delete folderItem;
+}
+
+void tst_ProjectModel::removeDoesNotFollowLinks()
+{
+    makeProject("Demo");
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/precious.txt", "keep"));
+    const QString folder = m_project->getResPath() + "/linked";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::link(outside.path(), folder + "/out"));
+    QVERIFY(QFile::link(outside.path() + "/precious.txt", folder + "/file-link"));
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    QVERIFY(m_project->removeItem(folder, true, top->child(2)).isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(Fixture::readBytes(outside.path() + "/precious.txt"), QByteArray("keep"));
+}
+
+void tst_ProjectModel::renameItems_data()
+{
+    QTest::addColumn<QString>("from");  // below the project folder
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("isFile");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("a file") << "qmr/src/main.lua" << "qmr/src/start.lua" << 1 << true << true;
+    QTest::newRow("a folder moves what is below it") << "qmr/src/util" << "qmr/src/tools" << 1 << false << true;
+    QTest::newRow("onto an existing file") << "qmr/src/main.lua" << "qmr/src/util/u.lua" << 1 << true << false;
+    QTest::newRow("the group folder keeps its name") << "qmr/src" << "qmr/code" << 1 << false << false;
+    QTest::newRow("out of its group") << "qmr/src/main.lua" << "qmr/ui/main.lua" << 1 << true << false;
+    QTest::newRow("no such group") << "qmr/src/main.lua" << "qmr/src/x.lua" << 9 << true << false;
+}
+
+void tst_ProjectModel::renameItems()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, type);
+    QFETCH(bool, isFile);
+    QFETCH(bool, renamed);
+    const QString file = makeProject("Demo");
+    const QString root = m_project->getProjectPath();
+    QVERIFY(Fixture::writeBytes(root + "/qmr/src/util/u.lua", "u"));
+    QStandardItemModel* tree = &m_tree;
+    m_project->openMyProjectModel(tree);
+
+    QCOMPARE(m_project->renameItem(root + "/" + from, root + "/" + to, type, isFile), renamed);
+    QCOMPARE(QFileInfo::exists(root + "/" + from), !renamed);
+    // The project file lists exactly what is on disk.
+    QStringList onDisk = m_project->getSrcFiles().getFiles() + m_project->getUiFiles().getFiles();
+    onDisk.sort();
+    QCOMPARE(projectFileEntries(file), onDisk);
+    for (const QString& listed : onDisk)
+        QVERIFY2(QFileInfo(listed).isFile(), qPrintable(listed));
+    if (!renamed)
+        QVERIFY(QFileInfo(root + "/qmr/src/main.lua").isFile());
+}
+
+void tst_ProjectModel::setProjectName()
+{
+    const QString oldFile = makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    QStandardItemModel* list = &m_list;
+    m_project->openMyProjectListModel(list);
+    m_project->openMyProjectModel(tree);
+
+    QVERIFY(m_project->setProjectName("Game", list, tree));
+    const QString newFile = m_work->path() + "/Game/Game.qmrproj";
+    QVERIFY(!QFileInfo::exists(m_work->path() + "/Demo"));
+    QVERIFY(QFileInfo(newFile).isFile());
+    QCOMPARE(m_project->getProjectFileName(), newFile);
+    QCOMPARE(m_project->getProjectPath(), m_work->path() + "/Game");
+    QCOMPARE(m_list.item(0)->text(), QStringLiteral("Game"));
+    QCOMPARE(m_list.item(0)->data(OwnerRole).toString(), newFile);
+    QCOMPARE(m_list.item(0)->data(PathRole).toString(), m_work->path() + "/Game/qmr/manifest.json");
+    QCOMPARE(m_tree.item(0)->text(), QStringLiteral("Game"));
+    QCOMPARE(m_tree.item(0)->child(0)->child(0)->data(PathRole).toString(), m_work->path() + "/Game/qmr/src/main.lua");
+    QVERIFY(projectFileEntries(newFile).contains(m_work->path() + "/Game/qmr/src/main.lua"));
+    Q_UNUSED(oldFile);
+}
+
+void tst_ProjectModel::setProjectNameFailures_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("the new folder exists") << "folder";
+    QTest::newRow("the project file is gone") << "file";
+}
+
+void tst_ProjectModel::setProjectNameFailures()
+{
+    QFETCH(QString, obstacle);
+    const QString file = makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    QStandardItemModel* list = &m_list;
+    m_project->openMyProjectListModel(list);
+    m_project->openMyProjectModel(tree);
+    if (obstacle == "folder")
+        QVERIFY(QDir(m_work->path()).mkdir("Game"));
+    else
+        QVERIFY(QFile::remove(file));
+
+    QVERIFY(!m_project->setProjectName("Game", list, tree));
+    // Nothing moved: the folder keeps its old name, and so do the project,
+    // the row and the tree.
+    QVERIFY(QFileInfo(m_work->path() + "/Demo/qmr/src/main.lua").isFile());
+    QCOMPARE(m_project->getProjectFileName(), file);
+    QCOMPARE(m_list.item(0)->text(), QStringLiteral("Demo"));
+    QCOMPARE(m_tree.item(0)->text(), QStringLiteral("Demo"));
+}
+
+void tst_ProjectModel::refreshFindsNewFiles()
+{
+    const QString file = makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    m_project->openMyProjectModel(tree);
+    QVERIFY(Fixture::writeBytes(m_project->getResPath() + "/late.txt", "x"));
+    QVERIFY(QDir(m_work->path() + "/Demo/qmr/lib").removeRecursively());
+    m_project->refreshProject(tree);
+    QCOMPARE(m_tree.rowCount(), 1);
+    QCOMPARE(rowTexts(m_tree.item(0)->child(2)), QStringList{"late.txt"});
+    QVERIFY(projectFileEntries(file).contains(m_project->getResPath() + "/late.txt"));
+    // Refreshing never makes the lib folder.
+    QVERIFY(!QFileInfo::exists(m_work->path() + "/Demo/qmr/lib"));
+}
+
+void tst_ProjectModel::snapshotOutlivesProject()
+{
+    makeProject("Demo");
+    std::shared_ptr<ManageProject> copy = m_project->snapshot();
+    const QString path = m_project->getProjectPath();
+    delete m_project;
+    m_project = nullptr;
+    QCOMPARE(copy->getProjectPath(), path);
+    QCOMPARE(copy->getJsonFile(QString()).value("main").toString(), QStringLiteral("main.lua"));
+}
+
+TAVRIN_TEST_MAIN(tst_ProjectModel)
+#include "tst_projectmodel.moc"

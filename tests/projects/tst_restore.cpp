@@ -1,0 +1,292 @@
+// Restore after an abnormal end: the scan of the backup folder, the restore
+// table (model, delegate, view) and the dialog that puts copies back.
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "projects/restoremodel.h"
+#include "projects/restoreselectdialog.h"
+#include "projects/restoretableview.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+namespace {
+
+QStringList column(const RestoreModel* model, int field)
+{
+    QStringList values;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto r = model->index(row, 0).data(Qt::UserRole).value<RestoreRecord>();
+        values << (field == 1 ? r.backupTime : field == 2 ? r.projectName : r.filePath);
+    }
+    return values;
+}
+
+RestoreRecord record(const QString& time, const QString& project, const QString& file, const QString& group = {})
+{
+    RestoreRecord r(time, project, file, false);
+    r.group = group;
+    return r;
+}
+
+} // namespace
+
+class tst_Restore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scan();
+    void modelBasics();
+    void sorting();
+    void viewPadding_data();
+    void viewPadding();
+    void checkBoxPress_data();
+    void checkBoxPress();
+    void restore_data();
+    void restore();
+    void nothingTickedCopiesNothing();
+    void pathsFromTheBackupStayInside();
+};
+
+void tst_Restore::scan()
+{
+    // The backup folder lies below a folder named like a project with a qmr
+    // folder: only the path below the backup folder counts.
+    QTemporaryDir base;
+    const QString backup = base.path() + "/Game/qmr/src/qmrBackup";
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/src/main.lua", "print(1)"));
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/src/scene/start.lua", "x"));
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/ui/page.json", "{}"));
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/res/notes.txt", "n"));
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/src/empty.lua", ""));      // empty: left out
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/src/.hidden.lua", "h"));   // hidden: left out
+    QVERIFY(Fixture::writeBytes(backup + "/docs/loose.lua", "l"));              // no project: left out
+    QVERIFY(Fixture::writeBytes(backup + "/Game/qmr/srcx/odd.lua", "o"));       // no group: left out
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/Other/qmr/src/far.lua", "f"));
+    QVERIFY(QFile::link(outside.path() + "/Other", backup + "/Other"));         // links: not followed
+
+    QList<RestoreRecord> records;
+    scanBackupFolder(backup, records);
+    QStringList found;
+    for (const RestoreRecord& r : records) {
+        found << r.projectName + "|" + r.group + "|" + r.filePath;
+        QVERIFY(!r.isChecked);
+        QVERIFY(!r.backupTime.isEmpty());
+    }
+    QCOMPARE(found, (QStringList{"Game|res|notes.txt", "Game|src|main.lua", "Game|src|scene/start.lua",
+                                 "Game|ui|page.json"}));
+}
+
+void tst_Restore::modelBasics()
+{
+    RestoreModel model(nullptr);
+    model.add({record("1", "p", "a.lua"), record("3", "p", "b.lua")});
+    model.add({record("2", "q", "c.lua")});
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.columnCount(), 4);
+    // Newest time text first, across both adds.
+    QCOMPARE(column(&model, 1), (QStringList{"3", "2", "1"}));
+    const QModelIndex cell = model.index(0, 2);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString());
+    QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt(), 129);
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    QCOMPARE(model.flags(cell), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("project name"));
+    QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::DisplayRole).isValid());
+    QCOMPARE(model.headerData(1, Qt::Vertical, Qt::TextAlignmentRole).toInt(), 132);
+
+    // Ticks change only through column 0 and the user role.
+    QVERIFY(!model.setData(model.index(0, 1), true, Qt::UserRole));
+    QVERIFY(!model.setData(model.index(0, 0), true, Qt::EditRole));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(1, 0), true, Qt::UserRole));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.GetSelectedRecords().size(), 1);
+    QCOMPARE(model.GetSelectedRecords().first().filePath, QStringLiteral("c.lua"));
+    model.selectAll(true);
+    QCOMPARE(model.GetSelectedRecords().size(), 3);
+    model.selectAll(false);
+    QVERIFY(model.GetSelectedRecords().isEmpty());
+}
+
+void tst_Restore::sorting()
+{
+    QList<RestoreRecord> records = {record("t2", "beta", "b.lua"), record("t1", "Alpha", "c.lua"),
+                                    record("t3", "gamma", "A.lua")};
+    RestoreTableView view(nullptr);
+    view.SetPlayerModel(records);
+    QHeaderView* header = view.horizontalHeader();
+    auto click = [header](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + 5, 5);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    view.resize(700, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    click(2);
+    QCOMPARE(column(view.model(), 2), (QStringList{"Alpha", "beta", "gamma"}));
+    click(2);
+    QCOMPARE(column(view.model(), 2), (QStringList{"gamma", "beta", "Alpha"}));
+    click(3);
+    QCOMPARE(column(view.model(), 3), (QStringList{"A.lua", "b.lua", "c.lua"}));
+    click(2);
+    QCOMPARE(column(view.model(), 2), (QStringList{"Alpha", "beta", "gamma"}));
+    // The check-box column has no order: the rows stay.
+    const QStringList before = column(view.model(), 2);
+    click(0);
+    QCOMPARE(column(view.model(), 2), before);
+}
+
+void tst_Restore::viewPadding_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("six") << 6 << "QTableView{margin-right: 10}";
+    QTest::newRow("seven") << 7 << "QTableView{margin-right: 3}";
+}
+
+void tst_Restore::viewPadding()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, style);
+    QList<RestoreRecord> records;
+    for (int i = 0; i < rows; ++i)
+        records << record(QString::number(i), "p", "f.lua");
+    RestoreTableView view(nullptr);
+    view.SetPlayerModel(records);
+    QCOMPARE(view.styleSheet(), style);
+}
+
+void tst_Restore::checkBoxPress_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("x");  // within the cell
+    QTest::addColumn<int>("y");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("on the box") << 0 << 15 << 40 << true;
+    QTest::newRow("elsewhere in the check-box cell") << 0 << 35 << 60 << true;
+    QTest::newRow("in the 10 px above the content") << 0 << 15 << 5 << false;
+    QTest::newRow("another column") << 2 << 20 << 40 << false;
+}
+
+void tst_Restore::checkBoxPress()
+{
+    QFETCH(int, column);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(bool, ticked);
+    QList<RestoreRecord> records = {record("t", "p", "f.lua")};
+    RestoreTableView view(nullptr);
+    view.SetPlayerModel(records);
+    view.resize(700, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect cell = view.visualRect(view.model()->index(0, column));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(x, y));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(x, y));
+    QCOMPARE(view.GetSelectedRecords().size(), ticked ? 1 : 0);
+}
+
+void tst_Restore::restore_data()
+{
+    QTest::addColumn<QString>("group");     // carried by the record ("" : inferred)
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("target");    // below the project folder
+    QTest::addColumn<bool>("projectExists");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("json without group goes to ui") << "" << "page.json" << "qmr/ui/page.json" << true << true;
+    QTest::newRow("lua without group goes to src") << "" << "a/b.lua" << "qmr/src/a/b.lua" << true << true;
+    QTest::newRow("json kept in src goes back to src") << "src" << "data.json" << "qmr/src/data.json" << true << true;
+    QTest::newRow("res file") << "res" << "notes.txt" << "qmr/res/notes.txt" << true << true;
+    QTest::newRow("missing project: nothing made, copy kept") << "src" << "main.lua" << "qmr/src/main.lua" << false
+                                                              << false;
+    QTest::newRow("missing folder below src is not made") << "src" << "new/x.lua" << "qmr/src/new/x.lua" << true
+                                                          << false;
+}
+
+void tst_Restore::restore()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, file);
+    QFETCH(QString, target);
+    QFETCH(bool, projectExists);
+    QFETCH(bool, restored);
+    QTemporaryDir work, backup;
+    const RestoreRecord r = record("t", "Demo", file, group);
+    const QString work_file = work.path() + "/Demo/" + target;
+    if (projectExists) {
+        for (const char* sub : {"qmr/src/a", "qmr/ui", "qmr/res"})
+            QVERIFY(QDir().mkpath(work.path() + "/Demo/" + sub));
+        if (QFileInfo(QFileInfo(work_file).absolutePath()).isDir())
+            QVERIFY(Fixture::writeBytes(work_file, "old text"));
+    }
+    QVERIFY(Fixture::writeBytes(backup.path() + "/Demo/" + target, "restored text"));
+    QCOMPARE(r.backupFile(backup.path()), backup.path() + "/Demo/" + target);
+
+    QList<RestoreRecord> records = {r};
+    RestoreSelectDialog dialog(work.path(), backup.path(), records, nullptr);
+    dialog.findChild<QCheckBox*>("checkBox")->click();  // select all
+    dialog.findChild<QPushButton*>("btn_ok")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.failedRecords().size(), restored ? 0 : 1);
+    QCOMPARE(dialog.failureTexts().size(), restored ? 0 : 1);
+    if (restored)
+        QCOMPARE(Fixture::readBytes(work_file), QByteArray("restored text"));
+    else
+        QVERIFY(!QFileInfo::exists(work_file));
+    // No temporary file is left beside the target.
+    if (projectExists && QFileInfo(QFileInfo(work_file).absolutePath()).isDir()) {
+        const QStringList left = QDir(QFileInfo(work_file).absolutePath()).entryList(QDir::Files);
+        QCOMPARE(left, QStringList{QFileInfo(work_file).fileName()});
+    }
+    // The copy stays in the backup folder: the caller decides.
+    QVERIFY(QFileInfo(backup.path() + "/Demo/" + target).isFile());
+}
+
+void tst_Restore::nothingTickedCopiesNothing()
+{
+    QTemporaryDir work, backup;
+    QVERIFY(Fixture::writeBytes(work.path() + "/Demo/qmr/src/main.lua", "mine"));
+    QVERIFY(Fixture::writeBytes(backup.path() + "/Demo/qmr/src/main.lua", "backup"));
+    QList<RestoreRecord> records = {record("t", "Demo", "main.lua", "src")};
+    RestoreSelectDialog dialog(work.path(), backup.path(), records, nullptr);
+    auto* all = dialog.findChild<QCheckBox*>("checkBox");
+    all->click();
+    all->click();  // ticked and unticked again: every row unticked
+    dialog.findChild<QPushButton*>("btn_ok")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(Fixture::readBytes(work.path() + "/Demo/qmr/src/main.lua"), QByteArray("mine"));
+
+    // Cancel copies nothing either.
+    RestoreSelectDialog second(work.path(), backup.path(), records, nullptr);
+    second.selectAll(true);
+    second.findChild<QPushButton*>("btn_cannel")->click();
+    QCOMPARE(second.result(), int(QDialog::Rejected));
+    QCOMPARE(Fixture::readBytes(work.path() + "/Demo/qmr/src/main.lua"), QByteArray("mine"));
+}
+
+void tst_Restore::pathsFromTheBackupStayInside()
+{
+    QTemporaryDir base;
+    const QString work = base.path() + "/work";
+    const QString backup = base.path() + "/backup";
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/x.lua", "x"));
+    QVERIFY(QDir().mkpath(work + "/Demo/qmr/src"));
+    QVERIFY(QDir().mkpath(base.path() + "/evil"));
+    const RestoreRecord cases[] = {record("t", "..", "evil/x.lua", "src"), record("t", "Demo", "../../../evil/x.lua", "src"),
+                                   record("t", "Demo", "/etc/x.lua", "src"), record("t", "Demo", "x.lua", "../src")};
+    for (const RestoreRecord& r : cases) {
+        QVERIFY2(!restoreBackupCopy(work, backup, r).isEmpty(), qPrintable(r.projectName + " " + r.filePath));
+    }
+    QVERIFY(QDir(base.path() + "/evil").entryList(QDir::Files).isEmpty());
+    QVERIFY(restoreBackupCopy(work, backup, record("t", "Demo", "x.lua", "src")).isEmpty());
+}
+
+TAVRIN_TEST_MAIN(tst_Restore)
+#include "tst_restore.moc"

@@ -1,0 +1,169 @@
+// Pictures of the side panel: its six page buttons (normal and selected, for
+// the Chinese and the English interface), the page ground, the separator
+// under the search box and the icon of an API function entry.
+#include <QFont>
+
+#include "imagekit.h"
+
+using namespace ImageKit;
+
+namespace {
+
+// ---- page buttons (31 x 106: a vertical tab with a glyph and a label) -------
+
+enum class Glyph { Functions, Api, Controls, Devices, Bookmarks, CallStack };
+
+void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour)
+{
+    const qreal x = box.left();
+    const qreal y = box.top();
+    const qreal w = box.width();
+    p.setPen(pen(colour, 1.3));
+    p.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::Functions: {
+        // "f(x)"-like: a hooked stroke and two parentheses.
+        QPainterPath f;
+        f.moveTo(x + w * 0.55, y + w * 0.15);
+        f.quadTo(x + w * 0.35, y + w * 0.1, x + w * 0.38, y + w * 0.4);
+        f.lineTo(x + w * 0.32, y + w * 0.88);
+        p.drawPath(f);
+        p.drawLine(QPointF(x + w * 0.22, y + w * 0.42), QPointF(x + w * 0.55, y + w * 0.42));
+        p.drawArc(QRectF(x + w * 0.56, y + w * 0.3, w * 0.2, w * 0.6), 100 * 16, 160 * 16);
+        p.drawArc(QRectF(x + w * 0.7, y + w * 0.3, w * 0.2, w * 0.6), -80 * 16, 160 * 16);
+        break;
+    }
+    case Glyph::Api: {
+        // An open book.
+        QPainterPath book;
+        book.moveTo(x + w * 0.5, y + w * 0.25);
+        book.quadTo(x + w * 0.3, y + w * 0.15, x + w * 0.1, y + w * 0.22);
+        book.lineTo(x + w * 0.1, y + w * 0.82);
+        book.quadTo(x + w * 0.3, y + w * 0.75, x + w * 0.5, y + w * 0.85);
+        book.quadTo(x + w * 0.7, y + w * 0.75, x + w * 0.9, y + w * 0.82);
+        book.lineTo(x + w * 0.9, y + w * 0.22);
+        book.quadTo(x + w * 0.7, y + w * 0.15, x + w * 0.5, y + w * 0.25);
+        book.lineTo(x + w * 0.5, y + w * 0.85);
+        p.drawPath(book);
+        break;
+    }
+    case Glyph::Controls:
+        // Two stacked controls.
+        p.drawRoundedRect(QRectF(x + w * 0.12, y + w * 0.18, w * 0.76, w * 0.26), 2, 2);
+        p.drawRoundedRect(QRectF(x + w * 0.12, y + w * 0.56, w * 0.76, w * 0.26), 2, 2);
+        p.drawLine(QPointF(x + w * 0.22, y + w * 0.31), QPointF(x + w * 0.5, y + w * 0.31));
+        break;
+    case Glyph::Devices:
+        // A phone.
+        p.drawRoundedRect(QRectF(x + w * 0.28, y + w * 0.08, w * 0.44, w * 0.84), 3, 3);
+        p.drawLine(QPointF(x + w * 0.44, y + w * 0.8), QPointF(x + w * 0.56, y + w * 0.8));
+        break;
+    case Glyph::Bookmarks: {
+        QPainterPath mark;
+        mark.moveTo(x + w * 0.28, y + w * 0.1);
+        mark.lineTo(x + w * 0.72, y + w * 0.1);
+        mark.lineTo(x + w * 0.72, y + w * 0.9);
+        mark.lineTo(x + w * 0.5, y + w * 0.68);
+        mark.lineTo(x + w * 0.28, y + w * 0.9);
+        mark.closeSubpath();
+        p.drawPath(mark);
+        break;
+    }
+    case Glyph::CallStack:
+        for (int i = 0; i < 3; ++i)
+            p.drawRoundedRect(QRectF(x + w * (0.14 + 0.06 * i), y + w * (0.14 + 0.26 * i), w * 0.6, w * 0.2), 1.5, 1.5);
+        break;
+    }
+}
+
+void paintPageButton(QPainter& p, const QSizeF& s, Glyph glyph, const QString& label, bool selected)
+{
+    const QRectF tab(QPointF(1.5, 1.5), s - QSizeF(3, 3));
+    p.setPen(pen(selected ? Colour::accentLight : Colour::line, 1));
+    p.setBrush(selected ? Colour::accent : Colour::groundLight);
+    p.drawRoundedRect(tab, 3, 3);
+
+    const QColor ink = selected ? Qt::white : Colour::glyph;
+    drawGlyph(p, glyph, QRectF(tab.left() + 4, tab.top() + 4, tab.width() - 8, tab.width() - 8), ink);
+
+    // The label runs down the tab, read with the head tilted to the right.
+    QFont font(QStringList{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                           QStringLiteral("DejaVu Sans")}.first());
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(ink);
+    const qreal top = tab.top() + tab.width();
+    const QRectF along(0, 0, tab.bottom() - top - 3, tab.width());
+    p.save();
+    p.translate(tab.right(), top);
+    p.rotate(90);
+    p.drawText(along, Qt::AlignCenter, label);
+    p.restore();
+}
+
+struct ButtonArt {
+    const char* base;
+    Glyph glyph;
+    const char* chinese;
+    const char* english;
+};
+
+const ButtonArt kButtons[] = {
+    {"script_function", Glyph::Functions, "函数", "functions"},
+    {"command", Glyph::Api, "接口", "API"},
+    {"ui_command", Glyph::Controls, "控件", "controls"},
+    {"dev_pis", Glyph::Devices, "设备", "devices"},
+    {"bookmark", Glyph::Bookmarks, "书签", "bookmarks"},
+    {"callstack", Glyph::CallStack, "调用栈", "call stack"},
+};
+
+// Registers the four pictures of every button.
+struct RegisterButtons {
+    RegisterButtons()
+    {
+        for (const ButtonArt& art : kButtons) {
+            for (int variant = 0; variant < 4; ++variant) {
+                const bool selected = variant & 1;
+                const bool english = variant & 2;
+                const QString file = QLatin1String(art.base) + (selected ? QStringLiteral("_select_icon") : QStringLiteral("_icon"))
+                                     + (english ? QStringLiteral("_en.png") : QStringLiteral(".png"));
+                const QString label = QString::fromUtf8(english ? art.english : art.chinese);
+                const Glyph glyph = art.glyph;
+                registry().append({file, QSize(31, 106),
+                                   [glyph, label, selected](QPainter& p, const QSizeF& s) {
+                                       paintPageButton(p, s, glyph, label, selected);
+                                   },
+                                   true});
+            }
+        }
+    }
+} s_buttons;
+
+// ---- page ground, separator and list icon ------------------------------------
+
+void paintPageBack(QPainter& p, const QSizeF& s)
+{
+    p.fillRect(QRectF(QPointF(0, 0), s), Colour::groundDark);
+}
+
+void paintBackLine(QPainter& p, const QSizeF& s)
+{
+    p.fillRect(QRectF(0, 0, s.width(), 1), Colour::line);
+}
+
+void paintCommandItem(QPainter& p, const QSizeF& s)
+{
+    const qreal w = s.width();
+    p.setPen(pen(Colour::accentLight, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(w * 0.15, w * 0.15, w * 0.7, w * 0.7), 2, 2);
+    p.drawLine(QPointF(w * 0.32, w * 0.4), QPointF(w * 0.68, w * 0.4));
+    p.drawLine(QPointF(w * 0.32, w * 0.6), QPointF(w * 0.56, w * 0.6));
+}
+
+} // namespace
+
+TAVRIN_IMAGE_EXACT("command_in_back.png", 16, 16, paintPageBack)
+TAVRIN_IMAGE_EXACT("command_back_line.png", 16, 1, paintBackLine)
+TAVRIN_IMAGE("command_item_icon.png", 16, 16, paintCommandItem)
