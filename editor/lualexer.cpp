@@ -1,6 +1,6 @@
 #include "editor/lualexer.h"
 
-#include <Qsci/qsciapis.h>
+#include "commands/calltiplist.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -36,25 +36,31 @@ CustomKeywords readCustomKeywords(const QByteArray& xml)
 LuaLexer::LuaLexer(QObject* parent)
     : QsciLexerLua(parent)
 {
-    // The abbreviations are offered in the completion list from the start;
-    // whoever fills the list from the API database adds to this object.
-    auto* apis = new QsciAPIs(this);
-    for (const QByteArray& word : QByteArray(keywords(5)).split(' '))
-        apis->add(QString::fromLatin1(word));
-    apis->prepare();
+    // The abbreviations are in the completion list from the start; the list
+    // filled later from the API database keeps them (it reuses this object).
+    auto* list = new CallTipList(this);
+    for (const QString& word : abbreviations())
+        list->add(word);
+    list->prepareList();
+    setAPIs(list);
 }
 
 LuaLexer::~LuaLexer()
 {
     // The completion list may still be prepared on QScintilla's thread.
-    if (auto* list = qobject_cast<QsciAPIs*>(apis()))
-        list->cancelPreparation();
+    if (auto* list = qobject_cast<CallTipList*>(apis()))
+        list->finishPreparation(5000);
+}
+
+QStringList LuaLexer::abbreviations()
+{
+    return QStringLiteral("ifi ife whilet fori forip forpa repeatun").split(QLatin1Char(' '));
 }
 
 const char* LuaLexer::keywords(int set) const
 {
     if (set == 5)
-        return "ifi ife whilet fori forip forpa repeatun";
+        return "ifi ife whilet fori forip forpa repeatun";  // abbreviations()
     if (set >= 1 && set <= 4)
         return QsciLexerLua::keywords(set);
     return nullptr;

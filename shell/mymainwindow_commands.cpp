@@ -27,6 +27,7 @@
 #include "commands/myfilterproxymodel.h"
 #include "commands/mylineedit.h"
 #include "device/managedebuginfo.h"
+#include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
 #include "editor/uicommandparser.h"
@@ -177,6 +178,9 @@ void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
 
     if (apis) {
         addCallTips(*m_apiIndex, apis, lexer->autoCompletionWordSeparators().value(0));
+        // The abbreviations stay in the list (accepting one expands it).
+        for (const QString& word : LuaLexer::abbreviations())
+            apis->add(word);
         apis->prepareList();
         lexer->setAPIs(apis);
     }

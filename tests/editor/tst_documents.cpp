@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <Qsci/qsciabstractapis.h>
 #include <Qsci/qscilexer.h>
 
 #include <functional>
@@ -144,6 +145,7 @@ private slots:
     void markersSurviveRestart();
     void reopenLastFiles();
     void styleDialog();
+    void abbreviationsInCompletionList();
 
     void checkCode_data();
     void checkCode();
@@ -957,6 +959,20 @@ void tst_Documents::styleDialog()
     makeWindow();
     QCOMPARE(main()->lexer(1)->color(5), QColor("#123456"));
     QCOMPARE(main()->lexer(1)->color(1), QColor("#75715e"));
+}
+
+void tst_Documents::abbreviationsInCompletionList()
+{
+    // Also once the API list has been filled from the database.
+    QTRY_VERIFY_WITH_TIMEOUT(main()->apiListReady(), 20000);
+    QsciAbstractAPIs* apis = main()->lexer(1)->apis();
+    QVERIFY(apis);
+    QStringList entries;
+    apis->updateAutoCompletionList({QStringLiteral("for")}, entries);
+    for (QString& entry : entries)
+        entry = entry.trimmed();
+    QVERIFY2(entries.contains(QStringLiteral("fori")) && entries.contains(QStringLiteral("forpa")),
+             qPrintable(entries.join(' ')));
 }
 
 // ---------------------------------------------------------------------------
