@@ -85,10 +85,8 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         initTavrinResources();
         BenchWindow::setUpApplication();
-        auto* window = new MyTotalWindow(new QTranslator, nullptr);
+        MyTotalWindow* window = BenchWindow::makeWindow();
         MyMainWindow* main = window->mainWindow();
-        while (!main->backupReportHandled())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         // Inside the screen, so that the completion list opens as for a user.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         window->show();
@@ -96,7 +94,7 @@ int main(int argc, char* argv[])
 
         const QString path = main->workPath() + QStringLiteral("/big/qmr/src/big.lua");
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QByteArray bytes = BenchWindow::luaScript(0, 100000);
+        const QByteArray bytes = BenchUtil::luaScript(100000);
         {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

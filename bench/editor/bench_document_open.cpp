@@ -49,14 +49,12 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         initTavrinResources();
         BenchWindow::setUpApplication();
-        auto* window = new MyTotalWindow(new QTranslator, nullptr);
+        MyTotalWindow* window = BenchWindow::makeWindow();
         MyMainWindow* main = window->mainWindow();
-        while (!main->backupReportHandled())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
         const QString path = main->workPath() + QStringLiteral("/big/qmr/src/big.lua");
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QByteArray bytes = BenchWindow::luaScript(10 * 1024 * 1024);
+        const QByteArray bytes = BenchUtil::luaScript(0, 10 * 1024 * 1024);
         {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

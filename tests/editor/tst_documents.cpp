@@ -43,22 +43,11 @@
 #include "shell/restart.h"
 #include "shell/seams.h"
 #include "shell/tabwidthsettingdlg.h"
+#include "tests/editor/documentfixture.h"
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using namespace DocumentFixture;
 
 // Moves a file's time away from what a document remembers.
 void touchLater(const QString& path, int seconds)
@@ -66,15 +55,6 @@ void touchLater(const QString& path, int seconds)
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
-}
-
-QList<int> markedLines(ManageDocument* doc, int marker)
-{
-    QList<int> lines;
-    for (int line = doc->getScintilla()->markerFindNext(0, 1u << marker); line >= 0;
-         line = doc->getScintilla()->markerFindNext(line + 1, 1u << marker))
-        lines.append(line);
-    return lines;
 }
 
 // Runs `act` on the next modal dialog once it is shown.

@@ -17,33 +17,9 @@
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
+#include "tests/editor/documentfixture.h"
 
-namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<int> markedLines(const ManageDocument& doc, int marker)
-{
-    QList<int> lines;
-    for (int line = doc.getScintilla()->markerFindNext(0, 1u << marker); line >= 0;
-         line = doc.getScintilla()->markerFindNext(line + 1, 1u << marker))
-        lines.append(line);
-    return lines;
-}
-
-} // namespace
+using namespace DocumentFixture;
 
 class tst_ManageDocument : public QObject
 {
@@ -170,7 +146,7 @@ void tst_ManageDocument::breakpointToggle()
     auto doc = open(m_work + QLatin1Char('/') + relative, "x = 1\nprint(x)\n\n \t \nend");
     QSignalSpy spy(doc.get(), SIGNAL(updateBreakpoint(bool, QString, int)));
     doc->addOrRemoveBreakpoint(line);
-    QCOMPARE(markedLines(*doc, ManageDocument::BreakpointMarker), added ? QList<int>{line} : QList<int>{});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), added ? QList<int>{line} : QList<int>{});
     QCOMPARE(spy.count(), added ? 1 : 0);
     const BookMarkData stored = SQLiteTool::GetInstance()->GetBreakPointData();
     QCOMPARE(stored.value("p").value("qmr/src/a.lua").size(), added ? 1 : 0);
@@ -183,7 +159,7 @@ void tst_ManageDocument::breakpointToggle()
 
     // The second click removes it, from the editor and the store.
     doc->addOrRemoveBreakpoint(line);
-    QVERIFY(markedLines(*doc, ManageDocument::BreakpointMarker).isEmpty());
+    QVERIFY(markedLines(doc.get(), ManageDocument::BreakpointMarker).isEmpty());
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
     QVERIFY(SQLiteTool::GetInstance()->GetBreakPointData().isEmpty());
@@ -199,7 +175,7 @@ void tst_ManageDocument::blankLineLosesBreakpoint()
     doc->getScintilla()->setSelection(1, 0, 1, 5);
     doc->getScintilla()->removeSelectedText();
     doc->checkInvalidBreakPoint();
-    QCOMPARE(markedLines(*doc, ManageDocument::BreakpointMarker), QList<int>{2});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), QList<int>{2});
     QCOMPARE(spy.count(), 0);
     const QList<BookMark> stored = SQLiteTool::GetInstance()->GetBreakPointData().value("p").value("qmr/src/a.lua");
     QCOMPARE(stored.size(), 1);
@@ -224,10 +200,10 @@ void tst_ManageDocument::markerRecords()
 
     doc->getScintilla()->setCursorPosition(1, 0);
     doc->removeBookmark(1);
-    QCOMPARE(markedLines(*doc, ManageDocument::BookmarkMarker), QList<int>{2});
-    QCOMPARE(markedLines(*doc, ManageDocument::BreakpointMarker), (QList<int>{1, 3}));
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BookmarkMarker), QList<int>{2});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), (QList<int>{1, 3}));
     doc->addOrRemoveBookmark();
-    QCOMPARE(markedLines(*doc, ManageDocument::BookmarkMarker), (QList<int>{1, 2}));
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BookmarkMarker), (QList<int>{1, 2}));
 
     auto outside = open(m_dir->path() + QStringLiteral("/loose.lua"), "a");
     outside->getScintilla()->markerAdd(0, ManageDocument::BookmarkMarker);
@@ -260,15 +236,15 @@ void tst_ManageDocument::debugLine()
 {
     auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a\nb\nc");
     doc->HighlightDebuggingLine(0);
-    QCOMPARE(markedLines(*doc, ManageDocument::DebugLineMarker), QList<int>{0});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::DebugLineMarker), QList<int>{0});
     doc->HighlightDebuggingLine(2);
-    QCOMPARE(markedLines(*doc, ManageDocument::DebugLineMarker), QList<int>{2});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::DebugLineMarker), QList<int>{2});
     doc->HighlightDebuggingLine(-1);
-    QVERIFY(markedLines(*doc, ManageDocument::DebugLineMarker).isEmpty());
+    QVERIFY(markedLines(doc.get(), ManageDocument::DebugLineMarker).isEmpty());
     doc->addOrRemoveBreakpoint(0);
     doc->addOrRemoveBreakpoint(1);
     doc->RemoveAllBreakpoints();
-    QVERIFY(markedLines(*doc, ManageDocument::BreakpointMarker).isEmpty());
+    QVERIFY(markedLines(doc.get(), ManageDocument::BreakpointMarker).isEmpty());
 }
 
 void tst_ManageDocument::storedMarkersComeBack()
@@ -286,8 +262,8 @@ void tst_ManageDocument::storedMarkersComeBack()
     doc->ShowBreakPoint();
     QVERIFY(shown.wait());
     QVERIFY(doc->bookmarksLoaded());
-    QCOMPARE(markedLines(*doc, ManageDocument::BookmarkMarker), (QList<int>{0, 2}));
-    QTRY_COMPARE(markedLines(*doc, ManageDocument::BreakpointMarker), QList<int>{1});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BookmarkMarker), (QList<int>{0, 2}));
+    QTRY_COMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), QList<int>{1});
 
     // A file outside any project loads nothing but still reports it is done.
     auto loose = open(m_dir->path() + QStringLiteral("/loose.lua"), "a");
@@ -308,7 +284,7 @@ void tst_ManageDocument::closedDocumentIgnoresLoader()
     QSignalSpy shown(other.get(), SIGNAL(bookmarksShown()));
     other->ShowBookMark();
     QVERIFY(shown.wait());
-    QVERIFY(markedLines(*other, ManageDocument::BookmarkMarker).isEmpty());
+    QVERIFY(markedLines(other.get(), ManageDocument::BookmarkMarker).isEmpty());
 }
 
 void tst_ManageDocument::comment_data()

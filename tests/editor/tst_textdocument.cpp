@@ -32,6 +32,16 @@ void acceptCompletion(TextDocument& editor, const QString& entry, int typed)
     editor.SendScintilla(QsciScintilla::SCI_AUTOCCOMPLETE);
 }
 
+// A Lua editor that completes as the documents do.
+void completingLuaEditor(TextDocument& editor, LuaLexer& lua)
+{
+    lua.SetCustomKeywordMatch(readXml());
+    editor.setLexer(&lua);
+    editor.setAutoCompletionSource(QsciScintilla::AcsAll);
+    editor.setAutoCompletionThreshold(1);
+    editor.setAutoCompletionCaseSensitivity(false);
+}
+
 } // namespace
 
 class tst_TextDocument : public QObject
@@ -210,12 +220,8 @@ void tst_TextDocument::typedAbbreviationExpands()
     // As the user does it: typing opens the list, Return accepts.
     LuaLexer lua;
     QSignalSpy prepared(lua.apis(), SIGNAL(apiPreparationFinished()));
-    lua.SetCustomKeywordMatch(readXml());
     TextDocument editor(nullptr, nullptr);
-    editor.setLexer(&lua);
-    editor.setAutoCompletionSource(QsciScintilla::AcsAll);
-    editor.setAutoCompletionThreshold(1);
-    editor.setAutoCompletionCaseSensitivity(false);
+    completingLuaEditor(editor, lua);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QVERIFY(prepared.count() == 1 || prepared.wait());
@@ -255,12 +261,8 @@ void tst_TextDocument::longDocumentCompletesFromIndex()
 {
     LuaLexer lua;
     QSignalSpy prepared(lua.apis(), SIGNAL(apiPreparationFinished()));
-    lua.SetCustomKeywordMatch(readXml());
     TextDocument editor(nullptr, nullptr);
-    editor.setLexer(&lua);
-    editor.setAutoCompletionSource(QsciScintilla::AcsAll);
-    editor.setAutoCompletionThreshold(1);
-    editor.setAutoCompletionCaseSensitivity(false);
+    completingLuaEditor(editor, lua);
     QString text;
     for (int i = 0; i < TextDocument::kIndexFromLines; ++i)
         text += QStringLiteral("local counter%1 = 1\n").arg(i % 50);
