@@ -32,10 +32,6 @@
         <translation>是否保存到</translation>
     </message>
     <message>
-        <source>the file is modified outside,do you want to reload it</source>
-        <translation>文件已在外部被修改，是否重新加载</translation>
-    </message>
-    <message>
         <source>the file is removed outside,do you want to save it</source>
         <translation>文件已在外部被删除，是否保存</translation>
     </message>

@@ -32,10 +32,6 @@
         <translation>do you want to save to </translation>
     </message>
     <message>
-        <source>the file is modified outside,do you want to reload it</source>
-        <translation>the file is modified outside,do you want to reload it</translation>
-    </message>
-    <message>
         <source>the file is removed outside,do you want to save it</source>
         <translation>the file is removed outside,do you want to save it</translation>
     </message>
