@@ -42,6 +42,8 @@ LuaLexer::LuaLexer(QObject* parent)
     for (const QString& word : abbreviations())
         list->add(word);
     list->prepareList();
+    // Seven words take a moment; ready before anyone refills the list.
+    list->finishPreparation(1000);
     setAPIs(list);
 }
 

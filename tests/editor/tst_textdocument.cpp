@@ -13,6 +13,8 @@
 
 #include <Qsci/qsciapis.h>
 
+#include "commands/calltiplist.h"
+
 #include <QScreen>
 
 namespace {
@@ -219,12 +221,12 @@ void tst_TextDocument::typedAbbreviationExpands()
 {
     // As the user does it: typing opens the list, Return accepts.
     LuaLexer lua;
-    QSignalSpy prepared(lua.apis(), SIGNAL(apiPreparationFinished()));
     TextDocument editor(nullptr, nullptr);
     completingLuaEditor(editor, lua);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QVERIFY(prepared.count() == 1 || prepared.wait());
+    // The lexer's completion list is ready once it is built.
+    QVERIFY(!qobject_cast<CallTipList*>(lua.apis())->isPreparing());
     QTest::keyClicks(editor.viewport(), "repeatu");
     QTRY_VERIFY(editor.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE));
     QTest::keyClick(editor.viewport(), Qt::Key_Return);
@@ -260,7 +262,6 @@ void tst_TextDocument::typingOffTheScreen()
 void tst_TextDocument::longDocumentCompletesFromIndex()
 {
     LuaLexer lua;
-    QSignalSpy prepared(lua.apis(), SIGNAL(apiPreparationFinished()));
     TextDocument editor(nullptr, nullptr);
     completingLuaEditor(editor, lua);
     QString text;
@@ -271,7 +272,8 @@ void tst_TextDocument::longDocumentCompletesFromIndex()
     QCOMPARE(editor.autoCompletionSource(), QsciScintilla::AcsAll);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    QVERIFY(prepared.count() == 1 || prepared.wait());
+    // The lexer's completion list is ready once it is built.
+    QVERIFY(!qobject_cast<CallTipList*>(lua.apis())->isPreparing());
     editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
 
     // The document's words, once indexed.
