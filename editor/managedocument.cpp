@@ -158,6 +158,9 @@ void ManageDocument::setFold()
     m_editor->setMarginMarkerMask(1, 3);
     m_editor->setMarginSensitivity(1, true);
     m_editor->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    // The fold margin is dark like the others (the engine's default is a
+    // light checkerboard).
+    m_editor->setFoldMarginColors(QColor(kPaper), QColor(kPaper));
     m_editor->setMarkerForegroundColor(Qt::white, -1);
     m_editor->setMarkerBackgroundColor(QColor("#a1a3a4"), -1);
     m_editor->markerDefine(QsciScintilla::Bookmark, BookmarkMarker);
