@@ -219,6 +219,9 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     m_codeWidget->setCurrentIndex(index);
     if (m_debugging)
         editor->setReadOnly(true);
+    // Toggles still held back by the panel's interval go first, so that the
+    // markers read from the store include them.
+    m_command->flushBookMarkRequests();
     doc->ShowBookMark();
     doc->ShowBreakPoint();
     // The tab became current before its tool tip named it.
@@ -583,6 +586,7 @@ void MyMainWindow::reLoadCurrentFile()
     doc->setSaveState(false);
     updateTabName(index, false);
     // The new text took the markers with it; the stored ones come back.
+    m_command->flushBookMarkRequests();
     doc->ShowBookMark();
     doc->ShowBreakPoint();
 }
@@ -795,7 +799,9 @@ void MyMainWindow::stepBookmark(bool forward)
                                      : m_command->GetPreviousFile(doc->getFileName());
     if (relative.isEmpty())
         return;
-    addFileWidget(m_workPath + QLatin1Char('/') + relative, true);
+    // A file that cannot be opened leaves the caret where it was.
+    if (!addFileWidget(m_workPath + QLatin1Char('/') + relative, true))
+        return;
     ManageDocument* target = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!target)
         return;

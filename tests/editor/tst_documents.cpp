@@ -26,6 +26,7 @@
 #include <Qsci/qsciabstractapis.h>
 #include <Qsci/qscilexer.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "commands/mycommand.h"
@@ -111,6 +112,7 @@ private slots:
     void closeMenu();
 
     void saveSuccess();
+    void bookmarksStoredInOrder();
     void saveFailure();
     void outsideChange();
     void removedOutside_data();
@@ -139,6 +141,31 @@ private:
         return main()->workPath() + QStringLiteral("/proj/qmr/") + file;
     }
     ManageDocument* current() const { return main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex()); }
+    // The side panel's bookmark thread has done everything posted to it
+    // (bookmark records reach the store only through it).
+    bool bookmarksSettled() const
+    {
+        QCoreApplication::processEvents();
+        MyCommand* panel = main()->commandPanel();
+        return panel->bookMarkView() && panel->bookMarkIdle();
+    }
+    // The lines of a file's bookmarks in the store and in the panel's map.
+    static QList<int> lines(const QList<BookMark>& records)
+    {
+        QList<int> found;
+        for (const BookMark& record : records)
+            found.append(record.line);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    QList<int> storedBookmarks(const QString& file) const
+    {
+        return lines(SQLiteTool::GetInstance()->GetBookMarkData().value("proj").value(file));
+    }
+    QList<int> panelBookmarks(const QString& file) const
+    {
+        return lines(main()->commandPanel()->bookMarkLoop()->records("proj", file));
+    }
     QStringList titles() const
     {
         QStringList list;
@@ -534,7 +561,10 @@ void tst_Documents::saveSuccess()
     main()->addOrRemoveBookmark();
     doc->addOrRemoveBreakpoint(2);
     QCOMPARE(titles(), QStringList{"*main.lua"});
-    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());  // unsaved: stored at the save
+    // Unsaved: the panel shows the bookmark, the store gets it at the save.
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(panelBookmarks("qmr/src/main.lua"), QList<int>{1});
+    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
 
     // A backup copy of the buffer lies in the backup folder.
     const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/main.lua");
@@ -545,6 +575,8 @@ void tst_Documents::saveSuccess()
     QCOMPARE(titles(), QStringList{"main.lua"});
     QCOMPARE(readBytes(path), QByteArray("a = 1\n-- note\nb = 2\nc = 3\n"));
     QVERIFY(!QFileInfo::exists(backup));
+    // The bookmarks go to the store through the panel's bookmark thread.
+    QTRY_VERIFY(bookmarksSettled());
     const QList<BookMark> bookmarks = SQLiteTool::GetInstance()->GetBookMarkData().value("proj").value("qmr/src/main.lua");
     QCOMPARE(bookmarks, QList<BookMark>{BookMark("proj", "qmr/src/main.lua", 1, "-- note")});
     const QList<BookMark> breakpoints =
@@ -557,10 +589,62 @@ void tst_Documents::saveSuccess()
     QVERIFY(!main()->saveFileIndex(0));
     QCOMPARE(readBytes(path), QByteArray("outside"));
 
-    // All bookmarks removed in the editor: the save deletes the rows.
+    // The last bookmark removed in an unmodified file: the toggle deletes
+    // the rows (no save will come to do it).
     editor->setCursorPosition(1, 0);
     main()->addOrRemoveBookmark();
+    QTRY_VERIFY(bookmarksSettled());
     QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
+    QVERIFY(!main()->commandPanel()->bookMarkLoop()->contains("proj", "qmr/src/main.lua"));
+
+    // The last bookmark removed while the file has unsaved changes: the
+    // rows stay until the save deletes them.
+    main()->addOrRemoveBookmark();
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), QList<int>{1});
+    editor->insertAt(QStringLiteral("x"), 3, 0);
+    main()->addOrRemoveBookmark();
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), QList<int>{1});
+    QVERIFY(main()->saveFileIndex(0));
+    QTRY_VERIFY(bookmarksSettled());
+    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
+}
+
+// Toggles, typing and a save closer together than the panel's interval: the
+// store ends with what the document has at the save, never an older state
+// posted after it; a toggle held back by the interval is in the markers of
+// the same file opened again at once.
+void tst_Documents::bookmarksStoredInOrder()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "0\n1\n2\n3\n4\n5\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    TextDocument* editor = doc->getScintilla();
+    for (int line : {1, 2}) {  // the first is posted, the second held back
+        editor->setCursorPosition(line, 0);
+        main()->addOrRemoveBookmark();
+    }
+    editor->insertAt(QStringLiteral("new\n"), 0, 0);  // the markers move down
+    QVERIFY(main()->saveFileIndex(0));
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), (QList<int>{2, 3}));
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), (QList<int>{2, 3}));
+    QCOMPARE(panelBookmarks("qmr/src/main.lua"), (QList<int>{2, 3}));
+
+    // Within the interval of the save's post: the toggle is held back when
+    // the tab closes and the file opens again.
+    editor->setCursorPosition(5, 0);
+    main()->addOrRemoveBookmark();
+    main()->closeCurrentPage();
+    QCOMPARE(main()->codeWidget()->count(), 0);
+    QVERIFY(main()->addFileWidget(path));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), (QList<int>{2, 3, 5}));
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), (QList<int>{2, 3, 5}));
 }
 
 void tst_Documents::saveFailure()
@@ -583,6 +667,7 @@ void tst_Documents::saveFailure()
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
+    QTRY_VERIFY(bookmarksSettled());
     QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
     QCOMPARE(readBytes(backup), QByteArray("backup"));
     QCOMPARE(script.unexpected(), 0);
@@ -822,9 +907,15 @@ void tst_Documents::bookmarksAcrossFiles()
     const QString b = project("src/b.lua");
     writeBytes(a, "0\n1\n2\n3\n");
     writeBytes(b, "0\n1\n2\n3\n4\n");
-    // b.lua is not open; its bookmarks are in the store.
+    // b.lua is not open; its bookmarks were stored in an earlier run, and
+    // the side panel, which names the next and previous files, loads them
+    // at start.
     QList<BookMark> stored{BookMark("proj", "qmr/src/b.lua", 1, "1"), BookMark("proj", "qmr/src/b.lua", 3, "3")};
     SQLiteTool::GetInstance()->UpdateBookData(stored);
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QTRY_VERIFY(bookmarksSettled());
     QVERIFY(main()->addFileWidget(a));
     ManageDocument* docA = current();
     QTRY_VERIFY(docA->bookmarksLoaded());
@@ -852,9 +943,13 @@ void tst_Documents::bookmarksAcrossFiles()
     QCOMPARE(docA->getScintilla()->getCurrentLine(), 2);
 
     // Deleting from the panel: an open file loses its marker and its row.
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/a.lua"), QList<int>{2});  // toggled while unmodified
     main()->OnDeleteBookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/a.lua"), 2);
     QVERIFY(markedLines(docA, ManageDocument::BookmarkMarker).isEmpty());
+    QTRY_VERIFY(bookmarksSettled());
     QVERIFY(!SQLiteTool::GetInstance()->GetBookMarkData().value("proj").contains("qmr/src/a.lua"));
+    QVERIFY(!main()->commandPanel()->bookMarkLoop()->contains("proj", "qmr/src/a.lua"));
     // Going to one from the panel.
     main()->OnGotoBookMark(QStringLiteral("proj/qmr/src/b.lua"), 3);
     QCOMPARE(current()->getFileName(), b);

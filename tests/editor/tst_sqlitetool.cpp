@@ -53,6 +53,7 @@ private slots:
     void manyBreakpointsInOneFile();
     void freshBreakPointData();
     void threadsThenRestart();
+    void waitForBookmarkChanges();
     void unconnectedStore();
 
 private:
@@ -320,6 +321,30 @@ void tst_SQLiteTool::threadsThenRestart()
         QCOMPARE(breakpoints.value(project).size(), 20);
         QCOMPARE(breakpoints.value(project).value("qmr/src/f7.lua"), marks(project, "qmr/src/f7.lua", {7, 8}));
     }
+}
+
+// A reader waits for the changes announced before it, not for later ones,
+// and gives up after its bound.
+void tst_SQLiteTool::waitForBookmarkChanges()
+{
+    QVERIFY(m_store->waitForBookmarkChanges(m_store->bookmarkChangesAnnounced(), 0));
+    m_store->announceBookmarkChange();
+    m_store->announceBookmarkChange();
+    const quint64 two = m_store->bookmarkChangesAnnounced();
+    QCOMPARE(two, quint64(2));
+    m_store->bookmarkChangeDone();
+    QVERIFY(m_store->waitForBookmarkChanges(1, 0));
+    QVERIFY(!m_store->waitForBookmarkChanges(two, 50));
+
+    m_store->announceBookmarkChange();  // a third, later than the reader
+    std::unique_ptr<QThread> writer(QThread::create([this]() {
+        QThread::msleep(50);
+        m_store->bookmarkChangeDone();
+    }));
+    writer->start();
+    QVERIFY(m_store->waitForBookmarkChanges(two, 5000));
+    writer->wait();
+    QVERIFY(!m_store->waitForBookmarkChanges(two + 1, 0));
 }
 
 void tst_SQLiteTool::unconnectedStore()
