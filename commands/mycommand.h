@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QQueue>
 #include <QStandardItem>
 #include <QWidget>
@@ -167,15 +168,24 @@ private:
     TValueComponent* heldFrame(qlonglong address) const;
     // Page 5.
     // What the thread reported, applied to the page in order, a slice of
-    // time per pass of the event loop so the window stays responsive.
+    // time per pass of the event loop so the window stays responsive.  A
+    // rename applies to the rows' names at once and leaves their lines to
+    // one item per file, done next.
     struct PageWork {
         enum Kind { Build, Changed, Removed, Upkeep };
         Kind kind = Changed;
         QString project;
         QString file;
         BookmarkJob job;
+        // Changed: the file's row, when known.
+        QPersistentModelIndex row;
     };
     void queuePageWork(const PageWork& work);
+    // An upkeep brings the files it touches in line with the map as items
+    // of their own, done next (before what was reported later): a project
+    // or folder may have more files than one pass can take.
+    void syncBookMarkFileNext(const QString& project, const QString& file, QStandardItem* row = nullptr);
+    void queueFileSyncsNext();
     // Makes rows of the loaded map until the deadline; true when done.
     bool buildBookMarkPage(const QDeadlineTimer& deadline);
     void applyUpkeepToPage(const BookmarkJob& job);
@@ -228,6 +238,7 @@ private:
     QTimer* m_bookmarkTimer = nullptr;
     QList<BookMarkRequest> m_heldBookMarks;
     QQueue<PageWork> m_pageWork;
+    QList<PageWork> m_fileSyncs;
     QTimer* m_pageWorkTimer = nullptr;
     BookMarkData m_buildSnapshot;
     BookMarkData::const_iterator m_buildProject;

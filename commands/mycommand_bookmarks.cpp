@@ -67,13 +67,28 @@ QStandardItem* makeFileRow(const QString& project, const QString& file)
     return item;
 }
 
+// The texts of a record's line row.
+struct LineRowTexts {
+    QString display;
+    QString toolTip;
+    QString value;
+    explicit LineRowTexts(const BookMark& record)
+    {
+        const QString file = record.projectname + QLatin1Char('/') + record.filename + QLatin1Char(':');
+        const QString shownLine = QString::number(record.line + 1);
+        display = shownLine + QLatin1Char(':') + record.content;
+        toolTip = file + shownLine;
+        value = file + QString::number(record.line);
+    }
+};
+
 QStandardItem* makeLineRow(const BookMark& record)
 {
-    const QString value = record.projectname + QLatin1Char('/') + record.filename;
-    auto* item = new QStandardItem(QString::number(record.line + 1) + QLatin1Char(':') + record.content);
+    const LineRowTexts texts(record);
+    auto* item = new QStandardItem(texts.display);
     setRowLook(item);
-    item->setToolTip(value + QLatin1Char(':') + QString::number(record.line + 1));
-    item->setData(value + QLatin1Char(':') + QString::number(record.line), kValueRole);
+    item->setToolTip(texts.toolTip);
+    item->setData(texts.value, kValueRole);
     item->setData(1, kLineMarkRole);
     return item;
 }
@@ -163,29 +178,64 @@ void MyCommand::queuePageWork(const PageWork& work)
         m_pageWorkTimer->start();
 }
 
+void MyCommand::syncBookMarkFileNext(const QString& project, const QString& file, QStandardItem* row)
+{
+    PageWork work;
+    work.kind = PageWork::Changed;
+    work.project = project;
+    work.file = file;
+    if (row)
+        work.row = QPersistentModelIndex(row->index());
+    m_fileSyncs.append(work);
+}
+
+void MyCommand::queueFileSyncsNext()
+{
+    // One item per file: the first (the one that knows its row) serves.
+    QSet<QString> seen;
+    QList<PageWork> syncs;
+    for (const PageWork& work : qAsConst(m_fileSyncs)) {
+        const QString key = work.project + QLatin1Char('/') + work.file;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            syncs.append(work);
+        }
+    }
+    m_fileSyncs.clear();
+    for (int i = syncs.size() - 1; i >= 0; --i)
+        m_pageWork.prepend(syncs.at(i));
+}
+
 void MyCommand::doPageWork()
 {
     // A slice of about a third of a frame, then the event loop gets its
     // turn; the rest follows at its next pass.
     const QDeadlineTimer deadline(kPageSliceMs);
     while (!m_pageWork.isEmpty() && !deadline.hasExpired()) {
-        const PageWork& work = m_pageWork.head();
+        if (m_pageWork.head().kind == PageWork::Build) {
+            if (buildBookMarkPage(deadline))
+                m_pageWork.dequeue();
+            continue;
+        }
+        // Taken off first: an item may put the files it touches next.
+        const PageWork work = m_pageWork.dequeue();
         switch (work.kind) {
         case PageWork::Build:
-            if (!buildBookMarkPage(deadline))
-                continue;
             break;
-        case PageWork::Changed:
-            syncBookMarkFile(work.project, work.file);
+        case PageWork::Changed: {
+            // The row, unless it went meanwhile (the map decides).
+            QStandardItem* row = work.row.isValid() ? m_bookmarkModel->itemFromIndex(work.row) : nullptr;
+            syncBookMarkFile(work.project, work.file, row);
             break;
+        }
         case PageWork::Removed:
             DeleteBookMarkModel(work.project, work.file);
             break;
         case PageWork::Upkeep:
             applyUpkeepToPage(work.job);
+            queueFileSyncsNext();
             break;
         }
-        m_pageWork.dequeue();
     }
     if (!m_pageWork.isEmpty())
         m_pageWorkTimer->start();
@@ -259,12 +309,13 @@ void MyCommand::fillBookMarkFileRow(QStandardItem* row, const QList<BookMark>& r
     const int common = qMin(shown, records.size());
     for (int i = 0; i < common; ++i) {
         QStandardItem* line = row->child(i);
-        std::unique_ptr<QStandardItem> made(makeLineRow(records.at(i)));
-        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), kValueRole}) {
-            const QVariant value = made->data(role);
-            if (line->data(role) != value)
-                line->setData(value, role);
-        }
+        const LineRowTexts texts(records.at(i));
+        if (line->text() != texts.display)
+            line->setText(texts.display);
+        if (line->toolTip() != texts.toolTip)
+            line->setToolTip(texts.toolTip);
+        if (line->data(kValueRole).toString() != texts.value)
+            line->setData(texts.value, kValueRole);
     }
     if (records.size() > shown)
         row->appendRows(makeLineRows(records.mid(shown)));
@@ -311,6 +362,10 @@ void MyCommand::syncBookMarkProject(const QString& project)
     const QString prefix = project + QLatin1Char('/');
     QSet<QString> shown;
     if (QStandardItem* projectRow = bookMarkProjectRow(project)) {
+        if (keys.isEmpty()) {
+            m_bookmarkModel->removeRow(projectRow->row());
+            return;
+        }
         for (int row = projectRow->rowCount() - 1; row >= 0; --row) {
             const QString value = projectRow->child(row)->data(kValueRole).toString();
             const QString key = value.mid(prefix.size());
@@ -323,7 +378,7 @@ void MyCommand::syncBookMarkProject(const QString& project)
     }
     for (const QString& key : keys) {
         if (!shown.contains(key))
-            syncBookMarkFile(project, key);
+            syncBookMarkFileNext(project, key);
     }
 }
 
@@ -362,12 +417,12 @@ void MyCommand::renameBookMarkFileRows(const QString& project, const QString& ol
             projectRow->setText(project);
         }
         for (QStandardItem* fileRow : qAsConst(moved))
-            syncBookMarkFile(project, fileRow->data(kValueRole).toString().mid(project.size() + 1), fileRow);
+            syncBookMarkFileNext(project, fileRow->data(kValueRole).toString().mid(project.size() + 1), fileRow);
     }
     // Files the page did not show yet under their new names.
     for (const QString& key : m_bookmarks->fileKeys(project, to)) {
         if (!renamed.contains(key))
-            syncBookMarkFile(project, key);
+            syncBookMarkFileNext(project, key);
     }
 }
 
@@ -438,7 +493,7 @@ void MyCommand::applyUpkeepToPage(const BookmarkJob& job)
     case BookmarkJob::RenameDir:
         renameBookMarkFileRows(job.project, job.project, job.from, job.to);
         for (const QString& key : m_bookmarks->fileKeys(job.project, job.from))
-            syncBookMarkFile(job.project, key);
+            syncBookMarkFileNext(job.project, key);
         break;
     case BookmarkJob::DeleteAll:
         m_bookmarkModel->removeRows(0, m_bookmarkModel->rowCount());

@@ -5,9 +5,12 @@
 //    same change as one transaction through the sqlite3 command, on a copy
 //    of the same database;
 //  - the GUI thread while the bookmark thread works through a stream of
-//    toggles in 40 documents and folder renames: the longest time the GUI
-//    thread did not come back to its event loop (median of five runs),
-//    against the 16 ms of one frame.
+//    toggles in 40 documents, folder renames and a project rename: the
+//    longest pass through its event loop (the time from one return to the
+//    loop to the next spent handling events), against the 16 ms of one
+//    frame.  Every run does the same work (each bookmark set, then taken
+//    away again, each rename undone), and the median of seven runs counts:
+//    the machine's other programs lengthen single passes at random.
 //   bench bookmark_folder_rename: <ratio>x vs sqlite3 command (target <= 3)
 //   bench bookmark_gui_stall: <ratio>x vs 16 ms frame budget (target <= 1)
 
@@ -22,12 +25,11 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
+#include "resources/resources.h"
 #include "shell/seams.h"
 
 namespace {
@@ -110,6 +113,61 @@ double sqliteRename(const QString& path, const QString& from, const QString& to,
     return clock.nsecsElapsed() / 1e6;
 }
 
+// The application measures the GUI thread's passes through its event loop:
+// the time spent handling events from one return to the loop to the next.
+// Everything the thread does for the window (timers, posted calls, the
+// page's slices, painting) runs inside some event's handling; time the
+// machine gives to other programs while a handler runs can only lengthen a
+// pass.
+class PassMeter : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    void startPass()
+    {
+        m_worstNs = 0;
+        m_passNs = 0;
+        m_measuring = true;
+        m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                        [this]() { endPass(); });
+    }
+    // The longest pass since startPass, in nanoseconds.
+    qint64 stopPasses()
+    {
+        endPass();
+        QObject::disconnect(m_connection);
+        m_measuring = false;
+        return m_worstNs;
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_measuring || m_depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(receiver, event);
+        m_passNs += clock.nsecsElapsed();
+        --m_depth;
+        return result;
+    }
+
+private:
+    void endPass()
+    {
+        m_worstNs = std::max(m_worstNs, m_passNs);
+        m_passNs = 0;
+    }
+
+    bool m_measuring = false;
+    int m_depth = 0;
+    qint64 m_passNs = 0;
+    qint64 m_worstNs = 0;
+    QMetaObject::Connection m_connection;
+};
+
 struct Panel {
     QSplitter splitter;
     MyCommand* panel = nullptr;
@@ -124,10 +182,15 @@ struct Panel {
         panel->setCurrentWidget(5);
         splitter.show();
     }
+    // Waits, asleep between events (a tick looks at the thread's state),
+    // until the bookmark thread and the page have caught up.
     void settle()
     {
+        QTimer tick;
+        tick.start(1);
         while (!(panel->bookMarkView() && panel->bookMarkIdle()))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        tick.stop();
         QCoreApplication::processEvents();
     }
 };
@@ -146,7 +209,9 @@ int pageLines(QStandardItemModel* model)
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    PassMeter app(argc, argv);
+    // The page paints with its images, as in the program.
+    initTavrinResources();
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     QTemporaryDir dir;
     const QString ours = dir.path() + "/ours.db";
@@ -211,36 +276,20 @@ int main(int argc, char* argv[])
         docs.push_back(doc);
     }
     // A stream of toggles, each written to the store, and every 50th post a
-    // folder rename of 1,000 records, while the page is shown.
-    // The machine's other load adds spikes of its own, so the stream runs
-    // five times and the median run counts; a wait on the bookmark thread
-    // would show in every run.
+    // folder rename of 1,000 records, while the page is shown.  The first
+    // half of a run sets 300 bookmarks, the second takes them away again,
+    // and the renames come in pairs, so every run starts from the same state
+    // and does the same work.
     QString folder = from;
-    // A watcher thread hands the GUI thread a small call every millisecond
-    // and notes how long each waited for its turn: the longest wait is the
-    // longest time the GUI thread was away from its event loop.
+    const int kSteps = 600;
     auto stream = [&]() {
-        std::atomic<bool> watching{true};
-        std::atomic<qint64> worstNs{0};
-        QObject receiver;
-        std::thread watcher([&]() {
-            while (watching) {
-                QElapsedTimer posted;
-                posted.start();
-                QMetaObject::invokeMethod(&receiver, [&worstNs, posted]() {
-                    const qint64 waited = posted.nsecsElapsed();
-                    qint64 seen = worstNs.load();
-                    while (waited > seen && !worstNs.compare_exchange_weak(seen, waited)) {
-                    }
-                }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        app.startPass();
         int step = 0;
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&]() {
-            ManageDocument* doc = docs[step % docs.size()];
-            doc->getScintilla()->setCursorPosition(1 + (step % 150), 0);
+            const int pair = step % (kSteps / 2);
+            ManageDocument* doc = docs[pair % docs.size()];
+            doc->getScintilla()->setCursorPosition(1 + (pair % 150), 0);
             doc->addOrRemoveBookmark();
             panel->panel->updateBookMark(doc, true, true);
             if (step % 50 == 25) {
@@ -251,18 +300,21 @@ int main(int argc, char* argv[])
             ++step;
         });
         driver.start(2);
-        while (step < 600)
+        while (step < kSteps)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         driver.stop();
-        while (!panel->panel->bookMarkIdle())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        watching = false;
-        watcher.join();
-        QCoreApplication::processEvents();
-        return worstNs.load() / 1e6;
+        // And the project, with all 10,000 bookmarks, gets a new name and
+        // then its old one back.
+        panel->panel->UpdateProjectBookmarkData(kProject, QStringLiteral("Renamed"));
+        panel->panel->UpdateProjectBookmarkData(QStringLiteral("Renamed"), kProject);
+        // The store writes take a while yet.  The GUI thread waits for them
+        // the way a window does, asleep between events, not spinning, which
+        // would take the processor from the threads measured alongside it.
+        panel->settle();
+        return app.stopPasses() / 1e6;
     };
     std::vector<double> stalls;
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < 7; ++run)
         stalls.push_back(stream());
     // The map, the page and the store agree after all of it.
     panel->settle();
@@ -275,13 +327,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bookmarks: map, page and store differ after the stream\n");
         return 1;
     }
+    if (folder != from || pageLines(panel->panel->bookMarkModel()) != kFiles * kPerFile) {
+        std::fprintf(stderr, "bookmarks: the runs did not end where they began\n");
+        return 1;
+    }
     const double stallMs = median(stalls);
 
     panel.reset();
     std::fprintf(stderr,
                  "bookmark_folder_rename: panel %.2f ms, sqlite3 command %.2f ms (median of 7)\n"
-                 "bookmark_gui_stall: longest time away from the event loop per run %.2f, %.2f, %.2f, %.2f, %.2f ms\n",
-                 renameOurs, renameTheirs, stalls[0], stalls[1], stalls[2], stalls[3], stalls[4]);
+                 "bookmark_gui_stall: longest pass through the event loop per run %.2f, %.2f, %.2f, %.2f, %.2f, "
+                 "%.2f, %.2f ms\n",
+                 renameOurs, renameTheirs, stalls[0], stalls[1], stalls[2], stalls[3], stalls[4], stalls[5], stalls[6]);
     std::printf("bench bookmark_folder_rename: %.2fx vs sqlite3 command (target <= 3)\n", renameOurs / renameTheirs);
     std::printf("bench bookmark_gui_stall: %.2fx vs 16 ms frame budget (target <= 1)\n", stallMs / 16.0);
     return 0;
