@@ -227,7 +227,15 @@ void BookmarkLoop::run()
                 return;
             job = m_queue.dequeue();
             m_busy = true;
-            step = applyToMap(job);
+            if (job.kind != BookmarkJob::Revert)
+                step = applyToMap(job);
+        }
+        if (job.kind == BookmarkJob::Revert) {
+            // The store holds every job before this one: read outside the
+            // lock, so the GUI thread never waits for the disk.
+            const QList<BookMark> stored = m_store->GetBookMarkData().value(job.project).value(job.from);
+            QMutexLocker locker(&m_mutex);
+            step = revertInMap(job, stored);
         }
         if (step.notice != StoreStep::Silent)
             m_reportsOut.fetchAndAddOrdered(1);
@@ -254,6 +262,31 @@ void BookmarkLoop::finishJob()
 {
     QMutexLocker locker(&m_mutex);
     m_busy = false;
+}
+
+BookmarkLoop::StoreStep BookmarkLoop::revertInMap(const BookmarkJob& job, const QList<BookMark>& stored)
+{
+    StoreStep step;
+    if (job.project.isEmpty() || job.from.isEmpty())
+        return step;
+    auto project = m_map.find(job.project);
+    const bool held = project != m_map.end() && project->contains(job.from);
+    if (stored.isEmpty()) {
+        if (!held)
+            return step;
+        project->remove(job.from);
+        if (project->isEmpty())
+            m_map.erase(project);
+        step.notice = StoreStep::Removed;
+    } else {
+        if (held && sameRecords(project->value(job.from), stored))
+            return step;
+        m_map[job.project][job.from] = stored;
+        step.notice = StoreStep::Changed;
+    }
+    step.noticeProject = job.project;
+    step.noticeFile = job.from;
+    return step;
 }
 
 BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
@@ -419,6 +452,10 @@ BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
         m_map.clear();
         step.kind = StoreStep::DeleteAll;
         break;
+
+    case BookmarkJob::Revert:
+        // Needs the store; see run().
+        return step;
     }
 
     if (job.kind != BookmarkJob::Request) {

@@ -52,7 +52,10 @@ struct BookmarkJob {
         RenameProject,  // project = old name, to = new name
         RenameFile,     // project, from = old file, to = new file
         RenameDir,      // project, from = old folder, to = new folder
-        DeleteAll
+        DeleteAll,
+        // project, from = file: the file's bookmarks as stored (its document
+        // was closed; changes it did not save are gone).
+        Revert
     };
     Kind kind = Request;
     QString project;
@@ -124,6 +127,7 @@ private:
 
     void run();
     StoreStep applyToMap(const BookmarkJob& job);
+    StoreStep revertInMap(const BookmarkJob& job, const QList<BookMark>& stored);
     void applyToStore(const StoreStep& step);
     void finishJob();
 

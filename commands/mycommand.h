@@ -10,6 +10,7 @@
 // snippets, 4 saved devices, 5 bookmarks, 6 the debugger's call stack.
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QQueue>
@@ -93,6 +94,11 @@ public:
     void throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
     // Posts what the interval holds back.
     void flushBookMarkRequests();
+    // The document's text was read again from its file: the page and the
+    // map take the file's bookmarks as stored (changes it did not save are
+    // gone).  The same happens by itself when a document with unsaved
+    // bookmarks is closed.
+    void revertBookMarks(ManageDocument* doc);
     // The request for a document as its editor has it now (GUI thread).
     static BookMarkRequest bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
     // The thread finishes the jobs posted so far and ends; nothing starts it
@@ -210,6 +216,15 @@ private:
                                 const QString& to);
     void removeBookMarkRowIfEmpty(QStandardItem* projectRow);
     void endBookMarkLoop();
+    // The documents that posted bookmarks: their names and whether the last
+    // post was of unsaved changes.
+    struct FollowedDocument {
+        QString project;
+        QString file;
+        bool unsaved = false;
+    };
+    void followDocument(ManageDocument* doc, const BookMarkRequest& request);
+    void documentClosed(QObject* doc);
 
     Ui::MyCommand* ui;
     QSplitter* m_splitter;
@@ -237,6 +252,7 @@ private:
     QElapsedTimer m_bookmarkClock;
     QTimer* m_bookmarkTimer = nullptr;
     QList<BookMarkRequest> m_heldBookMarks;
+    QHash<QObject*, FollowedDocument> m_followed;
     QQueue<PageWork> m_pageWork;
     QList<PageWork> m_fileSyncs;
     QTimer* m_pageWorkTimer = nullptr;

@@ -501,6 +501,8 @@ void MyCommand::applyUpkeepToPage(const BookmarkJob& job)
         for (const QString& project : m_bookmarks->map().keys())
             syncBookMarkProject(project);
         break;
+    case BookmarkJob::Revert:
+        break;
     }
 }
 
@@ -569,8 +571,51 @@ void MyCommand::updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool w
         return;
     // What waits for the interval is older: it goes first.
     flushBookMarkRequests();
-    postBookMarkRequest(bookMarkRequest(doc, removeWhenEmpty, writeStore));
+    const BookMarkRequest request = bookMarkRequest(doc, removeWhenEmpty, writeStore);
+    followDocument(doc, request);
+    postBookMarkRequest(request);
     m_bookmarkClock.start();
+}
+
+void MyCommand::followDocument(ManageDocument* doc, const BookMarkRequest& request)
+{
+    if (request.project.isEmpty() || request.file.isEmpty())
+        return;
+    auto followed = m_followed.find(doc);
+    if (followed == m_followed.end()) {
+        followed = m_followed.insert(doc, FollowedDocument());
+        connect(doc, &QObject::destroyed, this, &MyCommand::documentClosed);
+    }
+    followed->project = request.project;
+    followed->file = request.file;
+    followed->unsaved = !request.writeStore;
+}
+
+void MyCommand::documentClosed(QObject* doc)
+{
+    // Closed with changes it did not save: the file keeps the bookmarks the
+    // store has for it, and so do the map and the page.
+    const FollowedDocument followed = m_followed.take(doc);
+    if (followed.unsaved)
+        postUpkeep(BookmarkJob::Revert, followed.project, followed.file);
+}
+
+void MyCommand::revertBookMarks(ManageDocument* doc)
+{
+    if (!doc) {
+        flushBookMarkRequests();
+        return;
+    }
+    QString project;
+    QString file;
+    if (!doc->getNameData(project, file)) {
+        flushBookMarkRequests();
+        return;
+    }
+    auto followed = m_followed.find(doc);
+    if (followed != m_followed.end())
+        followed->unsaved = false;
+    postUpkeep(BookmarkJob::Revert, project, file);
 }
 
 void MyCommand::throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore)
@@ -580,6 +625,7 @@ void MyCommand::throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool
     BookMarkRequest request = bookMarkRequest(doc, removeWhenEmpty, writeStore);
     if (request.project.isEmpty() || request.file.isEmpty())
         return;
+    followDocument(doc, request);
     const int spacing = Seams::interval(QStringLiteral("MyCommand.bookmarkRefresh"), kRefreshSpacingMs);
     if (!m_bookmarkClock.isValid() || m_bookmarkClock.elapsed() >= spacing) {
         flushBookMarkRequests();

@@ -585,8 +585,9 @@ void MyMainWindow::reLoadCurrentFile()
     doc->reloadLastModifyTime();
     doc->setSaveState(false);
     updateTabName(index, false);
-    // The new text took the markers with it; the stored ones come back.
-    m_command->flushBookMarkRequests();
+    // The new text took the markers with it; the stored ones come back, to
+    // the page too.
+    m_command->revertBookMarks(doc);
     doc->ShowBookMark();
     doc->ShowBreakPoint();
 }

@@ -231,6 +231,11 @@ struct Document {
         doc->getScintilla()->setText(text);
     }
     ~Document() { delete doc; }
+    void close()
+    {
+        delete doc;
+        doc = nullptr;
+    }
     void toggle(int line)
     {
         doc->getScintilla()->setCursorPosition(line, 0);
@@ -399,7 +404,9 @@ void tst_Bookmarks::requests_data()
     QTest::addColumn<int>("pageChanges");
 
     // Steps on the document Demo/qmr/src/m.lua: "toggle:N", "post:<remove>:<write>"
-    // (flags 0 or 1), "insert:N" (a line inserted above line N).
+    // (flags 0 or 1), "insert:N" (a line inserted above line N), "close" (the
+    // document goes, its changes unsaved or not), "reload" (its text read
+    // again from the file).
     const QString f = "Demo|qmr/src/m.lua|";
     QTest::newRow("saved document: page, map and store")
         << QStringList{"toggle:3", "toggle:5", "post:1:1"} << Records{f + "3", f + "5"} << Records{f + "3", f + "5"}
@@ -417,6 +424,16 @@ void tst_Bookmarks::requests_data()
         << QStringList{"toggle:3", "post:1:1", "toggle:3", "post:1:0"} << Records{} << Records{f + "3"} << 2;
     QTest::newRow("an empty list from typing removes nothing")
         << QStringList{"toggle:3", "post:1:1", "toggle:3", "post:0:0"} << Records{f + "3"} << Records{f + "3"} << 1;
+    QTest::newRow("closed with unsaved bookmarks: the stored ones come back")
+        << QStringList{"toggle:3", "post:1:1", "insert:0", "toggle:8", "post:1:0", "close"} << Records{f + "3"}
+        << Records{f + "3"} << 3;
+    QTest::newRow("closed with an unsaved first bookmark: the file leaves the page")
+        << QStringList{"toggle:3", "post:1:0", "close"} << Records{} << Records{} << 2;
+    QTest::newRow("closed after saving: nothing to take back")
+        << QStringList{"toggle:3", "post:1:0", "post:1:1", "close"} << Records{f + "3"} << Records{f + "3"} << 1;
+    QTest::newRow("text read again: the stored bookmarks come back")
+        << QStringList{"toggle:3", "post:1:1", "insert:0", "post:0:0", "reload"} << Records{f + "3"}
+        << Records{f + "3"} << 3;
 }
 
 void tst_Bookmarks::requests()
@@ -436,6 +453,10 @@ void tst_Bookmarks::requests()
             d.toggle(w.at(1).toInt());
         else if (w.at(0) == "insert")
             d.doc->getScintilla()->insertAt(QStringLiteral("new\n"), w.at(1).toInt(), 0);
+        else if (w.at(0) == "close")
+            d.close();
+        else if (w.at(0) == "reload")
+            p.panel->revertBookMarks(d.doc);
         else
             p.panel->updateBookMark(d.doc, w.at(1) == "1", w.at(2) == "1");
     }

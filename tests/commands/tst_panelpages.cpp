@@ -26,6 +26,7 @@
 #include "shell/mytotalwindow.h"
 #include "shell/mytreeview.h"
 #include "shell/seams.h"
+#include "tests/common/messageboxscript.h"
 #include "tests/common/testmain.h"
 #include "tests/device/windowfixture.h"
 
@@ -96,6 +97,7 @@ private slots:
 
     void functionPage();
     void bookmarksAcrossFilesAndRestart();
+    void discardedChangesTakeTheirBookmarks();
     void savedDeviceConnectsByDoubleClick();
     void callStackInTheWindow();
 
@@ -277,6 +279,48 @@ void tst_PanelPages::bookmarksAcrossFilesAndRestart()
     QTRY_VERIFY(settled());
     QCOMPARE(pageLines(panel()->bookMarkModel()), (QStringList{"Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"}));
     QCOMPARE(storedLines(), (QStringList{"Demo/qmr/src/b.lua:2", "Demo/qmr/src/b.lua:4"}));
+}
+
+// Bookmarks moved and added in a document whose changes are then thrown
+// away: the page shows them while the document is open, and after the close
+// it shows the file as saved again, as the store does.
+void tst_PanelPages::discardedChangesTakeTheirBookmarks()
+{
+    const QString c = writeFile("Demo/qmr/src/c.lua", "c1\nc2\nc3\nc4\nc5\nc6\n");
+    QTRY_VERIFY(settled());
+    QVERIFY(main()->addFileWidget(c));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    toggleAt(1);
+    QTRY_VERIFY(settled());
+    QStandardItemModel* model = panel()->bookMarkModel();
+    const QStringList saved{"Demo/qmr/src/c.lua:1"};
+    QCOMPARE(pageLines(model), saved);
+    QCOMPARE(storedLines(), saved);
+
+    // Unsaved: a line above moves the bookmark down, and a second one is set.
+    current()->getScintilla()->insertAt(QStringLiteral("new\n"), 0, 0);
+    toggleAt(4);
+    QTRY_COMPARE(pageLines(model), (QStringList{"Demo/qmr/src/c.lua:2", "Demo/qmr/src/c.lua:4"}));
+    QTRY_VERIFY(settled());
+    QCOMPARE(storedLines(), saved);
+
+    // Closed without saving.
+    {
+        MessageBoxScript script;
+        script.answer(QMessageBox::No);
+        QVERIFY(!main()->closeDocument(main()->GetTabIndexFromToolTip(c)));
+        QCOMPARE(script.calls().size(), 1);
+    }
+    QTRY_VERIFY(settled());
+    QCOMPARE(pageLines(model), saved);
+    QCOMPARE(panel()->bookMarkLoop()->records("Demo", "qmr/src/c.lua").size(), 1);
+    QCOMPARE(storedLines(), saved);
+
+    // Opened again, the file has its saved bookmark.
+    QVERIFY(main()->addFileWidget(c));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    QCOMPARE(current()->getBookmark().size(), 1);
+    QCOMPARE(current()->getBookmark().first().line, 1);
 }
 
 void tst_PanelPages::savedDeviceConnectsByDoubleClick()
