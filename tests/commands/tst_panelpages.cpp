@@ -25,6 +25,7 @@
 #include "shell/mytabwidget.h"
 #include "shell/mytotalwindow.h"
 #include "shell/mytreeview.h"
+#include "shell/restart.h"
 #include "shell/seams.h"
 #include "tests/common/messageboxscript.h"
 #include "tests/common/testmain.h"
@@ -98,6 +99,8 @@ private slots:
     void functionPage();
     void bookmarksAcrossFilesAndRestart();
     void discardedChangesTakeTheirBookmarks();
+    void bookmarkThreadEndsAtEveryWayOut_data();
+    void bookmarkThreadEndsAtEveryWayOut();
     void savedDeviceConnectsByDoubleClick();
     void callStackInTheWindow();
 
@@ -244,7 +247,9 @@ void tst_PanelPages::bookmarksAcrossFilesAndRestart()
     QCOMPARE(current()->getBookmark().size(), 1);
 
     // Toggled just before quitting (inside the interval that holds posts
-    // back): there after the restart.
+    // back, made long enough that no slow machine outlasts it): there after
+    // the restart.
+    Seams::setInterval(QStringLiteral("MyCommand.bookmarkRefresh"), 600000);
     main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(b));
     toggleAt(4);
     QCOMPARE(panel()->bookMarkLoop()->records("Demo", "qmr/src/b.lua").size(), 1);  // held back
@@ -321,6 +326,58 @@ void tst_PanelPages::discardedChangesTakeTheirBookmarks()
     QTRY_VERIFY(current()->bookmarksLoaded());
     QCOMPARE(current()->getBookmark().size(), 1);
     QCOMPARE(current()->getBookmark().first().line, 1);
+}
+
+void tst_PanelPages::bookmarkThreadEndsAtEveryWayOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("quit") << "quit";
+    QTest::newRow("restart for another language") << "language";
+    QTest::newRow("restart after data the link cannot read") << "phone data";
+}
+
+// Whichever way the program ends, the bookmark thread finishes what was
+// posted, a toggle still held back by the interval included, and ends with
+// the window.
+void tst_PanelPages::bookmarkThreadEndsAtEveryWayOut()
+{
+    QFETCH(QString, way);
+    // An interval no slow machine outlasts: the second toggle is held back.
+    Seams::setInterval(QStringLiteral("MyCommand.bookmarkRefresh"), 600000);
+    // A file of its own: the one of the row before reopens with the window.
+    const QString name = way.left(way.indexOf(' ') < 0 ? way.size() : way.indexOf(' ')) + ".lua";
+    const QString d = writeFile("Demo/qmr/src/" + name, "d1\nd2\nd3\nd4\n");
+    QTRY_VERIFY(settled());
+    QVERIFY(main()->addFileWidget(d));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    toggleAt(1);
+    QTRY_VERIFY(settled());
+    toggleAt(3);  // within the interval: held back
+    QVERIFY(!panel()->bookMarkIdle());
+    QCOMPARE(panel()->bookMarkLoop()->records("Demo", "qmr/src/" + name).size(), 1);
+
+    MessageBoxScript script;
+    if (way == "quit") {
+        QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
+    } else if (way == "language") {
+        script.answer(QMessageBox::Yes);
+        const int other = main()->languageVersion() == 1 ? 2 : 1;
+        QTimer::singleShot(0, main(), [this, other]() { main()->changeLanguageVersion(other); });
+    } else {
+        script.answer(QMessageBox::Yes);
+        QTimer::singleShot(0, main(), [this]() { main()->readDataError(); });
+    }
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(Restart::requested(), way != "quit");
+    Restart::cancel();
+    QSignalSpy ended(panel()->bookMarkLoop(), &QObject::destroyed);
+    delete m_window;
+    m_window = nullptr;
+    // The thread had ended when the window went (a thread still running is
+    // left behind, not destroyed).
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(storedLines(), (QStringList{"Demo/qmr/src/" + name + ":1", "Demo/qmr/src/" + name + ":3"}));
+    QCOMPARE(script.unexpected(), 0);
 }
 
 void tst_PanelPages::savedDeviceConnectsByDoubleClick()
