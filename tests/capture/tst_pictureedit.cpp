@@ -118,6 +118,9 @@ private slots:
     void disconnectDuringTheWait();
     void answerWithoutAWorker();
 
+    void pickerPosition_data();
+    void pickerPosition();
+
     void rotation();
     void closingUpdatesTheLabel();
     void tabMenu_data();
@@ -333,6 +336,31 @@ void tst_PictureEdit::answerWithoutAWorker()
     second.form()._button_catch->click();
     QTRY_VERIFY(!second.waitDialog()->isVisible());
     QCOMPARE(texts(boxes), QStringList({"catch screen failed", "catch screen failed"}));
+}
+
+void tst_PictureEdit::pickerPosition_data()
+{
+    QTest::addColumn<QPoint>("window");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QSize wide(1920, 1080);
+    // The first show offsets the picker by the window's frame width: beside it.
+    QTest::newRow("beside the window") << QPoint(0, 0) << QPoint(1059, 0) << wide << QPoint(1059, 0);
+    QTest::newRow("beside, pushed back into the screen") << QPoint(300, 40) << QPoint(1059, 0) << wide
+                                                         << QPoint(1920 - 785, 40);
+    QTest::newRow("a stored offset") << QPoint(100, 100) << QPoint(-50, 20) << wide << QPoint(50, 120);
+    QTest::newRow("left of the screen") << QPoint(10, 10) << QPoint(-50, -30) << wide << QPoint(0, 0);
+    QTest::newRow("below the screen") << QPoint(10, 900) << QPoint(0, 0) << wide << QPoint(10, 1080 - 620);
+}
+
+void tst_PictureEdit::pickerPosition()
+{
+    QFETCH(QPoint, window);
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(PictureEdit::pickerPosition(window, offset, QSize(785, 620), screen), expected);
 }
 
 void tst_PictureEdit::rotation()
