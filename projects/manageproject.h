@@ -38,7 +38,11 @@ public:
     // Whether folder is a project (qmr/src, qmr/ui, qmr/res, no "DM");
     // creates a missing project file.
     static bool isProject(const QString& folder);
-    static DirUnit searchDir(const QString& path, bool recursive);
+    // Scans a folder (with its sub-folders when recursive).  Links are
+    // followed only while they lead to a place inside boundary (the
+    // project's folder; empty: the scanned folder itself); a folder that
+    // itself lies outside boundary gives an empty node.
+    static DirUnit searchDir(const QString& path, bool recursive, const QString& boundary = QString());
     // Imports an outside project folder (or shows a hidden one again); empty
     // text on success, else the error.  folder may be changed to its "qmr".
     static QString loadMyProject(QString& folder, const QString& workPath);

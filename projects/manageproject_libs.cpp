@@ -30,7 +30,7 @@ QString ManageProject::InsertLibs(QStringList officialLibs, QStringList userLibs
             copyDirectoryFiles(folder, target, true);
     }
     srcDir.clear();
-    srcDir = searchDir(target, true);
+    srcDir = searchDir(target, true, projectPath);
     saveProjectFiles();
     return errors.join(QLatin1Char('\n'));
 }

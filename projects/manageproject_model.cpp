@@ -35,6 +35,16 @@ QString groupFolder(const QString& projectPath, const QString& group)
     return QStringLiteral("%1/%2/%3").arg(projectPath, ManageProject::sQmrDir, group);
 }
 
+// Whether the folder that holds path lies inside the project folder once
+// links are resolved: an item made before a folder on its way was replaced
+// by a link out of the project must not reach what the link leads to.
+bool heldInside(const QString& path, const QString& projectPath)
+{
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString project = QFileInfo(projectPath).canonicalFilePath();
+    return !folder.isEmpty() && !project.isEmpty() && isPathInside(folder, project, true);
+}
+
 } // namespace
 
 QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
@@ -101,10 +111,10 @@ void ManageProject::rescanTrees()
     uiDir.clear();
     resDir.clear();
     libDir.clear();
-    srcDir = searchDir(groupFolder(projectPath, sSrcDir), true);
-    uiDir = searchDir(groupFolder(projectPath, sUiDir), true);
-    resDir = searchDir(groupFolder(projectPath, sResDir), true);
-    libDir = searchDir(groupFolder(projectPath, sLibDir), false);
+    srcDir = searchDir(groupFolder(projectPath, sSrcDir), true, projectPath);
+    uiDir = searchDir(groupFolder(projectPath, sUiDir), true, projectPath);
+    resDir = searchDir(groupFolder(projectPath, sResDir), true, projectPath);
+    libDir = searchDir(groupFolder(projectPath, sLibDir), false, projectPath);
 }
 
 QStandardItem* ManageProject::openMyProjectModel(QStandardItemModel*& tree)
@@ -253,7 +263,7 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
     bool ok = false;
     // Only what lies below the group folder goes; the group folder itself,
     // or a path outside it, is refused.
-    if (isPathInside(path, groupPath(type))) {
+    if (isPathInside(path, groupPath(type)) && heldInside(path, projectPath)) {
         ok = tree->removeOne(path, isFile, deleteOnDisk);
         // A folder made after the last scan is not in the tree yet: it still
         // goes from the disk when asked.
@@ -276,7 +286,8 @@ bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, i
     bool ok = false;
     // Inside its own group only: the group folder itself keeps its name.
     const QString group = groupPath(type);
-    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)) {
+    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)
+        && heldInside(oldPath, projectPath) && heldInside(newPath, projectPath)) {
         ok = isFile ? QFile::rename(oldPath, newPath) : QDir().rename(oldPath, newPath);
         if (ok)
             tree->movePaths(oldPath, newPath);

@@ -720,7 +720,7 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
     QStandardItem* parent = item->parent();
     const int row = item->row();
     parent->removeRow(row);
-    QStandardItem* renamed = project->createDirItem(ManageProject::searchDir(newPath, true), type,
+    QStandardItem* renamed = project->createDirItem(ManageProject::searchDir(newPath, true, project->getProjectPath()), type,
                                                     dialog.getProjectName());
     parent->insertRow(row, renamed);
     m_projectView->setCurrentIndex(renamed->index());
