@@ -99,6 +99,10 @@ public:
     QString addResouceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
     QString addLibFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
     QString addUiFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
+    // A new file in the group `type` (DirType) that holds its folder: an
+    // empty script for a name ending ".lua", else the layout template, as
+    // addSourceFiles and addUiFiles make them.
+    QString addNewFile(const QString& path, int type, QStandardItem* folderItem, QStandardItem*& newItem);
     void removeFileModel(const QString& path, QStandardItem* folderItem);
     // Removes a file or folder below a group folder (never the group folder
     // itself) from the tree, the model and, with deleteOnDisk, the disk.
@@ -142,7 +146,7 @@ public:
 
 private:
     DirUnit* groupTree(int type);
-    QString addGroupFile(DirUnit& tree, int type, const QString& path, QStandardItem* folderItem,
+    QString addGroupFile(DirUnit& tree, bool layout, const QString& path, QStandardItem* folderItem,
                          QStandardItem*& newItem, bool alreadyOnDisk);
     void rescanTrees();
     QString manifestPath(const QString& folder) const;

@@ -186,13 +186,13 @@ DirUnit* ManageProject::groupTree(int type)
     }
 }
 
-QString ManageProject::addGroupFile(DirUnit& tree, int type, const QString& path, QStandardItem* folderItem,
+QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& path, QStandardItem* folderItem,
                                     QStandardItem*& newItem, bool alreadyOnDisk)
 {
     if (!alreadyOnDisk) {
         if (tree.getFiles().contains(path))
             return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
-        if (type == UiType) {
+        if (layout) {
             QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
             QString text;
             readFile(QStringLiteral(":/layout.json"), text, utf8);
@@ -218,25 +218,34 @@ QString ManageProject::addGroupFile(DirUnit& tree, int type, const QString& path
 QString ManageProject::addSourceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                       bool alreadyOnDisk)
 {
-    return addGroupFile(srcDir, SrcType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(srcDir, false, path, folderItem, newItem, alreadyOnDisk);
 }
 
 QString ManageProject::addResouceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                        bool alreadyOnDisk)
 {
-    return addGroupFile(resDir, ResType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(resDir, false, path, folderItem, newItem, alreadyOnDisk);
 }
 
 QString ManageProject::addLibFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                    bool alreadyOnDisk)
 {
-    return addGroupFile(libDir, LibType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(libDir, false, path, folderItem, newItem, alreadyOnDisk);
 }
 
 QString ManageProject::addUiFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                   bool alreadyOnDisk)
 {
-    return addGroupFile(uiDir, UiType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(uiDir, true, path, folderItem, newItem, alreadyOnDisk);
+}
+
+QString ManageProject::addNewFile(const QString& path, int type, QStandardItem* folderItem, QStandardItem*& newItem)
+{
+    DirUnit* tree = groupTree(type);
+    if (!tree)
+        return QObject::tr("save file(") + path + QObject::tr(") failed");
+    const bool layout = !path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive);
+    return addGroupFile(*tree, layout, path, folderItem, newItem, false);
 }
 
 void ManageProject::removeFileModel(const QString& path, QStandardItem* folderItem)

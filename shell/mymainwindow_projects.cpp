@@ -506,9 +506,9 @@ void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
         return;
     const QString path = target + QLatin1Char('/') + dialog.getFileName();
     QStandardItem* created = nullptr;
-    const QString error = path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive)
-                              ? project->addSourceFiles(path, folder, created, false)
-                              : project->addUiFiles(path, folder, created, false);
+    // The file belongs to the group of its folder, whatever its kind: a
+    // script made among the layouts is removed and renamed with them.
+    const QString error = project->addNewFile(path, type, folder, created);
     if (!error.isEmpty()) {
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return;

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -170,6 +171,7 @@ private slots:
     void renameFromListActsOnItsRow();
     void attributesFromTheProjectItem();
     void createRefusesTakenNames();
+    void filesBelongToTheirFolderGroup();
     void commandLineProject();
     void exportPackage();
     void exportReportsLuaError();
@@ -777,6 +779,70 @@ void tst_ProjectCommands::createRefusesTakenNames()
     const QString folder = createProjectByDialog("Fresh", false);
     QCOMPARE(main()->codeWidget()->count(), 1);
     QCOMPARE(main()->codeWidget()->tabToolTip(0), folder + "/qmr/src/main.lua");
+    checkConsistent(folder);
+}
+
+// A script made among the layouts (or a layout among the scripts) is kept
+// with its folder's group: listed there in the project file, and removed and
+// renamed there.
+void tst_ProjectCommands::filesBelongToTheirFolderGroup()
+{
+    const QString folder = makeProject("Demo");
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    DialogScript dialogs;
+    auto create = [&](const QString& name, const QString& suffix) {
+        dialogs.expect<InputFileName>([=](InputFileName* d) {
+            d->findChild<QLineEdit*>("_line_file_name")->setText(name);
+            d->findChild<QComboBox*>("_combo_suffix")->setCurrentText(suffix);
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+    };
+    create("ui_script", ".lua");
+    runTree(CreateFile, treeItem({"Demo", "ui files"}));
+    create("src_layout", ".json");
+    runTree(CreateFile, treeItem({"Demo", "source files"}));
+    QCOMPARE(dialogs.pending(), 0);
+    const QString script = folder + "/qmr/ui/ui_script.lua";
+    const QString layout = folder + "/qmr/src/src_layout.json";
+    QCOMPARE(Fixture::readBytes(script), QByteArray());
+    QVERIFY(Fixture::readBytes(layout).contains("scroller"));
+
+    QSettings settings(folder + "/Demo.qmrproj", QSettings::IniFormat);
+    auto group = [&](const char* array, const char* key) {
+        QStringList files;
+        const int n = settings.beginReadArray(QLatin1String(array));
+        for (int i = 0; i < n; ++i) {
+            settings.setArrayIndex(i);
+            files << settings.value(QLatin1String(key)).toString();
+        }
+        settings.endArray();
+        return files;
+    };
+    settings.sync();
+    QVERIFY(group("UI", "UIFILE").contains(script));
+    QVERIFY(!group("SOURCE", "SOURCEFILE").contains(script));
+    QVERIFY(group("SOURCE", "SOURCEFILE").contains(layout));
+    QCOMPARE(main()->projects()->value(folder + "/Demo.qmrproj")->getUiFiles().getFiles().count(script), 1);
+
+    dialogs.expect<InputFileName>([](InputFileName* d) {
+        d->findChild<QLineEdit*>("_line_file_name")->setText("renamed");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(Rename, treeItem({"Demo", "ui files", "ui_script.lua"}));
+    const QString renamed = folder + "/qmr/ui/renamed.lua";
+    QVERIFY(QFileInfo(renamed).isFile());
+    {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Yes);
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "ui files", "renamed.lua"}));
+        runTree(Remove, treeItem({"Demo", "source files", "src_layout.json"}));
+    }
+    QVERIFY(!QFileInfo::exists(renamed));
+    QVERIFY(!QFileInfo::exists(layout));
+    QVERIFY(output().contains("remove successfully"));
+    QVERIFY2(!output().contains("delete file["), qPrintable(output()));
     checkConsistent(folder);
 }
 
