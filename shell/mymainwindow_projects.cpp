@@ -909,6 +909,19 @@ void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)
 // ---------------------------------------------------------------------------
 // Work, library and screenshot folders
 
+void MyMainWindow::reportMove(const QString& origin, const QString& target)
+{
+    const QString error = moveDirectoryContents(origin, target);
+    if (error.isEmpty()) {
+        m_debugInfo->inputString(QObject::tr("move directory successfully"));
+        return;
+    }
+    m_debugInfo->inputString(QObject::tr("failed to move directory"));
+    for (const QString& line : error.split(QLatin1Char('\n')))
+        m_debugInfo->inputString(QStringLiteral("error:") + line);
+    tip(this, QObject::tr("failed to move directory") + QLatin1Char('\n') + error);
+}
+
 bool MyMainWindow::changeWorkFolder(const QString& path)
 {
     MoveDirectory move(path, this);
@@ -924,10 +937,7 @@ bool MyMainWindow::changeWorkFolder(const QString& path)
     refreshProjectList();
     m_debugInfo->inputString(QObject::tr("set work path successfully"));
     if (answer == QDialog::Accepted) {
-        const bool moved = copyDirectoryFiles(move.getOriginPath(), move.getNewPath(), false)
-                           && DeleteDirectory(move.getOriginPath());
-        m_debugInfo->inputString(moved ? QObject::tr("move directory successfully")
-                                       : QObject::tr("failed to move directory"));
+        reportMove(move.getOriginPath(), move.getNewPath());
     } else {
         // The records name projects of the old folder.
         m_command->DeleteAllBookMarkData();
@@ -952,12 +962,8 @@ void MyMainWindow::setWorkPath()
         m_libsPath = dialog.libsPath;
         m_debugInfo->inputString(QObject::tr("set libs path successfully"));
         MoveDirectory move(m_libsPath, this);
-        if (move.exec() == QDialog::Accepted) {
-            const bool moved = copyDirectoryFiles(move.getOriginPath(), move.getNewPath(), false)
-                               && DeleteDirectory(move.getOriginPath());
-            m_debugInfo->inputString(moved ? QObject::tr("move directory successfully")
-                                           : QObject::tr("failed to move directory"));
-        }
+        if (move.exec() == QDialog::Accepted)
+            reportMove(move.getOriginPath(), move.getNewPath());
         changed = true;
     }
     if (dialog.isScreenshotPathChanged) {

@@ -47,5 +47,17 @@
         <source>the archive entry (%1) lies outside the target folder</source>
         <translation>压缩包条目(%1)位于目标目录之外</translation>
     </message>
+    <message>
+        <source>the link (%1) leads out of %2, it is not followed</source>
+        <translation>链接(%1)指向 %2 之外，不会跟随</translation>
+    </message>
+    <message>
+        <source>nothing was moved, %1 is left as it was</source>
+        <translation>没有移动任何内容，%1 保持原样</translation>
+    </message>
+    <message>
+        <source>everything was copied into %1, but %2 could not be removed completely</source>
+        <translation>已全部复制到 %1，但 %2 未能完全删除</translation>
+    </message>
 </context>
 </TS>

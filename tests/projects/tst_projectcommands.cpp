@@ -178,6 +178,7 @@ private slots:
     void folders_data();
     void folders();
     void nestedMoveRefused();
+    void moveStopsAtALinkOut();
     void backupCopies();
     void restoreOffer_data();
     void restoreOffer();
@@ -1045,6 +1046,44 @@ void tst_ProjectCommands::nestedMoveRefused()
     QCOMPARE(dialogs.pending(), 0);
     QCOMPARE(main()->workPath(), oldWork);
     QVERIFY(QFileInfo(inside).isDir());
+}
+
+void tst_ProjectCommands::moveStopsAtALinkOut()
+{
+    const QString oldWork = main()->workPath();
+    const QString folder = makeProject("Demo");
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/big.bin", "outside"));
+    const QString link = folder + "/qmr/res/ext";
+    QVERIFY(QFile::link(outside.path(), link));
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/fresh";
+    QVERIFY(QDir().mkpath(fresh));
+
+    DialogScript dialogs;
+    dialogs.expect<WorkPath>([&](WorkPath* d) {
+        d->findChild<QLineEdit*>("_line_edit_path")->setText(fresh);
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
+        d->findChild<QLineEdit*>("_line_origin_dir")->setText(oldWork);
+        d->findChild<QPushButton*>("_button_yes")->click();
+    });
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    main()->setWorkPath();
+    QCOMPARE(dialogs.pending(), 0);
+    // The user is told which link stopped the move and that nothing moved.
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY2(boxes.calls().at(0).text.contains(link), qPrintable(boxes.calls().at(0).text));
+    QVERIFY(boxes.calls().at(0).text.contains(oldWork));
+    QVERIFY(output().contains("failed to move directory"));
+    QVERIFY(output().contains(link));
+    QVERIFY(QFileInfo(folder + "/Demo.qmrproj").isFile());
+    QVERIFY(QFileInfo(folder + "/qmr/src/main.lua").isFile());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QDir(fresh).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(Fixture::readBytes(outside.path() + "/big.bin"), QByteArray("outside"));
 }
 
 void tst_ProjectCommands::backupCopies()
