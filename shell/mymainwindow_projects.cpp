@@ -311,6 +311,25 @@ void MyMainWindow::loadProject(QString file_name)
         if (folder.isEmpty())
             return;
     }
+    // A project that already is one of the work folder (named on the command
+    // line, or chosen again) has nothing to import: it is opened.
+    const QString chosen = QFileInfo(folder).canonicalFilePath();
+    const QString work = QFileInfo(m_workPath).canonicalFilePath();
+    if (!chosen.isEmpty() && !work.isEmpty() && QFileInfo(chosen).absolutePath() == work
+        && ManageProject::isProject(chosen)) {
+        refreshProjectList();
+        const QString name = QFileInfo(chosen).fileName();
+        const QString projectFile = m_workPath + QStringLiteral("/%1/%1.qmrproj").arg(name);
+        for (int row = 0; row < m_projectListModel->rowCount(); ++row) {
+            const QModelIndex index = m_projectListModel->index(row, 0);
+            if (index.data(OwnerRole).toString().compare(projectFile, Qt::CaseInsensitive) == 0) {
+                m_projectListView->setCurrentIndex(index);
+                selectMyProject(index);
+                break;
+            }
+        }
+        return;
+    }
     const QString error = ManageProject::loadMyProject(folder, m_workPath);
     if (!error.isEmpty()) {
         tip(this, error);

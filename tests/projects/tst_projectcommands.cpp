@@ -857,6 +857,19 @@ void tst_ProjectCommands::commandLineProject()
     QVERIFY(QFileInfo(main()->workPath() + "/Imported/qmr/src/main.lua").isFile());
     QCOMPARE(list()->rowCount(), 1);
     QCOMPARE(list()->item(0)->text(), QStringLiteral("Imported"));
+
+    // A project that already lies in the work folder is opened, without a
+    // message and without a second copy.
+    const QString inWork = makeProject("Here");
+    MessageBoxScript boxes;
+    m_window->loadProject(inWork);
+    QVERIFY2(boxes.calls().isEmpty(), qPrintable(boxes.calls().value(0).text));
+    QCOMPARE(list()->rowCount(), 2);
+    QCOMPARE(tree()->item(0)->text(), QStringLiteral("Here"));
+    QCOMPARE(listView()->currentIndex().data().toString(), QStringLiteral("Here"));
+    QVERIFY(!m_window->findChild<QWidget*>("_project_widget")->isHidden());
+    QCOMPARE(QDir(main()->workPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{"Here", "Imported"}));
 }
 
 void tst_ProjectCommands::exportPackage()
