@@ -166,6 +166,15 @@ void tst_TextFile::getFileTextCode_data()
     QTest::newRow("Cyrillic single-byte set") << encode("windows-1251", kRu) << QString();
     QTest::newRow("GB18030 cut inside its last character")
         << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << QString();
+    // Three-byte forms that look like Chinese characters but are no UTF-8:
+    // a surrogate, an overlong form, a lead without its second continuation.
+    const QByteArray zh = kZh.toUtf8();
+    QTest::newRow("UTF-8 Chinese with a surrogate")
+        << QByteArray("-- " + zh + "\xed\xa0\x80" + zh + "\n") << QString();
+    QTest::newRow("UTF-8 Chinese with an overlong form")
+        << QByteArray("-- " + zh + "\xe0\x80\x80" + zh + "\n") << QString();
+    QTest::newRow("UTF-8 Chinese with a cut character")
+        << QByteArray("-- " + zh + "\xe4\xb8" + zh + "\n") << QString();
 }
 
 void tst_TextFile::getFileTextCode()
