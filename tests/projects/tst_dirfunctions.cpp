@@ -205,11 +205,15 @@ void tst_DirFunctions::move()
         QVERIFY(QFile::link(root.path() + "/none.lua", from + "/Demo/qmr/src/gone.lua"));
     if (spoiler == "taken")
         QVERIFY(writeBytes(to + "/Demo/qmr/src/main.lua", "theirs"));
-    QStringList before;
-    QDirIterator it(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        before << it.next();
-    before.sort();
+    auto listing = [&from]() {
+        QStringList entries;
+        QDirIterator it(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = listing();
 
     const QString error = moveDirectoryContents(from, to);
     if (spoiler == "none") {
@@ -222,12 +226,7 @@ void tst_DirFunctions::move()
     }
     QVERIFY2(error.contains(root.path() + "/" + named), qPrintable(error));
     // The origin is whole; the new folder holds only what it held before.
-    QStringList after;
-    QDirIterator again(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (again.hasNext())
-        after << again.next();
-    after.sort();
-    QCOMPARE(after, before);
+    QCOMPARE(listing(), before);
     QCOMPARE(readBytes(from + "/Demo/qmr/src/main.lua"), QByteArray("Demo/qmr/src/main.lua"));
     QStringList left = QDir(to).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QCOMPARE(left, spoiler == "taken" ? (QStringList{"Demo", "mine.txt"}) : QStringList{"mine.txt"});
