@@ -192,7 +192,10 @@ QString moveDirectoryContents(const QString& fromDir, const QString& toDir)
              + QObject::tr("nothing was moved, %1 is left as it was").arg(QDir::toNativeSeparators(fromDir));
     }
     if (!DeleteDirectory(fromDir)) {
-        return QObject::tr("everything was copied into %1, but %2 could not be removed completely")
+        // Hidden entries are not copied and so not deleted either: they stay.
+        return QObject::tr(
+                   "the content was copied into %1, but %2 could not be removed completely: what is left in it "
+                   "was not moved")
             .arg(QDir::toNativeSeparators(toDir), QDir::toNativeSeparators(fromDir));
     }
     return QString();

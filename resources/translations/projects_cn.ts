@@ -56,8 +56,8 @@
         <translation>没有移动任何内容，%1 保持原样</translation>
     </message>
     <message>
-        <source>everything was copied into %1, but %2 could not be removed completely</source>
-        <translation>已全部复制到 %1，但 %2 未能完全删除</translation>
+        <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
+        <translation>内容已复制到 %1，但 %2 未能完全删除：其中剩下的内容没有移动</translation>
     </message>
 </context>
 </TS>

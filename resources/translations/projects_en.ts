@@ -56,8 +56,8 @@
         <translation>nothing was moved, %1 is left as it was</translation>
     </message>
     <message>
-        <source>everything was copied into %1, but %2 could not be removed completely</source>
-        <translation>everything was copied into %1, but %2 could not be removed completely</translation>
+        <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
+        <translation>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</translation>
     </message>
 </context>
 </TS>

@@ -181,6 +181,7 @@ void tst_DirFunctions::move_data()
     QTest::newRow("a link in a project leads out") << "outside-link" << "from/Demo/qmr/res/ext";
     QTest::newRow("a link leads nowhere") << "dangling-link" << "from/Demo/qmr/src/gone.lua";
     QTest::newRow("a name is taken in the new folder") << "taken" << "to/Demo/qmr/src/main.lua";
+    QTest::newRow("hidden entries stay behind") << "hidden" << "from";
 }
 
 void tst_DirFunctions::move()
@@ -205,6 +206,8 @@ void tst_DirFunctions::move()
         QVERIFY(QFile::link(root.path() + "/none.lua", from + "/Demo/qmr/src/gone.lua"));
     if (spoiler == "taken")
         QVERIFY(writeBytes(to + "/Demo/qmr/src/main.lua", "theirs"));
+    if (spoiler == "hidden")
+        QVERIFY(writeBytes(from + "/Demo/.git/config", "history"));
     auto listing = [&from]() {
         QStringList entries;
         QDirIterator it(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -225,6 +228,13 @@ void tst_DirFunctions::move()
         return;
     }
     QVERIFY2(error.contains(root.path() + "/" + named), qPrintable(error));
+    if (spoiler == "hidden") {
+        // Copied and removed but for what is hidden, which is not lost.
+        QCOMPARE(readBytes(to + "/Demo/qmr/src/a/b.lua"), QByteArray("Demo/qmr/src/a/b.lua"));
+        QCOMPARE(readBytes(from + "/Demo/.git/config"), QByteArray("history"));
+        QVERIFY(!QFileInfo::exists(from + "/Demo/qmr"));
+        return;
+    }
     // The origin is whole; the new folder holds only what it held before.
     QCOMPARE(listing(), before);
     QCOMPARE(readBytes(from + "/Demo/qmr/src/main.lua"), QByteArray("Demo/qmr/src/main.lua"));
