@@ -31,25 +31,5 @@
         <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
         <translation>文件(%1)含有零字节，编辑器无法完整显示，文件未打开</translation>
     </message>
-    <message>
-        <source>the file text code is </source>
-        <translation>文件编码为 </translation>
-    </message>
-    <message>
-        <source>,do you want to convert to utf-8</source>
-        <translation>，是否转换为 utf-8</translation>
-    </message>
-    <message>
-        <source>the file(%1) is too large to open in the editor</source>
-        <translation>文件(%1)太大，无法在编辑器中打开</translation>
-    </message>
-    <message>
-        <source>the text code %1 of file(%2) is not supported, the file is not opened</source>
-        <translation>不支持文件(%2)的编码 %1，文件未打开</translation>
-    </message>
-    <message>
-        <source>the text code of file(%1) cannot be determined, the file is not opened</source>
-        <translation>无法确定文件(%1)的编码，文件未打开</translation>
-    </message>
 </context>
 </TS>

@@ -31,25 +31,5 @@
         <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
         <translation>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</translation>
     </message>
-    <message>
-        <source>the file text code is </source>
-        <translation>the file text code is </translation>
-    </message>
-    <message>
-        <source>,do you want to convert to utf-8</source>
-        <translation>,do you want to convert to utf-8</translation>
-    </message>
-    <message>
-        <source>the file(%1) is too large to open in the editor</source>
-        <translation>the file(%1) is too large to open in the editor</translation>
-    </message>
-    <message>
-        <source>the text code %1 of file(%2) is not supported, the file is not opened</source>
-        <translation>the text code %1 of file(%2) is not supported, the file is not opened</translation>
-    </message>
-    <message>
-        <source>the text code of file(%1) cannot be determined, the file is not opened</source>
-        <translation>the text code of file(%1) cannot be determined, the file is not opened</translation>
-    </message>
 </context>
 </TS>
