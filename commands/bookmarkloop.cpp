@@ -1,7 +1,6 @@
 #include "commands/bookmarkloop.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -81,7 +80,7 @@ void BookmarkLoop::start()
 
 void BookmarkLoop::post(const BookmarkJob& job)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_stop) {
         qDebug() << "bookmark change after the loop stopped, dropped";
         return;
@@ -90,14 +89,14 @@ void BookmarkLoop::post(const BookmarkJob& job)
     // Counted in posting order: a document that loads its markers from the
     // store waits, off the GUI thread, for what was posted before it.
     m_store->announceBookmarkChange();
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void BookmarkLoop::stop()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_stop = true;
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 bool BookmarkLoop::wait(int ms)
@@ -112,19 +111,19 @@ bool BookmarkLoop::isRunning() const
 
 bool BookmarkLoop::isStopping() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_stop;
 }
 
 bool BookmarkLoop::isLoaded() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_loaded;
 }
 
 bool BookmarkLoop::isIdle() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_loaded && !m_busy && m_queue.isEmpty() && m_reportsOut.loadAcquire() == 0;
 }
 
@@ -135,26 +134,26 @@ void BookmarkLoop::reportTaken()
 
 BookMarkData BookmarkLoop::map() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_map;
 }
 
 bool BookmarkLoop::contains(const QString& project, const QString& file) const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     const auto entry = m_map.constFind(project);
     return entry != m_map.constEnd() && entry->contains(file);
 }
 
 QList<BookMark> BookmarkLoop::records(const QString& project, const QString& file) const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_map.value(project).value(file);
 }
 
 QStringList BookmarkLoop::fileKeys(const QString& project, const QString& prefix) const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     QStringList keys;
     const auto entry = m_map.constFind(project);
     if (entry == m_map.constEnd())
@@ -184,7 +183,7 @@ QString BookmarkLoop::neighbourFile(const QString& path, bool forward) const
     QString file;
     if (!pathKey(path, project, file))
         return QString();
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     const auto entry = m_map.constFind(project);
     if (entry == m_map.constEnd()) {
         if (m_map.isEmpty())
@@ -207,7 +206,7 @@ void BookmarkLoop::run()
     // The load runs on this thread's own store connection.
     BookMarkData stored = m_store->GetBookMarkData();
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_map = stored;
         m_loaded = true;
     }
@@ -219,9 +218,8 @@ void BookmarkLoop::run()
         BookmarkJob job;
         StoreStep step;
         {
-            QMutexLocker locker(&m_mutex);
-            while (m_queue.isEmpty() && !m_stop)
-                m_wake.wait(&m_mutex);
+            std::unique_lock<std::mutex> locker(m_mutex);
+            m_wake.wait(locker, [this] { return !m_queue.isEmpty() || m_stop; });
             // A stop still lets every job posted before it through.
             if (m_queue.isEmpty())
                 return;
@@ -234,7 +232,7 @@ void BookmarkLoop::run()
             // The store holds every job before this one: read outside the
             // lock, so the GUI thread never waits for the disk.
             const QList<BookMark> stored = m_store->GetBookMarkData().value(job.project).value(job.from);
-            QMutexLocker locker(&m_mutex);
+            std::lock_guard<std::mutex> locker(m_mutex);
             step = revertInMap(job, stored);
         }
         if (step.notice != StoreStep::Silent)
@@ -260,7 +258,7 @@ void BookmarkLoop::run()
 
 void BookmarkLoop::finishJob()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_busy = false;
 }
 

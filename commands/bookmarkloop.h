@@ -17,11 +17,12 @@
 #include <QAtomicInt>
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QQueue>
 #include <QString>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "editor/bookmark.h"
 
@@ -134,8 +135,11 @@ private:
     SQLiteTool* const m_store;
     QThread* m_thread = nullptr;
 
-    mutable QMutex m_mutex;  // guards everything below
-    QWaitCondition m_wake;
+    // The standard library's lock and condition rather than Qt's: the thread
+    // sanitizer sees their hand-overs (Qt's own happen inside the library,
+    // where it cannot look).
+    mutable std::mutex m_mutex;  // guards everything below
+    std::condition_variable m_wake;
     QQueue<BookmarkJob> m_queue;
     BookMarkData m_map;
     bool m_stop = false;
