@@ -9,8 +9,16 @@
 //    longest pass through its event loop (the time from one return to the
 //    loop to the next spent handling events), against the 16 ms of one
 //    frame.  Every run does the same work (each bookmark set, then taken
-//    away again, each rename undone), and the median of seven runs counts:
-//    the machine's other programs lengthen single passes at random.
+//    away again, each rename undone), cut into the same stretches: 50
+//    toggles with one folder rename each, then the project renames and the
+//    wait for the store.  The machine lengthens single passes at random, any
+//    pass, whatever it does (pauses of 10 to 100 ms come every second or
+//    so, even to a thread that only counts): a run of a second or more
+//    catches one often, so the longest pass of a whole run mostly measures
+//    the machine.  So each stretch has the median over nine runs of its
+//    longest pass, and the worst stretch counts: what the program makes
+//    the GUI thread wait for comes back in the same stretch run after run,
+//    a pause of the machine does not.
 //   bench bookmark_folder_rename: <ratio>x vs sqlite3 command (target <= 3)
 //   bench bookmark_gui_stall: <ratio>x vs 16 ms frame budget (target <= 1)
 
@@ -124,16 +132,20 @@ class PassMeter : public QApplication
 public:
     using QApplication::QApplication;
 
-    void startPass()
+    // Passes are counted in stretches 0 to stretches - 1 (see setStretch).
+    void startPasses(int stretches)
     {
-        m_worstNs = 0;
+        m_worstNs.assign(stretches, 0);
+        m_stretch = 0;
         m_passNs = 0;
         m_measuring = true;
         m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                         [this]() { endPass(); });
     }
-    // The longest pass since startPass, in nanoseconds.
-    qint64 stopPasses()
+    // The pass under way and those after it count in this stretch.
+    void setStretch(int stretch) { m_stretch = stretch; }
+    // The longest pass of each stretch since startPasses, in nanoseconds.
+    std::vector<qint64> stopPasses()
     {
         endPass();
         QObject::disconnect(m_connection);
@@ -157,14 +169,15 @@ public:
 private:
     void endPass()
     {
-        m_worstNs = std::max(m_worstNs, m_passNs);
+        m_worstNs[m_stretch] = std::max(m_worstNs[m_stretch], m_passNs);
         m_passNs = 0;
     }
 
     bool m_measuring = false;
     int m_depth = 0;
     qint64 m_passNs = 0;
-    qint64 m_worstNs = 0;
+    int m_stretch = 0;
+    std::vector<qint64> m_worstNs;
     QMetaObject::Connection m_connection;
 };
 
@@ -282,11 +295,14 @@ int main(int argc, char* argv[])
     // and does the same work.
     QString folder = from;
     const int kSteps = 600;
+    const int kStretchSteps = 50;
+    const int kStretches = kSteps / kStretchSteps + 1;
     auto stream = [&]() {
-        app.startPass();
+        app.startPasses(kStretches);
         int step = 0;
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&]() {
+            app.setStretch(step / kStretchSteps);
             const int pair = step % (kSteps / 2);
             ManageDocument* doc = docs[pair % docs.size()];
             doc->getScintilla()->setCursorPosition(1 + (pair % 150), 0);
@@ -303,6 +319,7 @@ int main(int argc, char* argv[])
         while (step < kSteps)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         driver.stop();
+        app.setStretch(kStretches - 1);
         // And the project, with all 10,000 bookmarks, gets a new name and
         // then its old one back.
         panel->panel->UpdateProjectBookmarkData(kProject, QStringLiteral("Renamed"));
@@ -311,11 +328,17 @@ int main(int argc, char* argv[])
         // the way a window does, asleep between events, not spinning, which
         // would take the processor from the threads measured alongside it.
         panel->settle();
-        return app.stopPasses() / 1e6;
+        return app.stopPasses();
     };
-    std::vector<double> stalls;
-    for (int run = 0; run < 7; ++run)
-        stalls.push_back(stream());
+    const int kRuns = 9;
+    std::vector<std::vector<double>> byStretch(kStretches);
+    std::vector<double> runWorst;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::vector<qint64> worst = stream();
+        for (int i = 0; i < kStretches; ++i)
+            byStretch[i].push_back(worst[i] / 1e6);
+        runWorst.push_back(*std::max_element(worst.begin(), worst.end()) / 1e6);
+    }
     // The map, the page and the store agree after all of it.
     panel->settle();
     const BookMarkData map = panel->panel->bookMarkLoop()->map();
@@ -331,14 +354,23 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bookmarks: the runs did not end where they began\n");
         return 1;
     }
-    const double stallMs = median(stalls);
+    std::vector<double> stretchMs;
+    for (const auto& runs : byStretch)
+        stretchMs.push_back(median(runs));
+    const double stallMs = *std::max_element(stretchMs.begin(), stretchMs.end());
+    QString stretchText;
+    for (double ms : stretchMs)
+        stretchText += QString::asprintf(" %.2f", ms);
+    QString runText;
+    for (double ms : runWorst)
+        runText += QString::asprintf(" %.2f", ms);
 
     panel.reset();
     std::fprintf(stderr,
                  "bookmark_folder_rename: panel %.2f ms, sqlite3 command %.2f ms (median of 7)\n"
-                 "bookmark_gui_stall: longest pass through the event loop per run %.2f, %.2f, %.2f, %.2f, %.2f, "
-                 "%.2f, %.2f ms\n",
-                 renameOurs, renameTheirs, stalls[0], stalls[1], stalls[2], stalls[3], stalls[4], stalls[5], stalls[6]);
+                 "bookmark_gui_stall: longest pass per stretch (median of %d runs):%s ms\n"
+                 "bookmark_gui_stall: longest pass per whole run:%s ms\n",
+                 renameOurs, renameTheirs, kRuns, qPrintable(stretchText), qPrintable(runText));
     std::printf("bench bookmark_folder_rename: %.2fx vs sqlite3 command (target <= 3)\n", renameOurs / renameTheirs);
     std::printf("bench bookmark_gui_stall: %.2fx vs 16 ms frame budget (target <= 1)\n", stallMs / 16.0);
     return 0;
