@@ -259,6 +259,7 @@ private slots:
     void upkeep_data();
     void upkeep();
     void upkeepInARow();
+    void upkeepOverManyFiles();
     void requests_data();
     void requests();
     void doubleClickAndDeleteIcon();
@@ -394,6 +395,43 @@ void tst_Bookmarks::upkeepInARow()
     // The renamed file row kept its place among the project's rows.
     QStandardItem* game2 = p.panel->bookMarkModel()->item(1);
     QCOMPARE(game2->text(), QStringLiteral("Game2"));
+}
+
+// Renames over more files than one pass of the page takes, with a
+// document's request between them: the files' rows are brought in line one
+// by one after each rename, and the request and the next rename come after.
+void tst_Bookmarks::upkeepOverManyFiles()
+{
+    const int files = 400;
+    Records seeded{"Big|qmr/src/other.lua|1"};
+    for (int i = 0; i < files; ++i)
+        for (int line = 1; line <= 3; ++line)
+            seeded << QStringLiteral("Big|qmr/src/f/k%1.lua|%2").arg(i).arg(line);
+    Panel p(seeded);
+    QTRY_VERIFY(p.settled());
+    QCOMPARE(p.page(), sorted(seeded));
+
+    runAction(p.panel, "renameDir Big qmr/src/f/ qmr/src/g/");
+    Document d(QStringLiteral("/work/space/Big/qmr/src/g/k7.lua"), 20);
+    d.toggle(9);
+    p.panel->updateBookMark(d.doc, true, true);
+    runAction(p.panel, "renameProject Big Huge");
+    runAction(p.panel, "renameDir Huge qmr/src/g/ qmr/src/f/");
+    QTRY_VERIFY_WITH_TIMEOUT(p.settled(), 20000);
+
+    Records expected{"Huge|qmr/src/other.lua|1", "Huge|qmr/src/f/k7.lua|9"};
+    for (int i = 0; i < files; ++i) {
+        if (i == 7)
+            continue;
+        for (int line = 1; line <= 3; ++line)
+            expected << QStringLiteral("Huge|qmr/src/f/k%1.lua|%2").arg(i).arg(line);
+    }
+    expected = sorted(expected);
+    QCOMPARE(p.map(), expected);
+    QCOMPARE(p.page(), expected);
+    QCOMPARE(p.stored(), expected);
+    QCOMPARE(p.panel->bookMarkModel()->rowCount(), 1);
+    QCOMPARE(p.panel->bookMarkModel()->item(0)->rowCount(), files + 1);
 }
 
 void tst_Bookmarks::requests_data()
