@@ -42,6 +42,32 @@ bool sameRecords(const QList<BookMark>& a, const QList<BookMark>& b)
     return true;
 }
 
+// The map's lists and maps are the thread's alone: it changes them in place
+// once no copy seems to share them, and the containers' test for sharing
+// (a relaxed read of their count) orders nothing with the other thread that
+// just let its copy go.  So what comes in from outside is copied element by
+// element, and what goes out is such a copy too.  (The texts are shared:
+// nobody changes a text in place, they are only replaced.)
+QList<BookMark> ownCopy(const QList<BookMark>& records)
+{
+    QList<BookMark> copy;
+    copy.reserve(records.size());
+    for (const BookMark& record : records)
+        copy.append(record);
+    return copy;
+}
+
+BookMarkData ownCopy(const BookMarkData& map)
+{
+    BookMarkData copy;
+    for (auto project = map.constBegin(); project != map.constEnd(); ++project) {
+        QMap<QString, QList<BookMark>>& files = copy[project.key()];
+        for (auto file = project->constBegin(); file != project->constEnd(); ++file)
+            files.insert(file.key(), ownCopy(file.value()));
+    }
+    return copy;
+}
+
 void refile(QList<BookMark>& records, const QString* project, const QString* file)
 {
     for (BookMark& record : records) {
@@ -135,7 +161,7 @@ void BookmarkLoop::reportTaken()
 BookMarkData BookmarkLoop::map() const
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    return m_map;
+    return ownCopy(m_map);
 }
 
 bool BookmarkLoop::contains(const QString& project, const QString& file) const
@@ -148,7 +174,11 @@ bool BookmarkLoop::contains(const QString& project, const QString& file) const
 QList<BookMark> BookmarkLoop::records(const QString& project, const QString& file) const
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    return m_map.value(project).value(file);
+    const auto entry = m_map.constFind(project);
+    if (entry == m_map.constEnd())
+        return QList<BookMark>();
+    const auto records = entry->constFind(file);
+    return records == entry->constEnd() ? QList<BookMark>() : ownCopy(*records);
 }
 
 QStringList BookmarkLoop::fileKeys(const QString& project, const QString& prefix) const
@@ -204,10 +234,10 @@ QString BookmarkLoop::neighbourFile(const QString& path, bool forward) const
 void BookmarkLoop::run()
 {
     // The load runs on this thread's own store connection.
-    BookMarkData stored = m_store->GetBookMarkData();
+    BookMarkData stored = ownCopy(m_store->GetBookMarkData());
     {
         std::lock_guard<std::mutex> locker(m_mutex);
-        m_map = stored;
+        m_map.swap(stored);
         m_loaded = true;
     }
     stored.clear();
@@ -231,7 +261,7 @@ void BookmarkLoop::run()
         if (job.kind == BookmarkJob::Revert) {
             // The store holds every job before this one: read outside the
             // lock, so the GUI thread never waits for the disk.
-            const QList<BookMark> stored = m_store->GetBookMarkData().value(job.project).value(job.from);
+            const QList<BookMark> stored = ownCopy(m_store->GetBookMarkData().value(job.project).value(job.from));
             std::lock_guard<std::mutex> locker(m_mutex);
             step = revertInMap(job, stored);
         }
@@ -303,7 +333,7 @@ BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
             const bool same = project != m_map.constEnd() && project->contains(request.file)
                               && sameRecords(project->value(request.file), request.bookmarks);
             if (!same) {
-                m_map[request.project][request.file] = request.bookmarks;
+                m_map[request.project][request.file] = ownCopy(request.bookmarks);
                 step.notice = StoreStep::Changed;
                 step.noticeProject = request.project;
                 step.noticeFile = request.file;
