@@ -12,13 +12,15 @@
 //    away again, each rename undone), cut into the same stretches: 50
 //    toggles with one folder rename each, then the project renames and the
 //    wait for the store.  The machine lengthens single passes at random, any
-//    pass, whatever it does (pauses of 10 to 100 ms come every second or
-//    so, even to a thread that only counts): a run of a second or more
-//    catches one often, so the longest pass of a whole run mostly measures
-//    the machine.  So each stretch has the median over nine runs of its
-//    longest pass, and the worst stretch counts: what the program makes
-//    the GUI thread wait for comes back in the same stretch run after run,
-//    a pause of the machine does not.
+//    pass, whatever it does: other programs take the processor (that wait
+//    the kernel counts, and it is taken off), and pauses of 10 to 100 ms
+//    that no count shows come every second or so, even to a thread that
+//    only counts.  A run of a second or more catches one often, so the
+//    longest pass of a whole run mostly measures the machine.  So each
+//    stretch has the median over nine runs of its longest pass, and the
+//    worst stretch counts: what the program makes the GUI thread wait for
+//    comes back in the same stretch run after run, a pause of the machine
+//    does not.
 //   bench bookmark_folder_rename: <ratio>x vs sqlite3 command (target <= 3)
 //   bench bookmark_gui_stall: <ratio>x vs 16 ms frame budget (target <= 1)
 
@@ -41,6 +43,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "commands/mycommand.h"
 #include "editor/managedocument.h"
@@ -124,9 +129,10 @@ double sqliteRename(const QString& path, const QString& from, const QString& to,
 // The application measures the GUI thread's passes through its event loop:
 // the time spent handling events from one return to the loop to the next.
 // Everything the thread does for the window (timers, posted calls, the
-// page's slices, painting) runs inside some event's handling; time the
-// machine gives to other programs while a handler runs can only lengthen a
-// pass.
+// page's slices, painting) runs inside some event's handling.  Time the
+// thread was ready to run while the machine ran other programs (the
+// kernel's count of its waiting for a processor) is taken off; time it
+// waited on anything else, a lock say, counts.
 class PassMeter : public QApplication
 {
 public:
@@ -139,9 +145,14 @@ public:
         m_stretch = 0;
         m_passNs = 0;
         m_measuring = true;
+        m_queued = 0;
+        if (m_sched < 0)
+            m_sched = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                         [this]() { endPass(); });
     }
+    // The time taken off since startPasses, in nanoseconds.
+    qint64 queuedNs() const { return m_queued; }
     // The pass under way and those after it count in this stretch.
     void setStretch(int stretch) { m_stretch = stretch; }
     // The longest pass of each stretch since startPasses, in nanoseconds.
@@ -158,15 +169,37 @@ public:
         if (!m_measuring || m_depth > 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         ++m_depth;
+        const qint64 queuedBefore = runQueueNs();
         QElapsedTimer clock;
         clock.start();
         const bool result = QApplication::notify(receiver, event);
-        m_passNs += clock.nsecsElapsed();
+        const qint64 elapsed = clock.nsecsElapsed();
+        const qint64 queued = runQueueNs() - queuedBefore;
+        m_queued += queued;
+        m_passNs += std::max<qint64>(0, elapsed - queued);
         --m_depth;
         return result;
     }
 
 private:
+    // The thread's time waiting for a processor so far (0 where the kernel
+    // does not count it).
+    qint64 runQueueNs() const
+    {
+        char text[96];
+        if (m_sched < 0)
+            return 0;
+        const ssize_t size = ::pread(m_sched, text, sizeof text - 1, 0);
+        if (size <= 0)
+            return 0;
+        text[size] = '\0';
+        unsigned long long running = 0;
+        unsigned long long waiting = 0;
+        if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
+            return 0;
+        return qint64(waiting);
+    }
+
     void endPass()
     {
         m_worstNs[m_stretch] = std::max(m_worstNs[m_stretch], m_passNs);
@@ -176,6 +209,8 @@ private:
     bool m_measuring = false;
     int m_depth = 0;
     qint64 m_passNs = 0;
+    int m_sched = -1;
+    qint64 m_queued = 0;
     int m_stretch = 0;
     std::vector<qint64> m_worstNs;
     QMetaObject::Connection m_connection;
@@ -333,11 +368,13 @@ int main(int argc, char* argv[])
     const int kRuns = 9;
     std::vector<std::vector<double>> byStretch(kStretches);
     std::vector<double> runWorst;
+    QString queuedText;
     for (int run = 0; run < kRuns; ++run) {
         const std::vector<qint64> worst = stream();
         for (int i = 0; i < kStretches; ++i)
             byStretch[i].push_back(worst[i] / 1e6);
         runWorst.push_back(*std::max_element(worst.begin(), worst.end()) / 1e6);
+        queuedText += QString::asprintf(" %.2f", app.queuedNs() / 1e6);
     }
     // The map, the page and the store agree after all of it.
     panel->settle();
@@ -369,8 +406,9 @@ int main(int argc, char* argv[])
     std::fprintf(stderr,
                  "bookmark_folder_rename: panel %.2f ms, sqlite3 command %.2f ms (median of 7)\n"
                  "bookmark_gui_stall: longest pass per stretch (median of %d runs):%s ms\n"
-                 "bookmark_gui_stall: longest pass per whole run:%s ms\n",
-                 renameOurs, renameTheirs, kRuns, qPrintable(stretchText), qPrintable(runText));
+                 "bookmark_gui_stall: longest pass per whole run:%s ms\n"
+                 "bookmark_gui_stall: waits for a processor taken off per run:%s ms\n",
+                 renameOurs, renameTheirs, kRuns, qPrintable(stretchText), qPrintable(runText), qPrintable(queuedText));
     std::printf("bench bookmark_folder_rename: %.2fx vs sqlite3 command (target <= 3)\n", renameOurs / renameTheirs);
     std::printf("bench bookmark_gui_stall: %.2fx vs 16 ms frame budget (target <= 1)\n", stallMs / 16.0);
     return 0;
