@@ -60,6 +60,7 @@ private slots:
     void waitForBookmarkChanges();
     void unconnectedStore();
     void busyFile();
+    void busyAtFirstUse();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -431,6 +432,31 @@ void tst_SQLiteTool::busyFile()
     QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/b.lua"), list);
     QVERIFY(m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
     QCOMPARE(m_store->GetBreakPointData().value("p").value("qmr/src/a.lua"), two);
+}
+
+// The file is held when the store opens it: the tables are made at the first
+// use after it is free, instead of the store staying unconnected for the run.
+void tst_SQLiteTool::busyAtFirstUse()
+{
+    const QString file = m_dir->filePath(QStringLiteral("later.db"));
+    const auto free = qScopeGuard([]() { QSqlDatabase::removeDatabase(QStringLiteral("holder")); });
+    std::unique_ptr<SQLiteTool> store;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(file);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table bookmark init failed"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table breakpoint init failed"));
+        store = std::make_unique<SQLiteTool>(file);
+        QVERIFY(!store->isConnected());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+    }
+    QList<BookMark> list = marks("p", "qmr/src/a.lua", {4});
+    store->UpdateBookData(list);
+    QVERIFY(store->isConnected());
+    QCOMPARE(store->GetBookMarkData().value("p").value("qmr/src/a.lua"), list);
 }
 
 TAVRIN_TEST_MAIN(tst_SQLiteTool)
