@@ -111,6 +111,9 @@ public:
     void openLastFiles();
     bool saveFileIndex(int index);
     void reLoadCurrentFile();
+    // The tab's file changed on disk: asks, then reloads it (the tab made
+    // current) or keeps the buffer marked unsaved until the next change.
+    void askReloadChanged(int index);
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
     static QStringList getKeyWords(QsciLexer* lexer);

@@ -363,18 +363,8 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     if (found >= 0) {
         m_codeWidget->setCurrentIndex(found);
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime()) {
-            const auto answer = MyMessageBox::information(
-                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-            if (answer == QMessageBox::Yes) {
-                reLoadCurrentFile();
-            } else {
-                doc->setSaveState(true);
-                updateTabName(found, true);
-                doc->reloadLastModifyTime();
-            }
-        }
+        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime())
+            askReloadChanged(found);
     } else {
         addFileWidget(file, true);
     }
@@ -533,20 +523,8 @@ void MyMainWindow::changeDocument(int index)
     const QString path = doc->getFileName();
     const QFileInfo info(path);
     if (info.exists()) {
-        if (info.lastModified() != doc->lastModifyTime()) {
-            doc->getScintilla()->releaseMouse();
-            const auto answer = MyMessageBox::information(
-                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-            if (answer == QMessageBox::Yes) {
-                reLoadCurrentFile();
-            } else {
-                // Asked again only after the next change on disk.
-                doc->setSaveState(true);
-                updateTabName(index, true);
-                doc->reloadLastModifyTime();
-            }
-        }
+        if (info.lastModified() != doc->lastModifyTime())
+            askReloadChanged(index);
     } else {
         doc->getScintilla()->releaseMouse();
         const auto answer = MyMessageBox::information(
@@ -564,6 +542,27 @@ void MyMainWindow::changeDocument(int index)
         m_command->setCurrentSource(1);
     else if (endsWithSuffix(path, ".json"))
         m_command->setCurrentSource(2);
+}
+
+void MyMainWindow::askReloadChanged(int index)
+{
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return;
+    doc->getScintilla()->releaseMouse();
+    const auto answer = MyMessageBox::information(
+        this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        m_codeWidget->setCurrentIndex(index);
+        reLoadCurrentFile();
+    } else {
+        // The buffer wins at the next save; asked again only after the next
+        // change on disk.
+        doc->setSaveState(true);
+        updateTabName(index, true);
+        doc->reloadLastModifyTime();
+    }
 }
 
 void MyMainWindow::reLoadCurrentFile()
