@@ -423,7 +423,8 @@ void ManageDocument::addOrRemoveBreakpoint(int line)
         m_editor->markerDelete(line, BreakpointMarker);
         emit updateBreakpoint(false, breakpointFile(m_path), line + 1);
     }
-    SQLiteTool::GetInstance()->FreshBreakPointData(this);
+    if (!SQLiteTool::GetInstance()->FreshBreakPointData(this))
+        emit breakpointsNotStored();
 }
 
 void ManageDocument::checkInvalidBreakPoint()
@@ -440,7 +441,8 @@ void ManageDocument::checkInvalidBreakPoint()
         return;
     for (int line : qAsConst(blank))
         m_editor->markerDelete(line, BreakpointMarker);
-    SQLiteTool::GetInstance()->FreshBreakPointData(this);
+    if (!SQLiteTool::GetInstance()->FreshBreakPointData(this))
+        emit breakpointsNotStored();
 }
 
 void ManageDocument::RemoveAllBreakpoints()

@@ -23,12 +23,21 @@ FunctionUnit ManageLua::getFunctionName(const QString& line, int index)
 
 QList<FunctionUnit> ManageLua::getFileFunctions(const QString& text)
 {
+    // Line by line without splitting the text: a long script has hundreds of
+    // thousands of lines and few of them name a function.
+    static const QString keyword = QStringLiteral("function");
     QList<FunctionUnit> functions;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const FunctionUnit unit = getFunctionName(lines.at(i), i);
-        if (!unit.name.isEmpty() && !unit.name.contains(QLatin1Char(' ')))
-            functions.append(unit);
+    int start = 0;
+    for (int index = 0; start <= text.size(); ++index) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (QStringRef(&text, start, end - start).indexOf(keyword) >= 0) {
+            const FunctionUnit unit = getFunctionName(text.mid(start, end - start), index);
+            if (!unit.name.isEmpty() && !unit.name.contains(QLatin1Char(' ')))
+                functions.append(unit);
+        }
+        start = end + 1;
     }
     return functions;
 }

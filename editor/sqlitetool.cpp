@@ -20,25 +20,51 @@ namespace {
 
 QAtomicInt s_nextId(1);
 
-// A statement with its values bound in order; false (and the error logged
-// after `failure`) when it did not run.
-bool run(QSqlDatabase& db, const QString& sql, const QVariantList& values, const char* failure,
-         int* rowsAffected = nullptr)
+// How long SQLite waits for a lock another program holds, in one attempt.
+// The GUI thread makes one attempt and gives up: it must never stall.  Other
+// threads try again with the store's mutex released in between, so that no
+// other caller waits behind them, for at most kBusyBudgetMs in all.
+const int kBusyTimeoutMs = 10;
+const int kBusyBudgetMs = 5000;
+const int kBusyPauseMs = 20;
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// SQLITE_BUSY or SQLITE_LOCKED: another connection holds the file.
+bool isBusy(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+SQLiteTool::Outcome failure(const QSqlError& error)
+{
+    return isBusy(error) ? SQLiteTool::Outcome::Busy : SQLiteTool::Outcome::Failed;
+}
+
+// A statement with its values bound in order; on failure the error is logged
+// after `failure`.
+SQLiteTool::Outcome run(QSqlDatabase& db, const QString& sql, const QVariantList& values, const char* failureText,
+                        int* rowsAffected = nullptr)
 {
     QSqlQuery query(db);
     if (!query.prepare(sql)) {
-        qDebug().noquote() << QLatin1String(failure) << query.lastError().text();
-        return false;
+        qDebug().noquote() << QLatin1String(failureText) << query.lastError().text();
+        return failure(query.lastError());
     }
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        qDebug().noquote() << QLatin1String(failure) << query.lastError().text();
-        return false;
+        qDebug().noquote() << QLatin1String(failureText) << query.lastError().text();
+        return failure(query.lastError());
     }
     if (rowsAffected)
         *rowsAffected = query.numRowsAffected();
-    return true;
+    return SQLiteTool::Outcome::Done;
 }
 
 // A transaction on one connection: rolled back unless committed.
@@ -55,16 +81,17 @@ public:
         if (m_open)
             m_db.rollback();
     }
-    bool commit()
+    SQLiteTool::Outcome commit()
     {
         if (!m_open)
-            return true;  // the statements ran one by one
+            return SQLiteTool::Outcome::Done;  // the statements ran one by one
         m_open = false;
         if (m_db.commit())
-            return true;
-        qDebug().noquote() << "SQLiteTool : commit " << m_db.lastError().text();
+            return SQLiteTool::Outcome::Done;
+        const QSqlError error = m_db.lastError();
+        qDebug().noquote() << "SQLiteTool : commit " << error.text();
         m_db.rollback();
-        return false;
+        return failure(error);
     }
 
 private:
@@ -77,6 +104,31 @@ private:
 const char* SQLiteTool::tableName(Table table)
 {
     return table == Bookmarks ? "BookMark" : "BreakPoint";
+}
+
+SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase&)>& once)
+{
+    const bool gui = onGuiThread();
+    QDeadlineTimer deadline(gui ? 0 : kBusyBudgetMs);
+    for (;;) {
+        Outcome outcome = Outcome::Failed;
+        {
+            QMutexLocker locker(&m_mutex);
+            QSqlDatabase db;
+            if (!m_connected && m_openWasBusy)
+                openLocked();  // the tables were not reachable at the first use
+            if (!m_connected || !connection(db))
+                return m_openWasBusy ? Outcome::Busy : Outcome::Failed;
+            outcome = once(db);
+        }
+        if (outcome != Outcome::Busy)
+            return outcome;
+        if (gui || deadline.hasExpired()) {
+            qWarning().noquote() << "SQLiteTool : the database is busy, another program holds it";
+            return outcome;
+        }
+        QThread::msleep(kBusyPauseMs);
+    }
 }
 
 SQLiteTool* SQLiteTool::GetInstance()
@@ -142,6 +194,12 @@ void SQLiteTool::closeConnection()
 void SQLiteTool::open()
 {
     QMutexLocker locker(&m_mutex);
+    openLocked();
+}
+
+void SQLiteTool::openLocked()
+{
+    m_openWasBusy = false;
     QSqlDatabase db;
     if (!connection(db))
         return;
@@ -151,11 +209,13 @@ void SQLiteTool::open()
     if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BookMark (id integer primary key autoincrement, "
                                    "projectname varchar(50), filename varchar(50), line integer, content varchar(50))"))) {
         qWarning().noquote() << "SQLiteTool : table bookmark init failed " << query.lastError().text();
+        m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
         ok = false;
     }
     if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BreakPoint (id integer primary key autoincrement, "
                                    "projectname varchar(50), filename varchar(50), line integer, content varchar(50))"))) {
         qWarning().noquote() << "SQLiteTool : table breakpoint init failed " << query.lastError().text();
+        m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
         ok = false;
     }
     if (ok) {
@@ -175,8 +235,9 @@ bool SQLiteTool::connection(QSqlDatabase& db)
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_file);
-        // Another copy of the program may hold the file for a moment.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // Another copy of the program may hold the file for a moment; the
+        // wait is short, longer waits happen outside the mutex (attempt).
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         // The connection belongs to this thread and goes with it.
         QObject::connect(thread, &QThread::finished, [name]() {
             if (QSqlDatabase::contains(name)) {
@@ -232,40 +293,52 @@ BookMarkData SQLiteTool::GetBreakPointData()
     return readTable(Breakpoints);
 }
 
-BookMarkData SQLiteTool::readTable(Table table)
+BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
 {
-    QMutexLocker locker(&m_mutex);
-    BookMarkData& cache = m_cache[table];
-    QSqlDatabase db;
-    if (m_connected && cache.isEmpty() && connection(db)) {
-        const QString name = QLatin1String(tableName(table));
-        const QString idColumn = db.record(name).fieldName(0);
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT * FROM [%1] order by [%2]").arg(name, idColumn))) {
+    BookMarkData copy;
+    const Outcome outcome = attempt([&](QSqlDatabase& db) {
+        BookMarkData& cache = m_cache[table];
+        if (cache.isEmpty()) {
+            const QString name = QLatin1String(tableName(table));
+            // The first column's name from the table's record; the name the
+            // table was made with while the record cannot be read (the file
+            // is busy), so the statement reports why.
+            QString idColumn = db.record(name).fieldName(0);
+            if (idColumn.isEmpty())
+                idColumn = QStringLiteral("id");
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral("SELECT * FROM [%1] order by [%2]").arg(name, idColumn))) {
+                qDebug().noquote() << query.lastError().text();
+                return failure(query.lastError());
+            }
+            BookMarkData rows;
             while (query.next()) {
                 BookMark record(query.value(1).toString().simplified(), query.value(2).toString().simplified(),
                                 query.value(3).toInt(), query.value(4).toString().simplified());
-                cache[record.projectname][record.filename].append(record);
+                rows[record.projectname][record.filename].append(record);
             }
-        } else {
-            qDebug().noquote() << query.lastError().text();
+            cache = rows;
         }
-    }
-    return cache;
+        copy = cache;
+        return Outcome::Done;
+    });
+    if (result)
+        *result = outcome;
+    return copy;
 }
 
 void SQLiteTool::DelOneBookData(QString project, QString file, int line)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || !connection(db))
-        return;
-    if (run(db, QStringLiteral("DELETE FROM [BookMark] WHERE projectname=? AND filename=? AND line=?"),
-            {project, file, line}, "SQLiteTool : delete ")) {
-        qDebug() << "SQLiteTool : delete ok ";
-        m_cache[Bookmarks].clear();
-    }
+    attempt([&](QSqlDatabase& db) {
+        const Outcome outcome = run(db, QStringLiteral("DELETE FROM [BookMark] WHERE projectname=? AND filename=? AND line=?"),
+                                    {project, file, line}, "SQLiteTool : delete ");
+        if (outcome == Outcome::Done) {
+            qDebug() << "SQLiteTool : delete ok ";
+            m_cache[Bookmarks].clear();
+        }
+        return outcome;
+    });
 }
 
 void SQLiteTool::DelBookData(QString project, QString file, bool prefix)
@@ -278,12 +351,8 @@ void SQLiteTool::DelBreakPointData(QString project, QString file, bool prefix)
     deleteRows(Breakpoints, project, file, prefix);
 }
 
-void SQLiteTool::deleteRows(Table table, const QString& project, const QString& file, bool prefix)
+SQLiteTool::Outcome SQLiteTool::deleteRows(Table table, const QString& project, const QString& file, bool prefix)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || !connection(db))
-        return;
     const QString name = QLatin1String(tableName(table));
     QString sql;
     QVariantList values;
@@ -298,10 +367,14 @@ void SQLiteTool::deleteRows(Table table, const QString& project, const QString& 
         sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=?").arg(name);
         values = {project};
     }
-    if (run(db, sql, values, "SQLiteTool : delete ")) {
-        qDebug() << "SQLiteTool : delete ok ";
-        m_cache[table].clear();
-    }
+    return attempt([&](QSqlDatabase& db) {
+        const Outcome outcome = run(db, sql, values, "SQLiteTool : delete ");
+        if (outcome == Outcome::Done) {
+            qDebug() << "SQLiteTool : delete ok ";
+            m_cache[table].clear();
+        }
+        return outcome;
+    });
 }
 
 void SQLiteTool::DelAllBookMarkData()
@@ -316,15 +389,16 @@ void SQLiteTool::DelAllBreakPointData()
 
 void SQLiteTool::deleteAll(Table table)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || !connection(db))
-        return;
-    const char* failure = table == Bookmarks ? "SQLiteTool : delete all" : "SQLiteTool : delete al ";
-    if (run(db, QStringLiteral("DELETE FROM [%1]").arg(QLatin1String(tableName(table))), {}, failure)) {
-        qDebug() << "SQLiteTool : delete all ok ";
-        m_cache[table].clear();
-    }
+    const char* failureText = table == Bookmarks ? "SQLiteTool : delete all" : "SQLiteTool : delete al ";
+    attempt([&](QSqlDatabase& db) {
+        const Outcome outcome =
+            run(db, QStringLiteral("DELETE FROM [%1]").arg(QLatin1String(tableName(table))), {}, failureText);
+        if (outcome == Outcome::Done) {
+            qDebug() << "SQLiteTool : delete all ok ";
+            m_cache[table].clear();
+        }
+        return outcome;
+    });
 }
 
 void SQLiteTool::UpdateBookData(QList<BookMark>& records)
@@ -337,47 +411,51 @@ void SQLiteTool::UpdateBreakPointData(QList<BookMark>& records)
     replaceFile(Breakpoints, records);
 }
 
-void SQLiteTool::replaceFile(Table table, const QList<BookMark>& records)
+SQLiteTool::Outcome SQLiteTool::replaceFile(Table table, const QList<BookMark>& records)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || records.isEmpty() || !connection(db))
-        return;
+    if (records.isEmpty())
+        return Outcome::Done;
     const QString name = QLatin1String(tableName(table));
     const QString project = records.first().projectname;
     const QString file = records.first().filename;
-
-    // The old rows go and the new ones come in one step: no reader sees the
-    // file without its records, and a failure leaves the old ones.
-    Transaction transaction(db);
-    if (!run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name), {project, file},
-             "SQLiteTool : delete "))
-        return;
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) VALUES(?,?,?,?)").arg(name))) {
-        qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-        return;
-    }
-    bool stored = false;
-    for (const BookMark& record : records) {
-        insert.addBindValue(project);
-        insert.addBindValue(file);
-        insert.addBindValue(record.line);
-        insert.addBindValue(record.content);
-        if (insert.exec()) {
-            stored = true;
-        } else {
+    return attempt([&](QSqlDatabase& db) {
+        // The old rows go and the new ones come in one step: no reader sees
+        // the file without its records, and a failure leaves the old ones.
+        Transaction transaction(db);
+        Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
+                              {project, file}, "SQLiteTool : delete ");
+        if (outcome != Outcome::Done)
+            return outcome;
+        QSqlQuery insert(db);
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) VALUES(?,?,?,?)").arg(name))) {
             qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-            // Breakpoints are written whole or not at all.
-            if (table == Breakpoints)
-                return;
+            return failure(insert.lastError());
         }
-    }
-    if (!transaction.commit())
-        return;
-    if (stored)
-        qDebug() << "SQLiteTool : add ok ";
-    m_cache[table].clear();
+        bool stored = false;
+        for (const BookMark& record : records) {
+            insert.addBindValue(project);
+            insert.addBindValue(file);
+            insert.addBindValue(record.line);
+            insert.addBindValue(record.content);
+            if (insert.exec()) {
+                stored = true;
+                continue;
+            }
+            qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
+            // Breakpoints are written whole or not at all; a busy file stops
+            // either, to be tried again whole.
+            if (table == Breakpoints || isBusy(insert.lastError()))
+                return failure(insert.lastError());
+        }
+        outcome = transaction.commit();
+        if (outcome != Outcome::Done)
+            return outcome;
+        if (stored)
+            qDebug() << "SQLiteTool : add ok ";
+        m_cache[table].clear();
+        return Outcome::Done;
+    });
 }
 
 void SQLiteTool::UpdateBookDataUseProjectname(QString oldProject, QString newProject)
@@ -392,18 +470,19 @@ void SQLiteTool::UpdateBreakPointDataUseProjectname(QString oldProject, QString 
 
 void SQLiteTool::renameProject(Table table, const QString& oldProject, const QString& newProject)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || !connection(db))
-        return;
     const bool bookmarks = table == Bookmarks;
     const char* what = bookmarks ? "UpdateBookDataUseProjectname" : "UpdateBreakPointDataUseProjectname";
-    const QByteArray failure = QByteArray("SQLiteTool : ") + what + ' ';
-    if (run(db, QStringLiteral("UPDATE [%1] SET projectname =? WHERE projectname=?").arg(QLatin1String(tableName(table))),
-            {newProject, oldProject}, failure.constData())) {
-        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-        m_cache[table].clear();
-    }
+    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
+    attempt([&](QSqlDatabase& db) {
+        const Outcome outcome =
+            run(db, QStringLiteral("UPDATE [%1] SET projectname =? WHERE projectname=?").arg(QLatin1String(tableName(table))),
+                {newProject, oldProject}, failureText.constData());
+        if (outcome == Outcome::Done) {
+            qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
+            m_cache[table].clear();
+        }
+        return outcome;
+    });
 }
 
 void SQLiteTool::UpdateBookDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache)
@@ -419,20 +498,20 @@ void SQLiteTool::UpdateBreakPointDataUseFilename(QString project, QString oldFil
 void SQLiteTool::renameFile(Table table, const QString& project, const QString& oldFile, const QString& newFile,
                             bool emptyCache)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || !connection(db))
-        return;
     const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
-    const QByteArray failure = QByteArray("SQLiteTool : ") + what + ' ';
-    if (run(db,
-            QStringLiteral("UPDATE [%1] SET filename =? WHERE projectname=? AND filename=?")
-                .arg(QLatin1String(tableName(table))),
-            {newFile, project, oldFile}, failure.constData())) {
-        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-        if (emptyCache)
-            m_cache[table].clear();
-    }
+    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
+    attempt([&](QSqlDatabase& db) {
+        const Outcome outcome = run(db,
+                                    QStringLiteral("UPDATE [%1] SET filename =? WHERE projectname=? AND filename=?")
+                                        .arg(QLatin1String(tableName(table))),
+                                    {newFile, project, oldFile}, failureText.constData());
+        if (outcome == Outcome::Done) {
+            qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
+            if (emptyCache)
+                m_cache[table].clear();
+        }
+        return outcome;
+    });
 }
 
 void SQLiteTool::UpdateBookDataUseFiles(QString project, QString oldFolder, QString newFolder)
@@ -447,42 +526,47 @@ void SQLiteTool::UpdateBreakPointDataUseFiles(QString project, QString oldFolder
 
 void SQLiteTool::renameFolder(Table table, const QString& project, const QString& oldFolder, const QString& newFolder)
 {
-    QMutexLocker locker(&m_mutex);
-    QSqlDatabase db;
-    if (!m_connected || oldFolder.isEmpty() || !connection(db))
+    if (oldFolder.isEmpty())
         return;
     const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
-    const QByteArray failure = QByteArray("SQLiteTool : ") + what + ' ';
-    // Every key of the project that begins with the old folder key gets the
-    // new one in its place, in one statement: the rest of the key is kept
-    // as it is, even when it repeats the folder's name.
-    int changed = 0;
-    if (run(db,
-            QStringLiteral("UPDATE [%1] SET filename = ? || substr(filename, length(?) + 1) "
-                           "WHERE projectname=? AND substr(filename,1,length(?))=?")
-                .arg(QLatin1String(tableName(table))),
-            {newFolder, oldFolder, project, oldFolder, oldFolder}, failure.constData(), &changed)) {
-        if (changed > 0) {
+    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
+    attempt([&](QSqlDatabase& db) {
+        // Every key of the project that begins with the old folder key gets
+        // the new one in its place, in one statement: the rest of the key is
+        // kept as it is, even when it repeats the folder's name.
+        int changed = 0;
+        const Outcome outcome = run(db,
+                                    QStringLiteral("UPDATE [%1] SET filename = ? || substr(filename, length(?) + 1) "
+                                                   "WHERE projectname=? AND substr(filename,1,length(?))=?")
+                                        .arg(QLatin1String(tableName(table))),
+                                    {newFolder, oldFolder, project, oldFolder, oldFolder}, failureText.constData(),
+                                    &changed);
+        if (outcome == Outcome::Done && changed > 0) {
             qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
             m_cache[table].clear();
         }
-    }
+        return outcome;
+    });
 }
 
-void SQLiteTool::FreshBreakPointData(ManageDocument* document)
+bool SQLiteTool::FreshBreakPointData(ManageDocument* document)
 {
     if (!document)
-        return;
+        return true;
     QString project;
     QString file;
     const bool keyed = document->getNameData(project, file);
-    FreshBreakPointData(document->getBreakPoint(), keyed, project, file);
+    return FreshBreakPointData(document->getBreakPoint(), keyed, project, file);
 }
 
-void SQLiteTool::FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
+bool SQLiteTool::FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                                      const QString& file)
 {
-    const BookMarkData stored = GetBreakPointData();
+    Outcome read = Outcome::Failed;
+    const BookMarkData stored = readTable(Breakpoints, &read);
+    if (read != Outcome::Done)
+        return read != Outcome::Busy;  // what is stored is unknown: nothing is changed
+    Outcome written = Outcome::Done;
     if (!records.isEmpty()) {
         const BookMark& first = records.first();
         const auto projectEntry = stored.constFind(first.projectname);
@@ -493,12 +577,10 @@ void SQLiteTool::FreshBreakPointData(const QList<BookMark>& records, bool keyed,
             for (int i = 0; !write && i < records.size(); ++i)
                 write = !known.contains(records.at(i));
         }
-        if (write) {
-            QList<BookMark> copy = records;
-            UpdateBreakPointData(copy);
-        }
-        return;
+        if (write)
+            written = replaceFile(Breakpoints, records);
+    } else if (keyed && stored.value(project).contains(file)) {
+        written = deleteRows(Breakpoints, project, file, false);
     }
-    if (keyed && stored.value(project).contains(file))
-        DelBreakPointData(project, file, false);
+    return written != Outcome::Busy;
 }

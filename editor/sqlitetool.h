@@ -10,8 +10,14 @@
 // and "%" in names are plain characters and case counts.  A rewrite of
 // several rows runs in one transaction.  Writers report failures only to the
 // log.
+//
+// Another program (a second copy of this one) may hold the file for a
+// moment.  The GUI thread then gives up after a few milliseconds instead of
+// stalling; other threads try again for up to five seconds, never holding
+// the mutex while they wait, so the GUI thread never waits behind them.
 
 #include <QMutex>
+#include <functional>
 #include <QString>
 #include <QWaitCondition>
 
@@ -80,24 +86,34 @@ public:
 
     // Brings the stored breakpoints of a document in line with its markers;
     // writes only when they differ.  GUI thread (it reads the document).
-    void FreshBreakPointData(ManageDocument* document);
+    // False when the database was busy and nothing was changed: the caller
+    // tries again later.
+    bool FreshBreakPointData(ManageDocument* document);
     // The same from values: the document's breakpoint records and, for a
     // document without any, its store key (keyed false: none).
-    void FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
+    bool FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                              const QString& file);
+
+    // What one statement (or one rewrite) came to.
+    enum class Outcome { Done, Failed, Busy };
 
 private:
     enum Table { Bookmarks = 0, Breakpoints = 1 };
     static const char* tableName(Table table);
 
     void open();
+    void openLocked();
     // The calling thread's connection; call with the mutex held.
     bool connection(QSqlDatabase& db);
     QString connectionName() const;
-    BookMarkData readTable(Table table);
-    void deleteRows(Table table, const QString& project, const QString& file, bool prefix);
+    // Runs once(db) under the mutex on the calling thread's connection; when
+    // the file is busy, other threads than the GUI's try again (the mutex
+    // released in between) until their budget is spent.
+    Outcome attempt(const std::function<Outcome(QSqlDatabase&)>& once);
+    BookMarkData readTable(Table table, Outcome* result = nullptr);
+    Outcome deleteRows(Table table, const QString& project, const QString& file, bool prefix);
     void deleteAll(Table table);
-    void replaceFile(Table table, const QList<BookMark>& records);
+    Outcome replaceFile(Table table, const QList<BookMark>& records);
     void renameProject(Table table, const QString& oldProject, const QString& newProject);
     void renameFile(Table table, const QString& project, const QString& oldFile, const QString& newFile,
                     bool emptyCache);
@@ -106,6 +122,7 @@ private:
     const QString m_file;
     const int m_id;
     bool m_connected = false;
+    bool m_openWasBusy = false;  // the tables were out of reach: open again on use
     BookMarkData m_cache[2];
     QMutex m_mutex;
 

@@ -22,7 +22,8 @@ bool isInsideFolder(const QString& path, const QString& folder)
 
 } // namespace
 
-VornSymbolSearchDialog::VornSymbolSearchDialog(QObject* receiver, QWidget* parent) : QDialog(parent)
+VornSymbolSearchDialog::VornSymbolSearchDialog(QObject* receiver, QWidget* parent)
+    : QDialog(parent), m_receiver(receiver)
 {
     qRegisterMetaType<SymbolData>("VornSymbolSearchDialog::SymbolData");
     ui.setupUi(this);
@@ -125,6 +126,23 @@ void VornSymbolSearchDialog::jumpToSymbolImp(QString file, int line)
 {
     emit jumpTopSymbol(file, line - 1);
     accept();
+    returnToReceiver();
+}
+
+void VornSymbolSearchDialog::reject()
+{
+    QDialog::reject();
+    returnToReceiver();
+}
+
+void VornSymbolSearchDialog::returnToReceiver()
+{
+    // The pop-up had the keyboard; a desktop that hands it to the window
+    // under the mouse would otherwise leave it with no window at all.
+    if (auto* widget = qobject_cast<QWidget*>(m_receiver.data())) {
+        if (widget->isVisible())
+            widget->window()->activateWindow();
+    }
 }
 
 bool VornSymbolSearchDialog::eventFilter(QObject* watched, QEvent* e)
@@ -135,10 +153,12 @@ bool VornSymbolSearchDialog::eventFilter(QObject* watched, QEvent* e)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (QListWidgetItem* current = ui.resultListWidget->currentItem())
+            if (QListWidgetItem* current = ui.resultListWidget->currentItem()) {
                 itemSel(current);
-            else
+            } else {
                 accept();
+                returnToReceiver();
+            }
             return false;
         case Qt::Key_Up:
             if (count > 0) {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QMetaType>
+#include <QPointer>
 
 #include "ui_vornsymbolsearchdialog.h"
 
@@ -38,6 +39,9 @@ public:
 signals:
     void jumpTopSymbol(QString file, int line);
 
+public slots:
+    void reject() override;
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -48,12 +52,16 @@ private slots:
 
 private:
     void addEntries(const QByteArray& name, int options);
+    // Closed by the user's choice (a jump, Return, Escape): the receiver's
+    // window takes the keyboard back.
+    void returnToReceiver();
 
     Ui_VornSymbolSearchDialog ui;
     QString m_tagPath;
     int m_rowHeight = 40;
     int m_selected = -1;
     QString m_baseFolder;
+    QPointer<QObject> m_receiver;
 };
 
 Q_DECLARE_METATYPE(VornSymbolSearchDialog::SymbolData)

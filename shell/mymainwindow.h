@@ -111,6 +111,9 @@ public:
     void openLastFiles();
     bool saveFileIndex(int index);
     void reLoadCurrentFile();
+    // The tab's file changed on disk: asks, then reloads it (the tab made
+    // current) or keeps the buffer marked unsaved until the next change.
+    void askReloadChanged(int index);
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
     static QStringList getKeyWords(QsciLexer* lexer);
@@ -321,6 +324,10 @@ private:
     void scheduleFunctionListReload();
     void stepBookmark(bool forward);
     ManageDocument* documentOfEditor(QObject* editor);
+    // Breakpoints the store could not take (its file was busy) are stored
+    // again a moment later, until they are in.
+    void keepBreakpointsPending(ManageDocument* doc);
+    void storePendingBreakpoints();
 
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
@@ -395,6 +402,8 @@ private:
 
     lua_State* m_luaState = nullptr;
     QList<QPointer<ManageDocument>> m_breakpointCheck;
+    QList<QPointer<ManageDocument>> m_breakpointsPending;
+    QTimer* m_breakpointRetry = nullptr;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;

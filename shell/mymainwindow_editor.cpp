@@ -212,6 +212,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(editor, SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
+    connect(doc, &ManageDocument::breakpointsNotStored, this, [this, doc]() { keepBreakpointsPending(doc); });
 
     m_documents.insert(path, doc);
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
@@ -362,18 +363,8 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     if (found >= 0) {
         m_codeWidget->setCurrentIndex(found);
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime()) {
-            const auto answer = MyMessageBox::information(
-                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-            if (answer == QMessageBox::Yes) {
-                reLoadCurrentFile();
-            } else {
-                doc->setSaveState(true);
-                updateTabName(found, true);
-                doc->reloadLastModifyTime();
-            }
-        }
+        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime())
+            askReloadChanged(found);
     } else {
         addFileWidget(file, true);
     }
@@ -479,7 +470,8 @@ bool MyMainWindow::saveFileIndex(int index)
     // them now (the side panel's bookmark thread writes them), and its
     // breakpoints.
     m_command->updateBookMark(doc, true, true);
-    SQLiteTool::GetInstance()->FreshBreakPointData(doc);
+    if (!SQLiteTool::GetInstance()->FreshBreakPointData(doc))
+        keepBreakpointsPending(doc);
 
     // The backup copy of the saved buffer is no longer needed.
     const QString path = doc->getFileName();
@@ -531,20 +523,8 @@ void MyMainWindow::changeDocument(int index)
     const QString path = doc->getFileName();
     const QFileInfo info(path);
     if (info.exists()) {
-        if (info.lastModified() != doc->lastModifyTime()) {
-            doc->getScintilla()->releaseMouse();
-            const auto answer = MyMessageBox::information(
-                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-            if (answer == QMessageBox::Yes) {
-                reLoadCurrentFile();
-            } else {
-                // Asked again only after the next change on disk.
-                doc->setSaveState(true);
-                updateTabName(index, true);
-                doc->reloadLastModifyTime();
-            }
-        }
+        if (info.lastModified() != doc->lastModifyTime())
+            askReloadChanged(index);
     } else {
         doc->getScintilla()->releaseMouse();
         const auto answer = MyMessageBox::information(
@@ -562,6 +542,27 @@ void MyMainWindow::changeDocument(int index)
         m_command->setCurrentSource(1);
     else if (endsWithSuffix(path, ".json"))
         m_command->setCurrentSource(2);
+}
+
+void MyMainWindow::askReloadChanged(int index)
+{
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return;
+    doc->getScintilla()->releaseMouse();
+    const auto answer = MyMessageBox::information(
+        this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        m_codeWidget->setCurrentIndex(index);
+        reLoadCurrentFile();
+    } else {
+        // The buffer wins at the next save; asked again only after the next
+        // change on disk.
+        doc->setSaveState(true);
+        updateTabName(index, true);
+        doc->reloadLastModifyTime();
+    }
 }
 
 void MyMainWindow::reLoadCurrentFile()
@@ -590,6 +591,39 @@ void MyMainWindow::reLoadCurrentFile()
     m_command->revertBookMarks(doc);
     doc->ShowBookMark();
     doc->ShowBreakPoint();
+}
+
+void MyMainWindow::keepBreakpointsPending(ManageDocument* doc)
+{
+    if (!doc)
+        return;
+    if (!m_breakpointsPending.contains(doc)) {
+        m_breakpointsPending.append(doc);
+        m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be stored, another program holds the "
+                                             "bookmark database; they are stored as soon as it is free")
+                                     .arg(doc->getFileName()));
+    }
+    if (!m_breakpointRetry) {
+        m_breakpointRetry = new QTimer(this);
+        m_breakpointRetry->setInterval(Seams::interval(QStringLiteral("MyMainWindow.breakpointRetry"), 1000));
+        connect(m_breakpointRetry, &QTimer::timeout, this, &MyMainWindow::storePendingBreakpoints);
+    }
+    if (!m_breakpointRetry->isActive())
+        m_breakpointRetry->start();
+}
+
+void MyMainWindow::storePendingBreakpoints()
+{
+    // Each try is the document's markers as they are now.
+    for (int i = 0; i < m_breakpointsPending.size();) {
+        ManageDocument* doc = m_breakpointsPending.at(i);
+        if (!doc || SQLiteTool::GetInstance()->FreshBreakPointData(doc))
+            m_breakpointsPending.removeAt(i);
+        else
+            ++i;
+    }
+    if (m_breakpointsPending.isEmpty())
+        m_breakpointRetry->stop();
 }
 
 void MyMainWindow::modifyDocument()

@@ -791,17 +791,7 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         if (QFileInfo(path).lastModified() == doc->lastModifyTime()) {
             m_codeWidget->setCurrentIndex(found);
         } else {
-            const auto answer = MyMessageBox::information(
-                this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-            if (answer == QMessageBox::Yes) {
-                m_codeWidget->setCurrentIndex(found);
-                reLoadCurrentFile();
-            } else {
-                doc->setSaveState(true);
-                updateTabName(found, true);
-                doc->reloadLastModifyTime();
-            }
+            askReloadChanged(found);
         }
     }
     if (type == ManageProject::SrcType)

@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
         const QString text = QString::fromUtf8(bytes);
 
         std::vector<double> ours, reference;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 9; ++round) {
             double start = BenchUtil::now();
             if (!main->addFileWidget(path, true)) {
                 std::fprintf(stderr, "the file did not open\n");

@@ -24,6 +24,10 @@
         <translation>,do you want to convert to utf-8</translation>
     </message>
     <message>
+        <source>the breakpoints of %1 could not be stored, another program holds the bookmark database; they are stored as soon as it is free</source>
+        <translation>the breakpoints of %1 could not be stored, another program holds the bookmark database; they are stored as soon as it is free</translation>
+    </message>
+    <message>
         <source>save modify</source>
         <translation>save modify</translation>
     </message>

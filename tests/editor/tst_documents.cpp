@@ -16,7 +16,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextCodec>
@@ -119,6 +122,7 @@ private slots:
     void removedOutside();
     void undoRedoStates();
     void blankLineBreakpoint();
+    void breakpointsWhileStoreBusy();
 
     void editCommands();
     void tabWidthAndWrap();
@@ -788,6 +792,34 @@ void tst_Documents::blankLineBreakpoint()
     QTRY_VERIFY(markedLines(doc, ManageDocument::BreakpointMarker).isEmpty());
     QVERIFY(SQLiteTool::GetInstance()->GetBreakPointData().isEmpty());
     QCOMPARE(spy.count(), 0);
+}
+
+// Another program holds the store's file: the breakpoint stays in the
+// editor, the output pane says why, and it is stored once the file is free.
+void tst_Documents::breakpointsWhileStoreBusy()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\nb = 2\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    const auto free = qScopeGuard([]() { QSqlDatabase::removeDatabase(QStringLiteral("holder")); });
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(store->databaseFile());
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const auto release = qScopeGuard([&holder]() {
+            QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+            holder.close();
+        });
+        QSignalSpy notStored(doc, &ManageDocument::breakpointsNotStored);
+        doc->addOrRemoveBreakpoint(1);
+        QCOMPARE(notStored.count(), 1);
+        QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
+        QCOMPARE(outputWith(QStringLiteral("could not be stored")).size(), 1);
+    }
+    QTRY_COMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), QList<int>{1});
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "tests/common/testmain.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -260,12 +261,21 @@ void tst_SearchDialogs::symbolJump()
     VornSymbolSearchDialog dialog(&window, nullptr);
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("resultListWidget"));
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("symbolLineEdit"));
+    // The pop-up takes the keyboard from the window and gives it back with
+    // the jump (a desktop that focuses the window under the mouse would
+    // otherwise leave no window with the keyboard).
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.SetData(m_tags, QStringLiteral("plain"));
     QTest::keyClick(edit, Qt::Key_Down);
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(window.jumps, (QList<QPair<QString, int>>{{m_src + "/main.lua", 1}}));
     QVERIFY(!dialog.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
 
     // A mouse press on an entry; the tag on a file's first line asks for line 0.
     writeFile(m_src + "/first.lua", "function first()\nend\n");

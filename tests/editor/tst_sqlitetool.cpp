@@ -5,11 +5,15 @@
 #include "tests/common/testmain.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,6 +59,8 @@ private slots:
     void threadsThenRestart();
     void waitForBookmarkChanges();
     void unconnectedStore();
+    void busyFile();
+    void busyAtFirstUse();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -362,6 +368,95 @@ void tst_SQLiteTool::unconnectedStore()
     store.DelAllBookMarkData();
     QVERIFY(store.GetBookMarkData().isEmpty());
     QVERIFY(store.GetBreakPointData().isEmpty());
+}
+
+// Another connection holds the file.  The GUI thread gives up at once and
+// is told so; a worker waits for the file without holding up the GUI thread,
+// and its write lands once the file is free.
+void tst_SQLiteTool::busyFile()
+{
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    const QString file = m_file;
+    std::unique_ptr<QThread> holder(QThread::create([file, &held, &release]() {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            db.setDatabaseName(file);
+            if (db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+                held = true;
+                QDeadlineTimer bound(20000);
+                while (!release && !bound.hasExpired())
+                    QThread::msleep(5);
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    }));
+    holder->start();
+    std::unique_ptr<QThread> worker;
+    const auto finish = qScopeGuard([&]() {
+        release = true;
+        if (worker)
+            worker->wait();
+        holder->wait();
+    });
+    QTRY_VERIFY(held);
+
+    const QList<BookMark> two = marks("p", "qmr/src/a.lua", {1, 3});
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
+    QVERIFY(m_store->GetBreakPointData().isEmpty());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+
+    QList<BookMark> list = marks("p", "qmr/src/b.lua", {2});
+    std::atomic<bool> written{false};
+    worker.reset(QThread::create([this, &list, &written]() {
+        m_store->UpdateBookData(list);
+        written = true;
+    }));
+    worker->start();
+    // While the worker waits for the file, the GUI thread still gets its
+    // answers at once.
+    for (int i = 0; i < 5; ++i) {
+        clock.restart();
+        m_store->GetBookMarkData();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QThread::msleep(20);
+    }
+    QVERIFY(!written);
+    release = true;
+    QVERIFY(worker->wait(20000));
+    QVERIFY(holder->wait(20000));
+    QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/b.lua"), list);
+    QVERIFY(m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
+    QCOMPARE(m_store->GetBreakPointData().value("p").value("qmr/src/a.lua"), two);
+}
+
+// The file is held when the store opens it: the tables are made at the first
+// use after it is free, instead of the store staying unconnected for the run.
+void tst_SQLiteTool::busyAtFirstUse()
+{
+    const QString file = m_dir->filePath(QStringLiteral("later.db"));
+    const auto free = qScopeGuard([]() { QSqlDatabase::removeDatabase(QStringLiteral("holder")); });
+    std::unique_ptr<SQLiteTool> store;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(file);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table bookmark init failed"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table breakpoint init failed"));
+        store = std::make_unique<SQLiteTool>(file);
+        QVERIFY(!store->isConnected());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+    }
+    QList<BookMark> list = marks("p", "qmr/src/a.lua", {4});
+    store->UpdateBookData(list);
+    QVERIFY(store->isConnected());
+    QCOMPARE(store->GetBookMarkData().value("p").value("qmr/src/a.lua"), list);
 }
 
 TAVRIN_TEST_MAIN(tst_SQLiteTool)
