@@ -81,6 +81,8 @@ public:
     void initProjectView();
     void initProjectListView();
     void initDebugWidget();
+    // The look and behaviour of the output and search-result panes' editors.
+    static void setUpPane(TextDocument* edit);
     void initProjectMenu();
     void connectSlot();
     QPalette getTreePalette() const;

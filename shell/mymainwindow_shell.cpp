@@ -353,6 +353,19 @@ void MyMainWindow::initProjectListView()
     layout->addWidget(m_projectListView);
 }
 
+void MyMainWindow::setUpPane(TextDocument* edit)
+{
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->verticalScrollBar()->setStyleSheet(QStringLiteral("border: 1px solid black;"));
+    edit->verticalScrollBar()->setMouseTracking(true);
+    edit->setMarginsBackgroundColor(QColor("#1f2022"));
+    edit->setWrapMode(QsciScintilla::WrapWord);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    edit->setAttribute(Qt::WA_TranslucentBackground);
+    edit->setAttribute(Qt::WA_MouseTracking);
+    edit->setStyleSheet(QStringLiteral("background:transparent;border:0px;"));
+}
+
 void MyMainWindow::initDebugWidget()
 {
     m_debugTabs = new QTabWidget(m_debugWidget);
@@ -364,17 +377,6 @@ void MyMainWindow::initDebugWidget()
 
     m_debugToolBar = new vornDebugToolBar(m_debugWidget);
 
-    auto setUpPane = [this](TextDocument* edit) {
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->verticalScrollBar()->setStyleSheet(QStringLiteral("border: 1px solid black;"));
-        edit->verticalScrollBar()->setMouseTracking(true);
-        edit->setMarginsBackgroundColor(QColor("#1f2022"));
-        edit->setWrapMode(QsciScintilla::WrapWord);
-        edit->setContextMenuPolicy(Qt::CustomContextMenu);
-        edit->setAttribute(Qt::WA_TranslucentBackground);
-        edit->setAttribute(Qt::WA_MouseTracking);
-        edit->setStyleSheet(QStringLiteral("background:transparent;border:0px;"));
-    };
     m_debugEdit = new TextDocument(m_tipWidget, m_debugTabs);
     setUpPane(m_debugEdit);
     m_debugTabs->addTab(m_debugEdit, QObject::tr("debug information"));

@@ -10,7 +10,11 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
@@ -26,20 +30,31 @@ namespace {
 
 // Measures the longest time the GUI thread went without serving its event
 // loop: a timer of the GUI thread stamps the time, another thread watches.
+// Time the GUI thread spent ready to run while the loaded machine gave its
+// processor to others (the kernel's run delay of the thread) is no blocking
+// of ours and is not counted.
 class Watchdog
 {
 public:
     Watchdog()
+        : m_tid(pid_t(syscall(SYS_gettid)))
     {
         m_clock.start();
-        m_last = 0;
+        stamp();
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_last = m_clock.elapsed(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { stamp(); });
         m_timer.start();
         m_watcher = std::thread([this] {
             while (!m_stop) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                const qint64 gap = m_clock.elapsed() - m_last;
+                qint64 last = 0;
+                qint64 lastDelay = 0;
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    last = m_last;
+                    lastDelay = m_lastDelay;
+                }
+                const qint64 gap = m_clock.elapsed() - last - (runDelayNs() - lastDelay) / 1000000;
                 qint64 worst = m_worst;
                 while (gap > worst && !m_worst.compare_exchange_weak(worst, gap)) {
                 }
@@ -54,9 +69,30 @@ public:
     qint64 worst() const { return m_worst; }
 
 private:
+    void stamp()
+    {
+        const qint64 delay = runDelayNs();
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_last = m_clock.elapsed();
+        m_lastDelay = delay;
+    }
+    // The GUI thread's time spent waiting for a processor so far (0 where
+    // the kernel does not say).
+    qint64 runDelayNs() const
+    {
+        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(m_tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+    }
+
+    const pid_t m_tid;
     QElapsedTimer m_clock;
     QTimer m_timer;
-    std::atomic<qint64> m_last{0};
+    std::mutex m_lock;
+    qint64 m_last = 0;
+    qint64 m_lastDelay = 0;
     std::atomic<qint64> m_worst{0};
     std::atomic<bool> m_stop{false};
     std::thread m_watcher;
