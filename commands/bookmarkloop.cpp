@@ -87,6 +87,9 @@ void BookmarkLoop::post(const BookmarkJob& job)
         return;
     }
     m_queue.enqueue(job);
+    // Counted in posting order: a document that loads its markers from the
+    // store waits, off the GUI thread, for what was posted before it.
+    m_store->announceBookmarkChange();
     m_wake.wakeAll();
 }
 
@@ -242,6 +245,7 @@ void BookmarkLoop::run()
             break;
         }
         applyToStore(step);
+        m_store->bookmarkChangeDone();
         finishJob();
     }
 }

@@ -98,8 +98,8 @@ public:
     // again.
     void stopBookMarkLoop();
     bool bookmarkTaskRunning() const;
-    // The map is loaded, every posted job is done (held-back requests aside)
-    // and the page shows it.
+    // The map is loaded, nothing is held back for the interval, every posted
+    // job is done and the page shows it.
     bool bookMarkIdle() const;
     BookmarkLoop* bookMarkLoop() const { return m_bookmarks; }
     QStandardItemModel* bookMarkModel() const { return m_bookmarkModel; }

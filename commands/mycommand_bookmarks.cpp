@@ -584,7 +584,7 @@ bool MyCommand::bookmarkTaskRunning() const
 
 bool MyCommand::bookMarkIdle() const
 {
-    return m_bookmarks && m_bookmarks->isIdle() && m_pageWork.isEmpty();
+    return m_bookmarks && m_heldBookMarks.isEmpty() && m_bookmarks->isIdle() && m_pageWork.isEmpty();
 }
 
 void MyCommand::endBookMarkLoop()

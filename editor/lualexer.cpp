@@ -1,5 +1,7 @@
 #include "editor/lualexer.h"
 
+#include "commands/calltiplist.h"
+
 #include <QDomDocument>
 #include <QFile>
 
@@ -34,12 +36,33 @@ CustomKeywords readCustomKeywords(const QByteArray& xml)
 LuaLexer::LuaLexer(QObject* parent)
     : QsciLexerLua(parent)
 {
+    // The abbreviations are in the completion list from the start; the list
+    // filled later from the API database keeps them (it reuses this object).
+    auto* list = new CallTipList(this);
+    for (const QString& word : abbreviations())
+        list->add(word);
+    list->prepareList();
+    // Seven words take a moment; ready before anyone refills the list.
+    list->finishPreparation(1000);
+    setAPIs(list);
+}
+
+LuaLexer::~LuaLexer()
+{
+    // The completion list may still be prepared on QScintilla's thread.
+    if (auto* list = qobject_cast<CallTipList*>(apis()))
+        list->finishPreparation(5000);
+}
+
+QStringList LuaLexer::abbreviations()
+{
+    return QStringLiteral("ifi ife whilet fori forip forpa repeatun").split(QLatin1Char(' '));
 }
 
 const char* LuaLexer::keywords(int set) const
 {
     if (set == 5)
-        return "ifi ife whilet fori forip forpa repeatun";
+        return "ifi ife whilet fori forip forpa repeatun";  // abbreviations()
     if (set >= 1 && set <= 4)
         return QsciLexerLua::keywords(set);
     return nullptr;

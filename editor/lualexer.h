@@ -6,6 +6,8 @@
 
 #include <Qsci/qscilexerlua.h>
 
+#include <QStringList>
+
 #include <map>
 #include <string>
 
@@ -23,6 +25,7 @@ class LuaLexer : public QsciLexerLua
     Q_OBJECT
 public:
     explicit LuaLexer(QObject* parent = nullptr);
+    ~LuaLexer() override;
 
     // Sets 1 to 4 are the lexer's own Lua words; set 5 the abbreviations.
     const char* keywords(int set) const override;
@@ -30,6 +33,9 @@ public:
     // "." first: the call-tip list joins the words of a qualified name
     // (screen.findColor) with the first separator.
     QStringList autoCompletionWordSeparators() const override;
+
+    // The abbreviations the completion list offers (keyword set 5).
+    static QStringList abbreviations();
 
     // Installs a copy of the table.
     void SetCustomKeywordMatch(const CustomKeywords& table);

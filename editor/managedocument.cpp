@@ -24,6 +24,8 @@ bool ManageDocument::sIsWrapWord = false;
 namespace {
 
 const char kPaper[] = "#1f2022";
+// How long a marker loader waits for bookmark changes posted before it.
+const int kStoreWaitMs = 3000;
 
 // Open documents by number, so that a marker loader finishing after its
 // document was closed finds nothing.  GUI thread only.
@@ -158,6 +160,9 @@ void ManageDocument::setFold()
     m_editor->setMarginMarkerMask(1, 3);
     m_editor->setMarginSensitivity(1, true);
     m_editor->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    // The fold margin is dark like the others (the engine's default is a
+    // light checkerboard).
+    m_editor->setFoldMarginColors(QColor(kPaper), QColor(kPaper));
     m_editor->setMarkerForegroundColor(Qt::white, -1);
     m_editor->setMarkerBackgroundColor(QColor("#a1a3a4"), -1);
     m_editor->markerDefine(QsciScintilla::Bookmark, BookmarkMarker);
@@ -476,12 +481,18 @@ void ManageDocument::startMarkerLoad(Marker marker)
     // The task gets values only; its answer finds the document by number.
     const QString path = m_path;
     const quint64 number = m_number;
-    QtConcurrent::run([path, number, marker]() {
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    // Bookmark changes posted before now (a toggle just before the file was
+    // closed and opened again) are still on their way to the store: the
+    // task reads after them.
+    const quint64 changes = marker == BookmarkMarker ? store->bookmarkChangesAnnounced() : 0;
+    QtConcurrent::run([path, number, marker, store, changes]() {
         QList<int> lines;
         QString project;
         QString file;
         if (storeKey(path, false, project, file)) {
-            SQLiteTool* store = SQLiteTool::GetInstance();
+            if (!store->waitForBookmarkChanges(changes, kStoreWaitMs))
+                qDebug() << "bookmark markers read before earlier changes reached the store";
             const BookMarkData stored = marker == BookmarkMarker ? store->GetBookMarkData() : store->GetBreakPointData();
             for (const BookMark& record : stored.value(project).value(file))
                 lines.append(record.line);

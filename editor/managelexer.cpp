@@ -3,6 +3,7 @@
 #include <Qsci/qscilexer.h>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -72,13 +73,36 @@ QString ManageLexer::userTablePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/lexerColor.txt");
 }
 
+namespace {
+
+// The table names the font of another system; code wants a monospace one
+// that is installed here.
+QMap<QString, StyleUnit> withInstalledFonts(const QMap<QString, StyleUnit>& styles)
+{
+    const QFontDatabase fonts;
+    QString fallback;
+    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "WenQuanYi Micro Hei Mono"}) {
+        if (fonts.hasFamily(QLatin1String(family))) {
+            fallback = QLatin1String(family);
+            break;
+        }
+    }
+    if (fallback.isEmpty())
+        fallback = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    QMap<QString, StyleUnit> result;
+    for (const StyleUnit& unit : styles) {
+        QFont font = unit.getFont();
+        if (!fonts.hasFamily(font.family()))
+            font.setFamily(fallback);
+        result.insert(unit.getDescription(), StyleUnit(unit.getDescription(), unit.getNumber(), font, unit.getColor()));
+    }
+    return result;
+}
+
+} // namespace
+
 void ManageLexer::loadStyleTables(QsciLexer* lua, QsciLexer* json)
 {
-    // The table names a font of another system; code wants a monospace one.
-    QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                                QStringLiteral("Noto Mono"), QStringLiteral("WenQuanYi Micro Hei Mono"),
-                                QStringLiteral("Monospace")});
     const QString user = userTablePath();
     const bool haveUser = QFileInfo(user).isFile();
     const struct {
@@ -93,7 +117,7 @@ void ManageLexer::loadStyleTables(QsciLexer* lua, QsciLexer* json)
             styles = readTable(QStringLiteral(":/lexerColor.txt"), QLatin1String(entry.array));
         QsciLexer* lexer = entry.lexer;
         if (!styles.isEmpty())
-            setStyles(lexer, styles);
+            setStyles(lexer, withInstalledFonts(styles));
     }
 }
 

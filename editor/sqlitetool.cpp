@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QMutexLocker>
@@ -187,6 +188,36 @@ bool SQLiteTool::connection(QSqlDatabase& db)
     if (!db.open()) {
         qWarning().noquote() << "SQLiteTool : connect error " << db.lastError().text();
         return false;
+    }
+    return true;
+}
+
+quint64 SQLiteTool::announceBookmarkChange()
+{
+    QMutexLocker locker(&m_changesMutex);
+    return ++m_changesAnnounced;
+}
+
+void SQLiteTool::bookmarkChangeDone()
+{
+    QMutexLocker locker(&m_changesMutex);
+    ++m_changesFinished;
+    m_changesDone.wakeAll();
+}
+
+quint64 SQLiteTool::bookmarkChangesAnnounced()
+{
+    QMutexLocker locker(&m_changesMutex);
+    return m_changesAnnounced;
+}
+
+bool SQLiteTool::waitForBookmarkChanges(quint64 announced, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QMutexLocker locker(&m_changesMutex);
+    while (m_changesFinished < announced) {
+        if (!m_changesDone.wait(&m_changesMutex, deadline))
+            return m_changesFinished >= announced;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 #include "editor/bookmark.h"
 
@@ -65,6 +66,18 @@ public:
     void UpdateBreakPointDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache = true);
     void UpdateBreakPointDataUseFiles(QString project, QString oldFolder, QString newFolder);
 
+    // Bookmark changes on their way to the store.  The side panel's bookmark
+    // thread is the one writer of bookmarks: it announces each change when
+    // it takes it on (in the GUI thread) and reports it done once written,
+    // in the same order.  A reader that must not miss a change announced
+    // before it (a document loading its bookmark markers) takes the count in
+    // the GUI thread and waits for it in its own thread, bounded; true when
+    // every change up to the count is done.  The GUI thread never waits here.
+    quint64 announceBookmarkChange();
+    void bookmarkChangeDone();
+    quint64 bookmarkChangesAnnounced();
+    bool waitForBookmarkChanges(quint64 announced, int ms);
+
     // Brings the stored breakpoints of a document in line with its markers;
     // writes only when they differ.  GUI thread (it reads the document).
     void FreshBreakPointData(ManageDocument* document);
@@ -95,4 +108,10 @@ private:
     bool m_connected = false;
     BookMarkData m_cache[2];
     QMutex m_mutex;
+
+    // Apart from m_mutex, so that a waiting reader holds up no statement.
+    QMutex m_changesMutex;
+    QWaitCondition m_changesDone;
+    quint64 m_changesAnnounced = 0;
+    quint64 m_changesFinished = 0;
 };

@@ -1,17 +1,169 @@
 #include "editor/textdocument.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QFutureWatcher>
 #include <QMouseEvent>
+#include <QSet>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <Qsci/qsciabstractapis.h>
+#include <Qsci/qscilexer.h>
+
+#include <algorithm>
 
 #include "commands/instruction.h"
 #include "editor/lualexer.h"
+
+namespace {
+
+// The words of a text as the completion list offers them: runs of letters,
+// digits, "_" and bytes of multi-byte characters, at least two long; sorted
+// without regard to case.
+QStringList wordsOf(const QByteArray& text)
+{
+    QSet<QByteArray> unique;
+    const char* data = text.constData();
+    const int size = text.size();
+    int start = -1;
+    for (int i = 0; i <= size; ++i) {
+        const unsigned char c = i < size ? static_cast<unsigned char>(data[i]) : 0;
+        const bool word = c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')
+            || (c >= 'A' && c <= 'Z');
+        if (word && start < 0) {
+            start = i;
+        } else if (!word && start >= 0) {
+            if (i - start > 1 && !(data[start] >= '0' && data[start] <= '9'))
+                unique.insert(QByteArray(data + start, i - start));
+            start = -1;
+        }
+    }
+    QStringList words;
+    words.reserve(unique.size());
+    for (const QByteArray& word : qAsConst(unique))
+        words.append(QString::fromUtf8(word));
+    std::sort(words.begin(), words.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return words;
+}
+
+} // namespace
 
 TextDocument::TextDocument(Instruction* tip, QWidget* parent)
     : QsciScintilla(parent), m_tip(tip)
 {
     connect(this, SIGNAL(SCN_AUTOCSELECTION(const char*, int, int, int)), this,
             SLOT(onCompletionSelected(const char*, int, int, int)));
+    connect(this, SIGNAL(SCN_CHARADDED(int)), this, SLOT(onCharAdded(int)));
     connect(this, SIGNAL(textChanged()), this, SLOT(countEdit()));
+    connect(this, SIGNAL(linesChanged()), this, SLOT(updateCompletionMode()));
+}
+
+// ---------------------------------------------------------------------------
+// Completion in long documents
+
+void TextDocument::setAutoCompletionSource(AutoCompletionSource source)
+{
+    m_source = source;
+    m_fromIndex = false;
+    updateCompletionMode();
+}
+
+void TextDocument::updateCompletionMode()
+{
+    const bool documentWords = m_source == AcsAll || m_source == AcsDocument;
+    const bool fromIndex = documentWords && lines() > kIndexFromLines;
+    if (fromIndex == m_fromIndex && (fromIndex || QsciScintilla::autoCompletionSource() == m_source))
+        return;
+    m_fromIndex = fromIndex;
+    // In index mode the engine starts no list of its own.
+    QsciScintilla::setAutoCompletionSource(fromIndex ? AcsNone : m_source);
+    if (fromIndex) {
+        if (!m_indexTimer) {
+            m_indexTimer = new QTimer(this);
+            m_indexTimer->setSingleShot(true);
+            connect(m_indexTimer, SIGNAL(timeout()), this, SLOT(rebuildWordIndex()));
+        }
+        m_indexStale = true;
+        m_indexTimer->start(0);
+    } else {
+        m_words.clear();
+    }
+}
+
+void TextDocument::countEdit()
+{
+    ++m_edits;
+    if (m_fromIndex) {
+        m_indexStale = true;
+        m_indexTimer->start(1000);  // a moment after the last change
+    }
+}
+
+void TextDocument::rebuildWordIndex()
+{
+    if (!m_fromIndex || !m_indexStale)
+        return;
+    if (m_indexWatcher && m_indexWatcher->isRunning()) {
+        m_indexTimer->start(200);
+        return;
+    }
+    m_indexStale = false;
+    // The task gets its own copy of the text.
+    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const QByteArray snapshot(text, int(SendScintilla(SCI_GETLENGTH)));
+    if (!m_indexWatcher) {
+        m_indexWatcher = new QFutureWatcher<QStringList>(this);
+        connect(m_indexWatcher, SIGNAL(finished()), this, SLOT(takeWordIndex()));
+    }
+    m_indexWatcher->setFuture(QtConcurrent::run([snapshot]() { return wordsOf(snapshot); }));
+}
+
+void TextDocument::takeWordIndex()
+{
+    if (m_fromIndex)
+        m_words = m_indexWatcher->result();
+}
+
+void TextDocument::onCharAdded(int ch)
+{
+    if (!m_fromIndex || autoCompletionThreshold() < 1 || SendScintilla(SCI_AUTOCACTIVE))
+        return;
+    const bool wordChar = ch >= 0x80 || ch == '_' || QChar(ch).isLetterOrNumber();
+    if (!wordChar)
+        return;
+    const long position = SendScintilla(SCI_GETCURRENTPOS);
+    const long start = SendScintilla(SCI_WORDSTARTPOSITION, position, 1L);
+    if (position - start <= 0)
+        return;
+    QByteArray bytes(int(position - start), '\0');
+    SendScintilla(SCI_SETTARGETRANGE, start, position);
+    SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
+    const QString prefix = QString::fromUtf8(bytes);
+    if (prefix.size() < autoCompletionThreshold())
+        return;
+
+    const Qt::CaseSensitivity cs = autoCompletionCaseSensitivity() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QStringList entries;
+    if (m_source == AcsAll && lexer() && lexer()->apis())
+        lexer()->apis()->updateAutoCompletionList(QStringList{prefix}, entries);
+    auto it = std::lower_bound(m_words.cbegin(), m_words.cend(), prefix, [](const QString& word, const QString& p) {
+        return word.compare(p, Qt::CaseInsensitive) < 0;
+    });
+    for (; it != m_words.cend() && entries.size() < 1000 && it->startsWith(prefix, Qt::CaseInsensitive); ++it) {
+        if (*it != prefix && it->startsWith(prefix, cs))
+            entries.append(*it);
+    }
+    entries.removeDuplicates();
+    if (entries.isEmpty())
+        return;
+    const char separator = char(SendScintilla(SCI_AUTOCGETSEPARATOR));
+    SendScintilla(SCI_AUTOCSETIGNORECASE, cs == Qt::CaseInsensitive);
+    SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_PERFORMSORT);
+    const QByteArray list = textAsBytes(entries.join(QLatin1Char(separator)));
+    SendScintilla(SCI_AUTOCSHOW, bytes.size(), list.constData());
 }
 
 // ---------------------------------------------------------------------------
@@ -203,7 +355,30 @@ void TextDocument::insertExpansion(long wordStart, const QString& expansion)
 }
 
 // ---------------------------------------------------------------------------
-// Mouse
+// Keys and mouse
+
+void TextDocument::keyPressEvent(QKeyEvent* e)
+{
+    // The engine places its completion list and call tips on the screen
+    // under the caret and fails outright when there is none (a window moved
+    // partly off the desktop): then this key opens neither.
+    const long position = SendScintilla(SCI_GETCURRENTPOS);
+    const QPoint caret(int(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, position)),
+                       int(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, position)));
+    const QPoint global = viewport()->mapToGlobal(caret);
+    const int ahead = int(SendScintilla(SCI_TEXTHEIGHT, 0UL)) * 4;
+    if (QGuiApplication::screenAt(global) && QGuiApplication::screenAt(global + QPoint(ahead, ahead))) {
+        QsciScintilla::keyPressEvent(e);
+        return;
+    }
+    const int threshold = autoCompletionThreshold();
+    const CallTipsStyle tips = callTipsStyle();
+    setAutoCompletionThreshold(-1);
+    setCallTipsStyle(CallTipsNone);
+    QsciScintilla::keyPressEvent(e);
+    setAutoCompletionThreshold(threshold);
+    setCallTipsStyle(tips);
+}
 
 void TextDocument::releaseMouse()
 {

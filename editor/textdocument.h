@@ -15,7 +15,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QStringList>
+
 class Instruction;
+class QTimer;
+template <typename T> class QFutureWatcher;
 
 class TextDocument : public QsciScintilla
 {
@@ -57,6 +61,16 @@ public:
     // an abbreviation, else the entry; white space at both ends trimmed.
     QString keywordDetails(const QString& entry) const;
 
+    // Completion from the document's words: up to kIndexFromLines lines the
+    // engine searches the text on each key; in longer documents it would
+    // stall typing, so the words come from an index built off the GUI
+    // thread a moment after the text last changed.
+    void setAutoCompletionSource(AutoCompletionSource source) override;
+    AutoCompletionSource autoCompletionSource() const { return m_source; }
+    bool completesFromIndex() const { return m_fromIndex; }
+    int indexedWords() const { return m_words.size(); }
+    static constexpr int kIndexFromLines = 10000;
+
 public slots:
     void addText(const QString& text);
 
@@ -65,13 +79,18 @@ signals:
     void mouseDoubleClick();
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
 
 private slots:
     void onCompletionSelected(const char* selection, int position, int ch, int method);
-    void countEdit() { ++m_edits; }
+    void onCharAdded(int ch);
+    void countEdit();
+    void updateCompletionMode();
+    void rebuildWordIndex();
+    void takeWordIndex();
 
 private:
     bool findAllStep(int& line, QString& lineText);
@@ -91,4 +110,13 @@ private:
     bool m_baseFind = false;
     bool m_baseRegex = false;
     quint64 m_edits = 0;
+
+    // Completion source asked for, and the word index of long documents
+    // (sorted without regard to case).
+    AutoCompletionSource m_source = AcsNone;
+    bool m_fromIndex = false;
+    QStringList m_words;
+    QTimer* m_indexTimer = nullptr;
+    QFutureWatcher<QStringList>* m_indexWatcher = nullptr;
+    bool m_indexStale = false;
 };

@@ -10,6 +10,7 @@ static void initBundles()
     Q_INIT_RESOURCE(projects);
     Q_INIT_RESOURCE(mainwindow);
     Q_INIT_RESOURCE(waitgif);
+    Q_INIT_RESOURCE(editor);
     Q_INIT_RESOURCE(capturegif);
     Q_INIT_RESOURCE(commands);
 }

@@ -394,6 +394,7 @@ private:
     QStringList m_lastOpenFiles;
 
     lua_State* m_luaState = nullptr;
+    QList<QPointer<ManageDocument>> m_breakpointCheck;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;

@@ -28,6 +28,7 @@
 #include "commands/mylineedit.h"
 #include "commands/panelstyle.h"
 #include "device/managedebuginfo.h"
+#include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/managelua.h"
 #include "editor/textdocument.h"
@@ -175,6 +176,9 @@ void MyMainWindow::initConfigRecentCommand(QStandardItemModel*& model)
 
     if (apis) {
         addCallTips(*m_apiIndex, apis, lexer->autoCompletionWordSeparators().value(0));
+        // The abbreviations stay in the list (accepting one expands it).
+        for (const QString& word : LuaLexer::abbreviations())
+            apis->add(word);
         apis->prepareList();
         lexer->setAPIs(apis);
     }

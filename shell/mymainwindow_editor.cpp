@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextCodec>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -59,9 +58,52 @@ QString tabTitle(const QString& path)
     return info.completeBaseName() + QLatin1Char('.') + info.suffix();
 }
 
-QTextCodec* utf8Codec()
+// Whether a document's path names the file: the same text, or another
+// spelling of the same file on disk (a folder link, letter case where the
+// file system ignores it).  Letter case alone does not make two files one.
+bool sameFile(const QString& documentPath, const QString& path)
 {
-    return QTextCodec::codecForName("utf-8");
+    if (documentPath == path)
+        return true;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(documentPath).canonicalFilePath();
+}
+
+// Puts formatted text in place of the editor's as one undo step.  When the
+// lines stay the same lines (the Lua formatter only re-indents), each changed
+// line is rewritten in place, so that bookmarks and breakpoints stay on their
+// lines, also through an undo.  Otherwise the text is replaced whole and the
+// markers are put back on the same line numbers.
+void replaceFormatted(TextDocument* editor, const QString& before, const QString& after)
+{
+    const QStringList oldLines = before.split(QLatin1Char('\n'));
+    const QStringList newLines = after.split(QLatin1Char('\n'));
+    editor->beginUndoAction();
+    if (oldLines.size() == newLines.size() && oldLines.size() == editor->lines()) {
+        for (int line = 0; line < newLines.size(); ++line) {
+            if (oldLines.at(line) == newLines.at(line))
+                continue;
+            const long start = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+            const long end = editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+            const QByteArray bytes = newLines.at(line).toUtf8();
+            editor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, start, end);
+            editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+        }
+    } else {
+        QList<QPair<int, int>> marks;
+        for (int marker : {int(ManageDocument::BreakpointMarker), int(ManageDocument::BookmarkMarker)}) {
+            for (int line = editor->markerFindNext(0, 1u << marker); line >= 0;
+                 line = editor->markerFindNext(line + 1, 1u << marker))
+                marks.append({line, marker});
+        }
+        editor->selectAll(true);
+        editor->replaceSelectedText(after);
+        for (const auto& mark : qAsConst(marks)) {
+            if (mark.first < editor->lines())
+                editor->markerAdd(mark.first, mark.second);
+        }
+    }
+    editor->endUndoAction();
 }
 
 } // namespace
@@ -136,7 +178,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     const int tabs = qMin(m_codeWidget->count(), m_documents.size());
     for (int i = 0; i < tabs; ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
-        if (doc && doc->getFileName().compare(path, Qt::CaseInsensitive) == 0) {
+        if (doc && sameFile(doc->getFileName(), path)) {
             m_codeWidget->setCurrentIndex(i);
             return true;
         }
@@ -177,6 +219,9 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     m_codeWidget->setCurrentIndex(index);
     if (m_debugging)
         editor->setReadOnly(true);
+    // Toggles still held back by the panel's interval go first, so that the
+    // markers read from the store include them.
+    m_command->flushBookMarkRequests();
     doc->ShowBookMark();
     doc->ShowBreakPoint();
     // The tab became current before its tool tip named it.
@@ -311,7 +356,7 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     const int tabs = qMin(m_codeWidget->count(), m_documents.size());
     for (int i = 0; i < tabs && found < 0; ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
-        if (doc && doc->getFileName().compare(file, Qt::CaseInsensitive) == 0)
+        if (doc && sameFile(doc->getFileName(), file))
             found = i;
     }
     if (found >= 0) {
@@ -338,9 +383,16 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
         return;
     TextDocument* editor = doc->getScintilla();
     editor->setFocus(Qt::OtherFocusReason);
+    // The caret stays on the line asked for: an index beyond its end means
+    // its end, not a place on a later line.
+    line = qMin(line, qMax(0, editor->lines() - 1));
+    const long lineEnd = editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+    int endLine = 0;
+    int endIndex = 0;
+    editor->lineIndexFromPosition(int(lineEnd), &endLine, &endIndex);
     // The line comes to the middle of the view.
     editor->SendScintilla(QsciScintilla::SCI_SETYCARETPOLICY, QsciScintilla::CARET_STRICT | QsciScintilla::CARET_JUMPS, 0L);
-    editor->setCursorPosition(line, index);
+    editor->setCursorPosition(line, qMin(qMax(0, index), endIndex));
     editor->SendScintilla(QsciScintilla::SCI_SETYCARETPOLICY, QsciScintilla::CARET_EVEN | QsciScintilla::CARET_JUMPS, 0L);
 }
 
@@ -534,6 +586,7 @@ void MyMainWindow::reLoadCurrentFile()
     doc->setSaveState(false);
     updateTabName(index, false);
     // The new text took the markers with it; the stored ones come back.
+    m_command->flushBookMarkRequests();
     doc->ShowBookMark();
     doc->ShowBreakPoint();
 }
@@ -551,7 +604,21 @@ void MyMainWindow::modifyDocument()
     if (m_command->currentWidget() == 1)
         scheduleFunctionListReload();
     m_command->throttleBookMark(doc, false, false);
-    doc->checkInvalidBreakPoint();
+    // Breakpoints on lines left blank go once the change is complete: a
+    // replacement deletes before it inserts, and the line it rewrites is
+    // blank only in between.
+    if (!m_breakpointCheck.contains(doc)) {
+        m_breakpointCheck.append(doc);
+        if (m_breakpointCheck.size() == 1)
+            QTimer::singleShot(0, this, [this]() {
+                const QList<QPointer<ManageDocument>> docs = m_breakpointCheck;
+                m_breakpointCheck.clear();
+                for (const QPointer<ManageDocument>& pending : docs) {
+                    if (pending)
+                        pending->checkInvalidBreakPoint();
+                }
+            });
+    }
 }
 
 void MyMainWindow::updateUndoRedoButton()
@@ -732,7 +799,9 @@ void MyMainWindow::stepBookmark(bool forward)
                                      : m_command->GetPreviousFile(doc->getFileName());
     if (relative.isEmpty())
         return;
-    addFileWidget(m_workPath + QLatin1Char('/') + relative, true);
+    // A file that cannot be opened leaves the caret where it was.
+    if (!addFileWidget(m_workPath + QLatin1Char('/') + relative, true))
+        return;
     ManageDocument* target = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!target)
         return;
@@ -852,8 +921,6 @@ void MyMainWindow::sortCode()
     }
     if (out == text)
         return;  // already in form: the document stays unmodified
-    // One replacement: one undo step.
-    editor->selectAll(true);
-    editor->replaceSelectedText(out);
+    replaceFormatted(editor, text, out);
     editor->setCursorPosition(line, column);
 }

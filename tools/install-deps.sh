@@ -15,7 +15,7 @@ PACKAGES=(
   libuchardet-dev uchardet
   exuberant-ctags adb
   xvfb xauth
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-dejavu-core
   nlohmann-json3-dev rapidjson-dev
   clang libclang-rt-14-dev
   libopencv-core-dev

@@ -54,4 +54,35 @@ inline int run(const QString& program, const QStringList& arguments, const QStri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Lua text of typical script code in blocks, with Chinese comments and
+// strings: at least `lines` lines, or, with lines 0, at least `bytes` bytes.
+inline QByteArray luaScript(int lines, qint64 bytes = 0)
+{
+    QByteArray script = "local M = {}\n";
+    int line = 1;
+    for (int block = 0; lines ? line < lines : script.size() < bytes; ++block) {
+        const QByteArray n = QByteArray::number(block);
+        const QByteArray text =
+            "-- \xe6\xa3\x80\xe6\x9f\xa5\xe7\xac\xac " + n + " \xe4\xb8\xaa\xe7\x95\x8c\xe9\x9d\xa2\n"
+            "function M.step" + n + "(ctx, x, y)\n"
+            "\tlocal points = { {x, y}, {x + 10, y + 20}, {x - 5, y * 2} }\n"
+            "\tfor i, p in ipairs(points) do\n"
+            "\t\tif ctx.color(p[1], p[2]) == 0xff00" + n.right(2).rightJustified(2, '0') + " then\n"
+            "\t\t\tctx.tap(p[1], p[2])\n"
+            "\t\t\tctx.log(\"\xe7\x82\xb9\xe5\x87\xbb \" .. i .. \" at \" .. tostring(p[1]))\n"
+            "\t\telseif i % 2 == 0 then\n"
+            "\t\t\tctx.sleep(math.floor(x / (i + 1)))\n"
+            "\t\telse\n"
+            "\t\t\tctx.swipe(p[1], p[2], p[1] + 100, p[2], 300)\n"
+            "\t\tend\n"
+            "\tend\n"
+            "\treturn string.format(\"%d:%d\", x, y), #points\n"
+            "end\n"
+            "\n";
+        script += text;
+        line += text.count('\n');
+    }
+    return script + "return M\n";
+}
+
 } // namespace BenchUtil

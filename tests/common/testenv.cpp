@@ -42,6 +42,8 @@ QString setUpHome()
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_CONFIG_DIRS");
     unsetenv("XDG_DATA_DIRS");
+    // The bookmark store's folder would follow it.
+    unsetenv("APPDATA");
     const QByteArray runtime = g_home + "/runtime";
     QDir().mkpath(QString::fromUtf8(runtime));
     QFile::setPermissions(QString::fromUtf8(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

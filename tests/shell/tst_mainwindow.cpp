@@ -490,9 +490,8 @@ void tst_MainWindow::lastOpenFilesHoldEachFileOnce_data()
 {
     QTest::addColumn<int>("current");
     QTest::addColumn<QList<int>>("expected"); // 0: f.lua, 1: ./f.lua, 2: g.lua
-    QTest::newRow("other spelling current") << 1 << QList<int>{2, 1, 1};
-    QTest::newRow("first spelling current") << 0 << QList<int>{2, 1, 1};
-    QTest::newRow("other file current") << 2 << QList<int>{2, 1, 2};
+    QTest::newRow("first file current") << 0 << QList<int>{2, 0, 0};
+    QTest::newRow("other file current") << 1 << QList<int>{2, 0, 2};
 }
 
 void tst_MainWindow::lastOpenFilesHoldEachFileOnce()
@@ -504,7 +503,8 @@ void tst_MainWindow::lastOpenFilesHoldEachFileOnce()
                                makeDocument(QStringLiteral("g.lua"))};
     for (const QString& path : paths)
         QVERIFY(main()->addFileWidget(path));
-    QCOMPARE(main()->codeWidget()->count(), 3);
+    // Another spelling of an open file selects its tab.
+    QCOMPARE(main()->codeWidget()->count(), 2);
     main()->codeWidget()->setCurrentIndex(current);
     m_window->show();
     QVERIFY(m_window->close());

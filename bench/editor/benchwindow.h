@@ -1,0 +1,52 @@
+#pragma once
+// The main window for the editor benchmarks: a temporary HOME (settings,
+// Documents, the bookmark store) so that a run touches nothing of the user,
+// and the update check pointed at the local machine.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <QTranslator>
+
+#include <cstdlib>
+
+#include "shell/mymainwindow.h"
+#include "shell/mytotalwindow.h"
+
+namespace BenchWindow {
+
+// Call before the application object exists.
+inline QByteArray makeHome()
+{
+    QByteArray home = QDir::tempPath().toUtf8() + "/tavrin-bench-XXXXXX";
+    if (!mkdtemp(home.data()))
+        std::abort();
+    setenv("HOME", home.constData(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "APPDATA"})
+        unsetenv(name);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QDir().mkpath(QString::fromUtf8(home + "/Documents"));
+    return home;
+}
+
+inline void setUpApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostery"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+}
+
+// The program's window, once its start-up report has been handled.
+inline MyTotalWindow* makeWindow()
+{
+    auto* window = new MyTotalWindow(new QTranslator, nullptr);
+    while (!window->mainWindow()->backupReportHandled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return window;
+}
+
+} // namespace BenchWindow

@@ -1,0 +1,1137 @@
+// The main window's documents as the user meets them: opening (always
+// through the character-set check), select-or-open, the close questions,
+// saving with the records and the backup copy, outside changes, undo and
+// redo, the edit and bookmark commands, the style dialog, check and format,
+// and what comes back after a restart.
+
+#include "tests/common/testmain.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextCodec>
+#include <QTimer>
+#include <QTranslator>
+
+#include <Qsci/qsciabstractapis.h>
+#include <Qsci/qscilexer.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "commands/mycommand.h"
+#include "device/managedebuginfo.h"
+#include "editor/documentopen.h"
+#include "editor/managedocument.h"
+#include "editor/managelexer.h"
+#include "editor/setlexerdialog.h"
+#include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
+#include "shell/mymainwindow.h"
+#include "shell/mytabwidget.h"
+#include "shell/mytotalwindow.h"
+#include "shell/mywindowtitle.h"
+#include "shell/restart.h"
+#include "shell/seams.h"
+#include "shell/tabwidthsettingdlg.h"
+#include "tests/editor/documentfixture.h"
+
+namespace {
+
+using namespace DocumentFixture;
+
+// Moves a file's time away from what a document remembers.
+void touchLater(const QString& path, int seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+}
+
+// Runs `act` on the next modal dialog once it is shown.
+void onModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            onModal(act);
+            return;
+        }
+        act(modal);
+    });
+}
+
+// Drags files onto a widget and drops them, as the desktop does.
+void dropUrls(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+const QString kGbText = QString::fromUtf8("-- 这是一个用于测试字符集检测的中文注释，脚本运行在手机上。\nprint(\"你好，世界\")\n");
+
+} // namespace
+
+class tst_Documents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opening_data();
+    void opening();
+    void selectOrOpen();
+    void dropOpensFirstOnly();
+
+    void conversionOffer_data();
+    void conversionOffer();
+    void chooseCodec_data();
+    void chooseCodec();
+    void undeterminedSetIsNotOpened();
+    void everyRoadChecksTheSet();
+
+    void closeQuestion_data();
+    void closeQuestion();
+    void closeMenu();
+
+    void saveSuccess();
+    void bookmarksStoredInOrder();
+    void saveFailure();
+    void outsideChange();
+    void removedOutside_data();
+    void removedOutside();
+    void undoRedoStates();
+    void blankLineBreakpoint();
+
+    void editCommands();
+    void tabWidthAndWrap();
+    void jumpToLine();
+    void bookmarksAcrossFiles();
+    void markersSurviveRestart();
+    void reopenLastFiles();
+    void styleDialog();
+    void abbreviationsInCompletionList();
+
+    void checkCode_data();
+    void checkCode();
+    void formatIsOneUndoStep();
+
+private:
+    void makeWindow();
+    MyMainWindow* main() const { return m_window->mainWindow(); }
+    QString project(const QString& file) const
+    {
+        return main()->workPath() + QStringLiteral("/proj/qmr/") + file;
+    }
+    ManageDocument* current() const { return main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex()); }
+    // The side panel's bookmark thread has done everything posted to it
+    // (bookmark records reach the store only through it).
+    bool bookmarksSettled() const
+    {
+        QCoreApplication::processEvents();
+        MyCommand* panel = main()->commandPanel();
+        return panel->bookMarkView() && panel->bookMarkIdle();
+    }
+    // The lines of a file's bookmarks in the store and in the panel's map.
+    static QList<int> lines(const QList<BookMark>& records)
+    {
+        QList<int> found;
+        for (const BookMark& record : records)
+            found.append(record.line);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    QList<int> storedBookmarks(const QString& file) const
+    {
+        return lines(SQLiteTool::GetInstance()->GetBookMarkData().value("proj").value(file));
+    }
+    QList<int> panelBookmarks(const QString& file) const
+    {
+        return lines(main()->commandPanel()->bookMarkLoop()->records("proj", file));
+    }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (int i = 0; i < main()->codeWidget()->count(); ++i)
+            list << main()->codeWidget()->tabText(i);
+        return list;
+    }
+    // The output pane's lines from `from` on that contain text (other
+    // parts, such as the update check, write there too).
+    int outputLines() const { return main()->outputPane()->getScintilla()->lines(); }
+    QStringList outputWith(const QString& text, int from = 0) const
+    {
+        QStringList found;
+        QsciScintilla* pane = main()->outputPane()->getScintilla();
+        for (int line = qMax(0, from - 1); line < pane->lines(); ++line) {
+            if (pane->text(line).contains(text))
+                found << pane->text(line).trimmed();
+        }
+        return found;
+    }
+
+    MyTotalWindow* m_window = nullptr;
+    QList<QUrl> m_opened;
+};
+
+void tst_Documents::makeWindow()
+{
+    // Backups left by a test would be offered for restore in a modal dialog.
+    QDir(TestEnv::documents() + QStringLiteral("/qmrBackup")).removeRecursively();
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+    m_window = new MyTotalWindow(new QTranslator, nullptr);
+    QTRY_VERIFY(main()->backupReportHandled());
+}
+
+void tst_Documents::init()
+{
+    Restart::cancel();
+    QSettings().clear();
+    QFile::remove(ManageLexer::userTablePath());
+    SQLiteTool::GetInstance()->DelAllBookMarkData();
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    m_opened.clear();
+    Seams::openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    };
+    makeWindow();
+    QDir(main()->workPath()).removeRecursively();
+    QDir().mkpath(main()->workPath());
+}
+
+void tst_Documents::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    Seams::reset();
+    MessageBoxScript::installStrict();
+    Restart::cancel();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void tst_Documents::opening_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");  // empty: no tab
+    QTest::addColumn<int>("lexer");      // 0 none, 1 Lua, 2 JSON
+    QTest::newRow("Lua") << "main.lua" << "main.lua" << 1;
+    QTest::newRow("Lua in capitals") << "MAIN.LUA" << "MAIN.LUA" << 1;
+    QTest::newRow("JSON") << "view.json" << "view.json" << 2;
+    QTest::newRow("no suffix") << "Makefile" << "Makefile." << 0;
+    QTest::newRow("two suffixes") << "a.tar.txt" << "a.tar.txt" << 0;
+    QTest::newRow("picture in capitals") << "shot.PNG" << "" << 0;
+}
+
+void tst_Documents::opening()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(int, lexer);
+    const QString path = project("src/") + name;
+    writeBytes(path, "x = 1\n");
+    const bool shown = main()->addFileWidget(path, true);
+    QCOMPARE(shown, !title.isEmpty());
+    if (title.isEmpty()) {
+        QCOMPARE(main()->codeWidget()->count(), 0);
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        return;
+    }
+    QCOMPARE(titles(), QStringList{title});
+    QCOMPARE(main()->codeWidget()->tabToolTip(0), path);
+    ManageDocument* doc = current();
+    QVERIFY(doc);
+    QCOMPARE(doc->getFileName(), path);
+    QCOMPARE(doc->lexer(), lexer ? main()->lexer(lexer) : nullptr);
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("x = 1\n"));
+    QVERIFY(!doc->isSave());
+    QVERIFY(!main()->isSave());
+    QVERIFY(!doc->getScintilla()->isUndoAvailable());
+}
+
+void tst_Documents::selectOrOpen()
+{
+    const QString a = project("src/a.lua");
+    const QString b = project("src/b.lua");
+    writeBytes(a, "a");
+    writeBytes(b, "b");
+    QVERIFY(main()->addFileWidget(a));
+    QVERIFY(main()->addFileWidget(b));
+    QVERIFY(main()->addFileWidget(a));
+    QCOMPARE(main()->codeWidget()->count(), 2);
+    QCOMPARE(main()->codeWidget()->currentIndex(), 0);
+    // Another spelling of the same file selects its tab.
+    QVERIFY(main()->addFileWidget(b));
+    QVERIFY(main()->addFileWidget(project("src/../src/./a.lua")));
+    QCOMPARE(main()->codeWidget()->count(), 2);
+    QCOMPARE(main()->codeWidget()->currentIndex(), 0);
+    // Letter case alone names another file here: A.LUA is a file of its own.
+    QString upper = a;
+    upper.replace(QStringLiteral("a.lua"), QStringLiteral("A.LUA"));
+    QCOMPARE(main()->GetTabIndexFromToolTip(upper), 0);
+    QVERIFY(!main()->addFileWidget(upper));
+    writeBytes(upper, "A");
+    QVERIFY(main()->addFileWidget(upper));
+    QCOMPARE(titles(), (QStringList{"a.lua", "b.lua", "A.LUA"}));
+    QCOMPARE(current()->getScintilla()->text(), QStringLiteral("A"));
+    // Missing paths are ignored without a word.
+    QVERIFY(!main()->addFileWidget(project("src/none.lua")));
+    QVERIFY(!main()->addFileWidget(QString()));
+    QCOMPARE(main()->GetDocFromTabIndex(-1), nullptr);
+    QCOMPARE(main()->GetDocFromTabIndex(3), nullptr);
+    QCOMPARE(main()->closeDocument(-1), false);
+}
+
+void tst_Documents::dropOpensFirstOnly()
+{
+    QList<QUrl> urls;
+    for (const char* name : {"one.lua", "two.lua", "three.lua"}) {
+        writeBytes(project("src/") + name, "x");
+        urls << QUrl::fromLocalFile(project("src/") + name);
+    }
+    auto drop = [&](const QList<QUrl>& list) { dropUrls(main(), list); };
+    drop(urls);
+    QCOMPARE(titles(), QStringList{"one.lua"});
+    drop({urls.at(1)});
+    drop({urls.at(0)});
+    QCOMPARE(titles(), (QStringList{"one.lua", "two.lua"}));
+    QCOMPARE(main()->codeWidget()->currentIndex(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Character sets
+
+void tst_Documents::conversionOffer_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("converted");  // the file on disk is UTF-8 afterwards
+    QTest::newRow("GB18030, converted") << QByteArray("GB18030") << int(QMessageBox::Yes) << true;
+    QTest::newRow("GB18030, kept") << QByteArray("GB18030") << int(QMessageBox::No) << false;
+    QTest::newRow("Big5, kept") << QByteArray("Big5") << int(QMessageBox::No) << false;
+}
+
+void tst_Documents::conversionOffer()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(int, answer);
+    QFETCH(bool, converted);
+    QTextCodec* set = QTextCodec::codecForName(codec);
+    const QString text = codec == "Big5" ? QString::fromUtf8("-- 這是一個用於測試字符集檢測的中文文本，包含常見的漢字和標點符號。\nprint(1)\n")
+                                         : kGbText;
+    const QByteArray bytes = set->fromUnicode(text);
+    const QString path = project("src/main.lua");
+    writeBytes(path, bytes);
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::StandardButton(answer));
+    QVERIFY(main()->addFileWidget(path, true));
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(script.calls().first().text.contains(QStringLiteral(",do you want to convert to utf-8")));
+    ManageDocument* doc = current();
+    QCOMPARE(doc->getScintilla()->text(), text);
+    QCOMPARE(readBytes(path), converted ? text.toUtf8() : bytes);
+
+    // Saving never writes replacement characters: a kept file stays in its set.
+    doc->getScintilla()->append(QStringLiteral("-- more\n"));
+    QVERIFY(main()->saveFileIndex(0));
+    const QString saved = text + QStringLiteral("-- more\n");
+    QCOMPARE(readBytes(path), converted ? saved.toUtf8() : set->fromUnicode(saved));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::chooseCodec_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("code");      // the detector's answer
+    QTest::addColumn<QByteArray>("chosen");  // empty: none
+    QTest::addColumn<bool>("unsupported");
+    const QByteArray gb = QTextCodec::codecForName("GB18030")->fromUnicode(kGbText);
+    QTest::newRow("UTF-8") << QByteArray("x = '\xc3\xa9'") << "UTF-8" << QByteArray("UTF-8") << false;
+    QTest::newRow("ASCII") << QByteArray("x = 1") << "ASCII" << QByteArray("UTF-8") << false;
+    QTest::newRow("GB18030 named") << gb << "GB18030" << QByteArray("GB18030") << false;
+    QTest::newRow("no answer, GB18030 bytes") << gb << "UTF-8" << QByteArray("GB18030") << false;
+    QTest::newRow("check failed, GB18030 bytes") << gb << "the file text code check failed!" << QByteArray("GB18030")
+                                                 << false;
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9") << "ISO-8859-1" << QByteArray("ISO-8859-1") << false;
+    QTest::newRow("a set without codec") << QByteArray("\x8e\xa2\xa1\xa1") << "EUC-TW" << QByteArray() << true;
+    QTest::newRow("a set without codec, 7-bit") << QByteArray("x = 1") << "EUC-TW" << QByteArray("UTF-8") << false;
+    QTest::newRow("a named set that does not read back")
+        << QByteArray("x = 1 -- \xff\xfe\xfd") << "SHIFT_JIS" << QByteArray() << false;
+    QTest::newRow("nothing decodes") << QByteArray("\xff\xfe\xfd\xff") << "UTF-8" << QByteArray() << false;
+    QTest::newRow("not UTF-8 but GB18030") << QByteArray("ab\xe4\xb8") << "UTF-8" << QByteArray("GB18030") << false;
+    QTest::newRow("UTF-16 cut in a character") << QByteArray("\xff\xfe" "a\0" "b", 5) << "UTF-16" << QByteArray() << false;
+}
+
+void tst_Documents::chooseCodec()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, code);
+    QFETCH(QByteArray, chosen);
+    QFETCH(bool, unsupported);
+    QString text;
+    bool refused = false;
+    QTextCodec* codec = ::chooseCodec(bytes, code, text, &refused);
+    QCOMPARE(codec ? codec->name() : QByteArray(), chosen);
+    QCOMPARE(refused, unsupported);
+    if (codec)
+        QCOMPARE(codec->fromUnicode(text), bytes);
+}
+
+void tst_Documents::undeterminedSetIsNotOpened()
+{
+    // The detector has no answer, and neither UTF-8 nor GB18030 decodes
+    // these bytes.
+    const QString path = project("src/bad.lua");
+    writeBytes(path, QByteArray("x = 1 -- \xff\xfe\xfd\xfc\xfb\xff\xff\xff\n"));
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    QVERIFY(!main()->addFileWidget(path, true));
+    QCOMPARE(main()->codeWidget()->count(), 0);
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(script.calls().first().text.contains(path));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::everyRoadChecksTheSet()
+{
+    const QString path = project("src/main.lua");
+    const QByteArray bytes = QTextCodec::codecForName("GB18030")->fromUnicode(kGbText);
+    writeBytes(path, bytes);
+    MessageBoxScript script;
+
+    // Dropped.
+    script.answer(QMessageBox::No);
+    dropUrls(main(), {QUrl::fromLocalFile(path)});
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(current()->getScintilla()->text(), kGbText);
+    QVERIFY(main()->closeDocument(0) == false);
+
+    // The error-line jump and the symbol search.
+    script.answer(QMessageBox::No);
+    main()->onJumpTopSymbol(path, 1, 0);
+    QCOMPARE(script.calls().size(), 2);
+    QCOMPARE(current()->getScintilla()->text(), kGbText);
+    QCOMPARE(current()->getScintilla()->getCurrentLine(), 1);
+    QVERIFY(main()->closeDocument(0) == false);
+
+    // Reopened at start.
+    QSettings settings;
+    settings.beginWriteArray(QStringLiteral("LASTOPENFILES"), 2);
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("FILENAME"), path);
+    settings.setArrayIndex(1);
+    settings.setValue(QStringLiteral("FILENAME"), path);
+    settings.endArray();
+    settings.sync();
+    delete m_window;
+    m_window = nullptr;
+    script.answer(QMessageBox::No);
+    makeWindow();
+    QCOMPARE(script.calls().size(), 3);
+    QCOMPARE(current()->getScintilla()->text(), kGbText);
+    QCOMPARE(readBytes(path), bytes);
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void tst_Documents::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("kept");       // the tab stays (closeDocument returned true)
+    QTest::addColumn<QByteArray>("disk");  // the file afterwards
+    for (bool force : {false, true}) {
+        const char* f = force ? "forced" : "not forced";
+        QTest::newRow(qPrintable(QStringLiteral("Yes, %1").arg(f))) << int(QMessageBox::Yes) << force << false << false
+                                                                  << QByteArray("edited\n");
+        QTest::newRow(qPrintable(QStringLiteral("No, %1").arg(f))) << int(QMessageBox::No) << force << false << false
+                                                                 << QByteArray("old\n");
+        QTest::newRow(qPrintable(QStringLiteral("Cancel, %1").arg(f)))
+            << int(QMessageBox::Cancel) << force << false << true << QByteArray("old\n");
+        QTest::newRow(qPrintable(QStringLiteral("Yes but the save fails, %1").arg(f)))
+            << int(QMessageBox::Yes) << force << true << true << QByteArray();
+    }
+}
+
+void tst_Documents::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, force);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, kept);
+    QFETCH(QByteArray, disk);
+    const QString path = project("src/gone/a.lua");
+    writeBytes(path, "old\n");
+    QVERIFY(main()->addFileWidget(path));
+    current()->getScintilla()->setText(QStringLiteral("edited\n"));
+    if (saveFails)
+        QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::StandardButton(answer));
+    if (saveFails)
+        script.answer(QMessageBox::Ok);  // the save's error
+    QCOMPARE(main()->closeDocument(0, force), kept);
+    QCOMPARE(main()->codeWidget()->count(), kept ? 1 : 0);
+    QCOMPARE(main()->documents().size(), kept ? 1 : 0);
+    QCOMPARE(readBytes(path), disk);
+    QVERIFY(script.calls().first().text.startsWith(QStringLiteral("Do you want to save the modified file(")));
+    QCOMPARE(script.calls().first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (kept) {
+        QVERIFY(current()->isSave());
+        QCOMPARE(current()->getScintilla()->text(), QStringLiteral("edited\n"));
+    }
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::closeMenu()
+{
+    QStringList paths;
+    for (const char* name : {"a.lua", "b.lua", "c.lua", "d.lua"}) {
+        paths << project("src/") + name;
+        writeBytes(paths.last(), "x\n");
+        QVERIFY(main()->addFileWidget(paths.last()));
+    }
+    main()->codeWidget()->setCurrentIndex(0);
+    current()->getScintilla()->setText("changed\n");  // a.lua will be cancelled
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTabBar* bar = main()->codeWidget()->tabBar();
+    const QPoint onC = bar->tabRect(2).center();
+    main()->documentMenu()->setProperty("POS_X", onC.x());
+    main()->documentMenu()->setProperty("POS_Y", onC.y());
+    QAction* closeOthers = nullptr;
+    QAction* closeAll = nullptr;
+    for (QAction* action : main()->documentMenu()->actions()) {
+        if (action->data().toInt() == 16)
+            closeOthers = action;
+        if (action->data().toInt() == 17)
+            closeAll = action;
+    }
+    MessageBoxScript script;
+    script.answer(QMessageBox::Cancel);
+    main()->manageDocumentMenuView(closeOthers);
+    QCOMPARE(titles(), (QStringList{"*a.lua", "c.lua"}));
+
+    script.answer(QMessageBox::Cancel);
+    const QPoint onFirst = bar->tabRect(0).center();
+    main()->documentMenu()->setProperty("POS_X", onFirst.x());
+    main()->documentMenu()->setProperty("POS_Y", onFirst.y());
+    main()->manageDocumentMenuView(closeAll);
+    QCOMPARE(titles(), QStringList{"*a.lua"});
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void tst_Documents::saveSuccess()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\nb = 2\nc = 3\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    TextDocument* editor = doc->getScintilla();
+    editor->setCursorPosition(1, 0);
+    editor->insert(QStringLiteral("-- note\n"));
+    main()->addOrRemoveBookmark();
+    doc->addOrRemoveBreakpoint(2);
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+    // Unsaved: the panel shows the bookmark, the store gets it at the save.
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(panelBookmarks("qmr/src/main.lua"), QList<int>{1});
+    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
+
+    // A backup copy of the buffer lies in the backup folder.
+    const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/main.lua");
+    writeBytes(backup, "backup");
+
+    QVERIFY(main()->saveFileIndex(0));
+    QVERIFY(!doc->isSave());
+    QCOMPARE(titles(), QStringList{"main.lua"});
+    QCOMPARE(readBytes(path), QByteArray("a = 1\n-- note\nb = 2\nc = 3\n"));
+    QVERIFY(!QFileInfo::exists(backup));
+    // The bookmarks go to the store through the panel's bookmark thread.
+    QTRY_VERIFY(bookmarksSettled());
+    const QList<BookMark> bookmarks = SQLiteTool::GetInstance()->GetBookMarkData().value("proj").value("qmr/src/main.lua");
+    QCOMPARE(bookmarks, QList<BookMark>{BookMark("proj", "qmr/src/main.lua", 1, "-- note")});
+    const QList<BookMark> breakpoints =
+        SQLiteTool::GetInstance()->GetBreakPointData().value("proj").value("qmr/src/main.lua");
+    QCOMPARE(breakpoints, QList<BookMark>{BookMark("proj", "qmr/src/main.lua", 2, "b = 2")});
+
+    // Nothing to save: nothing written, the title refreshed.
+    writeBytes(path, "outside");
+    current()->reloadLastModifyTime();
+    QVERIFY(!main()->saveFileIndex(0));
+    QCOMPARE(readBytes(path), QByteArray("outside"));
+
+    // The last bookmark removed in an unmodified file: the toggle deletes
+    // the rows (no save will come to do it).
+    editor->setCursorPosition(1, 0);
+    main()->addOrRemoveBookmark();
+    QTRY_VERIFY(bookmarksSettled());
+    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
+    QVERIFY(!main()->commandPanel()->bookMarkLoop()->contains("proj", "qmr/src/main.lua"));
+
+    // The last bookmark removed while the file has unsaved changes: the
+    // rows stay until the save deletes them.
+    main()->addOrRemoveBookmark();
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), QList<int>{1});
+    editor->insertAt(QStringLiteral("x"), 3, 0);
+    main()->addOrRemoveBookmark();
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), QList<int>{1});
+    QVERIFY(main()->saveFileIndex(0));
+    QTRY_VERIFY(bookmarksSettled());
+    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
+}
+
+// Toggles, typing and a save closer together than the panel's interval: the
+// store ends with what the document has at the save, never an older state
+// posted after it; a toggle held back by the interval is in the markers of
+// the same file opened again at once.
+void tst_Documents::bookmarksStoredInOrder()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "0\n1\n2\n3\n4\n5\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    TextDocument* editor = doc->getScintilla();
+    for (int line : {1, 2}) {  // the first is posted, the second held back
+        editor->setCursorPosition(line, 0);
+        main()->addOrRemoveBookmark();
+    }
+    editor->insertAt(QStringLiteral("new\n"), 0, 0);  // the markers move down
+    QVERIFY(main()->saveFileIndex(0));
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), (QList<int>{2, 3}));
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), (QList<int>{2, 3}));
+    QCOMPARE(panelBookmarks("qmr/src/main.lua"), (QList<int>{2, 3}));
+
+    // Within the interval of the save's post: the toggle is held back when
+    // the tab closes and the file opens again.
+    editor->setCursorPosition(5, 0);
+    main()->addOrRemoveBookmark();
+    main()->closeCurrentPage();
+    QCOMPARE(main()->codeWidget()->count(), 0);
+    QVERIFY(main()->addFileWidget(path));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), (QList<int>{2, 3, 5}));
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/main.lua"), (QList<int>{2, 3, 5}));
+}
+
+void tst_Documents::saveFailure()
+{
+    const QString path = project("src/lost/main.lua");
+    writeBytes(path, "a = 1\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    doc->getScintilla()->setText("a = 2\n");
+    main()->addOrRemoveBookmark();
+    const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/lost/main.lua");
+    writeBytes(backup, "backup");
+    QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    QVERIFY(!main()->saveFileIndex(0));
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
+    QVERIFY(doc->isSave());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+    QTRY_VERIFY(bookmarksSettled());
+    QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
+    QCOMPARE(readBytes(backup), QByteArray("backup"));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Outside changes
+
+void tst_Documents::outsideChange()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "one\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    MessageBoxScript script;
+
+    // Unchanged: no question.
+    main()->changeDocument();
+    QCOMPARE(script.calls().size(), 0);
+
+    // Changed; No: the document counts as modified, asked once.
+    writeBytes(path, "two\n");
+    touchLater(path, 5);
+    script.answer(QMessageBox::No);
+    emit doc->getScintilla()->mousepressed();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().first().text, QStringLiteral("the file is modified outside,do you want to reload it"));
+    QVERIFY(doc->isSave());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("one\n"));
+    emit doc->getScintilla()->mousepressed();
+    QCOMPARE(script.calls().size(), 1);
+
+    // Changed again; Yes: reloaded, saved state.
+    writeBytes(path, "three\n");
+    touchLater(path, 10);
+    script.answer(QMessageBox::Yes);
+    emit doc->getScintilla()->mousepressed();
+    QCOMPARE(script.calls().size(), 2);
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("three\n"));
+    QVERIFY(!doc->isSave());
+    QCOMPARE(titles(), QStringList{"main.lua"});
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::removedOutside_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("save it again") << int(QMessageBox::Yes);
+    QTest::newRow("close it") << int(QMessageBox::No);
+}
+
+void tst_Documents::removedOutside()
+{
+    QFETCH(int, answer);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "kept in the editor\n");
+    QVERIFY(main()->addFileWidget(path));
+    QVERIFY(QFile::remove(path));
+    MessageBoxScript script;
+    script.answer(QMessageBox::StandardButton(answer));
+    emit current()->getScintilla()->mousepressed();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().first().text, QStringLiteral("the file is removed outside,do you want to save it"));
+    if (answer == QMessageBox::Yes) {
+        QCOMPARE(readBytes(path), QByteArray("kept in the editor\n"));
+        QCOMPARE(titles(), QStringList{"main.lua"});
+    } else {
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(main()->codeWidget()->count(), 0);
+    }
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::undoRedoStates()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a");
+    QVERIFY(main()->addFileWidget(path));
+    QAction* undo = m_window->titleBar()->m_actionUndo;
+    QAction* redo = m_window->titleBar()->m_actionRedo;
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    TextDocument* editor = current()->getScintilla();
+    editor->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    editor->insert(QStringLiteral("b"));
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+    main()->undo();
+    QCOMPARE(editor->text(), QStringLiteral("a"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(titles(), QStringList{"main.lua"});
+    QVERIFY(main()->isSave());  // still unsaved for the close question
+    main()->redo();
+    QCOMPARE(editor->text(), QStringLiteral("ab"));
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+}
+
+void tst_Documents::blankLineBreakpoint()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\nb = 2\nc = 3\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    TextDocument* editor = doc->getScintilla();
+    doc->addOrRemoveBreakpoint(1);
+    QSignalSpy spy(doc, SIGNAL(updateBreakpoint(bool, QString, int)));
+    // Rewritten in one replacement: the line is never left blank.
+    editor->setSelection(1, 0, 1, 5);
+    editor->replaceSelectedText(QStringLiteral("b = 3"));
+    QTest::qWait(20);
+    QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
+    // Emptied: the breakpoint goes, from the store as well, without a signal.
+    editor->setSelection(1, 0, 1, 5);
+    editor->removeSelectedText();
+    QTRY_VERIFY(markedLines(doc, ManageDocument::BreakpointMarker).isEmpty());
+    QVERIFY(SQLiteTool::GetInstance()->GetBreakPointData().isEmpty());
+    QCOMPARE(spy.count(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void tst_Documents::editCommands()
+{
+    const QString lua = project("src/main.lua");
+    const QString json = project("ui/view.json");
+    const QString txt = project("src/notes.txt");
+    writeBytes(lua, "function f()\n\treturn 1\nend\n");
+    writeBytes(json, "{\"a\": 1}");
+    writeBytes(txt, "note");
+    QVERIFY(main()->addFileWidget(json));
+    main()->comment();
+    QCOMPARE(current()->getScintilla()->text(), QStringLiteral("{\"a\": 1}"));
+    main()->fold();
+    QCOMPARE(outputWith(QStringLiteral("Only support the Lua files")).size(), 1);
+
+    QVERIFY(main()->addFileWidget(txt));
+    main()->comment();
+    QCOMPARE(current()->getScintilla()->text(), QStringLiteral("//note"));
+
+    QVERIFY(main()->addFileWidget(lua));
+    main()->comment();
+    QCOMPARE(current()->getScintilla()->text(), QStringLiteral("--function f()\n\treturn 1\nend\n"));
+    main()->undo();
+    main()->fold();
+    QVERIFY(!current()->getScintilla()->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, 0L));
+    main()->fold();
+    QVERIFY(current()->getScintilla()->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, 0L));
+
+    // Copy takes the pane's selection when the pane has the focus.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QsciScintilla* pane = main()->outputPane()->getScintilla();
+    pane->setFocus();
+    QTRY_VERIFY(pane->hasFocus());
+    pane->setSelection(0, 0, 0, 5);
+    const QString paneText = pane->selectedText();
+    current()->getScintilla()->setSelection(0, 0, 0, 8);
+    main()->copy();
+    QCOMPARE(QApplication::clipboard()->text(), paneText);
+    current()->getScintilla()->setFocus();
+    QTRY_VERIFY(current()->getScintilla()->hasFocus());
+    main()->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("function"));
+}
+
+void tst_Documents::tabWidthAndWrap()
+{
+    for (const char* name : {"a.lua", "b.lua"}) {
+        writeBytes(project("src/") + name, "x");
+        QVERIFY(main()->addFileWidget(project("src/") + name));
+    }
+    auto answerDialog = [](const QString& width, bool accept) {
+        onModal([width, accept](QWidget* modal) {
+            auto* dialog = qobject_cast<TabWidthSettingDlg*>(modal);
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>()->setText(width);
+            accept ? dialog->accept() : dialog->reject();
+        });
+    };
+    answerDialog("7", true);
+    main()->setTabWidth();
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(main()->GetDocFromTabIndex(i)->getScintilla()->tabWidth(), 7);
+    answerDialog("", true);  // 0: nothing changes
+    main()->setTabWidth();
+    answerDialog("3", false);
+    main()->setTabWidth();
+    QCOMPARE(main()->GetDocFromTabIndex(1)->getScintilla()->tabWidth(), 7);
+    QCOMPARE(ManageDocument::sTabWidth, 7);
+
+    m_window->titleBar()->m_actionWrapWord->setChecked(false);
+    m_window->titleBar()->m_actionWrapWord->trigger();
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(main()->GetDocFromTabIndex(i)->getScintilla()->wrapMode(), QsciScintilla::WrapWord);
+    m_window->titleBar()->m_actionWrapWord->trigger();
+    QCOMPARE(main()->GetDocFromTabIndex(0)->getScintilla()->wrapMode(), QsciScintilla::WrapNone);
+    ManageDocument::sTabWidth = 4;
+}
+
+void tst_Documents::jumpToLine()
+{
+    const QString path = project("src/main.lua");
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    writeBytes(path, text);
+    main()->onJumpTopSymbol(path, 150, 2);
+    TextDocument* editor = current()->getScintilla();
+    int line = -1, index = -1;
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(line, 150);
+    QCOMPARE(index, 2);
+    // Line -1 selects the file and leaves the caret where it is.
+    main()->onJumpTopSymbol(path, -1, 0);
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(line, 150);
+    // Changed on disk: the question comes before the jump.
+    touchLater(path, 5);
+    MessageBoxScript script;
+    script.answer(QMessageBox::No);
+    main()->onJumpTopSymbol(path, 3);
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(current()->isSave());
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(line, 3);
+    QCOMPARE(index, 6);  // at most the line's end
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::bookmarksAcrossFiles()
+{
+    const QString a = project("src/a.lua");
+    const QString b = project("src/b.lua");
+    writeBytes(a, "0\n1\n2\n3\n");
+    writeBytes(b, "0\n1\n2\n3\n4\n");
+    // b.lua is not open; its bookmarks were stored in an earlier run, and
+    // the side panel, which names the next and previous files, loads them
+    // at start.
+    QList<BookMark> stored{BookMark("proj", "qmr/src/b.lua", 1, "1"), BookMark("proj", "qmr/src/b.lua", 3, "3")};
+    SQLiteTool::GetInstance()->UpdateBookData(stored);
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QTRY_VERIFY(bookmarksSettled());
+    QVERIFY(main()->addFileWidget(a));
+    ManageDocument* docA = current();
+    QTRY_VERIFY(docA->bookmarksLoaded());
+    docA->getScintilla()->setCursorPosition(2, 0);
+    main()->addOrRemoveBookmark();
+    docA->getScintilla()->setCursorPosition(0, 0);
+
+    main()->findNextBookmark();
+    QCOMPARE(current(), docA);
+    QCOMPARE(docA->getScintilla()->getCurrentLine(), 2);
+    // Past the last one of a.lua: b.lua opens at its first, once its
+    // markers are there.
+    main()->findNextBookmark();
+    QTRY_COMPARE(current()->getFileName(), b);
+    QTRY_COMPARE(current()->getScintilla()->getCurrentLine(), 1);
+    main()->findNextBookmark();
+    QCOMPARE(current()->getScintilla()->getCurrentLine(), 3);
+    // Back: before b's first comes a's last.
+    main()->findLastBookmark();
+    QCOMPARE(current()->getScintilla()->getCurrentLine(), 1);
+    main()->findLastBookmark();
+    QCOMPARE(current(), docA);
+    QCOMPARE(docA->getScintilla()->getCurrentLine(), 2);
+    main()->findNextBookmarkInFile();
+    QCOMPARE(docA->getScintilla()->getCurrentLine(), 2);
+
+    // Deleting from the panel: an open file loses its marker and its row.
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(storedBookmarks("qmr/src/a.lua"), QList<int>{2});  // toggled while unmodified
+    main()->OnDeleteBookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/a.lua"), 2);
+    QVERIFY(markedLines(docA, ManageDocument::BookmarkMarker).isEmpty());
+    QTRY_VERIFY(bookmarksSettled());
+    QVERIFY(!SQLiteTool::GetInstance()->GetBookMarkData().value("proj").contains("qmr/src/a.lua"));
+    QVERIFY(!main()->commandPanel()->bookMarkLoop()->contains("proj", "qmr/src/a.lua"));
+    // Going to one from the panel.
+    main()->OnGotoBookMark(QStringLiteral("proj/qmr/src/b.lua"), 3);
+    QCOMPARE(current()->getFileName(), b);
+    QCOMPARE(current()->getScintilla()->getCurrentLine(), 3);
+}
+
+void tst_Documents::markersSurviveRestart()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\nb = 2\nc = 3\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setCursorPosition(2, 0);
+    main()->addOrRemoveBookmark();  // unmodified file: stored at once
+    doc->addOrRemoveBreakpoint(1);
+    m_window->show();
+    QVERIFY(m_window->close());
+
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QTRY_COMPARE(main()->codeWidget()->count(), 1);
+    doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), QList<int>{2});
+    QTRY_COMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
+}
+
+void tst_Documents::reopenLastFiles()
+{
+    QStringList paths;
+    for (const char* name : {"p.lua", "q.lua", "r.lua"}) {
+        paths << project("src/") + name;
+        writeBytes(paths.last(), "x");
+        QVERIFY(main()->addFileWidget(paths.last()));
+    }
+    main()->codeWidget()->setCurrentIndex(1);
+    m_window->show();
+    QVERIFY(m_window->close());
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QCOMPARE(titles(), (QStringList{"p.lua", "q.lua", "r.lua"}));
+    QCOMPARE(main()->codeWidget()->currentIndex(), 1);
+    QCOMPARE(outputWith(QStringLiteral("the last file is open now")).size(), 1);
+}
+
+void tst_Documents::styleDialog()
+{
+    const QString path = project("src/main.lua");
+    writeBytes(path, "x = 1");
+    QVERIFY(main()->addFileWidget(path));
+    QsciLexer* lua = main()->lexer(1);
+    QCOMPARE(lua->color(5), QColor("#93c763"));
+    Seams::getColor = [](const QColor&, QWidget*, const QString&) { return QColor("#123456"); };
+    onModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<SetLexerDialog*>(modal);
+        QVERIFY(dialog);
+        QTableWidget* table = dialog->table();
+        QCOMPARE(table->rowCount(), 20);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Basic functions"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == QLatin1String("Keyword")) {
+                emit table->cellDoubleClicked(row, 1);
+                qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3))->setValue(17);
+            }
+        }
+        dialog->findChild<QPushButton*>(QStringLiteral("_button_ok"))->click();
+    });
+    main()->setFont();
+    QCOMPARE(lua->color(5), QColor("#123456"));
+    QCOMPARE(lua->font(5).pointSize(), 17);
+
+    // Kept in the user's table and read at the next start.
+    m_window->show();
+    QVERIFY(m_window->close());
+    QCOMPARE(ManageLexer::readTable(ManageLexer::userTablePath(), "LEXERLUA").value("Keyword").getColor(),
+             QColor("#123456"));
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QCOMPARE(main()->lexer(1)->color(5), QColor("#123456"));
+    QCOMPARE(main()->lexer(1)->color(1), QColor("#75715e"));
+}
+
+void tst_Documents::abbreviationsInCompletionList()
+{
+    // Also once the API list has been filled from the database.
+    QTRY_VERIFY_WITH_TIMEOUT(main()->apiListReady(), 20000);
+    QsciAbstractAPIs* apis = main()->lexer(1)->apis();
+    QVERIFY(apis);
+    QStringList entries;
+    apis->updateAutoCompletionList({QStringLiteral("for")}, entries);
+    for (QString& entry : entries)
+        entry = entry.trimmed();
+    QVERIFY2(entries.contains(QStringLiteral("fori")) && entries.contains(QStringLiteral("forpa")),
+             qPrintable(entries.join(' ')));
+}
+
+// ---------------------------------------------------------------------------
+// Check and format
+
+void tst_Documents::checkCode_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("output");  // the pane's new line ends with it; empty: a box instead
+    QTest::newRow("Lua error") << "src/sub/main.lua" << QByteArray("x = = 1\n")
+                               << "[string \"proj->sub/main.lua\"]:1: unexpected symbol near '='";
+    QTest::newRow("Lua fine, suffix in capitals") << "src/ok.LUA" << QByteArray("x = 1\n") << "no error";
+    QTest::newRow("JSON error") << "ui/v.json" << QByteArray("{\"a\": }") << "v.json:";
+    QTest::newRow("JSON fine") << "ui/v.JSON" << QByteArray("{\"a\": 1}") << "no error";
+    QTest::newRow("other file") << "src/notes.txt" << QByteArray("x") << "";
+}
+
+void tst_Documents::checkCode()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, output);
+    writeBytes(project(file), text);
+    QVERIFY(main()->addFileWidget(project(file)));
+    const int before = outputLines();
+    MessageBoxScript script;
+    if (output.isEmpty())
+        script.answer(QMessageBox::Ok);
+    main()->checkCode();
+    if (output.isEmpty()) {
+        QCOMPARE(script.calls().size(), 1);
+        QCOMPARE(script.calls().first().text, QStringLiteral("the file is not supported!"));
+        QVERIFY(outputWith(QStringLiteral("error"), before).isEmpty());
+        QVERIFY(outputWith(QStringLiteral("no error"), before).isEmpty());
+    } else {
+        QCOMPARE(outputWith(output, before).size(), 1);
+    }
+    QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::formatIsOneUndoStep()
+{
+    const QString json = project("ui/v.json");
+    writeBytes(json, "{\"b\":1,\"a\":[1,2]}");
+    QVERIFY(main()->addFileWidget(json));
+    TextDocument* editor = current()->getScintilla();
+    main()->sortCode();
+    const QString formatted = editor->text();
+    QVERIFY(formatted.contains(QStringLiteral("\n")));
+    QVERIFY(formatted.indexOf(QStringLiteral("\"b\"")) < formatted.indexOf(QStringLiteral("\"a\"")));
+    QVERIFY(current()->isSave());
+    main()->undo();
+    QCOMPARE(editor->text(), QStringLiteral("{\"b\":1,\"a\":[1,2]}"));
+
+    const QString lua = project("src/main.lua");
+    writeBytes(lua, "function f()\nreturn 1\nend\n");
+    QVERIFY(main()->addFileWidget(lua));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    editor = current()->getScintilla();
+    current()->addOrRemoveBreakpoint(1);
+    editor->markerAdd(2, ManageDocument::BookmarkMarker);
+    editor->setCursorPosition(1, 3);
+    main()->sortCode();
+    QCOMPARE(editor->text(), QStringLiteral("function f()\n\treturn 1\nend\n"));
+    int line = -1, index = -1;
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(line, 1);
+    QCOMPARE(index, 3);
+    // The markers stay on their lines, through the undo as well.
+    QCOMPARE(markedLines(current(), ManageDocument::BreakpointMarker), QList<int>{1});
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), QList<int>{2});
+    main()->undo();
+    QCOMPARE(editor->text(), QStringLiteral("function f()\nreturn 1\nend\n"));
+    QCOMPARE(markedLines(current(), ManageDocument::BreakpointMarker), QList<int>{1});
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), QList<int>{2});
+    QVERIFY(!editor->isUndoAvailable());
+
+    // A syntax error: reported, the text stays.
+    editor->setText(QStringLiteral("function f(\n"));
+    main()->sortCode();
+    QCOMPARE(editor->text(), QStringLiteral("function f(\n"));
+    QCOMPARE(outputWith(QStringLiteral("proj->main.lua")).size(), 1);
+}
+
+TAVRIN_TEST_MAIN(tst_Documents)
+#include "tst_documents.moc"

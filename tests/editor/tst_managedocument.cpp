@@ -1,0 +1,454 @@
+// One open document: store keys, breakpoints and bookmarks on its markers,
+// the stored markers coming back, the comment toggle, the editor set-up,
+// saving and the outside-change report.
+
+#include "tests/common/testmain.h"
+
+#include <Qsci/qscilexerjavascript.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <memory>
+
+#include "editor/lualexer.h"
+#include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
+#include "tests/editor/documentfixture.h"
+
+using namespace DocumentFixture;
+
+class tst_ManageDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void storeKey_data();
+    void storeKey();
+    void breakpointToggle_data();
+    void breakpointToggle();
+    void blankLineLosesBreakpoint();
+    void markerRecords();
+    void bookmarkNavigation();
+    void debugLine();
+    void storedMarkersComeBack();
+    void closedDocumentIgnoresLoader();
+
+    void comment_data();
+    void comment();
+
+    void setUp();
+    void tabWidthAndWrap();
+    void saveWritesAndTakesTime();
+    void saveFailureKeepsFile();
+    void saveKeepsOwnCharacterSet();
+    void outsideChangeOnPress();
+
+private:
+    std::unique_ptr<ManageDocument> open(const QString& path, const QString& text, QsciLexer* lexer = nullptr);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_work;
+    LuaLexer m_lua;
+};
+
+void tst_ManageDocument::initTestCase()
+{
+    QVERIFY(SQLiteTool::GetInstance()->isConnected());
+}
+
+void tst_ManageDocument::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_work = m_dir->path() + QStringLiteral("/work");
+    SQLiteTool::GetInstance()->DelAllBookMarkData();
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+}
+
+void tst_ManageDocument::cleanup()
+{
+    m_dir.reset();
+}
+
+std::unique_ptr<ManageDocument> tst_ManageDocument::open(const QString& path, const QString& text, QsciLexer* lexer)
+{
+    writeBytes(path, text.toUtf8());
+    auto doc = std::make_unique<ManageDocument>(nullptr, path, lexer, QFont(), QColor(), nullptr, nullptr);
+    doc->getScintilla()->setText(text);
+    return doc;
+}
+
+void tst_ManageDocument::storeKey_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("scriptsOnly");
+    QTest::addColumn<QString>("project");  // empty: no key
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("debuggerFile");
+    QTest::newRow("script") << "/w/p/qmr/src/a.lua" << false << "p" << "qmr/src/a.lua" << "a.lua";
+    QTest::newRow("script in a folder") << "/w/p/qmr/src/sub/b.lua" << false << "p" << "qmr/src/sub/b.lua"
+                                        << "sub/b.lua";
+    QTest::newRow("parent holds the project's name")
+        << "/w/myproj_all/myproj/qmr/src/a.lua" << false << "myproj" << "qmr/src/a.lua" << "a.lua";
+    QTest::newRow("a src folder below src") << "/w/p/qmr/src/x/src/c.lua" << true << "p" << "qmr/src/x/src/c.lua"
+                                            << "x/src/c.lua";
+    QTest::newRow("layout file") << "/w/p/qmr/ui/main.json" << false << "p" << "qmr/ui/main.json" << "";
+    QTest::newRow("layout file, scripts only") << "/w/p/qmr/ui/main.json" << true << "" << "" << "";
+    QTest::newRow("folder that only begins like src") << "/w/p/qmr/srcold/a.lua" << false << "" << "" << "";
+    QTest::newRow("outside a project") << "/w/p/notes.txt" << false << "" << "" << "";
+}
+
+void tst_ManageDocument::storeKey()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, scriptsOnly);
+    QFETCH(QString, project);
+    QFETCH(QString, file);
+    QFETCH(QString, debuggerFile);
+    QString gotProject = QStringLiteral("untouched");
+    QString gotFile = QStringLiteral("untouched");
+    const bool keyed = ManageDocument::storeKey(path, scriptsOnly, gotProject, gotFile);
+    QCOMPARE(keyed, !project.isEmpty());
+    if (keyed) {
+        QCOMPARE(gotProject, project);
+        QCOMPARE(gotFile, file);
+    } else {
+        QCOMPARE(gotProject, QStringLiteral("untouched"));
+    }
+    if (!debuggerFile.isEmpty())
+        QCOMPARE(ManageDocument::breakpointFile(path), debuggerFile);
+}
+
+void tst_ManageDocument::breakpointToggle_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("code line") << "p/qmr/src/a.lua" << 1 << true;
+    QTest::newRow("blank line") << "p/qmr/src/a.lua" << 2 << false;
+    QTest::newRow("white space only") << "p/qmr/src/a.lua" << 3 << false;
+    QTest::newRow("layout folder") << "p/qmr/ui/a.lua" << 1 << false;
+    QTest::newRow("outside a project") << "loose/a.lua" << 1 << false;
+}
+
+void tst_ManageDocument::breakpointToggle()
+{
+    QFETCH(QString, relative);
+    QFETCH(int, line);
+    QFETCH(bool, added);
+    auto doc = open(m_work + QLatin1Char('/') + relative, "x = 1\nprint(x)\n\n \t \nend");
+    QSignalSpy spy(doc.get(), SIGNAL(updateBreakpoint(bool, QString, int)));
+    doc->addOrRemoveBreakpoint(line);
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), added ? QList<int>{line} : QList<int>{});
+    QCOMPARE(spy.count(), added ? 1 : 0);
+    const BookMarkData stored = SQLiteTool::GetInstance()->GetBreakPointData();
+    QCOMPARE(stored.value("p").value("qmr/src/a.lua").size(), added ? 1 : 0);
+    if (!added)
+        return;
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("a.lua"));
+    QCOMPARE(spy.at(0).at(2).toInt(), line + 1);
+    QCOMPARE(stored.value("p").value("qmr/src/a.lua").first().content, QStringLiteral("print(x)"));
+
+    // The second click removes it, from the editor and the store.
+    doc->addOrRemoveBreakpoint(line);
+    QVERIFY(markedLines(doc.get(), ManageDocument::BreakpointMarker).isEmpty());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+    QVERIFY(SQLiteTool::GetInstance()->GetBreakPointData().isEmpty());
+}
+
+void tst_ManageDocument::blankLineLosesBreakpoint()
+{
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a = 1\nb = 2\nc = 3");
+    doc->addOrRemoveBreakpoint(1);
+    doc->addOrRemoveBreakpoint(2);
+    QSignalSpy spy(doc.get(), SIGNAL(updateBreakpoint(bool, QString, int)));
+    // The user deletes the text of line 1.
+    doc->getScintilla()->setSelection(1, 0, 1, 5);
+    doc->getScintilla()->removeSelectedText();
+    doc->checkInvalidBreakPoint();
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), QList<int>{2});
+    QCOMPARE(spy.count(), 0);
+    const QList<BookMark> stored = SQLiteTool::GetInstance()->GetBreakPointData().value("p").value("qmr/src/a.lua");
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().line, 2);
+}
+
+void tst_ManageDocument::markerRecords()
+{
+    const QString longLine = QStringLiteral("  ") + QString(118, QLatin1Char('x'));
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a = 1\n\n" + longLine + "\r\nend");
+    doc->getScintilla()->markerAdd(1, ManageDocument::BookmarkMarker);
+    doc->getScintilla()->markerAdd(2, ManageDocument::BookmarkMarker);
+    doc->getScintilla()->markerAdd(1, ManageDocument::BreakpointMarker);
+    doc->getScintilla()->markerAdd(3, ManageDocument::BreakpointMarker);
+    const QList<BookMark> bookmarks = doc->getBookmark();
+    QCOMPARE(bookmarks.size(), 2);  // a blank line keeps its bookmark
+    QCOMPARE(bookmarks.at(0), BookMark("p", "qmr/src/a.lua", 1, ""));
+    QCOMPARE(bookmarks.at(1).content, QString(48, QLatin1Char('x')));
+    const QList<BookMark> breakpoints = doc->getBreakPoint();
+    QCOMPARE(breakpoints.size(), 1);  // ... a breakpoint does not
+    QCOMPARE(breakpoints.at(0), BookMark("p", "qmr/src/a.lua", 3, "end"));
+
+    doc->getScintilla()->setCursorPosition(1, 0);
+    doc->removeBookmark(1);
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BookmarkMarker), QList<int>{2});
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), (QList<int>{1, 3}));
+    doc->addOrRemoveBookmark();
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BookmarkMarker), (QList<int>{1, 2}));
+
+    auto outside = open(m_dir->path() + QStringLiteral("/loose.lua"), "a");
+    outside->getScintilla()->markerAdd(0, ManageDocument::BookmarkMarker);
+    QVERIFY(outside->getBookmark().isEmpty());
+}
+
+void tst_ManageDocument::bookmarkNavigation()
+{
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "0\n1\n2\n3\n4\n5\n6");
+    TextDocument* editor = doc->getScintilla();
+    for (int line : {1, 4})
+        editor->markerAdd(line, ManageDocument::BookmarkMarker);
+    editor->setCursorPosition(4, 1);
+    QCOMPARE(doc->findNextBookmark(false), 4);  // from the caret's line itself
+    QCOMPARE(doc->findNextBookmark(true), -1);  // below it: none, no wrap
+    QCOMPARE(editor->getCurrentLine(), 4);
+    QCOMPARE(doc->findLastBookmark(true), 1);
+    int line = -1, index = -1;
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(index, 0);
+    QCOMPARE(doc->findLastBookmark(true), -1);
+    editor->setCursorPosition(5, 0);
+    doc->findNextBookmarkInFile();  // wraps to the file's first
+    QCOMPARE(editor->getCurrentLine(), 1);
+    doc->findNextBookmarkInFile();
+    QCOMPARE(editor->getCurrentLine(), 4);
+}
+
+void tst_ManageDocument::debugLine()
+{
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a\nb\nc");
+    doc->HighlightDebuggingLine(0);
+    QCOMPARE(markedLines(doc.get(), ManageDocument::DebugLineMarker), QList<int>{0});
+    doc->HighlightDebuggingLine(2);
+    QCOMPARE(markedLines(doc.get(), ManageDocument::DebugLineMarker), QList<int>{2});
+    doc->HighlightDebuggingLine(-1);
+    QVERIFY(markedLines(doc.get(), ManageDocument::DebugLineMarker).isEmpty());
+    doc->addOrRemoveBreakpoint(0);
+    doc->addOrRemoveBreakpoint(1);
+    doc->RemoveAllBreakpoints();
+    QVERIFY(markedLines(doc.get(), ManageDocument::BreakpointMarker).isEmpty());
+}
+
+void tst_ManageDocument::storedMarkersComeBack()
+{
+    const QString path = m_work + QStringLiteral("/p/qmr/src/a.lua");
+    QList<BookMark> bookmarks{BookMark("p", "qmr/src/a.lua", 0, "a"), BookMark("p", "qmr/src/a.lua", 2, "c"),
+                              BookMark("p", "qmr/src/a.lua", 40, "beyond the end")};
+    QList<BookMark> breakpoints{BookMark("p", "qmr/src/a.lua", 1, "b")};
+    SQLiteTool::GetInstance()->UpdateBookData(bookmarks);
+    SQLiteTool::GetInstance()->UpdateBreakPointData(breakpoints);
+    auto doc = open(path, "a\nb\nc");
+    QVERIFY(!doc->bookmarksLoaded());
+    QSignalSpy shown(doc.get(), SIGNAL(bookmarksShown()));
+    doc->ShowBookMark();
+    doc->ShowBreakPoint();
+    QVERIFY(shown.wait());
+    QVERIFY(doc->bookmarksLoaded());
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BookmarkMarker), (QList<int>{0, 2}));
+    QTRY_COMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), QList<int>{1});
+
+    // A file outside any project loads nothing but still reports it is done.
+    auto loose = open(m_dir->path() + QStringLiteral("/loose.lua"), "a");
+    QSignalSpy looseShown(loose.get(), SIGNAL(bookmarksShown()));
+    loose->ShowBookMark();
+    QVERIFY(looseShown.wait());
+}
+
+void tst_ManageDocument::closedDocumentIgnoresLoader()
+{
+    QList<BookMark> bookmarks{BookMark("p", "qmr/src/a.lua", 0, "a")};
+    SQLiteTool::GetInstance()->UpdateBookData(bookmarks);
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a");
+    doc->ShowBookMark();
+    doc.reset();  // closed before the loader answers
+    QTest::qWait(200);
+    auto other = open(m_work + QStringLiteral("/p/qmr/src/b.lua"), "b");
+    QSignalSpy shown(other.get(), SIGNAL(bookmarksShown()));
+    other->ShowBookMark();
+    QVERIFY(shown.wait());
+    QVERIFY(markedLines(other.get(), ManageDocument::BookmarkMarker).isEmpty());
+}
+
+void tst_ManageDocument::comment_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fromLine");  // -1: no selection, the caret's line
+    QTest::addColumn<int>("toLine");
+    QTest::addColumn<int>("caretLine");
+    QTest::addColumn<int>("caretIndex");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caretIndexAfter");
+
+    QTest::newRow("caret line, before indentation") << "--" << "\tx = 1\ny" << -1 << -1 << 0 << 3 << "--\tx = 1\ny" << 5;
+    QTest::newRow("caret line, uncomment") << "--" << "--\tx = 1\ny" << -1 << -1 << 0 << 5 << "\tx = 1\ny" << 3;
+    QTest::newRow("caret at index 0 stays") << "--" << "x = 1" << -1 << -1 << 0 << 0 << "--x = 1" << 0;
+    QTest::newRow("uncomment after indentation") << "--" << "  -- x" << -1 << -1 << 0 << 6 << "   x" << 4;
+    QTest::newRow("lines, one uncommented")
+        << "--" << "a\n\n--b\nrest" << 0 << 2 << 0 << 1 << "--a\n\n----b\nrest" << 3;
+    QTest::newRow("lines, all commented") << "--" << "--a\n\n--b\nrest" << 0 << 2 << 2 << 0 << "a\n\nb\nrest" << 0;
+    QTest::newRow("slashes, CR LF lines") << "//" << "a\r\nb\r\nc" << 0 << 1 << 1 << 1 << "//a\r\n//b\r\nc" << 3;
+}
+
+void tst_ManageDocument::comment()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, text);
+    QFETCH(int, fromLine);
+    QFETCH(int, toLine);
+    QFETCH(int, caretLine);
+    QFETCH(int, caretIndex);
+    QFETCH(QString, after);
+    QFETCH(int, caretIndexAfter);
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), text);
+    TextDocument* editor = doc->getScintilla();
+    editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    if (fromLine >= 0)
+        editor->setSelection(fromLine, 0, toLine, 1);
+    editor->setCursorPosition(caretLine, caretIndex);
+    if (fromLine >= 0)
+        editor->setSelection(fromLine, 0, toLine, 1);
+    doc->setComment(prefix);
+    QCOMPARE(editor->text(), after);
+    int line = -1, index = -1;
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(index, caretIndexAfter);
+    // One undo step gives the text back.
+    editor->undo();
+    QCOMPARE(editor->text(), text);
+}
+
+void tst_ManageDocument::setUp()
+{
+    auto plain = open(m_dir->path() + QStringLiteral("/notes.txt"), "text");
+    QsciScintilla* editor = plain->getScintilla();
+    QCOMPARE(editor->paper(), QColor("#1f2022"));
+    QCOMPARE(editor->color(), QColor("#c0c1c2"));
+    QVERIFY(!plain->lexer());
+    QCOMPARE(editor->marginWidth(1), 21);
+    QCOMPARE(editor->marginMarkerMask(1), 3);
+    QVERIFY(editor->marginSensitivity(1));
+    QCOMPARE(editor->folding(), QsciScintilla::BoxedTreeFoldStyle);
+    QVERIFY(editor->isUtf8());
+    QVERIFY(editor->indentationsUseTabs());
+    QCOMPARE(editor->autoCompletionSource(), QsciScintilla::AcsAll);
+    QCOMPARE(editor->autoCompletionThreshold(), 1);
+    // Marker 2 is in no margin's mask: its line gets a red background.
+    for (int margin = 0; margin < 3; ++margin)
+        QCOMPARE(editor->marginMarkerMask(margin) & (1 << ManageDocument::DebugLineMarker), 0);
+
+    auto lua = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "ifi", &m_lua);
+    QCOMPARE(lua->lexer(), &m_lua);
+    QCOMPARE(m_lua.paper(5), QColor("#1f2022"));
+    // The document installed the abbreviation table in the lexer.
+    QCOMPARE(QString::fromStdString(m_lua.GetKeywordDetails("ifi")).left(12), QStringLiteral("if true then"));
+}
+
+void tst_ManageDocument::tabWidthAndWrap()
+{
+    const int width = ManageDocument::sTabWidth;
+    const bool wrap = ManageDocument::sIsWrapWord;
+    auto first = open(m_dir->path() + QStringLiteral("/a.txt"), "a");
+    QCOMPARE(first->getScintilla()->wrapMode(), QsciScintilla::WrapNone);
+    first->SetTabWidth(7);
+    first->SetWrapWord(true);
+    QCOMPARE(first->getScintilla()->tabWidth(), 7);
+    QCOMPARE(first->getScintilla()->wrapMode(), QsciScintilla::WrapWord);
+    auto later = open(m_dir->path() + QStringLiteral("/b.txt"), "b");
+    QCOMPARE(later->getScintilla()->tabWidth(), 7);
+    QCOMPARE(later->getScintilla()->wrapMode(), QsciScintilla::WrapWord);
+    ManageDocument::sTabWidth = width;
+    ManageDocument::sIsWrapWord = wrap;
+}
+
+void tst_ManageDocument::saveWritesAndTakesTime()
+{
+    const QString path = m_dir->path() + QStringLiteral("/a.lua");
+    auto doc = open(path, "old");
+    const QDateTime before = doc->lastModifyTime();
+    QTest::qWait(20);
+    doc->getScintilla()->setText("new\r\nline");
+    QCOMPARE(doc->save(QTextCodec::codecForName("UTF-8")), QString());
+    QCOMPARE(readBytes(path), QByteArray("new\nline"));
+    QCOMPARE(doc->lastModifyTime(), QFileInfo(path).lastModified());
+    QVERIFY(doc->lastModifyTime() >= before);
+
+    const QString copy = m_dir->path() + QStringLiteral("/backup/a.lua");
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QCOMPARE(doc->SaveFile(copy, nullptr), QString());
+    QCOMPARE(readBytes(copy), QByteArray("new\nline"));
+    QCOMPARE(doc->getFileName(), path);
+}
+
+void tst_ManageDocument::saveFailureKeepsFile()
+{
+    const QString path = m_dir->path() + QStringLiteral("/gone/a.lua");
+    auto doc = open(path, "text");
+    QVERIFY(QDir(m_dir->path() + QStringLiteral("/gone")).removeRecursively());
+    doc->setSaveState(true);
+    const QString error = doc->save(nullptr);
+    QVERIFY(error.contains(path));
+    QVERIFY(doc->isSave());  // only the window clears the flag, after success
+}
+
+void tst_ManageDocument::saveKeepsOwnCharacterSet()
+{
+    const QString path = m_dir->path() + QStringLiteral("/gb.lua");
+    auto doc = open(path, "");
+    QTextCodec* latin1 = QTextCodec::codecForName("ISO-8859-1");
+    doc->setFileCodec(latin1);
+    doc->getScintilla()->setText(QString::fromUtf8("-- caf\u00e9\n"));
+    QCOMPARE(doc->save(nullptr), QString());
+    QCOMPARE(readBytes(path), QByteArray("-- caf\xe9\n"));
+    // Text the set cannot hold goes to UTF-8 instead of becoming "?".
+    doc->getScintilla()->setText(QString::fromUtf8("-- ✓\n"));
+    QCOMPARE(doc->save(nullptr), QString());
+    QCOMPARE(readBytes(path), QByteArray("-- \xe2\x9c\x93\n"));
+    QVERIFY(!doc->fileCodec());
+}
+
+void tst_ManageDocument::outsideChangeOnPress()
+{
+    const QString path = m_dir->path() + QStringLiteral("/a.lua");
+    auto doc = open(path, "a");
+    doc->reloadLastModifyTime();
+    QSignalSpy spy(doc.get(), SIGNAL(changedOutside()));
+    emit doc->getScintilla()->mousepressed();
+    QCOMPARE(spy.count(), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("b");
+    file.close();
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    emit doc->getScintilla()->mousepressed();
+    QCOMPARE(spy.count(), 1);
+    // Removed: every press reports it.
+    doc->reloadLastModifyTime();
+    QVERIFY(QFile::remove(path));
+    emit doc->getScintilla()->mousepressed();
+    emit doc->getScintilla()->mousepressed();
+    QCOMPARE(spy.count(), 3);
+}
+
+TAVRIN_TEST_MAIN(tst_ManageDocument)
+#include "tst_managedocument.moc"

@@ -1,0 +1,295 @@
+// Lexer styles: the styles the installed lexers describe, the style table's
+// round trip, the rules of applying a table, the style dialog, and the
+// bookmark list's delegate.
+
+#include "tests/common/testmain.h"
+
+#include <Qsci/qscilexerjavascript.h>
+
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFontComboBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "editor/bookmarkitemdelegate.h"
+#include "editor/lualexer.h"
+#include "editor/managelexer.h"
+#include "editor/setlexerdialog.h"
+#include "shell/seams.h"
+
+class tst_ManageLexer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Seams::reset(); }
+
+    void describedStyles();
+    void tableRoundTrip();
+    void applyRules();
+    void builtInTable();
+
+    void dialogRows();
+    void dialogColour_data();
+    void dialogColour();
+    void dialogKeepsFamilyAndSizeOnly();
+    void dialogCancel();
+
+    void delegateGeometry_data();
+    void delegateGeometry();
+    void delegatePassesOtherRows();
+};
+
+void tst_ManageLexer::describedStyles()
+{
+    LuaLexer lua;
+    const QMap<QString, StyleUnit> styles = ManageLexer::getStyles(&lua);
+    QCOMPARE(styles.keys(),
+             (QStringList{"Basic functions", "Character", "Comment", "Coroutines, i/o and system facilities",
+                          "Default", "Identifier", "Keyword", "Label", "Line comment", "Literal string", "Number",
+                          "Operator", "Preprocessor", "String", "String, table and maths functions",
+                          "Unclosed string", "User defined 1", "User defined 2", "User defined 3",
+                          "User defined 4"}));
+    QCOMPARE(styles.value("Label").getNumber(), 20);
+    QCOMPARE(styles.value("User defined 1").getNumber(), 16);
+    // Every row of the built-in table names a style the lexers describe.
+    QsciLexerJavaScript json;
+    const QMap<QString, StyleUnit> jsonStyles = ManageLexer::getStyles(&json);
+    const QMap<QString, StyleUnit> table = ManageLexer::readTable(":/lexerColor.txt", "LEXERJSON");
+    QCOMPARE(table.size(), 28);
+    for (const StyleUnit& row : table)
+        QCOMPARE(jsonStyles.value(row.getDescription()).getNumber(), row.getNumber());
+    for (const StyleUnit& row : ManageLexer::readTable(":/lexerColor.txt", "LEXERLUA"))
+        QCOMPARE(styles.value(row.getDescription()).getNumber(), row.getNumber());
+    QVERIFY(ManageLexer::getStyles(nullptr).isEmpty());
+}
+
+void tst_ManageLexer::tableRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("styles.txt");
+    LuaLexer edited;
+    edited.setColor(QColor("#010203"), QsciLexerLua::Keyword);
+    edited.setFont(QFont("DejaVu Sans Mono", 15), QsciLexerLua::Comment);
+    QVERIFY(ManageLexer::writeTable(file, "LEXERLUA", ManageLexer::getStyles(&edited)));
+    // A shorter table written later leaves no rows of the longer one.
+    QVERIFY(ManageLexer::writeTable(file, "LEXERJSON", {{"Default", StyleUnit("Default", 0, QFont("A", 9), Qt::red)}}));
+    QVERIFY(ManageLexer::writeTable(file, "LEXERJSON", {}));
+    QVERIFY(ManageLexer::readTable(file, "LEXERJSON").isEmpty());
+
+    const QMap<QString, StyleUnit> read = ManageLexer::readTable(file, "LEXERLUA");
+    QCOMPARE(read.size(), 20);
+    // A description with a comma survives the INI quoting.
+    QCOMPARE(read.value("String, table and maths functions").getNumber(), 14);
+    LuaLexer fresh;
+    QsciLexer* target = &fresh;
+    ManageLexer::setStyles(target, read);
+    for (int style = 0; style < 32; ++style) {
+        if (edited.description(style).isEmpty())
+            continue;
+        QCOMPARE(fresh.color(style), edited.color(style));
+        QCOMPARE(fresh.font(style).family(), edited.font(style).family());
+        QCOMPARE(fresh.font(style).pointSize(), edited.font(style).pointSize());
+    }
+    QCOMPARE(fresh.color(QsciLexerLua::Keyword), QColor("#010203"));
+}
+
+void tst_ManageLexer::applyRules()
+{
+    LuaLexer lua;
+    const QColor before = lua.color(3);
+    QsciLexer* target = &lua;
+    // The number decides, not the description.
+    ManageLexer::setStyles(target, {{"Comment", StyleUnit("Comment", 5, QFont(), QColor("#111111"))}});
+    QCOMPARE(lua.color(5), QColor("#111111"));
+    QCOMPARE(lua.color(3), before);
+    ManageLexer::setStyles(target, {});
+    QCOMPARE(lua.color(5), QColor("#111111"));
+    QsciLexer* none = nullptr;
+    ManageLexer::setStyles(none, {{"x", StyleUnit("x", 1, QFont(), Qt::red)}});
+}
+
+void tst_ManageLexer::builtInTable()
+{
+    LuaLexer lua;
+    QsciLexerJavaScript json;
+    ManageLexer::loadStyleTables(&lua, &json);
+    QCOMPARE(lua.color(QsciLexerLua::Keyword), QColor("#93c763"));
+    QCOMPARE(lua.color(QsciLexerLua::KeywordSet5), QColor("#578cb1"));
+    QCOMPARE(json.color(QsciLexerJavaScript::Number), QColor("#ffcd22"));
+    // "Consolas" is not here: an installed monospace family stands in.
+    QVERIFY(QFontInfo(lua.font(QsciLexerLua::Keyword)).fixedPitch());
+    QVERIFY(QFontDatabase().hasFamily(lua.font(QsciLexerLua::Keyword).family()));
+    QCOMPARE(lua.font(QsciLexerLua::Keyword).pointSize(), 13);
+}
+
+void tst_ManageLexer::dialogRows()
+{
+    LuaLexer lua;
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("style setting"));
+    QTableWidget* table = dialog.table();
+    QCOMPARE(table->rowCount(), 20);
+    QCOMPARE(table->columnCount(), 5);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Basic functions"));
+    QCOMPARE(table->item(0, 0)->data(Qt::UserRole + 1).toInt(), 13);
+    QCOMPARE(table->item(0, 1)->background().color(), lua.color(13));
+    QVERIFY(qobject_cast<QFontComboBox*>(table->cellWidget(0, 2)));
+    QCOMPARE(qobject_cast<QDoubleSpinBox*>(table->cellWidget(0, 3))->value(), lua.font(13).pointSizeF());
+    QVERIFY(!(table->item(0, 0)->flags() & Qt::ItemIsEditable));
+}
+
+void tst_ManageLexer::dialogColour_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("chosen");  // empty: the picker was cancelled
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("new colour") << 1 << "#abcdef" << true << true;
+    QTest::newRow("cancelled") << 1 << "" << true << false;
+    QTest::newRow("same colour") << 1 << "=" << true << false;
+    QTest::newRow("other column") << 0 << "#abcdef" << false << false;
+}
+
+void tst_ManageLexer::dialogColour()
+{
+    QFETCH(int, column);
+    QFETCH(QString, chosen);
+    QFETCH(bool, asked);
+    QFETCH(bool, changed);
+    LuaLexer lua;
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    QTableWidget* table = dialog.table();
+    const QColor before = table->item(2, 1)->background().color();
+    bool wasAsked = false;
+    Seams::getColor = [&](const QColor& initial, QWidget*, const QString& title) {
+        wasAsked = true;
+        [&] { QCOMPARE(initial, before); QCOMPARE(title, QStringLiteral("select color")); }();
+        return chosen == "=" ? initial : QColor(chosen);
+    };
+    table->item(2, 1)->setSelected(true);
+    emit table->cellDoubleClicked(2, column);
+    QCOMPARE(wasAsked, asked);
+    QCOMPARE(table->item(2, 1)->background().color() != before, changed);
+    if (asked)
+        QVERIFY(!table->item(2, 1)->isSelected());
+    dialog.findChild<QPushButton*>("_button_ok")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(lua.color(table->item(2, 0)->data(Qt::UserRole + 1).toInt()) != before, changed);
+}
+
+void tst_ManageLexer::dialogKeepsFamilyAndSizeOnly()
+{
+    LuaLexer lua;
+    QFont bold("DejaVu Sans Mono", 11);
+    bold.setBold(true);
+    lua.setFont(bold, QsciLexerLua::Keyword);
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    dialog.findChild<QPushButton*>("_button_ok")->click();
+    QVERIFY(!lua.font(QsciLexerLua::Keyword).bold());
+    QCOMPARE(lua.font(QsciLexerLua::Keyword).pointSize(), 11);
+}
+
+void tst_ManageLexer::dialogCancel()
+{
+    LuaLexer lua;
+    QsciLexer* lexer = &lua;
+    const QColor before = lua.color(5);
+    SetLexerDialog dialog(lexer, nullptr);
+    Seams::getColor = [](const QColor&, QWidget*, const QString&) { return QColor("#abcdef"); };
+    for (int row = 0; row < dialog.table()->rowCount(); ++row)
+        emit dialog.table()->cellDoubleClicked(row, 1);
+    dialog.findChild<QPushButton*>("_button_cancel")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(lua.color(5), before);
+}
+
+void tst_ManageLexer::delegateGeometry_data()
+{
+    QTest::addColumn<int>("dx");  // from the row's right edge
+    QTest::addColumn<int>("dy");  // from the icon square's top
+    QTest::addColumn<bool>("deletes");
+    QTest::newRow("right - 15") << -15 << 2 << false;
+    QTest::newRow("right - 14") << -14 << 2 << true;
+    QTest::newRow("right - 3") << -3 << 11 << true;
+    QTest::newRow("right - 2") << -2 << 2 << false;
+    QTest::newRow("right") << 0 << 2 << false;
+    QTest::newRow("above the square") << -8 << -1 << false;
+    QTest::newRow("below the square") << -8 << 12 << false;
+}
+
+void tst_ManageLexer::delegateGeometry()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(bool, deletes);
+    QStandardItemModel model;
+    auto* project = new QStandardItem("p");
+    auto* file = new QStandardItem("qmr/src/a.lua");
+    auto* line = new QStandardItem("3: x = 1");
+    project->appendRow(file);
+    file->appendRow(line);
+    model.appendRow(project);
+    BookmarkItemdelegate delegate(nullptr);
+    QSignalSpy spy(&delegate, SIGNAL(deleteItem(const QModelIndex&)));
+    QStyleOptionViewItem option;
+    option.rect = QRect(10, 20, 200, 28);
+    const QRect square = BookmarkItemdelegate::iconRect(option.rect);
+    QCOMPARE(square, QRect(option.rect.right() - 14, 20 + (47 - 20 - 11) / 2, 12, 12));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(option.rect.right() + dx, square.top() + dy), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    const bool handled = delegate.editorEvent(&press, &model, option, line->index());
+    QCOMPARE(handled, deletes);
+    QCOMPARE(spy.count(), deletes ? 1 : 0);
+    if (deletes)
+        QCOMPARE(spy.first().first().value<QModelIndex>(), line->index());
+}
+
+void tst_ManageLexer::delegatePassesOtherRows()
+{
+    QStandardItemModel model;
+    auto* project = new QStandardItem("p");
+    project->appendRow(new QStandardItem("f"));
+    model.appendRow(project);
+    BookmarkItemdelegate delegate(nullptr);
+    QSignalSpy spy(&delegate, SIGNAL(deleteItem(const QModelIndex&)));
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 200, 28);
+    const QRect square = BookmarkItemdelegate::iconRect(option.rect);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(square.center()), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QVERIFY(!delegate.editorEvent(&press, &model, option, project->index()));
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(20, 10), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QVERIFY(!delegate.editorEvent(&doubleClick, &model, option, project->child(0)->index()));
+    QCOMPARE(spy.count(), 0);
+
+    // Painting a line row draws the icon; a view with the delegate shows it.
+    QTreeView view;
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.expandAll();
+    view.resize(240, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect row = view.visualRect(project->child(0)->index());
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect icon = BookmarkItemdelegate::iconRect(row);
+    bool drawn = false;
+    for (int x = icon.left(); x <= icon.right() && !drawn; ++x)
+        drawn = shot.pixelColor(x, icon.center().y()) != shot.pixelColor(row.right() - 1, row.top() + 1);
+    QVERIFY(drawn);
+    view.setItemDelegate(nullptr);
+}
+
+TAVRIN_TEST_MAIN(tst_ManageLexer)
+#include "tst_managelexer.moc"
