@@ -404,6 +404,9 @@ private:
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
     bool m_debugging = false;
+    // The documents are read-only for a debug session: from the worker's
+    // start report (before the script reports status 0) to the session's end.
+    bool m_debugReadOnly = false;
     QString m_debugProjectFile;  // the project of the current debug session
     bool m_running = false;
     bool m_previewing = false;

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "device/debugscriptaction.h"
 #include "device/vorndebugtoolbar.h"
@@ -190,6 +194,7 @@ private slots:
     void breakpointRouting_data();
     void breakpointRouting();
     void sessionEndNeverWaits();
+    void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession();
 };
 
@@ -358,17 +363,34 @@ void tst_DebugWindow::breakpointRouting()
 
 void tst_DebugWindow::sessionEndNeverWaits()
 {
-    // The script neither polls nor returns for a while; the phone reports
-    // that the script stopped.  The window ends the session at once and the
-    // worker's thread ends by itself later.
+    // The script neither polls nor returns until it is let go; the phone
+    // reports that the script stopped.  The window ends the session at once
+    // and the worker's thread ends by itself later.  (A window that waited
+    // for the worker would return only once a rescue lets the script go.)
     readyWindow("127.0.0.83", false);
+    const QByteArray go = m_stubs->filePath("go").toUtf8();
     pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
-                                 "sleep(1.5)\ngo()"));
+                                 "while not io.open('" + go + "') do sleep(0.01) end"));
     QTRY_VERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
-    QElapsedTimer timer;
-    timer.start();
+    std::mutex lock;
+    std::condition_variable wake;
+    bool returned = false;
+    std::atomic<bool> rescued{false};
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> l(lock);
+        if (!wake.wait_for(l, std::chrono::seconds(20), [&] { return returned; })) {
+            rescued = true;
+            letTheStubGo();
+        }
+    });
     main()->acceptSignal(1);
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    {
+        std::lock_guard<std::mutex> l(lock);
+        returned = true;
+    }
+    wake.notify_all();
+    rescue.join();
+    QVERIFY(!rescued);
     QVERIFY(!main()->isDebugging());
     QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
     QVERIFY(bar()->m_buttonDebug->isEnabled());
@@ -376,7 +398,29 @@ void tst_DebugWindow::sessionEndNeverWaits()
     // A new press while the old session winds down starts nothing.
     bar()->m_buttonDebug->click();
     QVERIFY(!main()->isDebugging());
+    QVERIFY(main()->debugThread()->isRunning());
+    letTheStubGo();
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+}
+
+void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()
+{
+    // The worker has reported its start; the debug script has not yet said
+    // that the session runs.  A document opened now is read-only like the
+    // others, and all become writable when the start fails.
+    ManageDocument* mainDoc = readyWindow("127.0.0.85", false);
+    QVERIFY(mainDoc);
+    pressDebugWithStub(writeStub("go()\nerror('no phone answered')"));
+    QTRY_VERIFY(mainDoc->getScintilla()->isReadOnly());
+    QVERIFY(!main()->isDebugging());
+    ManageDocument* utilDoc = open(src("util.lua"));
+    QVERIFY(utilDoc);
+    QVERIFY(utilDoc->getScintilla()->isReadOnly());
+    letTheStubGo();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+    QTRY_VERIFY(!mainDoc->getScintilla()->isReadOnly());
+    QVERIFY(!utilDoc->getScintilla()->isReadOnly());
+    QVERIFY(!main()->isDebugging());
 }
 
 void tst_DebugWindow::linkLossEndsTheSession()
