@@ -23,6 +23,7 @@
 #include "device/vorndebugtoolbar.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
 #include "projects/dirfunctions.h"
 #include "projects/localinterfaces.h"
 #include "shell/mytabwidget.h"
@@ -63,6 +64,22 @@ QStringList stored()
             for (const BookMark& b : f.value())
                 out << QString("%1:%2:%3").arg(p.key(), f.key()).arg(b.line);
     return out;
+}
+
+// The colour the stop line's background is painted in while the editor has
+// the focus and its caret lies on that line.
+QColor stopLineColour(ManageDocument* doc, int line)
+{
+    TextDocument* editor = doc->getScintilla();
+    editor->resize(600, 400);
+    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(editor, &focus);
+    editor->setCursorPosition(line, 0);
+    const long position = editor->positionFromLineIndex(line, 0);
+    const int y = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position))
+                  + editor->textHeight(line) / 2;
+    const QImage picture = editor->viewport()->grab().toImage();
+    return picture.pixelColor(picture.width() - 10, y);
 }
 
 int stopLine(ManageDocument* doc)
@@ -243,6 +260,7 @@ void tst_DebugWindow::debugSessionEndToEnd()
     QVERIFY(!variables().filter(QRegularExpression("^t = table")).isEmpty());
     QCOMPARE(debugButtons(), (QList<bool>{true, true, true, true, true, true}));
     QVERIFY(!main()->isScriptRunning());  // a debug run is no run of the run button
+    QCOMPARE(stopLineColour(mainDoc, 4), QColor(Qt::red));
     shot("1-stopped-at-breakpoint");
 
     // Step into util.add: its file opens with the line marked.
