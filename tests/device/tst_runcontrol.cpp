@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -404,7 +405,15 @@ private slots:
         QCOMPARE(main()->deviceAddress(), QString("127.0.0.77"));
         QCOMPARE(main()->devicePort(), int(host->tcpPort()));
         QTRY_COMPARE(offers.size(), 1);
-        QCOMPARE(offers.at(0).at(0).toString(), QString("Desk:127.0.0.77:%1").arg(host->tcpPort()));
+        const QString entry = QString("Desk:127.0.0.77:%1").arg(host->tcpPort());
+        QCOMPARE(offers.at(0).at(0).toString(), entry);
+        // The device appears among the saved devices of the side panel, and
+        // they are stored.
+        auto* saved = m_fixture.window()->findChild<QListView*>(QStringLiteral("_ips_view"));
+        QVERIFY(saved);
+        QVERIFY(saved->model()->rowCount() > 0);
+        QCOMPARE(saved->model()->index(0, 0).data().toString(), entry);
+        QVERIFY(QSettings().value("TOTAL/IPS").toString().split(';').contains(entry));
     }
 
     // The dialog closed without a connection ends the link thread.
