@@ -421,7 +421,11 @@ void MyMainWindow::initDebugWidget()
     m_debugSplit->setObjectName(QStringLiteral("_horiz_split"));
     m_debugSplit->setHandleWidth(1);
     m_debugSplit->setAttribute(Qt::WA_MouseTracking);
-    m_debugSplit->setStyleSheet(QStringLiteral("QSplitter::handle{background:rgb(121,121,121);}"));
+    // The splitter paints the ground of the debug area: beside the output
+    // pane's tabs nothing else paints (the widgets above it are
+    // translucent), and the translucent window would show black there.
+    m_debugSplit->setStyleSheet(
+        QStringLiteral("QSplitter{background:#27282a;}QSplitter::handle{background:rgb(121,121,121);}"));
     m_debugSplit->setChildrenCollapsible(false);
     m_debugSplit->setOpaqueResize(false);
     m_debugSplit->addWidget(m_debugTabs);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -213,7 +214,34 @@ private slots:
     void sessionEndNeverWaits();
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession();
+    void debugAreaPaintsItsGround();
 };
+
+// The window is translucent: a place that no widget paints shows black (or
+// whatever lies behind the window).  The debug area has none, also after its
+// splitter has moved.
+void tst_DebugWindow::debugAreaPaintsItsGround()
+{
+    openWindow();
+    QWidget* window = m_fixture.window();
+    window->resize(1500, 950);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* area = window->findChild<QWidget*>(QStringLiteral("_debug_widget"));
+    auto* split = area->findChild<QSplitter*>();
+    QVERIFY(split);
+    for (int shift : {0, 200}) {
+        const QList<int> sizes = split->sizes();
+        split->setSizes({sizes.at(0) + shift, sizes.at(1) - shift});
+        const QImage picture = window->grab().toImage();
+        const QRect rect(area->mapTo(window, QPoint(0, 0)), area->size());
+        int holes = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                holes += qAlpha(picture.pixel(x, y)) < 255;
+        QVERIFY2(holes == 0, qPrintable(QString("%1 pixels unpainted (shift %2)").arg(holes).arg(shift)));
+    }
+}
 
 void tst_DebugWindow::initTestCase()
 {
