@@ -72,7 +72,8 @@ QStringList stored()
 QColor stopLineColour(ManageDocument* doc, int line)
 {
     TextDocument* editor = doc->getScintilla();
-    editor->resize(600, 400);
+    if (!editor->isVisible())
+        editor->resize(600, 400);  // a window not shown has not laid it out
     QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(editor, &focus);
     editor->setCursorPosition(line, 0);
