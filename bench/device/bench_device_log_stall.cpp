@@ -5,11 +5,14 @@
 //   bench device_log_stall: <ratio>x vs 16 ms frame budget, <p>% of the lines shown (target <= 0.5)
 // The pane's editor is set up as the main window sets it up (word wrap on),
 // and it holds 60,000 lines before the stream starts, so the stream passes
-// the trim at 100,000 lines once.  Five runs; the least of their worst
-// events is reported: a busy machine (here a virtual one) stretches single
-// events at random, by up to twenty times, and such noise only adds, so
-// every run's worst is at least the worst the pane itself costs and the
-// least of them still is.
+// the trim at 100,000 lines once.
+// A busy machine (here a virtual one) stretches single events at random, by
+// up to twenty times, in every run.  So the stream runs five times, each
+// event is placed by the pane's line count when it began (in steps of 100
+// lines, one slice of the pane), and for each place the median over the runs
+// of its worst event is taken; the worst of these is reported.  What the
+// pane costs at a place recurs in every run, a stretch of the machine does
+// not.  The plain worst events are printed too.
 // It holds only when every line arrives or the pane says how many were left
 // out.
 
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,17 +57,26 @@ class TimedApp : public QApplication
 public:
     using QApplication::QApplication;
     bool measuring = false;
+    const QsciScintilla* editor = nullptr;  // the pane's editor in this run
     qint64 worstNs = 0;
+    QString worstWhat;
     std::vector<qint64> costs;  // events of more than 0.1 ms
+    std::map<int, qint64> worstAt;  // the worst event at each place
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (!measuring || m_depth > 0 || QThread::currentThread() != thread())
             return deliver(receiver, event);
+        const int place = editor ? editor->lines() / 100 : 0;
         const qint64 start = threadCpuNs();
         const bool handled = deliver(receiver, event);
         const qint64 spent = threadCpuNs() - start;
-        worstNs = std::max(worstNs, spent);
+        qint64& atPlace = worstAt[place];
+        atPlace = std::max(atPlace, spent);
+        if (spent > worstNs) {
+            worstNs = spent;
+            worstWhat = QStringLiteral("event %1 to %2").arg(int(event->type())).arg(QLatin1String(receiver->metaObject()->className()));
+        }
         if (spent > 100000)
             costs.push_back(spent);
         return handled;
@@ -98,6 +111,8 @@ bool waitUntil(const std::function<bool()>& done, int ms)
 struct RunResult
 {
     double worstMs = 0;
+    QString worstWhat;
+    std::map<int, qint64> worstAt;
     int shown = 0;
     qint64 noted = 0;
     bool complete = false;
@@ -139,6 +154,8 @@ RunResult runOnce(TimedApp& app, StandInHost& host, ManageSocket* link)
         Qt::QueuedConnection);
 
     app.worstNs = 0;
+    app.worstAt.clear();
+    app.editor = editor;
     app.measuring = true;
     // A script that prints fast: 1000 lines every 20 ms.
     host.call([](PhoneStandIn* s) {
@@ -165,6 +182,7 @@ RunResult runOnce(TimedApp& app, StandInHost& host, ManageSocket* link)
         },
         120000);
     app.measuring = false;
+    app.editor = nullptr;
     std::sort(app.costs.begin(), app.costs.end());
     const size_t n = app.costs.size();
     if (n > 0) {
@@ -175,6 +193,8 @@ RunResult runOnce(TimedApp& app, StandInHost& host, ManageSocket* link)
     QObject::disconnect(counting);
     QObject::disconnect(showing);
     result.worstMs = app.worstNs / 1e6;
+    result.worstWhat = app.worstWhat;
+    result.worstAt = app.worstAt;
     result.shown = shown;
     result.noted = noted;
     return result;
@@ -219,22 +239,39 @@ int main(int argc, char* argv[])
     linkThread.quit();
     linkThread.wait();
 
-    double least = 0;
     bool whole = true;
     int shown = kLines;
     qint64 noted = 0;
+    std::map<int, std::vector<qint64>> places;
     for (const RunResult& r : runs) {
-        std::fprintf(stderr, "device_log_stall: run: worst event %.2f ms, %d of %d lines shown, %lld noted as left out%s\n",
-                     r.worstMs, r.shown, kLines, static_cast<long long>(r.noted),
+        std::fprintf(stderr, "device_log_stall: run: worst event %.2f ms (%s), %d of %d lines shown, %lld noted as left out%s\n",
+                     r.worstMs, qPrintable(r.worstWhat), r.shown, kLines, static_cast<long long>(r.noted),
                      r.complete ? "" : ", the stream did not arrive whole");
-        least = &r == &runs.front() ? r.worstMs : std::min(least, r.worstMs);
         shown = std::min(shown, r.shown);
         noted = std::max(noted, r.noted);
         // Lines may be left out only where the pane says so.
         whole = whole && r.complete && r.shown + r.noted == kLines;
+        for (const auto& at : r.worstAt)
+            places[at.first].push_back(at.second);
     }
+    // A place a run did not reach (its slices fell otherwise) counts as
+    // nothing in that run.
+    qint64 worst = 0;
+    int worstPlace = 0;
+    for (auto& at : places) {
+        std::vector<qint64>& costs = at.second;
+        costs.resize(runs.size(), 0);
+        std::sort(costs.begin(), costs.end());
+        const qint64 median = costs[costs.size() / 2];
+        if (median > worst) {
+            worst = median;
+            worstPlace = at.first;
+        }
+    }
+    std::fprintf(stderr, "device_log_stall: worst place: %.2f ms (median of the runs) with %d to %d lines in the pane\n",
+                 worst / 1e6, worstPlace * 100, worstPlace * 100 + 99);
     std::printf("bench device_log_stall: %.2fx vs 16 ms frame budget, %.1f%% of the lines shown (target <= 0.5)\n",
-                least / 16.0, 100.0 * shown / kLines);
+                worst / 1e6 / 16.0, 100.0 * shown / kLines);
     if (!whole) {
         std::fprintf(stderr, "bench device_log_stall: lines neither shown nor noted as left out\n");
         return 1;
