@@ -854,7 +854,9 @@ MyMainWindow::~MyMainWindow()
     bool ended[3];
     for (int i = 0; i < 3; ++i) {
         const int remaining = int(qMax<qint64>(50, deadline.remainingTime()));
-        ended[i] = !workers[i].thread->isRunning() || ActionThread::stop(workers[i].thread, workers[i].worker, remaining);
+        // Also for a thread that no longer runs: its clean-up after the event
+        // loop may still be under way, and only the stop knows its real end.
+        ended[i] = ActionThread::stop(workers[i].thread, workers[i].worker, remaining);
     }
     // A backup worker left running must not reach this window any more.
     m_backupAction->mainWindow = nullptr;
