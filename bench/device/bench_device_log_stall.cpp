@@ -7,12 +7,14 @@
 // and it holds 60,000 lines before the stream starts, so the stream passes
 // the trim at 100,000 lines once.
 // A busy machine (here a virtual one) stretches single events at random, by
-// up to twenty times, in every run.  So the stream runs five times, each
+// up to twenty times, in every run.  So the stream runs nine times, each
 // event is placed by the pane's line count when it began (in steps of 100
 // lines, one slice of the pane), and for each place the median over the runs
-// of its worst event is taken; the worst of these is reported.  What the
-// pane costs at a place recurs in every run, a stretch of the machine does
-// not.  The plain worst events are printed too.
+// of the worst event at it or beside it is taken; the worst of these is
+// reported.  What the pane costs at a place recurs in every run, a stretch
+// of the machine does not.  The plain worst events are printed too, and
+// each run's 99th percentile, which shows a cost that comes at no fixed
+// place (a repaint).
 // It holds only when every line arrives or the pane says how many were left
 // out.
 
@@ -41,7 +43,7 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kPrefill = 60000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 qint64 threadCpuNs()
 {
@@ -251,11 +253,19 @@ int main(int argc, char* argv[])
         noted = std::max(noted, r.noted);
         // Lines may be left out only where the pane says so.
         whole = whole && r.complete && r.shown + r.noted == kLines;
-        for (const auto& at : r.worstAt)
+        // The slices of one run fall a little otherwise than those of
+        // another (the batches the link hands over differ), so an event
+        // counts for its own place and the two beside it: what the pane
+        // costs at a place is found in every run, not in some runs only.
+        std::map<int, qint64> around;
+        for (const auto& at : r.worstAt) {
+            for (int p = at.first - 1; p <= at.first + 1; ++p)
+                around[p] = std::max(around[p], at.second);
+        }
+        for (const auto& at : around)
             places[at.first].push_back(at.second);
     }
-    // A place a run did not reach (its slices fell otherwise) counts as
-    // nothing in that run.
+    // A place a run did not come near counts as nothing in that run.
     qint64 worst = 0;
     int worstPlace = 0;
     for (auto& at : places) {
