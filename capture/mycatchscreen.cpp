@@ -63,7 +63,12 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     // The read-out changes on every mouse move: at a fixed size its new
     // texts never make the whole dialog lay itself out again.
     const int line = fontMetrics().height() + 4;
-    ui._line_color->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("0xffffff")) + 12, line);
+    // Wide enough for any colour: six of the widest hexadecimal digit ("f"
+    // is one of the narrowest in most fonts).
+    int digit = 0;
+    for (const QChar c : QStringLiteral("0123456789abcdef"))
+        digit = std::max(digit, fontMetrics().horizontalAdvance(c));
+    ui._line_color->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("0x")) + 6 * digit + 12, line);
     for (QLabel* channel : {ui._label_r, ui._label_g, ui._label_b})
         channel->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("255")) + 12, line);
     ui._label_r->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -681,8 +686,10 @@ void MyCatchScreen::setVisible(bool visible)
 bool MyCatchScreen::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate) {
-        if (isVisible() && pictureEdit && !pictureEdit->isActiveWindow() && !pictureEdit->isMinimized())
+        if (isVisible() && pictureEdit && !pictureEdit->isActiveWindow() && !pictureEdit->isMinimized()) {
             showAsNormal();
+            pictureEdit->raiseOwnWindow();
+        }
     } else if (event->type() == QEvent::WindowActivate) {
         if (resultDlg && resultDlg->isVisible())
             resultDlg->raise();

@@ -164,6 +164,12 @@ void MyGraphicsView::startSelectArea()
 
 void MyGraphicsView::location(int x, int y, bool showPin)
 {
+    // Positions come typed or from the result of a tested script: far
+    // outside any picture they are pulled in, so that the arithmetic below
+    // (and Qt's on the patch rectangle) cannot overflow.
+    constexpr int kFar = 1 << 24;
+    x = std::min(std::max(x, -kFar), kFar);
+    y = std::min(std::max(y, -kFar), kFar);
     int w = width();
     int h = height();
     if (verticalScrollBar()->isVisible())

@@ -1,6 +1,7 @@
 #include "capture/pictureedit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -391,21 +392,29 @@ void PictureEdit::showOverView()
     }
     MyGraphicsView* view = currentView();
     picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
-    if (pickerOffset.y() != -10000) {
-        QPoint at = pos() + pickerOffset;
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-        if (at.x() < 0)
-            at.setX(0);
-        if (at.x() > available.width() - picker->width())
-            at.setX(available.width() - picker->width());
-        if (at.y() < 0)
-            at.setY(0);
-        if (at.y() > available.height() - picker->height())
-            at.setY(available.height() - picker->height());
-        picker->move(at);
-    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // Until the developer has placed it, the picker stands to the right of
+    // the window instead of over its picture (where it would also hide the
+    // wait dialog and the window's messages).
+    const QPoint offset = pickerOffset.y() != -10000 ? pickerOffset : QPoint(frameGeometry().width(), 0);
+    picker->move(pickerPosition(pos(), offset, picker->size(), available.size()));
     picker->show();
+}
+
+QPoint PictureEdit::pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
+                                   const QSize& available)
+{
+    QPoint at = windowPos + offset;
+    if (at.x() < 0)
+        at.setX(0);
+    if (at.x() > available.width() - picker.width())
+        at.setX(available.width() - picker.width());
+    if (at.y() < 0)
+        at.setY(0);
+    if (at.y() > available.height() - picker.height())
+        at.setY(available.height() - picker.height());
+    return at;
 }
 
 void PictureEdit::closeScreen()
@@ -441,9 +450,29 @@ bool PictureEdit::event(QEvent* event)
             picker->showAsNormal();
             if (pickerWasShown)
                 picker->hide();
+            raiseOwnWindow();
         }
     }
     return QWidget::event(event);
+}
+
+bool PictureEdit::ownsWindow(const QWidget* window) const
+{
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+void PictureEdit::raiseOwnWindow()
+{
+    // Showing the picker again puts it above everything; when the window
+    // that took the focus is one of ours (the wait dialog, a message, the
+    // result list), it goes back on top, or the picker would hide it.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != picker && ownsWindow(active))
+        active->raise();
 }
 
 void PictureEdit::closeEvent(QCloseEvent* event)

@@ -43,6 +43,15 @@ public:
     MyGraphicsView* currentView() const;
     bool isConnected() const { return connected; }
     QPoint pickerPlacement() const { return pickerOffset; }
+    // Where the picker goes: the window's position plus offset, pushed into
+    // a screen of the available size (whose origin is not used).
+    // window is this window or one that it owns (the picker, the result
+    // list, the wait dialog, messages over them).
+    bool ownsWindow(const QWidget* window) const;
+    // Raises the active window when it is one of ours other than the picker.
+    void raiseOwnWindow();
+    static QPoint pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
+                                 const QSize& available);
 
 signals:
     void screenshot(int orientation);

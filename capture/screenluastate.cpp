@@ -74,9 +74,61 @@ void countHook(lua_State* L, lua_Debug*)
     }
 }
 
+// The interpreter runs finalizers with hooks off, so an endless loop in a
+// __gc metamethod would escape the instruction budget and freeze the
+// program; and debug.sethook could switch the budget off.  The functions
+// that could do either refuse here; everything else they do is unchanged.
+int refuseFinalizer(lua_State* L)
+{
+    // Raw, as the interpreter looks for it: no metamethod can add a __gc
+    // between this look and the one that marks the object.
+    lua_pushliteral(L, "__gc");
+    if (lua_istable(L, 2) && lua_rawget(L, 2) != LUA_TNIL)
+        return luaL_error(L, "a metatable with __gc is refused here: finalizers would run outside the instruction limit");
+    lua_settop(L, 2);
+    return 0;
+}
+
+// setmetatable as the base library has it, refusing a metatable with __gc.
+int guardedSetmetatable(lua_State* L)
+{
+    const int t = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(L, "cannot change a protected metatable");
+    refuseFinalizer(L);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+// debug.setmetatable as the debug library has it, refusing __gc too.
+int guardedDebugSetmetatable(lua_State* L)
+{
+    const int t = lua_type(L, 2);
+    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
+    refuseFinalizer(L);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+int refusedSethook(lua_State* L)
+{
+    return luaL_error(L, "debug.sethook is not available here: scripts run under an instruction limit");
+}
+
 int openLibraries(lua_State* L)
 {
     luaL_openlibs(L);
+    lua_pushcfunction(L, &guardedSetmetatable);
+    lua_setglobal(L, "setmetatable");
+    if (lua_getglobal(L, "debug") == LUA_TTABLE) {
+        lua_pushcfunction(L, &guardedDebugSetmetatable);
+        lua_setfield(L, -2, "setmetatable");
+        lua_pushcfunction(L, &refusedSethook);
+        lua_setfield(L, -2, "sethook");
+    }
+    lua_pop(L, 1);
     return 0;
 }
 

@@ -3,7 +3,9 @@
 // code generation, code test): all standard libraries, the program folder on
 // the module path, the picture under work, and limits so that a user's
 // script cannot freeze or exhaust the program: an instruction budget (an
-// endless loop ends with an error) and a memory cap.
+// endless loop ends with an error) and a memory cap.  Since the interpreter
+// runs finalizers without hooks, setmetatable and debug.setmetatable refuse
+// a metatable with __gc, and debug.sethook refuses to lift the budget.
 //
 // The picture is held by the state's allocator context, out of reach of Lua
 // code: the screen functions and getColor read it there, never through a

@@ -100,10 +100,12 @@ namespace {
 DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion)
 {
     DocumentText result;
-    const QString code = getFileTextCode(path);
+    // A file too large to open is refused before its set is detected: the
+    // detection would read all of it first, with the window waiting.
     QByteArray bytes;
     if (!readBytes(path, bytes, result.error))
         return result;
+    const QString code = getFileTextCode(path);
 
     QString text;
     bool unsupported = false;

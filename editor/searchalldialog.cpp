@@ -72,7 +72,11 @@ void SearchAllDialog::OnSearchAll()
     request.text = text;
     request.caseSensitive = ui._check_sensitivity->isChecked();
     request.wholeWord = ui._check_whole->isChecked();
-    request.files = project->getSrcFiles().getFiles() + project->getUiFiles().getFiles();
+    // The folders as they are on disk now, so files added or removed outside
+    // the program since the project's trees were made count as well.
+    const QString folder = project->getProjectPath();
+    request.files = ManageProject::searchDir(project->getSourcePath(), true, folder).getFiles()
+                    + ManageProject::searchDir(project->getUiPath(), true, folder).getFiles();
     request.projectFolder = project->getProjectPath();
     m_delivery.start(request);
 

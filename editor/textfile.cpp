@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +73,20 @@ bool isUtf8(const QByteArray& bytes)
             if (word & 0x8080808080808080ull)
                 break;
             p += 8;
+        }
+        // Runs of three-byte characters, most Chinese, Japanese and Korean
+        // text: a lead byte E1..EC or EE..EF and two continuation bytes,
+        // tested together (the fourth byte read is not looked at).
+        while (end - p >= 4) {
+            quint32 word;
+            std::memcpy(&word, p, 4);
+            word = qFromLittleEndian(word);
+            if ((word & 0x00C0C0F0u) != 0x008080E0u)
+                break;
+            const quint32 lead = word & 0x0Fu;
+            if (lead == 0x0u || lead == 0xDu)
+                break;
+            p += 3;
         }
         if (p == end)
             break;
@@ -266,8 +281,12 @@ FILE* openForDetection(const QString& path)
         if (!codec)
             continue;
         const QByteArray encoded = codec->fromUnicode(path);
-        if (FILE* file = std::fopen(encoded.constData(), "rb"))
+        if (FILE* file = std::fopen(encoded.constData(), "rb")) {
+            // Read in large pieces straight into place: a stream buffer
+            // would only add a copy and a system call.
+            std::setvbuf(file, nullptr, _IONBF, 0);
             return file;
+        }
     }
     return nullptr;
 }
@@ -307,9 +326,16 @@ Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QS
     uchardet_t detector = uchardet_new();
     Detection result = Detection::Done;
     bool empty = bytes->isEmpty();
-    QByteArray block(keep ? 64 * 1024 : 1024 * 1024, Qt::Uninitialized);
+    // A file read whole above normally has nothing more: a small buffer on
+    // the stack finds its end without a heap block for every file.
+    char small[16 * 1024];
+    QByteArray large;
+    if (!keep)
+        large.resize(1024 * 1024);
+    char* const block = keep ? small : large.data();
+    const size_t blockSize = keep ? sizeof small : size_t(large.size());
     for (;;) {
-        const size_t count = std::fread(block.data(), 1, size_t(block.size()), file);
+        const size_t count = std::fread(block, 1, blockSize, file);
         if (count == 0)
             break;
         empty = false;
@@ -328,8 +354,8 @@ Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QS
             bytes->squeeze();
         }
         if (keep) {
-            bytes->append(block.constData(), int(count));
-        } else if (result == Detection::Done && uchardet_handle_data(detector, block.constData(), count) != 0) {
+            bytes->append(block, int(count));
+        } else if (result == Detection::Done && uchardet_handle_data(detector, block, count) != 0) {
             result = Detection::DetectorError;
         }
         if (result != Detection::Done)

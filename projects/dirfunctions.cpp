@@ -38,6 +38,8 @@ struct CopyJob {
     // Project copies also list links that lead nowhere, to name them.
     QDir::Filters filters = QDir::AllEntries;
     QSet<QString> active;  // canonical folders being copied, against link loops
+    QStringList* created = nullptr; // when set: every folder and file made, in order
+    QString linksLeave;    // when set: the folder a link out of leaves, for its message
 };
 
 bool fail(CopyJob& job, const QString& text)
@@ -61,16 +63,24 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
     } leave{job.active, self};
 
     QDir target(toDir);
-    if (!target.exists() && !QDir().mkdir(toDir))
-        return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
+    if (!target.exists()) {
+        if (!QDir().mkdir(toDir))
+            return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
+        if (job.created)
+            job.created->append(toDir);
+    }
     const QFileInfoList entries = QDir(fromDir).entryInfoList(job.filters);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const QString source = entry.absoluteFilePath();
-        if (entry.isSymLink() && !isPathInside(entry.canonicalFilePath(), job.boundary, true))
-            return fail(job, linkOutsideText(source));
+        if (entry.isSymLink() && !isPathInside(entry.canonicalFilePath(), job.boundary, true)) {
+            return fail(job, job.linksLeave.isEmpty()
+                                 ? linkOutsideText(source)
+                                 : QObject::tr("the link (%1) leads out of %2, it is not followed")
+                                       .arg(source, QDir::toNativeSeparators(job.linksLeave)));
+        }
         if (!entry.isDir() && !entry.isFile())
             continue; // sockets, pipes and devices hold no project data
         const QString dest = toDir + QLatin1Char('/') + name;
@@ -86,6 +96,8 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
                 return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
             QFile::remove(dest);
         }
+        if (job.created)
+            job.created->append(dest);
         if (isTextFile(dest)) {
             // Text arrives in UTF-8.  One whose set cannot be made out is
             // copied as it is, unless the caller needs every text in UTF-8.
@@ -152,6 +164,41 @@ QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const 
     job.filters |= QDir::System;
     copyChecked(fromDir, toDir, job);
     return error;
+}
+
+QString moveDirectoryContents(const QString& fromDir, const QString& toDir)
+{
+    QString error;
+    QStringList created;
+    CopyJob job;
+    job.error = &error;
+    job.created = &created;
+    job.linksLeave = fromDir;
+    // Links that lead nowhere are listed too: they are named, not lost.
+    job.filters |= QDir::System;
+    if (!copyChecked(fromDir, toDir, job)) {
+        // Only what this move made goes again, newest first; the origin was
+        // not touched.
+        for (int i = created.size() - 1; i >= 0; --i) {
+            const QFileInfo entry(created.at(i));
+            if (entry.isDir() && !entry.isSymLink())
+                QDir().rmdir(created.at(i));
+            else
+                QFile::remove(created.at(i));
+        }
+        if (error.isEmpty())
+            error = QObject::tr("save file(") + toDir + QObject::tr(") failed");
+        return error + QLatin1Char('\n')
+             + QObject::tr("nothing was moved, %1 is left as it was").arg(QDir::toNativeSeparators(fromDir));
+    }
+    if (!DeleteDirectory(fromDir)) {
+        // Hidden entries are not copied and so not deleted either: they stay.
+        return QObject::tr(
+                   "the content was copied into %1, but %2 could not be removed completely: what is left in it "
+                   "was not moved")
+            .arg(QDir::toNativeSeparators(toDir), QDir::toNativeSeparators(fromDir));
+    }
+    return QString();
 }
 
 bool DeleteDirectory(const QString& path)

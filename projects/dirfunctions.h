@@ -20,6 +20,13 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
 // file in UTF-8: one that cannot be converted stops it, by name.  Files that
 // are not text are hard-linked where the file system allows.
 QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
+// Moves everything below fromDir into toDir (created when missing), text
+// converted as copyDirectoryFiles does, then deletes fromDir.  Nothing is
+// overwritten.  A link that leads out of fromDir (or nowhere) or a name
+// already taken stops the move before fromDir is touched, and what was
+// copied until then is removed again.  Empty text on success, else why, in
+// the user's words.
+QString moveDirectoryContents(const QString& fromDir, const QString& toDir);
 // The error text for a link that leads out of the project folder.
 QString linkOutsideText(const QString& link);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic

@@ -44,6 +44,10 @@ InputFileName::InputFileName(const QString& suffix, const QString& name, const Q
     setLabelStyle(ui->label, QString());
     setLineEditStyle(ui->_line_file_name, QString());
     setComboBoxStyle(ui->_combo_suffix, QString());
+    // The styled box draws its text with more room around it than its size
+    // hint allows for, which cut ".json" short: it takes the whole width the
+    // form gives it.
+    ui->_combo_suffix->setMinimumWidth(ui->_combo_suffix->maximumWidth());
     setButtonStyle(ui->_button_ok, QStringLiteral("_button_ok"));
     setButtonStyle(ui->_button_cancel, QStringLiteral("_button_cancel"));
     // Connected after the proposal is in place: it is not checked until edited.

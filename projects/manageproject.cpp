@@ -48,11 +48,16 @@ QString cleanFolder(const QString& path)
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-void scanInto(DirUnit& node, const QString& path, bool recursive, QSet<QString>& active)
+QString canonicalOrClean(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? cleanFolder(path) : canonical;
+}
+
+void scanInto(DirUnit& node, const QString& path, bool recursive, const QString& boundary, QSet<QString>& active)
 {
     node.path = path;
-    // Folders reached through links are scanned too; a link back to a folder
-    // being scanned would never end.
+    // A link back to a folder being scanned would never end.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (!canonical.isEmpty()) {
         if (active.contains(canonical))
@@ -64,10 +69,14 @@ void scanInto(DirUnit& node, const QString& path, bool recursive, QSet<QString>&
         const QString name = entry.fileName();
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
+        // What a link leads to belongs to the project only when it lies
+        // inside it; a link that leads out (or nowhere) is not listed.
+        if (entry.isSymLink() && !isPathInside(entry.canonicalFilePath(), boundary, true))
+            continue;
         if (entry.isDir()) {
             if (recursive) {
                 DirUnit child;
-                scanInto(child, entry.absoluteFilePath(), true, active);
+                scanInto(child, entry.absoluteFilePath(), true, boundary, active);
                 node.children.append(child);
             }
         } else if (entry.isFile()) {
@@ -112,11 +121,16 @@ bool ManageProject::isProject(const QString& folder)
     return true;
 }
 
-DirUnit ManageProject::searchDir(const QString& path, bool recursive)
+DirUnit ManageProject::searchDir(const QString& path, bool recursive, const QString& boundary)
 {
     DirUnit node;
+    node.path = path;
+    const QString limit = canonicalOrClean(boundary.isEmpty() ? path : boundary);
+    // A group folder that is itself a link out of the project shows nothing.
+    if (!isPathInside(canonicalOrClean(path), limit, true))
+        return node;
     QSet<QString> active;
-    scanInto(node, path, recursive, active);
+    scanInto(node, path, recursive, limit, active);
     return node;
 }
 
@@ -221,10 +235,10 @@ void ManageProject::updateProjectFile(const QString& projectFile)
 {
     const QString folder = QFileInfo(projectFile).absolutePath();
     writeProjectFile(projectFile,
-                     searchDir(qmrPath(folder, sSrcDir), true),
-                     searchDir(qmrPath(folder, sResDir), true),
-                     searchDir(qmrPath(folder, sUiDir), true),
-                     searchDir(qmrPath(folder, sLibDir), false));
+                     searchDir(qmrPath(folder, sSrcDir), true, folder),
+                     searchDir(qmrPath(folder, sResDir), true, folder),
+                     searchDir(qmrPath(folder, sUiDir), true, folder),
+                     searchDir(qmrPath(folder, sLibDir), false, folder));
 }
 
 void ManageProject::writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
@@ -340,10 +354,10 @@ QString ManageProject::readProjectFile()
     libDir.clear();
     if (projectFileName.isEmpty() || !QFileInfo::exists(projectFileName))
         return invalidProjectText(projectFileName);
-    srcDir = searchDir(getSourcePath(), true);
-    uiDir = searchDir(getUiPath(), true);
-    resDir = searchDir(getResPath(), true);
-    libDir = searchDir(qmrPath(projectPath, sLibDir), false);
+    srcDir = searchDir(getSourcePath(), true, projectPath);
+    uiDir = searchDir(getUiPath(), true, projectPath);
+    resDir = searchDir(getResPath(), true, projectPath);
+    libDir = searchDir(qmrPath(projectPath, sLibDir), false, projectPath);
     return QString();
 }
 
@@ -376,27 +390,27 @@ QString ManageProject::getProjectCtagsPath() const
 DirUnit ManageProject::getSrcFiles()
 {
     if (srcDir.isEmpty())
-        srcDir = searchDir(getSourcePath(), true);
+        srcDir = searchDir(getSourcePath(), true, projectPath);
     return srcDir;
 }
 
 DirUnit ManageProject::getUiFiles()
 {
     if (uiDir.isEmpty())
-        uiDir = searchDir(getUiPath(), true);
+        uiDir = searchDir(getUiPath(), true, projectPath);
     return uiDir;
 }
 
 DirUnit ManageProject::getResFiels()
 {
     if (resDir.isEmpty())
-        resDir = searchDir(getResPath(), true);
+        resDir = searchDir(getResPath(), true, projectPath);
     return resDir;
 }
 
 DirUnit ManageProject::getLibFiels()
 {
     if (libDir.isEmpty())
-        libDir = searchDir(qmrPath(projectPath, sLibDir), false);
+        libDir = searchDir(qmrPath(projectPath, sLibDir), false, projectPath);
     return libDir;
 }

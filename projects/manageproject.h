@@ -38,7 +38,11 @@ public:
     // Whether folder is a project (qmr/src, qmr/ui, qmr/res, no "DM");
     // creates a missing project file.
     static bool isProject(const QString& folder);
-    static DirUnit searchDir(const QString& path, bool recursive);
+    // Scans a folder (with its sub-folders when recursive).  Links are
+    // followed only while they lead to a place inside boundary (the
+    // project's folder; empty: the scanned folder itself); a folder that
+    // itself lies outside boundary gives an empty node.
+    static DirUnit searchDir(const QString& path, bool recursive, const QString& boundary = QString());
     // Imports an outside project folder (or shows a hidden one again); empty
     // text on success, else the error.  folder may be changed to its "qmr".
     static QString loadMyProject(QString& folder, const QString& workPath);
@@ -95,6 +99,10 @@ public:
     QString addResouceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
     QString addLibFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
     QString addUiFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem, bool alreadyOnDisk);
+    // A new file in the group `type` (DirType) that holds its folder: an
+    // empty script for a name ending ".lua", else the layout template, as
+    // addSourceFiles and addUiFiles make them.
+    QString addNewFile(const QString& path, int type, QStandardItem* folderItem, QStandardItem*& newItem);
     void removeFileModel(const QString& path, QStandardItem* folderItem);
     // Removes a file or folder below a group folder (never the group folder
     // itself) from the tree, the model and, with deleteOnDisk, the disk.
@@ -138,7 +146,7 @@ public:
 
 private:
     DirUnit* groupTree(int type);
-    QString addGroupFile(DirUnit& tree, int type, const QString& path, QStandardItem* folderItem,
+    QString addGroupFile(DirUnit& tree, bool layout, const QString& path, QStandardItem* folderItem,
                          QStandardItem*& newItem, bool alreadyOnDisk);
     void rescanTrees();
     QString manifestPath(const QString& folder) const;

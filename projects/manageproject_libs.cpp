@@ -25,12 +25,16 @@ QString ManageProject::InsertLibs(QStringList officialLibs, QStringList userLibs
             errors.append(error);
     }
     for (const QString& folder : userLibs) {
-        // A user library's contents merge into src itself.
-        if (QFileInfo(folder).isDir())
-            copyDirectoryFiles(folder, target, true);
+        // A user library's contents merge into src itself; a link that
+        // leads out of the library stops it, by name.
+        if (!QFileInfo(folder).isDir())
+            continue;
+        const QString error = copyProjectFiles(folder, target, folder);
+        if (!error.isEmpty())
+            errors.append(error);
     }
     srcDir.clear();
-    srcDir = searchDir(target, true);
+    srcDir = searchDir(target, true, projectPath);
     saveProjectFiles();
     return errors.join(QLatin1Char('\n'));
 }

@@ -35,6 +35,16 @@ QString groupFolder(const QString& projectPath, const QString& group)
     return QStringLiteral("%1/%2/%3").arg(projectPath, ManageProject::sQmrDir, group);
 }
 
+// Whether the folder that holds path lies inside the project folder once
+// links are resolved: an item made before a folder on its way was replaced
+// by a link out of the project must not reach what the link leads to.
+bool heldInside(const QString& path, const QString& projectPath)
+{
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString project = QFileInfo(projectPath).canonicalFilePath();
+    return !folder.isEmpty() && !project.isEmpty() && isPathInside(folder, project, true);
+}
+
 } // namespace
 
 QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
@@ -101,10 +111,10 @@ void ManageProject::rescanTrees()
     uiDir.clear();
     resDir.clear();
     libDir.clear();
-    srcDir = searchDir(groupFolder(projectPath, sSrcDir), true);
-    uiDir = searchDir(groupFolder(projectPath, sUiDir), true);
-    resDir = searchDir(groupFolder(projectPath, sResDir), true);
-    libDir = searchDir(groupFolder(projectPath, sLibDir), false);
+    srcDir = searchDir(groupFolder(projectPath, sSrcDir), true, projectPath);
+    uiDir = searchDir(groupFolder(projectPath, sUiDir), true, projectPath);
+    resDir = searchDir(groupFolder(projectPath, sResDir), true, projectPath);
+    libDir = searchDir(groupFolder(projectPath, sLibDir), false, projectPath);
 }
 
 QStandardItem* ManageProject::openMyProjectModel(QStandardItemModel*& tree)
@@ -176,13 +186,13 @@ DirUnit* ManageProject::groupTree(int type)
     }
 }
 
-QString ManageProject::addGroupFile(DirUnit& tree, int type, const QString& path, QStandardItem* folderItem,
+QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& path, QStandardItem* folderItem,
                                     QStandardItem*& newItem, bool alreadyOnDisk)
 {
     if (!alreadyOnDisk) {
         if (tree.getFiles().contains(path))
             return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
-        if (type == UiType) {
+        if (layout) {
             QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
             QString text;
             readFile(QStringLiteral(":/layout.json"), text, utf8);
@@ -208,25 +218,34 @@ QString ManageProject::addGroupFile(DirUnit& tree, int type, const QString& path
 QString ManageProject::addSourceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                       bool alreadyOnDisk)
 {
-    return addGroupFile(srcDir, SrcType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(srcDir, false, path, folderItem, newItem, alreadyOnDisk);
 }
 
 QString ManageProject::addResouceFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                        bool alreadyOnDisk)
 {
-    return addGroupFile(resDir, ResType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(resDir, false, path, folderItem, newItem, alreadyOnDisk);
 }
 
 QString ManageProject::addLibFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                    bool alreadyOnDisk)
 {
-    return addGroupFile(libDir, LibType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(libDir, false, path, folderItem, newItem, alreadyOnDisk);
 }
 
 QString ManageProject::addUiFiles(const QString& path, QStandardItem* folderItem, QStandardItem*& newItem,
                                   bool alreadyOnDisk)
 {
-    return addGroupFile(uiDir, UiType, path, folderItem, newItem, alreadyOnDisk);
+    return addGroupFile(uiDir, true, path, folderItem, newItem, alreadyOnDisk);
+}
+
+QString ManageProject::addNewFile(const QString& path, int type, QStandardItem* folderItem, QStandardItem*& newItem)
+{
+    DirUnit* tree = groupTree(type);
+    if (!tree)
+        return QObject::tr("save file(") + path + QObject::tr(") failed");
+    const bool layout = !path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive);
+    return addGroupFile(*tree, layout, path, folderItem, newItem, false);
 }
 
 void ManageProject::removeFileModel(const QString& path, QStandardItem* folderItem)
@@ -253,7 +272,7 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
     bool ok = false;
     // Only what lies below the group folder goes; the group folder itself,
     // or a path outside it, is refused.
-    if (isPathInside(path, groupPath(type))) {
+    if (isPathInside(path, groupPath(type)) && heldInside(path, projectPath)) {
         ok = tree->removeOne(path, isFile, deleteOnDisk);
         // A folder made after the last scan is not in the tree yet: it still
         // goes from the disk when asked.
@@ -276,7 +295,8 @@ bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, i
     bool ok = false;
     // Inside its own group only: the group folder itself keeps its name.
     const QString group = groupPath(type);
-    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)) {
+    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)
+        && heldInside(oldPath, projectPath) && heldInside(newPath, projectPath)) {
         ok = isFile ? QFile::rename(oldPath, newPath) : QDir().rename(oldPath, newPath);
         if (ok)
             tree->movePaths(oldPath, newPath);

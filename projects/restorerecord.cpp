@@ -139,6 +139,12 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
         || !isPathInside(source, backupPath) || !isPathInside(target, workPath))
         return QObject::tr("the backup (%1) does not belong to the work folder").arg(source);
 
+    // Nor may a folder on the way that is a link out of the project.
+    const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    const QString project = QFileInfo(workPath + QLatin1Char('/') + record.projectName).canonicalFilePath();
+    if (!folder.isEmpty() && !project.isEmpty() && !isPathInside(folder, project))
+        return linkOutsideText(QFileInfo(target).absolutePath());
+
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QObject::tr("open file(") + source + QObject::tr(") failed");

@@ -348,6 +348,8 @@ private:
     void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
     void closeDocumentsBelow(const QString& folder);
     bool changeWorkFolder(const QString& path);
+    // Moves a folder's content for the folder settings and says how it went.
+    void reportMove(const QString& origin, const QString& target);
     void applyScreenshotsPath();
     void resetRunControls();
     void showRunTip(const QString& text);

@@ -311,6 +311,25 @@ void MyMainWindow::loadProject(QString file_name)
         if (folder.isEmpty())
             return;
     }
+    // A project that already is one of the work folder (named on the command
+    // line, or chosen again) has nothing to import: it is opened.
+    const QString chosen = QFileInfo(folder).canonicalFilePath();
+    const QString work = QFileInfo(m_workPath).canonicalFilePath();
+    if (!chosen.isEmpty() && !work.isEmpty() && QFileInfo(chosen).absolutePath() == work
+        && ManageProject::isProject(chosen)) {
+        refreshProjectList();
+        const QString name = QFileInfo(chosen).fileName();
+        const QString projectFile = m_workPath + QStringLiteral("/%1/%1.qmrproj").arg(name);
+        for (int row = 0; row < m_projectListModel->rowCount(); ++row) {
+            const QModelIndex index = m_projectListModel->index(row, 0);
+            if (index.data(OwnerRole).toString().compare(projectFile, Qt::CaseInsensitive) == 0) {
+                m_projectListView->setCurrentIndex(index);
+                selectMyProject(index);
+                break;
+            }
+        }
+        return;
+    }
     const QString error = ManageProject::loadMyProject(folder, m_workPath);
     if (!error.isEmpty()) {
         tip(this, error);
@@ -506,9 +525,9 @@ void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
         return;
     const QString path = target + QLatin1Char('/') + dialog.getFileName();
     QStandardItem* created = nullptr;
-    const QString error = path.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive)
-                              ? project->addSourceFiles(path, folder, created, false)
-                              : project->addUiFiles(path, folder, created, false);
+    // The file belongs to the group of its folder, whatever its kind: a
+    // script made among the layouts is removed and renamed with them.
+    const QString error = project->addNewFile(path, type, folder, created);
     if (!error.isEmpty()) {
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return;
@@ -720,7 +739,7 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
     QStandardItem* parent = item->parent();
     const int row = item->row();
     parent->removeRow(row);
-    QStandardItem* renamed = project->createDirItem(ManageProject::searchDir(newPath, true), type,
+    QStandardItem* renamed = project->createDirItem(ManageProject::searchDir(newPath, true, project->getProjectPath()), type,
                                                     dialog.getProjectName());
     parent->insertRow(row, renamed);
     m_projectView->setCurrentIndex(renamed->index());
@@ -909,6 +928,19 @@ void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)
 // ---------------------------------------------------------------------------
 // Work, library and screenshot folders
 
+void MyMainWindow::reportMove(const QString& origin, const QString& target)
+{
+    const QString error = moveDirectoryContents(origin, target);
+    if (error.isEmpty()) {
+        m_debugInfo->inputString(QObject::tr("move directory successfully"));
+        return;
+    }
+    m_debugInfo->inputString(QObject::tr("failed to move directory"));
+    for (const QString& line : error.split(QLatin1Char('\n')))
+        m_debugInfo->inputString(QStringLiteral("error:") + line);
+    tip(this, QObject::tr("failed to move directory") + QLatin1Char('\n') + error);
+}
+
 bool MyMainWindow::changeWorkFolder(const QString& path)
 {
     MoveDirectory move(path, this);
@@ -924,10 +956,7 @@ bool MyMainWindow::changeWorkFolder(const QString& path)
     refreshProjectList();
     m_debugInfo->inputString(QObject::tr("set work path successfully"));
     if (answer == QDialog::Accepted) {
-        const bool moved = copyDirectoryFiles(move.getOriginPath(), move.getNewPath(), false)
-                           && DeleteDirectory(move.getOriginPath());
-        m_debugInfo->inputString(moved ? QObject::tr("move directory successfully")
-                                       : QObject::tr("failed to move directory"));
+        reportMove(move.getOriginPath(), move.getNewPath());
     } else {
         // The records name projects of the old folder.
         m_command->DeleteAllBookMarkData();
@@ -952,12 +981,8 @@ void MyMainWindow::setWorkPath()
         m_libsPath = dialog.libsPath;
         m_debugInfo->inputString(QObject::tr("set libs path successfully"));
         MoveDirectory move(m_libsPath, this);
-        if (move.exec() == QDialog::Accepted) {
-            const bool moved = copyDirectoryFiles(move.getOriginPath(), move.getNewPath(), false)
-                               && DeleteDirectory(move.getOriginPath());
-            m_debugInfo->inputString(moved ? QObject::tr("move directory successfully")
-                                           : QObject::tr("failed to move directory"));
-        }
+        if (move.exec() == QDialog::Accepted)
+            reportMove(move.getOriginPath(), move.getNewPath());
         changed = true;
     }
     if (dialog.isScreenshotPathChanged) {

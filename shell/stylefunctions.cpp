@@ -27,7 +27,9 @@ void setButtonStyle(QPushButton* button, const QString& name)
                        "border-image:url(:/images/images/button_back_icon.png) 3;color:#a1a2a3;}\n"
                        "QPushButton#%1:hover{border-image:url(:/images/images/button_hover_icon.png) 3}\n"
                        "QPushButton#%1:pressed,QPushButton#%1:open"
-                       "{border-image:url(:/images/images/button_click_icon.png) 3}")
+                       "{border-image:url(:/images/images/button_click_icon.png) 3}\n"
+                       // A button that cannot be pressed must not look as if it could.
+                       "QPushButton#%1:disabled{color:#5c5f66}")
             .arg(name));
 }
 

@@ -4,10 +4,16 @@
 // against the same bytes over a plain loopback TCP connection decoded with
 // QImageReader, in the same run.
 //   bench capture_screenshot: <ratio>x vs plain loopback TCP + QImageReader (target <= 2)
-// ratio = median road time / median plain time.
+// ratio = median road time / median plain time, over rounds that alternate
+// the two after one warm-up round of each.  The road opens the picture as
+// the program does, format list from the configuration script included.
+// While it waits for the tab, the window's thread sleeps in its event loop
+// (as the plain side sleeps in its socket wait): a waiting side that spun
+// would take a core from the link and the phone it waits for.
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QTabWidget>
@@ -15,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +45,27 @@ bool waitUntil(const std::function<bool()>& done, int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     return true;
+}
+
+// Runs the event loop, sleeping between events, until the tab widget has
+// one tab more than before; false after ms.
+bool waitForTab(QTabWidget* tabs, int count, int ms)
+{
+    if (tabs->count() >= count)
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The tab is added inside the window's slot; the loop ends once that
+    // slot has returned.
+    QObject::connect(tabs, &QTabWidget::currentChanged, &loop, [&] {
+        if (tabs->count() >= count)
+            loop.quit();
+    });
+    timeout.start(ms);
+    loop.exec();
+    return tabs->count() >= count;
 }
 
 // Sends the bytes to whoever connects, on a thread of its own.
@@ -137,6 +165,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
     PictureEdit window(&action, nullptr);
     window.SetIsConnected(true);
 
@@ -148,21 +177,26 @@ int main(int argc, char* argv[])
     QMetaObject::invokeMethod(&sender, [&] { sender.listen(); }, Qt::BlockingQueuedConnection);
 
     std::vector<double> road, plain;
-    for (int round = 0; round < 7; ++round) {
+    const int warmUp = 1;
+    for (int round = 0; round < warmUp + 11; ++round) {
         const int tabs = window.form()._tab_widget_pictures->count();
         const double t = BenchScreens::now();
         window.catchScreen();
-        if (!waitUntil([&] { return window.form()._tab_widget_pictures->count() == tabs + 1; }, 30000)) {
+        if (!waitForTab(window.form()._tab_widget_pictures, tabs + 1, 30000)) {
             std::printf("bench capture_screenshot: FAILED (no tab)\n");
             return 1;
         }
-        road.push_back(BenchScreens::now() - t);
+        const double roadTime = BenchScreens::now() - t;
         if (window.currentImage() != screen.convertToFormat(window.currentImage().format())) {
             std::printf("bench capture_screenshot: FAILED (the tab does not show the phone's picture)\n");
             return 1;
         }
         QSize decoded;
-        plain.push_back(plainRound(sender.port, bytes.size(), &decoded));
+        const double plainTime = plainRound(sender.port, bytes.size(), &decoded);
+        if (round >= warmUp) {
+            road.push_back(roadTime);
+            plain.push_back(plainTime);
+        }
         if (decoded != screen.size()) {
             std::printf("bench capture_screenshot: FAILED (the plain transfer decoded %dx%d)\n", decoded.width(),
                         decoded.height());

@@ -2,7 +2,8 @@
 // GB18030, the rest UTF-8 and ASCII) as a folder copy does it (each file
 // read, its set detected, converted when needed and written as a new file),
 // against the same detector library with iconv(3), both called in this
-// process on the same files in the same run.  Then the detection of short texts
+// process on the same files in the same run, each file's time the median of
+// its rounds.  Then the detection of short texts
 // (20 to 200 bytes) in every Chinese, Japanese and Korean set the program
 // knows: the share each set is named right, by the program and by the
 // detector alone, and a check that no answer decodes with replacement
@@ -308,9 +309,14 @@ int main(int argc, char* argv[])
     QDir().mkpath(fixtures);
     if (!writeFixtures(fixtures))
         return 1;
-    std::vector<double> ours, reference;
+    // Every file is timed on both sides in every round.  A file's time on a
+    // side is its median over the rounds, so a scheduler pause that falls on
+    // one call (a loaded machine pauses a process for milliseconds, the
+    // length of hundreds of calls) does not count; the totals add those.
+    const int rounds = 7;
+    std::vector<std::vector<double>> oursPerFile(kFiles), referencePerFile(kFiles);
     std::vector<char> bytes, converted;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const QString oursDir = root.filePath(QStringLiteral("ours%1").arg(round));
         const QString referenceDir = root.filePath(QStringLiteral("reference%1").arg(round));
         QDir().mkpath(oursDir);
@@ -318,25 +324,25 @@ int main(int argc, char* argv[])
 
         // File by file, the two sides take turns at going first, so that a
         // change of load on the machine falls on both alike.
-        double oursTime = 0, referenceTime = 0;
         int oursFailed = 0, referenceFailed = 0;
         for (int i = 0; i < kFiles; ++i) {
             const QString name = fixtureName(i);
-            const QByteArray from = (fixtures + name).toLocal8Bit();
+            const QString fromPath = fixtures + name;
+            const QString toPath = oursDir + name;
+            const QByteArray from = fromPath.toLocal8Bit();
             const QByteArray to = (referenceDir + name).toLocal8Bit();
             for (int side = 0; side < 2; ++side) {
-                const double start = BenchUtil::now();
                 if ((side + i + round) % 2 == 0) {
-                    oursFailed += convertOurs(fixtures + name, oursDir + name) ? 0 : 1;
-                    oursTime += BenchUtil::now() - start;
+                    const double start = BenchUtil::now();
+                    oursFailed += convertOurs(fromPath, toPath) ? 0 : 1;
+                    oursPerFile[size_t(i)].push_back(BenchUtil::now() - start);
                 } else {
+                    const double start = BenchUtil::now();
                     referenceFailed += convertReference(from, to, bytes, converted) ? 0 : 1;
-                    referenceTime += BenchUtil::now() - start;
+                    referencePerFile[size_t(i)].push_back(BenchUtil::now() - start);
                 }
             }
         }
-        ours.push_back(oursTime);
-        reference.push_back(referenceTime);
 
         if (oursFailed != 0 || referenceFailed != 0 || !sameFiles(oursDir, referenceDir)) {
             std::fprintf(stderr, "the two sides did not do the same work (failed %d and %d)\n", oursFailed,
@@ -346,12 +352,16 @@ int main(int argc, char* argv[])
         QDir(oursDir).removeRecursively();
         QDir(referenceDir).removeRecursively();
     }
-    const double ratio = BenchUtil::median(ours) / BenchUtil::median(reference);
+    double ours = 0, reference = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        ours += BenchUtil::median(oursPerFile[size_t(i)]);
+        reference += BenchUtil::median(referencePerFile[size_t(i)]);
+    }
+    const double ratio = ours / reference;
     std::printf("bench charset_detect_convert_5000_files: %.2fx vs uchardet and iconv in-process (target <= 1.2)\n",
                 ratio);
     if (std::getenv("BENCH_VERBOSE"))
-        std::printf("  (median %.0f ms against %.0f ms)\n", BenchUtil::median(ours) * 1000,
-                    BenchUtil::median(reference) * 1000);
+        std::printf("  (sum of per-file medians %.0f ms against %.0f ms)\n", ours * 1000, reference * 1000);
 
     const QString shortDir = root.filePath(QStringLiteral("short"));
     QDir().mkpath(shortDir);

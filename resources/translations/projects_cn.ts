@@ -47,5 +47,17 @@
         <source>the archive entry (%1) lies outside the target folder</source>
         <translation>压缩包条目(%1)位于目标目录之外</translation>
     </message>
+    <message>
+        <source>the link (%1) leads out of %2, it is not followed</source>
+        <translation>链接(%1)指向 %2 之外，不会跟随</translation>
+    </message>
+    <message>
+        <source>nothing was moved, %1 is left as it was</source>
+        <translation>没有移动任何内容，%1 保持原样</translation>
+    </message>
+    <message>
+        <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
+        <translation>内容已复制到 %1，但 %2 未能完全删除：其中剩下的内容没有移动</translation>
+    </message>
 </context>
 </TS>

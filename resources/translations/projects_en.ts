@@ -47,5 +47,17 @@
         <source>the archive entry (%1) lies outside the target folder</source>
         <translation>the archive entry (%1) lies outside the target folder</translation>
     </message>
+    <message>
+        <source>the link (%1) leads out of %2, it is not followed</source>
+        <translation>the link (%1) leads out of %2, it is not followed</translation>
+    </message>
+    <message>
+        <source>nothing was moved, %1 is left as it was</source>
+        <translation>nothing was moved, %1 is left as it was</translation>
+    </message>
+    <message>
+        <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
+        <translation>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -197,6 +198,12 @@ void tst_CatchScreen::pixelReadOut()
     QCOMPARE(f.picker->form()._label_r->text(), QStringLiteral("255"));
     QCOMPARE(f.picker->form()._label_b->text(), QStringLiteral("16"));
     QCOMPARE(f.picker->form()._over_view->magnifierPatch(), patch);
+    // The read-out has room for every colour, whatever its digits.
+    QLabel* colour = f.picker->form()._line_color;
+    for (const QChar digit : QStringLiteral("0123456789abcdef")) {
+        const QString text = QStringLiteral("0x") + QString(6, digit);
+        QVERIFY2(colour->fontMetrics().horizontalAdvance(text) <= colour->contentsRect().width(), qPrintable(text));
+    }
 
     // A typed position and Return centre the view on it.
     QSignalSpy location(f.picker, &MyCatchScreen::location);

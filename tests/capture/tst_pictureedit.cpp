@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMimeData>
 #include <QMovie>
 #include <QRadioButton>
 #include <QTabBar>
@@ -111,12 +112,17 @@ private slots:
     void addPicture_data();
     void addPicture();
     void reopeningSelectsTheTab();
+    void dropping_data();
+    void dropping();
 
     void screenshotRequest_data();
     void screenshotRequest();
     void screenshotWithoutDevice();
     void disconnectDuringTheWait();
     void answerWithoutAWorker();
+
+    void pickerPosition_data();
+    void pickerPosition();
 
     void rotation();
     void closingUpdatesTheLabel();
@@ -220,6 +226,55 @@ void tst_PictureEdit::reopeningSelectsTheTab()
         QCOMPARE(window.form()._tab_widget_pictures->currentIndex(), 0);
         QCOMPARE(window.form()._label_size->text(), QStringLiteral("30x20"));
     }
+}
+
+void tst_PictureEdit::dropping_data()
+{
+    QTest::addColumn<QString>("target");  // "window" or "view"
+    QTest::addColumn<QStringList>("urls"); // file names in the test's folder; "http:" for a remote URL
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("a picture on the window") << "window" << QStringList{"b.png"} << QStringList{"a.png", "b.png"};
+    QTest::newRow("a picture on the view") << "view" << QStringList{"b.png"} << QStringList{"a.png", "b.png"};
+    QTest::newRow("only the first of several") << "view" << QStringList{"b.png", "c.png"}
+                                               << QStringList{"a.png", "b.png"};
+    QTest::newRow("an open picture selects its tab") << "view" << QStringList{"a.png"} << QStringList{"a.png"};
+    QTest::newRow("another suffix is ignored") << "window" << QStringList{"d.gif"} << QStringList{"a.png"};
+    QTest::newRow("a remote URL is ignored") << "view" << QStringList{"http:"} << QStringList{"a.png"};
+}
+
+void tst_PictureEdit::dropping()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, urls);
+    QFETCH(QStringList, tabs);
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        writePicture(dir->filePath(name), QSize(6, 4), "PNG");
+    writePicture(dir->filePath("d.gif"), QSize(6, 4), "PNG");
+    PictureEdit window(nullptr, nullptr);
+    window.resize(800, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.addPicture(dir->filePath("a.png"));
+    window.form()._tab_widget_pictures->setCurrentIndex(0);
+
+    QMimeData data;
+    QList<QUrl> list;
+    for (const QString& name : urls)
+        list << (name == QLatin1String("http:") ? QUrl(QStringLiteral("http://127.0.0.1/b.png"))
+                                                : QUrl::fromLocalFile(dir->filePath(name)));
+    data.setUrls(list);
+    QWidget* on = target == QLatin1String("view") ? window.currentView()->viewport() : static_cast<QWidget*>(&window);
+    const QPoint at(on->width() / 2, on->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+    QStringList names;
+    for (const QString& path : window.paths())
+        names << QFileInfo(path).fileName();
+    QCOMPARE(names, tabs);
+    QCOMPARE(window.form()._tab_widget_pictures->currentIndex(), tabs.size() - 1);
 }
 
 void tst_PictureEdit::screenshotRequest_data()
@@ -333,6 +388,31 @@ void tst_PictureEdit::answerWithoutAWorker()
     second.form()._button_catch->click();
     QTRY_VERIFY(!second.waitDialog()->isVisible());
     QCOMPARE(texts(boxes), QStringList({"catch screen failed", "catch screen failed"}));
+}
+
+void tst_PictureEdit::pickerPosition_data()
+{
+    QTest::addColumn<QPoint>("window");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QSize wide(1920, 1080);
+    // The first show offsets the picker by the window's frame width: beside it.
+    QTest::newRow("beside the window") << QPoint(0, 0) << QPoint(1059, 0) << wide << QPoint(1059, 0);
+    QTest::newRow("beside, pushed back into the screen") << QPoint(300, 40) << QPoint(1059, 0) << wide
+                                                         << QPoint(1920 - 785, 40);
+    QTest::newRow("a stored offset") << QPoint(100, 100) << QPoint(-50, 20) << wide << QPoint(50, 120);
+    QTest::newRow("left of the screen") << QPoint(10, 10) << QPoint(-50, -30) << wide << QPoint(0, 0);
+    QTest::newRow("below the screen") << QPoint(10, 900) << QPoint(0, 0) << wide << QPoint(10, 1080 - 620);
+}
+
+void tst_PictureEdit::pickerPosition()
+{
+    QFETCH(QPoint, window);
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(PictureEdit::pickerPosition(window, offset, QSize(785, 620), screen), expected);
 }
 
 void tst_PictureEdit::rotation()

@@ -4,6 +4,8 @@
 
 #include "tests/common/testmain.h"
 
+#include <climits>
+
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QScrollBar>
@@ -356,6 +358,18 @@ void tst_PictureView::locationAndPin()
     f.view.location(1000, 750, true);
     QVERIFY(f.view.pin()->isVisible());
     f.view.hidePin();
+    QVERIFY(!f.view.pin()->isVisible());
+
+    // Extreme positions (typed, or listed by a tested script) scroll to the
+    // ends and pin without overflowing anywhere (the sanitizer build checks).
+    f.view.location(INT_MAX, INT_MAX, true);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), f.view.horizontalScrollBar()->maximum());
+    QCOMPARE(f.view.verticalScrollBar()->value(), f.view.verticalScrollBar()->maximum());
+    QVERIFY(f.view.pin()->isVisible());
+    QCOMPARE(moves.last().at(1).value<QImage>(), QImage(21, 21, QImage::Format_RGB32).copy(-100, -100, 21, 21));
+    f.view.location(INT_MIN, INT_MIN, false);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+    QCOMPARE(f.view.verticalScrollBar()->value(), 0);
     QVERIFY(!f.view.pin()->isVisible());
 }
 

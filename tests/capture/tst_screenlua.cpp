@@ -244,6 +244,26 @@ void tst_ScreenLua::snippets_data()
            "result = tostring(ok) .. ' ' .. text"
         << "true (10,10)";
 
+    // finalizers run with hooks off and debug.sethook could end the budget:
+    // both are refused, setmetatable otherwise works as in the base library
+    QTest::newRow("setmetatable still sets metatables")
+        << "result = getmetatable(setmetatable({}, {__index = {a = 1}})).__index.a" << "1";
+    QTest::newRow("setmetatable keeps protected metatables")
+        << "setmetatable(setmetatable({}, {__metatable = 1}), {})" << "error: cannot change a protected metatable";
+    QTest::newRow("setmetatable with a number")
+        << "setmetatable({}, 5)" << "error: snippet:1: bad argument #2 to 'setmetatable' (nil or table expected)";
+    QTest::newRow("a finalizer is refused")
+        << "setmetatable({}, {__gc = function() while true do end end})" << "error: a metatable with __gc is refused";
+    QTest::newRow("a finalizer through the debug library is refused")
+        << "debug.setmetatable({}, {__gc = function() end})" << "error: a metatable with __gc is refused";
+    QTest::newRow("a finalizer hidden behind __index is refused")
+        << "local mt = setmetatable({}, {__index = function(t, k) rawset(t, '__gc', print) end})\n"
+           "local ok = pcall(setmetatable, {}, mt)\n"
+           "result = tostring(ok) .. ' ' .. tostring(rawget(mt, '__gc') == nil)"
+        << "true true";
+    QTest::newRow("debug.sethook cannot switch the limit off")
+        << "debug.sethook()\nwhile true do end" << "error: debug.sethook is not available here";
+
     // the module set
     QTest::newRow("constants")
         << "result = string.format('%x %x %x %x %x %x %x %d %d %d %d', screen.PRIORITY_DEFAULT, screen.PRIORITY_LEFT_FIRST,\n"

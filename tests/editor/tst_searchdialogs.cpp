@@ -169,6 +169,13 @@ void tst_SearchDialogs::resultsReachTheWindow()
     QVERIFY(lines.at(2).endsWith(QLatin1String("/qmr/ui/layout.json(1) {\"plain\" : 1}\r")));
     auto* history = dialog.findChild<MyComboBox*>(QStringLiteral("_combo_search"));
     QCOMPARE(history->itemText(0), QStringLiteral("plain"));
+    // A file added on disk after the project's trees were made is searched.
+    const QString added = m_src + "/added.lua";
+    writeFile(added, "function plain()\nend\n");
+    dialog.findChild<QPushButton*>(QStringLiteral("_button_find_all"))->click();
+    QTRY_COMPARE(window.batches.size(), 2);
+    QVERIFY(window.batches.last().first.contains(added + "(1) function plain()\r"));
+    QFile::remove(added);
 }
 
 void tst_SearchDialogs::symbolEntries_data()

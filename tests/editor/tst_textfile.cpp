@@ -121,6 +121,7 @@ private slots:
 
     void documentText_data();
     void documentText();
+    void documentTooLargeIsNotRead();
 
 private:
     QTemporaryDir dir;
@@ -166,6 +167,15 @@ void tst_TextFile::getFileTextCode_data()
     QTest::newRow("Cyrillic single-byte set") << encode("windows-1251", kRu) << QString();
     QTest::newRow("GB18030 cut inside its last character")
         << QByteArray("-- " + encode("GB18030", kZh) + "\xb0") << QString();
+    // Three-byte forms that look like Chinese characters but are no UTF-8:
+    // a surrogate, an overlong form, a lead without its second continuation.
+    const QByteArray zh = kZh.toUtf8();
+    QTest::newRow("UTF-8 Chinese with a surrogate")
+        << QByteArray("-- " + zh + "\xed\xa0\x80" + zh + "\n") << QString();
+    QTest::newRow("UTF-8 Chinese with an overlong form")
+        << QByteArray("-- " + zh + "\xe0\x80\x80" + zh + "\n") << QString();
+    QTest::newRow("UTF-8 Chinese with a cut character")
+        << QByteArray("-- " + zh + "\xe4\xb8" + zh + "\n") << QString();
 }
 
 void tst_TextFile::getFileTextCode()
@@ -542,6 +552,37 @@ void tst_TextFile::documentText()
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, text);
     QCOMPARE(loaded.codec ? loaded.codec->name() : QByteArray(), codec);
+}
+
+// Bytes this process has read so far (all reads, page cache or not).
+static qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+void tst_TextFile::documentTooLargeIsNotRead()
+{
+    const QString path = dir.filePath(QStringLiteral("huge.lua"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(kMaxDocumentBytes + 1));  // sparse: no disk space taken
+    file.close();
+    const qint64 before = bytesRead();
+    QVERIFY(before >= 0);
+    const DocumentText loaded = readDocumentText(path, nullptr, false);
+    const qint64 read = bytesRead() - before;
+    QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
+    QVERIFY(loaded.text.isEmpty());
+    // Refused by its size: not read through first.
+    QVERIFY2(read < 1024 * 1024, qPrintable(QString::number(read)));
+    QFile::remove(path);
 }
 
 TAVRIN_TEST_MAIN(tst_TextFile)

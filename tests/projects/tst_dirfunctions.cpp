@@ -1,3 +1,4 @@
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -20,6 +21,8 @@ private slots:
     void copyGuards();
     void copyLinks_data();
     void copyLinks();
+    void move_data();
+    void move();
     void deleteTree_data();
     void deleteTree();
     void listings();
@@ -167,6 +170,83 @@ void tst_DirFunctions::copyLinks()
     QDirIterator it(root.path() + "/to", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(readBytes(it.next()) != "secret", qPrintable(it.filePath()));
+}
+
+// A folder's content moved into another: all or nothing.
+void tst_DirFunctions::move_data()
+{
+    QTest::addColumn<QString>("spoiler");  // what stops it: none, outside-link, dangling-link, taken
+    QTest::addColumn<QString>("named");    // text the error must hold (below the temp root)
+    QTest::newRow("moved") << "none" << "";
+    QTest::newRow("a link in a project leads out") << "outside-link" << "from/Demo/qmr/res/ext";
+    QTest::newRow("a link leads nowhere") << "dangling-link" << "from/Demo/qmr/src/gone.lua";
+    QTest::newRow("a name is taken in the new folder") << "taken" << "to/Demo/qmr/src/main.lua";
+    QTest::newRow("hidden entries stay behind") << "hidden" << "from";
+}
+
+void tst_DirFunctions::move()
+{
+    QFETCH(QString, spoiler);
+    QFETCH(QString, named);
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    const QString to = root.path() + "/to";
+    for (const QString& f : {"Demo/qmr/src/main.lua", "Demo/qmr/src/a/b.lua", "Demo/qmr/ui/layout.json",
+                             "Other/qmr/src/main.lua"})
+        QVERIFY(writeBytes(from + "/" + f, f.toUtf8()));
+    QVERIFY(writeBytes(root.path() + "/outside/secret.txt", "secret"));
+    // A link inside the moved folder is followed.
+    QVERIFY(QFile::link(from + "/Other/qmr/src", from + "/Demo/qmr/src/other"));
+    QVERIFY(QDir().mkpath(to));
+    QVERIFY(writeBytes(to + "/mine.txt", "mine"));
+    QVERIFY(QDir().mkpath(from + "/Demo/qmr/res"));
+    if (spoiler == "outside-link")
+        QVERIFY(QFile::link(root.path() + "/outside", from + "/Demo/qmr/res/ext"));
+    if (spoiler == "dangling-link")
+        QVERIFY(QFile::link(root.path() + "/none.lua", from + "/Demo/qmr/src/gone.lua"));
+    if (spoiler == "taken")
+        QVERIFY(writeBytes(to + "/Demo/qmr/src/main.lua", "theirs"));
+    if (spoiler == "hidden")
+        QVERIFY(writeBytes(from + "/Demo/.git/config", "history"));
+    auto listing = [&from]() {
+        QStringList entries;
+        QDirIterator it(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = listing();
+
+    const QString error = moveDirectoryContents(from, to);
+    if (spoiler == "none") {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(from));
+        QCOMPARE(readBytes(to + "/Demo/qmr/src/a/b.lua"), QByteArray("Demo/qmr/src/a/b.lua"));
+        QCOMPARE(readBytes(to + "/Demo/qmr/src/other/main.lua"), QByteArray("Other/qmr/src/main.lua"));
+        QCOMPARE(readBytes(to + "/mine.txt"), QByteArray("mine"));
+        return;
+    }
+    QVERIFY2(error.contains(root.path() + "/" + named), qPrintable(error));
+    if (spoiler == "hidden") {
+        // Copied and removed but for what is hidden, which is not lost.
+        QCOMPARE(readBytes(to + "/Demo/qmr/src/a/b.lua"), QByteArray("Demo/qmr/src/a/b.lua"));
+        QCOMPARE(readBytes(from + "/Demo/.git/config"), QByteArray("history"));
+        QVERIFY(!QFileInfo::exists(from + "/Demo/qmr"));
+        return;
+    }
+    // The origin is whole; the new folder holds only what it held before.
+    QCOMPARE(listing(), before);
+    QCOMPARE(readBytes(from + "/Demo/qmr/src/main.lua"), QByteArray("Demo/qmr/src/main.lua"));
+    QStringList left = QDir(to).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(left, spoiler == "taken" ? (QStringList{"Demo", "mine.txt"}) : QStringList{"mine.txt"});
+    if (spoiler == "taken") {
+        QCOMPARE(readBytes(to + "/Demo/qmr/src/main.lua"), QByteArray("theirs"));
+        QCOMPARE(QDir(to + "/Demo/qmr/src").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"main.lua"});
+        QCOMPARE(QDir(to + "/Demo/qmr").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"src"});
+    }
+    QCOMPARE(readBytes(root.path() + "/outside/secret.txt"), QByteArray("secret"));
 }
 
 void tst_DirFunctions::deleteTree_data()

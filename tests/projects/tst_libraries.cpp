@@ -154,6 +154,17 @@ void tst_Libraries::insertUser()
              (QStringList{folder + "/qmr/src/a.lua", folder + "/qmr/src/main.lua", folder + "/qmr/src/sub/b.lua"}));
     QSettings ini(folder + "/P.qmrproj", QSettings::IniFormat);
     QCOMPARE(ini.value("SOURCE/size").toInt(), 3);
+
+    // A library whose link leads out of it is named, and what the link
+    // leads to is not copied.
+    QTemporaryDir outside;
+    QVERIFY(writeBytes(outside.path() + "/secret.lua", "secret"));
+    QVERIFY(writeBytes(libs + "/linked/c.lua", "return 'c'"));
+    QVERIFY(QFile::link(outside.path(), libs + "/linked/zz"));
+    const QString error = project.InsertLibs({}, {libs + "/linked"});
+    QVERIFY2(error.contains(libs + "/linked/zz"), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/zz"));
+    QCOMPARE(readBytes(folder + "/qmr/src/c.lua"), QByteArray("return 'c'"));
 }
 
 void tst_Libraries::unsafeArchive_data()

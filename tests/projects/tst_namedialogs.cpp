@@ -2,6 +2,7 @@
 // accepts, the proposals and the library lists.
 
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,11 +207,32 @@ void tst_NameDialogs::fileProposals()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(QString, selected);
+    // With the program's own style sheet, as the user sees the dialog.
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
     InputFileName d(suffix, name, QStringList(), nullptr, false);
     auto* edit = d.findChild<QLineEdit*>(QStringLiteral("_line_file_name"));
     QCOMPARE(edit->text(), shown);
     QCOMPARE(edit->selectedText(), shown);
-    QCOMPARE(d.findChild<QComboBox*>(QStringLiteral("_combo_suffix"))->currentText(), selected);
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("_combo_suffix"));
+    QCOMPARE(combo->currentText(), selected);
+
+    // The suffix shows whole: its last letter makes a difference on screen.
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (const QString& whole : {QStringLiteral(".json"), QStringLiteral(".lua")}) {
+        const int index = combo->findText(whole);
+        combo->setCurrentIndex(index);
+        const QImage whole_ = combo->grab().toImage();
+        combo->setItemText(index, whole.chopped(1));
+        const QImage cut = combo->grab().toImage();
+        combo->setItemText(index, whole);
+        QVERIFY2(whole_ != cut, qPrintable(whole + QStringLiteral(" is cut off at %1 px").arg(combo->width())));
+    }
 }
 
 void tst_NameDialogs::projectOk_data()

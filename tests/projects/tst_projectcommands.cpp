@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -170,12 +171,14 @@ private slots:
     void renameFromListActsOnItsRow();
     void attributesFromTheProjectItem();
     void createRefusesTakenNames();
+    void filesBelongToTheirFolderGroup();
     void commandLineProject();
     void exportPackage();
     void exportReportsLuaError();
     void folders_data();
     void folders();
     void nestedMoveRefused();
+    void moveStopsAtALinkOut();
     void backupCopies();
     void restoreOffer_data();
     void restoreOffer();
@@ -780,6 +783,70 @@ void tst_ProjectCommands::createRefusesTakenNames()
     checkConsistent(folder);
 }
 
+// A script made among the layouts (or a layout among the scripts) is kept
+// with its folder's group: listed there in the project file, and removed and
+// renamed there.
+void tst_ProjectCommands::filesBelongToTheirFolderGroup()
+{
+    const QString folder = makeProject("Demo");
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    DialogScript dialogs;
+    auto create = [&](const QString& name, const QString& suffix) {
+        dialogs.expect<InputFileName>([=](InputFileName* d) {
+            d->findChild<QLineEdit*>("_line_file_name")->setText(name);
+            d->findChild<QComboBox*>("_combo_suffix")->setCurrentText(suffix);
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+    };
+    create("ui_script", ".lua");
+    runTree(CreateFile, treeItem({"Demo", "ui files"}));
+    create("src_layout", ".json");
+    runTree(CreateFile, treeItem({"Demo", "source files"}));
+    QCOMPARE(dialogs.pending(), 0);
+    const QString script = folder + "/qmr/ui/ui_script.lua";
+    const QString layout = folder + "/qmr/src/src_layout.json";
+    QCOMPARE(Fixture::readBytes(script), QByteArray());
+    QVERIFY(Fixture::readBytes(layout).contains("scroller"));
+
+    QSettings settings(folder + "/Demo.qmrproj", QSettings::IniFormat);
+    auto group = [&](const char* array, const char* key) {
+        QStringList files;
+        const int n = settings.beginReadArray(QLatin1String(array));
+        for (int i = 0; i < n; ++i) {
+            settings.setArrayIndex(i);
+            files << settings.value(QLatin1String(key)).toString();
+        }
+        settings.endArray();
+        return files;
+    };
+    settings.sync();
+    QVERIFY(group("UI", "UIFILE").contains(script));
+    QVERIFY(!group("SOURCE", "SOURCEFILE").contains(script));
+    QVERIFY(group("SOURCE", "SOURCEFILE").contains(layout));
+    QCOMPARE(main()->projects()->value(folder + "/Demo.qmrproj")->getUiFiles().getFiles().count(script), 1);
+
+    dialogs.expect<InputFileName>([](InputFileName* d) {
+        d->findChild<QLineEdit*>("_line_file_name")->setText("renamed");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runTree(Rename, treeItem({"Demo", "ui files", "ui_script.lua"}));
+    const QString renamed = folder + "/qmr/ui/renamed.lua";
+    QVERIFY(QFileInfo(renamed).isFile());
+    {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Yes);
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "ui files", "renamed.lua"}));
+        runTree(Remove, treeItem({"Demo", "source files", "src_layout.json"}));
+    }
+    QVERIFY(!QFileInfo::exists(renamed));
+    QVERIFY(!QFileInfo::exists(layout));
+    QVERIFY(output().contains("remove successfully"));
+    QVERIFY2(!output().contains("delete file["), qPrintable(output()));
+    checkConsistent(folder);
+}
+
 void tst_ProjectCommands::commandLineProject()
 {
     QTemporaryDir outside;
@@ -790,6 +857,19 @@ void tst_ProjectCommands::commandLineProject()
     QVERIFY(QFileInfo(main()->workPath() + "/Imported/qmr/src/main.lua").isFile());
     QCOMPARE(list()->rowCount(), 1);
     QCOMPARE(list()->item(0)->text(), QStringLiteral("Imported"));
+
+    // A project that already lies in the work folder is opened, without a
+    // message and without a second copy.
+    const QString inWork = makeProject("Here");
+    MessageBoxScript boxes;
+    m_window->loadProject(inWork);
+    QVERIFY2(boxes.calls().isEmpty(), qPrintable(boxes.calls().value(0).text));
+    QCOMPARE(list()->rowCount(), 2);
+    QCOMPARE(tree()->item(0)->text(), QStringLiteral("Here"));
+    QCOMPARE(listView()->currentIndex().data().toString(), QStringLiteral("Here"));
+    QVERIFY(!m_window->findChild<QWidget*>("_project_widget")->isHidden());
+    QCOMPARE(QDir(main()->workPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{"Here", "Imported"}));
 }
 
 void tst_ProjectCommands::exportPackage()
@@ -979,6 +1059,44 @@ void tst_ProjectCommands::nestedMoveRefused()
     QCOMPARE(dialogs.pending(), 0);
     QCOMPARE(main()->workPath(), oldWork);
     QVERIFY(QFileInfo(inside).isDir());
+}
+
+void tst_ProjectCommands::moveStopsAtALinkOut()
+{
+    const QString oldWork = main()->workPath();
+    const QString folder = makeProject("Demo");
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/big.bin", "outside"));
+    const QString link = folder + "/qmr/res/ext";
+    QVERIFY(QFile::link(outside.path(), link));
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/fresh";
+    QVERIFY(QDir().mkpath(fresh));
+
+    DialogScript dialogs;
+    dialogs.expect<WorkPath>([&](WorkPath* d) {
+        d->findChild<QLineEdit*>("_line_edit_path")->setText(fresh);
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
+        d->findChild<QLineEdit*>("_line_origin_dir")->setText(oldWork);
+        d->findChild<QPushButton*>("_button_yes")->click();
+    });
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    main()->setWorkPath();
+    QCOMPARE(dialogs.pending(), 0);
+    // The user is told which link stopped the move and that nothing moved.
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY2(boxes.calls().at(0).text.contains(link), qPrintable(boxes.calls().at(0).text));
+    QVERIFY(boxes.calls().at(0).text.contains(oldWork));
+    QVERIFY(output().contains("failed to move directory"));
+    QVERIFY(output().contains(link));
+    QVERIFY(QFileInfo(folder + "/Demo.qmrproj").isFile());
+    QVERIFY(QFileInfo(folder + "/qmr/src/main.lua").isFile());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QDir(fresh).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(Fixture::readBytes(outside.path() + "/big.bin"), QByteArray("outside"));
 }
 
 void tst_ProjectCommands::backupCopies()

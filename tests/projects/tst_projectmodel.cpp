@@ -71,6 +71,7 @@ private slots:
     void removeItems_data();
     void removeItems();
     void removeDoesNotFollowLinks();
+    void linksOutOfTheProjectAreNotListed();
     void renameItems_data();
     void renameItems();
     void setProjectName();
@@ -285,6 +286,59 @@ void tst_ProjectModel::removeDoesNotFollowLinks()
     QVERIFY(m_project->removeItem(folder, true, top->child(2)).isEmpty());
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(Fixture::readBytes(outside.path() + "/precious.txt"), QByteArray("keep"));
+
+    // A tree made while a folder was real still names files below it after
+    // the folder became a link out of the project: they are not reached.
+    const QString inner = m_project->getSourcePath() + "/inner";
+    QVERIFY(Fixture::writeBytes(inner + "/precious.txt", "mine"));
+    top = m_project->openMyProjectModel(tree);
+    QVERIFY(QDir(inner).removeRecursively());
+    QVERIFY(QFile::link(outside.path(), inner));
+    QVERIFY(!m_project->removeItem(inner + "/precious.txt", true, top->child(0)->child(0)).isEmpty());
+    QVERIFY(!m_project->renameItem(inner + "/precious.txt", inner + "/moved.txt", ManageProject::SrcType, true));
+    QCOMPARE(Fixture::readBytes(outside.path() + "/precious.txt"), QByteArray("keep"));
+}
+
+void tst_ProjectModel::linksOutOfTheProjectAreNotListed()
+{
+    const QString file = makeProject("Demo");
+    const QString src = m_project->getSourcePath();
+    const QString res = m_project->getResPath();
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/secret.lua", "secret = 1"));
+    QVERIFY(Fixture::writeBytes(outside.path() + "/deep/d.lua", "d = 1"));
+    QVERIFY(Fixture::writeBytes(res + "/pics/a.lua", "a = 1"));
+    // Out of the project: a folder, a file, a link that leads nowhere, and
+    // the lib group folder itself.
+    QVERIFY(QFile::link(outside.path(), src + "/ext"));
+    QVERIFY(QFile::link(outside.path() + "/secret.lua", src + "/leak.lua"));
+    QVERIFY(QFile::link(outside.path() + "/none.lua", src + "/dangling.lua"));
+    QVERIFY(QDir(m_work->path() + "/Demo/qmr/lib").removeRecursively());
+    QVERIFY(QFile::link(outside.path(), m_work->path() + "/Demo/qmr/lib"));
+    // Inside the project: followed.
+    QVERIFY(QFile::link("../res/pics", src + "/shared"));
+    QVERIFY(QFile::link("../res/pics/a.lua", src + "/alias.lua"));
+
+    const QStringList expectedSrc = {src + "/alias.lua", src + "/main.lua", src + "/shared/a.lua"};
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    QVERIFY(top);
+    QCOMPARE(rowTexts(top->child(0)), (QStringList{"shared", "alias.lua", "main.lua"}));
+    QCOMPARE(top->child(3)->rowCount(), 0);
+    QCOMPARE(m_project->getSrcFiles().getFiles(), expectedSrc);
+    m_project->refreshProject(tree);
+    QCOMPARE(rowTexts(m_tree.item(0)->child(0)), (QStringList{"shared", "alias.lua", "main.lua"}));
+    for (const QString& listed : projectFileEntries(file))
+        QVERIFY2(!listed.contains("ext") && !listed.contains("leak") && !listed.contains("/lib/"), qPrintable(listed));
+
+    // A project opened from its file, and the file rewritten from the disk.
+    ManageProject reopened;
+    QVERIFY(reopened.openMyProject(file).isEmpty());
+    QCOMPARE(reopened.getSrcFiles().getFiles(), expectedSrc);
+    QVERIFY(reopened.getLibFiels().getFiles().isEmpty());
+    ManageProject::updateProjectFile(file);
+    QVERIFY(!projectFileEntries(file).contains(src + "/leak.lua"));
+    QVERIFY(projectFileEntries(file).contains(src + "/alias.lua"));
 }
 
 void tst_ProjectModel::renameItems_data()

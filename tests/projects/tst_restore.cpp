@@ -286,6 +286,18 @@ void tst_Restore::pathsFromTheBackupStayInside()
     }
     QVERIFY(QDir(base.path() + "/evil").entryList(QDir::Files).isEmpty());
     QVERIFY(restoreBackupCopy(work, backup, record("t", "Demo", "x.lua", "src")).isEmpty());
+
+    // A folder of the project that links out of it is not written through;
+    // one that links to another place of the same project is.
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/out/y.lua", "y"));
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/in/z.lua", "z"));
+    QVERIFY(QFile::link(base.path() + "/evil", work + "/Demo/qmr/src/out"));
+    QVERIFY(QDir().mkpath(work + "/Demo/qmr/res/shared"));
+    QVERIFY(QFile::link(work + "/Demo/qmr/res/shared", work + "/Demo/qmr/src/in"));
+    QVERIFY(!restoreBackupCopy(work, backup, record("t", "Demo", "out/y.lua", "src")).isEmpty());
+    QVERIFY(QDir(base.path() + "/evil").entryList(QDir::Files).isEmpty());
+    QVERIFY(restoreBackupCopy(work, backup, record("t", "Demo", "in/z.lua", "src")).isEmpty());
+    QCOMPARE(Fixture::readBytes(work + "/Demo/qmr/res/shared/z.lua"), QByteArray("z"));
 }
 
 TAVRIN_TEST_MAIN(tst_Restore)

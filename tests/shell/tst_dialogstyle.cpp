@@ -64,6 +64,18 @@ private slots:
         QVERIFY(sheet.contains("QPushButton#_button_ok:pressed,QPushButton#_button_ok:open"
                                "{border-image:url(:/images/images/button_click_icon.png) 3}"));
 
+        // A disabled button looks disabled: it is drawn apart from an enabled one.
+        QPushButton enabled(QStringLiteral("no update"));
+        QPushButton disabled(QStringLiteral("no update"));
+        enabled.setObjectName(QStringLiteral("_button_ok"));
+        disabled.setObjectName(QStringLiteral("_button_ok"));
+        setButtonStyle(&enabled, QStringLiteral("_button_ok"));
+        setButtonStyle(&disabled, QStringLiteral("_button_ok"));
+        disabled.setEnabled(false);
+        for (QPushButton* b : {&enabled, &disabled})
+            b->resize(90, 30);
+        QVERIFY(enabled.grab().toImage() != disabled.grab().toImage());
+
         QMenu menu;
         setMenuStyle(&menu, "_menu_file");
         QCOMPARE(menu.styleSheet().simplified(),
