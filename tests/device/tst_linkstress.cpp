@@ -63,16 +63,8 @@ private:
         m_last = now;
         m_lastDelay = delay;
     }
-    // The GUI thread's time spent waiting for a processor so far (0 where
-    // the kernel does not say).
-    qint64 runDelayNs() const
-    {
-        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(m_tid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-    }
+    // The GUI thread's time spent waiting for a processor so far.
+    qint64 runDelayNs() const { return StandIn::runDelayNs(m_tid); }
 
     const pid_t m_tid;
     QElapsedTimer m_clock;

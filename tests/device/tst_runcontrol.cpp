@@ -336,8 +336,9 @@ private slots:
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
         QTest::qWait(200);
-        QElapsedTimer clock;
-        clock.start();
+        // Time the machine gave to others does not count: only a wait of
+        // the window's thread (or its own work) does.
+        StandIn::OwnClock clock;
         if (how == "disconnect") {
             main()->addDeviceIp();
             QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));

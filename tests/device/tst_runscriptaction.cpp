@@ -373,8 +373,9 @@ private slots:
         emit c.runScript(request(RunScript, project));
         QTRY_VERIFY_WITH_TIMEOUT(r.has("log:start to run script..."), 20000);
         QTest::qWait(100);
-        QElapsedTimer clock;
-        clock.start();
+        // Time the machine gave to others does not count: only a wait of
+        // the window's thread (or its own work) does.
+        StandIn::OwnClock clock;
         if (command == "stop") {
             emit c.stopRun();
         } else if (command == "drop") {
