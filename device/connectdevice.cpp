@@ -84,6 +84,11 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
 
     for (QLabel* label : {ui->label_2, ui->label_3, ui->label_4, ui->label})
         label->setStyleSheet(QStringLiteral("color:#a1a2a3"));
+    // An instruction may be wider than the page in the installed font: it
+    // wraps, and the page grows to show it whole (OnManualConnect).
+    for (QLabel* label : {ui->label_2, ui->label_3, ui->label_4})
+        label->setWordWrap(true);
+    ui->horizontalLayout_download->setStretchFactor(ui->label_2, 1);
     ui->_label_tip->setText(QObject::tr("is connecting..."));
     ui->_label_tip->hide();
     ui->label_search_tip->setText(QObject::tr("is searching..."));
@@ -241,8 +246,15 @@ void ConnectDevice::OnManualConnect()
 {
     ui->widget_search->hide();
     ui->widget_manual->show();
-    ui->widget_bkg->resize(ui->widget_bkg->width(), 200);
-    resize(width(), 210);
+    // 170 pixels high, or what its texts need at its width.
+    QWidget* page = ui->widget_manual;
+    page->ensurePolished();  // the fonts of the style sheet count
+    page->setMaximumHeight(QWIDGETSIZE_MAX);
+    page->setMinimumHeight(0);
+    const int height = qMax(kManualPageHeight, page->layout()->totalHeightForWidth(page->width()));
+    page->setFixedHeight(height);
+    ui->widget_bkg->resize(ui->widget_bkg->width(), height + 30);
+    resize(width(), height + 40);
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)

@@ -49,6 +49,8 @@ public:
     // most ten, each with a port (":12121" added where it is missing).
     static QStringList historyEntries(const QString& ips);
     static constexpr int kMaxHistory = 10;
+    // The manual page's height when its texts fit.
+    static constexpr int kManualPageHeight = 170;
 
     // The search of this dialog (tests point its probes at stand-ins).
     SearchDevicesAction* searchAction() const { return m_searchAction; }

@@ -8,6 +8,7 @@
 #include <QRegExp>
 #include <QThread>
 #include <QTime>
+#include <QTimer>
 
 ManageDebugInfo::ManageDebugInfo(QsciScintilla* editor, QObject* parent)
     : QObject(parent), m_editor(editor)
@@ -68,28 +69,92 @@ void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim)
     }
     if (!m_editor)
         return;
-    QMutexLocker locker(&m_mutex);
-    if (trim)
-        trimIfFull();
-    if (!text.isEmpty()) {
-        // One append of the whole batch, straight to the engine.
-        const QByteArray bytes = text.toUtf8();
-        const bool readOnly = m_editor->isReadOnly();
-        m_editor->setReadOnly(false);
-        m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, (unsigned long)bytes.size(), bytes.constData());
-        m_editor->setReadOnly(readOnly);
-    }
-    m_editor->ensureLineVisible(m_editor->lines() - 1);
+    m_waiting.append(Piece{text, trim});
+    if (!m_slicePosted)
+        appendSlice();
 }
 
-void ManageDebugInfo::trimIfFull()
+void ManageDebugInfo::appendSlice()
 {
-    if (m_editor->lines() <= kMaxLines)
+    m_slicePosted = false;
+    if (!m_editor) {
+        m_waiting.clear();
+        m_waitingOffset = 0;
+        m_trimLeft = 0;
         return;
+    }
+    int lines = 0;
+    int chars = 0;
+    bool full = false;
+    while (!m_waiting.isEmpty() && !full) {
+        const Piece& piece = m_waiting.first();
+        if (m_trimLeft > 0 || (piece.trim && m_editor->lines() > kMaxLines)) {
+            // The trim goes in slices of its own, before anything more is
+            // appended.
+            if (lines == 0) {
+                QMutexLocker locker(&m_mutex);
+                trimStep();
+            }
+            break;
+        }
+        // Whole lines within the slice's bounds (a longer line alone goes
+        // whole).
+        int end = m_waitingOffset;
+        while (end < piece.text.size()) {
+            int next = piece.text.indexOf(QLatin1Char('\n'), end);
+            next = next < 0 ? piece.text.size() : next + 1;
+            if (lines == kSliceLines || (lines > 0 && chars + (next - end) > kSliceChars)) {
+                full = true;
+                break;
+            }
+            chars += next - end;
+            ++lines;
+            end = next;
+        }
+        {
+            QMutexLocker locker(&m_mutex);
+            if (end > m_waitingOffset) {
+                // Straight to the engine, past the read-only setting.
+                const QByteArray bytes = piece.text.midRef(m_waitingOffset, end - m_waitingOffset).toUtf8();
+                const bool readOnly = m_editor->isReadOnly();
+                m_editor->setReadOnly(false);
+                m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, (unsigned long)bytes.size(),
+                                        bytes.constData());
+                m_editor->setReadOnly(readOnly);
+            }
+        }
+        if (end >= piece.text.size()) {
+            m_waiting.removeFirst();
+            m_waitingOffset = 0;
+        } else {
+            m_waitingOffset = end;
+        }
+    }
+    m_editor->ensureLineVisible(m_editor->lines() - 1);
+    if (!m_waiting.isEmpty()) {
+        m_slicePosted = true;
+        QTimer::singleShot(0, this, &ManageDebugInfo::appendSlice);
+    }
+}
+
+void ManageDebugInfo::trimStep()
+{
+    if (m_trimLeft == 0) {
+        if (m_editor->lines() <= kMaxLines)
+            return;
+        m_trimLeft = kTrimLines;
+    }
+    const int count = qMin(m_trimLeft, kTrimStepLines);
+    m_trimLeft -= count;
     const bool readOnly = m_editor->isReadOnly();
     m_editor->setReadOnly(false);
-    const long end = m_editor->positionFromLineIndex(kTrimLines, 0);
+    const long end = m_editor->positionFromLineIndex(count, 0);
     m_editor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0L, end);
+    // The engine keeps one range of lines still to be wrapped: left open at
+    // the start, it would join the next append at the end and every line
+    // between would be wrapped again (over a second for a full pane).  The
+    // first line is wrapped now, which closes the range.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_ENSUREVISIBLE, 0UL);
     m_editor->setReadOnly(readOnly);
 }
 
@@ -97,13 +162,23 @@ void ManageDebugInfo::clear()
 {
     if (!m_editor)
         return;
+    // What waits for its slice goes too: it came before the clear.
+    m_waiting.clear();
+    m_waitingOffset = 0;
+    m_trimLeft = 0;
     QMutexLocker locker(&m_mutex);
     m_editor->clear();
 }
 
 bool ManageDebugInfo::isEmpty() const
 {
-    return !m_editor || m_editor->text().simplified().isEmpty();
+    if (!m_editor)
+        return true;
+    for (int i = 0; i < m_waiting.size(); ++i) {
+        if (!m_waiting.at(i).text.midRef(i == 0 ? m_waitingOffset : 0).trimmed().isEmpty())
+            return false;
+    }
+    return m_editor->text().simplified().isEmpty();
 }
 
 LuaErrorReference ManageDebugInfo::parseErrorReference(const QString& lineText)

@@ -5,6 +5,7 @@
 // pane lives in (the GUI thread), calls from other threads are posted there in
 // the order each thread made them.
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -41,17 +42,46 @@ public:
 
     // The editor is trimmed once it holds more than this many lines ...
     static constexpr int kMaxLines = 100000;
-    // ... by removing this many from its start.
+    // ... by removing this many from its start (before anything more is
+    // appended; in steps of kTrimStepLines, one per turn of the event loop).
     static constexpr int kTrimLines = 50000;
+    static constexpr int kTrimStepLines = 10000;
+    // With word wrap on, the editor measures every line it receives (tens
+    // of microseconds a line).  A larger append goes in slices of at most
+    // this many lines and characters, one per turn of the event loop, so
+    // the window keeps drawing and answering while a flood of log lines
+    // arrives.  Later appends wait behind the slices: the order stays.
+    static constexpr int kSliceLines = 100;
+    static constexpr int kSliceChars = 8 * 1024;
+
+    // Whether text is still waiting for its slice.
+    bool hasWaitingText() const { return !m_waiting.isEmpty(); }
 
 public slots:
     void inputString(const QString& text);
     void inputStrings(QStringList lines, bool trim = true);
 
 private:
+    struct Piece
+    {
+        QString text;
+        bool trim = true;
+    };
+
     void appendInGuiThread(const QString& text, bool trim);
-    void trimIfFull();
+    // Appends the next slice of the waiting text; posts itself again while
+    // text is left.
+    void appendSlice();
+    // Removes the next step of the trim, starting one when the editor is
+    // over kMaxLines.
+    void trimStep();
 
     QPointer<QsciScintilla> m_editor;
     QMutex m_mutex;
+    // GUI thread only: text not yet appended, and how much of the first
+    // piece has been.
+    QList<Piece> m_waiting;
+    int m_waitingOffset = 0;
+    int m_trimLeft = 0;  // lines the trim under way still removes
+    bool m_slicePosted = false;
 };

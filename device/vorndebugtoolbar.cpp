@@ -26,12 +26,12 @@ vornDebugToolBar::vornDebugToolBar(QWidget* parent)
         const char* image;
         const char* tip;
     } buttons[ButtonCount] = {
-        {"btnContinue", "debug_continue.png", QT_TR_NOOP("Continue")},
-        {"btnStop", "debug_stop.png", QT_TR_NOOP("Stop Debugging")},
-        {"btnOver", "debug_over.png", QT_TR_NOOP("Step Over")},
-        {"btnStep", "debug_step.png", QT_TR_NOOP("Step Into")},
-        {"btnOut", "debug_out.png", QT_TR_NOOP("Step out")},
-        {"btnDelAllBreakPoints", "debug_del_all_breakpoints.png", QT_TR_NOOP("Delete All Breakpoints")},
+        {"btnContinue", "debug_continue", QT_TR_NOOP("Continue")},
+        {"btnStop", "debug_stop", QT_TR_NOOP("Stop Debugging")},
+        {"btnOver", "debug_over", QT_TR_NOOP("Step Over")},
+        {"btnStep", "debug_step", QT_TR_NOOP("Step Into")},
+        {"btnOut", "debug_out", QT_TR_NOOP("Step out")},
+        {"btnDelAllBreakPoints", "debug_del_all_breakpoints", QT_TR_NOOP("Delete All Breakpoints")},
     };
     for (int i = 0; i < ButtonCount; ++i) {
         auto* b = new QPushButton(this);
@@ -40,12 +40,17 @@ vornDebugToolBar::vornDebugToolBar(QWidget* parent)
         b->setMaximumSize(50, 32);
         b->setMouseTracking(true);
         b->setToolTip(tr(buttons[i].tip));
-        const QString image = QStringLiteral("url(:/images/images/%1)").arg(QLatin1String(buttons[i].image));
+        const QString image = QStringLiteral("url(:/images/images/%1.png)").arg(QLatin1String(buttons[i].image));
+        // A disabled button shows a faint picture, so it does not look
+        // like one that can be pressed.
+        const QString disabled =
+            QStringLiteral("url(:/images/images/%1_disabled.png)").arg(QLatin1String(buttons[i].image));
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;background-color:transparent;border-radius:5px;"
                                         "background-image:%1;}"
                                         "QPushButton:hover{background-color:rgb(145, 145, 145);background-image:%1;}"
-                                        "QPushButton:pressed{background-color:rgb(0, 141, 255);background-image:%1;}")
-                             .arg(image));
+                                        "QPushButton:pressed{background-color:rgb(0, 141, 255);background-image:%1;}"
+                                        "QPushButton:disabled{background-color:transparent;background-image:%2;}")
+                             .arg(image, disabled));
         m_buttons[i] = b;
         if (i == DelAllBreakPoints) {
             auto* split = new QFrame(this);

@@ -455,6 +455,8 @@ void ManageDocument::HighlightDebuggingLine(int line)
     m_editor->markerDeleteAll(DebugLineMarker);
     if (line >= 0)
         m_editor->markerAdd(line, DebugLineMarker);
+    // The caret line's background would cover the stop line's red.
+    m_editor->setCaretLineVisible(line < 0);
 }
 
 void ManageDocument::marginClick(int margin, int line, Qt::KeyboardModifiers modifiers)

@@ -81,6 +81,8 @@ public:
     void initProjectView();
     void initProjectListView();
     void initDebugWidget();
+    // The look and behaviour of the output and search-result panes' editors.
+    static void setUpPane(TextDocument* edit);
     void initProjectMenu();
     void connectSlot();
     QPalette getTreePalette() const;
@@ -413,6 +415,9 @@ private:
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
     bool m_debugging = false;
+    // The documents are read-only for a debug session: from the worker's
+    // start report (before the script reports status 0) to the session's end.
+    bool m_debugReadOnly = false;
     QString m_debugProjectFile;  // the project of the current debug session
     bool m_running = false;
     bool m_previewing = false;

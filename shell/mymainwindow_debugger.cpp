@@ -142,6 +142,8 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
         m_debugging = true;
         m_debugRunPending = false;
         m_toolBar->HideWaitMovie();
+        if (!m_debugReadOnly)
+            SetDebuggingModle(true);
     } else if (status == 4 || (status == 3 && m_debugging)) {
         qInfo("debug stop");
         // The script's next poll returns and the worker's thread ends by
@@ -191,6 +193,8 @@ void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent*
 
 void MyMainWindow::SetDebuggingModle(bool on)
 {
+    // Documents opened meanwhile follow the same rule (addFileWidget).
+    m_debugReadOnly = on;
     const int tabs = qMin(m_codeWidget->count(), m_documents.size());
     for (int i = 0; i < tabs; ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);

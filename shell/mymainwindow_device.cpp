@@ -375,12 +375,8 @@ void MyMainWindow::startAction(ActionType type, QString msg)
         m_toolBar->SetWaitForPreviewUi();
     else
         m_toolBar->SetWaitForDebug();
-    if (type == ActionType::Debug) {
-        for (ManageFile* file : qAsConst(m_documents)) {
-            if (auto* doc = qobject_cast<ManageDocument*>(file))
-                doc->getScintilla()->setReadOnly(true);
-        }
-    }
+    if (type == ActionType::Debug)
+        SetDebuggingModle(true);
 }
 
 void MyMainWindow::finishAction(ActionType type, QString msg)

@@ -218,7 +218,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
     m_codeWidget->setTabToolTip(index, path);
     m_codeWidget->setCurrentIndex(index);
-    if (m_debugging)
+    if (m_debugReadOnly)
         editor->setReadOnly(true);
     // Toggles still held back by the panel's interval go first, so that the
     // markers read from the store include them.

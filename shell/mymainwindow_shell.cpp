@@ -353,6 +353,19 @@ void MyMainWindow::initProjectListView()
     layout->addWidget(m_projectListView);
 }
 
+void MyMainWindow::setUpPane(TextDocument* edit)
+{
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->verticalScrollBar()->setStyleSheet(QStringLiteral("border: 1px solid black;"));
+    edit->verticalScrollBar()->setMouseTracking(true);
+    edit->setMarginsBackgroundColor(QColor("#1f2022"));
+    edit->setWrapMode(QsciScintilla::WrapWord);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    edit->setAttribute(Qt::WA_TranslucentBackground);
+    edit->setAttribute(Qt::WA_MouseTracking);
+    edit->setStyleSheet(QStringLiteral("background:transparent;border:0px;"));
+}
+
 void MyMainWindow::initDebugWidget()
 {
     m_debugTabs = new QTabWidget(m_debugWidget);
@@ -364,17 +377,6 @@ void MyMainWindow::initDebugWidget()
 
     m_debugToolBar = new vornDebugToolBar(m_debugWidget);
 
-    auto setUpPane = [this](TextDocument* edit) {
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->verticalScrollBar()->setStyleSheet(QStringLiteral("border: 1px solid black;"));
-        edit->verticalScrollBar()->setMouseTracking(true);
-        edit->setMarginsBackgroundColor(QColor("#1f2022"));
-        edit->setWrapMode(QsciScintilla::WrapWord);
-        edit->setContextMenuPolicy(Qt::CustomContextMenu);
-        edit->setAttribute(Qt::WA_TranslucentBackground);
-        edit->setAttribute(Qt::WA_MouseTracking);
-        edit->setStyleSheet(QStringLiteral("background:transparent;border:0px;"));
-    };
     m_debugEdit = new TextDocument(m_tipWidget, m_debugTabs);
     setUpPane(m_debugEdit);
     m_debugTabs->addTab(m_debugEdit, QObject::tr("debug information"));
@@ -419,7 +421,11 @@ void MyMainWindow::initDebugWidget()
     m_debugSplit->setObjectName(QStringLiteral("_horiz_split"));
     m_debugSplit->setHandleWidth(1);
     m_debugSplit->setAttribute(Qt::WA_MouseTracking);
-    m_debugSplit->setStyleSheet(QStringLiteral("QSplitter::handle{background:rgb(121,121,121);}"));
+    // The splitter paints the ground of the debug area: beside the output
+    // pane's tabs nothing else paints (the widgets above it are
+    // translucent), and the translucent window would show black there.
+    m_debugSplit->setStyleSheet(
+        QStringLiteral("QSplitter{background:#27282a;}QSplitter::handle{background:rgb(121,121,121);}"));
     m_debugSplit->setChildrenCollapsible(false);
     m_debugSplit->setOpaqueResize(false);
     m_debugSplit->addWidget(m_debugTabs);
@@ -848,7 +854,9 @@ MyMainWindow::~MyMainWindow()
     bool ended[3];
     for (int i = 0; i < 3; ++i) {
         const int remaining = int(qMax<qint64>(50, deadline.remainingTime()));
-        ended[i] = !workers[i].thread->isRunning() || ActionThread::stop(workers[i].thread, workers[i].worker, remaining);
+        // Also for a thread that no longer runs: its clean-up after the event
+        // loop may still be under way, and only the stop knows its real end.
+        ended[i] = ActionThread::stop(workers[i].thread, workers[i].worker, remaining);
     }
     // A backup worker left running must not reach this window any more.
     m_backupAction->mainWindow = nullptr;

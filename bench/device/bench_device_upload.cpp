@@ -2,6 +2,9 @@
 // loopback TCP transfer of the same bytes in the same run.
 //   bench device_upload: <ratio>x vs plain loopback TCP (target >= 0.8)
 // ratio = plain time / link time (the link's share of plain throughput).
+// Both receivers do the same with what arrives: they store it in a file of
+// the same folder (the stand-in stores the package it unframes, the plain
+// receiver the bytes as they come), and both files must equal the package.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,27 +29,49 @@ namespace {
 
 constexpr qint64 kSize = 100ll * 1024 * 1024;
 
-// Receives and discards bytes on its own thread, counting them.
+// Receives bytes on its own thread and stores them in a file, counting them.
 class Sink : public QObject
 {
 public:
     std::atomic<qint64> received{0};
     QTcpServer* server = nullptr;
+    QFile* store = nullptr;
     quint16 port = 0;
 
-    void listen()
+    void listen(const QString& storePath)
     {
         server = new QTcpServer(this);
         server->listen(QHostAddress("127.0.0.1"), 0);
         port = server->serverPort();
+        store = new QFile(storePath, server);
+        store->open(QIODevice::WriteOnly | QIODevice::Truncate);
         connect(server, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* s = server->nextPendingConnection();
             connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                received += s->readAll().size();
+                const QByteArray bytes = s->readAll();
+                if (store->write(bytes) == bytes.size())
+                    received += bytes.size();
             });
         });
     }
 };
+
+// Whether the file at path holds the same bytes as the package.
+bool sameBytes(const QString& path, const QString& package)
+{
+    QFile a(path);
+    QFile b(package);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!b.atEnd()) {
+        if (a.read(1 << 20) != b.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// Set when a transfer did not deliver the package whole.
+bool g_failed = false;
 
 bool waitUntil(const std::function<bool()>& done, int ms)
 {
@@ -61,13 +86,14 @@ bool waitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-double plainTransfer(const QString& path)
+double plainTransfer(const QString& path, const QString& workDir, bool check)
 {
     QThread thread;
     Sink sink;
     sink.moveToThread(&thread);
     thread.start();
-    QMetaObject::invokeMethod(&sink, [&] { sink.listen(); }, Qt::BlockingQueuedConnection);
+    const QString stored = QDir(workDir).filePath(QStringLiteral("plain.bin"));
+    QMetaObject::invokeMethod(&sink, [&] { sink.listen(stored); }, Qt::BlockingQueuedConnection);
 
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -89,10 +115,15 @@ double plainTransfer(const QString& path)
     QMetaObject::invokeMethod(&sink, [&] { delete sink.server; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
+    if (sink.received.load() != kSize || (check && !sameBytes(stored, path))) {
+        std::fprintf(stderr, "bench device_upload: the plain receiver did not get the whole package\n");
+        g_failed = true;
+    }
+    QFile::remove(stored);
     return seconds;
 }
 
-double linkTransfer(const QString& path, const QString& workDir)
+double linkTransfer(const QString& path, const QString& workDir, bool check)
 {
     PhoneStandIn::Options o;
     o.address = QHostAddress("127.0.0.1");
@@ -112,8 +143,13 @@ double linkTransfer(const QString& path, const QString& workDir)
     link.runScript(path);
     waitUntil([&] { return !host.packages().isEmpty(); }, 120000);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (host.packages().isEmpty() || host.packages().first().size != kSize)
+    const QString stored = QDir(workDir).filePath(QStringLiteral("incoming.qmr"));
+    if (host.packages().isEmpty() || host.packages().first().size != kSize
+        || !host.packages().first().error.isEmpty() || (check && !sameBytes(stored, path))) {
         std::fprintf(stderr, "bench device_upload: the stand-in did not get the whole package\n");
+        g_failed = true;
+    }
+    QFile::remove(stored);
     return seconds;
 }
 
@@ -142,8 +178,9 @@ int main(int argc, char* argv[])
     // second, so single runs are noisy).
     std::vector<double> plainRuns, linkRuns;
     for (int round = 0; round < 7; ++round) {
-        plainRuns.push_back(plainTransfer(path));
-        linkRuns.push_back(linkTransfer(path, dir.path()));
+        // The bytes are compared in the first round (outside the timing).
+        plainRuns.push_back(plainTransfer(path, dir.path(), round == 0));
+        linkRuns.push_back(linkTransfer(path, dir.path(), round == 0));
     }
     std::sort(plainRuns.begin(), plainRuns.end());
     std::sort(linkRuns.begin(), linkRuns.end());
@@ -151,5 +188,5 @@ int main(int argc, char* argv[])
     const double ours = linkRuns[linkRuns.size() / 2];
     std::fprintf(stderr, "device_upload: plain %.3f s, link %.3f s for %lld bytes\n", plain, ours, kSize);
     std::printf("bench device_upload: %.2fx vs plain loopback TCP (target >= 0.8)\n", plain / ours);
-    return 0;
+    return g_failed ? 1 : 0;
 }

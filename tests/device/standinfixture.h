@@ -2,6 +2,8 @@
 // Helpers for tests against the phone stand-in on 127.0.0.x.
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
@@ -112,6 +115,36 @@ struct HangingListener
     }
     HangingListener(const HangingListener&) = delete;
     HangingListener& operator=(const HangingListener&) = delete;
+};
+
+// The calling thread's time spent ready to run while the machine gave its
+// processor to others, so far (the kernel's run delay; 0 where the kernel
+// does not say).  A thread that waits (blocked) is not counted in it.
+inline qint64 runDelayNs(pid_t tid = pid_t(syscall(SYS_gettid)))
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+// How long the calling thread took since start(), less the time a loaded
+// machine kept it from running: what is left is its own work and its waits.
+class OwnClock
+{
+public:
+    OwnClock() { start(); }
+    void start()
+    {
+        m_delay = runDelayNs();
+        m_clock.start();
+    }
+    qint64 elapsed() const { return m_clock.elapsed() - (runDelayNs() - m_delay) / 1000000; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_delay = 0;
 };
 
 } // namespace StandIn

@@ -168,6 +168,30 @@ private slots:
         QCOMPARE(dialog.form()->_spin_port->value(), 12121);
     }
 
+    // The manual page shows its instructions whole in the installed font:
+    // each text fits its label, and each label lies inside the dialog.
+    void manualPageShowsItsTextsWhole()
+    {
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.form()->btn_search_cancel->click();  // "manual"
+        QVERIFY(dialog.form()->widget_manual->isVisible());
+        for (QLabel* label : {dialog.form()->label_2, dialog.form()->label_4, dialog.form()->label_3}) {
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, label->width(), 10000), label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                     qPrintable(QString("%1: needs %2 x %3, has %4 x %5").arg(label->objectName())
+                                    .arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())));
+            const QRect inDialog(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+            QVERIFY2(dialog.rect().contains(inDialog), qPrintable(label->objectName()));
+        }
+        const QRect buttons(dialog.form()->_button_ok->mapTo(&dialog, QPoint(0, 0)), dialog.form()->_button_ok->size());
+        QVERIFY(dialog.form()->widget_bkg->geometry().contains(buttons));
+        QVERIFY(dialog.form()->widget_manual->height() >= ConnectDevice::kManualPageHeight);
+    }
+
     void foundDevices()
     {
         ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);

@@ -47,6 +47,38 @@ private slots:
         QCOMPARE(states(bar), enabled);
     }
 
+    // A disabled button shows its picture faintly: it must not look like a
+    // button that can be pressed.
+    void disabledButtonsLookDisabled()
+    {
+        vornDebugToolBar bar(nullptr);
+        bar.resize(400, 40);
+        bar.show();
+        // The strongest colour of the button's middle (its symbol), drawn on
+        // black.
+        auto strongest = [](QPushButton* b) {
+            QImage picture(b->size(), QImage::Format_ARGB32);
+            picture.fill(Qt::black);
+            b->render(&picture);
+            int best = 0;
+            for (int y = 8; y < 24; ++y)
+                for (int x = 16; x < 34; ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    best = qMax(best, qMax(c.red(), qMax(c.green(), c.blue())));
+                }
+            return best;
+        };
+        for (int i = 0; i < vornDebugToolBar::ButtonCount; ++i) {
+            QPushButton* b = bar.button(i);
+            b->setEnabled(true);
+            const int enabled = strongest(b);
+            b->setEnabled(false);
+            const int disabled = strongest(b);
+            QVERIFY2(enabled > 120, qPrintable(b->objectName()));
+            QVERIFY2(disabled < enabled * 2 / 3, qPrintable(QString("%1: %2 against %3").arg(b->objectName()).arg(disabled).arg(enabled)));
+        }
+    }
+
     void clicksEmitTheirCommands()
     {
         vornDebugToolBar bar(nullptr);

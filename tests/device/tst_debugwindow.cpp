@@ -11,14 +11,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "device/debugscriptaction.h"
 #include "device/vorndebugtoolbar.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
+#include "editor/textdocument.h"
 #include "projects/dirfunctions.h"
 #include "projects/localinterfaces.h"
 #include "shell/mytabwidget.h"
@@ -59,6 +65,23 @@ QStringList stored()
             for (const BookMark& b : f.value())
                 out << QString("%1:%2:%3").arg(p.key(), f.key()).arg(b.line);
     return out;
+}
+
+// The colour the stop line's background is painted in while the editor has
+// the focus and its caret lies on that line.
+QColor stopLineColour(ManageDocument* doc, int line)
+{
+    TextDocument* editor = doc->getScintilla();
+    if (!editor->isVisible())
+        editor->resize(600, 400);  // a window not shown has not laid it out
+    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(editor, &focus);
+    editor->setCursorPosition(line, 0);
+    const long position = editor->positionFromLineIndex(line, 0);
+    const int y = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position))
+                  + editor->textHeight(line) / 2;
+    const QImage picture = editor->viewport()->grab().toImage();
+    return picture.pixelColor(picture.width() - 10, y);
 }
 
 int stopLine(ManageDocument* doc)
@@ -190,8 +213,36 @@ private slots:
     void breakpointRouting_data();
     void breakpointRouting();
     void sessionEndNeverWaits();
+    void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession();
+    void debugAreaPaintsItsGround();
 };
+
+// The window is translucent: a place that no widget paints shows black (or
+// whatever lies behind the window).  The debug area has none, also after its
+// splitter has moved.
+void tst_DebugWindow::debugAreaPaintsItsGround()
+{
+    openWindow();
+    QWidget* window = m_fixture.window();
+    window->resize(1500, 950);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* area = window->findChild<QWidget*>(QStringLiteral("_debug_widget"));
+    auto* split = area->findChild<QSplitter*>();
+    QVERIFY(split);
+    for (int shift : {0, 200}) {
+        const QList<int> sizes = split->sizes();
+        split->setSizes({sizes.at(0) + shift, sizes.at(1) - shift});
+        const QImage picture = window->grab().toImage();
+        const QRect rect(area->mapTo(window, QPoint(0, 0)), area->size());
+        int holes = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                holes += qAlpha(picture.pixel(x, y)) < 255;
+        QVERIFY2(holes == 0, qPrintable(QString("%1 pixels unpainted (shift %2)").arg(holes).arg(shift)));
+    }
+}
 
 void tst_DebugWindow::initTestCase()
 {
@@ -238,6 +289,7 @@ void tst_DebugWindow::debugSessionEndToEnd()
     QVERIFY(!variables().filter(QRegularExpression("^t = table")).isEmpty());
     QCOMPARE(debugButtons(), (QList<bool>{true, true, true, true, true, true}));
     QVERIFY(!main()->isScriptRunning());  // a debug run is no run of the run button
+    QCOMPARE(stopLineColour(mainDoc, 4), QColor(Qt::red));
     shot("1-stopped-at-breakpoint");
 
     // Step into util.add: its file opens with the line marked.
@@ -358,17 +410,34 @@ void tst_DebugWindow::breakpointRouting()
 
 void tst_DebugWindow::sessionEndNeverWaits()
 {
-    // The script neither polls nor returns for a while; the phone reports
-    // that the script stopped.  The window ends the session at once and the
-    // worker's thread ends by itself later.
+    // The script neither polls nor returns until it is let go; the phone
+    // reports that the script stopped.  The window ends the session at once
+    // and the worker's thread ends by itself later.  (A window that waited
+    // for the worker would return only once a rescue lets the script go.)
     readyWindow("127.0.0.83", false);
+    const QByteArray go = m_stubs->filePath("go").toUtf8();
     pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
-                                 "sleep(1.5)\ngo()"));
+                                 "while not io.open('" + go + "') do sleep(0.01) end"));
     QTRY_VERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
-    QElapsedTimer timer;
-    timer.start();
+    std::mutex lock;
+    std::condition_variable wake;
+    bool returned = false;
+    std::atomic<bool> rescued{false};
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> l(lock);
+        if (!wake.wait_for(l, std::chrono::seconds(20), [&] { return returned; })) {
+            rescued = true;
+            letTheStubGo();
+        }
+    });
     main()->acceptSignal(1);
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    {
+        std::lock_guard<std::mutex> l(lock);
+        returned = true;
+    }
+    wake.notify_all();
+    rescue.join();
+    QVERIFY(!rescued);
     QVERIFY(!main()->isDebugging());
     QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
     QVERIFY(bar()->m_buttonDebug->isEnabled());
@@ -376,7 +445,29 @@ void tst_DebugWindow::sessionEndNeverWaits()
     // A new press while the old session winds down starts nothing.
     bar()->m_buttonDebug->click();
     QVERIFY(!main()->isDebugging());
+    QVERIFY(main()->debugThread()->isRunning());
+    letTheStubGo();
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+}
+
+void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()
+{
+    // The worker has reported its start; the debug script has not yet said
+    // that the session runs.  A document opened now is read-only like the
+    // others, and all become writable when the start fails.
+    ManageDocument* mainDoc = readyWindow("127.0.0.85", false);
+    QVERIFY(mainDoc);
+    pressDebugWithStub(writeStub("go()\nerror('no phone answered')"));
+    QTRY_VERIFY(mainDoc->getScintilla()->isReadOnly());
+    QVERIFY(!main()->isDebugging());
+    ManageDocument* utilDoc = open(src("util.lua"));
+    QVERIFY(utilDoc);
+    QVERIFY(utilDoc->getScintilla()->isReadOnly());
+    letTheStubGo();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+    QTRY_VERIFY(!mainDoc->getScintilla()->isReadOnly());
+    QVERIFY(!utilDoc->getScintilla()->isReadOnly());
+    QVERIFY(!main()->isDebugging());
 }
 
 void tst_DebugWindow::linkLossEndsTheSession()

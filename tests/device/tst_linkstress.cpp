@@ -10,7 +10,11 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
@@ -25,42 +29,74 @@ using M = PhoneStandIn::Misbehaviour;
 namespace {
 
 // Measures the longest time the GUI thread went without serving its event
-// loop: a timer of the GUI thread stamps the time, another thread watches.
+// loop: a timer of the GUI thread stamps the time, and each stamp measures
+// the gap since the one before.  Time the GUI thread spent ready to run
+// while the loaded machine gave its processor to others (the kernel's run
+// delay of the thread, known once the thread runs again) is no blocking of
+// ours and is not counted.
 class Watchdog
 {
 public:
     Watchdog()
+        : m_tid(pid_t(syscall(SYS_gettid)))
     {
         m_clock.start();
-        m_last = 0;
+        m_lastDelay = runDelayNs();
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_last = m_clock.elapsed(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { stamp(); });
         m_timer.start();
-        m_watcher = std::thread([this] {
-            while (!m_stop) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                const qint64 gap = m_clock.elapsed() - m_last;
-                qint64 worst = m_worst;
-                while (gap > worst && !m_worst.compare_exchange_weak(worst, gap)) {
-                }
-            }
-        });
     }
-    ~Watchdog()
+    // The worst gap so far, up to now.
+    qint64 worst()
     {
-        m_stop = true;
-        m_watcher.join();
+        stamp();
+        return m_worst;
     }
-    qint64 worst() const { return m_worst; }
 
 private:
+    void stamp()
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 delay = runDelayNs();
+        const qint64 gap = now - m_last - (delay - m_lastDelay) / 1000000;
+        m_worst = qMax(m_worst, gap);
+        m_last = now;
+        m_lastDelay = delay;
+    }
+    // The GUI thread's time spent waiting for a processor so far.
+    qint64 runDelayNs() const { return StandIn::runDelayNs(m_tid); }
+
+    const pid_t m_tid;
     QElapsedTimer m_clock;
     QTimer m_timer;
-    std::atomic<qint64> m_last{0};
-    std::atomic<qint64> m_worst{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_watcher;
+    qint64 m_last = 0;
+    qint64 m_lastDelay = 0;
+    qint64 m_worst = 0;
 };
+
+// The test's own waits serve the event loop (QTest's waits sleep between
+// rounds, which the watchdog would take for a blocked GUI thread).
+bool serveUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(5);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void serveFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    serveUntil([&] { return deadline.hasExpired(); }, ms + 1000);
+}
 
 // The GUI side of the link, wired as the main window wires it: every command
 // queued, every report queued back.
@@ -171,24 +207,23 @@ private slots:
             Gui gui;
             gui.start();
             emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
-            QTRY_COMPARE_WITH_TIMEOUT(gui.count("device"), 1, 10000);
+            QVERIFY2(serveUntil([&] { return gui.count("device") == 1; }, 10000), qPrintable(gui.events.join(' ')));
 
             // 1. The phone stops reading during the upload; the GUI stops the
             //    script, then pauses and drops the link for another connect.
             host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
             emit gui.runScript(runOf(project));
-            QTest::qWait(300);
+            serveFor(300);
             emit gui.stopRun();
             gui.action->Stop();
             emit gui.disConnectLink(false);
-            QTRY_COMPARE_WITH_TIMEOUT(gui.count("connected:0"), 1, 10000);
+            QVERIFY2(serveUntil([&] { return gui.count("connected:0") == 1; }, 10000), qPrintable(gui.events.join(' ')));
             QCOMPARE(gui.count("finish:"), 1);  // cut short while the link was up
             host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
-
             // 2. Connected again; the phone floods the link with long lines
             //    (cut to their bound) and trickles them byte by byte.
             emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
-            QTRY_COMPARE_WITH_TIMEOUT(gui.count("device"), 2, 10000);
+            QVERIFY2(serveUntil([&] { return gui.count("device") == 2; }, 10000), qPrintable(gui.events.join(' ')));
             host->post([](PhoneStandIn* s) {
                 QStringList flood;
                 for (int i = 0; i < 400; ++i)
@@ -199,10 +234,9 @@ private slots:
                 s->setMisbehaviour(M::None);
                 s->sendStopped();
             });
-            QTRY_VERIFY_WITH_TIMEOUT(gui.lines >= 402 || gui.notes > 0, 20000);
+            QVERIFY(serveUntil([&] { return gui.lines >= 402 || gui.notes > 0; }, 20000));
             QCOMPARE(gui.count("sockError"), 0);
             QVERIFY(gui.worstBatchBytes <= ManageSocket::kMaxBatchBytes + 4096);
-
             // 3. A run whose upload the phone ends by closing the connection.
             host->post([](PhoneStandIn* s) {
                 QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
@@ -211,17 +245,16 @@ private slots:
                 }, Qt::UniqueConnection);
             });
             emit gui.runScript(runOf(project));
-            QTRY_COMPARE_WITH_TIMEOUT(gui.count("connected:0"), 2, 20000);
+            QVERIFY2(serveUntil([&] { return gui.count("connected:0") == 2; }, 20000), qPrintable(gui.events.join(' ')));
             // Dropped with "keep the thread" before: it runs on for a connect.
             QVERIFY(gui.thread->isRunning());
             host->post([](PhoneStandIn* s) { QObject::disconnect(s, &PhoneStandIn::requestReceived, s, nullptr); });
-
             // 4. Quit while an upload waits on a phone that reads nothing.
             emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
-            QTRY_COMPARE_WITH_TIMEOUT(gui.count("device"), 3, 10000);
+            QVERIFY2(serveUntil([&] { return gui.count("device") == 3; }, 10000), qPrintable(gui.events.join(' ')));
             host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
             emit gui.runScript(runOf(project));
-            QTest::qWait(300);
+            serveFor(300);
             // ~Gui stops the thread (bounded) and deletes the worker.
         }
         QVERIFY2(watchdog.worst() <= 100, qPrintable(QString("the GUI thread was blocked for %1 ms").arg(watchdog.worst())));

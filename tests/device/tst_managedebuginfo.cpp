@@ -26,6 +26,8 @@ private slots:
     void isEmpty_data();
     void isEmpty();
     void appendsFromThreadsGiveWholeLines();
+    void largeAppendsGoInSlicesInOrder();
+    void clearDropsWaitingText();
     void errorReference_data();
     void errorReference();
     void paneOwnsItsEditor();
@@ -112,6 +114,8 @@ void tst_ManageDebugInfo::trim()
     m_editor->setText(text);
     QCOMPARE(m_editor->lines(), linesBefore);
     m_pane->inputStrings({QStringLiteral("new\n")}, trim);
+    // A trim takes a turn of the event loop of its own.
+    QTRY_VERIFY(!m_pane->hasWaitingText());
     QCOMPARE(m_editor->lines(), linesAfter);
     QCOMPARE(m_editor->text(linesAfter - 2), QStringLiteral("new\n"));
     if (linesAfter < linesBefore)
@@ -166,6 +170,53 @@ void tst_ManageDebugInfo::appendsFromThreadsGiveWholeLines()
         QCOMPARE(m.captured(2).toInt(), next[t]);
         ++next[t];
     }
+}
+
+// A flood of lines reaches the editor in slices, one per turn of the event
+// loop; what is appended meanwhile (from this thread or another) comes after
+// it, and nothing is lost or doubled.
+void tst_ManageDebugInfo::largeAppendsGoInSlicesInOrder()
+{
+    const int count = 5 * ManageDebugInfo::kSliceLines + 7;
+    QStringList batch;
+    for (int i = 0; i < count; ++i)
+        batch << QStringLiteral("line %1\n").arg(i);
+    // A line longer than a slice's characters goes whole, in a slice of its own.
+    const QString longLine = QString(ManageDebugInfo::kSliceChars + 10, QLatin1Char('y')) + QLatin1Char('\n');
+    batch << longLine << QStringLiteral("after long\n");
+    m_pane->inputStrings(batch);
+    QVERIFY(m_pane->hasWaitingText());
+    QCOMPARE(m_editor->lines(), ManageDebugInfo::kSliceLines + 1);
+    QVERIFY(!m_pane->isEmpty());
+    m_pane->inputString(QStringLiteral("status"));
+    QThread* other = QThread::create([this] { m_pane->inputStrings({QStringLiteral("from a thread\n")}); });
+    other->start();
+    QVERIFY(other->wait(10000));
+    delete other;
+    QTRY_VERIFY(!m_pane->hasWaitingText());
+    QTRY_COMPARE(m_editor->lines(), count + 5);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(m_editor->text(i), QStringLiteral("line %1\n").arg(i));
+    QCOMPARE(m_editor->text(count), longLine);
+    QCOMPARE(m_editor->text(count + 1), QStringLiteral("after long\n"));
+    QVERIFY(m_editor->text(count + 2).endsWith(QLatin1String("] status\n")));
+    QCOMPARE(m_editor->text(count + 3), QStringLiteral("from a thread\n"));
+    QVERIFY(m_editor->isReadOnly());
+}
+
+void tst_ManageDebugInfo::clearDropsWaitingText()
+{
+    QStringList batch;
+    for (int i = 0; i < 3 * ManageDebugInfo::kSliceLines; ++i)
+        batch << QStringLiteral("old %1\n").arg(i);
+    m_pane->inputStrings(batch);
+    QVERIFY(m_pane->hasWaitingText());
+    m_pane->clear();
+    QVERIFY(m_pane->isEmpty());
+    QVERIFY(!m_pane->hasWaitingText());
+    m_pane->inputStrings({QStringLiteral("new\n")});
+    QTRY_VERIFY(!m_pane->hasWaitingText());
+    QCOMPARE(m_editor->text(), QStringLiteral("new\n"));
 }
 
 void tst_ManageDebugInfo::errorReference_data()

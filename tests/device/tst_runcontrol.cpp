@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -335,8 +336,9 @@ private slots:
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
         QTest::qWait(200);
-        QElapsedTimer clock;
-        clock.start();
+        // Time the machine gave to others does not count: only a wait of
+        // the window's thread (or its own work) does.
+        StandIn::OwnClock clock;
         if (how == "disconnect") {
             main()->addDeviceIp();
             QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
@@ -404,7 +406,15 @@ private slots:
         QCOMPARE(main()->deviceAddress(), QString("127.0.0.77"));
         QCOMPARE(main()->devicePort(), int(host->tcpPort()));
         QTRY_COMPARE(offers.size(), 1);
-        QCOMPARE(offers.at(0).at(0).toString(), QString("Desk:127.0.0.77:%1").arg(host->tcpPort()));
+        const QString entry = QString("Desk:127.0.0.77:%1").arg(host->tcpPort());
+        QCOMPARE(offers.at(0).at(0).toString(), entry);
+        // The device appears among the saved devices of the side panel, and
+        // they are stored.
+        auto* saved = m_fixture.window()->findChild<QListView*>(QStringLiteral("_ips_view"));
+        QVERIFY(saved);
+        QVERIFY(saved->model()->rowCount() > 0);
+        QCOMPARE(saved->model()->index(0, 0).data().toString(), entry);
+        QVERIFY(QSettings().value("TOTAL/IPS").toString().split(';').contains(entry));
     }
 
     // The dialog closed without a connection ends the link thread.

@@ -26,6 +26,8 @@ class Recorder : public QObject
     Q_OBJECT
 public:
     QStringList events;
+    // What the output pane shows, in order: the script's lines (batches) and
+    // the link's status lines, which travel apart.
     QStringList lines;
 
     explicit Recorder(RunScriptAction* a)
@@ -38,7 +40,10 @@ public:
         connect(a, &RunScriptAction::changeDeviceName, this, [this](QString n, QString v) { events << "device:" + n + "/" + v; });
         connect(a, &RunScriptAction::connectResult, this, [this](bool b) { events << QString("result:%1").arg(b); });
         connect(a, &RunScriptAction::logMessages, this, [this](QStringList l) { lines += l; });
-        connect(a, &RunScriptAction::logMessage, this, [this](QString l) { events << "log:" + l; });
+        connect(a, &RunScriptAction::logMessage, this, [this](QString l) {
+            events << "log:" + l;
+            lines << ManageSocket::formatLogLine(l);
+        });
     }
     bool has(const QString& e) const { return events.contains(e); }
     int count(const QString& prefix) const
@@ -274,12 +279,14 @@ private slots:
         const QStringList expected{"start:1:", "doing:1:Be being packaged script, please later", "finish:1:success"};
         QCOMPARE(jobEvents(r.events), expected);
         QVERIFY(r.events.indexOf("running:0") < r.events.indexOf("running:1"));
-        // The script's lines come before the status line of its end.
-        QTRY_COMPARE(r.lines.size(), 3);
-        QVERIFY(r.lines.at(0).endsWith("] hello\n"));
-        QVERIFY(r.lines.at(1).endsWith("] second\n"));
-        QVERIFY(r.lines.at(2).endsWith("] running is stoped\n"));
-        QVERIFY(!r.has("log:running is stoped"));
+        // The script's lines come before the status line of its end (in the
+        // same batch, or in batches before it when a tick came between).
+        QTRY_VERIFY(!r.lines.filter("] running is stoped\n").isEmpty());
+        const QStringList shown = r.lines.filter(QRegularExpression("\\] (hello|second|running is stoped)\\n$"));
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown.at(0).endsWith("] hello\n"));
+        QVERIFY(shown.at(1).endsWith("] second\n"));
+        QVERIFY(shown.at(2).endsWith("] running is stoped\n"));
         QVERIFY(QFile::exists(work.filePath("demo/demo.qmr")));
         QCOMPARE(host->packages().size(), 1);
         QCOMPARE(host->packages().at(0).scriptName, QString("demo"));
@@ -366,8 +373,9 @@ private slots:
         emit c.runScript(request(RunScript, project));
         QTRY_VERIFY_WITH_TIMEOUT(r.has("log:start to run script..."), 20000);
         QTest::qWait(100);
-        QElapsedTimer clock;
-        clock.start();
+        // Time the machine gave to others does not count: only a wait of
+        // the window's thread (or its own work) does.
+        StandIn::OwnClock clock;
         if (command == "stop") {
             emit c.stopRun();
         } else if (command == "drop") {

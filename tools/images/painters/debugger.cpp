@@ -122,6 +122,14 @@ void paintDeleteAllBreakpoints(QPainter& p, const QSizeF& s)
     });
 }
 
+// A button's picture as it shows while the button is disabled: faint.
+template <void (*Paint)(QPainter&, const QSizeF&)>
+void paintDisabled(QPainter& p, const QSizeF& s)
+{
+    p.setOpacity(0.3);
+    Paint(p, s);
+}
+
 void paintBarGround(QPainter& p, const QSizeF& s)
 {
     p.fillRect(QRectF(QPointF(0, 0), s), Colour::groundDark);
@@ -143,5 +151,11 @@ TAVRIN_IMAGE("debug_over.png", 50, 32, paintOver)
 TAVRIN_IMAGE("debug_step.png", 50, 32, paintStep)
 TAVRIN_IMAGE("debug_out.png", 50, 32, paintOut)
 TAVRIN_IMAGE("debug_del_all_breakpoints.png", 50, 32, paintDeleteAllBreakpoints)
+TAVRIN_IMAGE("debug_continue_disabled.png", 50, 32, paintDisabled<paintContinue>)
+TAVRIN_IMAGE("debug_stop_disabled.png", 50, 32, paintDisabled<paintStop>)
+TAVRIN_IMAGE("debug_over_disabled.png", 50, 32, paintDisabled<paintOver>)
+TAVRIN_IMAGE("debug_step_disabled.png", 50, 32, paintDisabled<paintStep>)
+TAVRIN_IMAGE("debug_out_disabled.png", 50, 32, paintDisabled<paintOut>)
+TAVRIN_IMAGE("debug_del_all_breakpoints_disabled.png", 50, 32, paintDisabled<paintDeleteAllBreakpoints>)
 TAVRIN_IMAGE_EXACT("debug_toolbar_bkg.png", 40, 40, paintBarGround)
 TAVRIN_IMAGE_EXACT("debug_halving_line.png", 2, 30, paintHalvingLine)
