@@ -142,6 +142,11 @@ void ManageDebugInfo::trimStep()
     if (m_trimLeft == 0) {
         if (m_editor->lines() <= kMaxLines)
             return;
+        if (m_gapAt != 0) {
+            gapStep();
+            return;  // the trim itself starts in a later turn
+        }
+        m_gapAt = -1;
         m_trimLeft = kTrimLines;
     }
     const int count = qMin(m_trimLeft, kTrimStepLines);
@@ -158,6 +163,35 @@ void ManageDebugInfo::trimStep()
     m_editor->setReadOnly(readOnly);
 }
 
+bool ManageDebugInfo::gapStep()
+{
+    const long length = long(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    if (m_gapAt < 0 || m_gapAt > length)
+        m_gapAt = length;
+    // The start of the line a step before: a character boundary, and a
+    // whole line for the engine to wrap again.
+    const long line =
+        long(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, (unsigned long)qMax(0L, m_gapAt - kGapStepBytes)));
+    const long position = long(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)line));
+    if (position <= 0) {
+        m_gapAt = 0;
+        return true;
+    }
+    // A character put in and taken out again leaves the text as it was and
+    // the gap at this position.  Without undo history or change events,
+    // nothing else notices.
+    const bool readOnly = m_editor->isReadOnly();
+    m_editor->setReadOnly(false);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, (unsigned long)position, " ");
+    m_editor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, (unsigned long)position, 1L);
+    // The line counts as changed; wrapped again now, it does not join the
+    // next append's lines in one range to wrap (see trimStep).
+    m_editor->SendScintilla(QsciScintillaBase::SCI_ENSUREVISIBLE, (unsigned long)line);
+    m_editor->setReadOnly(readOnly);
+    m_gapAt = position;
+    return false;
+}
+
 void ManageDebugInfo::clear()
 {
     if (!m_editor)
@@ -166,6 +200,7 @@ void ManageDebugInfo::clear()
     m_waiting.clear();
     m_waitingOffset = 0;
     m_trimLeft = 0;
+    m_gapAt = -1;
     QMutexLocker locker(&m_mutex);
     m_editor->clear();
 }

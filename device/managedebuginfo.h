@@ -53,6 +53,13 @@ public:
     // arrives.  Later appends wait behind the slices: the order stays.
     static constexpr int kSliceLines = 100;
     static constexpr int kSliceChars = 8 * 1024;
+    // The engine keeps the text and its styles in buffers with one gap,
+    // which sits behind the text while lines are appended; deleting at the
+    // start first moves the gap across all of it (megabytes for a full pane,
+    // many times slower where the memory has gone untouched for a while, as
+    // on virtual machines).  Before a trim the gap is walked to the start in
+    // steps of at most this many bytes, one per turn of the event loop.
+    static constexpr long kGapStepBytes = 128 * 1024;
 
     // Whether text is still waiting for its slice.
     bool hasWaitingText() const { return !m_waiting.isEmpty(); }
@@ -75,6 +82,8 @@ private:
     // Removes the next step of the trim, starting one when the editor is
     // over kMaxLines.
     void trimStep();
+    // Moves the gap one step towards the start; true once it is there.
+    bool gapStep();
 
     QPointer<QsciScintilla> m_editor;
     QMutex m_mutex;
@@ -83,5 +92,6 @@ private:
     QList<Piece> m_waiting;
     int m_waitingOffset = 0;
     int m_trimLeft = 0;  // lines the trim under way still removes
+    long m_gapAt = -1;   // where the walk before a trim has left the gap
     bool m_slicePosted = false;
 };

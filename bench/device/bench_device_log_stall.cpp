@@ -77,7 +77,10 @@ public:
         atPlace = std::max(atPlace, spent);
         if (spent > worstNs) {
             worstNs = spent;
-            worstWhat = QStringLiteral("event %1 to %2").arg(int(event->type())).arg(QLatin1String(receiver->metaObject()->className()));
+            worstWhat = QStringLiteral("event %1 to %2 at %3 lines")
+                            .arg(int(event->type()))
+                            .arg(QLatin1String(receiver->metaObject()->className()))
+                            .arg(place * 100);
         }
         if (spent > 100000)
             costs.push_back(spent);

@@ -23,6 +23,7 @@ private slots:
     void inputStringsAppendsUnchanged();
     void trim_data();
     void trim();
+    void trimKeepsEveryByte();
     void isEmpty_data();
     void isEmpty();
     void appendsFromThreadsGiveWholeLines();
@@ -120,6 +121,28 @@ void tst_ManageDebugInfo::trim()
     QCOMPARE(m_editor->text(linesAfter - 2), QStringLiteral("new\n"));
     if (linesAfter < linesBefore)
         QCOMPARE(m_editor->text(0), QStringLiteral("L50000\n"));
+    QVERIFY(m_editor->isReadOnly());
+}
+
+// Before a trim the pane walks the engine's gap to the start of the text
+// with a character put in and taken out at line starts; the lines kept must
+// come out byte for byte, multi-byte characters and long lines included.
+void tst_ManageDebugInfo::trimKeepsEveryByte()
+{
+    QString before;
+    QString kept;
+    for (int i = 0; i < 100000; ++i) {
+        const QString line = (i % 1000 == 7) ? QStringLiteral("長い行 %1 ").arg(i) + QString(3000, QChar(0x00fc)) + '\n'
+                                             : QStringLiteral("行 %1 ü\n").arg(i);
+        before += line;
+        if (i >= 50000)
+            kept += line;
+    }
+    m_editor->setText(before);
+    QCOMPARE(m_editor->lines(), 100001);
+    m_pane->inputStrings({QStringLiteral("new\n")});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pane->hasWaitingText(), 30000);
+    QCOMPARE(m_editor->text(), kept + QStringLiteral("new\n"));
     QVERIFY(m_editor->isReadOnly());
 }
 
