@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSaveFile>
 
+#include "editor/savefile.h"
+
 QString writePicture(const QImage& image, const QString& path)
 {
     const QString failed = QObject::tr("save file(") + path + QObject::tr(") failed");
@@ -15,8 +17,14 @@ QString writePicture(const QImage& image, const QString& path)
         return failed;
     }
     QImageWriter writer(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    if (!writer.write(image) || !file.commit()) {
-        qCritical().noquote() << "picture not written:" << path << writer.errorString() << file.errorString();
+    if (!writer.write(image)) {
+        qCritical().noquote() << "picture not written:" << path << writer.errorString();
+        file.cancelWriting();
+        return failed;
+    }
+    const QString reason = commitSaveFile(file);
+    if (!reason.isEmpty()) {
+        qCritical().noquote() << "picture not written:" << path << reason;
         return failed;
     }
     return QString();

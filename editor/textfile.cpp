@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextDecoder>
 #include <QtEndian>
@@ -16,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uchardet/uchardet.h>
+
+#include "editor/savefile.h"
 
 namespace {
 
@@ -500,18 +501,15 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
 {
     if (!codec)
         codec = utf8Codec();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return saveError(path);
     QString copy = text;
     copy.remove(QChar(u'\r'));
-    const QByteArray bytes = codec->fromUnicode(copy);
-    // A short count (disk full, size limit) is as much a failure as -1: the
-    // file must not be replaced by part of the text.
-    if (file.write(bytes) != bytes.size())
-        return saveError(path); // not committed: the old file stays
-    if (!file.commit())
+    // The file is replaced only once every byte is on disk: a full disk or a
+    // size limit leaves the old file as it was.
+    const QString reason = saveFileBytes(path, codec->fromUnicode(copy), QIODevice::WriteOnly | QIODevice::Text);
+    if (!reason.isEmpty()) {
+        qWarning().noquote() << "not saved:" << path << reason;
         return saveError(path);
+    }
     return QString();
 }
 

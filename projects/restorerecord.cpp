@@ -1,12 +1,14 @@
 #include "projects/restorerecord.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
+#include "editor/savefile.h"
 #include "projects/dirfunctions.h"
 
 namespace {
@@ -155,6 +157,7 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     if (!out.open(QIODevice::WriteOnly))
         return QObject::tr("save file(") + target + QObject::tr(") failed");
     char buffer[64 * 1024];
+    qint64 copied = 0;
     for (;;) {
         const qint64 read = in.read(buffer, sizeof buffer);
         if (read < 0 || (read > 0 && out.write(buffer, read) != read)) {
@@ -163,8 +166,13 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
         }
         if (read == 0)
             break;
+        copied += read;
     }
-    if (!out.commit())
+    // The work file is replaced only once the whole copy is on disk.
+    const QString reason = commitSaveFile(out, copied);
+    if (!reason.isEmpty()) {
+        qWarning().noquote() << "not restored:" << target << reason;
         return QObject::tr("save file(") + target + QObject::tr(") failed");
+    }
     return QString();
 }

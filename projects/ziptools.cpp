@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include "editor/savefile.h"
 #include "projects/dirfunctions.h"
 
 namespace {
@@ -336,7 +338,12 @@ QString writeFolderArchive(const QString& folder, const QString& archiveFile)
         file.cancelWriting();
         return error;
     }
-    return file.commit() ? QString() : compressFailed();
+    const QString reason = commitSaveFile(file);
+    if (!reason.isEmpty()) {
+        qWarning().noquote() << "archive not written:" << archiveFile << reason;
+        return compressFailed();
+    }
+    return QString();
 }
 
 QString writePackage(const QString& path, const QByteArray& header, const QString& folder)
@@ -356,8 +363,11 @@ QString writePackage(const QString& path, const QByteArray& header, const QStrin
         file.cancelWriting();
         return error;
     }
-    if (!file.commit())
+    const QString reason = commitSaveFile(file);
+    if (!reason.isEmpty()) {
+        qWarning().noquote() << "package not written:" << path << reason;
         return QObject::tr("save file(") + path + QObject::tr(") failed");
+    }
     return QString();
 }
 

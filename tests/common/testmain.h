@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include "tests/common/fulldisk.h"
 #include "tests/common/messageboxscript.h"
 
 namespace TestEnv {
@@ -43,9 +44,10 @@ QProcessEnvironment childEnvironment(const QString& home, const QString& service
 
 } // namespace TestEnv
 
-#define TAVRIN_TEST_MAIN(TestObject)                               \
+#define TAVRIN_TEST_MAIN_WITH(TestObject, before)                  \
     int main(int argc, char* argv[])                               \
     {                                                              \
+        before;                                                    \
         TestEnv::setUpHome();                                      \
         int rc = 0;                                                \
         {                                                          \
@@ -58,3 +60,10 @@ QProcessEnvironment childEnvironment(const QString& home, const QString& service
         TestEnv::tearDownHome();                                   \
         return rc;                                                 \
     }
+
+#define TAVRIN_TEST_MAIN(TestObject) TAVRIN_TEST_MAIN_WITH(TestObject, (void)0)
+
+// The same for a test that mounts small disks (tests/common/fulldisk.h): the
+// process first enters a mount namespace of its own, while it has one thread.
+#define TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(TestObject) \
+    TAVRIN_TEST_MAIN_WITH(TestObject, FullDisk::enterPrivateMounts())

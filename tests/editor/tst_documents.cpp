@@ -117,6 +117,8 @@ private slots:
     void saveSuccess();
     void bookmarksStoredInOrder();
     void saveFailure();
+    void saveOntoFullDisk_data();
+    void saveOntoFullDisk();
     void outsideChange();
     void removedOutside_data();
     void removedOutside();
@@ -677,6 +679,48 @@ void tst_Documents::saveFailure()
     QCOMPARE(script.unexpected(), 0);
 }
 
+void tst_Documents::saveOntoFullDisk_data()
+{
+    QTest::addColumn<int>("size");
+    // Below and above the save file's 16 KiB write buffer.
+    QTest::newRow("small text") << 2000;
+    QTest::newRow("large text") << 100000;
+}
+
+void tst_Documents::saveOntoFullDisk()
+{
+    QFETCH(int, size);
+    const QString folder = project("src/full");
+    SmallDisk disk(folder);
+    SMALLDISK_OR_SKIP(disk);
+    const QString path = folder + QStringLiteral("/main.lua");
+    writeBytes(path, "a = 1\n");
+    QVERIFY(main()->addFileWidget(path));
+    QString text;
+    while (text.size() < size)
+        text += QStringLiteral("print(%1)\n").arg(text.size());
+    current()->getScintilla()->setText(text);
+    const QString backupPath = main()->backupAction()->backupPath;
+    main()->BackupModifiedFiles(backupPath);
+    const QString backup = backupPath + QStringLiteral("/proj/qmr/src/full/main.lua");
+    QCOMPARE(readBytes(backup), text.toUtf8());
+    QVERIFY(disk.fill());
+
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    main()->saveFile();
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
+    // The old file, the unsaved text and its backup copy are all still there.
+    QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
+    QVERIFY(current()->isSave());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+    QCOMPARE(current()->getScintilla()->text(), text);
+    QCOMPARE(readBytes(backup), text.toUtf8());
+    QCOMPARE(script.unexpected(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Outside changes
 
@@ -1165,5 +1209,5 @@ void tst_Documents::formatIsOneUndoStep()
     QCOMPARE(outputWith(QStringLiteral("proj->main.lua")).size(), 1);
 }
 
-TAVRIN_TEST_MAIN(tst_Documents)
+TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_Documents)
 #include "tst_documents.moc"

@@ -182,6 +182,8 @@ private slots:
     void backupCopies();
     void restoreOffer_data();
     void restoreOffer();
+    void restoreOntoFullDisk_data();
+    void restoreOntoFullDisk();
 
 private:
     void makeWindow(bool waitForReport = true);
@@ -1187,5 +1189,53 @@ void tst_ProjectCommands::restoreOffer()
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 }
 
-TAVRIN_TEST_MAIN(tst_ProjectCommands)
+void tst_ProjectCommands::restoreOntoFullDisk_data()
+{
+    QTest::addColumn<int>("size");
+    // Below and above the save file's 16 KiB write buffer.
+    QTest::newRow("small copy") << 2000;
+    QTest::newRow("large copy") << 100000;
+}
+
+void tst_ProjectCommands::restoreOntoFullDisk()
+{
+    QFETCH(int, size);
+    const QString work = main()->workPath();
+    SmallDisk disk(work + "/Demo/qmr/src");
+    SMALLDISK_OR_SKIP(disk);
+    const QString folder = makeProject("Demo");
+    const QString file = folder + "/qmr/src/main.lua";
+    QVERIFY(Fixture::writeBytes(file, "saved = 1\n"));
+    delete m_window;
+    m_window = nullptr;
+    const QString backup = TestEnv::documents() + "/qmrBackup";
+    QByteArray copy;
+    while (copy.size() < size)
+        copy += "print(" + QByteArray::number(copy.size()) + ")\n";
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/main.lua", copy));
+    QSettings().setValue("FILEPATH/WorkPath", work);
+    QVERIFY(disk.fill());
+
+    DialogScript dialogs;
+    dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
+        d->findChild<QCheckBox*>("checkBox")->click();
+        d->findChild<QPushButton*>("btn_ok")->click();
+    });
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    makeWindow();
+    QCOMPARE(dialogs.pending(), 0);
+    // The user is told; the saved file and the copy are both kept.
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY(boxes.calls().at(0).text.contains(file));
+    QCOMPARE(Fixture::readBytes(file), QByteArray("saved = 1\n"));
+    QCOMPARE(Fixture::readBytes(backup + "/Demo/qmr/src/main.lua"), copy);
+    QVERIFY(m_window->close());
+    delete m_window;
+    m_window = nullptr;
+    QCOMPARE(Fixture::readBytes(backup + "/Demo/qmr/src/main.lua"), copy);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+}
+
+TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_ProjectCommands)
 #include "tst_projectcommands.moc"
