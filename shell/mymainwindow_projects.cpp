@@ -566,9 +566,14 @@ void MyMainWindow::loadFiles(ManageProject* project, QStandardItem* item)
     const QStringList files = Seams::getOpenFileNames(this, QObject::tr("open file"), start, filter);
     if (files.isEmpty())
         return;
+    // The folder is taken once: a chosen file that replaces the file whose
+    // menu was used removes that file's row, and with it the item.
+    QStandardItem* folder = folderOf(item);
+    if (!folder)
+        return;
     bool loaded = false;
     for (const QString& file : files)
-        loaded = loadFile(file, project, item) != nullptr || loaded;
+        loaded = loadFile(file, project, folder) != nullptr || loaded;
     m_debugInfo->inputString(loaded ? QObject::tr("load files successfully") : QObject::tr("load files failed"));
 }
 

@@ -171,6 +171,7 @@ private slots:
     void renameFromListActsOnItsRow();
     void attributesFromTheProjectItem();
     void createRefusesTakenNames();
+    void loadOverTheClickedFile();
     void filesBelongToTheirFolderGroup();
     void commandLineProject();
     void exportPackage();
@@ -788,6 +789,31 @@ void tst_ProjectCommands::createRefusesTakenNames()
 // A script made among the layouts (or a layout among the scripts) is kept
 // with its folder's group: listed there in the project file, and removed and
 // renamed there.
+void tst_ProjectCommands::loadOverTheClickedFile()
+{
+    // Loaded through the menu of a file, one of the chosen files replaces
+    // that very file: its row goes, the files after it still land in its
+    // folder.
+    const QString folder = makeProject("Demo");
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/main.lua", "replaced = 1\n"));
+    QVERIFY(Fixture::writeBytes(outside.path() + "/after.lua", "after = 1\n"));
+    Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{outside.path() + "/main.lua", outside.path() + "/after.lua"};
+    };
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Yes);
+    runTree(LoadFile, treeItem({"Demo", "source files", "main.lua"}));
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QStringLiteral("exist the same name file! do you want to overwrite it"));
+    QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("replaced = 1\n"));
+    QCOMPARE(Fixture::readBytes(folder + "/qmr/src/after.lua"), QByteArray("after = 1\n"));
+    QVERIFY(output().contains("load files successfully"));
+    checkConsistent(folder);
+}
+
 void tst_ProjectCommands::filesBelongToTheirFolderGroup()
 {
     const QString folder = makeProject("Demo");
