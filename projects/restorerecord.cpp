@@ -176,3 +176,39 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     }
     return QString();
 }
+
+QString backupCopyPath(const QString& backupFolder, const QString& workPath, const QString& path)
+{
+    if (backupFolder.isEmpty() || workPath.isEmpty())
+        return QString();
+    const QString work = QDir::cleanPath(workPath);
+    const QString file = QDir::cleanPath(path);
+    if (!isPathInside(file, work)) {
+        // Only where both spellings lead to the same folder on disk.
+        const QString spelled = file.left(work.size());
+        if (file.size() <= work.size() || (file.at(work.size()) != QLatin1Char('/') && !work.endsWith(QLatin1Char('/')))
+            || spelled.compare(work, Qt::CaseInsensitive) != 0)
+            return QString();
+        const QString canonical = QFileInfo(work).canonicalFilePath();
+        if (canonical.isEmpty() || QFileInfo(spelled).canonicalFilePath() != canonical)
+            return QString();
+    }
+    QString rest = file.mid(work.size());
+    if (!rest.startsWith(QLatin1Char('/')))
+        rest.prepend(QLatin1Char('/'));
+    return QDir::cleanPath(backupFolder) + rest;
+}
+
+void removeBackupCopies(const QString& copy, const QStringList& kept)
+{
+    const QFileInfo info(copy);
+    if (info.isDir() && !info.isSymLink()) {
+        const QFileInfoList entries =
+            QDir(copy).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries)
+            removeBackupCopies(entry.absoluteFilePath(), kept);
+        QDir().rmdir(copy);
+    } else if ((info.exists() || info.isSymLink()) && !kept.contains(QDir::cleanPath(info.absoluteFilePath()))) {
+        QFile::remove(copy);
+    }
+}

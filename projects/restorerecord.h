@@ -54,3 +54,15 @@ void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records
 // its place, so the work file stays as it was when anything fails; a missing
 // project or group folder is not created.  Empty text on success, else why.
 QString restoreBackupCopy(const QString& workPath, const QString& backupPath, const RestoreRecord& record);
+
+// Where the backup copy of the file at path lies: the backup folder followed
+// by the file's path below the work folder.  Empty when the file does not lie
+// in the work folder.  Paths are compared exactly; the work folder written in
+// another letter case counts only where the file system takes both spellings
+// for the same folder.
+QString backupCopyPath(const QString& backupFolder, const QString& workPath, const QString& path);
+
+// Removes a backup copy, or every copy below a folder of the backup folder
+// (and the folders left empty), except the paths listed in kept (cleaned
+// absolute paths).  Links are removed themselves, never followed.
+void removeBackupCopies(const QString& copy, const QStringList& kept);

@@ -439,6 +439,12 @@ private:
     // Backups whose restore failed: they stay in the backup folder, to be
     // offered again at the next start.
     QStringList m_keptBackups;
+    // Removes the backup copy of a file, or the copies of every file below a
+    // folder, once its text no longer needs one (saved, discarded, reloaded
+    // from disk, deleted).
+    void removeBackupCopy(const QString& path);
+    // Takes a document out of the register and deletes it, its text given up.
+    void discardDocument(const QString& key);
     int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 

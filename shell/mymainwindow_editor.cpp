@@ -238,13 +238,24 @@ void MyMainWindow::closeUnvalidFile(const QString& path)
     const int index = GetTabIndexFromToolTip(path);
     if (index >= 0)
         m_codeWidget->removeTab(index);
-    delete m_documents.take(path);
+    discardDocument(path);
 }
 
 void MyMainWindow::RemoveDocFromTabToolTip(QString path)
 {
     if (m_documents.contains(path))
-        delete m_documents.take(path);
+        discardDocument(path);
+}
+
+void MyMainWindow::discardDocument(const QString& key)
+{
+    ManageFile* doc = m_documents.take(key);
+    if (!doc)
+        return;
+    // Whatever text the document held is given up: a restore must not bring
+    // it back over the file.
+    removeBackupCopy(doc->getFileName());
+    delete doc;
 }
 
 int MyMainWindow::maybeSave(int index)
@@ -282,7 +293,7 @@ bool MyMainWindow::closeDocument(int index, bool is_force)
         return true;
     const QString key = m_codeWidget->tabToolTip(index);
     m_codeWidget->removeTab(index);
-    delete m_documents.take(key);
+    discardDocument(key);
     return false;
 }
 
@@ -303,7 +314,7 @@ void MyMainWindow::closeCurrentPage()
     }
     const QString key = m_codeWidget->tabToolTip(index);
     m_codeWidget->removeTab(index);
-    delete m_documents.take(key);
+    discardDocument(key);
 }
 
 void MyMainWindow::updateTabName(int index, bool modified)
@@ -474,15 +485,7 @@ bool MyMainWindow::saveFileIndex(int index)
         keepBreakpointsPending(doc);
 
     // The backup copy of the saved buffer is no longer needed.
-    const QString path = doc->getFileName();
-    const QString backupFolder = m_backupReportHandled ? m_backupAction->backupPath : QString();
-    if (!backupFolder.isEmpty() && isPathInside(path, m_workPath)) {
-        const QString copy = backupFolder + QDir::cleanPath(path).mid(QDir::cleanPath(m_workPath).size());
-        if (QFileInfo::exists(copy) && !isPathInside(copy, m_workPath)) {
-            qInfo().noquote() << QStringLiteral("remove backfile ") + copy;
-            QFile::remove(copy);
-        }
-    }
+    removeBackupCopy(doc->getFileName());
     emit updateTabName(index);
     return true;
 }
@@ -586,6 +589,8 @@ void MyMainWindow::reLoadCurrentFile()
     doc->reloadLastModifyTime();
     doc->setSaveState(false);
     updateTabName(index, false);
+    // The text on disk won over the buffer's.
+    removeBackupCopy(doc->getFileName());
     // The new text took the markers with it; the stored ones come back, to
     // the page too.
     m_command->revertBookMarks(doc);

@@ -396,6 +396,8 @@ void MyMainWindow::removeProject()
         // Only a folder of the work folder is ever deleted; links inside it
         // are removed, never followed.
         const bool deleted = isPathInside(folder, m_workPath) && DeleteToRecycle(QDir::toNativeSeparators(folder));
+        if (deleted)
+            removeBackupCopy(folder);
         m_debugInfo->inputString(deleted ? QObject::tr("remove project directory success")
                                          : QObject::tr("remove project directory failed"));
     } else {
@@ -656,6 +658,7 @@ void MyMainWindow::removeTreeItem(ManageProject* project, QStandardItem* item)
             closeUnvalidFile(path);
         else
             closeDocumentsBelow(path);
+        removeBackupCopy(path);
     }
     m_debugInfo->inputString(error.isEmpty() ? QObject::tr("remove successfully") : QStringLiteral("error:") + error);
     if (!error.isEmpty() || key.isEmpty())
@@ -837,8 +840,10 @@ void MyMainWindow::moveDocumentsBelow(const QString& oldFolder, const QString& n
 
 void MyMainWindow::closeDocumentsBelow(const QString& folder)
 {
+    // Only documents whose files went with the folder: a folder whose name
+    // differs only in letter case is another folder where case counts.
     for (const QString& key : m_documents.keys()) {
-        if (isBelowIgnoringCase(key, folder))
+        if (isBelowIgnoringCase(key, folder) && !QFileInfo::exists(key))
             closeUnvalidFile(key);
     }
 }
@@ -1000,11 +1005,12 @@ void MyMainWindow::BackupModifiedFiles(QString folder)
         ManageDocument* doc = GetDocFromTabIndex(i);
         if (!doc || !doc->isSave())
             continue;
-        const QString path = QDir::cleanPath(doc->getFileName());
-        // Whole path segments count: /work is no prefix of /work2/x.
-        if (!isBelowIgnoringCase(path, work) || !QFileInfo(path).isFile())
+        const QString path = doc->getFileName();
+        // Each file has a copy of its own: paths are compared exactly, so
+        // that no copy stands for two files.
+        const QString copy = backupCopyPath(folder, m_workPath, path);
+        if (copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
-        const QString copy = folder + path.mid(work.size());
         if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
             continue;
         doc->SaveFile(copy, m_codec);
@@ -1021,25 +1027,21 @@ void MyMainWindow::ClearBackupFile()
     const QString folder = m_backupAction->backupPath;
     if (folder.isEmpty())
         return;
-    if (m_keptBackups.isEmpty()) {
-        DeleteDirectory(folder);
-        return;
-    }
     // Copies that could not be restored stay for the next start.
-    const std::function<void(const QString&)> clear = [&](const QString& dir) {
-        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                              | QDir::NoDotAndDotDot);
-        for (const QFileInfo& entry : entries) {
-            const QString path = entry.absoluteFilePath();
-            if (entry.isDir() && !entry.isSymLink()) {
-                clear(path);
-                QDir().rmdir(path);
-            } else if (!m_keptBackups.contains(QDir::cleanPath(path))) {
-                QFile::remove(path);
-            }
-        }
-    };
-    clear(folder);
+    removeBackupCopies(folder, m_keptBackups);
+}
+
+void MyMainWindow::removeBackupCopy(const QString& path)
+{
+    // Until the start-up offer is handled the folder holds the last run's
+    // copies, which are not this run's to remove.
+    if (!m_backupReportHandled)
+        return;
+    const QString copy = backupCopyPath(m_backupAction->backupPath, m_workPath, path);
+    if (copy.isEmpty() || isPathInside(copy, m_workPath, true) || !QFileInfo::exists(copy))
+        return;
+    qInfo().noquote() << QStringLiteral("remove backfile ") + copy;
+    removeBackupCopies(copy, m_keptBackups);
 }
 
 void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)

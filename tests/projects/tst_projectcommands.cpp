@@ -181,6 +181,8 @@ private slots:
     void nestedMoveRefused();
     void moveStopsAtALinkOut();
     void backupCopies();
+    void backupCopyFollowsItsDocument_data();
+    void backupCopyFollowsItsDocument();
     void restoreOffer_data();
     void restoreOffer();
     void restoreOntoFullDisk_data();
@@ -1135,9 +1137,15 @@ void tst_ProjectCommands::backupCopies()
     QVERIFY(Fixture::writeBytes(sibling, "s"));
     const QString kept = folder + "/qmr/src/kept.lua";
     QVERIFY(Fixture::writeBytes(kept, "k"));
-    for (const QString& path : {folder + "/qmr/src/main.lua", sibling, kept})
+    // The work folder's name in capitals is another folder here: its files
+    // must not take the copies of the work folder's.
+    const QString work = main()->workPath();
+    const QString twin = work.left(work.lastIndexOf('/')) + "/" + QFileInfo(work).fileName().toUpper()
+                         + "/Demo/qmr/src/main.lua";
+    QVERIFY(Fixture::writeBytes(twin, "t"));
+    for (const QString& path : {folder + "/qmr/src/main.lua", sibling, kept, twin})
         QVERIFY(main()->addFileWidget(path));
-    for (int i : {0, 1}) {
+    for (int i : {0, 1, 3}) {
         main()->codeWidget()->setCurrentIndex(i);
         main()->GetDocFromTabIndex(i)->getScintilla()->setText(QStringLiteral("changed %1\n").arg(i));
     }
@@ -1148,6 +1156,98 @@ void tst_ProjectCommands::backupCopies()
     // The document keeps its own file, flag and time.
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray());
     QVERIFY(main()->GetDocFromTabIndex(0)->isSave());
+}
+
+void tst_ProjectCommands::backupCopyFollowsItsDocument_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("otherKept");  // the copy of Util/a.lua stays
+    QTest::newRow("saved") << "saved" << true;
+    QTest::newRow("closed without saving") << "close No" << true;
+    QTest::newRow("closed by the close command without saving") << "close current No" << true;
+    QTest::newRow("reloaded from disk") << "reload" << true;
+    QTest::newRow("file deleted in the tree") << "delete file" << true;
+    QTest::newRow("folder deleted in the tree") << "delete folder" << true;
+    QTest::newRow("project deleted with its files") << "delete project" << false;
+    QTest::newRow("project removed, files kept") << "remove project" << false;
+}
+
+void tst_ProjectCommands::backupCopyFollowsItsDocument()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, otherKept);
+    // Two unsaved documents whose folders differ only in letter case, each
+    // with its backup copy.
+    const QString folder = makeProject("Demo");
+    const QString file = folder + "/qmr/src/util/a.lua";
+    const QString other = folder + "/qmr/src/Util/a.lua";
+    QVERIFY(Fixture::writeBytes(file, "on disk\n"));
+    QVERIFY(Fixture::writeBytes(other, "other on disk\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    for (const QString& path : {file, other}) {
+        QVERIFY(main()->addFileWidget(path));
+        qobject_cast<ManageDocument*>(main()->documents().value(path))->getScintilla()->setText("unsaved\n");
+    }
+    const QString backup = main()->backupAction()->backupPath;
+    main()->BackupModifiedFiles(backup);
+    const QString copy = backup + "/Demo/qmr/src/util/a.lua";
+    const QString otherCopy = backup + "/Demo/qmr/src/Util/a.lua";
+    QCOMPARE(Fixture::readBytes(copy), QByteArray("unsaved\n"));
+    QCOMPARE(Fixture::readBytes(otherCopy), QByteArray("unsaved\n"));
+
+    const int tab = main()->GetTabIndexFromToolTip(file);
+    main()->codeWidget()->setCurrentIndex(tab);
+    DialogScript dialogs;
+    MessageBoxScript boxes;
+    if (road == "saved") {
+        QVERIFY(main()->saveFileIndex(tab));
+    } else if (road == "close No") {
+        boxes.answer(QMessageBox::No);
+        QVERIFY(!main()->closeDocument(tab));
+    } else if (road == "close current No") {
+        boxes.answer(QMessageBox::No);
+        main()->closeCurrentPage();
+    } else if (road == "reload") {
+        QVERIFY(Fixture::writeBytes(file, "changed on disk\n"));
+        QFile touched(file);
+        QVERIFY(touched.open(QIODevice::Append));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        touched.close();
+        boxes.answer(QMessageBox::Yes);
+        emit main()->GetDocFromTabIndex(tab)->getScintilla()->mousepressed();
+        QCOMPARE(main()->GetDocFromTabIndex(tab)->getScintilla()->text(), QStringLiteral("changed on disk\n"));
+    } else if (road == "delete file") {
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "source files", "util", "a.lua"}));
+    } else if (road == "delete folder") {
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "source files", "util"}));
+    } else {
+        dialogs.expect<VornRemoveProjectDlg>([&](VornRemoveProjectDlg* d) {
+            d->findChild<QCheckBox*>("checkBox_delete")->setChecked(road == "delete project");
+            d->accept();
+        });
+        main()->goBackProjectList();
+        selectListRow("Demo");
+        runList(3);
+        QCOMPARE(dialogs.pending(), 0);
+    }
+    QCOMPARE(boxes.unexpected(), 0);
+    QVERIFY2(!QFileInfo::exists(copy), qPrintable(road));
+    QCOMPARE(QFileInfo::exists(otherCopy), otherKept);
+    // The other document keeps its text and its tab.
+    if (otherKept) {
+        QVERIFY(main()->documents().contains(other));
+        QVERIFY(main()->documents().value(other)->isSave());
+    }
+
+    // Its copy is written again when it holds unsaved text once more.
+    if (main()->documents().contains(file)) {
+        qobject_cast<ManageDocument*>(main()->documents().value(file))->getScintilla()->setText("again\n");
+        main()->BackupModifiedFiles(backup);
+        QCOMPARE(Fixture::readBytes(copy), QByteArray("again\n"));
+    }
 }
 
 void tst_ProjectCommands::restoreOffer_data()
