@@ -179,7 +179,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
             StepBudget budget(db, m_limits.steps);
             outcome = once(db);
             if (budget.spent())
-                qWarning().noquote() << "SQLiteTool : an operation on" << m_file
+                qCritical().noquote() << "SQLiteTool : an operation on" << m_file
                                      << "needed more work than allowed and was stopped";
         }
         if (outcome != Outcome::Busy)
@@ -292,7 +292,7 @@ void SQLiteTool::openLocked()
         // The file was out of reach a moment ago.
         const TableCheck now = checkTables(db);
         if (now == TableCheck::Unknown)
-            qWarning().noquote() << "SQLiteTool : the tables of" << m_file << "cannot be checked";
+            qCritical().noquote() << "SQLiteTool : the tables of" << m_file << "cannot be checked";
         ok = now == TableCheck::Plain;
     }
     if (ok) {
@@ -320,7 +320,7 @@ SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db)
         return TableCheck::Unknown;
     }
     if (query.next()) {
-        qWarning().noquote() << QStringLiteral("SQLiteTool : %1 has a %2 \"%3\" where the bookmark and breakpoint "
+        qCritical().noquote() << QStringLiteral("SQLiteTool : %1 has a %2 \"%3\" where the bookmark and breakpoint "
                                                "tables belong; the file is left as it is and not used")
                                     .arg(m_file, query.value(0).toString(), query.value(1).toString());
         return TableCheck::Foreign;
@@ -433,7 +433,7 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
                                 query.value(3).toInt(), query.value(4).toString().simplified());
                 bytes += 2 * (qint64(record.projectname.size()) + record.filename.size() + record.content.size());
                 if (++count > m_limits.rows || bytes > m_limits.bytes) {
-                    qWarning().noquote() << QStringLiteral("SQLiteTool : %1 of %2 holds more than %3 records or "
+                    qCritical().noquote() << QStringLiteral("SQLiteTool : %1 of %2 holds more than %3 records or "
                                                            "%4 bytes; the later records are not read")
                                                 .arg(name, m_file)
                                                 .arg(m_limits.rows)

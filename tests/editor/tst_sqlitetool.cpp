@@ -561,7 +561,7 @@ void tst_SQLiteTool::hostileFile()
     const QStringList schema = schemaOf(file);
 
     if (!used)
-        QTest::ignoreMessage(QtWarningMsg,
+        QTest::ignoreMessage(QtCriticalMsg,
                              QRegularExpression(QRegularExpression::escape(refusal) + ".*left as it is and not used"));
     SQLiteTool store(file);
     QCOMPARE(store.isConnected(), used);
@@ -636,7 +636,7 @@ void tst_SQLiteTool::readBounds()
     SQLiteTool store(m_file, limits);
     QVERIFY(store.isConnected());
     if (!warning.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(warning)));
     const QList<BookMark> read = store.GetBookMarkData().value("p").value("qmr/src/a.lua");
     QCOMPARE(read.size(), qMax(0, expected));
     for (int i = 0; i < read.size(); ++i)
