@@ -163,9 +163,7 @@ public:
         const int n = line.size();
         if (first && m_kind == Code && line.startsWith(QLatin1Char('#')))
             i = n;  // "#!": the loader skips the first line
-        if (m_kind == ShortString && m_escapedLineEnd) {
-            m_escapedLineEnd = false;
-        }
+        m_escapedLineEnd = false;  // the line feed before this line was taken
         while (i < n) {
             switch (m_kind) {
             case Code:
