@@ -142,6 +142,174 @@ QString readSavedText(const QString& path, QString& text)
     return QString();
 }
 
+// Where each line of a Lua text begins and ends in terms of the lexer: in
+// code, or inside a string or comment that spans lines.  Only the layout of
+// code may change; text inside a long string (and inside a short string
+// continued over a line end) is part of the program, and the lines of a long
+// comment are left as the user wrote them.
+class LuaLineLexer
+{
+public:
+    struct Line {
+        bool startsInside = false;  // the line begins inside a string or long comment
+        bool endsInside = false;    // its line end belongs to such a string or comment
+    };
+
+    Line next(const QString& line, bool first)
+    {
+        Line result;
+        result.startsInside = m_kind != Code;
+        int i = 0;
+        const int n = line.size();
+        if (first && m_kind == Code && line.startsWith(QLatin1Char('#')))
+            i = n;  // "#!": the loader skips the first line
+        m_escapedLineEnd = false;  // the line feed before this line was taken
+        while (i < n) {
+            switch (m_kind) {
+            case Code:
+                i = scanCode(line, i);
+                break;
+            case LineComment:
+                i = scanLineComment(line, i);
+                break;
+            case ShortString:
+                i = scanShortString(line, i);
+                break;
+            case LongString:
+            case LongComment:
+                i = scanLong(line, i);
+                break;
+            }
+        }
+        // The line feed.
+        switch (m_kind) {
+        case Code:
+            break;
+        case LineComment:
+            m_kind = Code;
+            break;
+        case ShortString:
+            if (m_escapedLineEnd || m_skipSpace)
+                result.endsInside = true;
+            else
+                m_kind = Code;  // an unfinished string: the text does not compile
+            break;
+        case LongString:
+        case LongComment:
+            result.endsInside = true;
+            break;
+        }
+        return result;
+    }
+
+private:
+    enum Kind { Code, LineComment, ShortString, LongString, LongComment };
+
+    static bool isLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+    // The level of a long bracket "[", "="..., "[" at i, or -1.
+    static int openingLevel(const QString& line, int i)
+    {
+        if (i >= line.size() || line.at(i) != QLatin1Char('['))
+            return -1;
+        int j = i + 1;
+        while (j < line.size() && line.at(j) == QLatin1Char('='))
+            ++j;
+        return j < line.size() && line.at(j) == QLatin1Char('[') ? j - i - 1 : -1;
+    }
+
+    int scanCode(const QString& line, int i)
+    {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('-') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('-')) {
+            const int level = openingLevel(line, i + 2);
+            if (level < 0) {
+                m_kind = LineComment;
+                return i + 2;
+            }
+            m_kind = LongComment;
+            m_level = level;
+            return i + 2 + level + 2;
+        }
+        if (c == QLatin1Char('[')) {
+            const int level = openingLevel(line, i);
+            if (level >= 0) {
+                m_kind = LongString;
+                m_level = level;
+                return i + level + 2;
+            }
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            m_kind = ShortString;
+            m_quote = c;
+            m_skipSpace = false;
+            m_escapedLineEnd = false;
+        }
+        return i + 1;
+    }
+
+    int scanLineComment(const QString& line, int i)
+    {
+        // A carriage return alone ends a line for Lua too.
+        if (line.at(i) == QLatin1Char('\r'))
+            m_kind = Code;
+        return i + 1;
+    }
+
+    int scanShortString(const QString& line, int i)
+    {
+        const QChar c = line.at(i);
+        if (m_skipSpace) {
+            if (c.isSpace() && c.unicode() < 0x80)
+                return i + 1;
+            m_skipSpace = false;
+        }
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= line.size()) {
+                m_escapedLineEnd = true;  // the string goes on after the line feed
+                return i + 1;
+            }
+            const QChar escaped = line.at(i + 1);
+            if (escaped == QLatin1Char('z'))
+                m_skipSpace = true;
+            else if (escaped == QLatin1Char('\r') && i + 2 >= line.size())
+                m_escapedLineEnd = true;  // "\" before a CR LF pair
+            return i + 2;
+        }
+        if (c == m_quote || isLineBreak(c))
+            m_kind = Code;  // closed, or an unfinished string
+        return i + 1;
+    }
+
+    int scanLong(const QString& line, int i)
+    {
+        const QString closing = QLatin1Char(']') + QString(m_level, QLatin1Char('=')) + QLatin1Char(']');
+        const int end = line.indexOf(closing, i);
+        if (end < 0)
+            return line.size();
+        m_kind = Code;
+        return end + closing.size();
+    }
+
+    Kind m_kind = Code;
+    int m_level = 0;
+    QChar m_quote;
+    bool m_skipSpace = false;       // after "\z": white space, line feeds too, is skipped
+    bool m_escapedLineEnd = false;  // the line ends with "\": the line feed belongs to the string
+};
+
+// Leading white space removed, trailing white space too unless it belongs to
+// a string or comment that goes on past the line end.
+QString trimCode(const QString& line, bool keepEnd)
+{
+    if (!keepEnd)
+        return line.trimmed();
+    int start = 0;
+    while (start < line.size() && line.at(start).isSpace())
+        ++start;
+    return line.mid(start);
+}
+
 } // namespace
 
 QString checkLuaCode(const QString& path, lua_State* state, QString text)
@@ -251,11 +419,21 @@ QString sortLuaCode(const QString& code, QString& out)
 
     qint64 level = 0;
     QString formatted;
-    for (QString line : lines) {
+    LuaLineLexer lexer;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& original = lines.at(i);
+        const LuaLineLexer::Line where = lexer.next(original, i == 0);
+        QString trimmed = original;
         int dec = 0, back = 0, inc = 0;
-        analysisCode(line, state.get(), dec, back, inc);
-        formatted += getWordSpace(int(clampIndent(level - dec)));
-        formatted += line;
+        // The script sees every line, so that it can follow strings and
+        // comments across lines itself.
+        analysisCode(trimmed, state.get(), dec, back, inc);
+        if (where.startsInside) {
+            formatted += original;
+        } else {
+            formatted += getWordSpace(int(clampIndent(level - dec)));
+            formatted += trimCode(original, where.endsInside);
+        }
         formatted += QLatin1Char('\n');
         level = clampIndent(level + inc - back);
     }

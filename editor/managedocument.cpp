@@ -253,7 +253,28 @@ void ManageDocument::setComment(QString prefix)
 
 void ManageDocument::fold()
 {
-    m_editor->foldAll(false);
+    // The editor's own fold-all looks at the first fold only: with that one
+    // open and a later one closed it would close the rest too.
+    m_editor->recolor();  // fold levels of text not yet shown
+    const int lines = int(m_editor->SendScintilla(QsciScintilla::SCI_GETLINECOUNT));
+    QList<int> headers;
+    bool anyCollapsed = false;
+    for (int line = 0; line < lines; ++line) {
+        const long level = m_editor->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, line);
+        if (!(level & QsciScintilla::SC_FOLDLEVELHEADERFLAG))
+            continue;
+        headers.append(line);
+        if (!m_editor->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, line))
+            anyCollapsed = true;
+    }
+    if (!anyCollapsed) {
+        m_editor->foldAll(false);  // every fold is open: close the top level
+        return;
+    }
+    for (int line : qAsConst(headers))
+        m_editor->SendScintilla(QsciScintilla::SCI_SETFOLDEXPANDED, line, 1L);
+    if (lines > 0)
+        m_editor->SendScintilla(QsciScintilla::SCI_SHOWLINES, 0L, long(lines - 1));
 }
 
 // ---------------------------------------------------------------------------

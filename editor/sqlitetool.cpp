@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include "editor/managedocument.h"
 
@@ -27,6 +30,58 @@ QAtomicInt s_nextId(1);
 const int kBusyTimeoutMs = 10;
 const int kBusyBudgetMs = 5000;
 const int kBusyPauseMs = 20;
+
+// No text the store keeps comes near this; a longer value in the file fails
+// the read instead of being loaded whole.
+const int kLongestValue = 1024 * 1024;
+// How often the engine reports its progress, in instructions.
+const int kStepsPerReport = 1000;
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The engine stops an operation on the connection once it has run the given
+// number of instructions (the statement fails as interrupted).
+class StepBudget
+{
+public:
+    StepBudget(const QSqlDatabase& db, qint64 steps)
+        : m_handle(handleOf(db)), m_reportsLeft(steps / kStepsPerReport + 1)
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, kStepsPerReport, &StepBudget::report, this);
+    }
+    ~StepBudget()
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
+    StepBudget(const StepBudget&) = delete;
+    StepBudget& operator=(const StepBudget&) = delete;
+
+    bool spent() const { return m_reportsLeft < 0; }
+
+private:
+    static int report(void* budget)
+    {
+        return --static_cast<StepBudget*>(budget)->m_reportsLeft < 0 ? 1 : 0;
+    }
+
+    sqlite3* const m_handle;
+    qint64 m_reportsLeft;
+};
+
+QString quotedName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
 bool onGuiThread()
 {
@@ -119,7 +174,13 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 openLocked();  // the tables were not reachable at the first use
             if (!m_connected || !connection(db))
                 return m_openWasBusy ? Outcome::Busy : Outcome::Failed;
+            // A statement never keeps the mutex for long, whatever the file
+            // holds.
+            StepBudget budget(db, m_limits.steps);
             outcome = once(db);
+            if (budget.spent())
+                qCritical().noquote() << "SQLiteTool : an operation on" << m_file
+                                     << "needed more work than allowed and was stopped";
         }
         if (outcome != Outcome::Busy)
             return outcome;
@@ -164,8 +225,12 @@ QString SQLiteTool::defaultDatabasePath()
     return folder + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("_DB.db");
 }
 
-SQLiteTool::SQLiteTool(const QString& databaseFile)
-    : m_file(databaseFile), m_id(s_nextId.fetchAndAddOrdered(1))
+SQLiteTool::SQLiteTool(const QString& databaseFile) : SQLiteTool(databaseFile, Limits())
+{
+}
+
+SQLiteTool::SQLiteTool(const QString& databaseFile, const Limits& limits)
+    : m_file(databaseFile), m_limits(limits), m_id(s_nextId.fetchAndAddOrdered(1))
 {
     open();
 }
@@ -183,7 +248,8 @@ QString SQLiteTool::connectionName() const
 
 void SQLiteTool::closeConnection()
 {
-    QMutexLocker locker(&m_mutex);
+    // The connection is the calling thread's own, so no statement can be
+    // running on it; the mutex is not needed (another thread may hold it).
     const QString name = connectionName();
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase::database(name, false).close();
@@ -204,6 +270,10 @@ void SQLiteTool::openLocked()
     if (!connection(db))
         return;
     qDebug() << "SQLiteTool : database init";
+    // Nothing is added to a file that is not used.
+    const TableCheck found = checkTables(db);
+    if (found == TableCheck::Foreign)
+        return;
     QSqlQuery query(db);
     bool ok = true;
     if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BookMark (id integer primary key autoincrement, "
@@ -218,10 +288,44 @@ void SQLiteTool::openLocked()
         m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
         ok = false;
     }
+    if (ok && found == TableCheck::Unknown) {
+        // The file was out of reach a moment ago.
+        const TableCheck now = checkTables(db);
+        if (now == TableCheck::Unknown)
+            qCritical().noquote() << "SQLiteTool : the tables of" << m_file << "cannot be checked";
+        ok = now == TableCheck::Plain;
+    }
     if (ok) {
         qDebug() << "SQLiteTool : database init ok.";
         m_connected = true;
     }
+}
+
+SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db)
+{
+    // "IF NOT EXISTS" keeps whatever already bears the name, a view too;
+    // names match without regard to case, as the engine matches them.
+    StepBudget budget(db, m_limits.steps);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const bool ran = query.prepare(QStringLiteral(
+                         "SELECT type, name FROM sqlite_master WHERE "
+                         "(type <> 'table' AND (name = 'BookMark' COLLATE NOCASE OR name = 'BreakPoint' COLLATE NOCASE)) "
+                         "OR (type = 'trigger' AND (tbl_name = 'BookMark' COLLATE NOCASE "
+                         "OR tbl_name = 'BreakPoint' COLLATE NOCASE)) LIMIT 1"))
+                     && query.exec();
+    if (!ran) {
+        qDebug().noquote() << "SQLiteTool : check tables " << query.lastError().text();
+        m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
+        return TableCheck::Unknown;
+    }
+    if (query.next()) {
+        qCritical().noquote() << QStringLiteral("SQLiteTool : %1 has a %2 \"%3\" where the bookmark and breakpoint "
+                                               "tables belong; the file is left as it is and not used")
+                                    .arg(m_file, query.value(0).toString(), query.value(1).toString());
+        return TableCheck::Foreign;
+    }
+    return TableCheck::Plain;
 }
 
 bool SQLiteTool::connection(QSqlDatabase& db)
@@ -250,6 +354,8 @@ bool SQLiteTool::connection(QSqlDatabase& db)
         qWarning().noquote() << "SQLiteTool : connect error " << db.lastError().text();
         return false;
     }
+    if (sqlite3* handle = handleOf(db))
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kLongestValue);
     return true;
 }
 
@@ -306,17 +412,39 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
             QString idColumn = db.record(name).fieldName(0);
             if (idColumn.isEmpty())
                 idColumn = QStringLiteral("id");
+            // The column's name comes from the file: quoted as a name, so
+            // that it can only name a column.
             QSqlQuery query(db);
             query.setForwardOnly(true);
-            if (!query.exec(QStringLiteral("SELECT * FROM [%1] order by [%2]").arg(name, idColumn))) {
+            if (!query.prepare(QStringLiteral("SELECT * FROM [%1] order by %2 LIMIT ?").arg(name, quotedName(idColumn)))) {
+                qDebug().noquote() << query.lastError().text();
+                return failure(query.lastError());
+            }
+            query.addBindValue(qint64(m_limits.rows) + 1);
+            if (!query.exec()) {
                 qDebug().noquote() << query.lastError().text();
                 return failure(query.lastError());
             }
             BookMarkData rows;
+            int count = 0;
+            qint64 bytes = 0;
             while (query.next()) {
                 BookMark record(query.value(1).toString().simplified(), query.value(2).toString().simplified(),
                                 query.value(3).toInt(), query.value(4).toString().simplified());
+                bytes += 2 * (qint64(record.projectname.size()) + record.filename.size() + record.content.size());
+                if (++count > m_limits.rows || bytes > m_limits.bytes) {
+                    qCritical().noquote() << QStringLiteral("SQLiteTool : %1 of %2 holds more than %3 records or "
+                                                           "%4 bytes; the later records are not read")
+                                                .arg(name, m_file)
+                                                .arg(m_limits.rows)
+                                                .arg(m_limits.bytes);
+                    break;
+                }
                 rows[record.projectname][record.filename].append(record);
+            }
+            if (query.lastError().isValid()) {
+                qDebug().noquote() << query.lastError().text();
+                return failure(query.lastError());
             }
             cache = rows;
         }

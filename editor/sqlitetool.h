@@ -11,6 +11,13 @@
 // several rows runs in one transaction.  Writers report failures only to the
 // log.
 //
+// The file is outside input: the store uses it only when both names are
+// plain tables without triggers (a view or trigger in their place could run
+// without end; such a file is left as it is and the store stays
+// unconnected), and every operation is bounded in the work it may take, so
+// that the mutex is never held for long.  A read takes a bounded number of
+// records and bytes.
+//
 // Another program (a second copy of this one) may hold the file for a
 // moment.  The GUI thread then gives up after a few milliseconds instead of
 // stalling; other threads try again for up to five seconds, never holding
@@ -32,9 +39,19 @@ public:
     // The store of the program, opened on first use.
     static SQLiteTool* GetInstance();
 
+    // What one operation may take.  steps: the database engine's
+    // instructions (the operation fails beyond them); rows and bytes: what a
+    // read hands out (the records after them are left out).
+    struct Limits {
+        qint64 steps = 5000000;
+        int rows = 100000;
+        qint64 bytes = 64 * 1024 * 1024;
+    };
+
     // A store of its own on the given file (tests and benchmarks); the
     // program uses GetInstance().
     explicit SQLiteTool(const QString& databaseFile);
+    SQLiteTool(const QString& databaseFile, const Limits& limits);
     ~SQLiteTool();
     SQLiteTool(const SQLiteTool&) = delete;
     SQLiteTool& operator=(const SQLiteTool&) = delete;
@@ -46,6 +63,7 @@ public:
 
     bool isConnected() const { return m_connected; }
     // Closes the calling thread's connection (a later call opens it again).
+    // Never waits for another thread's statement.
     void closeConnection();
     QString databaseFile() const { return m_file; }
 
@@ -103,6 +121,11 @@ private:
 
     void open();
     void openLocked();
+    // Whether something else than a plain table without triggers bears one
+    // of the two names (Foreign), or not (Plain); Unknown when the file
+    // cannot be read.
+    enum class TableCheck { Plain, Foreign, Unknown };
+    TableCheck checkTables(QSqlDatabase& db);
     // The calling thread's connection; call with the mutex held.
     bool connection(QSqlDatabase& db);
     QString connectionName() const;
@@ -120,6 +143,7 @@ private:
     void renameFolder(Table table, const QString& project, const QString& oldFolder, const QString& newFolder);
 
     const QString m_file;
+    const Limits m_limits;
     const int m_id;
     bool m_connected = false;
     bool m_openWasBusy = false;  // the tables were out of reach: open again on use

@@ -876,9 +876,8 @@ void MyMainWindow::findNextBookmarkInFile()
 
 void MyMainWindow::OnGotoBookMark(QString fileName, int line)
 {
-    // At the line's start: a column beyond a short line would carry the caret
-    // on into the lines below.
-    onJumpTopSymbol(m_workPath + QLatin1Char('/') + fileName, line, 0);
+    // onJumpTopSymbol keeps the caret on the line when it is shorter.
+    onJumpTopSymbol(m_workPath + QLatin1Char('/') + fileName, line, 9);
 }
 
 void MyMainWindow::OnDeleteBookMark(QString projectName, QString fileName, int line)

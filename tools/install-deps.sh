@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
-  libqt5sql5-sqlite qt5-image-formats-plugins
+  libqt5sql5-sqlite libsqlite3-dev qt5-image-formats-plugins
   libqscintilla2-qt5-dev
   libprotobuf-dev protobuf-compiler
   liblua5.3-dev lua5.3

@@ -16,6 +16,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <Qsci/qsciabstractapis.h>
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexer.h>
 
@@ -163,19 +164,60 @@ void tst_CommandPanel::documentKindChoosesThePage()
     QVERIFY(panel->getUiControlWidget()->isVisible());
 }
 
+namespace {
+
+// The Lua lexer's call-tip list as the editor uses it, with the tips it
+// hands out for display kept for the test to read (the editor component
+// does not give a shown tip's text back).
+class RecordingApis : public QsciAbstractAPIs
+{
+public:
+    RecordingApis(QsciLexer* lexer, QsciAbstractAPIs* real) : QsciAbstractAPIs(lexer), m_real(real) {}
+    void updateAutoCompletionList(const QStringList& context, QStringList& list) override
+    {
+        m_real->updateAutoCompletionList(context, list);
+    }
+    QStringList callTips(const QStringList& context, int commas, QsciScintilla::CallTipsStyle style,
+                         QList<int>& shifts) override
+    {
+        shown = m_real->callTips(context, commas, style, shifts);
+        return shown;
+    }
+    QStringList shown;
+
+private:
+    QsciAbstractAPIs* const m_real;
+};
+
+} // namespace
+
 void tst_CommandPanel::typedCallTip()
 {
     TextDocument* editor = openDocument("main.lua", "");
     QVERIFY(editor);
-    QVERIFY(qobject_cast<QsciAPIs*>(main()->lexer(1)->apis()));
+    QsciLexer* lexer = main()->lexer(1);
+    auto* apis = qobject_cast<QsciAPIs*>(lexer->apis());
+    QVERIFY(apis);
+    RecordingApis recording(lexer, apis);
+    const auto restore = qScopeGuard([lexer, apis]() { lexer->setAPIs(apis); });
+    QCOMPARE(lexer->apis(), &recording);
     editor->setFocus();
     // The call-tip list is prepared on a thread of the editor component's.
-    const auto typeCall = [editor]() {
+    const auto typeCall = [editor, &recording](const char* text) {
         editor->setText("");
-        QTest::keyClicks(editor, "local p = screen.findColor(");
+        recording.shown.clear();
+        QTest::keyClicks(editor, text);
         return editor->isCallTipActive();
     };
-    QTRY_VERIFY(typeCall());
+    // The tip is the function's entry: its parameter types.
+    QTRY_VERIFY(typeCall("local p = screen.findColor("));
+    QCOMPARE(recording.shown,
+             (QStringList{"screen.findColor(table,string,int,int)", "screen.findColor(table,table,int,int)"}));
+    QVERIFY(typeCall("x = sleep("));
+    QCOMPARE(recording.shown, QStringList{"sleep(int)"});
+    // A name without an entry shows no tip.
+    QVERIFY(!typeCall("x = nosuch.call("));
+    QVERIFY(recording.shown.isEmpty());
 }
 
 void tst_CommandPanel::hoverShowsHelp()
@@ -245,6 +287,11 @@ void tst_CommandPanel::nothingInsertedWithoutEditorOrIntoReadOnly()
     QApplication::clipboard()->setText("kept");
     doubleClick(view, at);
     QCOMPARE(QApplication::clipboard()->text(), QString("kept"));
+    // The same double click with an editor open inserts.
+    TextDocument* first = openDocument("first.lua", "");
+    doubleClick(view, centreOf(view, function));
+    QVERIFY(first->text().startsWith("sleep("));
+    QCOMPARE(QApplication::clipboard()->text(), first->text());
 
     TextDocument* editor = openDocument("debugged.lua", "x = 1\n");
     editor->setReadOnly(true);   // as during a debug run
@@ -257,10 +304,16 @@ void tst_CommandPanel::nothingInsertedWithoutEditorOrIntoReadOnly()
     doubleClick(snippets, centreOf(snippets, snippets->model()->index(0, 0)));
     QCOMPARE(editor->text(), QString("x = 1\n"));
 
-    // A category inserts nothing either.
+    // A category inserts nothing either; a function of it does.
     editor->setReadOnly(false);
+    main()->commandPanel()->setCurrentWidget(2);
+    editor->setCursorPosition(0, 0);
+    QApplication::clipboard()->setText("kept");
     doubleClick(view, centreOf(view, function.parent()));
     QCOMPARE(editor->text(), QString("x = 1\n"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("kept"));
+    doubleClick(view, centreOf(view, function));
+    QCOMPARE(editor->text(), first->text() + QString("x = 1\n"));
 }
 
 void tst_CommandPanel::searchBox_data()

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 
 #include "commands/mycommand.h"
@@ -426,31 +427,43 @@ void tst_PanelPages::callStackInTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     fixture.selectProject("Stack");
 
+    // Each frame has a variable of its own, so the variable view tells
+    // which frame was chosen.
     auto* root = new TValueComposite(QString(), QString(), nullptr);
+    int number = 0;
     for (const char* text : {"main chunk at line 3 (defined at [string \"main.lua\"]:0)",
                              "f at line 2 (defined at sub/u.lua:1)", "g at line 1 (defined at ../outside.lua)",
                              "h at line 1 (defined in ../../../evil.lua)"}) {
         auto* frame = new TValueComposite(QString::fromUtf8(text), QString(), root);
         root->add(frame);
-        frame->add(new TValueLeaf(QStringLiteral("v"), QStringLiteral("1"), frame));
+        frame->add(new TValueLeaf(QStringLiteral("v%1").arg(number++), QStringLiteral("1"), frame));
     }
+    auto* variables = m_window->findChild<QTreeView*>(QStringLiteral("_variable_view"));
+    QVERIFY(variables);
+    const auto shownVariable = [variables]() { return variables->model()->index(0, 0).data().toString(); };
     panel()->OnUpdateStackInfo(root);
     QVERIFY(panel()->pageWidget(6)->isVisible());
     QListView* view = panel()->callStackView();
     QCOMPARE(rowTexts(view->model()).first(), QStringLiteral("main chunk at line 3 (defined at main.lua:0)"));
     QCOMPARE(current()->getFileName(), project + "/qmr/src/main.lua");
+    QCOMPARE(shownVariable(), QStringLiteral("v0 = 1"));
     const unsigned stopMark = 1u << ManageDocument::DebugLineMarker;
     QVERIFY(current()->getScintilla()->markersAtLine(2) & stopMark);
 
     doubleClick(view, view->visualRect(view->model()->index(1, 0)).center());
     QCOMPARE(current()->getFileName(), project + "/qmr/src/sub/u.lua");
     QCOMPARE(current()->getScintilla()->getCurrentLine(), 1);
+    QCOMPARE(shownVariable(), QStringLiteral("v1 = 1"));
     // A chosen frame leaves the stop mark where it was.
     QVERIFY(!(current()->getScintilla()->markersAtLine(1) & stopMark));
 
+    // A frame outside the script folder: its variables show, no file opens
+    // and the caret stays.
     for (int row : {2, 3}) {
         doubleClick(view, view->visualRect(view->model()->index(row, 0)).center());
+        QCOMPARE(shownVariable(), QStringLiteral("v%1 = 1").arg(row));
         QCOMPARE(current()->getFileName(), project + "/qmr/src/sub/u.lua");
+        QCOMPARE(current()->getScintilla()->getCurrentLine(), 1);
     }
     for (const QString& path : main()->documents().keys())
         QVERIFY2(!path.endsWith("outside.lua") && !path.endsWith("evil.lua"), qPrintable(path));

@@ -34,6 +34,28 @@ QString nested(int depth)
     return QString(depth, QLatin1Char('[')) + QStringLiteral("1") + QString(depth, QLatin1Char(']'));
 }
 
+int collectChunk(lua_State*, const void* bytes, size_t size, void* into)
+{
+    static_cast<QByteArray*>(into)->append(static_cast<const char*>(bytes), int(size));
+    return 0;
+}
+
+// The compiled code of a Lua text without its debug information (line
+// numbers), as luac -s writes it; empty when the text does not compile.  A
+// first line beginning with "#" is left out, as the file loader does.
+QByteArray strippedChunk(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.startsWith('#'))
+        bytes = bytes.mid(bytes.indexOf('\n') < 0 ? bytes.size() : bytes.indexOf('\n'));
+    LuaStatePtr state = newState(false);
+    QByteArray chunk;
+    if (luaL_loadbufferx(state.get(), bytes.constData(), size_t(bytes.size()), "=chunk", "t") != LUA_OK)
+        return chunk;
+    lua_dump(state.get(), collectChunk, &chunk, 1);
+    return chunk;
+}
+
 void writeText(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -427,9 +449,35 @@ void tst_CodeCheck::shippedFormatter_data()
         << "call(a,\nb,\nc)\nnext()" << "call(a,\n\tb,\n\tc)\nnext()";
     QTest::newRow("long string lines keep no indent")
         << "if a then\ns = [[\nraw\n]]\nend" << "if a then\n\ts = [[\nraw\n]]\nend";
-    QTest::newRow("long comment")
-        << "do\n--[[ note\nend ]]\nx()\nend" << "do\n\t--[[ note\n\tend ]]\n\tx()\nend";
     QTest::newRow("stray closer") << "end\nx" << "end\nx";
+
+    // Only layout changes: a line that begins inside a string keeps its
+    // text exactly, and so does one inside a long comment.
+    QTest::newRow("long string lines keep their blanks")
+        << "if a then\n  s = [[\n    raw  \n\n  two\n]]\nend"
+        << "if a then\n\ts = [[\n    raw  \n\n  two\n]]\nend";
+    QTest::newRow("level-2 long string holding ]]")
+        << "do\n  x = [==[\n  ]] inside\n  ]=] still\n  ]==] .. 'y'\nend"
+        << "do\n\tx = [==[\n  ]] inside\n  ]=] still\n  ]==] .. 'y'\nend";
+    QTest::newRow("string opening mid-line keeps trailing blanks")
+        << "  f('a', [[x   \n  y]])" << "f('a', [[x   \n  y]])";
+    QTest::newRow("line ending the string goes on with code")
+        << "local t = {\n  s = [[\n  a\n  ]], n = f(function()\n  return 1\n  end),\n}"
+        << "local t = {\n\ts = [[\n  a\n  ]], n = f(function()\n\t\treturn 1\n\tend),\n}";
+    QTest::newRow("nested-looking opener closes at the first ]]")
+        << "x = [[ [[ ]]\n  y = 1" << "x = [[ [[ ]]\ny = 1";
+    QTest::newRow("long comment")
+        << "do\n--[[ note\n   end ]]\nx()\nend" << "do\n\t--[[ note\n   end ]]\n\tx()\nend";
+    QTest::newRow("level-2 long comment holding ]]")
+        << "if a then\n--[==[\n  ]]\n  ]==] b()\n    c()\nend"
+        << "if a then\n\t--[==[\n  ]]\n  ]==] b()\n\tc()\nend";
+    QTest::newRow("brackets in a line comment or a short string open nothing")
+        << "-- [[ no string\n  x = '[[' .. \"[==[\"\n  y = 1" << "-- [[ no string\nx = '[[' .. \"[==[\"\ny = 1";
+    QTest::newRow("short string continued after a backslash")
+        << "do\n  s = 'a\\\n   b'\n  y()\nend" << "do\n\ts = 'a\\\n   b'\n\ty()\nend";
+    QTest::newRow("short string skipping a line break with \\z")
+        << "do\n  s = \"a\\z\n     b\"\nend" << "do\n\ts = \"a\\z\n     b\"\nend";
+    QTest::newRow("first line #! is no code") << "#!/usr/bin/lua '[[\n  x = 1" << "#!/usr/bin/lua '[[\nx = 1";
 }
 
 void tst_CodeCheck::shippedFormatter()
@@ -440,10 +488,14 @@ void tst_CodeCheck::shippedFormatter()
     QString out;
     QCOMPARE(::sortLuaCode(code, out), QString());
     QCOMPARE(out, expected);
-    // The result checks like the original and formats to itself.
+    // The result checks like the original, compiles to the same code and
+    // formats to itself.
     LuaStatePtr state = newState();
     QCOMPARE(::checkLuaCode(QStringLiteral("/w/p/qmr/src/a.lua"), state.get(), out),
              ::checkLuaCode(QStringLiteral("/w/p/qmr/src/a.lua"), state.get(), code));
+    const QByteArray compiled = strippedChunk(code);
+    if (!compiled.isEmpty())
+        QCOMPARE(strippedChunk(out), compiled);
     QString again;
     QCOMPARE(::sortLuaCode(out, again), QString());
     QCOMPARE(again, expected);

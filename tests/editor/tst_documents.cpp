@@ -874,7 +874,7 @@ void tst_Documents::editCommands()
     const QString lua = project("src/main.lua");
     const QString json = project("ui/view.json");
     const QString txt = project("src/notes.txt");
-    writeBytes(lua, "function f()\n\treturn 1\nend\n");
+    writeBytes(lua, "function f()\n\treturn 1\nend\nfunction g()\n\treturn 2\nend\n");
     writeBytes(json, "{\"a\": 1}");
     writeBytes(txt, "note");
     QVERIFY(main()->addFileWidget(json));
@@ -889,12 +889,21 @@ void tst_Documents::editCommands()
 
     QVERIFY(main()->addFileWidget(lua));
     main()->comment();
-    QCOMPARE(current()->getScintilla()->text(), QStringLiteral("--function f()\n\treturn 1\nend\n"));
+    QCOMPARE(current()->getScintilla()->text(),
+             QStringLiteral("--function f()\n\treturn 1\nend\nfunction g()\n\treturn 2\nend\n"));
     main()->undo();
+    // Fold all: the two functions' folds, the second closed by hand first.
+    QsciScintilla* editor = current()->getScintilla();
+    auto expanded = [editor](long line) { return editor->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, line) != 0; };
+    editor->recolor();
+    editor->foldLine(3);
+    QVERIFY(expanded(0) && !expanded(3));
+    main()->fold();  // one is closed: everything opens
+    QVERIFY(expanded(0) && expanded(3));
+    main()->fold();  // all open: all close
+    QVERIFY(!expanded(0) && !expanded(3));
     main()->fold();
-    QVERIFY(!current()->getScintilla()->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, 0L));
-    main()->fold();
-    QVERIFY(current()->getScintilla()->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, 0L));
+    QVERIFY(expanded(0) && expanded(3));
 
     // Copy takes the pane's selection when the pane has the focus.
     m_window->show();
@@ -982,7 +991,7 @@ void tst_Documents::bookmarksAcrossFiles()
     const QString a = project("src/a.lua");
     const QString b = project("src/b.lua");
     writeBytes(a, "0\n1\n2\n3\n");
-    writeBytes(b, "0\n1\n2\n3\n4\n");
+    writeBytes(b, "0\n1\n2\nthe third line\n4\n");
     // b.lua is not open; its bookmarks were stored in an earlier run, and
     // the side panel, which names the next and previous files, loads them
     // at start.
@@ -1026,10 +1035,20 @@ void tst_Documents::bookmarksAcrossFiles()
     QTRY_VERIFY(bookmarksSettled());
     QVERIFY(!SQLiteTool::GetInstance()->GetBookMarkData().value("proj").contains("qmr/src/a.lua"));
     QVERIFY(!main()->commandPanel()->bookMarkLoop()->contains("proj", "qmr/src/a.lua"));
-    // Going to one from the panel.
-    main()->OnGotoBookMark(QStringLiteral("proj/qmr/src/b.lua"), 3);
-    QCOMPARE(current()->getFileName(), b);
-    QCOMPARE(current()->getScintilla()->getCurrentLine(), 3);
+    // Going to one from the panel: the caret at index 9 of the line, or at
+    // the end of a shorter line.
+    const struct {
+        int line;
+        int index;
+    } gotos[] = {{3, 9}, {1, 1}};
+    for (const auto& go : gotos) {
+        main()->OnGotoBookMark(QStringLiteral("proj/qmr/src/b.lua"), go.line);
+        QCOMPARE(current()->getFileName(), b);
+        int line = -1, index = -1;
+        current()->getScintilla()->getCursorPosition(&line, &index);
+        QCOMPARE(line, go.line);
+        QCOMPARE(index, go.index);
+    }
 }
 
 void tst_Documents::markersSurviveRestart()

@@ -43,6 +43,8 @@ private slots:
 
     void comment_data();
     void comment();
+    void foldAll_data();
+    void foldAll();
 
     void setUp();
     void tabWidthAndWrap();
@@ -334,6 +336,60 @@ void tst_ManageDocument::comment()
     // One undo step gives the text back.
     editor->undo();
     QCOMPARE(editor->text(), text);
+}
+
+void tst_ManageDocument::foldAll_data()
+{
+    // Fold headers of the text below: 0, 5 and 8 at the top level, 1 inside 0.
+    QTest::addColumn<QList<int>>("closedBefore");
+    QTest::addColumn<QList<int>>("closedAfter");
+    QTest::newRow("all open: the top level closes") << QList<int>() << QList<int>{0, 5, 8};
+    QTest::newRow("first open, a later one closed: all open") << QList<int>{5} << QList<int>();
+    QTest::newRow("first open, the last one closed: all open") << QList<int>{8} << QList<int>();
+    QTest::newRow("only a nested one closed: all open") << QList<int>{1} << QList<int>();
+    QTest::newRow("first closed: all open") << QList<int>{0} << QList<int>();
+    QTest::newRow("mixed, nested included: all open") << QList<int>{1, 0, 8} << QList<int>();
+    QTest::newRow("all closed: all open") << QList<int>{0, 5, 8} << QList<int>();
+}
+
+void tst_ManageDocument::foldAll()
+{
+    QFETCH(QList<int>, closedBefore);
+    QFETCH(QList<int>, closedAfter);
+    const QString text = QStringLiteral(
+        "function a()\n\tif x then\n\t\ty()\n\tend\nend\n"
+        "function b()\n\treturn 1\nend\n"
+        "function c()\n\treturn 2\nend\n");
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), text, &m_lua);
+    TextDocument* editor = doc->getScintilla();
+    editor->recolor();
+    const QList<int> headers{0, 1, 5, 8};
+    for (int line = 0; line < editor->lines(); ++line) {
+        const bool header = editor->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, line) &
+                            QsciScintilla::SC_FOLDLEVELHEADERFLAG;
+        QCOMPARE(header, headers.contains(line));
+    }
+    for (int line : closedBefore)
+        editor->foldLine(line);
+    for (int line : headers)
+        QCOMPARE(!editor->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, line), closedBefore.contains(line));
+
+    doc->fold();
+    QList<int> closed;
+    for (int line : headers) {
+        if (!editor->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, line))
+            closed.append(line);
+    }
+    QCOMPARE(closed, closedAfter);
+    // A closed fold hides the lines below its header; an open one shows them.
+    for (int line = 0; line < editor->lines(); ++line) {
+        bool hidden = false;
+        for (int header : closedAfter) {
+            const int last = int(editor->SendScintilla(QsciScintilla::SCI_GETLASTCHILD, header, -1L));
+            hidden = hidden || (line > header && line <= last);
+        }
+        QCOMPARE(!editor->SendScintilla(QsciScintilla::SCI_GETLINEVISIBLE, line), hidden);
+    }
 }
 
 void tst_ManageDocument::setUp()

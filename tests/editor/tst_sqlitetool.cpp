@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,6 +35,61 @@ QStringList keysOf(const BookMarkData& data, const QString& project)
 {
     return data.value(project).keys();
 }
+
+// Runs statements on a file through a connection of the test's own; empty
+// when all ran, else the failing statement and its error.
+QString runOn(const QString& file, const QStringList& statements)
+{
+    const QString name = QStringLiteral("fixture");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            for (const QString& statement : statements) {
+                QSqlQuery query(db);
+                if (!query.exec(statement)) {
+                    error = statement + QStringLiteral(": ") + query.lastError().text();
+                    break;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+// The names and kinds of what the file holds.
+QStringList schemaOf(const QString& file)
+{
+    const QString name = QStringLiteral("schema");
+    QStringList entries;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT type, name FROM sqlite_master ORDER BY name, type"));
+            while (query.next())
+                entries << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return entries;
+}
+
+// Rows without end, in the columns of a bookmark table.
+const char* const kEndlessRows =
+    "WITH RECURSIVE r(id, projectname, filename, line, content) AS "
+    "(SELECT 1, 'p', 'qmr/src/a.lua', 0, 'x' UNION ALL "
+    "SELECT id + 1, projectname, filename, line + 1, content FROM r) SELECT * FROM r";
+const char* const kTable =
+    "(id integer primary key autoincrement, projectname varchar(50), filename varchar(50), line integer, "
+    "content varchar(50))";
 
 } // namespace
 
@@ -61,6 +117,11 @@ private slots:
     void unconnectedStore();
     void busyFile();
     void busyAtFirstUse();
+    void hostileFile_data();
+    void hostileFile();
+    void readBounds_data();
+    void readBounds();
+    void mostRecordsFitTheWorkBound();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -457,6 +518,153 @@ void tst_SQLiteTool::busyAtFirstUse()
     store->UpdateBookData(list);
     QVERIFY(store->isConnected());
     QCOMPARE(store->GetBookMarkData().value("p").value("qmr/src/a.lua"), list);
+}
+
+// A file made to make the store work without end (views or triggers where
+// its tables belong, a column name that is SQL): a read on a thread of its
+// own ends, the GUI thread's calls and closing the connection come back, and
+// the file is left as it was.
+void tst_SQLiteTool::hostileFile_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("used");  // the store takes the file
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("recursive view named BookMark")
+        << QStringList{QStringLiteral("CREATE VIEW BookMark AS ") + kEndlessRows} << false << "view \"BookMark\"";
+    QTest::newRow("recursive view named breakpoint")
+        << QStringList{QStringLiteral("CREATE VIEW breakpoint AS ") + kEndlessRows} << false << "view \"breakpoint\"";
+    QTest::newRow("endless trigger on the bookmarks")
+        << QStringList{QStringLiteral("CREATE TABLE BookMark ") + kTable,
+                       QStringLiteral("INSERT INTO BookMark(projectname, filename, line, content) "
+                                      "VALUES('p', 'qmr/src/a.lua', 1, 'x')"),
+                       QStringLiteral("CREATE TRIGGER grow AFTER DELETE ON BookMark BEGIN "
+                                      "INSERT INTO BookMark(projectname, filename, line, content) "
+                                      "SELECT projectname, filename, line, content FROM (") + kEndlessRows +
+                           QStringLiteral("); END")}
+        << false << "trigger \"grow\"";
+    QTest::newRow("first column named with SQL")
+        << QStringList{QStringLiteral("CREATE TABLE BookMark (\"x] + (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                      "SELECT i + 1 FROM n) SELECT count(*) FROM n) + [x\" integer, "
+                                      "projectname, filename, line, content)"),
+                       QStringLiteral("INSERT INTO BookMark VALUES(1, 'p', 'qmr/src/a.lua', 4, 'x')")}
+        << true << "";
+}
+
+void tst_SQLiteTool::hostileFile()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, used);
+    QFETCH(QString, refusal);
+    const QString file = m_dir->filePath(QStringLiteral("hostile.db"));
+    QCOMPARE(runOn(file, statements), QString());
+    const QStringList schema = schemaOf(file);
+
+    if (!used)
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QRegularExpression::escape(refusal) + ".*left as it is and not used"));
+    SQLiteTool store(file);
+    QCOMPARE(store.isConnected(), used);
+
+    // The side panel's bookmark thread reads the store at start.
+    BookMarkData read;
+    std::unique_ptr<QThread> reader(QThread::create([&store, &read]() {
+        read = store.GetBookMarkData();
+        store.GetBreakPointData();
+        store.closeConnection();
+    }));
+    reader->start();
+    QVERIFY(reader->wait(120000));
+    QCOMPARE(read.value("p").value("qmr/src/a.lua").size(), used ? 1 : 0);
+
+    // The GUI thread's breakpoint calls and the quit come back.
+    store.FreshBreakPointData(marks("p", "qmr/src/a.lua", {2}), true, "p", "qmr/src/a.lua");
+    store.DelBookData("p", "qmr/src/a.lua");
+    store.closeConnection();
+    if (!used) {
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(schemaOf(file), schema);
+    }
+}
+
+// What one read hands out is bounded in records and bytes, and what any
+// operation may take is bounded in work; past a bound the later records are
+// left out, or the operation fails, and the file keeps what it holds.
+void tst_SQLiteTool::readBounds_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("contentLength");
+    QTest::addColumn<int>("rowBound");
+    QTest::addColumn<qint64>("byteBound");
+    QTest::addColumn<qint64>("stepBound");
+    QTest::addColumn<int>("expected");  // records read; -1: the read fails
+    QTest::addColumn<QString>("warning");
+
+    const qint64 steps = SQLiteTool::Limits().steps;
+    const QString leftOut = QStringLiteral("the later records are not read");
+    const QString stopped = QStringLiteral("more work than allowed");
+    QTest::newRow("within every bound") << 50 << 10 << 50 << qint64(1 << 20) << steps << 50 << "";
+    QTest::newRow("more records than a read takes") << 50 << 10 << 20 << qint64(1 << 20) << steps << 20 << leftOut;
+    // Each record: "p", "qmr/src/a.lua" and the content, two bytes a character.
+    QTest::newRow("more bytes than a read takes")
+        << 50 << 100 << 1000 << qint64(10 * 2 * (1 + 13 + 100) + 1) << steps << 10 << leftOut;
+    QTest::newRow("more work than allowed") << 5000 << 10 << 100000 << qint64(1 << 20) << qint64(20000) << -1 << stopped;
+    QTest::newRow("a value longer than any the store keeps")
+        << 3 << 2 * 1024 * 1024 << 1000 << qint64(1) << steps << -1 << "";
+}
+
+void tst_SQLiteTool::readBounds()
+{
+    QFETCH(int, records);
+    QFETCH(int, contentLength);
+    QFETCH(int, rowBound);
+    QFETCH(qint64, byteBound);
+    QFETCH(qint64, stepBound);
+    QFETCH(int, expected);
+    QFETCH(QString, warning);
+    m_store.reset();
+    QCOMPARE(runOn(m_file, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                                           "WHERE i + 1 < %1) INSERT INTO BookMark(projectname, filename, line, "
+                                           "content) SELECT 'p', 'qmr/src/a.lua', i, substr(hex(zeroblob(%2)), 1, %2) "
+                                           "FROM n").arg(records).arg(contentLength)}),
+             QString());
+
+    SQLiteTool::Limits limits;
+    limits.rows = rowBound;
+    limits.bytes = byteBound;
+    limits.steps = stepBound;
+    SQLiteTool store(m_file, limits);
+    QVERIFY(store.isConnected());
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    const QList<BookMark> read = store.GetBookMarkData().value("p").value("qmr/src/a.lua");
+    QCOMPARE(read.size(), qMax(0, expected));
+    for (int i = 0; i < read.size(); ++i)
+        QCOMPARE(read.at(i).line, i);  // the first ones, in stored order
+
+    QCOMPARE(SQLiteTool(m_file).GetBookMarkData().value("p").value("qmr/src/a.lua").size(),
+             contentLength > 1024 * 1024 ? 0 : records);
+    QCOMPARE(runOn(m_file, {QStringLiteral("SELECT 1")}), QString());
+}
+
+// The most records a read hands out need less work than an operation may do.
+void tst_SQLiteTool::mostRecordsFitTheWorkBound()
+{
+    const int most = SQLiteTool::Limits().rows;
+    m_store.reset();
+    QCOMPARE(runOn(m_file, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                                           "WHERE i + 1 < %1) INSERT INTO BookMark(projectname, filename, line, "
+                                           "content) SELECT 'project', 'qmr/src/file' || (i % 100) || '.lua', i, "
+                                           "'local value = call(argument, ' || i || ')' FROM n")
+                                .arg(most)}),
+             QString());
+    SQLiteTool store(m_file);
+    int read = 0;
+    const BookMarkData data = store.GetBookMarkData();
+    for (const auto& files : data)
+        for (const auto& list : files)
+            read += list.size();
+    QCOMPARE(read, most);
 }
 
 TAVRIN_TEST_MAIN(tst_SQLiteTool)
