@@ -710,8 +710,8 @@ void MyMainWindow::readSettings()
         m_lastOpenDir = m_workPath;
 
     m_lastOpenFiles.clear();
-    const int count = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
-    for (int i = 0; i < count; ++i) {
+    const QList<int> entries = SettingsStore::beginReadPresentArray(settings, QStringLiteral("LASTOPENFILES"));
+    for (const int i : entries) {
         settings.setArrayIndex(i);
         m_lastOpenFiles.append(settings.value(QStringLiteral("FILENAME")).toString());
     }

@@ -94,6 +94,9 @@ private slots:
     void deletedWorkFolderIsReplaced();
     void writeSettingsConnectionOnly();
     void styleTable();
+    void arraysReadOnlyTheirEntries_data();
+    void arraysReadOnlyTheirEntries();
+    void wrapWordNeedsAnOpenTab();
     void previewLeftoversRemovedOnlyWhenMarked();
 
     void languageSwitch();
@@ -620,6 +623,87 @@ void tst_MainWindow::styleTable()
     QCOMPARE(twice.size(), 1);
     QCOMPARE(twice.value(QStringLiteral("Comment")).getNumber(), 2);
     QCOMPARE(twice.value(QStringLiteral("Comment")).getColor(), QColor("#222222"));
+}
+
+void tst_MainWindow::arraysReadOnlyTheirEntries_data()
+{
+    QTest::addColumn<QString>("size");        // the count written; empty: none
+    QTest::addColumn<QList<int>>("present");  // the entries written
+    QTest::addColumn<QList<int>>("read");     // the entries read back
+    QTest::newRow("count as written") << "2" << QList<int>{1, 2} << QList<int>{1, 2};
+    QTest::newRow("count beyond the entries") << "1000" << QList<int>{1, 2} << QList<int>{1, 2};
+    QTest::newRow("largest count") << "2147483647" << QList<int>{1, 2} << QList<int>{1, 2};
+    QTest::newRow("a gap") << "3" << QList<int>{1, 3} << QList<int>{1, 3};
+    QTest::newRow("entries beyond the count") << "1" << QList<int>{1, 2} << QList<int>{1};
+    QTest::newRow("no count") << "" << QList<int>{1} << QList<int>{};
+    QTest::newRow("not a number") << "many" << QList<int>{1} << QList<int>{};
+}
+
+// The settings and the user's style table are files on disk: a count in
+// them that is far beyond their entries must not stall the start.
+void tst_MainWindow::arraysReadOnlyTheirEntries()
+{
+    QFETCH(QString, size);
+    QFETCH(QList<int>, present);
+    QFETCH(QList<int>, read);
+    delete m_window;
+    m_window = nullptr;
+    const QString table = ManageLexer::userTablePath();
+    struct Restore {
+        QString table;
+        ~Restore()
+        {
+            QFile::remove(table);
+            QSettings().remove(QStringLiteral("LASTOPENFILES"));
+        }
+    } restore{table};
+
+    QSettings settings;
+    settings.remove(QStringLiteral("LASTOPENFILES"));
+    QByteArray ini("[LEXERLUA]\n");
+    for (int n : present) {
+        settings.setValue(QStringLiteral("LASTOPENFILES/%1/FILENAME").arg(n), QStringLiteral("/gone/f%1.lua").arg(n));
+        ini += QStringLiteral("%1\\DESCRIPTION=Style %1\n%1\\ID=%1\n%1\\FONTNAME=Mono\n%1\\FONTSIZE=9\n"
+                              "%1\\COLOR=\"#00000%1\"\n").arg(n).toUtf8();
+    }
+    if (!size.isEmpty()) {
+        settings.setValue(QStringLiteral("LASTOPENFILES/size"), size);
+        ini += "size=" + size.toUtf8() + "\n";
+    }
+    settings.sync();
+    QVERIFY(QDir().mkpath(QFileInfo(table).absolutePath()));
+    writeFile(table, ini);
+
+    makeWindow();
+    QStringList files;
+    QStringList styles;
+    for (int n : read) {
+        files << QStringLiteral("/gone/f%1.lua").arg(n);
+        styles << QStringLiteral("Style %1").arg(n);
+        QCOMPARE(main()->lexer(1)->color(n), QColor(QStringLiteral("#00000%1").arg(n)));
+    }
+    QCOMPARE(main()->lastOpenFiles(), files);
+    QCOMPARE(SettingsStore::readStyleTable(table, QStringLiteral("LEXERLUA")).keys(), styles);
+}
+
+void tst_MainWindow::wrapWordNeedsAnOpenTab()
+{
+    QAction* action = m_window->titleBar()->m_actionWrapWord;
+    const bool setting = ManageDocument::sIsWrapWord;
+    QCOMPARE(action->isChecked(), setting);
+    // No tab open: nothing changes, and the menu keeps showing the setting.
+    action->trigger();
+    QCOMPARE(ManageDocument::sIsWrapWord, setting);
+    QCOMPARE(action->isChecked(), setting);
+
+    QVERIFY(main()->addFileWidget(makeDocument(QStringLiteral("wrap.lua"))));
+    ManageDocument* doc = main()->GetDocFromTabIndex(0);
+    QCOMPARE(doc->getScintilla()->wrapMode(), setting ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    action->trigger();
+    QCOMPARE(ManageDocument::sIsWrapWord, !setting);
+    QCOMPARE(action->isChecked(), !setting);
+    QCOMPARE(doc->getScintilla()->wrapMode(), setting ? QsciScintilla::WrapNone : QsciScintilla::WrapWord);
+    ManageDocument::sIsWrapWord = setting;
 }
 
 void tst_MainWindow::previewLeftoversRemovedOnlyWhenMarked()
