@@ -363,6 +363,10 @@ private:
     void startJob(ActionType type, ManageProject* project);
     void afterStopPause(const std::function<void()>& next);
     void endLinkThread();
+    // Restarts the program through the ordinary close of the window (with
+    // its questions about unsaved documents); false when the close was
+    // refused and this copy keeps running.
+    bool restartThroughClose();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -428,6 +432,10 @@ private:
     bool m_stopPause = false;
     // A job went to the worker and has not ended yet.
     bool m_jobPending = false;
+    // The restart question about unreadable phone data has been asked for
+    // the current connection, or is open now.
+    bool m_badDataAsked = false;
+    bool m_badDataQuestionOpen = false;
     // How long a press of the device-link button waits for a link thread
     // without a device to end.
     static constexpr int kLinkThreadEndMs = 20;

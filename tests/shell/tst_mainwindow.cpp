@@ -124,8 +124,8 @@ private slots:
     void errorLineOpensFile();
     void bareErrorLineUsesCurrentProject();
     void outputPaneSave();
-    void restartAfterBadPhoneData_data();
-    void restartAfterBadPhoneData();
+    void restartThroughClose_data();
+    void restartThroughClose();
 
 private:
     void makeWindow();
@@ -823,9 +823,11 @@ void tst_MainWindow::exitByRestartPath()
     QElapsedTimer clock;
     clock.start();
     QApplication::exec();
-    // No quit sequence: the window was not closed and asked nothing more.
+    // The ordinary close: nothing unsaved to ask about, the quit sequence
+    // ran, and the new copy waits for the old window to go.
     QCOMPARE(script.calls().size(), 1);
-    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(main()->quitCompleted());
     QVERIFY(Restart::requested());
     QVERIFY(started.isEmpty());
     delete m_window;
@@ -1224,37 +1226,80 @@ void tst_MainWindow::outputPaneSave()
     QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("first.txt")});
 }
 
-void tst_MainWindow::restartAfterBadPhoneData_data()
+void tst_MainWindow::restartThroughClose_data()
 {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("unsaved");
+    // The answers after the restart question: the close question, the
+    // document's save question, the box of a failed save.
     QTest::addColumn<int>("restartAnswer");
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("closeAnswer");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("saveFails");
     QTest::addColumn<bool>("restarts");
-    QTest::newRow("no keeps running") << int(QMessageBox::No) << false << 0 << false;
-    QTest::newRow("yes closes and restarts") << int(QMessageBox::Yes) << false << 0 << true;
-    QTest::newRow("unsaved work refuses the close") << int(QMessageBox::Yes) << true << int(QMessageBox::No) << false;
+    QTest::addColumn<bool>("saved");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, ok = QMessageBox::Ok;
+    for (const char* way : {"language", "phone data"}) {
+        auto row = [way](const char* name) -> QTestData& { return QTest::addRow("%s: %s", way, name) << QString(way); };
+        row("declined") << false << no << QList<int>{} << false << false << false;
+        row("nothing unsaved") << false << yes << QList<int>{} << false << true << false;
+        row("unsaved, close refused") << true << yes << QList<int>{no} << false << false << false;
+        row("unsaved, discarded") << true << yes << QList<int>{yes, no} << false << true << false;
+        row("unsaved, saved") << true << yes << QList<int>{yes, yes} << false << true << true;
+        row("unsaved, save cancelled") << true << yes << QList<int>{yes, cancel} << false << false << false;
+        row("unsaved, save fails") << true << yes << QList<int>{yes, yes, ok} << true << false << false;
+    }
 }
 
-void tst_MainWindow::restartAfterBadPhoneData()
+void tst_MainWindow::restartThroughClose()
 {
+    QFETCH(QString, way);
+    QFETCH(bool, unsaved);
     QFETCH(int, restartAnswer);
-    QFETCH(bool, modified);
-    QFETCH(int, closeAnswer);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, saveFails);
     QFETCH(bool, restarts);
+    QFETCH(bool, saved);
     m_window->show();
-    if (modified) {
-        QVERIFY(main()->addFileWidget(makeDocument(QStringLiteral("r.lua"))));
-        modifyCurrent(QStringLiteral("unsaved"));
+    const QString path = makeDocument(QStringLiteral("restart/r.lua"), "old\n");
+    if (unsaved) {
+        QVERIFY(main()->addFileWidget(path));
+        modifyCurrent(QStringLiteral("unsaved\n"));
     }
+    if (saveFails)
+        QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+
     MessageBoxScript script;
     script.answer(QMessageBox::StandardButton(restartAnswer));
-    if (closeAnswer)
-        script.answer(QMessageBox::StandardButton(closeAnswer));
-    main()->readDataError();
-    QCOMPARE(script.calls().at(0).defaultButton, QMessageBox::No);
+    for (int answer : answers)
+        script.answer(QMessageBox::StandardButton(answer));
+    const int other = main()->languageVersion() == 1 ? 2 : 1;
+    if (way == QLatin1String("language"))
+        main()->changeLanguageVersion(other);
+    else
+        main()->readDataError();
+
+    QCOMPARE(script.calls().size(), 1 + answers.size());
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(script.calls().at(0).defaultButton, way == QLatin1String("language") ? QMessageBox::Yes : QMessageBox::No);
+    if (answers.size() > 0)
+        QCOMPARE(script.calls().at(1).text, QStringLiteral("the modify hasn't save, do you want to close now"));
     QCOMPARE(Restart::requested(), restarts);
     QCOMPARE(m_window->isVisible(), !restarts);
-    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(main()->quitCompleted(), restarts);
+    if (way == QLatin1String("language")) {
+        // Stored at once, whatever became of the restart.
+        QCOMPARE(main()->languageVersion(), other);
+        QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/LanguageVersion")).toInt(), other);
+    }
+    if (unsaved && !restarts) {
+        // Nothing of the text is lost: the tab stays, unsaved.
+        QCOMPARE(main()->codeWidget()->count(), 1);
+        ManageDocument* doc = main()->GetDocFromTabIndex(0);
+        QVERIFY(doc && doc->isSave());
+        QCOMPARE(doc->getScintilla()->text(), QStringLiteral("unsaved\n"));
+    }
+    if (!saveFails)
+        QCOMPARE(readAll(path), saved ? QByteArray("unsaved\n") : QByteArray("old\n"));
 }
 
 TAVRIN_TEST_MAIN(tst_MainWindow)
