@@ -353,10 +353,17 @@ private:
     void renameTreeFolder(ManageProject* project, QStandardItem* item);
     void moveDocument(const QString& oldPath, const QString& newPath);
     void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    // After a folder of workFolder went to newFolder (a rename, a move of
+    // the work folder's content): the open documents below it, and the
+    // bookmarks and breakpoints of a project folder that changed its name,
+    // follow.
+    void followFolderMove(const QString& oldFolder, const QString& newFolder, const QString& workFolder);
     void closeDocumentsBelow(const QString& folder);
     bool changeWorkFolder(const QString& path);
-    // Moves a folder's content for the folder settings and says how it went.
-    void reportMove(const QString& origin, const QString& target);
+    // Moves a folder's content for the folder settings and says how it went;
+    // what went is followed (followFolderMove; the records only with the
+    // work folder the content lay in).
+    void reportMove(const QString& origin, const QString& target, const QString& workFolder = QString());
     void applyScreenshotsPath();
     void resetRunControls();
     void showRunTip(const QString& text);
