@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWindow>
 #include <QtTest>
 
 #include <Qsci/qscilexer.h>
@@ -899,29 +900,40 @@ void tst_MainWindow::edgeTest()
 void tst_MainWindow::resizeFromLeftEdge()
 {
     m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->setGeometry(100, 100, 1300, 800);
+    QWindow* handle = m_window->windowHandle();
+    QVERIFY(handle);
+    const QPoint edge(2, 400);
+    // The pointer comes over the left edge without a button (the direction
+    // is taken there), is pressed, dragged inwards and let go where it was
+    // dragged to (the window's own coordinates change under it): the events
+    // go the way the platform delivers them.
+    auto drag = [&](int dx) {
+        QTest::mouseMove(handle, edge);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, edge);
+        const QPoint target = handle->mapToGlobal(edge + QPoint(dx, 0));
+        QTest::mouseMove(handle, edge + QPoint(dx, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(target));
+    };
     const QRect before = m_window->geometry();
-    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
-    // The press stores the start; the direction comes from the last move
-    // without a button.
-    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
-    QMouseEvent hover(QEvent::MouseMove, QPointF(2, 400), m_window->mapToGlobal(QPoint(2, 400)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(m_window, &hover);
-    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
-    m_window->SetDrayMove(m_window->mapToGlobal(QPoint(52, 400)).x(), m_window->mapToGlobal(QPoint(52, 400)).y(),
-                          MyTotalWindow::Left);
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+    drag(50);
     QCOMPARE(m_window->geometry().width(), before.width() - 50);
+    QCOMPARE(m_window->geometry().left(), before.left() + 50);
     QCOMPARE(m_window->geometry().right(), before.right());
+    QCOMPARE(m_window->cursor().shape(), Qt::SizeHorCursor);
 
-    // A step below the minimum width is dropped.
+    // A drag that would go below the minimum width is dropped.
     const QRect narrow = m_window->geometry();
-    const int tooFar = narrow.width();
-    m_window->SetDrayMove(m_window->mapToGlobal(QPoint(2, 400)).x() + tooFar, 0, MyTotalWindow::Left);
+    drag(narrow.width());
     QCOMPARE(m_window->geometry(), narrow);
-    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
     QVERIFY(m_window->minimumSize().width() > 0);
     QVERIFY2(m_window->minimumSize().height() < 650, qPrintable(QString::number(m_window->minimumSize().height())));
+
+    // Moving with no button held resizes nothing.
+    QTest::mouseMove(handle, edge + QPoint(30, 0));
+    QCOMPARE(m_window->geometry(), narrow);
 }
 
 void tst_MainWindow::maximiseTwiceRestores()
@@ -947,28 +959,41 @@ void tst_MainWindow::maximiseTwiceRestores()
     QCOMPARE(m_window->geometry().width(), (MyTotalWindow::sDefaultWidth / 2) * 2 + 1);
 }
 
+// The link messages as the window brings them about: the phone's name
+// marks the link (once per connection, never a box), a loss says "connect
+// failed", a drop the user asked for says nothing.
 void tst_MainWindow::toolBarLinkMessages()
 {
     MyToolBar* bar = m_window->toolBar();
     MessageBoxScript script;
-    bar->isConnected(false);
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device ip"));
+
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
     QCOMPARE(script.calls().size(), 0);
-    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
-    bar->isConnected(true);
-    QCOMPARE(script.calls().size(), 0);
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("disconnect device!"));
     QVERIFY(bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+
+    // The link is lost: told once.
     script.answer(QMessageBox::Ok);
-    bar->isConnected(true);
+    main()->isConnected(false);
+    main()->isConnected(false);
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect success"));
-    bar->setShowDisconnectedTip(false);
-    bar->isConnected(false);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect failed"));
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
+    QVERIFY(!bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+
+    // Connected again, then dropped by the user with the device-link button.
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
+    QVERIFY(bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    main()->addDeviceIp();
+    QVERIFY(!bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QVERIFY(!main()->isLinked());
     QCOMPARE(script.calls().size(), 1);
-    bar->isConnected(true);  // arms the message again without a box
-    QCOMPARE(script.calls().size(), 1);
+
+    // The next connection's loss is told again.
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
     script.answer(QMessageBox::Ok);
-    bar->isConnected(false);
-    bar->isConnected(false);
+    main()->isConnected(false);
     QCOMPARE(script.calls().size(), 2);
     QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
     QCOMPARE(script.unexpected(), 0);
