@@ -204,6 +204,10 @@ private:
     // the store (or `stored`, where an unsaved document has moved them).
     void checkBookmarks(const QStringList& expected, const QStringList& stored = {"same"});
     void toggleBookmark(const QString& path, int line);
+    // The dialogs of "set work path": the work folder becomes work, and the
+    // move dialog gets origin and is answered with button.
+    static void expectWorkFolderChange(DialogScript& dialogs, const QString& work, const QString& origin,
+                                       const char* button);
 
     MyTotalWindow* m_window = nullptr;
 };
@@ -379,6 +383,19 @@ void tst_ProjectCommands::toggleBookmark(const QString& path, int line)
     main()->addOrRemoveBookmark();
     // Toggles closer than the panel's interval are posted at its end.
     main()->commandPanel()->flushBookMarkRequests();
+}
+
+void tst_ProjectCommands::expectWorkFolderChange(DialogScript& dialogs, const QString& work, const QString& origin,
+                                                 const char* button)
+{
+    dialogs.expect<WorkPath>([work](WorkPath* d) {
+        d->findChild<QLineEdit*>("_line_edit_path")->setText(work);
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    dialogs.expect<MoveDirectory>([origin, button](MoveDirectory* d) {
+        d->findChild<QLineEdit*>("_line_origin_dir")->setText(origin);
+        d->findChild<QPushButton*>(button)->click();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -1058,15 +1075,8 @@ void tst_ProjectCommands::workFolderMoveTakesOpenDocuments()
     const QString fresh = base.path() + "/fresh";
     QVERIFY(QDir().mkpath(fresh));
     DialogScript dialogs;
-    dialogs.expect<WorkPath>([&](WorkPath* d) {
-        d->findChild<QLineEdit*>("_line_edit_path")->setText(fresh);
-        d->findChild<QPushButton*>("_button_ok")->click();
-    });
-    dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
-        d->findChild<QLineEdit*>("_line_origin_dir")->setText(oldWork);
-        const char* button = move == "yes" ? "_button_yes" : move == "no" ? "_button_no" : "_button_cancel";
-        d->findChild<QPushButton*>(button)->click();
-    });
+    expectWorkFolderChange(dialogs, fresh, oldWork,
+                           move == "yes" ? "_button_yes" : move == "no" ? "_button_no" : "_button_cancel");
     MessageBoxScript boxes;
     main()->setWorkPath();
     QCOMPARE(dialogs.pending(), 0);
@@ -1169,14 +1179,7 @@ void tst_ProjectCommands::moveStopsAtALinkOut()
     QVERIFY(QDir().mkpath(fresh));
 
     DialogScript dialogs;
-    dialogs.expect<WorkPath>([&](WorkPath* d) {
-        d->findChild<QLineEdit*>("_line_edit_path")->setText(fresh);
-        d->findChild<QPushButton*>("_button_ok")->click();
-    });
-    dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
-        d->findChild<QLineEdit*>("_line_origin_dir")->setText(oldWork);
-        d->findChild<QPushButton*>("_button_yes")->click();
-    });
+    expectWorkFolderChange(dialogs, fresh, oldWork, "_button_yes");
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     main()->setWorkPath();
