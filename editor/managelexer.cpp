@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "shell/settingsstore.h"
+
 QMap<QString, StyleUnit> ManageLexer::getStyles(QsciLexer* lexer)
 {
     QMap<QString, StyleUnit> styles;
@@ -36,8 +38,8 @@ QMap<QString, StyleUnit> ManageLexer::readTable(const QString& file, const QStri
 {
     QMap<QString, StyleUnit> styles;
     QSettings table(file, QSettings::IniFormat);
-    const int size = table.beginReadArray(array);
-    for (int i = 0; i < size; ++i) {
+    const QList<int> rows = SettingsStore::beginReadPresentArray(table, array);
+    for (const int i : rows) {
         table.setArrayIndex(i);
         const QString description = table.value(QStringLiteral("DESCRIPTION")).toString();
         const QFont font(table.value(QStringLiteral("FONTNAME")).toString(),

@@ -353,16 +353,27 @@ private:
     void renameTreeFolder(ManageProject* project, QStandardItem* item);
     void moveDocument(const QString& oldPath, const QString& newPath);
     void moveDocumentsBelow(const QString& oldFolder, const QString& newFolder);
+    // After a folder of workFolder went to newFolder (a rename, a move of
+    // the work folder's content): the open documents below it, and the
+    // bookmarks and breakpoints of a project folder that changed its name,
+    // follow.
+    void followFolderMove(const QString& oldFolder, const QString& newFolder, const QString& workFolder);
     void closeDocumentsBelow(const QString& folder);
     bool changeWorkFolder(const QString& path);
-    // Moves a folder's content for the folder settings and says how it went.
-    void reportMove(const QString& origin, const QString& target);
+    // Moves a folder's content for the folder settings and says how it went;
+    // what went is followed (followFolderMove; the records only with the
+    // work folder the content lay in).
+    void reportMove(const QString& origin, const QString& target, const QString& workFolder = QString());
     void applyScreenshotsPath();
     void resetRunControls();
     void showRunTip(const QString& text);
     void startJob(ActionType type, ManageProject* project);
     void afterStopPause(const std::function<void()>& next);
     void endLinkThread();
+    // Restarts the program through the ordinary close of the window (with
+    // its questions about unsaved documents); false when the close was
+    // refused and this copy keeps running.
+    bool restartThroughClose();
     QAction* addMenuEntry(QMenu* menu, const char* text, int id);
 
     MyWindowTitle* m_title;
@@ -428,6 +439,10 @@ private:
     bool m_stopPause = false;
     // A job went to the worker and has not ended yet.
     bool m_jobPending = false;
+    // The restart question about unreadable phone data has been asked for
+    // the current connection, or is open now.
+    bool m_badDataAsked = false;
+    bool m_badDataQuestionOpen = false;
     // How long a press of the device-link button waits for a link thread
     // without a device to end.
     static constexpr int kLinkThreadEndMs = 20;

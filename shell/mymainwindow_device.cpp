@@ -36,7 +36,6 @@
 #include "shell/mytabwidget.h"
 #include "shell/mytoolbar.h"
 #include "shell/mywindowtitle.h"
-#include "shell/restart.h"
 #include "shell/seams.h"
 #include "shell/version.h"
 
@@ -251,6 +250,7 @@ void MyMainWindow::addDeviceIp()
             return;
     }
     ActionThread::start(m_runScriptThread, m_runScriptAction);
+    m_badDataAsked = false;
     m_connectDevice->exec();
     if (!m_connectDevice->connectSucceeded())
         endLinkThread();
@@ -272,6 +272,7 @@ void MyMainWindow::OnConnectDev(QString entry)
         stop();
         emit disConnectLink(false);
     }
+    m_badDataAsked = false;
     m_connectDevice->setConnectSucceeded(false);
     m_connectDevice->ShowToConnectIp(address, numeric ? port : quint16(0), false);
     if (!m_connectDevice->connectSucceeded())
@@ -324,6 +325,8 @@ void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_
 
 void MyMainWindow::isConnected(bool is_connected)
 {
+    if (!is_connected)
+        m_badDataAsked = false;  // the next connection may ask again
     m_toolBar->isConnected(is_connected);
     if (is_connected || !m_linked)
         return;
@@ -344,18 +347,22 @@ void MyMainWindow::isConnected(bool is_connected)
 
 void MyMainWindow::readDataError()
 {
+    // A phone that sends what cannot be read does so at every heartbeat: the
+    // question comes once per connection and never over itself.
+    if (m_badDataAsked || m_badDataQuestionOpen) {
+        qInfo("unreadable data from the phone again; the restart has been offered for this connection");
+        return;
+    }
+    m_badDataAsked = true;
+    m_badDataQuestionOpen = true;
     const auto answer = MyMessageBox::information(
         this, QObject::tr("tip"),
         QObject::tr("ide accept error data,make sure your app is lastest,and it needs to restart,start it now"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    m_badDataQuestionOpen = false;
     if (answer != QMessageBox::Yes)
         return;
-    // The restart goes through the normal close, with its question about
-    // unsaved documents; a close that is refused keeps this copy running.
-    Restart::request();
-    QWidget* top = window();
-    if (!top->close())
-        Restart::cancel();
+    restartThroughClose();
 }
 
 void MyMainWindow::startAction(ActionType type, QString msg)

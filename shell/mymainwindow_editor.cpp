@@ -750,13 +750,14 @@ void MyMainWindow::fold()
 
 void MyMainWindow::setWrapWord(bool checked)
 {
-    // Documents opened later follow the menu as well.
-    ManageDocument::sIsWrapWord = checked;
+    // The setting changes through the open editors; with none open nothing
+    // changes, and the menu goes on showing the setting.
     const int tabs = qMin(m_codeWidget->count(), m_documents.size());
     for (int i = 0; i < tabs; ++i) {
         if (ManageDocument* doc = GetDocFromTabIndex(i))
             doc->SetWrapWord(checked);
     }
+    m_title->m_actionWrapWord->setChecked(ManageDocument::sIsWrapWord);
 }
 
 void MyMainWindow::setTabWidth()

@@ -437,9 +437,7 @@ void MyMainWindow::renameProject(ManageProject* project)
     }
     m_projectView->expandToDepth(0);
     m_projectTitle->setText(newName);
-    moveDocumentsBelow(oldFolder, project->getProjectPath());
-    m_command->UpdateProjectBookmarkData(oldName, newName);
-    SQLiteTool::GetInstance()->UpdateBreakPointDataUseProjectname(oldName, newName);
+    followFolderMove(oldFolder, project->getProjectPath(), m_workPath);
 }
 
 // ---------------------------------------------------------------------------
@@ -819,6 +817,9 @@ void MyMainWindow::moveDocument(const QString& oldPath, const QString& newPath)
         return;
     const int index = GetTabIndexFromToolTip(oldPath);
     doc->setFileName(newPath);
+    // The file's new place is this program's doing, not a change from
+    // outside (a copied file has a new time).
+    doc->reloadLastModifyTime();
     m_documents.remove(oldPath);
     m_documents.insert(newPath, doc);
     if (index >= 0) {
@@ -833,9 +834,27 @@ void MyMainWindow::moveDocumentsBelow(const QString& oldFolder, const QString& n
 {
     const QString from = QDir::cleanPath(oldFolder);
     for (const QString& key : m_documents.keys()) {
-        if (isBelowIgnoringCase(key, from))
+        // A file still at its old place did not go (a move that stopped part
+        // way, or another folder whose name differs only in letter case).
+        if (isBelowIgnoringCase(key, from) && !QFileInfo::exists(key))
             moveDocument(key, QDir::cleanPath(newFolder) + QDir::cleanPath(key).mid(from.size()));
     }
+}
+
+void MyMainWindow::followFolderMove(const QString& oldFolder, const QString& newFolder, const QString& workFolder)
+{
+    moveDocumentsBelow(oldFolder, newFolder);
+    // Bookmarks and breakpoints name a project by its folder: a project
+    // folder that went to a place of another name takes them along.
+    const QFileInfo from(QDir::cleanPath(oldFolder));
+    if (from.exists() || QDir::cleanPath(from.absolutePath()) != QDir::cleanPath(workFolder))
+        return;
+    const QString oldName = from.fileName();
+    const QString newName = QFileInfo(QDir::cleanPath(newFolder)).fileName();
+    if (oldName == newName || newName.isEmpty())
+        return;
+    m_command->UpdateProjectBookmarkData(oldName, newName);
+    SQLiteTool::GetInstance()->UpdateBreakPointDataUseProjectname(oldName, newName);
 }
 
 void MyMainWindow::closeDocumentsBelow(const QString& folder)
@@ -928,9 +947,11 @@ void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)
 // ---------------------------------------------------------------------------
 // Work, library and screenshot folders
 
-void MyMainWindow::reportMove(const QString& origin, const QString& target)
+void MyMainWindow::reportMove(const QString& origin, const QString& target, const QString& workFolder)
 {
     const QString error = moveDirectoryContents(origin, target);
+    // Open tabs (and records) follow whatever went: all of it on success.
+    followFolderMove(origin, target, workFolder);
     if (error.isEmpty()) {
         m_debugInfo->inputString(QObject::tr("move directory successfully"));
         return;
@@ -949,6 +970,7 @@ bool MyMainWindow::changeWorkFolder(const QString& path)
     if (answer != QDialog::Accepted && answer != MoveDirectory::Declined)
         return false;
 
+    const QString oldWork = m_workPath;
     m_workPath = path;
     // The tree shows a project of the old folder: it goes with it.
     m_projectModel->clear();
@@ -956,7 +978,7 @@ bool MyMainWindow::changeWorkFolder(const QString& path)
     refreshProjectList();
     m_debugInfo->inputString(QObject::tr("set work path successfully"));
     if (answer == QDialog::Accepted) {
-        reportMove(move.getOriginPath(), move.getNewPath());
+        reportMove(move.getOriginPath(), move.getNewPath(), oldWork);
     } else {
         // The records name projects of the old folder.
         m_command->DeleteAllBookMarkData();

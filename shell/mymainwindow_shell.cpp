@@ -710,8 +710,8 @@ void MyMainWindow::readSettings()
         m_lastOpenDir = m_workPath;
 
     m_lastOpenFiles.clear();
-    const int count = settings.beginReadArray(QStringLiteral("LASTOPENFILES"));
-    for (int i = 0; i < count; ++i) {
+    const QList<int> entries = SettingsStore::beginReadPresentArray(settings, QStringLiteral("LASTOPENFILES"));
+    for (const int i : entries) {
         settings.setArrayIndex(i);
         m_lastOpenFiles.append(settings.value(QStringLiteral("FILENAME")).toString());
     }
@@ -920,10 +920,23 @@ void MyMainWindow::changeLanguageVersion(int version)
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
-    // No quit sequence: the settings stay as they were and the backups stay
-    // for the new copy to offer.  main() starts the copy after tear-down.
+    // A refused close keeps this copy running; the language chosen stays
+    // stored for the next start.
+    restartThroughClose();
+}
+
+bool MyMainWindow::restartThroughClose()
+{
+    // An ordinary close: the unsaved documents are asked about first, and a
+    // cancelled or failed save keeps the window open.  The closed window
+    // ends the event loop as any quit does; main() starts the new copy once
+    // this window and every worker are gone.
     Restart::request();
-    QCoreApplication::quit();
+    if (!window()->close()) {
+        Restart::cancel();
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

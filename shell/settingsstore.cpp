@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace SettingsStore {
 
@@ -57,6 +58,22 @@ QString resolveFolder(Folder which, const QString& stored)
 QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array)
 {
     return ManageLexer::readTable(file, array);
+}
+
+QList<int> beginReadPresentArray(QSettings& settings, const QString& array)
+{
+    const int size = settings.beginReadArray(array);
+    QList<int> indices;
+    const QStringList groups = settings.childGroups();
+    for (const QString& group : groups) {
+        bool ok = false;
+        const int number = group.toInt(&ok);
+        // Entries are numbered from 1, written without signs or leading zeros.
+        if (ok && number >= 1 && number <= size && group == QString::number(number))
+            indices.append(number - 1);
+    }
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
 } // namespace SettingsStore

@@ -4,10 +4,13 @@
 // keys through short-lived QSettings objects (MyMainWindow::readSettings and
 // writeSettings).
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
 #include "editor/managelexer.h"
+
+class QSettings;
 
 namespace SettingsStore {
 
@@ -24,5 +27,11 @@ QString defaultFolder(Folder which);
 // One array ("LEXERLUA" or "LEXERJSON") of an INI style table, keyed by the
 // style description; a later entry with the same description wins.
 QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array);
+
+// Enters an array for reading, as QSettings::beginReadArray does, and gives
+// the indices (for setArrayIndex) of its entries that are present, in
+// order.  A "size" beyond the entries the store holds costs nothing, so a
+// damaged or hostile count cannot stall the caller.  End with endArray().
+QList<int> beginReadPresentArray(QSettings& settings, const QString& array);
 
 } // namespace SettingsStore

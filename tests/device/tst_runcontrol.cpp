@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <Qsci/qsciscintilla.h>
+#include <atomic>
 
 #include "device/appversion.h"
 #include "device/connectdevice.h"
@@ -72,6 +73,15 @@ private:
         return m_fixture.startPhone(address, version);
     }
     void connectTo(StandInHost* host) { m_fixture.connectTo(host); }
+    // Bytes the link cannot read; returns once the window has had every
+    // report of them (sent counts the link's reports as they are made,
+    // handled counts them behind the window's own slot).
+    void sendBad(StandInHost* host, const std::atomic<int>& sent, const int& handled)
+    {
+        const int before = sent;
+        host->call([](PhoneStandIn* s) { s->sendRaw("not a frame"); });
+        QTRY_VERIFY(sent > before && handled == sent);
+    }
 
     // The controls of the idle, connected window.
     void checkIdleControls()
@@ -273,6 +283,58 @@ private slots:
         QCOMPARE(boxes.calls().size(), 1);
         QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
         QTRY_VERIFY(main()->runScriptThread()->isFinished());
+    }
+
+    // A phone that keeps sending what cannot be read: the restart question
+    // comes once per connection, never over itself; what arrives meanwhile
+    // is only logged.  The next connection may ask again.
+    void unreadableDataAskedOncePerConnection()
+    {
+        StandInHost* host = startPhone("127.0.0.93");
+        openWindow();
+        connectTo(host);
+        std::atomic<int> sent{0};
+        int handled = 0;
+        RunScriptAction* link = main()->runScriptAction();
+        connect(link, &RunScriptAction::sockError, this, [&sent] { ++sent; }, Qt::DirectConnection);
+        // Queued behind the window's own slot: when it counts, the window has
+        // had that report.
+        connect(link, &RunScriptAction::sockError, this, [&handled] { ++handled; });
+        int questions = 0;
+        int depth = 0;
+        int deepest = 0;
+        QStringList others;
+        Seams::messageBox = [&](QWidget*, const QString&, const QString& text, QMessageBox::StandardButtons,
+                                QMessageBox::StandardButton) {
+            if (!text.startsWith(QLatin1String("ide accept error data"))) {
+                others << text;
+                return QMessageBox::Ok;
+            }
+            ++questions;
+            deepest = qMax(deepest, ++depth);
+            if (depth == 1) {
+                sendBad(host, sent, handled);
+                sendBad(host, sent, handled);
+            }
+            --depth;
+            return QMessageBox::No;
+        };
+        sendBad(host, sent, handled);
+        QVERIFY(handled >= 3);
+        QCOMPARE(questions, 1);
+        QCOMPARE(deepest, 1);
+        sendBad(host, sent, handled);
+        sendBad(host, sent, handled);
+        QCOMPARE(questions, 1);
+
+        host->call([](PhoneStandIn* s) { s->closeClient(); });
+        QTRY_VERIFY(!main()->isLinked());
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        connectTo(host);
+        sendBad(host, sent, handled);
+        QCOMPARE(questions, 2);
+        QCOMPARE(others, QStringList{QStringLiteral("connect failed")});
+        QVERIFY(main()->isLinked());
     }
 
     // The user drops the link: no "connect failed", the thread ends.

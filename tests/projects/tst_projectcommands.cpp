@@ -178,6 +178,8 @@ private slots:
     void exportReportsLuaError();
     void folders_data();
     void folders();
+    void workFolderMoveTakesOpenDocuments_data();
+    void workFolderMoveTakesOpenDocuments();
     void nestedMoveRefused();
     void moveStopsAtALinkOut();
     void backupCopies();
@@ -207,6 +209,10 @@ private:
     // the store (or `stored`, where an unsaved document has moved them).
     void checkBookmarks(const QStringList& expected, const QStringList& stored = {"same"});
     void toggleBookmark(const QString& path, int line);
+    // The dialogs of "set work path": the work folder becomes work, and the
+    // move dialog gets origin and is answered with button.
+    static void expectWorkFolderChange(DialogScript& dialogs, const QString& work, const QString& origin,
+                                       const char* button);
 
     MyTotalWindow* m_window = nullptr;
 };
@@ -382,6 +388,19 @@ void tst_ProjectCommands::toggleBookmark(const QString& path, int line)
     main()->addOrRemoveBookmark();
     // Toggles closer than the panel's interval are posted at its end.
     main()->commandPanel()->flushBookMarkRequests();
+}
+
+void tst_ProjectCommands::expectWorkFolderChange(DialogScript& dialogs, const QString& work, const QString& origin,
+                                                 const char* button)
+{
+    dialogs.expect<WorkPath>([work](WorkPath* d) {
+        d->findChild<QLineEdit*>("_line_edit_path")->setText(work);
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    dialogs.expect<MoveDirectory>([origin, button](MoveDirectory* d) {
+        d->findChild<QLineEdit*>("_line_origin_dir")->setText(origin);
+        d->findChild<QPushButton*>(button)->click();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -1053,6 +1072,92 @@ void tst_ProjectCommands::folders()
     }
 }
 
+void tst_ProjectCommands::workFolderMoveTakesOpenDocuments_data()
+{
+    QTest::addColumn<QString>("move");  // the button of the move dialog
+    QTest::newRow("content moved") << "yes";
+    QTest::newRow("not moved") << "no";
+    QTest::newRow("move cancelled") << "cancel";
+}
+
+// An open document with unsaved text, a bookmark and a breakpoint, while the
+// work folder changes: its tab goes where its file went, so it saves, is
+// backed up and keeps its records; a cancelled move changes nothing.
+void tst_ProjectCommands::workFolderMoveTakesOpenDocuments()
+{
+    QFETCH(QString, move);
+    const QString oldWork = main()->workPath();
+    const QString folder = makeProject("Demo");
+    const QString oldFile = folder + "/qmr/src/main.lua";
+    QVERIFY(Fixture::writeBytes(oldFile, "print('a')\nprint('b')\n"));
+    SQLiteTool::GetInstance()->DelAllBookMarkData();
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    QVERIFY(main()->addFileWidget(oldFile));
+    toggleBookmark(oldFile, 0);
+    ManageDocument* doc = main()->GetDocFromTabIndex(main()->GetTabIndexFromToolTip(oldFile));
+    doc->addOrRemoveBreakpoint(1);
+    doc->getScintilla()->append("print('unsaved')\n");
+    QVERIFY(doc->isSave());
+    checkBookmarks({"Demo/qmr/src/main.lua:0"});
+    QCOMPARE(breakpointFiles("Demo"), QStringList{"qmr/src/main.lua"});
+
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/fresh";
+    QVERIFY(QDir().mkpath(fresh));
+    DialogScript dialogs;
+    expectWorkFolderChange(dialogs, fresh, oldWork,
+                           move == "yes" ? "_button_yes" : move == "no" ? "_button_no" : "_button_cancel");
+    MessageBoxScript boxes;
+    main()->setWorkPath();
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+
+    const bool moved = move == "yes";
+    const QString work = move == "cancel" ? oldWork : fresh;
+    QCOMPARE(main()->workPath(), work);
+    const QString file = (moved ? fresh + "/Demo" : folder) + "/qmr/src/main.lua";
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(QFileInfo::exists(oldFile), !moved);
+    const int tab = main()->GetTabIndexFromToolTip(file);
+    QVERIFY2(tab >= 0, qPrintable(main()->codeWidget()->tabToolTip(0)));
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    QCOMPARE(main()->GetDocFromTabIndex(tab), doc);
+    QCOMPARE(doc->getFileName(), file);
+    QVERIFY(main()->documents().contains(file));
+    QCOMPARE(main()->codeWidget()->tabText(tab), QStringLiteral("*main.lua"));
+    QVERIFY(doc->isSave());
+    if (move == "no") {
+        // Declining the move drops every record of the old folder's projects.
+        checkBookmarks({});
+        QVERIFY(breakpointFiles("Demo").isEmpty());
+    } else {
+        checkBookmarks({"Demo/qmr/src/main.lua:0"});
+        QCOMPARE(breakpointFiles("Demo"), QStringList{"qmr/src/main.lua"});
+    }
+
+    // A click into the editor finds the file as it was left: no question.
+    main()->changeDocument(tab);
+    QCOMPARE(boxes.calls().size(), 0);
+
+    // The backup takes the unsaved text when the file lies in the work folder.
+    QTemporaryDir backups;
+    main()->BackupModifiedFiles(backups.path());
+    const QString copy = backups.path() + "/Demo/qmr/src/main.lua";
+    QCOMPARE(QFileInfo::exists(copy), moved || move == "cancel");
+    if (QFileInfo::exists(copy))
+        QCOMPARE(Fixture::readBytes(copy), QByteArray("print('a')\nprint('b')\nprint('unsaved')\n"));
+
+    // Saving writes the file where the tab now points, with its records.
+    QVERIFY(main()->saveFileIndex(tab));
+    QCOMPARE(Fixture::readBytes(file), QByteArray("print('a')\nprint('b')\nprint('unsaved')\n"));
+    QCOMPARE(boxes.calls().size(), 0);
+    if (move != "no") {
+        checkBookmarks({"Demo/qmr/src/main.lua:0"});
+        QCOMPARE(breakpointFiles("Demo"), QStringList{"qmr/src/main.lua"});
+    }
+    QCOMPARE(boxes.unexpected(), 0);
+}
+
 void tst_ProjectCommands::nestedMoveRefused()
 {
     const QString oldWork = main()->workPath();
@@ -1104,14 +1209,7 @@ void tst_ProjectCommands::moveStopsAtALinkOut()
     QVERIFY(QDir().mkpath(fresh));
 
     DialogScript dialogs;
-    dialogs.expect<WorkPath>([&](WorkPath* d) {
-        d->findChild<QLineEdit*>("_line_edit_path")->setText(fresh);
-        d->findChild<QPushButton*>("_button_ok")->click();
-    });
-    dialogs.expect<MoveDirectory>([&](MoveDirectory* d) {
-        d->findChild<QLineEdit*>("_line_origin_dir")->setText(oldWork);
-        d->findChild<QPushButton*>("_button_yes")->click();
-    });
+    expectWorkFolderChange(dialogs, fresh, oldWork, "_button_yes");
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     main()->setWorkPath();

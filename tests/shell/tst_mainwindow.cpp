@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWindow>
 #include <QtTest>
 
 #include <Qsci/qscilexer.h>
@@ -94,6 +95,9 @@ private slots:
     void deletedWorkFolderIsReplaced();
     void writeSettingsConnectionOnly();
     void styleTable();
+    void arraysReadOnlyTheirEntries_data();
+    void arraysReadOnlyTheirEntries();
+    void wrapWordNeedsAnOpenTab();
     void previewLeftoversRemovedOnlyWhenMarked();
 
     void languageSwitch();
@@ -121,8 +125,8 @@ private slots:
     void errorLineOpensFile();
     void bareErrorLineUsesCurrentProject();
     void outputPaneSave();
-    void restartAfterBadPhoneData_data();
-    void restartAfterBadPhoneData();
+    void restartThroughClose_data();
+    void restartThroughClose();
 
 private:
     void makeWindow();
@@ -622,6 +626,87 @@ void tst_MainWindow::styleTable()
     QCOMPARE(twice.value(QStringLiteral("Comment")).getColor(), QColor("#222222"));
 }
 
+void tst_MainWindow::arraysReadOnlyTheirEntries_data()
+{
+    QTest::addColumn<QString>("size");        // the count written; empty: none
+    QTest::addColumn<QList<int>>("present");  // the entries written
+    QTest::addColumn<QList<int>>("read");     // the entries read back
+    QTest::newRow("count as written") << "2" << QList<int>{1, 2} << QList<int>{1, 2};
+    QTest::newRow("count beyond the entries") << "1000" << QList<int>{1, 2} << QList<int>{1, 2};
+    QTest::newRow("largest count") << "2147483647" << QList<int>{1, 2} << QList<int>{1, 2};
+    QTest::newRow("a gap") << "3" << QList<int>{1, 3} << QList<int>{1, 3};
+    QTest::newRow("entries beyond the count") << "1" << QList<int>{1, 2} << QList<int>{1};
+    QTest::newRow("no count") << "" << QList<int>{1} << QList<int>{};
+    QTest::newRow("not a number") << "many" << QList<int>{1} << QList<int>{};
+}
+
+// The settings and the user's style table are files on disk: a count in
+// them that is far beyond their entries must not stall the start.
+void tst_MainWindow::arraysReadOnlyTheirEntries()
+{
+    QFETCH(QString, size);
+    QFETCH(QList<int>, present);
+    QFETCH(QList<int>, read);
+    delete m_window;
+    m_window = nullptr;
+    const QString table = ManageLexer::userTablePath();
+    struct Restore {
+        QString table;
+        ~Restore()
+        {
+            QFile::remove(table);
+            QSettings().remove(QStringLiteral("LASTOPENFILES"));
+        }
+    } restore{table};
+
+    QSettings settings;
+    settings.remove(QStringLiteral("LASTOPENFILES"));
+    QByteArray ini("[LEXERLUA]\n");
+    for (int n : present) {
+        settings.setValue(QStringLiteral("LASTOPENFILES/%1/FILENAME").arg(n), QStringLiteral("/gone/f%1.lua").arg(n));
+        ini += QStringLiteral("%1\\DESCRIPTION=Style %1\n%1\\ID=%1\n%1\\FONTNAME=Mono\n%1\\FONTSIZE=9\n"
+                              "%1\\COLOR=\"#00000%1\"\n").arg(n).toUtf8();
+    }
+    if (!size.isEmpty()) {
+        settings.setValue(QStringLiteral("LASTOPENFILES/size"), size);
+        ini += "size=" + size.toUtf8() + "\n";
+    }
+    settings.sync();
+    QVERIFY(QDir().mkpath(QFileInfo(table).absolutePath()));
+    writeFile(table, ini);
+
+    makeWindow();
+    QStringList files;
+    QStringList styles;
+    for (int n : read) {
+        files << QStringLiteral("/gone/f%1.lua").arg(n);
+        styles << QStringLiteral("Style %1").arg(n);
+        QCOMPARE(main()->lexer(1)->color(n), QColor(QStringLiteral("#00000%1").arg(n)));
+    }
+    QCOMPARE(main()->lastOpenFiles(), files);
+    QCOMPARE(SettingsStore::readStyleTable(table, QStringLiteral("LEXERLUA")).keys(), styles);
+}
+
+void tst_MainWindow::wrapWordNeedsAnOpenTab()
+{
+    QAction* action = m_window->titleBar()->m_actionWrapWord;
+    const bool setting = ManageDocument::sIsWrapWord;
+    QCOMPARE(action->isChecked(), setting);
+    // No tab open: nothing changes, and the menu keeps showing the setting.
+    action->trigger();
+    QCOMPARE(ManageDocument::sIsWrapWord, setting);
+    QCOMPARE(action->isChecked(), setting);
+
+    QVERIFY(main()->addFileWidget(makeDocument(QStringLiteral("wrap.lua"))));
+    ManageDocument* doc = main()->GetDocFromTabIndex(0);
+    QCOMPARE(doc->getScintilla()->wrapMode(), setting ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    action->trigger();
+    QCOMPARE(ManageDocument::sIsWrapWord, !setting);
+    QCOMPARE(action->isChecked(), !setting);
+    QCOMPARE(doc->getScintilla()->wrapMode(), setting ? QsciScintilla::WrapNone : QsciScintilla::WrapWord);
+    ManageDocument::sIsWrapWord = setting;
+}
+
 void tst_MainWindow::previewLeftoversRemovedOnlyWhenMarked()
 {
     const QString work = main()->workPath();
@@ -739,9 +824,11 @@ void tst_MainWindow::exitByRestartPath()
     QElapsedTimer clock;
     clock.start();
     QApplication::exec();
-    // No quit sequence: the window was not closed and asked nothing more.
+    // The ordinary close: nothing unsaved to ask about, the quit sequence
+    // ran, and the new copy waits for the old window to go.
     QCOMPARE(script.calls().size(), 1);
-    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(main()->quitCompleted());
     QVERIFY(Restart::requested());
     QVERIFY(started.isEmpty());
     delete m_window;
@@ -813,29 +900,40 @@ void tst_MainWindow::edgeTest()
 void tst_MainWindow::resizeFromLeftEdge()
 {
     m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->setGeometry(100, 100, 1300, 800);
+    QWindow* handle = m_window->windowHandle();
+    QVERIFY(handle);
+    const QPoint edge(2, 400);
+    // The pointer comes over the left edge without a button (the direction
+    // is taken there), is pressed, dragged inwards and let go where it was
+    // dragged to (the window's own coordinates change under it): the events
+    // go the way the platform delivers them.
+    auto drag = [&](int dx) {
+        QTest::mouseMove(handle, edge);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, edge);
+        const QPoint target = handle->mapToGlobal(edge + QPoint(dx, 0));
+        QTest::mouseMove(handle, edge + QPoint(dx, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(target));
+    };
     const QRect before = m_window->geometry();
-    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
-    // The press stores the start; the direction comes from the last move
-    // without a button.
-    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
-    QMouseEvent hover(QEvent::MouseMove, QPointF(2, 400), m_window->mapToGlobal(QPoint(2, 400)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(m_window, &hover);
-    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
-    m_window->SetDrayMove(m_window->mapToGlobal(QPoint(52, 400)).x(), m_window->mapToGlobal(QPoint(52, 400)).y(),
-                          MyTotalWindow::Left);
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+    drag(50);
     QCOMPARE(m_window->geometry().width(), before.width() - 50);
+    QCOMPARE(m_window->geometry().left(), before.left() + 50);
     QCOMPARE(m_window->geometry().right(), before.right());
+    QCOMPARE(m_window->cursor().shape(), Qt::SizeHorCursor);
 
-    // A step below the minimum width is dropped.
+    // A drag that would go below the minimum width is dropped.
     const QRect narrow = m_window->geometry();
-    const int tooFar = narrow.width();
-    m_window->SetDrayMove(m_window->mapToGlobal(QPoint(2, 400)).x() + tooFar, 0, MyTotalWindow::Left);
+    drag(narrow.width());
     QCOMPARE(m_window->geometry(), narrow);
-    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 400));
     QVERIFY(m_window->minimumSize().width() > 0);
     QVERIFY2(m_window->minimumSize().height() < 650, qPrintable(QString::number(m_window->minimumSize().height())));
+
+    // Moving with no button held resizes nothing.
+    QTest::mouseMove(handle, edge + QPoint(30, 0));
+    QCOMPARE(m_window->geometry(), narrow);
 }
 
 void tst_MainWindow::maximiseTwiceRestores()
@@ -861,28 +959,41 @@ void tst_MainWindow::maximiseTwiceRestores()
     QCOMPARE(m_window->geometry().width(), (MyTotalWindow::sDefaultWidth / 2) * 2 + 1);
 }
 
+// The link messages as the window brings them about: the phone's name
+// marks the link (once per connection, never a box), a loss says "connect
+// failed", a drop the user asked for says nothing.
 void tst_MainWindow::toolBarLinkMessages()
 {
     MyToolBar* bar = m_window->toolBar();
     MessageBoxScript script;
-    bar->isConnected(false);
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device ip"));
+
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
     QCOMPARE(script.calls().size(), 0);
-    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
-    bar->isConnected(true);
-    QCOMPARE(script.calls().size(), 0);
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("disconnect device!"));
     QVERIFY(bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+
+    // The link is lost: told once.
     script.answer(QMessageBox::Ok);
-    bar->isConnected(true);
+    main()->isConnected(false);
+    main()->isConnected(false);
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect success"));
-    bar->setShowDisconnectedTip(false);
-    bar->isConnected(false);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect failed"));
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
+    QVERIFY(!bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+
+    // Connected again, then dropped by the user with the device-link button.
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
+    QVERIFY(bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    main()->addDeviceIp();
+    QVERIFY(!bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QVERIFY(!main()->isLinked());
     QCOMPARE(script.calls().size(), 1);
-    bar->isConnected(true);  // arms the message again without a box
-    QCOMPARE(script.calls().size(), 1);
+
+    // The next connection's loss is told again.
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
     script.answer(QMessageBox::Ok);
-    bar->isConnected(false);
-    bar->isConnected(false);
+    main()->isConnected(false);
     QCOMPARE(script.calls().size(), 2);
     QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
     QCOMPARE(script.unexpected(), 0);
@@ -1140,37 +1251,80 @@ void tst_MainWindow::outputPaneSave()
     QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("first.txt")});
 }
 
-void tst_MainWindow::restartAfterBadPhoneData_data()
+void tst_MainWindow::restartThroughClose_data()
 {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("unsaved");
+    // The answers after the restart question: the close question, the
+    // document's save question, the box of a failed save.
     QTest::addColumn<int>("restartAnswer");
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("closeAnswer");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("saveFails");
     QTest::addColumn<bool>("restarts");
-    QTest::newRow("no keeps running") << int(QMessageBox::No) << false << 0 << false;
-    QTest::newRow("yes closes and restarts") << int(QMessageBox::Yes) << false << 0 << true;
-    QTest::newRow("unsaved work refuses the close") << int(QMessageBox::Yes) << true << int(QMessageBox::No) << false;
+    QTest::addColumn<bool>("saved");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, ok = QMessageBox::Ok;
+    for (const char* way : {"language", "phone data"}) {
+        auto row = [way](const char* name) -> QTestData& { return QTest::addRow("%s: %s", way, name) << QString(way); };
+        row("declined") << false << no << QList<int>{} << false << false << false;
+        row("nothing unsaved") << false << yes << QList<int>{} << false << true << false;
+        row("unsaved, close refused") << true << yes << QList<int>{no} << false << false << false;
+        row("unsaved, discarded") << true << yes << QList<int>{yes, no} << false << true << false;
+        row("unsaved, saved") << true << yes << QList<int>{yes, yes} << false << true << true;
+        row("unsaved, save cancelled") << true << yes << QList<int>{yes, cancel} << false << false << false;
+        row("unsaved, save fails") << true << yes << QList<int>{yes, yes, ok} << true << false << false;
+    }
 }
 
-void tst_MainWindow::restartAfterBadPhoneData()
+void tst_MainWindow::restartThroughClose()
 {
+    QFETCH(QString, way);
+    QFETCH(bool, unsaved);
     QFETCH(int, restartAnswer);
-    QFETCH(bool, modified);
-    QFETCH(int, closeAnswer);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, saveFails);
     QFETCH(bool, restarts);
+    QFETCH(bool, saved);
     m_window->show();
-    if (modified) {
-        QVERIFY(main()->addFileWidget(makeDocument(QStringLiteral("r.lua"))));
-        modifyCurrent(QStringLiteral("unsaved"));
+    const QString path = makeDocument(QStringLiteral("restart/r.lua"), "old\n");
+    if (unsaved) {
+        QVERIFY(main()->addFileWidget(path));
+        modifyCurrent(QStringLiteral("unsaved\n"));
     }
+    if (saveFails)
+        QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+
     MessageBoxScript script;
     script.answer(QMessageBox::StandardButton(restartAnswer));
-    if (closeAnswer)
-        script.answer(QMessageBox::StandardButton(closeAnswer));
-    main()->readDataError();
-    QCOMPARE(script.calls().at(0).defaultButton, QMessageBox::No);
+    for (int answer : answers)
+        script.answer(QMessageBox::StandardButton(answer));
+    const int other = main()->languageVersion() == 1 ? 2 : 1;
+    if (way == QLatin1String("language"))
+        main()->changeLanguageVersion(other);
+    else
+        main()->readDataError();
+
+    QCOMPARE(script.calls().size(), 1 + answers.size());
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(script.calls().at(0).defaultButton, way == QLatin1String("language") ? QMessageBox::Yes : QMessageBox::No);
+    if (answers.size() > 0)
+        QCOMPARE(script.calls().at(1).text, QStringLiteral("the modify hasn't save, do you want to close now"));
     QCOMPARE(Restart::requested(), restarts);
     QCOMPARE(m_window->isVisible(), !restarts);
-    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(main()->quitCompleted(), restarts);
+    if (way == QLatin1String("language")) {
+        // Stored at once, whatever became of the restart.
+        QCOMPARE(main()->languageVersion(), other);
+        QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/LanguageVersion")).toInt(), other);
+    }
+    if (unsaved && !restarts) {
+        // Nothing of the text is lost: the tab stays, unsaved.
+        QCOMPARE(main()->codeWidget()->count(), 1);
+        ManageDocument* doc = main()->GetDocFromTabIndex(0);
+        QVERIFY(doc && doc->isSave());
+        QCOMPARE(doc->getScintilla()->text(), QStringLiteral("unsaved\n"));
+    }
+    if (!saveFails)
+        QCOMPARE(readAll(path), saved ? QByteArray("unsaved\n") : QByteArray("old\n"));
 }
 
 TAVRIN_TEST_MAIN(tst_MainWindow)
