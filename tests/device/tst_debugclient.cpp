@@ -129,6 +129,7 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void theScriptsEndEndsTheSession();
 
 private:
     QString makeProject(const QByteArray& main);
@@ -310,7 +311,9 @@ void tst_DebugClient::codeFromTheClientIsNeverRun()
     QVERIFY(rig.nextStatus(4));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(marker));
-    QTRY_VERIFY(phone.state() == QAbstractSocket::UnconnectedState || !phone.waitForReadyRead(100));
+    // The debugger hangs up on such a client without a word to it.
+    QTRY_COMPARE_WITH_TIMEOUT(phone.state(), QAbstractSocket::UnconnectedState, 10000);
+    QCOMPARE(phone.readAll(), QByteArray());
 }
 
 void tst_DebugClient::phoneThatNeverConnects()
@@ -324,6 +327,42 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+void tst_DebugClient::theScriptsEndEndsTheSession()
+{
+    // The package's start script starts the client and requires the entry
+    // script, nothing more: when the script has run to its end on the
+    // phone, the session reports that it stopped.
+    auto o = StandIn::options("127.0.0.66");
+    o.runScripts = true;
+    auto phone = StandIn::start(o);
+    const QString project = makeProject("local a = 1\n"
+                                        "local b = a + 1\n"
+                                        "print('b is', b)\n");
+    QList<BookMark> stored{{"Demo", "qmr/src/main.lua", 1, "local b = a + 1"}};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
+
+    Rig rig;
+    ManageProject::SetLocalIp(QString());
+    ActionThread::start(&rig.linkThread, &rig.link);
+    emit rig.connectSocket("127.0.0.66", phone->tcpPort(), false);
+    QVERIFY(StandIn::waitFor([&] { return phone->connections() == 1; }));
+    // The link has recorded its own address; the client is to connect here.
+    QTRY_VERIFY(!ManageProject::getLocalIp().isEmpty());
+    ManageProject::SetLocalIp("127.0.0.67");
+    rig.action.setJob({project, "127.0.0.67", "127.0.0.1"});
+    ActionThread::start(&rig.thread, &rig.action);
+    emit rig.debugScript();
+
+    QVERIFY(rig.nextStatus(0));
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    QCOMPARE(rig.lastStack().at(0).func, QString("main chunk at line 2 (defined in main.lua)"));
+    emit rig.debugContinue();
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(3));
+    QTRY_COMPARE_WITH_TIMEOUT(phone->scriptExits(), QList<int>{0}, 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_DebugClient)
