@@ -3,7 +3,8 @@
 // stop line marked with the variables shown, step into, over and out,
 // continue, a breakpoint added while the script runs, stop; delete all.
 // Then where a breakpoint change goes in each state of a session (with stub
-// debug scripts), and that ending a session never waits for the worker.
+// debug scripts), that only the debugged project's changes go there, and
+// that ending a session never waits for the worker.
 //
 // With TAVRIN_SCREENSHOTS set to a folder, the window is shown and pictures
 // of the main moments are written there.
@@ -212,6 +213,8 @@ private slots:
     void debugSessionEndToEnd();
     void breakpointRouting_data();
     void breakpointRouting();
+    void otherProjectsKeepTheirBreakpoints_data();
+    void otherProjectsKeepTheirBreakpoints();
     void sessionEndNeverWaits();
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession();
@@ -258,7 +261,8 @@ void tst_DebugWindow::init()
     Seams::setInterval("ManageSocket.logBatch", 30);
     SQLiteTool::GetInstance()->DelAllBreakPointData();
     m_stubs = std::make_unique<QTemporaryDir>();
-    DeleteDirectory(workFolder() + "/Demo");
+    for (const char* project : {"Demo", "Other", "Demo2"})
+        DeleteDirectory(workFolder() + "/" + project);
 }
 
 void tst_DebugWindow::cleanup()
@@ -405,6 +409,69 @@ void tst_DebugWindow::breakpointRouting()
     } else {
         QTRY_COMPARE(stubLog(), arrives);
     }
+    letTheStubGo();
+}
+
+void tst_DebugWindow::otherProjectsKeepTheirBreakpoints_data()
+{
+    QTest::addColumn<QString>("project");  // of the document toggled; Demo is debugged
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("forwarded");
+
+    QTest::newRow("debugged project, suspended") << "Demo" << "suspended" << true;
+    QTest::newRow("debugged project, running") << "Demo" << "running" << true;
+    QTest::newRow("another project, suspended") << "Other" << "suspended" << false;
+    QTest::newRow("another project, running") << "Other" << "running" << false;
+    QTest::newRow("a project whose name begins alike") << "Demo2" << "suspended" << false;
+}
+
+void tst_DebugWindow::otherProjectsKeepTheirBreakpoints()
+{
+    // Every project has its own main.lua, which the debug script would take
+    // for the debugged project's.
+    QFETCH(QString, project);
+    QFETCH(QString, state);
+    QFETCH(bool, forwarded);
+    if (project != "Demo")
+        makeProject(project, kMain);
+    ManageDocument* demoDoc = readyWindow("127.0.0.86", false);
+    QVERIFY(demoDoc);
+    const QString path = workFolder() + "/" + project + "/qmr/src/main.lua";
+    ManageDocument* doc = project == "Demo" ? demoDoc : open(path);
+    QVERIFY(doc);
+
+    QString mode;
+    if (state == "suspended") {
+        pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(2)"));
+        QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+        mode = "direct";
+    } else {
+        pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
+                                     "go()\nlua_vorn_debug_updateDebugStatus(2)"));
+        QTRY_VERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
+        mode = "poll";
+    }
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+
+    // Set on lines 10 and 8, then cleared on line 10; then, as a mark that
+    // everything before has been through, a breakpoint of the debugged
+    // project on line 2.
+    doc->addOrRemoveBreakpoint(9);
+    doc->addOrRemoveBreakpoint(7);
+    doc->addOrRemoveBreakpoint(9);
+    demoDoc->addOrRemoveBreakpoint(1);
+    QString arrives;
+    if (forwarded) {
+        for (const char* change : {" main.lua 10 true\n", " main.lua 8 true\n", " main.lua 10 false\n"})
+            arrives += mode + change;
+    }
+    arrives += mode + " main.lua 2 true\n";
+    QTRY_COMPARE(stubLog(), arrives);
+
+    // The toggling document keeps its markers and the store its rows.
+    QCOMPARE(doc->getBreakPoint().size(), project == "Demo" ? 2 : 1);
+    QVERIFY(stored().contains(project + ":qmr/src/main.lua:7"));
+    QVERIFY(!stored().contains(project + ":qmr/src/main.lua:9"));
     letTheStubGo();
 }
 
