@@ -88,6 +88,8 @@ void MyMainWindow::debug()
     // the package, and is no run of the run button either way.
     m_debugRunPending = true;
     ActionThread::start(m_debugThread, m_debugScriptAction);
+    // The start may wait a long time for the phone: it can be given up.
+    m_debugToolBar->OnDebugStarting(true);
     emit debugScript();
 }
 
@@ -146,6 +148,10 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
             SetDebuggingModle(true);
     } else if (status == 4 || (status == 3 && m_debugging)) {
         qInfo("debug stop");
+        // A start that never became a session takes back its stop button;
+        // a session's failure leaves the tool bar as it was.
+        if (!m_debugging)
+            m_debugToolBar->OnDebugStarting(false);
         // The script's next poll returns and the worker's thread ends by
         // itself; nothing here waits for it.
         m_debugScriptAction->setEnded();

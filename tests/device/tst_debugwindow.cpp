@@ -3,8 +3,9 @@
 // stop line marked with the variables shown, step into, over and out,
 // continue, a breakpoint added while the script runs, stop; delete all.
 // Then where a breakpoint change goes in each state of a session (with stub
-// debug scripts), that only the debugged project's changes go there, and
-// that ending a session never waits for the worker.
+// debug scripts), that only the debugged project's changes go there, that
+// ending a session never waits for the worker, and that a start still
+// waiting for the phone can be ended.
 //
 // With TAVRIN_SCREENSHOTS set to a folder, the window is shown and pictures
 // of the main moments are written there.
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -88,6 +90,15 @@ QColor stopLineColour(ManageDocument* doc, int line)
 int stopLine(ManageDocument* doc)
 {
     return doc ? doc->getScintilla()->markerFindNext(0, 1 << ManageDocument::DebugLineMarker) : -1;
+}
+
+// A connection to the debugger's port from the given address.
+bool connectFrom(QTcpSocket& socket, const QString& from, const QString& listen)
+{
+    if (!socket.bind(QHostAddress(from)))
+        return false;
+    socket.connectToHost(listen, 8173);
+    return socket.waitForConnected(3000) && socket.state() == QAbstractSocket::ConnectedState;
 }
 
 } // namespace
@@ -216,6 +227,8 @@ private slots:
     void otherProjectsKeepTheirBreakpoints_data();
     void otherProjectsKeepTheirBreakpoints();
     void sessionEndNeverWaits();
+    void startWaitingForThePhoneEnds_data();
+    void startWaitingForThePhoneEnds();
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession();
     void debugAreaPaintsItsGround();
@@ -515,6 +528,54 @@ void tst_DebugWindow::sessionEndNeverWaits()
     QVERIFY(main()->debugThread()->isRunning());
     letTheStubGo();
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+}
+
+void tst_DebugWindow::startWaitingForThePhoneEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the stop button") << "stop";
+    QTest::newRow("the phone link drops") << "link";
+}
+
+void tst_DebugWindow::startWaitingForThePhoneEnds()
+{
+    // The phone takes the debug package but runs nothing, so its client
+    // never connects: the debug script waits on its port for the phone.
+    // Ending the start closes that port well before the script's own
+    // one-minute wait is up.
+    QFETCH(QString, how);
+    ManageDocument* doc = readyWindow("127.0.0.87", false);
+    QVERIFY(doc);
+    bar()->m_buttonDebug->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    const QString listen = main()->debugScriptAction()->job().listenAddress;
+    QVERIFY(!listen.isEmpty());
+    // The port is open (a stranger's connection is taken and turned away,
+    // which leaves the start waiting).
+    QTcpSocket before;
+    QVERIFY(connectFrom(before, "127.0.0.99", listen));
+    QVERIFY(!main()->isDebugging());
+    QVERIFY(!bar()->m_buttonDebug->isEnabled());
+    QCOMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
+    shot("5-starting-" + how);
+
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    if (how == "stop") {
+        debugButton(vornDebugToolBar::Stop)->click();
+    } else {
+        m_host->call([](PhoneStandIn* s) { s->closeClient(); });
+        QTRY_VERIFY(!main()->isLinked());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
+    QTcpSocket after;
+    QVERIFY(!connectFrom(after, "127.0.0.99", listen));
+    QVERIFY(!main()->isDebugging());
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
+    QCOMPARE(debugButtons(), (QList<bool>{true, false, false, false, false, true}));
+    QVERIFY(!doc->getScintilla()->isReadOnly());
+    shot("6-start-ended-" + how);
 }
 
 void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()
