@@ -136,6 +136,9 @@ private:
     // Starts a session whose package goes nowhere: the debug script then
     // waits on listen for a client from phone.
     void waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone);
+    // Connects the link to the phone, then starts a session whose debug
+    // package tells the phone's client to connect to listen.
+    void startOnThePhone(Rig& rig, StandInHost& phone, const QString& project, const QString& listen);
     std::unique_ptr<QTemporaryDir> m_work;
 };
 
@@ -175,6 +178,21 @@ void tst_DebugClient::waitForThePhone(Rig& rig, DebugFixture::Link& link, const 
     QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:3:success"), 10000);
 }
 
+void tst_DebugClient::startOnThePhone(Rig& rig, StandInHost& phone, const QString& project, const QString& listen)
+{
+    ManageProject::SetLocalIp(QString());
+    ActionThread::start(&rig.linkThread, &rig.link);
+    emit rig.connectSocket(phone.address(), phone.tcpPort(), false);
+    QVERIFY(StandIn::waitFor([&] { return phone.connections() == 1; }));
+    // The link records its own address once the phone has answered; the
+    // package is to name listen instead.
+    QTRY_VERIFY(!ManageProject::getLocalIp().isEmpty());
+    ManageProject::SetLocalIp(listen);
+    rig.action.setJob({project, listen, "127.0.0.1"});
+    ActionThread::start(&rig.thread, &rig.action);
+    emit rig.debugScript();
+}
+
 void tst_DebugClient::debugsAProjectOnThePhone()
 {
     auto o = StandIn::options("127.0.0.51");
@@ -186,14 +204,9 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
 
     Rig rig;
-    ActionThread::start(&rig.linkThread, &rig.link);
-    emit rig.connectSocket("127.0.0.51", phone->tcpPort(), false);
-    QVERIFY(StandIn::waitFor([&] { return phone->connections() == 1; }));
-    QTest::qWait(200);
-    ManageProject::SetLocalIp("127.0.0.52");  // where the client is to connect
-    rig.action.setJob({project, "127.0.0.52", "127.0.0.1"});
-    ActionThread::start(&rig.thread, &rig.action);
-    emit rig.debugScript();
+    startOnThePhone(rig, *phone, project, "127.0.0.52");
+    if (QTest::currentTestFailed())
+        return;
 
     // Started, running, stopped at the stored breakpoint inside add.
     QVERIFY(rig.nextStatus(0));
@@ -344,16 +357,9 @@ void tst_DebugClient::theScriptsEndEndsTheSession()
     SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
 
     Rig rig;
-    ManageProject::SetLocalIp(QString());
-    ActionThread::start(&rig.linkThread, &rig.link);
-    emit rig.connectSocket("127.0.0.66", phone->tcpPort(), false);
-    QVERIFY(StandIn::waitFor([&] { return phone->connections() == 1; }));
-    // The link has recorded its own address; the client is to connect here.
-    QTRY_VERIFY(!ManageProject::getLocalIp().isEmpty());
-    ManageProject::SetLocalIp("127.0.0.67");
-    rig.action.setJob({project, "127.0.0.67", "127.0.0.1"});
-    ActionThread::start(&rig.thread, &rig.action);
-    emit rig.debugScript();
+    startOnThePhone(rig, *phone, project, "127.0.0.67");
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(rig.nextStatus(0));
     QVERIFY(rig.nextStatus(1));
