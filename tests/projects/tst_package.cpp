@@ -254,12 +254,18 @@ void tst_Package::debugPackage()
     QCOMPARE(manifest.value("bin_sha1").toString().toLatin1(), sha1(entries.value("bin.qmc")));
     QCOMPARE(manifest.value("clib_entries").toArray().size(), 1);
 
+    // The template, byte for byte: two lines ended by CR LF.  The start
+    // script is written with line feeds only.
+    QFile templ(":/vorndebug.lua");
+    QVERIFY(templ.open(QIODevice::ReadOnly));
+    QCOMPARE(templ.readAll(), QByteArray("require(\"vorndebug.mobdebug\").start(\"#ip#\", 8173)\r\n"
+                                         "require(\"#main#\")\r\n"));
     const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"));
-    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.client\").start(\"" + ip
-        + "\", 8173)\nrequire(\"" + module + "\")\nrequire(\"vorndebug.client\").finish()\n";
+    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.mobdebug\").start(\"" + ip
+        + "\", 8173)\nrequire(\"" + module + "\")\n";
     QCOMPARE(QString::fromUtf8(inner.value("vorndebug.lua")), start);
     QVERIFY(inner.contains("vorndebug/"));
-    QVERIFY(inner.contains("vorndebug/client.lua"));
+    QVERIFY(inner.contains("vorndebug/mobdebug.lua"));
     QVERIFY(inner.contains("vorndebug/wire.lua"));
     QVERIFY(inner.contains("vorndebug/socket/"));
     QVERIFY(inner.contains("vorndebug/socket/http.lua"));
