@@ -138,12 +138,13 @@ Color3B Pixel::toColor3B(uint32_t v)
     return Color3B(uint8_t(v & 0xff), uint8_t((v >> 8) & 0xff), uint8_t((v >> 16) & 0xff));
 }
 
-uint8_t ScreenAPI::toleranceFromSimilarity(int64_t fuzz)
+uint8_t ScreenAPI::toleranceFromSimilarity(int32_t fuzz)
 {
     // (100 - fuzz) * 255 / 100.0, truncated, low eight bits: similarities
-    // above 100 are not rejected (101 gives 254).  64-bit, so no similarity
-    // a caller can pass overflows.
-    const int64_t product = (100 - fuzz) * 255;
+    // above 100 are not rejected (101 gives 254).  The product is a 32-bit
+    // one and wraps as it does on the phone (unsigned here, so the wrap is
+    // defined).
+    const int32_t product = int32_t((uint32_t(100) - uint32_t(fuzz)) * 255u);
     const int64_t truncated = int64_t(double(product) / 100.0);
     return uint8_t(uint64_t(truncated) & 0xff);
 }

@@ -86,7 +86,7 @@ public:
 
     static Conditions string2c3bmatchoffset(const std::string& colors, int fuzz);
     // The per-channel tolerance of a similarity in percent (100 exact, 0 any).
-    static uint8_t toleranceFromSimilarity(int64_t fuzz);
+    static uint8_t toleranceFromSimilarity(int32_t fuzz);
 
     static Points findColorsInternal(cv::Rect_<int> rect, const Conditions& conditions,
                                      ScreenSearchPriority priority, int max);
