@@ -103,6 +103,7 @@ private slots:
     void resultListPinsAndUnpins();
     void thresholding_data();
     void thresholding();
+    void thresholdingOutsideThePicture();
     void thresholdingZoomAndSave();
     void dragOverTheCheckColumn();
     void keysReachTheView();
@@ -224,9 +225,11 @@ void tst_CatchScreen::area_data()
     QTest::newRow("blanks anywhere") << "1 , 2 , 10 , 5" << QSize(10, 5);
     QTest::newRow("three numbers are ignored") << "1,2,10" << QSize();
     QTest::newRow("a minus sign is ignored") << "-1,2,10,5" << QSize();
-    QTest::newRow("clipped to the picture") << "30,20,100,100" << QSize(10, 10);
-    QTest::newRow("huge numbers clipped, no overflow") << "0,0,99999999999,99999999999" << QSize(40, 30);
-    QTest::newRow("beside the picture: nothing to show") << "50,50,10,10" << QSize(0, 0);
+    QTest::newRow("reaching past the edge keeps its size") << "30,20,20,20" << QSize(20, 20);
+    QTest::newRow("a size bounded by the picture's") << "30,20,100,100" << QSize(40, 30);
+    QTest::newRow("huge numbers bounded, no overflow") << "0,0,99999999999,99999999999" << QSize(40, 30);
+    QTest::newRow("numbers past 64 bits bounded") << "99999999999999999999,0,99999999999999999999,5" << QSize(40, 5);
+    QTest::newRow("beside the picture") << "50,50,10,10" << QSize(10, 10);
 }
 
 void tst_CatchScreen::area()
@@ -432,6 +435,32 @@ void tst_CatchScreen::thresholding()
         }
     }
     QCOMPARE(found.join(QLatin1Char(' ')), white);
+}
+
+void tst_CatchScreen::thresholdingOutsideThePicture()
+{
+    // An area beside the picture shows as what it holds (nothing of the
+    // picture: transparent black), not as the previous area.
+    Fixture f;
+    f.picker->updatePoint(QPointF(2, 3), QColor(0, 0, 0), -1);
+    f.picker->updatePoint(QPointF(10, 10), QColor(255, 0, 0), -1);
+    f.picker->form()._line_area->setText(QStringLiteral("0,0,20,15"));
+    MyOverView* panel = f.picker->form()._over_view;
+    QCOMPARE(panel->thresholdingSource().size(), QSize(20, 15));
+    f.picker->form()._line_area->setText(QStringLiteral("100,100,8,6"));
+    const QImage preview = panel->thresholdingSource();
+    QCOMPARE(preview.size(), QSize(8, 6));
+    for (int y = 0; y < preview.height(); ++y) {
+        for (int x = 0; x < preview.width(); ++x)
+            QCOMPARE(qAlpha(preview.pixel(x, y)), 0);
+    }
+    // Partly outside: the picture's part where it lies, nothing elsewhere.
+    f.picker->form()._line_area->setText(QStringLiteral("38,28,4,4"));
+    const QImage edge = panel->thresholdingSource();
+    QCOMPARE(edge.size(), QSize(4, 4));
+    QCOMPARE(qAlpha(edge.pixel(1, 1)), 255);
+    QCOMPARE(qAlpha(edge.pixel(2, 1)), 0);
+    QCOMPARE(qAlpha(edge.pixel(1, 2)), 0);
 }
 
 void tst_CatchScreen::thresholdingZoomAndSave()
