@@ -40,11 +40,13 @@ int readResult(lua_State* L)
 
 } // namespace
 
-Outcome run(const QByteArray& code, const QImage& picture, long long instructionLimit)
+Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
 {
     Outcome outcome;
     {
-        ScreenLuaState state(instructionLimit);
+        ScreenLuaState state(limits.instructions);
+        state.setTimeLimit(limits.timeMs);
+        state.setCancelFlag(limits.cancel);
         state.setPicture(picture);
         outcome.error = state.call(&bind, nullptr);
         if (outcome.error.isEmpty())

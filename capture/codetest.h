@@ -1,17 +1,27 @@
 #pragma once
 // Runs colour-finding code against a picture in a fresh screen-test state
 // (the modules Point, Size, Rect and screen over the picture) and reads the
-// points the code leaves in the global point, or else points.  Widget-free:
-// the colour picker shows the outcome.
+// points the code leaves in the global point, or else points.  Widget-free
+// and synchronous: the colour picker shows the outcome.
 
 #include <QImage>
+#include <QMetaType>
 #include <QPoint>
 #include <QString>
 #include <QVector>
+#include <atomic>
 
 #include "capture/screenluastate.h"
 
 namespace CodeTest {
+
+struct Limits
+{
+    long long instructions = ScreenLuaState::kInstructionLimit;
+    int timeMs = ScreenLuaState::kTimeLimitMs;
+    // Raised by another thread to stop the code; may be null.
+    const std::atomic<bool>* cancel = nullptr;
+};
 
 struct Outcome
 {
@@ -19,7 +29,8 @@ struct Outcome
     QVector<QPoint> points;
 };
 
-Outcome run(const QByteArray& code, const QImage& picture,
-            long long instructionLimit = ScreenLuaState::kInstructionLimit);
+Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits = Limits());
 
 } // namespace CodeTest
+
+Q_DECLARE_METATYPE(CodeTest::Outcome)

@@ -12,6 +12,7 @@
 #include "capture/codegenerator.h"
 #include "capture/codetest.h"
 #include "shell/seams.h"
+#include "tests/capture/luasnippet.h"
 
 using CodeGenerator::PointRow;
 
@@ -77,6 +78,8 @@ private slots:
 
     void codeTest_data();
     void codeTest();
+    void codeTestEnds_data();
+    void codeTestEnds();
 
 private:
     void useScript(const QString& script);
@@ -317,9 +320,6 @@ void tst_CodeGenerator::endlessScriptsStop()
 
     useScript("repeat until false");
     QCOMPARE(CodeGenerator::configNames(), QStringList());
-
-    const CodeTest::Outcome outcome = CodeTest::run("local n = 0 while true do n = n + 1 end", fixture());
-    QVERIFY2(outcome.error.contains(QLatin1String("the script was stopped")), qPrintable(outcome.error));
 }
 
 void tst_CodeGenerator::shippedFormatsFindThePlantedPoints_data()
@@ -391,7 +391,9 @@ void tst_CodeGenerator::codeTest()
 {
     QFETCH(QString, code);
     QFETCH(QString, expected);
-    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), fixture(), 1000000);
+    CodeTest::Limits limits;
+    limits.instructions = 1000000;
+    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), fixture(), limits);
     if (expected.startsWith(QLatin1String("error:"))) {
         QVERIFY2(outcome.error.contains(expected.mid(6)), qPrintable(outcome.error));
         QVERIFY(outcome.points.isEmpty());
@@ -402,6 +404,33 @@ void tst_CodeGenerator::codeTest()
     for (const QPoint& p : outcome.points)
         got << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
     QCOMPARE(got.join(QLatin1Char(' ')), expected);
+}
+
+void tst_CodeGenerator::codeTestEnds_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QSize>("picture");
+    for (const LuaSnippet::Road& road : LuaSnippet::roads())
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture;
+}
+
+void tst_CodeGenerator::codeTestEnds()
+{
+    // As the window runs it, with the real instruction budget and a short
+    // time limit instead of a few seconds: whatever the code does, the test
+    // ends, with the stop or the error expected, instead of freezing the
+    // window or ending the program.
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QFETCH(QSize, picture);
+    CodeTest::Limits limits;
+    limits.timeMs = 300;
+    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), LuaSnippet::roadPicture(picture), limits);
+    if (expected.isEmpty())
+        QCOMPARE(outcome.error, QString());
+    else
+        QVERIFY2(outcome.error.contains(expected), qPrintable(outcome.error));
 }
 
 TAVRIN_TEST_MAIN(tst_CodeGenerator)
