@@ -15,6 +15,10 @@
 
 namespace CodeTest {
 
+// The points read from the result: a list longer than this is cut, and the
+// rest only counted.
+constexpr int kMaxPoints = 5000;
+
 struct Limits
 {
     long long instructions = ScreenLuaState::kInstructionLimit;
@@ -27,6 +31,7 @@ struct Outcome
 {
     QString error;  // empty when the code ran
     QVector<QPoint> points;
+    qint64 more = 0;  // points of the result beyond the first kMaxPoints
 };
 
 Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits = Limits());

@@ -489,7 +489,7 @@ void MyCatchScreen::TestCodeHelper(QString code)
         tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
         return;
     }
-    resultDlg->SetResultData(outcome.points, reference);
+    resultDlg->SetResultData(outcome.points, reference, outcome.more);
     resultDlg->show();
 }
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "capture/codetest.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/myoverview.h"
@@ -100,6 +101,7 @@ private slots:
     void formatChoiceKept();
     void codeTest_data();
     void codeTest();
+    void longResultIsCut();
     void resultListPinsAndUnpins();
     void thresholding_data();
     void thresholding();
@@ -376,6 +378,22 @@ void tst_CatchScreen::codeTest()
         QCOMPARE(boxes.calls().size(), 1);
         QVERIFY2(boxes.calls().first().text.startsWith(message), qPrintable(boxes.calls().first().text));
     }
+}
+
+void tst_CatchScreen::longResultIsCut()
+{
+    Fixture f;
+    MessageBoxScript boxes;
+    f.picker->form()._text_left->setPlainText(
+        QStringLiteral("points = {} for i = 1, 6000 do points[i] = {x = i, y = 1} end"));
+    f.picker->form().code_test_1->click();
+    QListWidget* list = f.picker->resultList()->list();
+    QCOMPARE(list->count(), CodeTest::kMaxPoints + 1);
+    QCOMPARE(list->item(CodeTest::kMaxPoints - 1)->text(), QStringLiteral("%1,1").arg(CodeTest::kMaxPoints));
+    QListWidgetItem* more = list->item(CodeTest::kMaxPoints);
+    QCOMPARE(more->text(), QStringLiteral("... %1 more points").arg(6000 - CodeTest::kMaxPoints));
+    QVERIFY(!(more->flags() & (Qt::ItemIsSelectable | Qt::ItemIsEnabled)));
+    QCOMPARE(texts(boxes), QStringList());
 }
 
 void tst_CatchScreen::resultListPinsAndUnpins()

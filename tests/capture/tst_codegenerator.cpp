@@ -80,6 +80,7 @@ private slots:
     void codeTest();
     void codeTestEnds_data();
     void codeTestEnds();
+    void longResultIsCut();
 
 private:
     void useScript(const QString& script);
@@ -431,6 +432,18 @@ void tst_CodeGenerator::codeTestEnds()
         QCOMPARE(outcome.error, QString());
     else
         QVERIFY2(outcome.error.contains(expected), qPrintable(outcome.error));
+}
+
+void tst_CodeGenerator::longResultIsCut()
+{
+    // A million points: the first kMaxPoints are read, the rest counted.
+    const CodeTest::Outcome outcome =
+        CodeTest::run("points = {}\nfor i = 1, 1000000 do points[i] = {x = i, y = 7} end\npoints[1000001] = 5",
+                      fixture());
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.points.size(), CodeTest::kMaxPoints);
+    QCOMPARE(outcome.points.last(), QPoint(CodeTest::kMaxPoints, 7));
+    QCOMPARE(outcome.more, qint64(1000000 - CodeTest::kMaxPoints));
 }
 
 TAVRIN_TEST_MAIN(tst_CodeGenerator)
