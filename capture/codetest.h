@@ -2,7 +2,8 @@
 // Runs colour-finding code against a picture in a fresh screen-test state
 // (the modules Point, Size, Rect and screen over the picture) and reads the
 // points the code leaves in the global point, or else points.  Widget-free
-// and synchronous: the colour picker shows the outcome.
+// and synchronous: the colour picker runs it on a worker thread
+// (CodeTestRunner) and shows the outcome.
 
 #include <QImage>
 #include <QMetaType>

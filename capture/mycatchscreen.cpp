@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "capture/codetest.h"
+#include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
@@ -49,6 +50,8 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.setupUi(this);
     hide();
     resultDlg = new FindMultiColorResultDlg(this);
+    codeTestRunner = std::make_unique<CodeTestRunner>();
+    connect(codeTestRunner.get(), &CodeTestRunner::finished, this, &MyCatchScreen::codeTestFinished);
 
     ui._combo_format->addItems(getConfigNames());
 
@@ -125,6 +128,11 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.pushButton_zoom_in->hide();
     ui.pushButton_zoom_out->hide();
     ui.pushButton_save_tif->hide();
+}
+
+MyCatchScreen::~MyCatchScreen()
+{
+    codeTestRunner.reset();
 }
 
 QLineEdit* MyCatchScreen::coordinateEdit(int row) const
@@ -475,6 +483,8 @@ QVector<MColorPoint> MyCatchScreen::getColorListEx() const
     return points;
 }
 
+// The code runs on a worker (CodeTestRunner); the result list fills when it
+// reports.  A test started while one runs replaces it.
 void MyCatchScreen::TestCodeHelper(QString code)
 {
     if (!pictureEdit || !pictureEdit->GetCurentImage()) {
@@ -482,14 +492,18 @@ void MyCatchScreen::TestCodeHelper(QString code)
         return;
     }
     const QVector<MColorPoint> picked = getColorListEx();
-    const QPoint reference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
-    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), pictureEdit->currentImage());
+    testReference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
+    codeTestRunner->start(code.toUtf8(), pictureEdit->currentImage());
+}
+
+void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
+{
     if (!outcome.error.isEmpty()) {
         qCritical().noquote() << "code test failed:" << outcome.error;
         tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
         return;
     }
-    resultDlg->SetResultData(outcome.points, reference, outcome.more);
+    resultDlg->SetResultData(outcome.points, testReference, outcome.more);
     resultDlg->show();
 }
 

@@ -14,13 +14,19 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
-#include "capture/codetest.h"
+#include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/myoverview.h"
 #include "capture/pictureedit.h"
+#include "shell/actionthread.h"
 #include "shell/seams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +82,34 @@ QStringList texts(const MessageBoxScript& boxes)
     return list;
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Lets code blocked reading the pipe go on: opens it for writing once the
+// code has it open for reading (or once no worker is left that could).
+void releaseFifo(const QByteArray& fifo, CodeTestRunner* runner)
+{
+    const auto release = [&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return runner->workers() == 0;
+        const bool written = ::write(fd, "done", 4) == 4;
+        ::close(fd);
+        return written;
+    };
+    QTRY_VERIFY(release());
+}
+
 QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -101,6 +135,9 @@ private slots:
     void formatChoiceKept();
     void codeTest_data();
     void codeTest();
+    void codeTestRunsOffTheWindow();
+    void codeTestOverdue();
+    void codeTestEndsWithTheWindow();
     void longResultIsCut();
     void resultListPinsAndUnpins();
     void thresholding_data();
@@ -281,6 +318,7 @@ void tst_CatchScreen::generate()
 
     // Testing the generated code finds the picked point.
     f.picker->onTestScriptCode(Qt::Key_L);
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
     QListWidget* list = f.picker->resultList()->list();
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("10,10"));
@@ -364,8 +402,10 @@ void tst_CatchScreen::codeTest()
     f.picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 300);
     f.picker->form()._text_right->setPlainText(code);
     f.picker->form().code_test_2->click();
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
     QStringList got;
     QListWidget* list = f.picker->resultList()->list();
     const QImage marked = QImage(QStringLiteral(":/images/images/sel_mark_icon.png")).convertToFormat(QImage::Format_ARGB32);
@@ -380,6 +420,96 @@ void tst_CatchScreen::codeTest()
     }
 }
 
+void tst_CatchScreen::codeTestRunsOffTheWindow()
+{
+    // The code blocks on a pipe until the test writes to it: meanwhile the
+    // window's event loop turns and the window paints.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+    Fixture f;
+    f.picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    MessageBoxScript boxes;
+    CodeTestRunner* runner = f.picker->codeTests();
+    const QString waiting = QStringLiteral("local f = io.open('%1') local s = f:read('a') f:close()\n"
+                                           "points = {{x = #s, y = 1}}")
+                                .arg(QString::fromUtf8(fifo));
+    f.picker->form()._text_left->setPlainText(waiting);
+    f.picker->form().code_test_1->click();
+    QVERIFY(runner->isRunning());
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    PaintCounter paints(f.picker->form()._over_view);
+    f.picker->form()._over_view->update();
+    QTRY_VERIFY(ticks >= 5 && paints.count >= 1);
+    QVERIFY(runner->isRunning());
+
+    // A second test replaces the first: its outcome is shown, the first one's
+    // dropped when it comes.
+    f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
+    f.picker->form().code_test_2->click();
+    QTRY_VERIFY(!runner->isRunning());
+    QListWidget* list = f.picker->resultList()->list();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("4,2"));
+    releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("4,2"));
+    QCOMPARE(texts(boxes), QStringList());
+}
+
+void tst_CatchScreen::codeTestOverdue()
+{
+    // A worker blocked where no limit reaches it (a system call) is reported
+    // stopped after the time limit and a grace period, and left to end by
+    // itself; the next test runs meanwhile.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 100);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
+    Fixture f;
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    CodeTestRunner* runner = f.picker->codeTests();
+    f.picker->form()._text_left->setPlainText(
+        QStringLiteral("local f = io.open('%1') f:read('a') points = {{x = 1, y = 1}}").arg(QString::fromUtf8(fifo)));
+    f.picker->form().code_test_1->click();
+    QTRY_VERIFY(!runner->isRunning());
+    QCOMPARE(texts(boxes), QStringList{"The command format is wrong,please check\n"
+                                       "the script was stopped: it did not end within 0.2 seconds"});
+    QCOMPARE(f.picker->resultList()->list()->count(), 0);
+
+    f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
+    f.picker->form().code_test_2->click();
+    QTRY_VERIFY(!runner->isRunning());
+    QCOMPARE(f.picker->resultList()->list()->count(), 1);
+    releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QCOMPARE(f.picker->resultList()->list()->item(0)->text(), QStringLiteral("4,2"));
+    QCOMPARE(boxes.calls().size(), 1);
+}
+
+void tst_CatchScreen::codeTestEndsWithTheWindow()
+{
+    // Closing the colour tool (as the program's quit does) stops a running
+    // test: no worker is left behind.
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+    {
+        Fixture f;
+        f.picker->form()._text_left->setPlainText(QStringLiteral("local n = 0 while true do n = n + 1 end"));
+        f.picker->form().code_test_1->click();
+        QVERIFY(f.picker->codeTests()->isRunning());
+    }
+    QCOMPARE(ActionThread::leftRunning(), 0);
+}
+
 void tst_CatchScreen::longResultIsCut()
 {
     Fixture f;
@@ -387,6 +517,7 @@ void tst_CatchScreen::longResultIsCut()
     f.picker->form()._text_left->setPlainText(
         QStringLiteral("points = {} for i = 1, 6000 do points[i] = {x = i, y = 1} end"));
     f.picker->form().code_test_1->click();
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
     QListWidget* list = f.picker->resultList()->list();
     QCOMPARE(list->count(), CodeTest::kMaxPoints + 1);
     QCOMPARE(list->item(CodeTest::kMaxPoints - 1)->text(), QStringLiteral("%1,1").arg(CodeTest::kMaxPoints));
