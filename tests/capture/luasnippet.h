@@ -41,8 +41,11 @@ inline int readResult(lua_State* L)
 }
 
 // "error: <message>" when a step failed, else the global result as text.
+// The time limit is generous unless a test asks for a short one: a snippet
+// ends by the instruction budget, its error or its end, never because the
+// machine is slow.
 inline QString run(const char* prelude, const QString& snippet, const QImage& picture, long long limit,
-                   const QByteArray& chunkName, int timeMs = ScreenLuaState::kTimeLimitMs)
+                   const QByteArray& chunkName, int timeMs = 600000)
 {
     QString outcome;
     {
@@ -68,8 +71,9 @@ inline QString run(const char* prelude, const QString& snippet, const QImage& pi
 // the program, and how it must end instead: with the stop ("the script was
 // stopped"), with an error naming the refusal, or at once without error
 // (expected empty).  The code runs in a state over a grey picture of the
-// given size, with the screen modules bound; the tests give it a short time
-// limit and assert nothing about time but that it ended.
+// given size, with the screen modules bound; the tests give the roads that
+// must be stopped a short time limit (roadTimeMs), the others a generous
+// one, and assert nothing about time but that it ended.
 struct Road
 {
     const char* name;
@@ -79,6 +83,11 @@ struct Road
 };
 
 constexpr const char* kStopped = "the script was stopped";
+
+inline int roadTimeMs(const QString& expected)
+{
+    return expected == QLatin1String(kStopped) ? 300 : 600000;
+}
 
 inline QVector<Road> roads()
 {

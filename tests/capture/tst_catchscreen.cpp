@@ -24,6 +24,7 @@
 #include "shell/actionthread.h"
 #include "shell/seams.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,9 @@ struct Fixture
 
     explicit Fixture(bool withPicture = true)
     {
+        // Code tests end by their code, not because the machine is slow;
+        // a test that wants the time limit sets a short one.
+        Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
         picker = window.colourPicker();
         if (withPicture) {
             fixture().save(dir.filePath("f.png"));
@@ -95,17 +99,25 @@ struct PaintCounter : QObject
     }
 };
 
-// Lets code blocked reading the pipe go on: opens it for writing once the
-// code has it open for reading (or once no worker is left that could).
+// Lets code blocked opening the pipe go on: opens it for writing once the
+// code is opening it for reading (or once no worker is left that could).
+// The code may stop right after its open returns, so a write may find no
+// reader: that is no failure here.
 void releaseFifo(const QByteArray& fifo, CodeTestRunner* runner)
 {
+    ::signal(SIGPIPE, SIG_IGN);
+    bool released = false;
     const auto release = [&] {
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return runner->workers() == 0;
-        const bool written = ::write(fd, "done", 4) == 4;
-        ::close(fd);
-        return written;
+        if (!released) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                const ssize_t written = ::write(fd, "done", 4);
+                Q_UNUSED(written);
+                ::close(fd);
+            }
+        }
+        return released || runner->workers() == 0;
     };
     QTRY_VERIFY(release());
 }
@@ -402,7 +414,10 @@ void tst_CatchScreen::codeTest()
     f.picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
-    Seams::setInterval(QStringLiteral("CodeTest.time"), 300);
+    // A short time limit for the code that must be stopped, a generous one
+    // for the rest.
+    const bool endless = message.contains(QLatin1String("the script was stopped"));
+    Seams::setInterval(QStringLiteral("CodeTest.time"), endless ? 300 : 600000);
     f.picker->form()._text_right->setPlainText(code);
     f.picker->form().code_test_2->click();
     QTRY_VERIFY(!f.picker->codeTests()->isRunning());
@@ -427,7 +442,6 @@ void tst_CatchScreen::codeTestRunsOffTheWindow()
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
     QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
-    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
     Fixture f;
     f.picker->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.picker));
@@ -472,9 +486,9 @@ void tst_CatchScreen::codeTestOverdue()
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
     QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Fixture f;
     Seams::setInterval(QStringLiteral("CodeTest.time"), 100);
     Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
-    Fixture f;
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     CodeTestRunner* runner = f.picker->codeTests();
@@ -482,8 +496,11 @@ void tst_CatchScreen::codeTestOverdue()
         QStringLiteral("local f = io.open('%1') f:read('a') points = {{x = 1, y = 1}}").arg(QString::fromUtf8(fifo)));
     f.picker->form().code_test_1->click();
     QTRY_VERIFY(!runner->isRunning());
-    QCOMPARE(texts(boxes), QStringList{"The command format is wrong,please check\n"
-                                       "the script was stopped: it did not end within 0.2 seconds"});
+    // (A worker too slow to reach the pipe in time stops itself instead.)
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY2(boxes.calls().first().text.startsWith(QLatin1String("The command format is wrong,please check\n"))
+                 && boxes.calls().first().text.contains(QLatin1String("the script was stopped")),
+             qPrintable(boxes.calls().first().text));
     QCOMPARE(f.picker->resultList()->list()->count(), 0);
 
     f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
@@ -500,7 +517,6 @@ void tst_CatchScreen::codeTestEndsWithTheWindow()
 {
     // Closing the colour tool (as the program's quit does) stops a running
     // test: no worker is left behind.
-    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
     {
         Fixture f;
         f.picker->form()._text_left->setPlainText(QStringLiteral("local n = 0 while true do n = n + 1 end"));

@@ -358,8 +358,10 @@ void tst_CodeGenerator::shippedFormatsFindThePlantedPoints()
     QCOMPARE(result.error, QString());
     QVERIFY(!result.left.isEmpty());
     QVERIFY(!result.right.isEmpty());
+    CodeTest::Limits limits;
+    limits.timeMs = 600000;
     for (const QString& code : {result.left, result.right}) {
-        const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), picture);
+        const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), picture, limits);
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error + QLatin1Char('\n') + code));
         QCOMPARE(outcome.points, QVector<QPoint>{QPoint(40, 50)});
     }
@@ -394,6 +396,7 @@ void tst_CodeGenerator::codeTest()
     QFETCH(QString, expected);
     CodeTest::Limits limits;
     limits.instructions = 1000000;
+    limits.timeMs = 600000;
     const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), fixture(), limits);
     if (expected.startsWith(QLatin1String("error:"))) {
         QVERIFY2(outcome.error.contains(expected.mid(6)), qPrintable(outcome.error));
@@ -418,15 +421,14 @@ void tst_CodeGenerator::codeTestEnds_data()
 
 void tst_CodeGenerator::codeTestEnds()
 {
-    // As the window runs it, with the real instruction budget and a short
-    // time limit instead of a few seconds: whatever the code does, the test
-    // ends, with the stop or the error expected, instead of freezing the
-    // window or ending the program.
+    // As the window runs it, with the real instruction budget: whatever the
+    // code does, the test ends, with the stop or the error expected, instead
+    // of freezing the window or ending the program.
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
     CodeTest::Limits limits;
-    limits.timeMs = 300;
+    limits.timeMs = LuaSnippet::roadTimeMs(expected);
     const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), LuaSnippet::roadPicture(picture), limits);
     if (expected.isEmpty())
         QCOMPARE(outcome.error, QString());
@@ -437,9 +439,11 @@ void tst_CodeGenerator::codeTestEnds()
 void tst_CodeGenerator::longResultIsCut()
 {
     // A million points: the first kMaxPoints are read, the rest counted.
+    CodeTest::Limits limits;
+    limits.timeMs = 600000;
     const CodeTest::Outcome outcome =
         CodeTest::run("points = {}\nfor i = 1, 1000000 do points[i] = {x = i, y = 7} end\npoints[1000001] = 5",
-                      fixture());
+                      fixture(), limits);
     QCOMPARE(outcome.error, QString());
     QCOMPARE(outcome.points.size(), CodeTest::kMaxPoints);
     QCOMPARE(outcome.points.last(), QPoint(CodeTest::kMaxPoints, 7));

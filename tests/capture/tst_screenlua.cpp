@@ -334,10 +334,10 @@ void tst_ScreenLua::endlessLoopsStop()
     QFETCH(QString, snippet);
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
-    // The real instruction budget and a short time limit: whatever the
-    // snippet does, it ends, with the stop or the error expected.
+    // The real instruction budget: whatever the snippet does, it ends, with
+    // the stop or the error expected.
     const QString got = LuaSnippet::run(kPrelude, snippet, LuaSnippet::roadPicture(picture),
-                                        ScreenLuaState::kInstructionLimit, "=snippet", 300);
+                                        ScreenLuaState::kInstructionLimit, "=snippet", LuaSnippet::roadTimeMs(expected));
     if (expected.isEmpty())
         QVERIFY2(!got.startsWith(QLatin1String("error:")), qPrintable(got));
     else
