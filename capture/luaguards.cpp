@@ -452,7 +452,8 @@ void elementDone(lua_State* L, lua_Integer done)
 
 int boundedInsert(lua_State* L)
 {
-    const lua_Integer e = lengthOf(L, 1, Read | Write) + 1;
+    // Wrapping as the interpreter's does on a length of math.maxinteger.
+    const lua_Integer e = lua_Integer(lua_Unsigned(lengthOf(L, 1, Read | Write)) + 1u);
     lua_Integer pos;
     switch (lua_gettop(L)) {
     case 2:
@@ -480,7 +481,7 @@ int boundedRemove(lua_State* L)
     const lua_Integer size = lengthOf(L, 1, Read | Write);
     lua_Integer pos = luaL_optinteger(L, 2, size);
     if (pos != size)
-        luaL_argcheck(L, 1 <= pos && pos <= size + 1, 1, "position out of bounds");
+        luaL_argcheck(L, 1 <= pos && pos <= lua_Integer(lua_Unsigned(size) + 1u), 1, "position out of bounds");
     lua_geti(L, 1, pos);
     for (lua_Integer done = 1; pos < size; pos++, done++) {
         lua_geti(L, 1, pos + 1);

@@ -128,6 +128,10 @@ inline QVector<Road> roads()
          "table.move(setmetatable({}, {__index = rawequal}), 1, 2^40, 1, setmetatable({}, {__newindex = rawequal}))",
          kStopped, small},
         {"new keys in a library loop", "table.move({}, 1, 2^40, 1, {})", kStopped, small},
+        {"a long length in table.insert",
+         "table.insert(setmetatable({}, {__len = function() return 2^40 end}), 1, 'x')", kStopped, small},
+        {"a long length in table.remove",
+         "table.remove(setmetatable({}, {__len = function() return 2^40 end}), 1)", kStopped, small},
         // finalizers run with hooks off
         {"a looping finalizer on a file's metatable",
          "getmetatable(io.stdout).__gc = function() while true do end end",

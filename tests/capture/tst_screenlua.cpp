@@ -394,6 +394,8 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "(function() return table.concat(table.move({1, 2, 3}, 2, 3, 1), ',') end)()",
         "(function() return table.concat(table.move({1, 2, 3}, 1, 3, 1, {}), ',') end)()",
         "table.move({}, 1, math.maxinteger, 2)", "table.move({}, -1, math.maxinteger, 1)",
+        "table.remove(setmetatable({}, {__len = function() return math.maxinteger end}), 0)",
+        "table.insert(setmetatable({}, {__len = function() return -1 end}), 1, 'x')",
         "(function() local log = {} local p = setmetatable({}, {__index = function(_, k) return k * 10 end, "
         "__newindex = function(_, k, v) log[#log + 1] = k .. '=' .. v end}) table.move(p, 1, 3, 5, p) "
         "return table.concat(log, ' ') end)()",
