@@ -5,6 +5,7 @@
 // window runs at start and from the help menu.
 
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTranslator>
 #include <QUuid>
@@ -57,6 +58,8 @@ private slots:
     void replies_data();
     void replies();
     void updateButtonOpensTheDownloadPage();
+    void oversizedRepliesAreNotRead_data();
+    void oversizedRepliesAreNotRead();
     void newerCheckReplacesOneStillOut();
     void eachCheckDecodesOnlyItsOwnReply();
     void closeAndCheckAgain();
@@ -105,6 +108,8 @@ void tst_UpdateCheck::requestAsTheEndpointSeesIt()
     QCOMPARE(r.method, QString("POST"));
     QCOMPARE(r.path, QString("/update.php"));
     QCOMPARE(r.contentType, QByteArray("text/plain"));
+    // Asked for uncompressed: the network layer then inflates nothing.
+    QCOMPARE(r.acceptEncoding, QByteArray("identity"));
     QVERIFY(!r.body.contains('\n'));
     QVERIFY(r.decoded);
     const auto& base = r.update.requestbase();
@@ -157,6 +162,7 @@ void tst_UpdateCheck::replies_data()
     row("empty body", Answer::Empty, "", failed);
     row("error status", Answer::ErrorStatus, "", failed);
     row("no answer: timeout", Answer::Silent, "", failed);
+    row("compressed although not asked for", Answer::Gzip, "2.2", failed);
     row("reply beyond the size limit", Answer::Reply, "2.2", failed, WebExchange::kMaxReplyBytes);
 }
 
@@ -237,6 +243,43 @@ void tst_UpdateCheck::updateButtonOpensTheDownloadPage()
     // Nothing asked the stand-in for the page: no browser was started.
     for (const WebStandIn::Request& r : web.requests())
         QCOMPARE(r.path, QString("/update.php"));
+}
+
+// Replies far beyond the size limit are refused, and what the program takes
+// of them (the network layer's inflated bytes included) stays near the
+// limit: the read stops as soon as the limit is passed.
+void tst_UpdateCheck::oversizedRepliesAreNotRead_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("gzip bomb") << int(Answer::GzipBomb);
+    QTest::newRow("endless body") << int(Answer::Endless);
+}
+
+void tst_UpdateCheck::oversizedRepliesAreNotRead()
+{
+    QFETCH(int, answer);
+    Web web;
+    QVERIFY(web.started);
+    web.answers().updateAnswer = Answer(answer);
+    QSignalSpy ended(web.standIn.get(), &WebStandIn::endlessBodyEnded);
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(true);
+    auto* reply = dialog.findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    qint64 received = 0;
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [&received](qint64 bytes, qint64) { received = qMax(received, bytes); });
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
+    QCOMPARE(pane.lines(), QStringList{kFailed});
+    QVERIFY(!dialog.isVisible());
+    QVERIFY2(received <= 2 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
+    if (Answer(answer) == Answer::Endless) {
+        // The program hung up long before the stand-in's own limit.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        const qint64 written = ended.first().first().toLongLong();
+        QVERIFY2(written < 64 * WebExchange::kMaxReplyBytes, QByteArray::number(written));
+    }
 }
 
 void tst_UpdateCheck::newerCheckReplacesOneStillOut()
