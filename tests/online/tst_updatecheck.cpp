@@ -82,6 +82,12 @@ void tst_UpdateCheck::compareVersions_data()
     QTest::newRow("longer than any integer") << "2.1.0.99999999999999999999999" << "2.1.0.99999999999999999999998"
                                              << 1;
     QTest::newRow("major beats minor") << "3.0" << "2.99.99.99" << 1;
+    // Megabytes of zeros are looked at once each.
+    const QString zeros(3000000, QLatin1Char('0'));
+    QTest::newRow("megabytes of leading zeros, newer") << zeros + "2.1.0.10" << "2.1.0.9" << 1;
+    QTest::newRow("megabytes of leading zeros in every part")
+        << zeros + "2." + zeros + "1." + zeros + "." + zeros + "9" << "2.1.0.9" << 0;
+    QTest::newRow("megabytes of zero parts") << "2.1.0.9" + QString(".0").repeated(1500000) << "2.1.0.9" << 0;
 }
 
 void tst_UpdateCheck::compareVersions()
@@ -164,6 +170,8 @@ void tst_UpdateCheck::replies_data()
     row("no answer: timeout", Answer::Silent, "", failed);
     row("compressed although not asked for", Answer::Gzip, "2.2", failed);
     row("reply beyond the size limit", Answer::Reply, "2.2", failed, WebExchange::kMaxReplyBytes);
+    // As much zero padding as a reply may carry is judged at once.
+    row("newer behind 700,000 leading zeros", Answer::Reply, QString(700000, '0') + "2.1.0.10", newer);
 }
 
 void tst_UpdateCheck::replies()
