@@ -254,8 +254,8 @@ void tst_UpdateCheck::updateButtonOpensTheDownloadPage()
 }
 
 // Replies far beyond the size limit are refused, and what the program takes
-// of them (the network layer's inflated bytes included) stays near the
-// limit: the read stops as soon as the limit is passed.
+// of them stays near the limit: the read stops as soon as the limit is
+// passed.
 void tst_UpdateCheck::oversizedRepliesAreNotRead_data()
 {
     QTest::addColumn<int>("answer");
@@ -281,7 +281,9 @@ void tst_UpdateCheck::oversizedRepliesAreNotRead()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
     QCOMPARE(pane.lines(), QStringList{kFailed});
     QVERIFY(!dialog.isVisible());
-    QVERIFY2(received <= 2 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
+    // The network layer hands over little more than the limit (a few of its
+    // bounded buffers), however much more the stand-in offers.
+    QVERIFY2(received < 2 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
     if (Answer(answer) == Answer::Endless) {
         // The program hung up long before the stand-in's own limit.
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
