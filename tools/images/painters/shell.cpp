@@ -92,6 +92,20 @@ void paintSearchBack(QPainter& p, const QSizeF& size)
     p.drawLine(QPointF(1, 1.5), QPointF(size.width() - 1, 1.5));
 }
 
+// The tick of a ticked check box (the box itself is drawn by the style
+// sheet: a dark square with a light edge, blue when ticked).
+void paintCheckMark(QPainter& p, const QSizeF& size)
+{
+    const qreal s = size.width();
+    QPainterPath tick;
+    tick.moveTo(s * 0.2, s * 0.52);
+    tick.lineTo(s * 0.42, s * 0.74);
+    tick.lineTo(s * 0.8, s * 0.28);
+    p.setPen(pen(Qt::white, s * 0.14));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+}
+
 } // namespace
 
 TAVRIN_IMAGE("myapp.ico", 128, 128, paintAppIcon)
@@ -101,3 +115,4 @@ TAVRIN_IMAGE_EXACT("button_back_icon.png", 32, 24, paintButtonBack)
 TAVRIN_IMAGE_EXACT("button_hover_icon.png", 32, 24, paintButtonHover)
 TAVRIN_IMAGE_EXACT("button_click_icon.png", 32, 24, paintButtonClick)
 TAVRIN_IMAGE_EXACT("search_back.png", 240, 28, paintSearchBack)
+TAVRIN_IMAGE("check_mark.png", 14, 14, paintCheckMark)
