@@ -11,6 +11,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>the web page %1 could not be opened, no web browser could be started</source>
+        <translation>无法打开网页 %1：无法启动网页浏览器</translation>
+    </message>
+    <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
         <translation>修改尚未保存，确定现在关闭吗</translation>
     </message>

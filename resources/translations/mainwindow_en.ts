@@ -11,6 +11,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>the web page %1 could not be opened, no web browser could be started</source>
+        <translation>The web page %1 could not be opened: no web browser could be started.</translation>
+    </message>
+    <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
         <translation>Some changes have not been saved. Do you want to close anyway?</translation>
     </message>
