@@ -11,7 +11,9 @@
 #include <QMovie>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "capture/mycatchscreen.h"
 #include "capture/mygraphicsview.h"
@@ -125,6 +127,8 @@ private slots:
     void pickerPosition();
     void firstPickerPlace_data();
     void firstPickerPlace();
+    void pickerBoxesShowWholeTexts_data();
+    void pickerBoxesShowWholeTexts();
 
     void rotation();
     void closingUpdatesTheLabel();
@@ -453,6 +457,40 @@ void tst_PictureEdit::firstPickerPlace()
     QVERIFY(!place.window.intersects(QRect(place.picker, size)));
     QVERIFY(screen.contains(QRect(place.picker, size)));
     QVERIFY(screen.contains(place.window));
+}
+
+void tst_PictureEdit::pickerBoxesShowWholeTexts_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("source texts") << QString();
+    QTest::newRow("Chinese") << "tavrin_cn.qm";
+    QTest::newRow("English") << "tavrin_en.qm";
+}
+
+// The three direction boxes sit in a crowded row of the picker: each is
+// still wide enough for its longest item, in every language.
+void tst_PictureEdit::pickerBoxesShowWholeTexts()
+{
+    QFETCH(QString, translation);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    PictureEdit window(nullptr, nullptr);
+    QCoreApplication::removeTranslator(&translator);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
+    auto& form = window.colourPicker()->form();
+    for (QComboBox* box : {form.comboBox_v, form.comboBox_h, form.comboBox_priority}) {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = qMax(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(text.width() >= widest, qPrintable(QString("%1: %2 for %3").arg(box->currentText()).arg(text.width()).arg(widest)));
+    }
 }
 
 void tst_PictureEdit::rotation()

@@ -106,6 +106,23 @@ void paintCheckMark(QPainter& p, const QSizeF& size)
     p.drawPath(tick);
 }
 
+// The small arrows of a spin box's step buttons on the dark look.
+void paintArrow(QPainter& p, const QSizeF& size, bool up)
+{
+    QPainterPath arrow;
+    const qreal w = size.width(), h = size.height();
+    arrow.moveTo(w * 0.1, up ? h * 0.85 : h * 0.15);
+    arrow.lineTo(w * 0.5, up ? h * 0.15 : h * 0.85);
+    arrow.lineTo(w * 0.9, up ? h * 0.85 : h * 0.15);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colour::glyph);
+    p.drawPath(arrow);
+}
+
+void paintArrowUp(QPainter& p, const QSizeF& size) { paintArrow(p, size, true); }
+void paintArrowDown(QPainter& p, const QSizeF& size) { paintArrow(p, size, false); }
+
 } // namespace
 
 TAVRIN_IMAGE("myapp.ico", 128, 128, paintAppIcon)
@@ -116,3 +133,5 @@ TAVRIN_IMAGE_EXACT("button_hover_icon.png", 32, 24, paintButtonHover)
 TAVRIN_IMAGE_EXACT("button_click_icon.png", 32, 24, paintButtonClick)
 TAVRIN_IMAGE_EXACT("search_back.png", 240, 28, paintSearchBack)
 TAVRIN_IMAGE("check_mark.png", 14, 14, paintCheckMark)
+TAVRIN_IMAGE("arrow_up.png", 8, 5, paintArrowUp)
+TAVRIN_IMAGE("arrow_down.png", 8, 5, paintArrowDown)
