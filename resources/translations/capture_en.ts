@@ -168,7 +168,7 @@ Shift+R</translation>
     </message>
     <message>
         <source>The command format is wrong,please check</source>
-        <translation>The text is not in the expected format. Please check it.</translation>
+        <translation>The test code failed:</translation>
     </message>
 </context>
 <context>

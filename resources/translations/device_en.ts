@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>app version is not fit for IDE,please update app</source>
-        <translation>The app on the phone is too old for this IDE. Please update the app.</translation>
+        <translation>The phone app needs an update.</translation>
     </message>
     <message>
         <source>the folder %1 was not made by the preview and is left alone</source>
@@ -73,7 +73,7 @@
     </message>
     <message>
         <source>please input right ip first</source>
-        <translation>Please enter a valid IP address first.</translation>
+        <translation>Enter a valid IP address.</translation>
     </message>
     <message>
         <source>(%1 more bytes left out)</source>

@@ -37,11 +37,11 @@
     </message>
     <message>
         <source>the file is removed outside,do you want to save it</source>
-        <translation>The file was deleted outside the editor. Do you want to save it again?</translation>
+        <translation>File deleted on disk. Save it?</translation>
     </message>
     <message>
         <source>the file is not supported!</source>
-        <translation>This kind of file is not supported.</translation>
+        <translation>This file type is not supported.</translation>
     </message>
     <message>
         <source>no error</source>

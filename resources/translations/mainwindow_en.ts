@@ -16,7 +16,7 @@
     </message>
     <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
-        <translation>Some changes have not been saved. Do you want to close anyway?</translation>
+        <translation>Close with unsaved changes?</translation>
     </message>
     <message>
         <source>create file</source>
@@ -344,7 +344,7 @@
     </message>
     <message>
         <source>the settings works only when it starts again,do you want to do this</source>
-        <translation>The new setting takes effect after a restart. Restart now?</translation>
+        <translation>Restart to switch language?</translation>
     </message>
     <message>
         <source>current version:</source>
@@ -368,7 +368,7 @@
     </message>
     <message>
         <source>Operating too fast</source>
-        <translation>Not so fast: please wait a moment.</translation>
+        <translation>Too fast: wait a moment.</translation>
     </message>
     <message>
         <source>please connect the device first</source>

@@ -68,11 +68,11 @@
     </message>
     <message>
         <source>please input your contact information</source>
-        <translation>Please enter how we can contact you.</translation>
+        <translation>Please enter your contact.</translation>
     </message>
     <message>
         <source>please input your right contact information</source>
-        <translation>Please enter a valid phone number, QQ number or e-mail address.</translation>
+        <translation>Please enter a valid contact.</translation>
     </message>
     <message>
         <source>send failed</source>
@@ -80,7 +80,7 @@
     </message>
     <message>
         <source>send success</source>
-        <translation>Thank you, your feedback was sent.</translation>
+        <translation>Thank you, feedback sent.</translation>
     </message>
 </context>
 </TS>

@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>the project is exist in work path</source>
-        <translation>The project already exists in the work folder.</translation>
+        <translation>The project already exists.</translation>
     </message>
     <message>
         <source>import the project into the work path failed</source>
-        <translation>Importing the project into the work folder failed.</translation>
+        <translation>Importing the project failed.</translation>
     </message>
     <message>
         <source>the entry script (%1) is not inside the src folder</source>

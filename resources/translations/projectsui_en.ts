@@ -77,7 +77,7 @@
     <name>QObject</name>
     <message>
         <source>the project file is exist</source>
-        <translation>The project file already exists.</translation>
+        <translation>The project already exists.</translation>
     </message>
     <message>
         <source>create dir failed</source>
@@ -101,7 +101,7 @@
     </message>
     <message>
         <source>save failed:unavailable project</source>
-        <translation>Saving failed: the project is not valid.</translation>
+        <translation>Not saved: invalid project.</translation>
     </message>
     <message>
         <source>save success</source>
@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>remove project directory failed</source>
-        <translation>Deleting the project folder failed.</translation>
+        <translation>Deleting the folder failed.</translation>
     </message>
     <message>
         <source>rename</source>
@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>please select the directory you want to create</source>
-        <translation>Please select the folder to create the file in.</translation>
+        <translation>First select a target folder.</translation>
     </message>
     <message>
         <source>open file</source>
@@ -141,7 +141,7 @@
     </message>
     <message>
         <source>exist the same name file! do you want to overwrite it</source>
-        <translation>A file of the same name exists. Do you want to overwrite it?</translation>
+        <translation>Replace the existing file?</translation>
     </message>
     <message>
         <source>delete</source>
@@ -149,11 +149,11 @@
     </message>
     <message>
         <source>Are you sure to delete the file</source>
-        <translation>Are you sure you want to delete the file?</translation>
+        <translation>Delete this file?</translation>
     </message>
     <message>
         <source>Are you sure to delete the dir</source>
-        <translation>Are you sure you want to delete the folder?</translation>
+        <translation>Delete this folder?</translation>
     </message>
     <message>
         <source>remove successfully</source>
@@ -161,7 +161,7 @@
     </message>
     <message>
         <source>the file is modified, save first</source>
-        <translation>The file has unsaved changes. Save it first?</translation>
+        <translation>Save the changes first?</translation>
     </message>
     <message>
         <source>rename file failed</source>
@@ -181,7 +181,7 @@
     </message>
     <message>
         <source>the file is modified outside,do you want to reload it</source>
-        <translation>The file was changed outside the editor. Do you want to reload it?</translation>
+        <translation>File changed on disk. Reload?</translation>
     </message>
     <message>
         <source>select the directory to store your script</source>
@@ -225,19 +225,19 @@
     </message>
     <message>
         <source>file name cannot start with digit</source>
-        <translation>A file name cannot start with a digit.</translation>
+        <translation>The name starts with a digit.</translation>
     </message>
     <message>
         <source>file name cannot contain illegal character</source>
-        <translation>The file name contains a character that is not allowed.</translation>
+        <translation>The name has a forbidden character.</translation>
     </message>
     <message>
         <source>Renaming is case-insensitive</source>
-        <translation>The new name must differ in more than letter case.</translation>
+        <translation>Only the letter case differs.</translation>
     </message>
     <message>
         <source>exist the same file</source>
-        <translation>A file of this name already exists.</translation>
+        <translation>A file of this name exists.</translation>
     </message>
     <message>
         <source>the size of file name beyond the max length</source>
@@ -261,19 +261,19 @@
     </message>
     <message>
         <source>the name cannot start with digit</source>
-        <translation>A name cannot start with a digit.</translation>
+        <translation>The name starts with a digit.</translation>
     </message>
     <message>
         <source>the name cannot contain illegal character</source>
-        <translation>The name contains a character that is not allowed.</translation>
+        <translation>The name has a forbidden character.</translation>
     </message>
     <message>
         <source>the the same folder name</source>
-        <translation>A folder of this name already exists.</translation>
+        <translation>A folder of this name exists.</translation>
     </message>
     <message>
         <source>the the same project name</source>
-        <translation>A project of this name already exists.</translation>
+        <translation>A project of this name exists.</translation>
     </message>
     <message>
         <source>the size of the name beyond the max length</source>
@@ -297,11 +297,11 @@
     </message>
     <message>
         <source>has same folder name</source>
-        <translation>A folder of this name already exists.</translation>
+        <translation>A folder of this name exists.</translation>
     </message>
     <message>
         <source>has same project name</source>
-        <translation>A project of this name already exists.</translation>
+        <translation>A project of this name exists.</translation>
     </message>
     <message>
         <source>project attribute setting</source>
@@ -381,7 +381,7 @@
     </message>
     <message>
         <source>the project config rename failed</source>
-        <translation>Renaming the project file failed.</translation>
+        <translation>Renaming the project failed.</translation>
     </message>
 </context>
 <context>

@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>cannot find the config of style</source>
-        <translation>The style sheet cannot be found.</translation>
+        <translation>The style sheet is missing.</translation>
     </message>
 </context>
 <context>
