@@ -488,8 +488,10 @@ void tst_PictureEdit::pickerBoxesShowWholeTexts()
             widest = qMax(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
         QStyleOptionComboBox option;
         option.initFrom(box);
-        const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-        QVERIFY2(text.width() >= widest, qPrintable(QString("%1: %2 for %3").arg(box->currentText()).arg(text.width()).arg(widest)));
+        const QRect text =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(text.width() >= widest,
+                 qPrintable(QString("%1: %2 for %3").arg(box->currentText()).arg(text.width()).arg(widest)));
     }
 }
 

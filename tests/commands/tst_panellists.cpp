@@ -321,8 +321,8 @@ void tst_PanelLists::longRowsShowWhole()
     Panel p;
     p.splitter.setSizes({700, 200});
     int deleted = 0;
-    p.panel->OnUpdateStackInfo(stackOf({"main chunk at line 9 (defined in [string \"scripts/helpers/long_name.lua\"]:1)"},
-                                       &deleted));
+    const QString frame = "main chunk at line 9 (defined in [string \"scripts/helpers/long_name.lua\"]:1)";
+    p.panel->OnUpdateStackInfo(stackOf({frame}, &deleted));
     struct List {
         QListView* view;
         int icon;

@@ -1069,7 +1069,10 @@ void tst_MainWindow::sidePanelButtonsShowWhole()
             QPushButton* button = panel->pageButton(page);
             const auto place = [&] { return QRect(button->mapTo(viewport, QPoint(0, 0)), button->size()); };
             QTRY_VERIFY2(viewport->rect().contains(place()),
-                         qPrintable(QString("button %1 cut at %2 x %3").arg(page).arg(size.width()).arg(size.height())));
+                         qPrintable(QString("button %1 cut at %2 x %3")
+                                        .arg(page)
+                                        .arg(size.width())
+                                        .arg(size.height())));
             // From the first start's size up they keep their whole size, so
             // their labels keep theirs.
             if (size.height() >= 720)

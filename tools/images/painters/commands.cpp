@@ -89,7 +89,8 @@ void paintPageButton(QPainter& p, const QSizeF& s, Glyph glyph, const QString& l
     const qreal glyphSize = tab.width() - 12;
     drawGlyph(p, glyph, QRectF(tab.center().x() - glyphSize / 2, tab.top() + 4, glyphSize, glyphSize), ink);
 
-    const QRectF area(tab.left(), tab.top() + 4 + glyphSize + 4, tab.width(), tab.bottom() - 4 - (tab.top() + 8 + glyphSize));
+    const qreal labelTop = tab.top() + 4 + glyphSize + 4;
+    const QRectF area(tab.left(), labelTop, tab.width(), tab.bottom() - 4 - labelTop);
     QFont font;
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
     p.setPen(ink);
