@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
@@ -96,12 +97,11 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.comboBox_v->addItems({tr("top to bottom"), tr("bottom to top")});
     ui.comboBox_h->addItems({tr("left to right"), tr("right to left")});
     ui.comboBox_priority->addItems({tr("Horizontal is preferred"), tr("vertical is preferred")});
-    // The boxes are narrow in the form; their lists show the whole texts.
+    // The boxes show their whole texts: each is as wide as its widest item,
+    // and the dialog grows to hold them (below).
     for (QComboBox* box : {ui.comboBox_v, ui.comboBox_h, ui.comboBox_priority}) {
-        int widest = 0;
-        for (int i = 0; i < box->count(); ++i)
-            widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
-        box->view()->setMinimumWidth(widest + 30);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setSizePolicy(QSizePolicy::Fixed, box->sizePolicy().verticalPolicy());
         box->setToolTip(box->currentText());
         connect(box, &QComboBox::currentTextChanged, box, &QComboBox::setToolTip);
     }
@@ -128,6 +128,15 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.pushButton_zoom_in->hide();
     ui.pushButton_zoom_out->hide();
     ui.pushButton_save_tif->hide();
+
+    // The form's least size is smaller than its texts need in the installed
+    // fonts: the dialog never gets narrower or lower than its layout.
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    const QSize least = minimumSize().expandedTo(layout()->minimumSize());
+    setMinimumSize(least);
+    resize(size().expandedTo(least));
 }
 
 MyCatchScreen::~MyCatchScreen()

@@ -237,10 +237,6 @@ Shift+R</translation>
         <translation>Home键在左</translation>
     </message>
     <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
-    </message>
-    <message>
         <source>close current picture</source>
         <translation>关闭当前图片</translation>
     </message>

@@ -40,10 +40,6 @@
         <translation>无法在 %1 中创建临时目录</translation>
     </message>
     <message>
-        <source>copy the project folder (%1) failed</source>
-        <translation>复制工程目录(%1)失败</translation>
-    </message>
-    <message>
         <source>the archive entry (%1) lies outside the target folder</source>
         <translation>压缩包条目(%1)位于目标目录之外</translation>
     </message>

@@ -80,6 +80,9 @@ QColor stopLineColour(ManageDocument* doc, int line)
     QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(editor, &focus);
     editor->setCursorPosition(line, 0);
+    // A first picture settles the editor's layout and scrolling; the line's
+    // place is read after it.
+    editor->viewport()->grab();
     const long position = editor->positionFromLineIndex(line, 0);
     const int y = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position))
                   + editor->textHeight(line) / 2;
