@@ -7,6 +7,10 @@
         <source>FindMultiColorResultDlg</source>
         <translation>Search Results</translation>
     </message>
+    <message>
+        <source>... %1 more points</source>
+        <translation>... and %1 more points</translation>
+    </message>
 </context>
 <context>
     <name>MyCatchScreen</name>
@@ -263,6 +267,13 @@ Shift+R</translation>
     <message>
         <source>open file failed!</source>
         <translation>The file could not be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestRunner</name>
+    <message>
+        <source>the script was stopped: it did not end within %1 seconds</source>
+        <translation>The script was stopped: it did not finish within %1 seconds.</translation>
     </message>
 </context>
 </TS>

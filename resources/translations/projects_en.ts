@@ -55,5 +55,9 @@
         <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
         <translation>The content was copied into %1, but %2 could not be removed completely; what is left in it was not moved.</translation>
     </message>
+    <message>
+        <source>the name of the file (%1) is not valid UTF-8, the file cannot be copied</source>
+        <translation>The file name %1 is not valid UTF-8; the file cannot be copied.</translation>
+    </message>
 </context>
 </TS>
