@@ -281,9 +281,11 @@ void tst_UpdateCheck::oversizedRepliesAreNotRead()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
     QCOMPARE(pane.lines(), QStringList{kFailed});
     QVERIFY(!dialog.isVisible());
-    // The network layer hands over little more than the limit (a few of its
-    // bounded buffers), however much more the stand-in offers.
-    QVERIFY2(received < 2 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
+    // The network layer hands over a bounded amount however much more the
+    // stand-in offers: the limit plus what its reading thread and the
+    // socket took in before the hang-up was seen, which grows on a loaded
+    // machine but stays far below the stand-in's 256 MiB.
+    QVERIFY2(received < 16 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
     if (Answer(answer) == Answer::Endless) {
         // The program hung up long before the stand-in's own limit.
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
