@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "tests/common/messageboxscript.h"
+#include "tests/common/waitscale.h"
 
 namespace TestEnv {
 

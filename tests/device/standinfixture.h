@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
+#include "tests/common/waitscale.h"
 #include "tools/phonestandin/standinhost.h"
 
 namespace StandIn {
@@ -70,10 +71,11 @@ inline quint16 closedPort(const QString& address = QStringLiteral("127.0.0.1"))
     return port;
 }
 
-// Processes events until pred holds or ms pass; true when it held.
+// Processes events until pred holds or ms pass (scaled for the build, as
+// the QTRY_ waits are); true when it held.
 inline bool waitFor(const std::function<bool()>& pred, int ms = 5000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms) * TestEnv::kWaitScale);
     while (!pred()) {
         if (deadline.hasExpired())
             return false;

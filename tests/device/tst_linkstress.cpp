@@ -74,9 +74,8 @@ private:
     qint64 m_worst = 0;
 };
 
-// The bound of every wait for the link: generous, since a loaded machine
-// with a sanitizer build takes many times as long as an idle one.
-constexpr int kBound = 60000;
+// The bound of every wait for the link: generous, for a loaded machine.
+constexpr int kBound = 20000 * TestEnv::kWaitScale;
 
 // The test's own waits serve the event loop (QTest's waits sleep between
 // rounds, which the watchdog would take for a blocked GUI thread).
@@ -268,7 +267,10 @@ private slots:
             serveFor(300);
             // ~Gui stops the thread (bounded) and deletes the worker.
         }
-        QVERIFY2(watchdog.worst() <= 100, qPrintable(QString("the GUI thread was blocked for %1 ms").arg(watchdog.worst())));
+        // (The sanitizers' own pauses, their allocators' locks and unmaps,
+        // fall on the GUI thread too: their builds allow for them.)
+        QVERIFY2(watchdog.worst() <= 100 * TestEnv::kWaitScale,
+                 qPrintable(QString("the GUI thread was blocked for %1 ms").arg(watchdog.worst())));
         QCOMPARE(ActionThread::leftRunning(), 0);
     }
 };
