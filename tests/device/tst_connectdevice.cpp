@@ -342,6 +342,9 @@ private slots:
     void closeDuringConnect()
     {
         QFETCH(QString, how);
+        // The attempt would wait ten minutes for the port that never
+        // answers: when it ends, the close has abandoned it.
+        Seams::setInterval("ManageSocket.connectWait", 600000);
         StandIn::HangingListener port("127.0.0.65");  // not 127.0.0.1: no emulator fallback
         Worker worker;
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
@@ -357,12 +360,9 @@ private slots:
             else
                 dialog.close();
         });
-        QElapsedTimer clock;
-        clock.start();
         dialog.ShowToConnectIp("127.0.0.65", port.port, true);
         QVERIFY(!dialog.connectSucceeded());
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 4000);
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
         QCOMPARE(results.at(0), false);
         QTest::qWait(50);
         QCOMPARE(boxes.calls().size(), 0);
