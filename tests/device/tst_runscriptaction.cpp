@@ -412,7 +412,9 @@ private slots:
             QVERIFY(subcmds.lastIndexOf(LinkRequests::ScriptPlayReq) < subcmds.indexOf(LinkRequests::ScriptStopReq));
         } else if (command == "drop") {
             QTRY_VERIFY(c.thread.isFinished());
-            QVERIFY(r.has("connected:0"));
+            // Sent before the thread ended, it may still wait in this
+            // thread's queue.
+            QTRY_VERIFY(r.has("connected:0"));
             // The upload ended early while the link was still up: one end
             // report, without success.
             QCOMPARE(jobEvents(r.events).last(), QString("finish:1:"));
