@@ -92,6 +92,7 @@ struct HangingListener
     std::vector<int> fill;
     quint16 port = 0;
     bool bound = false;
+    quint32 ip = 0;  // in network order
 
     explicit HangingListener(const QString& address = QStringLiteral("127.0.0.1"), quint16 onPort = 0)
     {
@@ -101,7 +102,7 @@ struct HangingListener
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(onPort);
-        a.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+        a.sin_addr.s_addr = ip = htonl(QHostAddress(address).toIPv4Address());
         bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 0) == 0;
         socklen_t len = sizeof a;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -120,6 +121,29 @@ struct HangingListener
     }
     HangingListener(const HangingListener&) = delete;
     HangingListener& operator=(const HangingListener&) = delete;
+
+    // How many connects to this listener wait for an answer now, as the
+    // kernel lists them (sockets in the state SYN-SENT).  A test that must
+    // break off an attempt while it is under way waits until one more than
+    // before is listed: then the attempt has begun, however slowly the
+    // machine got to it.
+    int attempts() const
+    {
+        QFile table(QStringLiteral("/proc/self/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return 0;
+        // The kernel writes the address as the number its four bytes in
+        // network order make on this machine, the port as a number.
+        char remote[16];
+        std::snprintf(remote, sizeof remote, "%08X:%04X", unsigned(ip), unsigned(port));
+        int count = 0;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields.at(2) == remote && fields.at(3) == "02")
+                ++count;
+        }
+        return count;
+    }
 };
 
 // The calling thread's time spent ready to run while the machine gave its

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -352,7 +353,18 @@ private slots:
         MessageBoxScript boxes;  // nothing may be shown
         QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
         connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
-        QTimer::singleShot(200, &dialog, [&] {
+        // Closed once the attempt is under way (a close before the worker
+        // takes up the request does not concern that request).
+        const int before = port.attempts();
+        bool underWay = false;
+        QDeadlineTimer giveUp(20000 * TestEnv::kWaitScale);
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, &dialog, [&] {
+            underWay = port.attempts() > before;
+            if (!underWay && !giveUp.hasExpired())
+                return;
+            closer.stop();
             if (how == "escape")
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else if (how == "close")
@@ -360,7 +372,9 @@ private slots:
             else
                 dialog.close();
         });
+        closer.start();
         dialog.ShowToConnectIp("127.0.0.65", port.port, true);
+        QVERIFY(underWay);
         QVERIFY(!dialog.connectSucceeded());
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
         QCOMPARE(results.at(0), false);

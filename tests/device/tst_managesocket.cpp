@@ -218,9 +218,14 @@ private slots:
         StandIn::HangingListener listener;
         auto flags = std::make_shared<LinkFlags>();
         ManageSocket link(nullptr, flags);
-        std::thread other([flags] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            flags->stopConnect = true;  // what the GUI thread does
+        const int before = listener.attempts();
+        std::thread other([flags, &listener, before] {
+            // Once the attempt is under way (or, should it never show, at
+            // last): what the GUI thread does.
+            QDeadlineTimer giveUp(20000 * TestEnv::kWaitScale);
+            while (listener.attempts() <= before && !giveUp.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            flags->stopConnect = true;
         });
         QElapsedTimer clock;
         clock.start();

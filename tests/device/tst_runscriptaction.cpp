@@ -263,8 +263,11 @@ private slots:
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
+        const int before = listener.attempts();
         emit c.connectSocket("127.0.0.1", listener.port, true);
-        QTimer::singleShot(150, this, [&c] { c.action.StopConnect(); });  // the dialog closes (GUI thread)
+        // The dialog closes (GUI thread) while the attempt is under way.
+        QTRY_VERIFY(listener.attempts() > before);
+        c.action.StopConnect();
         QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 10000);
         QVERIFY(r.has("result:0"));
         QCOMPARE(FakeAdb::calls(program.path()), QStringList());  // no fallback
