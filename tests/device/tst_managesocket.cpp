@@ -188,12 +188,21 @@ private slots:
         bool lostBeforeAsked = false;
         connect(&link, &ManageSocket::connected, this, [&] { lostBeforeAsked = lostBeforeAsked || !asked; });
         QElapsedTimer clock;
+        const int before = hanging ? hanging->attempts() : 0;
         struct Joined : std::thread
         {
             using std::thread::thread;
             ~Joined() { join(); }
         } gui([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (hanging) {
+                // Once the series is under way (or, should it never show,
+                // at last).
+                QDeadlineTimer giveUp(20000 * TestEnv::kWaitScale);
+                while (hanging->attempts() <= before && !giveUp.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
             clock.start();
             asked = true;
             (flag == "paused" ? flags->paused : flags->ending) = true;
