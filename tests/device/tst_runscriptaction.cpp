@@ -181,7 +181,8 @@ private slots:
         emit c.connectSocket("127.0.0.31", host->tcpPort(), true);
         QTRY_VERIFY(r.has("device:Pad/2.0.020"));
         QVERIFY(r.has("result:1"));
-        QVERIFY(r.has("log:connect successful"));
+        // Sent right after the device, it may not have arrived yet.
+        QTRY_VERIFY(r.has("log:connect successful"));
         QVERIFY(!ManageProject::getLocalIp().isEmpty());
     }
 
