@@ -151,7 +151,9 @@ private slots:
     {
         QFETCH(QString, wait);
         QFETCH(QString, flag);
-        Seams::setInterval("ManageSocket.reconnectWait", 3000);
+        // Each reconnect try would wait half a minute, a series two: far
+        // beyond the bound below, as the upload's write bound is.
+        Seams::setInterval("ManageSocket.reconnectWait", 30000);
         if (wait == "reconnect")
             Seams::setInterval("ManageSocket.heartbeat", 10);
         auto o = StandIn::options("127.0.0.90");
@@ -186,12 +188,21 @@ private slots:
         bool lostBeforeAsked = false;
         connect(&link, &ManageSocket::connected, this, [&] { lostBeforeAsked = lostBeforeAsked || !asked; });
         QElapsedTimer clock;
+        const int before = hanging ? hanging->attempts() : 0;
         struct Joined : std::thread
         {
             using std::thread::thread;
             ~Joined() { join(); }
         } gui([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (hanging) {
+                // Once the series is under way (or, should it never show,
+                // at last).
+                QDeadlineTimer giveUp(20000 * TestEnv::kWaitScale);
+                while (hanging->attempts() <= before && !giveUp.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
             clock.start();
             asked = true;
             (flag == "paused" ? flags->paused : flags->ending) = true;
@@ -206,17 +217,24 @@ private slots:
             QVERIFY(!lostBeforeAsked);  // the series was still trying
         }
         QVERIFY(asked);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000 * TestEnv::kWaitScale, qPrintable(QString::number(clock.elapsed())));
     }
 
     void stopConnectEndsAPendingAttempt()
     {
+        // The attempt would wait two minutes for the port that never answers.
+        Seams::setInterval("ManageSocket.connectWait", 120000);
         StandIn::HangingListener listener;
         auto flags = std::make_shared<LinkFlags>();
         ManageSocket link(nullptr, flags);
-        std::thread other([flags] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            flags->stopConnect = true;  // what the GUI thread does
+        const int before = listener.attempts();
+        std::thread other([flags, &listener, before] {
+            // Once the attempt is under way (or, should it never show, at
+            // last): what the GUI thread does.
+            QDeadlineTimer giveUp(20000 * TestEnv::kWaitScale);
+            while (listener.attempts() <= before && !giveUp.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            flags->stopConnect = true;
         });
         QElapsedTimer clock;
         clock.start();
@@ -224,8 +242,8 @@ private slots:
         const qint64 took = clock.elapsed();
         other.join();
         QVERIFY(!ok);
-        // Well inside the 5 s the attempt would otherwise wait.
-        QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+        // Well inside the time the attempt would otherwise wait.
+        QVERIFY2(took < 4000 * TestEnv::kWaitScale, qPrintable(QString::number(took)));
         QCOMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
     }
 
@@ -689,7 +707,10 @@ private slots:
 
     void heartbeatAnswered()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 20);
+        // Three ticks without an answer reconnect: the stand-in's thread
+        // must never be kept from answering for that long (a sanitizer
+        // build on a loaded machine takes long pauses).
+        Seams::setInterval("ManageSocket.heartbeat", 20 * TestEnv::kWaitScale);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
         QSignalSpy lost(&link, &ManageSocket::connected);
@@ -757,7 +778,10 @@ private slots:
     void remoteClose()
     {
         QFETCH(bool, established);
-        Seams::setInterval("ManageSocket.heartbeat", 20);
+        // (As long as in heartbeatAnswered: the silent stand-in is closed
+        // before three ticks pass.)
+        const int tick = 20 * TestEnv::kWaitScale;
+        Seams::setInterval("ManageSocket.heartbeat", tick);
         auto o = StandIn::options();
         o.misbehaviour = established ? M::RemoteClose : M::Silence;
         auto host = StandIn::start(o);
@@ -770,7 +794,7 @@ private slots:
             host->call([](PhoneStandIn* s) { s->closeClient(); });
         }
         QTRY_COMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
-        QTest::qWait(150);  // several heartbeat periods
+        QTest::qWait(tick * 15 / 2);  // several heartbeat periods
         QCOMPARE(lost.count(), established ? 1 : 0);
         QCOMPARE(texts(logs).contains("disconnect from host"), established);
         QVERIFY(!link.isConnected());

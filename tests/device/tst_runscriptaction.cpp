@@ -181,7 +181,8 @@ private slots:
         emit c.connectSocket("127.0.0.31", host->tcpPort(), true);
         QTRY_VERIFY(r.has("device:Pad/2.0.020"));
         QVERIFY(r.has("result:1"));
-        QVERIFY(r.has("log:connect successful"));
+        // Sent right after the device, it may not have arrived yet.
+        QTRY_VERIFY(r.has("log:connect successful"));
         QVERIFY(!ManageProject::getLocalIp().isEmpty());
     }
 
@@ -220,7 +221,18 @@ private slots:
 
         PortOpener opener;
         std::atomic<bool> done{false};
-        std::thread watcher([&] {
+        // Joined also when a check below fails and returns early.
+        struct Joined : std::thread
+        {
+            using std::thread::thread;
+            ~Joined() { join(); }
+        };
+        struct Done
+        {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        };
+        Joined watcher([&] {
             while (forwardOpensPort && !done) {
                 if (FakeAdb::calls(program.path()).join("").contains("forward")) {
                     opener.open(port);
@@ -229,13 +241,12 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
+        const Done stopWatching{done};  // set before the watcher is joined
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket(ip, port, true);
         QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 20000);
-        done = true;
-        watcher.join();
         QVERIFY(r.has(QString("result:%1").arg(result)));
         QCOMPARE(FakeAdb::calls(program.path()), adbCalls);
     }
@@ -245,17 +256,20 @@ private slots:
         QTemporaryDir program;
         QVERIFY(FakeAdb::install(program.path()));
         Seams::setProgramDir(program.path());
-        StandIn::HangingListener listener;  // the connect is never answered
+        // The connect is never answered, and the attempt would wait ten
+        // minutes for it: when it ends, the request has broken it off.
+        Seams::setInterval("ManageSocket.connectWait", 600000);
+        StandIn::HangingListener listener;
 
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
+        const int before = listener.attempts();
         emit c.connectSocket("127.0.0.1", listener.port, true);
-        QTimer::singleShot(150, this, [&c] { c.action.StopConnect(); });  // the dialog closes (GUI thread)
-        QElapsedTimer clock;
-        clock.start();
+        // The dialog closes (GUI thread) while the attempt is under way.
+        QTRY_VERIFY(listener.attempts() > before);
+        c.action.StopConnect();
         QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 10000);
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(r.has("result:0"));
         QCOMPARE(FakeAdb::calls(program.path()), QStringList());  // no fallback
     }
@@ -384,9 +398,15 @@ private slots:
         } else {
             emit c.runScript(request(RunScript, project));
         }
-        QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(100);
-        QCOMPARE(r.count("finish:"), command == "drop" ? 1 : 0);
+        // (The sanitizers' own pauses fall on this thread too: their builds
+        // allow for them.)
+        QVERIFY2(clock.elapsed() < 20 * TestEnv::kWaitScale, qPrintable(QString::number(clock.elapsed())));
+        if (command == "drop") {
+            QTRY_COMPARE(r.count("finish:"), 1);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(r.count("finish:"), 0);
+        }
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
 
         if (command == "stop") {
@@ -396,7 +416,9 @@ private slots:
             QVERIFY(subcmds.lastIndexOf(LinkRequests::ScriptPlayReq) < subcmds.indexOf(LinkRequests::ScriptStopReq));
         } else if (command == "drop") {
             QTRY_VERIFY(c.thread.isFinished());
-            QVERIFY(r.has("connected:0"));
+            // Sent before the thread ended, it may still wait in this
+            // thread's queue.
+            QTRY_VERIFY(r.has("connected:0"));
             // The upload ended early while the link was still up: one end
             // report, without success.
             QCOMPARE(jobEvents(r.events).last(), QString("finish:1:"));
