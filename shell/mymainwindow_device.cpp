@@ -131,7 +131,7 @@ void MyMainWindow::run()
 {
     if (m_stopPause || m_jobPending)
         return;
-    if (m_lastRun.isValid() && m_lastRun.elapsed() < 1000) {
+    if (m_lastRun.isValid() && m_lastRun.elapsed() < Seams::interval(QStringLiteral("runGuard"), 1000)) {
         showRunTip(QObject::tr("Operating too fast"));
         return;
     }

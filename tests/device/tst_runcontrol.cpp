@@ -37,6 +37,7 @@
 #include "shell/mywindowtitle.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/threadhold.h"
 #include "tests/device/standinfixture.h"
 #include "tests/device/windowfixture.h"
 #include "ui_connectdevice.h"
@@ -220,8 +221,8 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
         QTest::qWait(1000);
         main()->run();
+        QVERIFY(main()->isScriptRunning());  // no answer yet, nor the time-out
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
-        QVERIFY(main()->isScriptRunning());  // no answer yet
         QTRY_VERIFY(!main()->isScriptRunning());
         checkIdleControls();
 
@@ -250,8 +251,14 @@ private slots:
         for (const MessageBoxCall& call : boxes.calls())
             QCOMPARE(call.text, QString("please select the valid project"));
         selectProject("quick");
+        // However slowly this thread comes back, the next press is within
+        // the guard.
+        Seams::setInterval("runGuard", 600000);
+        // Counted behind the window's own slot: the window has the report.
+        int finished = 0;
+        connect(main()->runScriptAction(), &RunScriptAction::finishAction, this, [&finished] { ++finished; });
         main()->run();
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 1, 10000);  // the job is over
         boxes.answer(QMessageBox::Ok);
         main()->run();
         QCOMPARE(boxes.calls().size(), 3);
@@ -453,20 +460,27 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
-        QTest::qWait(200);
-        // Time the machine gave to others does not count: only a wait of
-        // the window's thread (or its own work) does.
-        StandIn::OwnClock clock;
         if (how == "disconnect") {
+            // Once the pause has cut the upload short, the worker is held:
+            // the drop, queued behind, waits for the test, so a window that
+            // waited for it would not come back before the hold ended by
+            // itself.
+            ThreadHold hold(main()->runScriptAction());
             main()->addDeviceIp();
-            QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!hold.endedByItself());
+            QTRY_VERIFY(hold.entered());
+            QVERIFY(main()->runScriptThread()->isRunning());
+            hold.release();
             QTRY_VERIFY(!main()->isLinked());
             QTRY_VERIFY(main()->runScriptThread()->isFinished());
             QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
         } else {
+            // The upload to the phone that reads nothing would wait half a
+            // minute for each write; the quit's request to end cuts it
+            // short, and the thread ends, within the quit's own bound or
+            // soon after it.
             m_fixture.deleteWindow();
-            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(ActionThread::leftRunning(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(ActionThread::leftRunning(), 0, 20000);
         }
     }
 

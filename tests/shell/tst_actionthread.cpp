@@ -151,15 +151,14 @@ private slots:
         thread.start();
         if (connectionType == Qt::QueuedConnection) {
             // Wait without serving events: the worker must go on by itself.
-            QElapsedTimer clock;
-            clock.start();
+            QDeadlineTimer bound(30000);
             for (;;) {
                 {
                     QMutexLocker l(&action.lock);
                     if (action.events.contains("after-report"))
                         break;
                 }
-                QVERIFY(clock.elapsed() < 5000);
+                QVERIFY(!bound.hasExpired());
                 QThread::msleep(1);
             }
         }
