@@ -285,6 +285,7 @@ void MyMainWindow::afterLinkThreadEnd()
         QTimer::singleShot(kLinkThreadPollMs, this, &MyMainWindow::afterLinkThreadEnd);
         return;
     }
+    m_runScriptThread->takeEnd();
     QCoreApplication::removePostedEvents(m_runScriptAction, QEvent::MetaCall);
     if (m_connectDevice->awaitsConnectResult()) {
         qInfo("the link's thread ended before it served a connect request; it is started again for it");
