@@ -353,13 +353,17 @@ private slots:
     void connectRightAfterALoss_data()
     {
         QTest::addColumn<bool>("seenByTheWindow");
-        QTest::newRow("after the window saw the loss") << true;
-        QTest::newRow("before the window saw the loss") << false;
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("after the window saw the loss") << true << false;
+        QTest::newRow("before the window saw the loss") << false << false;
+        QTest::newRow("by hand through the device-link button") << true << true;
     }
 
     void connectRightAfterALoss()
     {
         QFETCH(bool, seenByTheWindow);
+        QFETCH(bool, byHand);
+        Seams::setInterval("DevicesSearcher.finish", 50);
         StandInHost* host = startPhone("127.0.0.94");
         openWindow();
         QStringList boxes;
@@ -386,7 +390,18 @@ private slots:
             if (seenByTheWindow)
                 QTRY_VERIFY(!main()->isLinked());
             watchdog.start();
-            main()->OnConnectDev(entry);
+            if (byHand) {
+                QTimer::singleShot(0, dialog, [&] {
+                    QTRY_VERIFY(dialog->form()->btn_retry->isEnabled());
+                    dialog->form()->btn_search_cancel->click();  // "manual"
+                    dialog->form()->comboBox_ip->setEditText(host->address());
+                    dialog->form()->_spin_port->setValue(host->tcpPort());
+                    dialog->form()->_button_ok->click();
+                });
+                main()->addDeviceIp();
+            } else {
+                main()->OnConnectDev(entry);
+            }
             watchdog.stop();
             QVERIFY2(!hung, qPrintable(QString("round %1: the connect dialog never got an answer").arg(round)));
             QVERIFY2(dialog->connectSucceeded(), qPrintable(QString("round %1: %2").arg(round).arg(boxes.join("; "))));
