@@ -17,10 +17,10 @@ int bind(lua_State* L)
 
 // point, or points when point is nil: a list of tables with x and y.  An
 // entry that is no table is skipped; a field without an integer value
-// counts as 0.
+// counts as 0.  Past kMaxPoints the points are only counted.
 int readResult(lua_State* L)
 {
-    auto* points = static_cast<QVector<QPoint>*>(lua_touserdata(L, 1));
+    auto* outcome = static_cast<Outcome*>(lua_touserdata(L, 1));
     lua_getglobal(L, "point");
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
@@ -30,9 +30,14 @@ int readResult(lua_State* L)
         return 0;
     const lua_Integer n = lua_Integer(lua_rawlen(L, -1));
     for (lua_Integer i = 1; i <= n; ++i) {
-        lua_rawgeti(L, -1, i);
-        if (lua_istable(L, -1))
-            points->append(QPoint(LuaInt32::field(L, -1, "x"), LuaInt32::field(L, -1, "y")));
+        if (i % 65536 == 0)
+            ScreenLuaState::checkpoint(L);
+        if (lua_rawgeti(L, -1, i) == LUA_TTABLE) {
+            if (outcome->points.size() < kMaxPoints)
+                outcome->points.append(QPoint(LuaInt32::field(L, -1, "x"), LuaInt32::field(L, -1, "y")));
+            else
+                ++outcome->more;
+        }
         lua_pop(L, 1);
     }
     return 0;
@@ -40,22 +45,26 @@ int readResult(lua_State* L)
 
 } // namespace
 
-Outcome run(const QByteArray& code, const QImage& picture, long long instructionLimit)
+Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
 {
     Outcome outcome;
     {
-        ScreenLuaState state(instructionLimit);
+        ScreenLuaState state(limits.instructions);
+        state.setTimeLimit(limits.timeMs);
+        state.setCancelFlag(limits.cancel);
         state.setPicture(picture);
         outcome.error = state.call(&bind, nullptr);
         if (outcome.error.isEmpty())
             outcome.error = state.run(code, QByteArrayLiteral("=code"));
         if (outcome.error.isEmpty())
-            outcome.error = state.call(&readResult, &outcome.points);
+            outcome.error = state.call(&readResult, &outcome);
         // The transform calls into this state: it goes before the state.
         ResetLuaBinding();
     }
-    if (!outcome.error.isEmpty())
+    if (!outcome.error.isEmpty()) {
         outcome.points.clear();
+        outcome.more = 0;
+    }
     return outcome;
 }
 

@@ -1,25 +1,42 @@
 #pragma once
 // Runs colour-finding code against a picture in a fresh screen-test state
 // (the modules Point, Size, Rect and screen over the picture) and reads the
-// points the code leaves in the global point, or else points.  Widget-free:
-// the colour picker shows the outcome.
+// points the code leaves in the global point, or else points.  Widget-free
+// and synchronous: the colour picker runs it on a worker thread
+// (CodeTestRunner) and shows the outcome.
 
 #include <QImage>
+#include <QMetaType>
 #include <QPoint>
 #include <QString>
 #include <QVector>
+#include <atomic>
 
 #include "capture/screenluastate.h"
 
 namespace CodeTest {
 
+// The points read from the result: a list longer than this is cut, and the
+// rest only counted.
+constexpr int kMaxPoints = 5000;
+
+struct Limits
+{
+    long long instructions = ScreenLuaState::kInstructionLimit;
+    int timeMs = ScreenLuaState::kTimeLimitMs;
+    // Raised by another thread to stop the code; may be null.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
 struct Outcome
 {
     QString error;  // empty when the code ran
     QVector<QPoint> points;
+    qint64 more = 0;  // points of the result beyond the first kMaxPoints
 };
 
-Outcome run(const QByteArray& code, const QImage& picture,
-            long long instructionLimit = ScreenLuaState::kInstructionLimit);
+Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits = Limits());
 
 } // namespace CodeTest
+
+Q_DECLARE_METATYPE(CodeTest::Outcome)

@@ -13,7 +13,7 @@ FindMultiColorResultDlg::FindMultiColorResultDlg(MyCatchScreen* parent) : QDialo
     connect(ui.resultlistWidget, &QListWidget::currentTextChanged, this, &FindMultiColorResultDlg::onCurrentTextChanged);
 }
 
-void FindMultiColorResultDlg::SetResultData(QVector<QPoint> points, QPoint reference)
+void FindMultiColorResultDlg::SetResultData(QVector<QPoint> points, QPoint reference, qint64 more)
 {
     ui.resultlistWidget->clear();
     const QIcon selected(QStringLiteral(":/images/images/sel_mark_icon.png"));
@@ -21,6 +21,12 @@ void FindMultiColorResultDlg::SetResultData(QVector<QPoint> points, QPoint refer
     for (const QPoint& p : points) {
         auto* item = new QListWidgetItem(p == reference ? selected : plain,
                                          QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
+        ui.resultlistWidget->addItem(item);
+    }
+    if (more > 0) {
+        // Not a point: it cannot be chosen.
+        auto* item = new QListWidgetItem(tr("... %1 more points").arg(more));
+        item->setFlags(Qt::NoItemFlags);
         ui.resultlistWidget->addItem(item);
     }
 }

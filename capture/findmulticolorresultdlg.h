@@ -1,7 +1,9 @@
 #pragma once
 // The code test's result list: one row per point the tested code found,
 // the one equal to the first picked point marked; choosing a row pins the
-// point in the picture view, closing the list removes the pin.
+// point in the picture view, closing the list removes the pin.  A long
+// result comes cut (CodeTest::kMaxPoints) with one row saying how many more
+// points there were.
 
 #include <QDialog>
 #include <QPoint>
@@ -17,7 +19,8 @@ class FindMultiColorResultDlg : public QDialog
 public:
     explicit FindMultiColorResultDlg(MyCatchScreen* parent);
 
-    void SetResultData(QVector<QPoint> points, QPoint reference);
+    // more: points found beyond those listed; a last row says how many.
+    void SetResultData(QVector<QPoint> points, QPoint reference, qint64 more = 0);
     QListWidget* list() const { return ui.resultlistWidget; }
 
 signals:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 
 #include <lua.hpp>
@@ -14,14 +15,26 @@ namespace {
 
 // The thread whose screen call is searching right now: the transform runs
 // its Lua function there (a coroutine's search calls back into that
-// coroutine, never into a thread that is not running).
-lua_State* g_searchThread = nullptr;
+// coroutine, never into a thread that is not running).  One per OS thread,
+// as the search's own statics.
+thread_local lua_State* g_searchThread = nullptr;
 
+// While a search runs, its checkpoints look at the state's stop condition:
+// the time spent scanning counts against the script's limits.
 struct SearchScope
 {
     lua_State* previous;
-    explicit SearchScope(lua_State* L) : previous(g_searchThread) { g_searchThread = L; }
-    ~SearchScope() { g_searchThread = previous; }
+    std::function<void()> previousCheckpoint;
+    explicit SearchScope(lua_State* L) : previous(g_searchThread), previousCheckpoint(ScreenAPI::_checkpoint)
+    {
+        g_searchThread = L;
+        ScreenAPI::_checkpoint = [L] { ScreenLuaState::checkpoint(L); };
+    }
+    ~SearchScope()
+    {
+        g_searchThread = previous;
+        ScreenAPI::_checkpoint = previousCheckpoint;
+    }
 };
 
 int32_t clampToInt32(int64_t value)
@@ -63,6 +76,8 @@ ScreenAPI::Conditions readColorMatchTable(lua_State* L, int fuzz)
     int32_t firstX = 0;
     int32_t firstY = 0;
     for (lua_Integer i = 1; i <= lua_Integer(lua_rawlen(L, 2)); ++i) {
+        if (i % 1024 == 0)
+            ScreenLuaState::checkpoint(L);
         luaL_checkstack(L, 4, nullptr);
         lua_rawgeti(L, 2, i);
         lua_getfield(L, -1, "pos");

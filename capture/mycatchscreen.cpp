@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <climits>
 
 #include "capture/codetest.h"
+#include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
@@ -49,6 +51,8 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.setupUi(this);
     hide();
     resultDlg = new FindMultiColorResultDlg(this);
+    codeTestRunner = std::make_unique<CodeTestRunner>();
+    connect(codeTestRunner.get(), &CodeTestRunner::finished, this, &MyCatchScreen::codeTestFinished);
 
     ui._combo_format->addItems(getConfigNames());
 
@@ -93,12 +97,11 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.comboBox_v->addItems({tr("top to bottom"), tr("bottom to top")});
     ui.comboBox_h->addItems({tr("left to right"), tr("right to left")});
     ui.comboBox_priority->addItems({tr("Horizontal is preferred"), tr("vertical is preferred")});
-    // The boxes are narrow in the form; their lists show the whole texts.
+    // The boxes show their whole texts: each is as wide as its widest item,
+    // and the dialog grows to hold them (below).
     for (QComboBox* box : {ui.comboBox_v, ui.comboBox_h, ui.comboBox_priority}) {
-        int widest = 0;
-        for (int i = 0; i < box->count(); ++i)
-            widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
-        box->view()->setMinimumWidth(widest + 30);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setSizePolicy(QSizePolicy::Fixed, box->sizePolicy().verticalPolicy());
         box->setToolTip(box->currentText());
         connect(box, &QComboBox::currentTextChanged, box, &QComboBox::setToolTip);
     }
@@ -125,6 +128,20 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.pushButton_zoom_in->hide();
     ui.pushButton_zoom_out->hide();
     ui.pushButton_save_tif->hide();
+
+    // The form's least size is smaller than its texts need in the installed
+    // fonts: the dialog never gets narrower or lower than its layout.
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    const QSize least = minimumSize().expandedTo(layout()->minimumSize());
+    setMinimumSize(least);
+    resize(size().expandedTo(least));
+}
+
+MyCatchScreen::~MyCatchScreen()
+{
+    codeTestRunner.reset();
 }
 
 QLineEdit* MyCatchScreen::coordinateEdit(int row) const
@@ -358,17 +375,37 @@ void MyCatchScreen::areaTextChanged(const QString& text)
     const QRegularExpressionMatch match = pattern.match(compact);
     if (!match.hasMatch())
         return;
-    // Typed numbers may be anything: the area is clipped to the picture
-    // before a copy of it is made.
-    const auto number = [&](int i) { return std::min<qint64>(match.captured(i).toLongLong(), INT_MAX); };
+    // Typed numbers may be anything: the area's size is bounded by the
+    // picture's before a copy is made.  What lies outside the picture comes
+    // as zero (transparent black), so an area beside the picture shows as
+    // such instead of leaving the previous area in the preview.
+    const auto number = [&](int i) {
+        bool ok = false;
+        const qint64 value = match.captured(i).toLongLong(&ok);
+        return ok ? std::min<qint64>(value, INT_MAX) : qint64(INT_MAX);  // only digits: not ok is too large
+    };
     const QSize size = pictureEdit ? pictureEdit->currentImage().size() : QSize();
-    const qint64 x = number(1), y = number(2), w = number(3), h = number(4);
-    const qint64 right = std::min<qint64>(x + w, size.width());
-    const qint64 bottom = std::min<qint64>(y + h, size.height());
-    if (right <= x || bottom <= y || !pictureEdit)
+    const qint64 w = std::min<qint64>(number(3), size.width());
+    const qint64 h = std::min<qint64>(number(4), size.height());
+    // Starting at most at the picture's edge: the rectangle's far corner
+    // stays within int, and an area wholly outside is as empty there.
+    const qint64 x = std::min<qint64>(number(1), size.width());
+    const qint64 y = std::min<qint64>(number(2), size.height());
+    if (w <= 0 || h <= 0 || !pictureEdit) {
         selImage = QImage();
-    else
-        selImage = pictureEdit->GetSelImage(QRect(int(x), int(y), int(right - x), int(bottom - y)));
+    } else {
+        const QRect area{int(x), int(y), int(w), int(h)};
+        selImage = pictureEdit->GetSelImage(area);
+        const QRect inside = area.intersected(QRect(QPoint(0, 0), size)).translated(-area.topLeft());
+        if (inside != selImage.rect() && !selImage.isNull()) {
+            // A picture without alpha copies the outside as opaque black.
+            selImage = selImage.convertToFormat(QImage::Format_ARGB32);
+            QPainter painter(&selImage);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setClipRegion(QRegion(selImage.rect()).subtracted(inside));
+            painter.fillRect(selImage.rect(), Qt::transparent);
+        }
+    }
     GetOcrBinaryImage(true);
 }
 
@@ -455,6 +492,8 @@ QVector<MColorPoint> MyCatchScreen::getColorListEx() const
     return points;
 }
 
+// The code runs on a worker (CodeTestRunner); the result list fills when it
+// reports.  A test started while one runs replaces it.
 void MyCatchScreen::TestCodeHelper(QString code)
 {
     if (!pictureEdit || !pictureEdit->GetCurentImage()) {
@@ -462,14 +501,18 @@ void MyCatchScreen::TestCodeHelper(QString code)
         return;
     }
     const QVector<MColorPoint> picked = getColorListEx();
-    const QPoint reference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
-    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), pictureEdit->currentImage());
+    testReference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
+    codeTestRunner->start(code.toUtf8(), pictureEdit->currentImage());
+}
+
+void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
+{
     if (!outcome.error.isEmpty()) {
         qCritical().noquote() << "code test failed:" << outcome.error;
         tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
         return;
     }
-    resultDlg->SetResultData(outcome.points, reference);
+    resultDlg->SetResultData(outcome.points, testReference, outcome.more);
     resultDlg->show();
 }
 

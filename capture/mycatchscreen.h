@@ -14,10 +14,13 @@
 #include <QSize>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 #include "capture/codegenerator.h"
+#include "capture/codetest.h"
 #include "ui_mycatchscreen.h"
 
+class CodeTestRunner;
 class FindMultiColorResultDlg;
 class PictureEdit;
 class QCheckBox;
@@ -39,6 +42,9 @@ public:
     static constexpr int kRows = 20;
 
     MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent);
+    // Stops a code test still running (a bounded wait) before anything of
+    // the dialog goes.
+    ~MyCatchScreen() override;
 
     void updateConfig(QSize pictureSize);
     void setPictureSize(QSize pictureSize) { this->pictureSize = pictureSize; }
@@ -56,6 +62,7 @@ public:
     // Read access for the capture window and tests.
     Ui_MyCatchScreen& form() { return ui; }
     FindMultiColorResultDlg* resultList() const { return resultDlg; }
+    CodeTestRunner* codeTests() const { return codeTestRunner.get(); }
     const QImage& selectedAreaImage() const { return selImage; }
     QLineEdit* coordinateEdit(int row) const;
     QLineEdit* castEdit(int row) const;
@@ -125,6 +132,7 @@ private:
     QVector<CodeGenerator::PointRow> pointRows() const;
     void copyPane(const QString& text);
     void setMagnifyLook(bool magnify);
+    void codeTestFinished(const CodeTest::Outcome& outcome);
 
     Ui_MyCatchScreen ui;
     PictureEdit* pictureEdit;
@@ -132,6 +140,9 @@ private:
     QList<QRect> checkRects;
     QList<CheckState> checkStates;
     FindMultiColorResultDlg* resultDlg = nullptr;
+    std::unique_ptr<CodeTestRunner> codeTestRunner;
+    // The first picked point when the running code test started.
+    QPoint testReference{-1, -1};
     QImage selImage;
     QString lastColorDiff;
     bool rowRefresh = true;

@@ -194,8 +194,10 @@ void MyGraphicsView::location(int x, int y, bool showPin)
     const int py = edge(y, vh, H);
     QScrollBar* hbar = horizontalScrollBar();
     QScrollBar* vbar = verticalScrollBar();
-    hbar->setValue(W > vw ? int(hbar->maximum() * px / (W - vw)) : 0);
-    vbar->setValue(H > vh ? int(vbar->maximum() * py / (H - vh)) : 0);
+    // In doubles: at a high zoom maximum() * px leaves the int range (a tall
+    // picture 100 times enlarged has a maximum in the hundreds of thousands).
+    hbar->setValue(W > vw ? int(double(hbar->maximum()) * px / (W - vw)) : 0);
+    vbar->setValue(H > vh ? int(double(vbar->maximum()) * py / (H - vh)) : 0);
 
     curPoint = QPointF(x, y);
     sendPicture(curPoint);

@@ -392,14 +392,41 @@ void PictureEdit::showOverView()
     }
     MyGraphicsView* view = currentView();
     picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    // Until the developer has placed it, the picker stands to the right of
-    // the window instead of over its picture (where it would also hide the
-    // wait dialog and the window's messages).
-    const QPoint offset = pickerOffset.y() != -10000 ? pickerOffset : QPoint(frameGeometry().width(), 0);
-    picker->move(pickerPosition(pos(), offset, picker->size(), available.size()));
+    if (pickerOffset.y() != -10000) {
+        picker->move(pickerPosition(pos(), pickerOffset, picker->size(), available.size()));
+    } else {
+        // Until the developer has placed it, the picker stands beside the
+        // window instead of over its picture and scroll bar (where it would
+        // also hide the wait dialog and the window's messages).
+        const QRect frame = frameGeometry();
+        const FirstPlace place = firstPickerPlace(frame, picker->frameGeometry().size(), available,
+                                                  minimumSizeHint().width() + frame.width() - width());
+        if (place.window != frame) {
+            move(place.window.topLeft());
+            resize(place.window.width() - (frame.width() - width()), height());
+        }
+        picker->move(place.picker);
+    }
     picker->show();
+}
+
+PictureEdit::FirstPlace PictureEdit::firstPickerPlace(const QRect& window, const QSize& picker,
+                                                      const QRect& available, int minimumWidth)
+{
+    const int screenRight = available.x() + available.width();
+    const int top = qMax(available.y(), qMin(window.y(), available.y() + available.height() - picker.height()));
+    if (window.x() + window.width() + picker.width() <= screenRight)
+        return {window, QPoint(window.x() + window.width(), top)};
+    if (window.x() - picker.width() >= available.x())
+        return {window, QPoint(window.x() - picker.width(), top)};
+    // No room on either side: the window gives way to the right of the
+    // screen's left edge and narrows as far as it may.
+    const int width = qMax(qMin(window.width(), available.width() - picker.width()), minimumWidth);
+    const int x = qMax(available.x(), screenRight - picker.width() - width);
+    const QRect moved(x, window.y(), width, window.height());
+    return {moved, QPoint(qMax(available.x(), qMin(x + width, screenRight - picker.width())), top)};
 }
 
 QPoint PictureEdit::pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -52,6 +53,17 @@ public:
     void raiseOwnWindow();
     static QPoint pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
                                  const QSize& available);
+    // Where the picker goes the first time: beside the window (its frame),
+    // on the side where the available screen area has room; with room on
+    // neither side the window moves over and, if need be, narrows (not below
+    // minimumWidth) so that both fit side by side.  The window's frame after
+    // that, and the picker's position.
+    struct FirstPlace {
+        QRect window;
+        QPoint picker;
+    };
+    static FirstPlace firstPickerPlace(const QRect& window, const QSize& picker, const QRect& available,
+                                       int minimumWidth);
 
 signals:
     void screenshot(int orientation);

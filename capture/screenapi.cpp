@@ -6,9 +6,10 @@
 #include <climits>
 #include <cstdlib>
 
-const QImage* ScreenAPI::mageRef = nullptr;
-ScreenMockMode ScreenAPI::_mockMode = 0;
-ScreenAPI::TransformFunc ScreenAPI::_transformFunc;
+thread_local const QImage* ScreenAPI::mageRef = nullptr;
+thread_local ScreenMockMode ScreenAPI::_mockMode = 0;
+thread_local ScreenAPI::TransformFunc ScreenAPI::_transformFunc;
+thread_local std::function<void()> ScreenAPI::_checkpoint;
 
 namespace {
 
@@ -85,6 +86,19 @@ bool outputTransformOn()
     return (ScreenAPI::_mockMode & 2) && ScreenAPI::_transformFunc;
 }
 
+// Further conditions tested, and colour items parsed, between two
+// checkpoints.
+constexpr int kConditionsPerCheckpoint = 4096;
+constexpr int kItemsPerCheckpoint = 1024;
+// Candidates scanned between two checkpoints (at the end of a row or column).
+constexpr int64_t kCandidatesPerCheckpoint = 1 << 16;
+
+void checkpoint()
+{
+    if (ScreenAPI::_checkpoint)
+        ScreenAPI::_checkpoint();
+}
+
 void transform(cv::Rect_<int>* rect)
 {
     // A copy: the transform may replace or remove itself while it runs.
@@ -138,12 +152,13 @@ Color3B Pixel::toColor3B(uint32_t v)
     return Color3B(uint8_t(v & 0xff), uint8_t((v >> 8) & 0xff), uint8_t((v >> 16) & 0xff));
 }
 
-uint8_t ScreenAPI::toleranceFromSimilarity(int64_t fuzz)
+uint8_t ScreenAPI::toleranceFromSimilarity(int32_t fuzz)
 {
     // (100 - fuzz) * 255 / 100.0, truncated, low eight bits: similarities
-    // above 100 are not rejected (101 gives 254).  64-bit, so no similarity
-    // a caller can pass overflows.
-    const int64_t product = (100 - fuzz) * 255;
+    // above 100 are not rejected (101 gives 254).  The product is a 32-bit
+    // one and wraps as it does on the phone (unsigned here, so the wrap is
+    // defined).
+    const int32_t product = int32_t((uint32_t(100) - uint32_t(fuzz)) * 255u);
     const int64_t truncated = int64_t(double(product) / 100.0);
     return uint8_t(uint64_t(truncated) & 0xff);
 }
@@ -165,7 +180,9 @@ ScreenAPI::Conditions ScreenAPI::string2c3bmatchoffset(const std::string& colors
     int originY = 0;
     bool first = true;
     int position = 0;
-    while (true) {
+    for (int items = 1;; ++items) {
+        if (items % kItemsPerCheckpoint == 0)
+            checkpoint();
         const QRegularExpressionMatch item = itemExpression().match(text, position);
         if (!item.hasMatch() || item.capturedLength(0) == 0)
             break;
@@ -265,9 +282,14 @@ ScreenAPI::Points ScreenAPI::findColorsInternal(cv::Rect_<int> rect, const Condi
     };
 
     // Called where the first condition holds; true when the scan must stop.
+    int untilCheckpoint = kConditionsPerCheckpoint;
     auto candidate = [&](int64_t x, int64_t y) -> bool {
         bool all = true;
         for (size_t i = 0; i < further.size(); ++i) {
+            if (--untilCheckpoint == 0) {
+                untilCheckpoint = kConditionsPerCheckpoint;
+                checkpoint();
+            }
             int64_t dx = conditions[i + 1].dx;
             int64_t dy = conditions[i + 1].dy;
             uint32_t pixel;
@@ -298,8 +320,16 @@ ScreenAPI::Points ScreenAPI::findColorsInternal(cv::Rect_<int> rect, const Condi
 
     const int64_t columns = ex - sx;
     const int64_t rows = ey - sy;
+    int64_t scanned = 0;
+    auto lineDone = [&](int64_t length) {
+        scanned += length;
+        if (scanned >= kCandidatesPerCheckpoint) {
+            scanned = 0;
+            checkpoint();
+        }
+    };
     if (rowsOuter) {
-        for (int64_t iy = 0; iy < rows; ++iy) {
+        for (int64_t iy = 0; iy < rows; ++iy, lineDone(columns)) {
             const int64_t y = rowsAscending ? sy + iy : ey - 1 - iy;
             const uint32_t* line = bits + y * stride;
             if (columnsAscending) {
@@ -315,7 +345,7 @@ ScreenAPI::Points ScreenAPI::findColorsInternal(cv::Rect_<int> rect, const Condi
             }
         }
     } else {
-        for (int64_t ix = 0; ix < columns; ++ix) {
+        for (int64_t ix = 0; ix < columns; ++ix, lineDone(rows)) {
             const int64_t x = columnsAscending ? sx + ix : ex - 1 - ix;
             for (int64_t iy = 0; iy < rows; ++iy) {
                 const int64_t y = rowsAscending ? sy + iy : ey - 1 - iy;

@@ -3,6 +3,8 @@
 // positions of a picture at which a list of colour conditions holds, the
 // first condition at the position itself and every further one at a fixed
 // offset from it.  Widget-free; runs in the thread of the Lua call that asks.
+// Its statics belong to that thread: each code test runs on a thread of its
+// own, so a test left to end by itself never shares them with the next.
 
 #include <QImage>
 #include <cstdint>
@@ -86,7 +88,7 @@ public:
 
     static Conditions string2c3bmatchoffset(const std::string& colors, int fuzz);
     // The per-channel tolerance of a similarity in percent (100 exact, 0 any).
-    static uint8_t toleranceFromSimilarity(int64_t fuzz);
+    static uint8_t toleranceFromSimilarity(int32_t fuzz);
 
     static Points findColorsInternal(cv::Rect_<int> rect, const Conditions& conditions,
                                      ScreenSearchPriority priority, int max);
@@ -102,9 +104,14 @@ public:
 
     // The picture the next search reads; not owned.  Any format: pictures
     // that are not 32-bit RGB or ARGB are converted once per search.
-    static const QImage* mageRef;
-    static ScreenMockMode _mockMode;
-    static TransformFunc _transformFunc;
+    static thread_local const QImage* mageRef;
+    static thread_local ScreenMockMode _mockMode;
+    static thread_local TransformFunc _transformFunc;
+    // Called between the rows (or columns) of a scan, every few thousand
+    // further conditions tested and every thousand colour items parsed; it
+    // may throw to abandon the search (the Lua side raises its stop there).
+    // Not touched by reset.
+    static thread_local std::function<void()> _checkpoint;
 
     // What a read outside the picture yields (QImage::pixel's answer there).
     static constexpr uint32_t kOutsidePixel = 12345;

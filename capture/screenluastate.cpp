@@ -3,28 +3,81 @@
 #include <QDebug>
 #include <QTextCodec>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
 #include <lua.hpp>
 
+#include "capture/luaguards.h"
 #include "capture/screenapi.h"
 #include "editor/codecheck.h"
 
 struct ScreenLuaState::Context
 {
+    enum class Stop { None, Instructions, Time, Cancelled };
+
     long long instructionLimit = 0;
     long long instructions = 0;
-    bool stopped = false;
+    std::chrono::steady_clock::time_point deadline;
+    int timeLimitMs = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    Stop stopped = Stop::None;
+    // Hook calls and allocations since the clock was last read.
+    unsigned sinceClock = 0;
     size_t memoryLimit = 0;
     size_t memoryUsed = 0;
+    // What may still be allocated once stopped: enough to raise the stop
+    // error, too little to go on working.
+    size_t graceAfterStop = 64 * 1024;
     QImage picture;
+
+    // True once the script must stop; reads the clock when asked to, or
+    // else on every kClockEvery-th look.
+    bool mustStop(bool readClock)
+    {
+        if (stopped != Stop::None)
+            return true;
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            stopped = Stop::Cancelled;
+            return true;
+        }
+        if (readClock || ++sinceClock >= kClockEvery) {
+            sinceClock = 0;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                stopped = Stop::Time;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QByteArray stopMessage() const
+    {
+        switch (stopped) {
+        case Stop::None:
+            return QByteArray();
+        case Stop::Instructions:
+            return "the script was stopped: it ran more than "
+                + QByteArray::number(std::min<long long>(instructionLimit, INT32_MAX))
+                + " instructions (an endless loop?)";
+        case Stop::Time:
+            return "the script was stopped: it ran longer than " + QByteArray::number(timeLimitMs / 1000.0)
+                + " seconds";
+        case Stop::Cancelled:
+            return "the script was stopped: it was cancelled";
+        }
+        return QByteArray();
+    }
+
+    static constexpr unsigned kClockEvery = 1024;
 };
 
 namespace {
 
-// Instructions between two looks at the budget.
+// Instructions between two looks at the limits.
 constexpr int kHookInterval = 1000;
+constexpr int kHookMask = LUA_MASKCOUNT | LUA_MASKCALL;
 
 void* allocate(void* ud, void* ptr, size_t osize, size_t nsize)
 {
@@ -36,8 +89,17 @@ void* allocate(void* ud, void* ptr, size_t osize, size_t nsize)
         context->memoryUsed -= old;
         return nullptr;
     }
-    if (nsize > old && context->memoryUsed - old + nsize > context->memoryLimit)
-        return nullptr;
+    if (nsize > old) {
+        if (context->memoryUsed - old + nsize > context->memoryLimit)
+            return nullptr;
+        // A C function that only allocates (table.move into new keys, say)
+        // never meets the hook: the allocator looks at the limits too.
+        if (context->mustStop(false)) {
+            if (nsize - old > context->graceAfterStop)
+                return nullptr;
+            context->graceAfterStop -= nsize - old;
+        }
+    }
     void* block = std::realloc(ptr, nsize);
     if (block)
         context->memoryUsed = context->memoryUsed - old + nsize;
@@ -52,83 +114,42 @@ ScreenLuaState::Context* contextOf(lua_State* L)
     return static_cast<ScreenLuaState::Context*>(ud);
 }
 
-void countHook(lua_State* L, lua_Debug*)
+[[noreturn]] void raiseStop(lua_State* L, ScreenLuaState::Context* context, int level)
+{
+    luaL_where(L, level);
+    const QByteArray message = context->stopMessage();
+    lua_pushlstring(L, message.constData(), size_t(message.size()));
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
+void limitHook(lua_State* L, lua_Debug* ar)
 {
     ScreenLuaState::Context* context = contextOf(L);
     if (!context)
         return;
-    context->instructions += kHookInterval;
-    if (context->instructions > context->instructionLimit)
-        context->stopped = true;
-    if (context->stopped) {
-        // From now on every instruction of every coroutine fails, so no
-        // pcall inside the script can swallow the stop and go on looping.
-        lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
-        // Level 0 inside a hook is the Lua function that was running: the
-        // message names the line of the loop.
-        luaL_where(L, 0);
-        lua_pushfstring(L, "the script was stopped: it ran more than %d instructions (an endless loop?)",
-                        int(std::min<long long>(context->instructionLimit, INT32_MAX)));
-        lua_concat(L, 2);
-        lua_error(L);
+    const bool count = ar->event == LUA_HOOKCOUNT;
+    if (count) {
+        context->instructions += kHookInterval;
+        if (context->instructions > context->instructionLimit && context->stopped == ScreenLuaState::Context::Stop::None)
+            context->stopped = ScreenLuaState::Context::Stop::Instructions;
     }
-}
-
-// The interpreter runs finalizers with hooks off, so an endless loop in a
-// __gc metamethod would escape the instruction budget and freeze the
-// program; and debug.sethook could switch the budget off.  The functions
-// that could do either refuse here; everything else they do is unchanged.
-int refuseFinalizer(lua_State* L)
-{
-    // Raw, as the interpreter looks for it: no metamethod can add a __gc
-    // between this look and the one that marks the object.
-    lua_pushliteral(L, "__gc");
-    if (lua_istable(L, 2) && lua_rawget(L, 2) != LUA_TNIL)
-        return luaL_error(L, "a metatable with __gc is refused here: finalizers would run outside the instruction limit");
-    lua_settop(L, 2);
-    return 0;
-}
-
-// setmetatable as the base library has it, refusing a metatable with __gc.
-int guardedSetmetatable(lua_State* L)
-{
-    const int t = lua_type(L, 2);
-    luaL_checktype(L, 1, LUA_TTABLE);
-    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
-    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
-        return luaL_error(L, "cannot change a protected metatable");
-    refuseFinalizer(L);
-    lua_setmetatable(L, 1);
-    return 1;
-}
-
-// debug.setmetatable as the debug library has it, refusing __gc too.
-int guardedDebugSetmetatable(lua_State* L)
-{
-    const int t = lua_type(L, 2);
-    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
-    refuseFinalizer(L);
-    lua_setmetatable(L, 1);
-    return 1;
-}
-
-int refusedSethook(lua_State* L)
-{
-    return luaL_error(L, "debug.sethook is not available here: scripts run under an instruction limit");
+    if (!context->mustStop(count))
+        return;
+    // From now on every instruction of this coroutine fails, so no pcall
+    // inside the script can swallow the stop and go on looping.
+    lua_sethook(L, limitHook, kHookMask, 1);
+    // Inside a count hook level 0 is the Lua function that was running (the
+    // message names the line of the loop); inside a call hook it is the
+    // function being called, so its caller is named.
+    raiseStop(L, context, count ? 0 : 1);
 }
 
 int openLibraries(lua_State* L)
 {
     luaL_openlibs(L);
-    lua_pushcfunction(L, &guardedSetmetatable);
-    lua_setglobal(L, "setmetatable");
-    if (lua_getglobal(L, "debug") == LUA_TTABLE) {
-        lua_pushcfunction(L, &guardedDebugSetmetatable);
-        lua_setfield(L, -2, "setmetatable");
-        lua_pushcfunction(L, &refusedSethook);
-        lua_setfield(L, -2, "sethook");
-    }
-    lua_pop(L, 1);
+    installLuaGuards(L);
     return 0;
 }
 
@@ -159,6 +180,7 @@ ScreenLuaState::ScreenLuaState(long long instructionLimit, size_t memoryLimit)
 {
     m_context->instructionLimit = instructionLimit;
     m_context->memoryLimit = memoryLimit;
+    setTimeLimit(kTimeLimitMs);
     m_state = lua_newstate(&allocate, m_context.get());
     if (!m_state) {
         m_error = QStringLiteral("not enough memory");
@@ -172,18 +194,30 @@ ScreenLuaState::ScreenLuaState(long long instructionLimit, size_t memoryLimit)
         return;
     }
     addLuaPath(m_state, QTextCodec::codecForName("utf-8"));
-    lua_sethook(m_state, &countHook, LUA_MASKCOUNT, kHookInterval);
+    lua_sethook(m_state, &limitHook, kHookMask, kHookInterval);
 }
 
 ScreenLuaState::~ScreenLuaState()
 {
-    // Finalizers run protected inside lua_close; the context (allocator)
-    // outlives the state.
+    // Finalizers run protected inside lua_close, with hooks off: only the
+    // libraries' own are left (a script cannot set one), so closing cannot
+    // hang.  The context (allocator) outlives the state.
     if (m_state)
         lua_close(m_state);
     // The search's picture pointer must not outlive the picture.
     if (ScreenAPI::mageRef == &m_context->picture)
         ScreenAPI::mageRef = nullptr;
+}
+
+void ScreenLuaState::setTimeLimit(int ms)
+{
+    m_context->timeLimitMs = ms;
+    m_context->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+void ScreenLuaState::setCancelFlag(const std::atomic<bool>* flag)
+{
+    m_context->cancel = flag;
 }
 
 void ScreenLuaState::setPicture(const QImage& picture)
@@ -202,13 +236,15 @@ QString ScreenLuaState::run(const QByteArray& code, const QByteArray& chunkName)
 {
     if (!isValid())
         return m_error;
+    if (limitReached())
+        return stopMessage();
     const int top = lua_gettop(m_state);
     int status = luaL_loadbufferx(m_state, code.constData(), size_t(code.size()), chunkName.constData(), "t");
     if (status == LUA_OK)
         status = lua_pcall(m_state, 0, 0, 0);
     QString result;
     if (status != LUA_OK)
-        result = errorText(m_state, -1);
+        result = failure(-1);
     lua_settop(m_state, top);
     return result;
 }
@@ -217,20 +253,38 @@ QString ScreenLuaState::call(lua_CFunction fn, void* data)
 {
     if (!isValid())
         return m_error;
+    if (limitReached())
+        return stopMessage();
     const int top = lua_gettop(m_state);
     DataCall dataCall{fn, data};
     lua_pushcfunction(m_state, &callWithData);
     lua_pushlightuserdata(m_state, &dataCall);
     QString result;
     if (lua_pcall(m_state, 1, 0, 0) != LUA_OK)
-        result = errorText(m_state, -1);
+        result = failure(-1);
     lua_settop(m_state, top);
     return result;
 }
 
 bool ScreenLuaState::limitReached() const
 {
-    return m_context->stopped;
+    return m_context->stopped != Context::Stop::None;
+}
+
+QString ScreenLuaState::stopMessage() const
+{
+    return QString::fromUtf8(m_context->stopMessage());
+}
+
+QString ScreenLuaState::failure(int index) const
+{
+    // A stop may surface as another error: a refused allocation reads "not
+    // enough memory", a pcall inside the script may have replaced it.  The
+    // stop is what happened.
+    const QString text = errorText(m_state, index);
+    if (limitReached() && !text.contains(QLatin1String("the script was stopped")))
+        return stopMessage();
+    return text;
 }
 
 const QImage* ScreenLuaState::pictureOf(lua_State* L)
@@ -244,7 +298,14 @@ const QImage* ScreenLuaState::pictureOf(lua_State* L)
 bool ScreenLuaState::limitReached(lua_State* L)
 {
     Context* context = contextOf(L);
-    return context && context->stopped;
+    return context && context->stopped != Context::Stop::None;
+}
+
+void ScreenLuaState::checkpoint(lua_State* L)
+{
+    Context* context = contextOf(L);
+    if (context && context->mustStop(true))
+        raiseStop(L, context, 1);
 }
 
 QString ScreenLuaState::errorText(lua_State* L, int index)

@@ -3,9 +3,13 @@
 // code generation, code test): all standard libraries, the program folder on
 // the module path, the picture under work, and limits so that a user's
 // script cannot freeze or exhaust the program: an instruction budget (an
-// endless loop ends with an error) and a memory cap.  Since the interpreter
-// runs finalizers without hooks, setmetatable and debug.setmetatable refuse
-// a metatable with __gc, and debug.sethook refuses to lift the budget.
+// endless loop ends with an error), a wall-clock limit, a cancel flag the
+// owner may raise from another thread, and a memory cap.  The limits are
+// looked at by the hook (on instruction counts and on every call, C
+// functions included), by the allocator, by the screen functions while they
+// scan and by the string functions while they match (checkpoint), so no
+// call escapes them for long.  What else could get past them, end the
+// program or crash it is closed by installLuaGuards (luaguards.h).
 //
 // The picture is held by the state's allocator context, out of reach of Lua
 // code: the screen functions and getColor read it there, never through a
@@ -15,6 +19,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -26,6 +31,7 @@ class ScreenLuaState
 public:
     static constexpr long long kInstructionLimit = 200000000;  // about a second of plain Lua
     static constexpr size_t kMemoryLimit = size_t(1) << 30;
+    static constexpr int kTimeLimitMs = 5000;
 
     explicit ScreenLuaState(long long instructionLimit = kInstructionLimit, size_t memoryLimit = kMemoryLimit);
     ~ScreenLuaState();
@@ -38,6 +44,13 @@ public:
     bool isValid() const { return m_state && m_error.isEmpty(); }
     QString error() const { return m_error; }
 
+    // The wall-clock limit, counted from this call (at construction:
+    // kTimeLimitMs).
+    void setTimeLimit(int ms);
+    // When set, the script is stopped as soon as *flag is true.  The flag
+    // must outlive the state.
+    void setCancelFlag(const std::atomic<bool>* flag);
+
     // Keeps a 32-bit copy of picture for the life of the state and sets the
     // global vornImage to it.
     void setPicture(const QImage& picture);
@@ -49,19 +62,29 @@ public:
     // results are dropped.  Empty on success, otherwise the error text.
     QString call(lua_CFunction fn, void* data);
 
-    // The instruction budget ran out (the script was stopped).
+    // A limit was reached or the cancel flag raised: the script was stopped.
     bool limitReached() const;
+    // Why the script was stopped ("the script was stopped: ..."); empty
+    // while it was not.
+    QString stopMessage() const;
 
     // The picture of the state L belongs to; null for a state not made here
     // or one without a picture.
     static const QImage* pictureOf(lua_State* L);
     static bool limitReached(lua_State* L);
+    // For C functions that work long inside one call: raises the stop error
+    // (with the caller's position) when the state of L has reached a limit
+    // or is cancelled; nothing for a state not made here.
+    static void checkpoint(lua_State* L);
     // The error value at index as text, without calling any metamethod.
     static QString errorText(lua_State* L, int index);
 
     struct Context;
 
 private:
+    // The error at index as run and call report it.
+    QString failure(int index) const;
+
     std::unique_ptr<Context> m_context;
     lua_State* m_state = nullptr;
     QString m_error;

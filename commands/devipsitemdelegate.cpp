@@ -21,6 +21,20 @@ QRect DevIPsItemDelegate::closeRect(const QRect& row)
     return QRect(row.right() - 14, row.top() + (row.bottom() - row.top() - 11) / 2, 12, 12);
 }
 
+void DevIPsItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text.replace(QLatin1Char(':'), QStringLiteral(":\u200b"));
+}
+
+QSize DevIPsItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem narrower(option);
+    if (narrower.rect.width() > kCloseRoom)
+        narrower.rect.setWidth(narrower.rect.width() - kCloseRoom);
+    return QStyledItemDelegate::sizeHint(narrower, index);
+}
+
 void DevIPsItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem copy(option);

@@ -18,6 +18,17 @@ public:
 
     // The 12 x 12 square of the close icon in a row.
     static QRect closeRect(const QRect& row);
+    // The room a row's text leaves at its right end for the icon.
+    static constexpr int kCloseRoom = 18;
+
+    // The text wraps within the row less the icon's room (which the list's
+    // style sheet keeps as the row's right padding).
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    // The text may break after each colon, so a long name with its address
+    // wraps within the narrow panel instead of running under the icon.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 signals:
     void deleteItem(const QModelIndex& index);

@@ -15,9 +15,10 @@ Instruction::Instruction(QWidget* parent)
     setMouseTracking(true);
     ui->setupUi(this);
     ui->gridLayout->setContentsMargins(0, 0, 0, 0);
-    setStyleSheet(QStringLiteral("background-color:white;color:black"));
-    const QString labelStyle = QStringLiteral("background-color:white;color:black;font:12;"
-                                              "border:1px solid black;"
+    // The pop-up wears the dark ground of the main window, with light text.
+    setStyleSheet(QStringLiteral("background-color:#2b2c2f;color:#dddee0"));
+    const QString labelStyle = QStringLiteral("background-color:#2b2c2f;color:#dddee0;font:12;"
+                                              "border:1px solid #55585e;"
                                               "border-top:transparent;"
                                               "border-left:transparent;"
                                               "border-right:transparent;");
@@ -29,9 +30,9 @@ Instruction::Instruction(QWidget* parent)
         label->setTextFormat(Qt::PlainText);
     }
     ui->_button_copy->setStyleSheet(QStringLiteral("QPushButton#_button_copy{"
-                                                   "background-color: white;border:0px;}"
+                                                   "background-color:#2b2c2f;color:#dddee0;border:0px;}"
                                                    "QPushButton#_button_copy:hover{"
-                                                   "color: #0080ff;}"));
+                                                   "color:#44aeff;}"));
     connect(ui->_button_copy, SIGNAL(clicked()), this, SLOT(copy()));
 }
 

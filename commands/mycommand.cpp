@@ -44,10 +44,16 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
 
     const QSize image = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
     const QSize button(qRound(image.width() / 5.0) * 4, qRound(image.height() / 5.0) * 4);
+    // That size is the buttons' own; in a panel lower than the six of them
+    // they give up to a third of their height (the picture shrinks with
+    // them) rather than let the last ones be cut off.
     for (int page = 1; page <= 6; ++page) {
-        pageButton(page)->setMinimumSize(button);
+        pageButton(page)->setMinimumSize(button.width(), button.height() - button.height() / 3);
         pageButton(page)->setMaximumSize(button);
+        pageButton(page)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
+    // The room under the buttons takes only what they leave.
+    ui->verticalSpacer->changeSize(20, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
 
     connect(ui->_button_script_function, SIGNAL(clicked()), this, SLOT(selectScriptWidget()));
     connect(ui->_button_recent_command, SIGNAL(clicked()), this, SLOT(selectCommandWidget()));
@@ -96,6 +102,19 @@ QPushButton* MyCommand::pageButton(int page) const
     case 6: return ui->_button_callstack;
     default: return nullptr;
     }
+}
+
+QSize MyCommand::minimumSizeHint() const
+{
+    int buttons = 0;
+    for (int page = 1; page <= 6; ++page)
+        buttons += pageButton(page)->minimumHeight();
+    buttons += 5 * qMax(0, ui->verticalLayout->spacing());
+    const QMargins outer = ui->horizontalLayout_2->contentsMargins();
+    const QMargins inner = ui->horizontalLayout_3->contentsMargins();
+    const int height = buttons + outer.top() + outer.bottom() + inner.top() + inner.bottom()
+                       + 2 * ui->scrollArea->frameWidth();
+    return QWidget::minimumSizeHint().expandedTo(QSize(0, height));
 }
 
 QWidget* MyCommand::getScript() const { return ui->_widget_script; }

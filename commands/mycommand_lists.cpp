@@ -18,17 +18,23 @@
 namespace {
 
 // The look both lists share: only the bottom line of the border shows, the
-// selection is blue whether or not the list has the focus.
-void applyPanelListStyle(QListView* view, QWidget* page)
+// selection is blue whether or not the list has the focus.  A row's text
+// wraps to the width of the panel instead of being cut, and keeps clear of
+// the `rightRoom` pixels at the row's right end (where a close icon sits).
+void applyPanelListStyle(QListView* view, QWidget* page, int rightRoom = 0)
 {
     view->setStyleSheet(QStringLiteral(
         "QListView{font: 12px; color:#b0b2b3;border: 1px solid black;border-top-color:transparent;"
         "border-left-color:transparent;border-right-color:transparent;}"
-        "QListView::item{padding: 5px 0px;}"
+        "QListView::item{padding: 5px %1px 5px 0px;}"
         "QListView::item:selected:active{background:#0090ff;color:white;}"
         "QListView::item:selected:!active{background:#0090ff;color:white;}"
-        "QListView::item:hover{background:transparent;color:white;}"));
+        "QListView::item:hover{background:transparent;color:white;}").arg(rightRoom));
     setPanelScrollBars(view, false);
+    view->setWordWrap(true);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setResizeMode(QListView::Adjust);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSpacing(0);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(page);
@@ -58,7 +64,7 @@ void MyCommand::initIPsView()
     m_ipsView->setAcceptDrops(false);
     m_ipsView->setDragDropMode(QAbstractItemView::DragOnly);
     m_ipsView->setMouseTracking(true);
-    applyPanelListStyle(m_ipsView, pageWidget(4));
+    applyPanelListStyle(m_ipsView, pageWidget(4), DevIPsItemDelegate::kCloseRoom);
 
     for (const QString& entry : SavedDevices::readEntries(SavedDevices::storedList()))
         m_ipsModel->appendRow(new QStandardItem(entry));

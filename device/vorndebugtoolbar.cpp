@@ -100,6 +100,19 @@ void vornDebugToolBar::OnUpdateDebugStatus(int status)
     default:
         return;
     }
+    setLook(continueOn, stopOn, stepsOn);
+}
+
+void vornDebugToolBar::OnDebugStarting(bool starting)
+{
+    if (starting)
+        setLook(false, true, false);
+    else
+        setLook(true, false, false);
+}
+
+void vornDebugToolBar::setLook(bool continueOn, bool stopOn, bool stepsOn)
+{
     m_buttons[Continue]->setEnabled(continueOn);
     m_buttons[Stop]->setEnabled(stopOn);
     for (int i : {Over, Step, Out})

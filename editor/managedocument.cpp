@@ -24,6 +24,8 @@ bool ManageDocument::sIsWrapWord = false;
 namespace {
 
 const char kPaper[] = "#1f2022";
+// The indicator that turns the stop line's text white.
+const int kDebugLineText = 2;
 // How long a marker loader waits for bookmark changes posted before it.
 const int kStoreWaitMs = 3000;
 
@@ -138,6 +140,10 @@ void ManageDocument::setStyle()
     m_editor->setIndicatorDrawUnder(true, -1);
     m_editor->indicatorDefine(QsciScintilla::FullBoxIndicator, 1);
     m_editor->setIndicatorForegroundColor(Qt::yellow, 1);
+    // The stop line keeps its red; its text turns white on it, since the
+    // highlighting colours (purple names, yellow numbers) cannot be read there.
+    m_editor->indicatorDefine(QsciScintilla::TextColorIndicator, kDebugLineText);
+    m_editor->setIndicatorForegroundColor(Qt::white, kDebugLineText);
     m_editor->setCaretLineVisible(true);
     m_editor->setCaretLineBackgroundColor(QColor("#4b4c4e"));
     m_editor->setMarginLineNumbers(0, true);
@@ -474,8 +480,16 @@ void ManageDocument::RemoveAllBreakpoints()
 void ManageDocument::HighlightDebuggingLine(int line)
 {
     m_editor->markerDeleteAll(DebugLineMarker);
-    if (line >= 0)
+    m_editor->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, kDebugLineText);
+    m_editor->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, 0L,
+                            m_editor->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    if (line >= 0) {
         m_editor->markerAdd(line, DebugLineMarker);
+        const long start = m_editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+        const long end = m_editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+        if (start >= 0 && end > start)
+            m_editor->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, start, end - start);
+    }
     // The caret line's background would cover the stop line's red.
     m_editor->setCaretLineVisible(line < 0);
 }

@@ -165,6 +165,16 @@ void RefreshCtagsFilee(ManageProject* project)
         rebuildTagFile(job);  // already a task of its own, with a project it owns
 }
 
+bool removeTagFile(const QString& tagPath)
+{
+    QFile file(tagPath);
+    if (!QFileInfo(tagPath).isFile() || QFileInfo(tagPath).isSymLink() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const bool tags = file.read(6) == "!_TAG_";
+    file.close();
+    return tags && file.remove();
+}
+
 void stopTagRebuilds()
 {
     g_stopped = true;

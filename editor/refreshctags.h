@@ -41,6 +41,11 @@ bool rebuildTagFile(const CtagsJob& job);
 // there.  A null project does nothing.
 void RefreshCtagsFilee(ManageProject* project);
 
+// Removes a tag file this program wrote (one that starts with the ctags
+// header), for instance the one a renamed project left under its old name.
+// Any other file at that path stays.  True when the file was removed.
+bool removeTagFile(const QString& tagPath);
+
 // Ends running rebuilds (their ctags is killed, the tag files stay as they
 // were) and refuses new ones.  Called when the program quits.
 void stopTagRebuilds();

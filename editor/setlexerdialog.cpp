@@ -4,6 +4,9 @@
 
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -23,6 +26,8 @@ SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
         "border-image:url(:/images/images/vertical_scroll_back_icon.png); border: 1px solid black;"));
     setButtonStyle(ui._button_ok, QStringLiteral("_button_ok"));
     setButtonStyle(ui._button_cancel, QStringLiteral("_button_cancel"));
+    sizeButtonsAlike({ui._button_ok, ui._button_cancel});
+    fitTableWidth();
     connect(ui._table_widget, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(setColor(int, int)));
     connect(ui._button_ok, SIGNAL(clicked()), this, SLOT(saveDialog()));
     connect(ui._button_cancel, SIGNAL(clicked()), this, SLOT(reject()));
@@ -72,6 +77,25 @@ void SetLexerDialog::updateDialog()
         table->setItem(row, 4, sample);
     }
     table->resizeColumnsToContents();
+}
+
+void SetLexerDialog::fitTableWidth()
+{
+    // The dialog grows (within the screen) until every column shows without
+    // scrolling sideways; its form width is the least it takes.
+    QTableWidget* table = ui._table_widget;
+    int columns = 0;
+    for (int column = 0; column < table->columnCount(); ++column)
+        columns += table->columnWidth(column);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int wanted = columns + table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
+                       + table->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right()
+                       + 4;  // the headers' own edges
+    int room = wanted;
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        room = qMin(wanted, screen->availableGeometry().width());
+    if (room > width())
+        resize(room, height());
 }
 
 void SetLexerDialog::setColor(int row, int column)

@@ -23,6 +23,7 @@ protected slots:
 
 private:
     void updateDialog();
+    void fitTableWidth();
 
     Ui_SetLexerDialog ui;
     QsciLexer*& m_lexer;

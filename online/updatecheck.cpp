@@ -1,7 +1,6 @@
 #include "online/updatecheck.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include <QStringView>
 
 #include "Base/VornPBBase.pb.h"
 #include "Vorn/Brenlow.pb.h"
@@ -28,26 +27,53 @@ std::string buildRequest(const QByteArray& installId)
 
 bool isDottedNumber(const QString& text)
 {
-    static const QRegularExpression dotted(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
-    return dotted.match(text).hasMatch();
+    // By hand: a reply may hold a version of a megabyte, which must not
+    // cost more than one look at each character.
+    bool partHasDigit = false;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            partHasDigit = true;
+        } else if (c == QLatin1Char('.') && partHasDigit) {
+            partHasDigit = false;
+        } else {
+            return false;
+        }
+    }
+    return partHasDigit;
 }
+
+namespace {
+
+// The next part of a dotted number from `pos` on, without its leading
+// zeros; `pos` moves past the part and its dot.
+QStringView nextPart(QStringView text, int& pos)
+{
+    const int end = text.size();
+    while (pos < end && text[pos] == QLatin1Char('0'))
+        ++pos;
+    const int start = pos;
+    while (pos < end && text[pos] != QLatin1Char('.'))
+        ++pos;
+    const QStringView part = text.mid(start, pos - start);
+    if (pos < end)
+        ++pos;  // the dot
+    return part;
+}
+
+} // namespace
 
 int compareVersions(const QString& a, const QString& b)
 {
-    const QStringList left = a.split(QLatin1Char('.'));
-    const QStringList right = b.split(QLatin1Char('.'));
-    const int parts = qMax(left.size(), right.size());
-    for (int i = 0; i < parts; ++i) {
-        // Compared as digit strings, so no part is too long for a number.
-        QString l = left.value(i);
-        QString r = right.value(i);
-        while (l.startsWith(QLatin1Char('0')))
-            l.remove(0, 1);
-        while (r.startsWith(QLatin1Char('0')))
-            r.remove(0, 1);
+    // One pass over both texts: parts are compared as digit strings, so no
+    // part is too long for a number, and leading zeros are only skipped.
+    int i = 0;
+    int j = 0;
+    while (i < a.size() || j < b.size()) {
+        const QStringView l = nextPart(a, i);  // a missing part is empty: 0
+        const QStringView r = nextPart(b, j);
         if (l.size() != r.size())
             return l.size() < r.size() ? -1 : 1;
-        const int order = QString::compare(l, r);
+        const int order = l.compare(r);
         if (order != 0)
             return order < 0 ? -1 : 1;
     }

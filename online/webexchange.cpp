@@ -74,25 +74,58 @@ void Transfer::post(const QString& path, const QByteArray& body)
         old->abort();
     }
     m_buffer.clear();
-    m_overflow = false;
+    m_refused = false;
     QNetworkRequest request(QUrl(WebLinks::serviceBaseUrl() + path));
     // Base64 holds "+", which a form decoder on the server would turn into a
     // blank; say plainly that the body is text.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+    // Left to itself the network layer asks for a compressed reply and
+    // inflates it before any limit here can look at it: a few megabytes
+    // could become gigabytes.  Named here, the encoding is also left alone.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(transferTimeout());
     QNetworkReply* reply = m_manager->post(request, body);
     m_reply = reply;
+    reply->setReadBufferSize(kReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &Transfer::onReadyRead);
+}
+
+namespace {
+
+// A reply we can take: not compressed, and not announced larger than we read.
+bool acceptable(const QNetworkReply* reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !length.isValid() || length.toLongLong() <= kMaxReplyBytes;
+}
+
+} // namespace
+
+void Transfer::refuse(QNetworkReply* reply)
+{
+    m_refused = true;
+    m_buffer.clear();
+    reply->abort();
+}
+
+void Transfer::onMetaDataChanged()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (reply && sender() == reply && !m_refused && !acceptable(reply))
+        refuse(reply);
 }
 
 void Transfer::onReadyRead()
 {
     QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply || m_overflow)
+    if (!reply || sender() != reply || m_refused)
         return;
-    if (m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes) {
-        m_overflow = true;
-        reply->abort();
+    if (!acceptable(reply) || m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes) {
+        refuse(reply);
         return;
     }
     m_buffer += reply->readAll();
@@ -104,13 +137,13 @@ void Transfer::onFinished(QNetworkReply* reply)
     if (reply != m_reply)
         return;  // ended by a newer post
     m_reply.clear();
-    if (!m_overflow && reply->error() == QNetworkReply::NoError) {
-        if (m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes)
-            m_overflow = true;
+    if (!m_refused && reply->error() == QNetworkReply::NoError) {
+        if (!acceptable(reply) || m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes)
+            m_refused = true;
         else
             m_buffer += reply->readAll();
     }
-    const bool received = !m_overflow && reply->error() == QNetworkReply::NoError;
+    const bool received = !m_refused && reply->error() == QNetworkReply::NoError;
     const QByteArray body = m_buffer;
     m_buffer.clear();
     emit finished(received, body);

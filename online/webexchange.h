@@ -16,6 +16,8 @@ namespace WebExchange {
 
 // A reply body larger than this is not an answer of ours.
 constexpr int kMaxReplyBytes = 1 << 20;
+// What the network layer may hold of a reply before it is read.
+constexpr int kReadBufferBytes = 64 * 1024;
 
 // Milliseconds a transfer may stand still before it counts as failed
 // (the seam interval "webExchangeTimeout").
@@ -35,7 +37,8 @@ std::string decodeBody(const QByteArray& body);
 
 // One exchange at a time with the service: posts a body to the base address
 // followed by a path and reports the reply once.  A new post ends the one
-// still out, which then never reports.
+// still out, which then never reports.  The reply is asked for and taken only
+// uncompressed, and no more than kMaxReplyBytes of it is ever read.
 class Transfer : public QObject
 {
     Q_OBJECT
@@ -48,17 +51,21 @@ public:
 
 signals:
     // `received`: no network error (error statuses and the timeout
-    // included) and no more than kMaxReplyBytes; `body`: what arrived.
+    // included), not compressed and no more than kMaxReplyBytes; `body`:
+    // what arrived.
     void finished(bool received, const QByteArray& body);
 
 private:
+    void onMetaDataChanged();
     void onReadyRead();
     void onFinished(QNetworkReply* reply);
+    // Ends the current reply unheard of; it reports as not received.
+    void refuse(QNetworkReply* reply);
 
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_buffer;
-    bool m_overflow = false;
+    bool m_refused = false;
 };
 
 } // namespace WebExchange

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +29,80 @@ bool linkFile(const QString& from, const QString& to)
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     return ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
+int utf8Sequence(const QByteArray& bytes, int i)
+{
+    const auto at = [&](int k) { return i + k < bytes.size() ? uchar(bytes[i + k]) : 0; };
+    const auto follows = [&](int k) { return (at(k) & 0xC0) == 0x80; };
+    const uchar b = at(0);
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const uchar low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        const uchar high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+        return at(1) >= low && at(1) <= high && follows(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const uchar low = b == 0xF0 ? 0x90 : 0x80;
+        const uchar high = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        return at(1) >= low && at(1) <= high && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The name as far as it is UTF-8, every other byte written as \xNN.
+QString escapedName(const QByteArray& name)
+{
+    QString out;
+    for (int i = 0; i < name.size();) {
+        const int length = utf8Sequence(name, i);
+        if (length > 0) {
+            out += QString::fromUtf8(name.constData() + i, length);
+            i += length;
+        } else {
+            out += QStringLiteral("\\x")
+                 + QString::number(uchar(name[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isUtf8Name(const QByteArray& name)
+{
+    for (int i = 0; i < name.size();) {
+        const int length = utf8Sequence(name, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The first name in the folder (in byte order; hidden ones are not copied
+// and not looked at) that is not valid UTF-8, escaped; empty when there is
+// none.  Such a name cannot be told apart by the folder listing, which
+// would leave the file out without a word.
+QString firstNonUtf8Name(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return QString();
+    QList<QByteArray> bad;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith('.') && !isUtf8Name(name))
+            bad << name;
+    }
+    ::closedir(dir);
+    if (bad.isEmpty())
+        return QString();
+    std::sort(bad.begin(), bad.end());
+    return escapedName(bad.first());
 }
 
 struct CopyJob {
@@ -62,6 +138,13 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         ~Leave() { active.remove(self); }
     } leave{job.active, self};
 
+    if (job.error) {
+        const QString bad = firstNonUtf8Name(fromDir);
+        if (!bad.isEmpty()) {
+            return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
+                                 .arg(fromDir + QLatin1Char('/') + bad));
+        }
+    }
     QDir target(toDir);
     if (!target.exists()) {
         if (!QDir().mkdir(toDir))

@@ -14,7 +14,8 @@ bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool cover
 // The same for a project's files, overwriting: links are followed while
 // they lead to a place inside projectFolder.  Empty text on success, else why
 // the copy stopped, naming the project's own file: a link that leads out of
-// the project (or nowhere), a file that cannot be written.
+// the project (or nowhere), a file that cannot be written, a file whose name
+// is not valid UTF-8 (shown with its other bytes as \xNN).
 QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
 // copyProjectFiles for a package's temporary copy, which needs every text
 // file in UTF-8: one that cannot be converted stops it, by name.  Files that
@@ -22,10 +23,10 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
 QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
 // Moves everything below fromDir into toDir (created when missing), text
 // converted as copyDirectoryFiles does, then deletes fromDir.  Nothing is
-// overwritten.  A link that leads out of fromDir (or nowhere) or a name
-// already taken stops the move before fromDir is touched, and what was
-// copied until then is removed again.  Empty text on success, else why, in
-// the user's words.
+// overwritten.  A link that leads out of fromDir (or nowhere), a name that is
+// not valid UTF-8 or a name already taken stops the move before fromDir is
+// touched, and what was copied until then is removed again.  Empty text on
+// success, else why, in the user's words.
 QString moveDirectoryContents(const QString& fromDir, const QString& toDir);
 // The error text for a link that leads out of the project folder.
 QString linkOutsideText(const QString& link);

@@ -3,12 +3,19 @@
 // SHA-1 in the copied manifest, and the outer archive behind the header.
 #include "projects/manageproject.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTextCodec>
 #include <QtDebug>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <lua.hpp>
 
@@ -30,6 +37,115 @@ QMutex& packageLock()
     static QMutex lock;
     return lock;
 }
+
+// The working copy of one build: the folder "studio_temp_directory-<random>"
+// in the project folder and beside it a mark, the same name with ".lock",
+// which the build holds locked while it runs.  The system lets go of the
+// lock when the process ends, however it ends, so a marked copy nobody holds
+// is what a killed build left behind; the next build removes it.  A folder
+// without our mark is never touched, whatever its name.
+const QString kCopyPrefix = QStringLiteral("studio_temp_directory-");
+const QString kMarkSuffix = QStringLiteral(".lock");
+const QByteArray kMarkText("tavrin package build\n");
+
+int openMark(const QString& path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+// Removes the copies of builds that ended without cleaning up.  Runs under
+// the process-wide package lock, so no build of this process is among them;
+// those of other processes are locked and stay.
+void sweepStaleCopies(const QString& projectPath)
+{
+    const QFileInfoList marks = QDir(projectPath).entryInfoList(
+        {kCopyPrefix + QLatin1Char('*') + kMarkSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& mark : marks) {
+        if (mark.isSymLink())
+            continue;
+        const int fd = openMark(mark.absoluteFilePath(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        QByteArray text(kMarkText.size(), '\0');
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::read(fd, text.data(), size_t(text.size())) == text.size()
+            && text == kMarkText) {
+            const QString copy = mark.absoluteFilePath().chopped(kMarkSuffix.size());
+            const QFileInfo folder(copy);
+            const bool gone = folder.isSymLink() ? false
+                              : folder.exists() ? folder.isDir() && DeleteDirectory(copy)
+                                                : true;
+            if (gone)
+                ::unlink(QFile::encodeName(mark.absoluteFilePath()).constData());
+        }
+        ::close(fd);
+    }
+}
+
+class WorkingCopy
+{
+public:
+    explicit WorkingCopy(const QString& projectPath)
+    {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+            QString name = projectPath + QLatin1Char('/') + kCopyPrefix;
+            for (int i = 0; i < 8; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+            const QString mark = name + kMarkSuffix;
+            const int fd = openMark(mark, O_RDWR | O_CREAT | O_EXCL);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return;
+            }
+            auto drop = [&] {
+                ::unlink(QFile::encodeName(mark).constData());
+                ::close(fd);
+            };
+            // The mark text is written only once the mark is locked: a sweep
+            // that looks at it before finds no text and leaves it alone.  On
+            // a file system without locks the copy stays unmarked; it is
+            // then removed by its own build only.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno == EWOULDBLOCK) {
+                    drop();
+                    continue;
+                }
+            } else if (::write(fd, kMarkText.constData(), size_t(kMarkText.size())) != kMarkText.size()) {
+                drop();
+                return;
+            }
+            if (::mkdir(QFile::encodeName(name).constData(), 0700) != 0) {
+                const int why = errno;
+                drop();
+                if (why == EEXIST)
+                    continue;
+                return;
+            }
+            m_path = name;
+            m_mark = mark;
+            m_fd = fd;
+        }
+    }
+    ~WorkingCopy()
+    {
+        if (m_fd < 0)
+            return;
+        // The mark goes last, and only with the copy: what stays is swept.
+        if (DeleteDirectory(m_path))
+            ::unlink(QFile::encodeName(m_mark).constData());
+        ::close(m_fd);
+    }
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_mark;
+    int m_fd = -1;
+};
 
 class LuaState
 {
@@ -196,8 +312,9 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         return outsideSrcText(main);
 
     // A fresh folder of its own for every build; it goes away with this
-    // object whatever happens below.
-    QTemporaryDir temp(projectPath + QStringLiteral("/studio_temp_directory-XXXXXX"));
+    // object whatever happens below, and what a killed build left is swept.
+    sweepStaleCopies(projectPath);
+    const WorkingCopy temp(projectPath);
     if (!temp.isValid())
         return QObject::tr("cannot create the temporary folder in %1").arg(projectPath);
     const QString copy = QDir::cleanPath(temp.path());

@@ -7,7 +7,10 @@
 
 namespace {
 const char kDialogStyle[] =
-    "QTableView{background:#353a40;margin-left:10;padding-bottom:5;border:none;}"
+    // A selected cell is drawn by its item rule alone: a selection colour
+    // would fill the cell's top margin with a blue strip.
+    "QTableView{background:#353a40;margin-left:10;padding-bottom:5;border:none;"
+    "selection-background-color:transparent;}"
     "QTableView::item{background:#3d414a;border:none;padding:0px;margin-top:10px;}"
     "QTableView::item:selected{background:#3d414a;}"
     "QHeaderView::section{background:#3d414a;margin-top:3px;padding-top:5px;padding-bottom:5px;"
@@ -38,6 +41,12 @@ RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, Q
 {
     ui->setupUi(this);
     setStyleSheet(QString::fromUtf8(kDialogStyle));
+    // The title is centred in a label narrower than a translated title can
+    // be: it grows to its text about the same middle.
+    ui->label_title->ensurePolished();
+    const QRect title = ui->label_title->geometry();
+    const int width = qMax(title.width(), ui->label_title->sizeHint().width());
+    ui->label_title->setGeometry(title.center().x() - width / 2, title.y(), width, title.height());
     tableView = new RestoreTableView(ui->widget_tableView);
     tableView->setGeometry(0, 0, ui->widget_tableView->width(), ui->widget_tableView->height());
     tableView->SetPlayerModel(records);

@@ -67,6 +67,7 @@ setProjectValue::setProjectValue(QMap<QString, QVariant> map, QMap<QString, QVar
     for (QPushButton* button : {ui->_button_add, ui->_button_remove, ui->_button_add_clib, ui->_button_remove_clib,
                                 ui->_button_ok, ui->_button_cancel})
         setButtonStyle(button, button->objectName());
+    sizeButtonsAlike({ui->_button_ok, ui->_button_cancel});
     connect(ui->_button_ok, &QPushButton::clicked, this, &setProjectValue::saveDialog);
     connect(ui->_button_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->_button_add, &QPushButton::clicked, this, &setProjectValue::addItem);

@@ -66,6 +66,11 @@ void markLeftRunning(QThread* thread)
 }
 } // namespace
 
+void leaveRunning(QThread* thread)
+{
+    markLeftRunning(thread);
+}
+
 int leftRunning()
 {
     std::lock_guard<std::mutex> locker(g_leftLock);

@@ -69,6 +69,10 @@ void start(QThread* thread, Action* worker);
 // worker still sends are delivered while it waits.
 bool stop(QThread* thread, Action* worker, int timeoutMs);
 
+// Records a thread whose owner gave up waiting for it (its own bounded wait
+// ran out) as left running, as stop does.
+void leaveRunning(QThread* thread);
+
 // How many threads a stop gave up on are still running.  While one runs,
 // nothing it may use (the protobuf library, the application object) may be
 // torn down: the program then ends without tearing down at all.

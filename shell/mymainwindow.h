@@ -335,6 +335,9 @@ private:
     // GUI thread still serves their pending blocking calls.
     void stopWorkerThreads(const QList<MenuActionThread*>& threads, int boundMs);
     void connectDebugger();
+    // Whether the file lies in the script folder of the project being
+    // debugged.
+    bool isDebuggedProjectFile(const QString& path) const;
     void removePreviewLeftovers();
     void refreshProjectList();
     // Project commands (mymainwindow_projects.cpp).

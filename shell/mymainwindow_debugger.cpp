@@ -88,6 +88,8 @@ void MyMainWindow::debug()
     // the package, and is no run of the run button either way.
     m_debugRunPending = true;
     ActionThread::start(m_debugThread, m_debugScriptAction);
+    // The start may wait a long time for the phone: it can be given up.
+    m_debugToolBar->OnDebugStarting(true);
     emit debugScript();
 }
 
@@ -146,6 +148,10 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
             SetDebuggingModle(true);
     } else if (status == 4 || (status == 3 && m_debugging)) {
         qInfo("debug stop");
+        // A start that never became a session takes back its stop button;
+        // a session's failure leaves the tool bar as it was.
+        if (!m_debugging)
+            m_debugToolBar->OnDebugStarting(false);
         // The script's next poll returns and the worker's thread ends by
         // itself; nothing here waits for it.
         m_debugScriptAction->setEnded();
@@ -206,13 +212,30 @@ void MyMainWindow::SetDebuggingModle(bool on)
     }
 }
 
+bool MyMainWindow::isDebuggedProjectFile(const QString& path) const
+{
+    // The script names files by their path below src, which a file of
+    // another project may share: the document's project folder must be the
+    // debugged one, whole and exactly.
+    QString project;
+    QString file;
+    if (m_debugProjectFile.isEmpty() || !ManageDocument::storeKey(path, true, project, file))
+        return false;
+    const QString folder = QDir::cleanPath(path.left(path.size() - file.size() - 1));
+    return folder == QDir::cleanPath(QFileInfo(m_debugProjectFile).absolutePath());
+}
+
 void MyMainWindow::OnAddOrRemoveBreakpoint(bool bIsAdd, QString file, int line)
 {
     // Without a session the next one reads the store, which the document
     // has already written.  While a call of the debug script lets the
     // debuggee run, the change waits for the script's next poll; otherwise
-    // it reaches the script at once.
+    // it reaches the script at once.  A document of another project keeps
+    // its markers to itself.
     if (!m_debugThread->isRunning())
+        return;
+    auto* doc = qobject_cast<ManageDocument*>(sender());
+    if (!doc || !isDebuggedProjectFile(doc->getFileName()))
         return;
     if (!m_debugScriptAction->AddOrRemoveBreakpointSysn(bIsAdd, file, line))
         emit updateBreakpoint(bIsAdd, file, line);

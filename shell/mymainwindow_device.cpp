@@ -405,7 +405,8 @@ void MyMainWindow::isConnected(bool is_connected)
     m_jobPending = false;
     if (m_pictureEdit)
         m_pictureEdit->SetIsConnected(false);
-    if (m_debugging)
+    // Also a session still waiting for the phone: its listener closes.
+    if (m_debugging || m_debugThread->isRunning())
         OnStopDebugScript();
     // No answer to a stop comes over a lost link.
     stopAnswered();

@@ -437,6 +437,10 @@ void MyMainWindow::renameProject(ManageProject* project)
     }
     m_projectView->expandToDepth(0);
     m_projectTitle->setText(newName);
+    // The tag file is named after the project: the one under the old name
+    // came along into the renamed folder and is replaced by a fresh one.
+    removeTagFile(project->getProjectPath() + QLatin1Char('/') + oldName);
+    RefreshCtagsFilee(project);
     followFolderMove(oldFolder, project->getProjectPath(), m_workPath);
 }
 

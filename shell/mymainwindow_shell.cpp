@@ -71,6 +71,17 @@
 
 namespace {
 
+// Opens a web page in the desktop's browser; when none can be started the
+// output pane says so, instead of the menu item doing nothing at all.
+void openWebPage(ManageDebugInfo* pane, const QUrl& url)
+{
+    if (Seams::openUrl(url) || !pane)
+        return;
+    pane->inputString(QStringLiteral("error:")
+                      + QObject::tr("the web page %1 could not be opened, no web browser could be started")
+                            .arg(url.toString()));
+}
+
 // The interface font: a CJK sans-serif first, then whatever sans-serif is there.
 const char kInterfaceFamily[] = "WenQuanYi Micro Hei,Noto Sans CJK SC,DejaVu Sans";
 
@@ -202,6 +213,10 @@ void MyMainWindow::initDialog()
     m_mainSplit = makeSplitter(Qt::Horizontal, QStringLiteral("_main_split"), this);
     m_vertSplit = makeSplitter(Qt::Vertical, QStringLiteral("_vert_split"), m_mainSplit);
     m_horizSplit = makeSplitter(Qt::Horizontal, QStringLiteral("_horiz_split"), m_vertSplit);
+    // The splitter paints the ground of the editor area: beside the editor's
+    // tabs nothing else paints, and the translucent window would show black
+    // there once a document is open.
+    m_horizSplit->setStyleSheet(m_horizSplit->styleSheet() + QStringLiteral("QSplitter{background:#27282a;}"));
 
     m_projectWidget = new ProjectWidget(m_mainSplit);
     m_projectWidget->setObjectName(QStringLiteral("_project_widget"));
@@ -948,17 +963,17 @@ bool MyMainWindow::restartThroughClose()
 
 void MyMainWindow::developPlat()
 {
-    Seams::openUrl(WebLinks::pageUrl(WebLinks::DevelopPlat, m_language));
+    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::DevelopPlat, m_language));
 }
 
 void MyMainWindow::assist()
 {
-    Seams::openUrl(WebLinks::pageUrl(WebLinks::Assist, m_language));
+    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::Assist, m_language));
 }
 
 void MyMainWindow::downApp()
 {
-    Seams::openUrl(WebLinks::pageUrl(WebLinks::DownloadApp, m_language));
+    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::DownloadApp, m_language));
 }
 
 void MyMainWindow::about()

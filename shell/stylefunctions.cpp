@@ -59,3 +59,12 @@ void setMenuStyle(QMenu* menu, const QString& name)
                                        "QMenu#%1::item{height: 28px;border-right:1px solid white;}")
                             .arg(name));
 }
+
+void sizeButtonsAlike(std::initializer_list<QPushButton*> buttons)
+{
+    int widest = 0;
+    for (QPushButton* button : buttons)
+        widest = qMax(widest, qMax(button->sizeHint().width(), button->minimumWidth()));
+    for (QPushButton* button : buttons)
+        button->setMinimumWidth(widest);
+}

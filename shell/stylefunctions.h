@@ -6,6 +6,7 @@
 // to that widget alone.
 
 #include <QString>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
@@ -20,3 +21,7 @@ void setLabelStyle(QLabel* label, const QString& name);
 void setComboBoxStyle(QComboBox* box, const QString& name);
 void setCheckBoxStyle(QCheckBox* box, const QString& name);
 void setMenuStyle(QMenu* menu, const QString& name);
+
+// Gives buttons that stand side by side one width, the widest one's, so
+// "ok" is no narrower than "cancel".  Changes the minimum widths only.
+void sizeButtonsAlike(std::initializer_list<QPushButton*> buttons);

@@ -7,6 +7,11 @@ TabWidthSettingDlg::TabWidthSettingDlg(int tabWidth, QWidget* parent)
 {
     ui.setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // The form's label is narrower and lower than its text in the installed
+    // fonts: it grows to its text, keeping its left edge and its middle.
+    const QRect place = ui.label->geometry();
+    const QSize text = ui.label->sizeHint().expandedTo(place.size());
+    ui.label->setGeometry(place.x(), place.center().y() - text.height() / 2, text.width(), text.height());
     ui.lineEdit_tabWidth->setText(QString::number(tabWidth));
     ui.lineEdit_tabWidth->setValidator(new QIntValidator(1, 9, ui.lineEdit_tabWidth));
     // Selected, so typing one digit replaces the current width.

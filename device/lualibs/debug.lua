@@ -221,8 +221,6 @@ function ide:handle(message)
     self.state = "suspended"
     callback("lua_vorn_debug_updateStackInfo", message.stack)
     self:report(2)
-  elseif message.c == "done" then
-    self:finish(3)
   end
 end
 
@@ -244,7 +242,8 @@ function ide:resume(cmd)
     if message ~= nil then
       self:handle(message)
     elseif err == "closed" then
-      -- the script has ended on the phone
+      -- the script has ended on the phone: its Lua state, and with it the
+      -- client's connection, has gone
       self:finish(3)
     elseif err ~= "timeout" then
       log("the phone sent no valid message (" .. tostring(err) .. ")")

@@ -1,3 +1,2 @@
-require("vorndebug.client").start("#ip#", 8173)
+require("vorndebug.mobdebug").start("#ip#", 8173)
 require("#main#")
-require("vorndebug.client").finish()

@@ -7,6 +7,10 @@
         <source>FindMultiColorResultDlg</source>
         <translation>查找结果</translation>
     </message>
+    <message>
+        <source>... %1 more points</source>
+        <translation>……另有 %1 个点</translation>
+    </message>
 </context>
 <context>
     <name>MyCatchScreen</name>
@@ -237,10 +241,6 @@ Shift+R</translation>
         <translation>Home键在左</translation>
     </message>
     <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
-    </message>
-    <message>
         <source>close current picture</source>
         <translation>关闭当前图片</translation>
     </message>
@@ -267,6 +267,13 @@ Shift+R</translation>
     <message>
         <source>open file failed!</source>
         <translation>打开文件失败！</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestRunner</name>
+    <message>
+        <source>the script was stopped: it did not end within %1 seconds</source>
+        <translation>脚本已被停止：未能在 %1 秒内结束</translation>
     </message>
 </context>
 </TS>

@@ -5,30 +5,34 @@
     <name>FindMultiColorResultDlg</name>
     <message>
         <source>FindMultiColorResultDlg</source>
-        <translation>FindMultiColorResultDlg</translation>
+        <translation>Search Results</translation>
+    </message>
+    <message>
+        <source>... %1 more points</source>
+        <translation>... and %1 more points</translation>
     </message>
 </context>
 <context>
     <name>MyCatchScreen</name>
     <message>
         <source>MyCatchScreen</source>
-        <translation>MyCatchScreen</translation>
+        <translation>Color Picker</translation>
     </message>
     <message>
         <source>magnify</source>
-        <translation>magnify</translation>
+        <translation>Magnifier</translation>
     </message>
     <message>
         <source>thresholding</source>
-        <translation>thresholding</translation>
+        <translation>Threshold</translation>
     </message>
     <message>
         <source>show grid</source>
-        <translation>show grid</translation>
+        <translation>Show grid</translation>
     </message>
     <message>
         <source>zoom in</source>
-        <translation>zoom in</translation>
+        <translation>Zoom in</translation>
     </message>
     <message>
         <source>+</source>
@@ -36,19 +40,19 @@
     </message>
     <message>
         <source>zoom out</source>
-        <translation>zoom out</translation>
+        <translation>Zoom out</translation>
     </message>
     <message>
         <source>save as tif</source>
-        <translation>save as tif</translation>
+        <translation>Save as TIFF</translation>
     </message>
     <message>
         <source>save</source>
-        <translation>save</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>coordinate:</source>
-        <translation>coordinate:</translation>
+        <translation>Position:</translation>
     </message>
     <message>
         <source>R:</source>
@@ -64,15 +68,15 @@
     </message>
     <message>
         <source>Select Area</source>
-        <translation>Select Area</translation>
+        <translation>Select area</translation>
     </message>
     <message>
         <source>width:</source>
-        <translation>width:</translation>
+        <translation>Width:</translation>
     </message>
     <message>
         <source>height:</source>
-        <translation>height:</translation>
+        <translation>Height:</translation>
     </message>
     <message>
         <source>Similarity</source>
@@ -80,7 +84,7 @@
     </message>
     <message>
         <source>direction:</source>
-        <translation>direction:</translation>
+        <translation>Direction:</translation>
     </message>
     <message>
         <source>Format</source>
@@ -88,27 +92,27 @@
     </message>
     <message>
         <source>generate code</source>
-        <translation>generate code</translation>
+        <translation>Generate code</translation>
     </message>
     <message>
         <source>test</source>
-        <translation>test</translation>
+        <translation>Test</translation>
     </message>
     <message>
         <source>copy</source>
-        <translation>copy</translation>
+        <translation>Copy</translation>
     </message>
     <message>
         <source>Sort Num</source>
-        <translation>Sort Num</translation>
+        <translation>No.</translation>
     </message>
     <message>
         <source>coordinate color</source>
-        <translation>coordinate color</translation>
+        <translation>Position and color</translation>
     </message>
     <message>
         <source>colour cast</source>
-        <translation>colour cast</translation>
+        <translation>Tolerance</translation>
     </message>
     <message>
         <source>Shift+L</source>
@@ -132,81 +136,81 @@ Shift+R</translation>
     </message>
     <message>
         <source>top to bottom</source>
-        <translation>top to bottom</translation>
+        <translation>Top to bottom</translation>
     </message>
     <message>
         <source>bottom to top</source>
-        <translation>bottom to top</translation>
+        <translation>Bottom to top</translation>
     </message>
     <message>
         <source>left to right</source>
-        <translation>left to right</translation>
+        <translation>Left to right</translation>
     </message>
     <message>
         <source>right to left</source>
-        <translation>right to left</translation>
+        <translation>Right to left</translation>
     </message>
     <message>
         <source>Horizontal is preferred</source>
-        <translation>Horizontal is preferred</translation>
+        <translation>Rows first</translation>
     </message>
     <message>
         <source>vertical is preferred</source>
-        <translation>vertical is preferred</translation>
+        <translation>Columns first</translation>
     </message>
     <message>
         <source>please open a picture first</source>
-        <translation>please open a picture first</translation>
+        <translation>Please open a picture first.</translation>
     </message>
     <message>
         <source>please select the color first</source>
-        <translation>please select the color first</translation>
+        <translation>Please pick a color first.</translation>
     </message>
     <message>
         <source>generate code failed! </source>
-        <translation>generate code failed! </translation>
+        <translation>The code could not be generated: </translation>
     </message>
     <message>
         <source>The command format is wrong,please check</source>
-        <translation>The command format is wrong,please check</translation>
+        <translation>The test code failed:</translation>
     </message>
 </context>
 <context>
     <name>MyWaitState</name>
     <message>
         <source>MyWaitState</source>
-        <translation>MyWaitState</translation>
+        <translation>Please Wait</translation>
     </message>
 </context>
 <context>
     <name>PictureEdit</name>
     <message>
         <source>PictureEdit</source>
-        <translation>PictureEdit</translation>
+        <translation>Screen Capture</translation>
     </message>
     <message>
         <source>scale</source>
-        <translation>scale</translation>
+        <translation>Color picker</translation>
     </message>
     <message>
         <source>catch</source>
-        <translation>catch</translation>
+        <translation>Take screenshot</translation>
     </message>
     <message>
         <source>save</source>
-        <translation>save</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>load</source>
-        <translation>load</translation>
+        <translation>Open</translation>
     </message>
     <message>
         <source>rotate left</source>
-        <translation>rotate left</translation>
+        <translation>Rotate left</translation>
     </message>
     <message>
         <source>rotate right</source>
-        <translation>rotate right</translation>
+        <translation>Rotate right</translation>
     </message>
     <message>
         <source>Zoom in</source>
@@ -222,51 +226,54 @@ Shift+R</translation>
     </message>
     <message>
         <source>direction</source>
-        <translation>direction</translation>
+        <translation>Home button</translation>
     </message>
     <message>
         <source>home down</source>
-        <translation>home down</translation>
+        <translation>At the bottom</translation>
     </message>
     <message>
         <source>home right</source>
-        <translation>home right</translation>
+        <translation>On the right</translation>
     </message>
     <message>
         <source>home left</source>
-        <translation>home left</translation>
-    </message>
-    <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
+        <translation>On the left</translation>
     </message>
     <message>
         <source>close current picture</source>
-        <translation>close current picture</translation>
+        <translation>Close this picture</translation>
     </message>
     <message>
         <source>close other picture</source>
-        <translation>close other picture</translation>
+        <translation>Close other pictures</translation>
     </message>
     <message>
         <source>close all picture</source>
-        <translation>close all picture</translation>
+        <translation>Close all pictures</translation>
     </message>
     <message>
         <source>open local directry</source>
-        <translation>open local directry</translation>
+        <translation>Open containing folder</translation>
     </message>
     <message>
         <source>please connect device first</source>
-        <translation>please connect device first</translation>
+        <translation>Please connect a device first.</translation>
     </message>
     <message>
         <source>catch screen failed</source>
-        <translation>catch screen failed</translation>
+        <translation>The screenshot failed.</translation>
     </message>
     <message>
         <source>open file failed!</source>
-        <translation>open file failed!</translation>
+        <translation>The file could not be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestRunner</name>
+    <message>
+        <source>the script was stopped: it did not end within %1 seconds</source>
+        <translation>The script was stopped: it did not finish within %1 seconds.</translation>
     </message>
 </context>
 </TS>

@@ -5,37 +5,37 @@
     <name>QObject</name>
     <message>
         <source>search...</source>
-        <translation>search...</translation>
+        <translation>Search...</translation>
     </message>
     <message>
         <source>lexer:</source>
-        <translation>lexer:</translation>
+        <translation>Prototype:</translation>
     </message>
     <message>
         <source>example:</source>
-        <translation>example:</translation>
+        <translation>Example:</translation>
     </message>
     <message>
         <source>the document is read-only while debugging, nothing is inserted</source>
-        <translation>the document is read-only while debugging, nothing is inserted</translation>
+        <translation>The document is read-only while debugging; nothing was inserted.</translation>
     </message>
 </context>
 <context>
     <name>Instruction</name>
     <message>
         <source>Form</source>
-        <translation>Form</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>copy the code</source>
-        <translation>copy the code</translation>
+        <translation>Copy the example</translation>
     </message>
 </context>
 <context>
     <name>MyCommand</name>
     <message>
         <source>MyCommand</source>
-        <translation>MyCommand</translation>
+        <translation>Command Panel</translation>
     </message>
 </context>
 </TS>

@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>Step out</source>
-        <translation>Step out</translation>
+        <translation>Step Out</translation>
     </message>
     <message>
         <source>Delete All Breakpoints</source>

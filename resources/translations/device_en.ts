@@ -5,141 +5,141 @@
     <name>QObject</name>
     <message>
         <source>error message:</source>
-        <translation>error message:</translation>
+        <translation>Error: </translation>
     </message>
     <message>
         <source>connect failed</source>
-        <translation>connect failed</translation>
+        <translation>The connection failed.</translation>
     </message>
     <message>
         <source>socket is not writable</source>
-        <translation>socket is not writable</translation>
+        <translation>Nothing can be sent over the connection.</translation>
     </message>
     <message>
         <source>send stop command...</source>
-        <translation>send stop command...</translation>
+        <translation>Sending the stop command...</translation>
     </message>
     <message>
         <source>start to run script...</source>
-        <translation>start to run script...</translation>
+        <translation>Starting the script...</translation>
     </message>
     <message>
         <source>cannot open the script package %1</source>
-        <translation>cannot open the script package %1</translation>
+        <translation>Cannot open the script package %1.</translation>
     </message>
     <message>
         <source>send message over...</source>
-        <translation>send message over...</translation>
+        <translation>Package sent.</translation>
     </message>
     <message>
         <source>disconnect from host</source>
-        <translation>disconnect from host</translation>
+        <translation>Disconnected from the device.</translation>
     </message>
     <message>
         <source>running is stoped</source>
-        <translation>running is stopped</translation>
+        <translation>The script has stopped.</translation>
     </message>
     <message>
         <source>connect successful</source>
-        <translation>connect successful</translation>
+        <translation>Connected.</translation>
     </message>
     <message>
         <source>There is no json file</source>
-        <translation>There is no json file</translation>
+        <translation>There is no JSON file.</translation>
     </message>
     <message>
         <source>app version is not fit for IDE,please update app</source>
-        <translation>app version is not fit for IDE,please update app</translation>
+        <translation>The phone app needs an update.</translation>
     </message>
     <message>
         <source>the folder %1 was not made by the preview and is left alone</source>
-        <translation>the folder %1 was not made by the preview and is left alone</translation>
+        <translation>The folder %1 was not made by the UI preview, so it was left alone.</translation>
     </message>
     <message>
         <source>is connecting...</source>
-        <translation>is connecting...</translation>
+        <translation>Connecting...</translation>
     </message>
     <message>
         <source>is searching...</source>
-        <translation>is searching...</translation>
+        <translation>Searching...</translation>
     </message>
     <message>
         <source>Find %1 devices</source>
-        <translation>Find %1 devices</translation>
+        <translation>Devices found: %1</translation>
     </message>
     <message>
         <source>click to download</source>
-        <translation>click to download</translation>
+        <translation>download it here</translation>
     </message>
     <message>
         <source>please input right ip first</source>
-        <translation>please input right ip first</translation>
+        <translation>Enter a valid IP address.</translation>
     </message>
     <message>
         <source>(%1 more bytes left out)</source>
-        <translation>(%1 more bytes left out)</translation>
+        <translation>(%1 more bytes not shown)</translation>
     </message>
     <message>
         <source>%1 log lines left out: the phone sent them faster than they can be shown</source>
-        <translation>%1 log lines left out: the phone sent them faster than they can be shown</translation>
+        <translation>%1 log lines not shown: the phone sent them faster than they could be displayed</translation>
     </message>
 </context>
 <context>
     <name>RunScriptAction</name>
     <message>
         <source>An error occurred while trying to run the script</source>
-        <translation>An error occurred while trying to run the script</translation>
+        <translation>An error occurred while starting the script.</translation>
     </message>
     <message>
         <source>Be being packaged script, please later</source>
-        <translation>Packaging the script, please wait</translation>
+        <translation>Packaging the script, please wait...</translation>
     </message>
     <message>
         <source>export script failed:</source>
-        <translation>export script failed:</translation>
+        <translation>Exporting the script failed: </translation>
     </message>
 </context>
 <context>
     <name>ConnectDevice</name>
     <message>
         <source>ConnectDevice</source>
-        <translation>ConnectDevice</translation>
+        <translation>Connect Device</translation>
     </message>
     <message>
         <source>connect device</source>
-        <translation>connect device</translation>
+        <translation>Connect to a phone</translation>
     </message>
     <message>
         <source>1.please open develop on your phone,if not exist,please install it from</source>
-        <translation>1.please open develop on your phone,if not exist,please install it from</translation>
+        <translation>1. Open the script app on your phone. If it is not installed,</translation>
     </message>
     <message>
         <source>2.make sure your phone is in the same local area network with your pc</source>
-        <translation>2.make sure your phone is in the same local area network with your pc</translation>
+        <translation>2. Make sure the phone and this computer are on the same local network.</translation>
     </message>
     <message>
         <source>3.please input you phone ip address and port</source>
-        <translation>3.please input you phone ip address and port</translation>
+        <translation>3. Enter the phone&apos;s IP address and port.</translation>
     </message>
     <message>
         <source>input your ip:</source>
-        <translation>input your ip:</translation>
+        <translation>IP address:</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>search again</source>
-        <translation>search again</translation>
+        <translation>Search again</translation>
     </message>
     <message>
         <source>manual</source>
-        <translation>manual</translation>
+        <translation>Enter address</translation>
     </message>
 </context>
 </TS>

@@ -5,97 +5,97 @@
     <name>QObject</name>
     <message>
         <source>the file(%1) is too large to open in the editor</source>
-        <translation>the file(%1) is too large to open in the editor</translation>
+        <translation>The file %1 is too large to open in the editor.</translation>
     </message>
     <message>
         <source>the text code %1 of file(%2) is not supported, the file is not opened</source>
-        <translation>the text code %1 of file(%2) is not supported, the file is not opened</translation>
+        <translation>The character set %1 of the file %2 is not supported; the file was not opened.</translation>
     </message>
     <message>
         <source>the text code of file(%1) cannot be determined, the file is not opened</source>
-        <translation>the text code of file(%1) cannot be determined, the file is not opened</translation>
+        <translation>The character set of the file %1 cannot be determined; the file was not opened.</translation>
     </message>
     <message>
         <source>the file text code is </source>
-        <translation>the file text code is </translation>
+        <translation>The file&apos;s character set is </translation>
     </message>
     <message>
         <source>,do you want to convert to utf-8</source>
-        <translation>,do you want to convert to utf-8</translation>
+        <translation>. Do you want to convert it to UTF-8?</translation>
     </message>
     <message>
         <source>the breakpoints of %1 could not be stored, another program holds the bookmark database; they are stored as soon as it is free</source>
-        <translation>the breakpoints of %1 could not be stored, another program holds the bookmark database; they are stored as soon as it is free</translation>
+        <translation>The breakpoints of %1 could not be stored because another program is using the bookmark database; they will be stored as soon as it is free.</translation>
     </message>
     <message>
         <source>save modify</source>
-        <translation>save modify</translation>
+        <translation>Save Changes</translation>
     </message>
     <message>
         <source>do you want to save to </source>
-        <translation>do you want to save to </translation>
+        <translation>Save the changes to </translation>
     </message>
     <message>
         <source>the file is removed outside,do you want to save it</source>
-        <translation>the file is removed outside,do you want to save it</translation>
+        <translation>File deleted on disk. Save it?</translation>
     </message>
     <message>
         <source>the file is not supported!</source>
-        <translation>the file is not supported!</translation>
+        <translation>This file type is not supported.</translation>
     </message>
     <message>
         <source>no error</source>
-        <translation>no error</translation>
+        <translation>No errors found.</translation>
     </message>
     <message>
         <source>style setting</source>
-        <translation>style setting</translation>
+        <translation>Style Settings</translation>
     </message>
     <message>
         <source>label</source>
-        <translation>label</translation>
+        <translation>Style</translation>
     </message>
     <message>
         <source>color</source>
-        <translation>color</translation>
+        <translation>Color</translation>
     </message>
     <message>
         <source>font</source>
-        <translation>font</translation>
+        <translation>Font</translation>
     </message>
     <message>
         <source>font size</source>
-        <translation>font size</translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>font style</source>
-        <translation>font style</translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>select color</source>
-        <translation>select color</translation>
+        <translation>Select Color</translation>
     </message>
 </context>
 <context>
     <name>MyMainWindow</name>
     <message>
         <source>Only support the Lua files</source>
-        <translation>Only support the Lua files</translation>
+        <translation>Only Lua files can be folded.</translation>
     </message>
 </context>
 <context>
     <name>SetLexerDialog</name>
     <message>
         <source>font color setting</source>
-        <translation>font color setting</translation>
+        <translation>Fonts and Colors</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

@@ -5,23 +5,23 @@
     <name>QObject</name>
     <message>
         <source>open file(</source>
-        <translation>open file(</translation>
+        <translation>Opening the file (</translation>
     </message>
     <message>
         <source>) failed</source>
-        <translation>) failed</translation>
+        <translation>) failed.</translation>
     </message>
     <message>
         <source>save file(</source>
-        <translation>save file(</translation>
+        <translation>Saving the file (</translation>
     </message>
     <message>
         <source>the text code %1 of file(%2) is not supported, the file is not converted</source>
-        <translation>the text code %1 of file(%2) is not supported, the file is not converted</translation>
+        <translation>The character set %1 of the file %2 is not supported; the file was not converted.</translation>
     </message>
     <message>
         <source>sort code failed! </source>
-        <translation>sort code failed! </translation>
+        <translation>Formatting failed: </translation>
     </message>
 </context>
 </TS>

@@ -5,31 +5,31 @@
     <name>QObject</name>
     <message>
         <source>the file(%1) is too large to be opened as text</source>
-        <translation>the file(%1) is too large to be opened as text</translation>
+        <translation>The file %1 is too large to be opened as text.</translation>
     </message>
     <message>
         <source>the text of file(%1) cannot be read as %2</source>
-        <translation>the text of file(%1) cannot be read as %2</translation>
+        <translation>The text of the file %1 cannot be read as %2.</translation>
     </message>
     <message>
         <source>the text code of file(%1) cannot be determined, the file is not converted</source>
-        <translation>the text code of file(%1) cannot be determined, the file is not converted</translation>
+        <translation>The character set of the file %1 cannot be determined; the file was not converted.</translation>
     </message>
     <message>
         <source>the link (%1) leads out of the project folder, it is not followed</source>
-        <translation>the link (%1) leads out of the project folder, it is not followed</translation>
+        <translation>The link %1 leads out of the project folder and is not followed.</translation>
     </message>
     <message>
         <source>the archive entry (%1) would be written through the link %2</source>
-        <translation>the archive entry (%1) would be written through the link %2</translation>
+        <translation>The archive entry %1 would be written through the link %2; it was refused.</translation>
     </message>
     <message>
         <source>the entry script (%1) does not exist</source>
-        <translation>the entry script (%1) does not exist</translation>
+        <translation>The entry script %1 does not exist.</translation>
     </message>
     <message>
         <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
-        <translation>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</translation>
+        <translation>The file %1 contains a zero byte, so the editor cannot show all of it; the file was not opened.</translation>
     </message>
 </context>
 </TS>

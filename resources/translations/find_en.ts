@@ -5,116 +5,116 @@
     <name>SearchReplaceDialog</name>
     <message>
         <source>find</source>
-        <translation>find</translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>replace</source>
-        <translation>replace</translation>
+        <translation>Replace</translation>
     </message>
     <message>
         <source>search content</source>
-        <translation>search content</translation>
+        <translation>Find what:</translation>
     </message>
     <message>
         <source>replace content</source>
-        <translation>replace content</translation>
+        <translation>Replace with:</translation>
     </message>
     <message>
         <source>next</source>
-        <translation>next</translation>
+        <translation>Find next</translation>
     </message>
     <message>
         <source>replace all</source>
-        <translation>replace all</translation>
+        <translation>Replace all</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>whole word</source>
-        <translation>whole word</translation>
+        <translation>Whole word</translation>
     </message>
     <message>
         <source>up</source>
-        <translation>up</translation>
+        <translation>Search up</translation>
     </message>
     <message>
         <source>sensitivity</source>
-        <translation>sensitivity</translation>
+        <translation>Match case</translation>
     </message>
     <message>
         <source>circulation</source>
-        <translation>circulation</translation>
+        <translation>Wrap around</translation>
     </message>
 </context>
 <context>
     <name>SearchAllDialog</name>
     <message>
         <source>SearchAllDialog</source>
-        <translation>find in project</translation>
+        <translation>Find in Project</translation>
     </message>
     <message>
         <source>search content</source>
-        <translation>search content</translation>
+        <translation>Find what:</translation>
     </message>
     <message>
         <source>search range</source>
-        <translation>search range</translation>
+        <translation>Look in:</translation>
     </message>
     <message>
         <source>sensitivity</source>
-        <translation>sensitivity</translation>
+        <translation>Match case</translation>
     </message>
     <message>
         <source>whole word</source>
-        <translation>whole word</translation>
+        <translation>Whole word</translation>
     </message>
     <message>
         <source>find</source>
-        <translation>find</translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>VornSymbolSearchDialog</name>
     <message>
         <source>VornSymbolSearchDialog</source>
-        <translation>find symbol</translation>
+        <translation>Find Symbol</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>input what you find</source>
-        <translation>input what you find</translation>
+        <translation>Enter the text to find.</translation>
     </message>
     <message>
         <source>can&apos;t find text:</source>
-        <translation>can&apos;t find text:</translation>
+        <translation>Cannot find the text: </translation>
     </message>
     <message>
         <source>totally replace </source>
-        <translation>totally replace </translation>
+        <translation>Replaced </translation>
     </message>
     <message>
         <source> words</source>
-        <translation> words</translation>
+        <translation> occurrences.</translation>
     </message>
     <message>
         <source>the file(%1) is too large to be searched</source>
-        <translation>the file(%1) is too large to be searched</translation>
+        <translation>The file %1 is too large to be searched.</translation>
     </message>
     <message>
         <source>the file(%1) is not text of a known character set, it is not searched</source>
-        <translation>the file(%1) is not text of a known character set, it is not searched</translation>
+        <translation>The file %1 is not text in a known character set; it was not searched.</translation>
     </message>
     <message>
         <source>the file(%1) lies outside the project, it is not searched</source>
-        <translation>the file(%1) lies outside the project, it is not searched</translation>
+        <translation>The file %1 lies outside the project; it was not searched.</translation>
     </message>
 </context>
 </TS>

@@ -2,36 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>CheckUpdateVersion</name>
-    <message>
-        <source>check and update</source>
-        <translation>检查更新</translation>
-    </message>
-    <message>
-        <source>is checking now</source>
-        <translation>正在检查</translation>
-    </message>
-    <message>
-        <source>the version is the newest</source>
-        <translation>已是最新版本</translation>
-    </message>
-    <message>
-        <source>check update failed</source>
-        <translation>检查更新失败</translation>
-    </message>
-</context>
-<context>
-    <name>FeedBackInformation</name>
-    <message>
-        <source>user feedback</source>
-        <translation>用户反馈</translation>
-    </message>
-    <message>
-        <source>feedback is not available in this build</source>
-        <translation>此版本暂不支持反馈</translation>
-    </message>
-</context>
-<context>
     <name>ManageDebugInfo</name>
     <message>
         <source>error message:</source>
@@ -39,14 +9,11 @@
     </message>
 </context>
 <context>
-    <name>PictureEdit</name>
-    <message>
-        <source>catch screen</source>
-        <translation>截图</translation>
-    </message>
-</context>
-<context>
     <name>QObject</name>
+    <message>
+        <source>the web page %1 could not be opened, no web browser could be started</source>
+        <translation>无法打开网页 %1：无法启动网页浏览器</translation>
+    </message>
     <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
         <translation>修改尚未保存，确定现在关闭吗</translation>

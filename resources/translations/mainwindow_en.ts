@@ -2,246 +2,213 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>CheckUpdateVersion</name>
-    <message>
-        <source>check and update</source>
-        <translation>check and update</translation>
-    </message>
-    <message>
-        <source>is checking now</source>
-        <translation>is checking now</translation>
-    </message>
-    <message>
-        <source>the version is the newest</source>
-        <translation>the version is the newest</translation>
-    </message>
-    <message>
-        <source>check update failed</source>
-        <translation>check update failed</translation>
-    </message>
-</context>
-<context>
-    <name>FeedBackInformation</name>
-    <message>
-        <source>user feedback</source>
-        <translation>user feedback</translation>
-    </message>
-    <message>
-        <source>feedback is not available in this build</source>
-        <translation>feedback is not available in this build</translation>
-    </message>
-</context>
-<context>
     <name>ManageDebugInfo</name>
     <message>
         <source>error message:</source>
-        <translation>error message:</translation>
-    </message>
-</context>
-<context>
-    <name>PictureEdit</name>
-    <message>
-        <source>catch screen</source>
-        <translation>catch screen</translation>
+        <translation>Error: </translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
+        <source>the web page %1 could not be opened, no web browser could be started</source>
+        <translation>The web page %1 could not be opened: no web browser could be started.</translation>
+    </message>
+    <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
-        <translation>the modify hasn&apos;t save, do you want to close now</translation>
+        <translation>Close with unsaved changes?</translation>
     </message>
     <message>
         <source>create file</source>
-        <translation>create file</translation>
+        <translation>New File</translation>
     </message>
     <message>
         <source>create project</source>
-        <translation>create project</translation>
+        <translation>New Project</translation>
     </message>
     <message>
         <source>save project</source>
-        <translation>save project</translation>
+        <translation>Save Project</translation>
     </message>
     <message>
         <source>load project</source>
-        <translation>load project</translation>
+        <translation>Import Project</translation>
     </message>
     <message>
         <source>close current page</source>
-        <translation>close current page</translation>
+        <translation>Close Tab</translation>
     </message>
     <message>
         <source>set work path</source>
-        <translation>set work path</translation>
+        <translation>Set Work Folder</translation>
     </message>
     <message>
         <source>exit</source>
-        <translation>exit</translation>
+        <translation>Exit</translation>
     </message>
     <message>
         <source>save file</source>
-        <translation>save file</translation>
+        <translation>Save File</translation>
     </message>
     <message>
         <source>cut</source>
-        <translation>cut</translation>
+        <translation>Cut</translation>
     </message>
     <message>
         <source>copy</source>
-        <translation>copy</translation>
+        <translation>Copy</translation>
     </message>
     <message>
         <source>paste</source>
-        <translation>paste</translation>
+        <translation>Paste</translation>
     </message>
     <message>
         <source>select all</source>
-        <translation>select all</translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <source>undo</source>
-        <translation>undo</translation>
+        <translation>Undo</translation>
     </message>
     <message>
         <source>redo</source>
-        <translation>redo</translation>
+        <translation>Redo</translation>
     </message>
     <message>
         <source>comment</source>
-        <translation>comment</translation>
+        <translation>Toggle Comment</translation>
     </message>
     <message>
         <source>fold</source>
-        <translation>fold</translation>
+        <translation>Toggle Folding</translation>
     </message>
     <message>
         <source>preview ui</source>
-        <translation>preview ui</translation>
+        <translation>Preview UI</translation>
     </message>
     <message>
         <source>run</source>
-        <translation>run</translation>
+        <translation>Run</translation>
     </message>
     <message>
         <source>stop running</source>
-        <translation>stop running</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>connect to device</source>
-        <translation>connect to device</translation>
+        <translation>Connect to Device</translation>
     </message>
     <message>
         <source>disconnect to device</source>
-        <translation>disconnect to device</translation>
+        <translation>Disconnect Device</translation>
     </message>
     <message>
         <source>catch screen</source>
-        <translation>catch screen</translation>
+        <translation>Screenshot</translation>
     </message>
     <message>
         <source>code check</source>
-        <translation>code check</translation>
+        <translation>Check Code</translation>
     </message>
     <message>
         <source>code sort</source>
-        <translation>code sort</translation>
+        <translation>Format Code</translation>
     </message>
     <message>
         <source>export script</source>
-        <translation>export script</translation>
+        <translation>Export Script</translation>
     </message>
     <message>
         <source>develop plat</source>
-        <translation>develop plat</translation>
+        <translation>Developer Platform</translation>
     </message>
     <message>
         <source>assist document</source>
-        <translation>assist document</translation>
+        <translation>Documentation</translation>
     </message>
     <message>
         <source>about</source>
-        <translation>about</translation>
+        <translation>About</translation>
     </message>
     <message>
         <source>down load app</source>
-        <translation>down load app</translation>
+        <translation>Download the App</translation>
     </message>
     <message>
         <source>user feedback</source>
-        <translation>user feedback</translation>
+        <translation>Send Feedback</translation>
     </message>
     <message>
         <source>check and update</source>
-        <translation>check and update</translation>
+        <translation>Check for Updates</translation>
     </message>
     <message>
         <source>Language setttings</source>
-        <translation>Language settings</translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>find</source>
-        <translation>find</translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>search all</source>
-        <translation>search all</translation>
+        <translation>Find in Project</translation>
     </message>
     <message>
         <source>replace</source>
-        <translation>replace</translation>
+        <translation>Replace</translation>
     </message>
     <message>
         <source>find symbol</source>
-        <translation>find symbol</translation>
+        <translation>Find Symbol</translation>
     </message>
     <message>
         <source>add or removebookmark</source>
-        <translation>add or remove bookmark</translation>
+        <translation>Toggle Bookmark</translation>
     </message>
     <message>
         <source>find previous bookmark</source>
-        <translation>find previous bookmark</translation>
+        <translation>Previous Bookmark</translation>
     </message>
     <message>
         <source>find next bookmark</source>
-        <translation>find next bookmark</translation>
+        <translation>Next Bookmark</translation>
     </message>
     <message>
         <source>find next bookmark in file</source>
-        <translation>find next bookmark in file</translation>
+        <translation>Next Bookmark in File</translation>
     </message>
     <message>
         <source>wrapword</source>
-        <translation>wrapword</translation>
+        <translation>Word Wrap</translation>
     </message>
     <message>
         <source>set tab width</source>
-        <translation>set tab width</translation>
+        <translation>Tab Width</translation>
     </message>
     <message>
         <source>file</source>
-        <translation>file</translation>
+        <translation>File</translation>
     </message>
     <message>
         <source>edit</source>
-        <translation>edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>bookmark</source>
-        <translation>bookmark</translation>
+        <translation>Bookmarks</translation>
     </message>
     <message>
         <source>project</source>
-        <translation>project</translation>
+        <translation>Project</translation>
     </message>
     <message>
         <source>release</source>
-        <translation>release</translation>
+        <translation>Release</translation>
     </message>
     <message>
         <source>help</source>
-        <translation>help</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>application name</source>
@@ -249,187 +216,187 @@
     </message>
     <message>
         <source>catch screen(F6)</source>
-        <translation>catch screen(F6)</translation>
+        <translation>Screenshot (F6)</translation>
     </message>
     <message>
         <source>run(F5)</source>
-        <translation>run(F5)</translation>
+        <translation>Run (F5)</translation>
     </message>
     <message>
         <source>debug</source>
-        <translation>debug</translation>
+        <translation>Debug</translation>
     </message>
     <message>
         <source>check</source>
-        <translation>check</translation>
+        <translation>Check</translation>
     </message>
     <message>
         <source>code check(F7)</source>
-        <translation>code check(F7)</translation>
+        <translation>Check Code (F7)</translation>
     </message>
     <message>
         <source>code check(F8)</source>
-        <translation>code check(F8)</translation>
+        <translation>Format Code (F8)</translation>
     </message>
     <message>
         <source>preview ui(F4)</source>
-        <translation>preview ui(F4)</translation>
+        <translation>Preview UI (F4)</translation>
     </message>
     <message>
         <source>add device ip</source>
-        <translation>add device ip</translation>
+        <translation>Add device</translation>
     </message>
     <message>
         <source>disconnect device!</source>
-        <translation>disconnect device!</translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <source>connect success</source>
-        <translation>connect success</translation>
+        <translation>Connected.</translation>
     </message>
     <message>
         <source>add device!</source>
-        <translation>add device!</translation>
+        <translation>Add device</translation>
     </message>
     <message>
         <source>project list</source>
-        <translation>project list</translation>
+        <translation>Projects</translation>
     </message>
     <message>
         <source>welcome to vorn assist</source>
-        <translation>welcome to Tavrin</translation>
+        <translation>Welcome to Tavrin.</translation>
     </message>
     <message>
         <source>debug information</source>
-        <translation>debug information</translation>
+        <translation>Output</translation>
     </message>
     <message>
         <source>search result</source>
-        <translation>search result</translation>
+        <translation>Search Results</translation>
     </message>
     <message>
         <source>variable</source>
-        <translation>variable</translation>
+        <translation>Variables</translation>
     </message>
     <message>
         <source>start ide studio</source>
-        <translation>start ide studio</translation>
+        <translation>Tavrin has started.</translation>
     </message>
     <message>
         <source>clear list</source>
-        <translation>clear list</translation>
+        <translation>Clear</translation>
     </message>
     <message>
         <source>save</source>
-        <translation>save</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>remove project</source>
-        <translation>remove project</translation>
+        <translation>Remove Project</translation>
     </message>
     <message>
         <source>export project</source>
-        <translation>export project</translation>
+        <translation>Export Project</translation>
     </message>
     <message>
         <source>rename project</source>
-        <translation>rename project</translation>
+        <translation>Rename Project</translation>
     </message>
     <message>
         <source>action_refresh_project_list</source>
-        <translation>refresh project list</translation>
+        <translation>Refresh Project List</translation>
     </message>
     <message>
         <source>create dir</source>
-        <translation>create dir</translation>
+        <translation>New Folder</translation>
     </message>
     <message>
         <source>load file</source>
-        <translation>load file</translation>
+        <translation>Import Files</translation>
     </message>
     <message>
         <source>remove the file</source>
-        <translation>remove the file</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>rename the file</source>
-        <translation>rename the file</translation>
+        <translation>Rename</translation>
     </message>
     <message>
         <source>refresh project</source>
-        <translation>refresh project</translation>
+        <translation>Refresh Project</translation>
     </message>
     <message>
         <source>close document</source>
-        <translation>close document</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>close other document</source>
-        <translation>close other document</translation>
+        <translation>Close Others</translation>
     </message>
     <message>
         <source>close all document</source>
-        <translation>close all document</translation>
+        <translation>Close All</translation>
     </message>
     <message>
         <source>open local directory</source>
-        <translation>open local directory</translation>
+        <translation>Open Containing Folder</translation>
     </message>
     <message>
         <source>the settings works only when it starts again,do you want to do this</source>
-        <translation>the settings works only when it starts again,do you want to do this</translation>
+        <translation>Restart to switch language?</translation>
     </message>
     <message>
         <source>current version:</source>
-        <translation>current version:</translation>
+        <translation>Current version: </translation>
     </message>
     <message>
         <source>the last file is open now</source>
-        <translation>the last file is open now</translation>
+        <translation>The files of the last session are open again.</translation>
     </message>
     <message>
         <source>Do you want to save the modified file(</source>
-        <translation>Do you want to save the modified file(</translation>
+        <translation>Do you want to save the changes to the file (</translation>
     </message>
     <message>
         <source>save file failed</source>
-        <translation>save file failed</translation>
+        <translation>The file could not be saved.</translation>
     </message>
     <message>
         <source>please select the valid project</source>
-        <translation>please select the valid project</translation>
+        <translation>Please select a project first.</translation>
     </message>
     <message>
         <source>Operating too fast</source>
-        <translation>Operating too fast</translation>
+        <translation>Too fast: wait a moment.</translation>
     </message>
     <message>
         <source>please connect the device first</source>
-        <translation>please connect the device first</translation>
+        <translation>Please connect a device first.</translation>
     </message>
     <message>
         <source>preview ui fail</source>
-        <translation>preview ui fail</translation>
+        <translation>The UI preview failed.</translation>
     </message>
     <message>
         <source>stop</source>
-        <translation>stop</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>stop(Shift+F5)</source>
-        <translation>stop(Shift+F5)</translation>
+        <translation>Stop (Shift+F5)</translation>
     </message>
     <message>
         <source>ide accept error data,make sure your app is lastest,and it needs to restart,start it now</source>
-        <translation>ide accept error data,make sure your app is lastest,and it needs to restart,start it now</translation>
+        <translation>Tavrin received data it cannot read. Make sure the app on the phone is the latest version. Tavrin needs to restart; restart now?</translation>
     </message>
     <message>
         <source>stop preview ui</source>
-        <translation>stop preview ui</translation>
+        <translation>Stop Preview</translation>
     </message>
     <message>
         <source>stop debug</source>
-        <translation>stop debug</translation>
+        <translation>Stop Debugging</translation>
     </message>
 </context>
 </TS>

@@ -5,82 +5,82 @@
     <name>CheckUpdateVersion</name>
     <message>
         <source>find a new version</source>
-        <translation>a new version is available</translation>
+        <translation>A new version is available</translation>
     </message>
     <message>
         <source>check and update</source>
-        <translation>check and update</translation>
+        <translation>Check for Updates</translation>
     </message>
     <message>
         <source>is checking now</source>
-        <translation>checking now...</translation>
+        <translation>Checking for updates...</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>update right now</source>
-        <translation>update right now</translation>
+        <translation>Update Now</translation>
     </message>
     <message>
         <source>checking version failed</source>
-        <translation>checking the version failed</translation>
+        <translation>The update check failed.</translation>
     </message>
     <message>
         <source>checking version success</source>
-        <translation>checking the version succeeded</translation>
+        <translation>The update check succeeded.</translation>
     </message>
     <message>
         <source>the current version is lastest</source>
-        <translation>the current version is the latest</translation>
+        <translation>You have the latest version.</translation>
     </message>
     <message>
         <source>no update</source>
-        <translation>no update</translation>
+        <translation>No update available</translation>
     </message>
     <message>
         <source>close</source>
-        <translation>close</translation>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
     <name>FeedBackInformation</name>
     <message>
         <source>contact style</source>
-        <translation>contact</translation>
+        <translation>Contact</translation>
     </message>
     <message>
         <source>commit</source>
-        <translation>commit</translation>
+        <translation>Send</translation>
     </message>
     <message>
         <source>user feedback</source>
-        <translation>user feedback</translation>
+        <translation>Send Feedback</translation>
     </message>
     <message>
         <source>phonenumber/qq/mail</source>
-        <translation>phone number/QQ/e-mail</translation>
+        <translation>Phone number, QQ or e-mail</translation>
     </message>
     <message>
         <source>please input your questions</source>
-        <translation>please enter your question</translation>
+        <translation>Please describe your question.</translation>
     </message>
     <message>
         <source>please input your contact information</source>
-        <translation>please enter your contact information</translation>
+        <translation>Please enter your contact.</translation>
     </message>
     <message>
         <source>please input your right contact information</source>
-        <translation>please enter a valid contact</translation>
+        <translation>Please enter a valid contact.</translation>
     </message>
     <message>
         <source>send failed</source>
-        <translation>sending failed</translation>
+        <translation>Sending failed.</translation>
     </message>
     <message>
         <source>send success</source>
-        <translation>sent successfully</translation>
+        <translation>Thank you, feedback sent.</translation>
     </message>
 </context>
 </TS>

@@ -40,10 +40,6 @@
         <translation>无法在 %1 中创建临时目录</translation>
     </message>
     <message>
-        <source>copy the project folder (%1) failed</source>
-        <translation>复制工程目录(%1)失败</translation>
-    </message>
-    <message>
         <source>the archive entry (%1) lies outside the target folder</source>
         <translation>压缩包条目(%1)位于目标目录之外</translation>
     </message>
@@ -58,6 +54,10 @@
     <message>
         <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
         <translation>内容已复制到 %1，但 %2 未能完全删除：其中剩下的内容没有移动</translation>
+    </message>
+    <message>
+        <source>the name of the file (%1) is not valid UTF-8, the file cannot be copied</source>
+        <translation>文件名（%1）不是有效的 UTF-8，无法复制该文件</translation>
     </message>
 </context>
 </TS>

@@ -5,23 +5,23 @@
     <name>QObject</name>
     <message>
         <source> is unvalid</source>
-        <translation> is unvalid</translation>
+        <translation> is not valid.</translation>
     </message>
     <message>
         <source>some directory is not exists,the project need directory(ui,res,src)</source>
-        <translation>some directory is not exists,the project need directory(ui,res,src)</translation>
+        <translation>Some folders are missing: a project needs the folders ui, res and src.</translation>
     </message>
     <message>
         <source>the project is exist in work path</source>
-        <translation>the project is exist in work path</translation>
+        <translation>The project already exists.</translation>
     </message>
     <message>
         <source>import the project into the work path failed</source>
-        <translation>import the project into the work path failed</translation>
+        <translation>Importing the project failed.</translation>
     </message>
     <message>
         <source>the entry script (%1) is not inside the src folder</source>
-        <translation>the entry script (%1) is not inside the src folder</translation>
+        <translation>The entry script %1 is not inside the src folder.</translation>
     </message>
     <message>
         <source>hack code</source>
@@ -29,35 +29,35 @@
     </message>
     <message>
         <source>copy the debugger library (%1) failed</source>
-        <translation>copy the debugger library (%1) failed</translation>
+        <translation>Copying the debugger library %1 failed.</translation>
     </message>
     <message>
         <source>compress failed</source>
-        <translation>compress failed</translation>
+        <translation>Compressing the package failed.</translation>
     </message>
     <message>
         <source>cannot create the temporary folder in %1</source>
-        <translation>cannot create the temporary folder in %1</translation>
-    </message>
-    <message>
-        <source>copy the project folder (%1) failed</source>
-        <translation>copy the project folder (%1) failed</translation>
+        <translation>Cannot create a temporary folder in %1.</translation>
     </message>
     <message>
         <source>the archive entry (%1) lies outside the target folder</source>
-        <translation>the archive entry (%1) lies outside the target folder</translation>
+        <translation>The archive entry %1 lies outside the target folder.</translation>
     </message>
     <message>
         <source>the link (%1) leads out of %2, it is not followed</source>
-        <translation>the link (%1) leads out of %2, it is not followed</translation>
+        <translation>The link %1 leads out of %2 and is not followed.</translation>
     </message>
     <message>
         <source>nothing was moved, %1 is left as it was</source>
-        <translation>nothing was moved, %1 is left as it was</translation>
+        <translation>Nothing was moved; %1 is left as it was.</translation>
     </message>
     <message>
         <source>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</source>
-        <translation>the content was copied into %1, but %2 could not be removed completely: what is left in it was not moved</translation>
+        <translation>The content was copied into %1, but %2 could not be removed completely; what is left in it was not moved.</translation>
+    </message>
+    <message>
+        <source>the name of the file (%1) is not valid UTF-8, the file cannot be copied</source>
+        <translation>The file name %1 is not valid UTF-8; the file cannot be copied.</translation>
     </message>
 </context>
 </TS>

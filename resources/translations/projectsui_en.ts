@@ -5,251 +5,251 @@
     <name>InputFileName</name>
     <message>
         <source>file name:</source>
-        <translation>file name:</translation>
+        <translation>File name:</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>InputProjectName</name>
     <message>
         <source>input project name:</source>
-        <translation>input project name:</translation>
+        <translation>Project name:</translation>
     </message>
     <message>
         <source>import libs</source>
-        <translation>import libs</translation>
+        <translation>Include libraries</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>MoveDirectory</name>
     <message>
         <source>original position:</source>
-        <translation>original position:</translation>
+        <translation>Current folder:</translation>
     </message>
     <message>
         <source>select origin dir</source>
-        <translation>select origin dir</translation>
+        <translation>Browse...</translation>
     </message>
     <message>
         <source>new position:</source>
-        <translation>new position:</translation>
+        <translation>New folder:</translation>
     </message>
     <message>
         <source>select new dir</source>
-        <translation>select new dir</translation>
+        <translation>Browse...</translation>
     </message>
     <message>
         <source>yes</source>
-        <translation>yes</translation>
+        <translation>Move</translation>
     </message>
     <message>
         <source>no</source>
-        <translation>no</translation>
+        <translation>Don&apos;t Move</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>MyMainWindow</name>
     <message>
         <source>input folder name :</source>
-        <translation>input folder name :</translation>
+        <translation>Folder name:</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>the project file is exist</source>
-        <translation>the project file is exist</translation>
+        <translation>The project already exists.</translation>
     </message>
     <message>
         <source>create dir failed</source>
-        <translation>create dir failed</translation>
+        <translation>Creating the folder failed.</translation>
     </message>
     <message>
         <source>project [</source>
-        <translation>project [</translation>
+        <translation>The project [</translation>
     </message>
     <message>
         <source>]is exist</source>
-        <translation>]is exist</translation>
+        <translation>] already exists.</translation>
     </message>
     <message>
         <source>create project successful</source>
-        <translation>create project successful</translation>
+        <translation>The project was created.</translation>
     </message>
     <message>
         <source>select the directory you want to load</source>
-        <translation>select the directory you want to load</translation>
+        <translation>Select the folder to import</translation>
     </message>
     <message>
         <source>save failed:unavailable project</source>
-        <translation>save failed:unavailable project</translation>
+        <translation>Not saved: invalid project.</translation>
     </message>
     <message>
         <source>save success</source>
-        <translation>save success</translation>
+        <translation>Saved.</translation>
     </message>
     <message>
         <source>remove project directory success</source>
-        <translation>remove project directory success</translation>
+        <translation>The project folder was deleted.</translation>
     </message>
     <message>
         <source>remove project directory failed</source>
-        <translation>remove project directory failed</translation>
+        <translation>Deleting the folder failed.</translation>
     </message>
     <message>
         <source>rename</source>
-        <translation>rename</translation>
+        <translation>Rename</translation>
     </message>
     <message>
         <source>the project rename failed</source>
-        <translation>the project rename failed</translation>
+        <translation>Renaming the project failed.</translation>
     </message>
     <message>
         <source>please select the directory you want to create</source>
-        <translation>please select the directory you want to create</translation>
+        <translation>First select a target folder.</translation>
     </message>
     <message>
         <source>open file</source>
-        <translation>open file</translation>
+        <translation>Open File</translation>
     </message>
     <message>
         <source>load files successfully</source>
-        <translation>load files successfully</translation>
+        <translation>The files were imported.</translation>
     </message>
     <message>
         <source>load files failed</source>
-        <translation>load files failed</translation>
+        <translation>Importing the files failed.</translation>
     </message>
     <message>
         <source>exist the same name file! do you want to overwrite it</source>
-        <translation>exist the same name file! do you want to overwrite it</translation>
+        <translation>Replace the existing file?</translation>
     </message>
     <message>
         <source>delete</source>
-        <translation>delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Are you sure to delete the file</source>
-        <translation>Are you sure to delete the file</translation>
+        <translation>Delete this file?</translation>
     </message>
     <message>
         <source>Are you sure to delete the dir</source>
-        <translation>Are you sure to delete the dir</translation>
+        <translation>Delete this folder?</translation>
     </message>
     <message>
         <source>remove successfully</source>
-        <translation>remove successfully</translation>
+        <translation>Deleted.</translation>
     </message>
     <message>
         <source>the file is modified, save first</source>
-        <translation>the file is modified, save first</translation>
+        <translation>Save the changes first?</translation>
     </message>
     <message>
         <source>rename file failed</source>
-        <translation>rename file failed</translation>
+        <translation>Renaming the file failed.</translation>
     </message>
     <message>
         <source>rename file successfully</source>
-        <translation>rename file successfully</translation>
+        <translation>The file was renamed.</translation>
     </message>
     <message>
         <source>rename dir failed</source>
-        <translation>rename dir failed</translation>
+        <translation>Renaming the folder failed.</translation>
     </message>
     <message>
         <source>rename dir successfully</source>
-        <translation>rename dir successfully</translation>
+        <translation>The folder was renamed.</translation>
     </message>
     <message>
         <source>the file is modified outside,do you want to reload it</source>
-        <translation>the file is modified outside,do you want to reload it</translation>
+        <translation>File changed on disk. Reload?</translation>
     </message>
     <message>
         <source>select the directory to store your script</source>
-        <translation>select the directory to store your script</translation>
+        <translation>Select the folder to save the script in</translation>
     </message>
     <message>
         <source>be being exporting script, please later</source>
-        <translation>be being exporting script, please later</translation>
+        <translation>Exporting the script, please wait...</translation>
     </message>
     <message>
         <source>export script failed:</source>
-        <translation>export script failed:</translation>
+        <translation>Exporting the script failed: </translation>
     </message>
     <message>
         <source>export script success, the file name is:</source>
-        <translation>export script success, the file name is:</translation>
+        <translation>The script was exported to </translation>
     </message>
     <message>
         <source>set work path successfully</source>
-        <translation>set work path successfully</translation>
+        <translation>The work folder was set.</translation>
     </message>
     <message>
         <source>move directory successfully</source>
-        <translation>move directory successfully</translation>
+        <translation>The folder was moved.</translation>
     </message>
     <message>
         <source>failed to move directory</source>
-        <translation>failed to move directory</translation>
+        <translation>Moving the folder failed.</translation>
     </message>
     <message>
         <source>set libs path successfully</source>
-        <translation>set libs path successfully</translation>
+        <translation>The libraries folder was set.</translation>
     </message>
     <message>
         <source>set screenshot path successfully</source>
-        <translation>set screenshot path successfully</translation>
+        <translation>The screenshots folder was set.</translation>
     </message>
     <message>
         <source>these backups could not be restored and are kept in %1:</source>
-        <translation>these backups could not be restored and are kept in %1:</translation>
+        <translation>These backups could not be restored and are kept in %1:</translation>
     </message>
     <message>
         <source>file name cannot start with digit</source>
-        <translation>file name cannot start with digit</translation>
+        <translation>The name starts with a digit.</translation>
     </message>
     <message>
         <source>file name cannot contain illegal character</source>
-        <translation>file name cannot contain illegal character</translation>
+        <translation>The name has a forbidden character.</translation>
     </message>
     <message>
         <source>Renaming is case-insensitive</source>
-        <translation>Renaming is case-insensitive</translation>
+        <translation>Only the letter case differs.</translation>
     </message>
     <message>
         <source>exist the same file</source>
-        <translation>exist the same file</translation>
+        <translation>A file of this name exists.</translation>
     </message>
     <message>
         <source>the size of file name beyond the max length</source>
-        <translation>the size of file name beyond the max length</translation>
+        <translation>The file name is too long.</translation>
     </message>
     <message>
         <source>file name cannot be null</source>
-        <translation>file name cannot be null</translation>
+        <translation>The file name cannot be empty.</translation>
     </message>
     <message>
         <source>new file name</source>
-        <translation>new file name</translation>
+        <translation>New File Name</translation>
     </message>
     <message>
         <source>ui</source>
@@ -261,215 +261,215 @@
     </message>
     <message>
         <source>the name cannot start with digit</source>
-        <translation>the name cannot start with digit</translation>
+        <translation>The name starts with a digit.</translation>
     </message>
     <message>
         <source>the name cannot contain illegal character</source>
-        <translation>the name cannot contain illegal character</translation>
+        <translation>The name has a forbidden character.</translation>
     </message>
     <message>
         <source>the the same folder name</source>
-        <translation>the the same folder name</translation>
+        <translation>A folder of this name exists.</translation>
     </message>
     <message>
         <source>the the same project name</source>
-        <translation>the the same project name</translation>
+        <translation>A project of this name exists.</translation>
     </message>
     <message>
         <source>the size of the name beyond the max length</source>
-        <translation>the size of the name beyond the max length</translation>
+        <translation>The name is too long.</translation>
     </message>
     <message>
         <source>the name cannot be null</source>
-        <translation>the name cannot be null</translation>
+        <translation>The name cannot be empty.</translation>
     </message>
     <message>
         <source>new folder name</source>
-        <translation>new folder name</translation>
+        <translation>New Folder Name</translation>
     </message>
     <message>
         <source>new project name</source>
-        <translation>new project name</translation>
+        <translation>New Project Name</translation>
     </message>
     <message>
         <source>new project</source>
-        <translation>new project</translation>
+        <translation>NewProject</translation>
     </message>
     <message>
         <source>has same folder name</source>
-        <translation>has same folder name</translation>
+        <translation>A folder of this name exists.</translation>
     </message>
     <message>
         <source>has same project name</source>
-        <translation>has same project name</translation>
+        <translation>A project of this name exists.</translation>
     </message>
     <message>
         <source>project attribute setting</source>
-        <translation>project attribute setting</translation>
+        <translation>Project Settings</translation>
     </message>
     <message>
         <source>key</source>
-        <translation>key</translation>
+        <translation>Key</translation>
     </message>
     <message>
         <source>value</source>
-        <translation>value</translation>
+        <translation>Value</translation>
     </message>
     <message>
         <source>c lib name</source>
-        <translation>c lib name</translation>
+        <translation>C library</translation>
     </message>
     <message>
         <source>lib entry</source>
-        <translation>lib entry</translation>
+        <translation>Entry function</translation>
     </message>
     <message>
         <source>select directory</source>
-        <translation>select directory</translation>
+        <translation>Select Folder</translation>
     </message>
     <message>
         <source>work path setting</source>
-        <translation>work path setting</translation>
+        <translation>Folders</translation>
     </message>
     <message>
         <source>move directory</source>
-        <translation>move directory</translation>
+        <translation>Move Folder</translation>
     </message>
     <message>
         <source>select origin directory</source>
-        <translation>select origin directory</translation>
+        <translation>Select the Current Folder</translation>
     </message>
     <message>
         <source>select new directory</source>
-        <translation>select new directory</translation>
+        <translation>Select the New Folder</translation>
     </message>
     <message>
         <source>the two directories must not be the same or lie inside each other</source>
-        <translation>the two directories must not be the same or lie inside each other</translation>
+        <translation>The two folders must not be the same or lie inside each other.</translation>
     </message>
     <message>
         <source>the backup (%1) does not belong to the work folder</source>
-        <translation>the backup (%1) does not belong to the work folder</translation>
+        <translation>The backup %1 does not belong to the work folder.</translation>
     </message>
     <message>
         <source>source files</source>
-        <translation>source files</translation>
+        <translation>Source files</translation>
     </message>
     <message>
         <source>ui files</source>
-        <translation>ui files</translation>
+        <translation>UI files</translation>
     </message>
     <message>
         <source>res files</source>
-        <translation>res files</translation>
+        <translation>Resources</translation>
     </message>
     <message>
         <source>lib files</source>
-        <translation>lib files</translation>
+        <translation>Libraries</translation>
     </message>
     <message>
         <source>is exist</source>
-        <translation>is exist</translation>
+        <translation> already exists.</translation>
     </message>
     <message>
         <source>delete file[</source>
-        <translation>delete file[</translation>
+        <translation>Deleting the file [</translation>
     </message>
     <message>
         <source>delete dir[</source>
-        <translation>delete dir[</translation>
+        <translation>Deleting the folder [</translation>
     </message>
     <message>
         <source>the project config rename failed</source>
-        <translation>the project config rename failed</translation>
+        <translation>Renaming the project failed.</translation>
     </message>
 </context>
 <context>
     <name>RestoreModel</name>
     <message>
         <source>backup time</source>
-        <translation>backup time</translation>
+        <translation>Backed up</translation>
     </message>
     <message>
         <source>project name</source>
-        <translation>project name</translation>
+        <translation>Project</translation>
     </message>
     <message>
         <source>file path</source>
-        <translation>file path</translation>
+        <translation>File</translation>
     </message>
 </context>
 <context>
     <name>RestoreSelectDialog</name>
     <message>
         <source>Restore</source>
-        <translation>Restore</translation>
+        <translation>Restore Files</translation>
     </message>
     <message>
         <source>Check to abnormal last time out, please choose the file need to recover</source>
-        <translation>Check to abnormal last time out, please choose the file need to recover</translation>
+        <translation>Tavrin did not close normally last time. Choose the files to restore:</translation>
     </message>
     <message>
         <source>select all</source>
-        <translation>select all</translation>
+        <translation>Select all</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>WorkPath</name>
     <message>
         <source>work path</source>
-        <translation>work path</translation>
+        <translation>Work folder</translation>
     </message>
     <message>
         <source>modify</source>
-        <translation>modify</translation>
+        <translation>Change...</translation>
     </message>
     <message>
         <source>screenshot path</source>
-        <translation>screenshot path</translation>
+        <translation>Screenshots folder</translation>
     </message>
     <message>
         <source>libs path</source>
-        <translation>libs path</translation>
+        <translation>Libraries folder</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>setProjectValue</name>
     <message>
         <source>add</source>
-        <translation>add</translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>remove</source>
-        <translation>remove</translation>
+        <translation>Remove</translation>
     </message>
     <message>
         <source>c lib setting</source>
-        <translation>c lib setting</translation>
+        <translation>C libraries</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

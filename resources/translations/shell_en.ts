@@ -5,69 +5,69 @@
     <name>QObject</name>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>yes</source>
-        <translation>yes</translation>
+        <translation>Yes</translation>
     </message>
     <message>
         <source>no</source>
-        <translation>no</translation>
+        <translation>No</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>tip</source>
-        <translation>tip</translation>
+        <translation>Tavrin</translation>
     </message>
     <message>
         <source>cannot find the config of style</source>
-        <translation>cannot find the config of style</translation>
+        <translation>The style sheet is missing.</translation>
     </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>
     <message>
         <source>TabWidthSettingDlg</source>
-        <translation>TabWidthSettingDlg</translation>
+        <translation>Tab Width</translation>
     </message>
     <message>
         <source>Tab Width:</source>
-        <translation>Tab Width:</translation>
+        <translation>Tab width:</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation>cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation>ok</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>VornRemoveProjectDlg</name>
     <message>
         <source>VornRemoveProjectDlg</source>
-        <translation>VornRemoveProjectDlg</translation>
+        <translation>Remove Project</translation>
     </message>
     <message>
         <source>Are you sure to delete the project, and close any open files</source>
-        <translation>Are you sure to delete the project, and close any open files</translation>
+        <translation>Remove the project from the list and close its open files?</translation>
     </message>
     <message>
         <source>Whether to delete the local file</source>
-        <translation>Whether to delete the local file</translation>
+        <translation>Also delete its files on disk</translation>
     </message>
     <message>
         <source>yes</source>
-        <translation>yes</translation>
+        <translation>Yes</translation>
     </message>
     <message>
         <source>no</source>
-        <translation>no</translation>
+        <translation>No</translation>
     </message>
 </context>
 </TS>

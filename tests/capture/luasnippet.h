@@ -4,7 +4,9 @@
 // screen module's process-wide state reset afterwards.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <lua.hpp>
 
@@ -19,6 +21,14 @@ inline int bind(lua_State* L)
     LuaBinding(L);
     lua_pushinteger(L, lua_gettop(L));
     lua_setglobal(L, "bindingResults");
+    // The value types' registry metatables, which scripts cannot reach
+    // there (debug.getregistry is refused), for checks.
+    lua_newtable(L);
+    for (const char* name : {"__qarn_point_metatable", "__qarn_size_METATABLE", "__qarn_rect_METATABLE"}) {
+        luaL_getmetatable(L, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_setglobal(L, "registryMetatables");
     return 0;
 }
 
@@ -31,12 +41,16 @@ inline int readResult(lua_State* L)
 }
 
 // "error: <message>" when a step failed, else the global result as text.
+// The time limit is generous unless a test asks for a short one: a snippet
+// ends by the instruction budget, its error or its end, never because the
+// machine is slow.
 inline QString run(const char* prelude, const QString& snippet, const QImage& picture, long long limit,
-                   const QByteArray& chunkName)
+                   const QByteArray& chunkName, int timeMs = 600000)
 {
     QString outcome;
     {
         ScreenLuaState state(limit);
+        state.setTimeLimit(timeMs);
         if (!picture.isNull())
             state.setPicture(picture);
         QString error = state.call(&bind, nullptr);
@@ -51,6 +65,122 @@ inline QString run(const char* prelude, const QString& snippet, const QImage& pi
         ResetLuaBinding();
     }
     return outcome;
+}
+
+// Every way we know by which code under test could freeze the window or end
+// the program, and how it must end instead: with the stop ("the script was
+// stopped"), with an error naming the refusal, or at once without error
+// (expected empty).  The code runs in a state over a grey picture of the
+// given size, with the screen modules bound; the tests give the roads that
+// must be stopped a short time limit (roadTimeMs), the others a generous
+// one, and assert nothing about time but that it ended.
+struct Road
+{
+    const char* name;
+    const char* code;
+    const char* expected;
+    QSize picture;
+};
+
+constexpr const char* kStopped = "the script was stopped";
+
+inline int roadTimeMs(const QString& expected)
+{
+    return expected == QLatin1String(kStopped) ? 300 : 600000;
+}
+
+inline QVector<Road> roads()
+{
+    const QSize small(4, 4);
+    const QSize phone(1080, 2340);
+    return {
+        {"plain loop", "while true do end", kStopped, small},
+        {"swallowed by pcall in a loop", "while true do pcall(function() while true do end end) end", kStopped, small},
+        {"inside a coroutine, resumed in a loop",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end", kStopped, small},
+        {"inside a transform",
+         "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+         "screen.setMockTransform(function(r) while true do end end)\n"
+         "while true do screen.findColors(Rect(0, 0, 4, 4), '0|0|0x808080') end",
+         kStopped, small},
+        {"inside an index metamethod",
+         "screen.findColor(setmetatable({}, {__index = function() while true do end end}), '0|0|0x000000')", kStopped,
+         small},
+        // time inside the screen functions
+        {"searching a phone-sized picture in a loop",
+         "local r = Rect(0, 0, 1080, 2340)\nwhile true do screen.findColors(r, '0|0|0x000000') end", kStopped, phone},
+        {"one search with two thousand conditions",
+         "local t = {}\nfor i = 1, 1999 do t[i] = {pos = Point(0, 0), color = 0x808080} end\n"
+         "t[2000] = {pos = Point(0, 0), color = 0xffffff}\nscreen.findColors(Rect(0, 0, 1080, 2340), t)",
+         kStopped, phone},
+        // time inside one library call
+        {"string.rep of nothing 2^50 times", "assert(string.rep('', 2^50) == '' and string.rep('', 2^50, '') == '')",
+         "", small},
+        {"string.rep past the largest string", "string.rep('ab', 2^40)", "resulting string too large", small},
+        {"a backtracking find", "string.find(string.rep('a', 5000), '.-.-.-.-b')", kStopped, small},
+        {"a backtracking match", "string.match(string.rep('a', 5000), '(.-)(.-)(.-)b')", kStopped, small},
+        {"a backtracking gmatch", "for _ in string.gmatch(string.rep('a', 5000), '.-.-.-.-b') do end", kStopped, small},
+        {"a backtracking gsub", "string.gsub(string.rep('a', 5000), 'a*a*a*a*b', '')", kStopped, small},
+        {"a balance over a long text", "string.find(string.rep('(', 1000000), '%b()')", kStopped, small},
+        {"a quadratic plain find", "string.find(string.rep('a', 1000000), string.rep('a', 500000) .. 'b', 1, true)",
+         kStopped, small},
+        {"a C metamethod in a library loop",
+         "table.move(setmetatable({}, {__index = rawequal}), 1, 2^40, 1, setmetatable({}, {__newindex = rawequal}))",
+         kStopped, small},
+        {"new keys in a library loop", "table.move({}, 1, 2^40, 1, {})", kStopped, small},
+        {"a long length in table.insert",
+         "table.insert(setmetatable({}, {__len = function() return 2^40 end}), 1, 'x')", kStopped, small},
+        {"a long length in table.remove",
+         "table.remove(setmetatable({}, {__len = function() return 2^40 end}), 1)", kStopped, small},
+        // finalizers run with hooks off
+        {"a looping finalizer on a file's metatable",
+         "getmetatable(io.stdout).__gc = function() while true do end end",
+         "the metatable of a library object cannot be changed here", small},
+        {"the same through the file's __index", "io.stdout.__index.__gc = function() while true do end end",
+         "attempt to index a nil value", small},
+        {"the same through the debug library", "debug.getmetatable(io.stdout).__gc = function() while true do end end",
+         "the metatable of a library object cannot be changed here", small},
+        {"the same on a file collected while running",
+         "local f = io.tmpfile()\ngetmetatable(f).__gc = function() while true do end end\nf = nil\ncollectgarbage()",
+         "the metatable of a library object cannot be changed here", small},
+        {"a file's metatable replaced",
+         "local t = {}\ndebug.setmetatable(io.stdout, t)\nt.__gc = function() while true do end end",
+         "the metatable of a library object cannot be changed here", small},
+        {"the registry, which holds them all", "for _ in pairs(debug.getregistry()) do end",
+         "debug.getregistry is not available here", small},
+        // forged binary chunks crash the interpreter
+        {"a binary chunk through load", "assert(load(string.dump(function() end), 'forged', 'b'))",
+         "attempt to load a binary chunk", small},
+        {"a binary chunk through loadfile and dofile",
+         "local name = os.tmpname()\nlocal f = assert(io.open(name, 'wb'))\n"
+         "f:write(string.dump(function() end))\nf:close()\n"
+         "local chunk, err = loadfile(name, 'b')\nlocal ok, err2 = pcall(dofile, name)\nos.remove(name)\n"
+         "assert(not chunk and not ok)\nerror(err .. ' / ' .. err2, 0)",
+         "attempt to load a binary chunk", small},
+        {"a binary chunk through require",
+         "local name = os.tmpname()\nlocal f = assert(io.open(name, 'wb'))\n"
+         "f:write(string.dump(function() end))\nf:close()\npackage.path = name\n"
+         "local ok, err = pcall(require, 'forged')\nos.remove(name)\nerror(err, 0)",
+         "attempt to load a binary chunk", small},
+        // C code trusts its upvalues and its stack
+        {"an upvalue of a C function", "debug.setupvalue(string.gmatch('a', 'a'), 3, {})",
+         "the upvalues of a built-in function are not available here", small},
+        {"a local of a C function",
+         "string.gsub('a', 'a', function() debug.setlocal(2, 1, {}) end)",
+         "the locals of a built-in function are not available here", small},
+        {"a library object's user value", "debug.setuservalue(io.stdout, {})", "user values are not available here",
+         small},
+        // ending the program
+        {"os.exit", "os.exit(0)", "os.exit is not available here", small},
+        {"package.loadlib", "package.loadlib('libc.so.6', 'exit')", "package.loadlib is not available here", small},
+    };
+}
+
+inline QImage roadPicture(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    return image;
 }
 
 } // namespace LuaSnippet

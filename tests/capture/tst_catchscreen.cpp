@@ -14,12 +14,20 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
+#include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/myoverview.h"
 #include "capture/pictureedit.h"
+#include "shell/actionthread.h"
 #include "shell/seams.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +53,9 @@ struct Fixture
 
     explicit Fixture(bool withPicture = true)
     {
+        // Code tests end by their code, not because the machine is slow;
+        // a test that wants the time limit sets a short one.
+        Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
         picker = window.colourPicker();
         if (withPicture) {
             fixture().save(dir.filePath("f.png"));
@@ -75,6 +86,42 @@ QStringList texts(const MessageBoxScript& boxes)
     return list;
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Lets code blocked opening the pipe go on: opens it for writing once the
+// code is opening it for reading (or once no worker is left that could).
+// The code may stop right after its open returns, so a write may find no
+// reader: that is no failure here.
+void releaseFifo(const QByteArray& fifo, CodeTestRunner* runner)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    bool released = false;
+    const auto release = [&] {
+        if (!released) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                const ssize_t written = ::write(fd, "done", 4);
+                Q_UNUSED(written);
+                ::close(fd);
+            }
+        }
+        return released || runner->workers() == 0;
+    };
+    QTRY_VERIFY(release());
+}
+
 QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -100,9 +147,14 @@ private slots:
     void formatChoiceKept();
     void codeTest_data();
     void codeTest();
+    void codeTestRunsOffTheWindow();
+    void codeTestOverdue();
+    void codeTestEndsWithTheWindow();
+    void longResultIsCut();
     void resultListPinsAndUnpins();
     void thresholding_data();
     void thresholding();
+    void thresholdingOutsideThePicture();
     void thresholdingZoomAndSave();
     void dragOverTheCheckColumn();
     void keysReachTheView();
@@ -224,9 +276,11 @@ void tst_CatchScreen::area_data()
     QTest::newRow("blanks anywhere") << "1 , 2 , 10 , 5" << QSize(10, 5);
     QTest::newRow("three numbers are ignored") << "1,2,10" << QSize();
     QTest::newRow("a minus sign is ignored") << "-1,2,10,5" << QSize();
-    QTest::newRow("clipped to the picture") << "30,20,100,100" << QSize(10, 10);
-    QTest::newRow("huge numbers clipped, no overflow") << "0,0,99999999999,99999999999" << QSize(40, 30);
-    QTest::newRow("beside the picture: nothing to show") << "50,50,10,10" << QSize(0, 0);
+    QTest::newRow("reaching past the edge keeps its size") << "30,20,20,20" << QSize(20, 20);
+    QTest::newRow("a size bounded by the picture's") << "30,20,100,100" << QSize(40, 30);
+    QTest::newRow("huge numbers bounded, no overflow") << "0,0,99999999999,99999999999" << QSize(40, 30);
+    QTest::newRow("numbers past 64 bits bounded") << "99999999999999999999,0,99999999999999999999,5" << QSize(40, 5);
+    QTest::newRow("beside the picture") << "50,50,10,10" << QSize(10, 10);
 }
 
 void tst_CatchScreen::area()
@@ -276,6 +330,7 @@ void tst_CatchScreen::generate()
 
     // Testing the generated code finds the picked point.
     f.picker->onTestScriptCode(Qt::Key_L);
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
     QListWidget* list = f.picker->resultList()->list();
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("10,10"));
@@ -359,8 +414,13 @@ void tst_CatchScreen::codeTest()
     f.picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
+    // A short time limit for the code that must be stopped, a generous one
+    // for the rest.
+    const bool endless = message.contains(QLatin1String("the script was stopped"));
+    Seams::setInterval(QStringLiteral("CodeTest.time"), endless ? 300 : 600000);
     f.picker->form()._text_right->setPlainText(code);
     f.picker->form().code_test_2->click();
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
     QStringList got;
     QListWidget* list = f.picker->resultList()->list();
     const QImage marked = QImage(QStringLiteral(":/images/images/sel_mark_icon.png")).convertToFormat(QImage::Format_ARGB32);
@@ -373,6 +433,114 @@ void tst_CatchScreen::codeTest()
         QCOMPARE(boxes.calls().size(), 1);
         QVERIFY2(boxes.calls().first().text.startsWith(message), qPrintable(boxes.calls().first().text));
     }
+}
+
+void tst_CatchScreen::codeTestRunsOffTheWindow()
+{
+    // The code blocks on a pipe until the test writes to it: meanwhile the
+    // window's event loop turns and the window paints.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Fixture f;
+    f.picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    MessageBoxScript boxes;
+    CodeTestRunner* runner = f.picker->codeTests();
+    const QString waiting = QStringLiteral("local f = io.open('%1') local s = f:read('a') f:close()\n"
+                                           "points = {{x = #s, y = 1}}")
+                                .arg(QString::fromUtf8(fifo));
+    f.picker->form()._text_left->setPlainText(waiting);
+    f.picker->form().code_test_1->click();
+    QVERIFY(runner->isRunning());
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    PaintCounter paints(f.picker->form()._over_view);
+    f.picker->form()._over_view->update();
+    QTRY_VERIFY(ticks >= 5 && paints.count >= 1);
+    QVERIFY(runner->isRunning());
+
+    // A second test replaces the first: its outcome is shown, the first one's
+    // dropped when it comes.
+    f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
+    f.picker->form().code_test_2->click();
+    QTRY_VERIFY(!runner->isRunning());
+    QListWidget* list = f.picker->resultList()->list();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("4,2"));
+    releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("4,2"));
+    QCOMPARE(texts(boxes), QStringList());
+}
+
+void tst_CatchScreen::codeTestOverdue()
+{
+    // A worker blocked where no limit reaches it (a system call) is reported
+    // stopped after the time limit and a grace period, and left to end by
+    // itself; the next test runs meanwhile.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Fixture f;
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 100);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    CodeTestRunner* runner = f.picker->codeTests();
+    f.picker->form()._text_left->setPlainText(
+        QStringLiteral("local f = io.open('%1') f:read('a') points = {{x = 1, y = 1}}").arg(QString::fromUtf8(fifo)));
+    f.picker->form().code_test_1->click();
+    QTRY_VERIFY(!runner->isRunning());
+    // (A worker too slow to reach the pipe in time stops itself instead.)
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY2(boxes.calls().first().text.startsWith(QLatin1String("The command format is wrong,please check\n"))
+                 && boxes.calls().first().text.contains(QLatin1String("the script was stopped")),
+             qPrintable(boxes.calls().first().text));
+    QCOMPARE(f.picker->resultList()->list()->count(), 0);
+
+    f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
+    f.picker->form().code_test_2->click();
+    QTRY_VERIFY(!runner->isRunning());
+    QCOMPARE(f.picker->resultList()->list()->count(), 1);
+    releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QCOMPARE(f.picker->resultList()->list()->item(0)->text(), QStringLiteral("4,2"));
+    QCOMPARE(boxes.calls().size(), 1);
+}
+
+void tst_CatchScreen::codeTestEndsWithTheWindow()
+{
+    // Closing the colour tool (as the program's quit does) stops a running
+    // test: no worker is left behind.
+    {
+        Fixture f;
+        f.picker->form()._text_left->setPlainText(QStringLiteral("local n = 0 while true do n = n + 1 end"));
+        f.picker->form().code_test_1->click();
+        QVERIFY(f.picker->codeTests()->isRunning());
+    }
+    QCOMPARE(ActionThread::leftRunning(), 0);
+}
+
+void tst_CatchScreen::longResultIsCut()
+{
+    Fixture f;
+    MessageBoxScript boxes;
+    f.picker->form()._text_left->setPlainText(
+        QStringLiteral("points = {} for i = 1, 6000 do points[i] = {x = i, y = 1} end"));
+    f.picker->form().code_test_1->click();
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
+    QListWidget* list = f.picker->resultList()->list();
+    QCOMPARE(list->count(), CodeTest::kMaxPoints + 1);
+    QCOMPARE(list->item(CodeTest::kMaxPoints - 1)->text(), QStringLiteral("%1,1").arg(CodeTest::kMaxPoints));
+    QListWidgetItem* more = list->item(CodeTest::kMaxPoints);
+    QCOMPARE(more->text(), QStringLiteral("... %1 more points").arg(6000 - CodeTest::kMaxPoints));
+    QVERIFY(!(more->flags() & (Qt::ItemIsSelectable | Qt::ItemIsEnabled)));
+    QCOMPARE(texts(boxes), QStringList());
 }
 
 void tst_CatchScreen::resultListPinsAndUnpins()
@@ -432,6 +600,32 @@ void tst_CatchScreen::thresholding()
         }
     }
     QCOMPARE(found.join(QLatin1Char(' ')), white);
+}
+
+void tst_CatchScreen::thresholdingOutsideThePicture()
+{
+    // An area beside the picture shows as what it holds (nothing of the
+    // picture: transparent black), not as the previous area.
+    Fixture f;
+    f.picker->updatePoint(QPointF(2, 3), QColor(0, 0, 0), -1);
+    f.picker->updatePoint(QPointF(10, 10), QColor(255, 0, 0), -1);
+    f.picker->form()._line_area->setText(QStringLiteral("0,0,20,15"));
+    MyOverView* panel = f.picker->form()._over_view;
+    QCOMPARE(panel->thresholdingSource().size(), QSize(20, 15));
+    f.picker->form()._line_area->setText(QStringLiteral("100,100,8,6"));
+    const QImage preview = panel->thresholdingSource();
+    QCOMPARE(preview.size(), QSize(8, 6));
+    for (int y = 0; y < preview.height(); ++y) {
+        for (int x = 0; x < preview.width(); ++x)
+            QCOMPARE(qAlpha(preview.pixel(x, y)), 0);
+    }
+    // Partly outside: the picture's part where it lies, nothing elsewhere.
+    f.picker->form()._line_area->setText(QStringLiteral("38,28,4,4"));
+    const QImage edge = panel->thresholdingSource();
+    QCOMPARE(edge.size(), QSize(4, 4));
+    QCOMPARE(qAlpha(edge.pixel(1, 1)), 255);
+    QCOMPARE(qAlpha(edge.pixel(2, 1)), 0);
+    QCOMPARE(qAlpha(edge.pixel(1, 2)), 0);
 }
 
 void tst_CatchScreen::thresholdingZoomAndSave()

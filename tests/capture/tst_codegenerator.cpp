@@ -12,6 +12,7 @@
 #include "capture/codegenerator.h"
 #include "capture/codetest.h"
 #include "shell/seams.h"
+#include "tests/capture/luasnippet.h"
 
 using CodeGenerator::PointRow;
 
@@ -77,6 +78,9 @@ private slots:
 
     void codeTest_data();
     void codeTest();
+    void codeTestEnds_data();
+    void codeTestEnds();
+    void longResultIsCut();
 
 private:
     void useScript(const QString& script);
@@ -317,9 +321,6 @@ void tst_CodeGenerator::endlessScriptsStop()
 
     useScript("repeat until false");
     QCOMPARE(CodeGenerator::configNames(), QStringList());
-
-    const CodeTest::Outcome outcome = CodeTest::run("local n = 0 while true do n = n + 1 end", fixture());
-    QVERIFY2(outcome.error.contains(QLatin1String("the script was stopped")), qPrintable(outcome.error));
 }
 
 void tst_CodeGenerator::shippedFormatsFindThePlantedPoints_data()
@@ -357,8 +358,10 @@ void tst_CodeGenerator::shippedFormatsFindThePlantedPoints()
     QCOMPARE(result.error, QString());
     QVERIFY(!result.left.isEmpty());
     QVERIFY(!result.right.isEmpty());
+    CodeTest::Limits limits;
+    limits.timeMs = 600000;
     for (const QString& code : {result.left, result.right}) {
-        const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), picture);
+        const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), picture, limits);
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error + QLatin1Char('\n') + code));
         QCOMPARE(outcome.points, QVector<QPoint>{QPoint(40, 50)});
     }
@@ -391,7 +394,10 @@ void tst_CodeGenerator::codeTest()
 {
     QFETCH(QString, code);
     QFETCH(QString, expected);
-    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), fixture(), 1000000);
+    CodeTest::Limits limits;
+    limits.instructions = 1000000;
+    limits.timeMs = 600000;
+    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), fixture(), limits);
     if (expected.startsWith(QLatin1String("error:"))) {
         QVERIFY2(outcome.error.contains(expected.mid(6)), qPrintable(outcome.error));
         QVERIFY(outcome.points.isEmpty());
@@ -402,6 +408,46 @@ void tst_CodeGenerator::codeTest()
     for (const QPoint& p : outcome.points)
         got << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
     QCOMPARE(got.join(QLatin1Char(' ')), expected);
+}
+
+void tst_CodeGenerator::codeTestEnds_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QSize>("picture");
+    for (const LuaSnippet::Road& road : LuaSnippet::roads())
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture;
+}
+
+void tst_CodeGenerator::codeTestEnds()
+{
+    // As the window runs it, with the real instruction budget: whatever the
+    // code does, the test ends, with the stop or the error expected, instead
+    // of freezing the window or ending the program.
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QFETCH(QSize, picture);
+    CodeTest::Limits limits;
+    limits.timeMs = LuaSnippet::roadTimeMs(expected);
+    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), LuaSnippet::roadPicture(picture), limits);
+    if (expected.isEmpty())
+        QCOMPARE(outcome.error, QString());
+    else
+        QVERIFY2(outcome.error.contains(expected), qPrintable(outcome.error));
+}
+
+void tst_CodeGenerator::longResultIsCut()
+{
+    // A million points: the first kMaxPoints are read, the rest counted.
+    CodeTest::Limits limits;
+    limits.timeMs = 600000;
+    const CodeTest::Outcome outcome =
+        CodeTest::run("points = {}\nfor i = 1, 1000000 do points[i] = {x = i, y = 7} end\npoints[1000001] = 5",
+                      fixture(), limits);
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.points.size(), CodeTest::kMaxPoints);
+    QCOMPARE(outcome.points.last(), QPoint(CodeTest::kMaxPoints, 7));
+    QCOMPARE(outcome.more, qint64(1000000 - CodeTest::kMaxPoints));
 }
 
 TAVRIN_TEST_MAIN(tst_CodeGenerator)

@@ -16,7 +16,7 @@ namespace {
 // tag and registry metatable both checked, a rectangle's size field too);
 // anything else as tostring gives it.
 const char kPrelude[] = R"lua(
-local reg = debug.getregistry()
+local reg = registryMetatables
 function s(v)
   if type(v) ~= "table" then return tostring(v) end
   local mt = getmetatable(v)

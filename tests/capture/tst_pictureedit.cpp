@@ -11,7 +11,9 @@
 #include <QMovie>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "capture/mycatchscreen.h"
 #include "capture/mygraphicsview.h"
@@ -123,6 +125,10 @@ private slots:
 
     void pickerPosition_data();
     void pickerPosition();
+    void firstPickerPlace_data();
+    void firstPickerPlace();
+    void pickerBoxesShowWholeTexts_data();
+    void pickerBoxesShowWholeTexts();
 
     void rotation();
     void closingUpdatesTheLabel();
@@ -397,7 +403,7 @@ void tst_PictureEdit::pickerPosition_data()
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QPoint>("expected");
     const QSize wide(1920, 1080);
-    // The first show offsets the picker by the window's frame width: beside it.
+    // A stored offset from the window, pushed back into the screen.
     QTest::newRow("beside the window") << QPoint(0, 0) << QPoint(1059, 0) << wide << QPoint(1059, 0);
     QTest::newRow("beside, pushed back into the screen") << QPoint(300, 40) << QPoint(1059, 0) << wide
                                                          << QPoint(1920 - 785, 40);
@@ -413,6 +419,80 @@ void tst_PictureEdit::pickerPosition()
     QFETCH(QSize, screen);
     QFETCH(QPoint, expected);
     QCOMPARE(PictureEdit::pickerPosition(window, offset, QSize(785, 620), screen), expected);
+}
+
+void tst_PictureEdit::firstPickerPlace_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("windowAfter");
+    QTest::addColumn<QPoint>("picker");
+    const QRect wide(0, 0, 1920, 1080);
+    const QRect laptop(0, 0, 1600, 900);
+    QTest::newRow("room on the right") << QRect(0, 0, 1059, 622) << wide << QRect(0, 0, 1059, 622) << QPoint(1059, 0);
+    QTest::newRow("room on the left only") << QRect(861, 100, 1059, 622) << wide << QRect(861, 100, 1059, 622)
+                                           << QPoint(76, 100);
+    QTest::newRow("no room: the window narrows") << QRect(0, 0, 1059, 622) << laptop << QRect(0, 0, 815, 622)
+                                                 << QPoint(815, 0);
+    QTest::newRow("no room: the window moves left first") << QRect(300, 50, 700, 622) << laptop
+                                                          << QRect(115, 50, 700, 622) << QPoint(815, 50);
+    QTest::newRow("picker kept inside the screen's height") << QRect(0, 500, 900, 300) << wide
+                                                            << QRect(0, 500, 900, 300) << QPoint(900, 460);
+    QTest::newRow("a second screen to the right") << QRect(1920, 0, 1059, 622) << QRect(1920, 0, 1920, 1080)
+                                                  << QRect(1920, 0, 1059, 622) << QPoint(2979, 0);
+}
+
+// The first time the picker shows, it stands beside the window and never
+// over it, as long as the screen can hold both side by side.
+void tst_PictureEdit::firstPickerPlace()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, windowAfter);
+    QFETCH(QPoint, picker);
+    const QSize size(785, 620);
+    const PictureEdit::FirstPlace place = PictureEdit::firstPickerPlace(window, size, screen, 400);
+    QCOMPARE(place.window, windowAfter);
+    QCOMPARE(place.picker, picker);
+    QVERIFY(!place.window.intersects(QRect(place.picker, size)));
+    QVERIFY(screen.contains(QRect(place.picker, size)));
+    QVERIFY(screen.contains(place.window));
+}
+
+void tst_PictureEdit::pickerBoxesShowWholeTexts_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("source texts") << QString();
+    QTest::newRow("Chinese") << "tavrin_cn.qm";
+    QTest::newRow("English") << "tavrin_en.qm";
+}
+
+// The three direction boxes sit in a crowded row of the picker: each is
+// still wide enough for its longest item, in every language.
+void tst_PictureEdit::pickerBoxesShowWholeTexts()
+{
+    QFETCH(QString, translation);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    PictureEdit window(nullptr, nullptr);
+    QCoreApplication::removeTranslator(&translator);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
+    auto& form = window.colourPicker()->form();
+    for (QComboBox* box : {form.comboBox_v, form.comboBox_h, form.comboBox_priority}) {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = qMax(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect text =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(text.width() >= widest,
+                 qPrintable(QString("%1: %2 for %3").arg(box->currentText()).arg(text.width()).arg(widest)));
+    }
 }
 
 void tst_PictureEdit::rotation()

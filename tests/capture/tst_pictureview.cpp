@@ -80,6 +80,8 @@ private slots:
     void patchAtACorner();
     void mouseMoves();
     void locationAndPin();
+    void locationAtHighZoom_data();
+    void locationAtHighZoom();
     void rotation();
 };
 
@@ -371,6 +373,37 @@ void tst_PictureView::locationAndPin()
     QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
     QCOMPARE(f.view.verticalScrollBar()->value(), 0);
     QVERIFY(!f.view.pin()->isVisible());
+}
+
+void tst_PictureView::locationAtHighZoom_data()
+{
+    QTest::addColumn<int>("zoomIns");  // 1.25 each: 10 is about 9 times, 21 about 108
+    QTest::addColumn<QPoint>("at");
+    for (int zoomIns : {0, 10, 21}) {
+        for (const QPoint& at : {QPoint(500, 5900), QPoint(999, 5999), QPoint(500, 3000), QPoint(0, 0), QPoint(10, 5990)})
+            QTest::addRow("%d zoom-ins, (%d, %d)", zoomIns, at.x(), at.y()) << zoomIns << at;
+    }
+}
+
+void tst_PictureView::locationAtHighZoom()
+{
+    // A tall picture enlarged about a hundred times has scroll ranges in the
+    // hundreds of thousands: centring must still bring the point into view.
+    QFETCH(int, zoomIns);
+    QFETCH(QPoint, at);
+    QImage tall(1000, 6000, QImage::Format_RGB32);
+    tall.fill(Qt::gray);
+    Fixture f(tall);
+    f.view.resize(400, 300);
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    for (int i = 0; i < zoomIns; ++i)
+        f.view.zoomIn();
+    f.view.location(at.x(), at.y(), true);
+    const QRectF visible = f.view.mapToScene(f.view.viewport()->rect()).boundingRect();
+    QVERIFY2(visible.adjusted(-1, -1, 1, 1).contains(at),
+             qPrintable(QStringLiteral("(%1, %2) outside %3,%4 %5x%6")
+                            .arg(at.x()).arg(at.y()).arg(visible.x()).arg(visible.y()).arg(visible.width()).arg(visible.height())));
 }
 
 void tst_PictureView::rotation()

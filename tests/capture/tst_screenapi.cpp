@@ -170,18 +170,22 @@ void tst_ScreenAPI::cleanup()
 
 void tst_ScreenAPI::tolerance_data()
 {
-    QTest::addColumn<qint64>("similarity");
+    QTest::addColumn<int>("similarity");
     QTest::addColumn<int>("tolerance");
-    const QList<QPair<qint64, int>> rows = {{100, 0},  {99, 2},   {95, 12},  {90, 25}, {80, 51},
-                                            {50, 127}, {0, 255},  {101, 254}, {150, 129}, {200, 1},
-                                            {-1, 1},   {INT_MAX, 156}, {INT_MIN, 101}};
+    // The product (100 - similarity) * 255 is a 32-bit one and wraps beyond
+    // +-8421504: 8421604 is the last similarity above 100 without a wrap.
+    const QList<QPair<int, int>> rows = {{100, 0},       {99, 2},       {95, 12},       {90, 25},
+                                         {80, 51},       {50, 127},     {0, 255},       {101, 254},
+                                         {150, 129},     {200, 1},      {-1, 1},        {8421604, 237},
+                                         {8421605, 19},  {-8421404, 19}, {-8421405, 237}, {INT_MAX, 238},
+                                         {INT_MIN, 235}};
     for (const auto& row : rows)
-        QTest::addRow("%lld", row.first) << row.first << row.second;
+        QTest::addRow("%d", row.first) << row.first << row.second;
 }
 
 void tst_ScreenAPI::tolerance()
 {
-    QFETCH(qint64, similarity);
+    QFETCH(int, similarity);
     QFETCH(int, tolerance);
     QCOMPARE(int(ScreenAPI::toleranceFromSimilarity(similarity)), tolerance);
 }
@@ -220,8 +224,8 @@ void tst_ScreenAPI::parse_data()
                                         << QStringList{"-5,-6,0-0,0-0,0-0", "-2,4,0-0,0-0,0-0"};
     QTest::newRow("huge positions saturate") << "99999999999|0|0x000000,-99999999999|0|0x000000" << 100
                                              << QStringList{"2147483647,0,0-0,0-0,0-0", "-2147483648,0,0-0,0-0,0-0"};
-    QTest::newRow("huge own similarity saturates") << "0|0|0x000000|99999999999" << 100
-                                                   << QStringList{"0,0,0-156,0-156,0-156"};
+    QTest::newRow("huge own similarity saturates, its tolerance wraps") << "0|0|0x000000|99999999999" << 100
+                                                                        << QStringList{"0,0,0-238,0-238,0-238"};
 }
 
 void tst_ScreenAPI::parse()

@@ -56,6 +56,8 @@ private slots:
     void withoutPicture();
     void endlessLoopsStop_data();
     void endlessLoopsStop();
+    void boundedFunctionsAsTheInterpreters_data();
+    void boundedFunctionsAsTheInterpreters();
     void memoryIsCapped();
 };
 
@@ -321,23 +323,122 @@ void tst_ScreenLua::withoutPicture()
 void tst_ScreenLua::endlessLoopsStop_data()
 {
     QTest::addColumn<QString>("snippet");
-    QTest::newRow("plain loop") << "while true do end";
-    QTest::newRow("swallowed by pcall in a loop") << "while true do pcall(function() while true do end end) end";
-    QTest::newRow("inside a coroutine, resumed in a loop")
-        << "while true do coroutine.resume(coroutine.create(function() while true do end end)) end";
-    QTest::newRow("inside a transform")
-        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
-           "screen.setMockTransform(function(r) while true do end end)\n"
-           "while true do screen.findColors(R, '0|0|0x000000') end";
-    QTest::newRow("inside an index metamethod")
-        << "screen.findColor(setmetatable({}, {__index = function() while true do end end}), '0|0|0x000000')";
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QSize>("picture");
+    for (const LuaSnippet::Road& road : LuaSnippet::roads())
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture;
 }
 
 void tst_ScreenLua::endlessLoopsStop()
 {
     QFETCH(QString, snippet);
-    const QString got = runSnippet(snippet, true, 1000000);
-    QVERIFY2(got.contains(QLatin1String("the script was stopped")), qPrintable(got));
+    QFETCH(QString, expected);
+    QFETCH(QSize, picture);
+    // The real instruction budget: whatever the snippet does, it ends, with
+    // the stop or the error expected.
+    const QString got = LuaSnippet::run(kPrelude, snippet, LuaSnippet::roadPicture(picture),
+                                        ScreenLuaState::kInstructionLimit, "=snippet", LuaSnippet::roadTimeMs(expected));
+    if (expected.isEmpty())
+        QVERIFY2(!got.startsWith(QLatin1String("error:")), qPrintable(got));
+    else
+        QVERIFY2(got.startsWith(QLatin1String("error:")) && got.contains(expected), qPrintable(got));
+}
+
+void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
+{
+    // What string.rep, the pattern functions, table.insert, table.remove,
+    // table.move, the loading functions and the guarded debug and metatable
+    // functions give, errors included: the state's own versions (which look
+    // at the limits while they work, or refuse what could crash) against the
+    // interpreter's.
+    QTest::addColumn<QString>("expression");
+    const char* const expressions[] = {
+        "string.rep('ab', 3)", "string.rep('ab', 3, ', ')", "string.rep('x', 0)", "string.rep('x', -1)",
+        "string.rep('', 5, '-')", "string.rep('x', 1, '-')", "string.rep('x', 1.5)", "string.rep()",
+        "('abc'):rep(2)",
+        "string.find('hello world', 'o w')", "string.find('hello', 'l', 1, true)", "string.find('a.b', '.', 1, true)",
+        "string.find('abc', 'b', -1)", "string.find('abc', 'b', -10)", "string.find('abc', '', 10)",
+        "string.find('abc', '', 4)", "string.find('a\\0b', '\\0')", "string.find('hello', '(l)(l)')",
+        "string.find('hello', '()ll()')", "string.find('hello', '^h')", "string.find('hello', '^e')",
+        "string.find('hello', 'o$')", "string.find('a$b', '$b')", "string.find('  x', '%s*()')",
+        "string.match('key = value', '(%w+)%s*=%s*(%w+)')", "string.match('2024-01-02', '(%d+)-(%d+)-(%d+)')",
+        "string.match('THE (quick) fox', '%((%a+)%)')", "string.match('f(a(b)c)d', '%b()')",
+        "string.match('THE quick', '%f[%a]%a+', 4)", "string.match('abab', '(ab)%1')", "string.match('aaa', 'a-b')",
+        "string.match('aaab', 'a-b')", "string.match('aaab', 'a*')", "string.match('', 'a?')",
+        "string.match('x=1, y=2', '[^,]+')", "string.match('a]b', '[]]')", "string.match('a-b', '[a-]+')",
+        "string.match('A1_', '[%w_]+')", "string.match('abc', '[^%a]')", "string.match('\\0x', '%z')",
+        "string.match('abc', '.-b')", "string.match('abc', '()')", "string.match('hello', '(h)(e)(l)(l)(o)')",
+        "string.gsub('hello world', 'o', '0')", "string.gsub('hello world', 'o', '0', 1)",
+        "string.gsub('hello', '', '-')", "string.gsub('abc', '%w', '%0%0')", "string.gsub('abc', '(%w)', '[%1]')",
+        "string.gsub('abc', '%w', {a = 1, b = true})", "string.gsub('abc', '%w', function(c) return c:upper() end)",
+        "string.gsub('abc', '%w', function() return nil end)", "string.gsub('abc', '^a', 'x')",
+        "string.gsub('a b', '(%w)', '%%')", "string.gsub('abc', 'b', '%2')", "string.gsub('abc', 'b', '%')",
+        "string.gsub('abc', 'b', {b = {}})", "string.gsub('abc', 'b', 5)", "string.gsub('abc', 'b', nil)",
+        "string.gsub('abc', '(', 'x')", "string.gsub('abc', 'a)', 'x')", "string.gsub('abc', '%', 'x')",
+        "string.gsub('abc', '[a', 'x')", "string.gsub('abc', '%b', 'x')", "string.gsub('abc', '%f', 'x')",
+        "string.gsub('abc', '%1', 'x')", "string.gsub('a', '(((((((((((((((((((((((((((((((((a)))))))))))))))))))))))))))))))))', 'x')",
+        "string.find(string.rep('a', 300), string.rep('a?', 300) .. string.rep('a', 300))",
+        "(function() local r = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do r[#r + 1] = k .. v end "
+        "return table.concat(r, ' ') end)()",
+        "(function() local r = {} for w in string.gmatch('one two', '%a*') do r[#r + 1] = '[' .. w .. ']' end "
+        "return table.concat(r) end)()",
+        "(function() local r = {} for p in string.gmatch('abc', '()') do r[#r + 1] = p end return table.concat(r, ',') end)()",
+        "(function() local r = {} for w in string.gmatch('^a^a', '^a') do r[#r + 1] = w end return #r end)()",
+        "(function() local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) return table.concat(t, ',') end)()",
+        "(function() local t = {1, 2, 3} table.insert(t, 5, 9) end)()", "table.insert({}, 1, 2, 3)",
+        "(function() local t = {1, 2, 3} local v = table.remove(t, 1) return v, table.concat(t, ',') end)()",
+        "(function() local t = {1, 2, 3} return table.remove(t), table.remove(t, 3), #t end)()",
+        "(function() local t = {} return table.remove(t), table.remove(t, 0), #t end)()",
+        "(function() local t = {1, 2, 3} return table.remove(t, 7) end)()", "table.remove(5)",
+        "(function() return table.concat(table.move({1, 2, 3}, 1, 3, 2), ',') end)()",
+        "(function() return table.concat(table.move({1, 2, 3}, 2, 3, 1), ',') end)()",
+        "(function() return table.concat(table.move({1, 2, 3}, 1, 3, 1, {}), ',') end)()",
+        "table.move({}, 1, math.maxinteger, 2)", "table.move({}, -1, math.maxinteger, 1)",
+        "table.remove(setmetatable({}, {__len = function() return math.maxinteger end}), 0)",
+        "table.insert(setmetatable({}, {__len = function() return -1 end}), 1, 'x')",
+        "(function() local log = {} local p = setmetatable({}, {__index = function(_, k) return k * 10 end, "
+        "__newindex = function(_, k, v) log[#log + 1] = k .. '=' .. v end}) table.move(p, 1, 3, 5, p) "
+        "return table.concat(log, ' ') end)()",
+        // text-only loading, the guarded debug functions and metatables
+        "load('return 1 + 1')()", "load('return x', 'chunk', 't', {x = 5})()", "load('x x')", "load(5)",
+        "load('return 1', 'c', 'b')", "load(function() return nil end)()",
+        "(function() local parts = {'return ', '4'} return load(function() return table.remove(parts, 1) end)() end)()",
+        "load(function() return {} end)", "loadfile('/nonexistent/x.lua')", "dofile('/nonexistent/x.lua')",
+        "(function() local a = 7 local f = function() return a end return debug.getupvalue(f, 1) end)()",
+        "(function() local a = 7 local f = function() return a end return debug.setupvalue(f, 1, 9), f() end)()",
+        "(function(x) return debug.getlocal(1, 1) end)(5)", "(function(x) debug.setlocal(1, 1, 6) return x end)(5)",
+        "debug.getlocal(100, 1)", "debug.getlocal(print, 1)", "debug.getlocal(function(a, b) end, 2)",
+        "getmetatable('').__index == string", "getmetatable(io.stdout).__name",
+        "getmetatable(io.stdout) == getmetatable(io.stderr)", "io.stdout:write('') == io.stdout",
+        "tostring(io.stdout):sub(1, 6)", "setmetatable({}, {__metatable = 'no'}) and getmetatable(setmetatable({}, {__metatable = 'no'}))",
+        "debug.getmetatable(setmetatable({}, {__metatable = 'no'})).__metatable",
+    };
+    for (const char* expression : expressions)
+        QTest::newRow(expression) << QString::fromUtf8(expression);
+}
+
+void tst_ScreenLua::boundedFunctionsAsTheInterpreters()
+{
+    QFETCH(QString, expression);
+    const QByteArray code = "local function show(...)\n"
+                            "  local t = table.pack(...)\n"
+                            "  for i = 1, t.n do t[i] = type(t[i]) .. ':' .. tostring(t[i]) end\n"
+                            "  return table.concat(t, ' ')\n"
+                            "end\n"
+                            "local ok, result = pcall(function() return show("
+        + expression.toUtf8() + ") end)\nreturn tostring(ok) .. ' ' .. result";
+    const auto evaluate = [&](lua_State* L) {
+        if (luaL_loadbufferx(L, code.constData(), size_t(code.size()), "=snippet", "t") != LUA_OK
+            || lua_pcall(L, 0, 1, 0) != LUA_OK)
+            return QStringLiteral("failed: ") + ScreenLuaState::errorText(L, -1);
+        return ScreenLuaState::errorText(L, -1);
+    };
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    const QString expected = evaluate(plain);
+    lua_close(plain);
+    ScreenLuaState bounded;
+    QCOMPARE(evaluate(bounded.state()), expected);
 }
 
 void tst_ScreenLua::memoryIsCapped()

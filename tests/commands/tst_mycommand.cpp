@@ -190,7 +190,9 @@ void tst_MyCommand::buttonsAndIcons()
     const char* const bases[6] = {"script_function", "command", "ui_command", "dev_pis", "bookmark", "callstack"};
     for (int page = 1; page <= 6; ++page) {
         QPushButton* button = p.panel->pageButton(page);
-        QCOMPARE(button->size(), QSize(24, 84));   // four fifths of the 31 x 106 artwork
+        // Four fifths of the artwork, rounded as the panel does.
+        const QSize art = QImage(":/images/images/command_select_icon.png").size();
+        QCOMPARE(button->size(), QSize(qRound(art.width() / 5.0) * 4, qRound(art.height() / 5.0) * 4));
         QVERIFY(button->text().isEmpty());
         const QString file = QString(bases[page - 1]) + (page == 3 ? "_select_icon" : "_icon")
                              + (language == 2 ? "_en.png" : ".png");

@@ -5,6 +5,7 @@
 // click, and no row left pointing into a tree that was freed.
 
 #include <QListView>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -108,6 +109,7 @@ private slots:
     void callStack();
     void frameChosen();
     void newStackFreesTheOldOne();
+    void longRowsShowWhole();
 };
 
 void tst_PanelLists::savedDevicesRead_data()
@@ -308,6 +310,43 @@ void tst_PanelLists::newStackFreesTheOldOne()
     delete p.panel;
     p.panel = nullptr;
     QCOMPARE(deleted, 4);
+}
+
+// In the narrow panel a long frame or device wraps onto more lines instead
+// of being cut, and a device's text keeps clear of its close icon.
+void tst_PanelLists::longRowsShowWhole()
+{
+    QSettings().setValue(QStringLiteral("TOTAL/IPS"),
+                         QStringLiteral("The phone on the desk by the window:192.168.100.200:12121"));
+    Panel p;
+    p.splitter.setSizes({700, 200});
+    int deleted = 0;
+    const QString frame = "main chunk at line 9 (defined in [string \"scripts/helpers/long_name.lua\"]:1)";
+    p.panel->OnUpdateStackInfo(stackOf({frame}, &deleted));
+    struct List {
+        QListView* view;
+        int icon;
+    };
+    for (const List& list : {List{p.panel->ipsView(), 18}, List{p.panel->callStackView(), 0}}) {
+        p.panel->setCurrentWidget(list.view == p.panel->ipsView() ? 4 : 6);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.splitter));
+        QListView* view = list.view;
+        const QModelIndex index = view->model()->index(0, 0);
+        // The list lays itself out again after it shows.
+        QTRY_VERIFY2(view->visualRect(index).isValid() && view->visualRect(index).right() < view->viewport()->width(),
+                     qPrintable(QString("%1: row %2, viewport %3")
+                                    .arg(view->objectName())
+                                    .arg(view->visualRect(index).right())
+                                    .arg(view->viewport()->width())));
+        const QRect row = view->visualRect(index);
+        const QString text = index.data().toString();
+        const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, row.width() - list.icon, 10000),
+                                                              Qt::TextWordWrap, text);
+        QVERIFY2(needed.width() <= row.width() - list.icon, qPrintable(text));
+        QVERIFY2(row.height() >= needed.height() + 10,
+                 qPrintable(QString("%1: row %2 high, its text %3").arg(text).arg(row.height()).arg(needed.height())));
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_PanelLists)

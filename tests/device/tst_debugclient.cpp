@@ -129,12 +129,16 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void theScriptsEndEndsTheSession();
 
 private:
     QString makeProject(const QByteArray& main);
     // Starts a session whose package goes nowhere: the debug script then
     // waits on listen for a client from phone.
     void waitForThePhone(Rig& rig, DebugFixture::Link& link, const QString& listen, const QString& phone);
+    // Connects the link to the phone, then starts a session whose debug
+    // package tells the phone's client to connect to listen.
+    void startOnThePhone(Rig& rig, StandInHost& phone, const QString& project, const QString& listen);
     std::unique_ptr<QTemporaryDir> m_work;
 };
 
@@ -174,6 +178,21 @@ void tst_DebugClient::waitForThePhone(Rig& rig, DebugFixture::Link& link, const 
     QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("finish:3:success"), 10000);
 }
 
+void tst_DebugClient::startOnThePhone(Rig& rig, StandInHost& phone, const QString& project, const QString& listen)
+{
+    ManageProject::SetLocalIp(QString());
+    ActionThread::start(&rig.linkThread, &rig.link);
+    emit rig.connectSocket(phone.address(), phone.tcpPort(), false);
+    QVERIFY(StandIn::waitFor([&] { return phone.connections() == 1; }));
+    // The link records its own address once the phone has answered; the
+    // package is to name listen instead.
+    QTRY_VERIFY(!ManageProject::getLocalIp().isEmpty());
+    ManageProject::SetLocalIp(listen);
+    rig.action.setJob({project, listen, "127.0.0.1"});
+    ActionThread::start(&rig.thread, &rig.action);
+    emit rig.debugScript();
+}
+
 void tst_DebugClient::debugsAProjectOnThePhone()
 {
     auto o = StandIn::options("127.0.0.51");
@@ -185,14 +204,9 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
 
     Rig rig;
-    ActionThread::start(&rig.linkThread, &rig.link);
-    emit rig.connectSocket("127.0.0.51", phone->tcpPort(), false);
-    QVERIFY(StandIn::waitFor([&] { return phone->connections() == 1; }));
-    QTest::qWait(200);
-    ManageProject::SetLocalIp("127.0.0.52");  // where the client is to connect
-    rig.action.setJob({project, "127.0.0.52", "127.0.0.1"});
-    ActionThread::start(&rig.thread, &rig.action);
-    emit rig.debugScript();
+    startOnThePhone(rig, *phone, project, "127.0.0.52");
+    if (QTest::currentTestFailed())
+        return;
 
     // Started, running, stopped at the stored breakpoint inside add.
     QVERIFY(rig.nextStatus(0));
@@ -310,7 +324,9 @@ void tst_DebugClient::codeFromTheClientIsNeverRun()
     QVERIFY(rig.nextStatus(4));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(marker));
-    QTRY_VERIFY(phone.state() == QAbstractSocket::UnconnectedState || !phone.waitForReadyRead(100));
+    // The debugger hangs up on such a client without a word to it.
+    QTRY_COMPARE_WITH_TIMEOUT(phone.state(), QAbstractSocket::UnconnectedState, 10000);
+    QCOMPARE(phone.readAll(), QByteArray());
 }
 
 void tst_DebugClient::phoneThatNeverConnects()
@@ -324,6 +340,35 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+void tst_DebugClient::theScriptsEndEndsTheSession()
+{
+    // The package's start script starts the client and requires the entry
+    // script, nothing more: when the script has run to its end on the
+    // phone, the session reports that it stopped.
+    auto o = StandIn::options("127.0.0.66");
+    o.runScripts = true;
+    auto phone = StandIn::start(o);
+    const QString project = makeProject("local a = 1\n"
+                                        "local b = a + 1\n"
+                                        "print('b is', b)\n");
+    QList<BookMark> stored{{"Demo", "qmr/src/main.lua", 1, "local b = a + 1"}};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
+
+    Rig rig;
+    startOnThePhone(rig, *phone, project, "127.0.0.67");
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(rig.nextStatus(0));
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(2));
+    QCOMPARE(rig.lastStack().at(0).func, QString("main chunk at line 2 (defined in main.lua)"));
+    emit rig.debugContinue();
+    QVERIFY(rig.nextStatus(1));
+    QVERIFY(rig.nextStatus(3));
+    QTRY_COMPARE_WITH_TIMEOUT(phone->scriptExits(), QList<int>{0}, 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_DebugClient)

@@ -3,7 +3,9 @@
 // stop line marked with the variables shown, step into, over and out,
 // continue, a breakpoint added while the script runs, stop; delete all.
 // Then where a breakpoint change goes in each state of a session (with stub
-// debug scripts), and that ending a session never waits for the worker.
+// debug scripts), that only the debugged project's changes go there, that
+// ending a session never waits for the worker, and that a start still
+// waiting for the phone can be ended.
 //
 // With TAVRIN_SCREENSHOTS set to a folder, the window is shown and pictures
 // of the main moments are written there.
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -77,6 +80,9 @@ QColor stopLineColour(ManageDocument* doc, int line)
     QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(editor, &focus);
     editor->setCursorPosition(line, 0);
+    // A first picture settles the editor's layout and scrolling; the line's
+    // place is read after it.
+    editor->viewport()->grab();
     const long position = editor->positionFromLineIndex(line, 0);
     const int y = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position))
                   + editor->textHeight(line) / 2;
@@ -87,6 +93,15 @@ QColor stopLineColour(ManageDocument* doc, int line)
 int stopLine(ManageDocument* doc)
 {
     return doc ? doc->getScintilla()->markerFindNext(0, 1 << ManageDocument::DebugLineMarker) : -1;
+}
+
+// A connection to the debugger's port from the given address.
+bool connectFrom(QTcpSocket& socket, const QString& from, const QString& listen)
+{
+    if (!socket.bind(QHostAddress(from)))
+        return false;
+    socket.connectToHost(listen, 8173);
+    return socket.waitForConnected(3000) && socket.state() == QAbstractSocket::ConnectedState;
 }
 
 } // namespace
@@ -212,7 +227,11 @@ private slots:
     void debugSessionEndToEnd();
     void breakpointRouting_data();
     void breakpointRouting();
+    void otherProjectsKeepTheirBreakpoints_data();
+    void otherProjectsKeepTheirBreakpoints();
     void sessionEndNeverWaits();
+    void startWaitingForThePhoneEnds_data();
+    void startWaitingForThePhoneEnds();
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession();
     void debugAreaPaintsItsGround();
@@ -258,7 +277,8 @@ void tst_DebugWindow::init()
     Seams::setInterval("ManageSocket.logBatch", 30);
     SQLiteTool::GetInstance()->DelAllBreakPointData();
     m_stubs = std::make_unique<QTemporaryDir>();
-    DeleteDirectory(workFolder() + "/Demo");
+    for (const char* project : {"Demo", "Other", "Demo2"})
+        DeleteDirectory(workFolder() + "/" + project);
 }
 
 void tst_DebugWindow::cleanup()
@@ -408,6 +428,69 @@ void tst_DebugWindow::breakpointRouting()
     letTheStubGo();
 }
 
+void tst_DebugWindow::otherProjectsKeepTheirBreakpoints_data()
+{
+    QTest::addColumn<QString>("project");  // of the document toggled; Demo is debugged
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("forwarded");
+
+    QTest::newRow("debugged project, suspended") << "Demo" << "suspended" << true;
+    QTest::newRow("debugged project, running") << "Demo" << "running" << true;
+    QTest::newRow("another project, suspended") << "Other" << "suspended" << false;
+    QTest::newRow("another project, running") << "Other" << "running" << false;
+    QTest::newRow("a project whose name begins alike") << "Demo2" << "suspended" << false;
+}
+
+void tst_DebugWindow::otherProjectsKeepTheirBreakpoints()
+{
+    // Every project has its own main.lua, which the debug script would take
+    // for the debugged project's.
+    QFETCH(QString, project);
+    QFETCH(QString, state);
+    QFETCH(bool, forwarded);
+    if (project != "Demo")
+        makeProject(project, kMain);
+    ManageDocument* demoDoc = readyWindow("127.0.0.86", false);
+    QVERIFY(demoDoc);
+    const QString path = workFolder() + "/" + project + "/qmr/src/main.lua";
+    ManageDocument* doc = project == "Demo" ? demoDoc : open(path);
+    QVERIFY(doc);
+
+    QString mode;
+    if (state == "suspended") {
+        pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(2)"));
+        QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+        mode = "direct";
+    } else {
+        pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
+                                     "go()\nlua_vorn_debug_updateDebugStatus(2)"));
+        QTRY_VERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
+        mode = "poll";
+    }
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+
+    // Set on lines 10 and 8, then cleared on line 10; then, as a mark that
+    // everything before has been through, a breakpoint of the debugged
+    // project on line 2.
+    doc->addOrRemoveBreakpoint(9);
+    doc->addOrRemoveBreakpoint(7);
+    doc->addOrRemoveBreakpoint(9);
+    demoDoc->addOrRemoveBreakpoint(1);
+    QString arrives;
+    if (forwarded) {
+        for (const char* change : {" main.lua 10 true\n", " main.lua 8 true\n", " main.lua 10 false\n"})
+            arrives += mode + change;
+    }
+    arrives += mode + " main.lua 2 true\n";
+    QTRY_COMPARE(stubLog(), arrives);
+
+    // The toggling document keeps its markers and the store its rows.
+    QCOMPARE(doc->getBreakPoint().size(), project == "Demo" ? 2 : 1);
+    QVERIFY(stored().contains(project + ":qmr/src/main.lua:7"));
+    QVERIFY(!stored().contains(project + ":qmr/src/main.lua:9"));
+    letTheStubGo();
+}
+
 void tst_DebugWindow::sessionEndNeverWaits()
 {
     // The script neither polls nor returns until it is let go; the phone
@@ -448,6 +531,54 @@ void tst_DebugWindow::sessionEndNeverWaits()
     QVERIFY(main()->debugThread()->isRunning());
     letTheStubGo();
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+}
+
+void tst_DebugWindow::startWaitingForThePhoneEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the stop button") << "stop";
+    QTest::newRow("the phone link drops") << "link";
+}
+
+void tst_DebugWindow::startWaitingForThePhoneEnds()
+{
+    // The phone takes the debug package but runs nothing, so its client
+    // never connects: the debug script waits on its port for the phone.
+    // Ending the start closes that port well before the script's own
+    // one-minute wait is up.
+    QFETCH(QString, how);
+    ManageDocument* doc = readyWindow("127.0.0.87", false);
+    QVERIFY(doc);
+    bar()->m_buttonDebug->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    const QString listen = main()->debugScriptAction()->job().listenAddress;
+    QVERIFY(!listen.isEmpty());
+    // The port is open (a stranger's connection is taken and turned away,
+    // which leaves the start waiting).
+    QTcpSocket before;
+    QVERIFY(connectFrom(before, "127.0.0.99", listen));
+    QVERIFY(!main()->isDebugging());
+    QVERIFY(!bar()->m_buttonDebug->isEnabled());
+    QCOMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
+    shot("5-starting-" + how);
+
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    if (how == "stop") {
+        debugButton(vornDebugToolBar::Stop)->click();
+    } else {
+        m_host->call([](PhoneStandIn* s) { s->closeClient(); });
+        QTRY_VERIFY(!main()->isLinked());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
+    QTcpSocket after;
+    QVERIFY(!connectFrom(after, "127.0.0.99", listen));
+    QVERIFY(!main()->isDebugging());
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
+    QCOMPARE(debugButtons(), (QList<bool>{true, false, false, false, false, true}));
+    QVERIFY(!doc->getScintilla()->isReadOnly());
+    shot("6-start-ended-" + how);
 }
 
 void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()

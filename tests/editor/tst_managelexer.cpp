@@ -8,9 +8,12 @@
 
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QFontComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -40,6 +43,7 @@ private slots:
     void dialogColour();
     void dialogKeepsFamilyAndSizeOnly();
     void dialogCancel();
+    void dialogShowsEveryColumn();
 
     void delegateGeometry_data();
     void delegateGeometry();
@@ -289,6 +293,29 @@ void tst_ManageLexer::delegatePassesOtherRows()
         drawn = shot.pixelColor(x, icon.center().y()) != shot.pixelColor(row.right() - 1, row.top() + 1);
     QVERIFY(drawn);
     view.setItemDelegate(nullptr);
+}
+
+// In the installed fonts the columns are wider than the form: the dialog
+// grows so that no column needs scrolling sideways, and "ok" is as wide as
+// "cancel".
+void tst_ManageLexer::dialogShowsEveryColumn()
+{
+    LuaLexer lua;
+    QsciLexerJavaScript json;
+    ManageLexer::loadStyleTables(&lua, &json);
+    for (QsciLexer* lexer : {static_cast<QsciLexer*>(&lua), static_cast<QsciLexer*>(&json)}) {
+        SetLexerDialog dialog(lexer, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Every column shows, or the dialog is as wide as the screen lets it.
+        const int screen = dialog.screen()->availableGeometry().width();
+        QTRY_VERIFY2(dialog.table()->horizontalScrollBar()->maximum() == 0 || dialog.width() == screen,
+                     qPrintable(QString("%1 wide, columns %2").arg(dialog.width())
+                                    .arg(dialog.table()->horizontalHeader()->length())));
+        QVERIFY(dialog.width() >= 703);
+        QCOMPARE(dialog.findChild<QPushButton*>("_button_ok")->width(),
+                 dialog.findChild<QPushButton*>("_button_cancel")->width());
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_ManageLexer)

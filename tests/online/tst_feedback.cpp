@@ -179,6 +179,7 @@ void tst_Feedback::requestAsTheEndpointSeesIt()
     const WebStandIn::Request& r = web.requests().first();
     QCOMPARE(r.method, QString("POST"));
     QCOMPARE(r.path, QString("/VornBaseAPI.php"));
+    QCOMPARE(r.acceptEncoding, QByteArray("identity"));
     QVERIFY(r.decoded);
 
     QCOMPARE(r.package.result(), 0);
@@ -224,6 +225,8 @@ void tst_Feedback::outcomes_data()
     QTest::newRow("empty body") << int(Answer::Empty) << 0 << false;
     QTest::newRow("error status") << int(Answer::ErrorStatus) << 0 << false;
     QTest::newRow("no answer: timeout") << int(Answer::Silent) << 0 << false;
+    QTest::newRow("compressed although not asked for") << int(Answer::Gzip) << 0 << false;
+    QTest::newRow("gzip bomb") << int(Answer::GzipBomb) << 0 << false;
 }
 
 void tst_Feedback::outcomes()

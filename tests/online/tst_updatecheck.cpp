@@ -5,6 +5,7 @@
 // window runs at start and from the help menu.
 
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTranslator>
 #include <QUuid>
@@ -57,6 +58,8 @@ private slots:
     void replies_data();
     void replies();
     void updateButtonOpensTheDownloadPage();
+    void oversizedRepliesAreNotRead_data();
+    void oversizedRepliesAreNotRead();
     void newerCheckReplacesOneStillOut();
     void eachCheckDecodesOnlyItsOwnReply();
     void closeAndCheckAgain();
@@ -79,6 +82,12 @@ void tst_UpdateCheck::compareVersions_data()
     QTest::newRow("longer than any integer") << "2.1.0.99999999999999999999999" << "2.1.0.99999999999999999999998"
                                              << 1;
     QTest::newRow("major beats minor") << "3.0" << "2.99.99.99" << 1;
+    // Megabytes of zeros are looked at once each.
+    const QString zeros(3000000, QLatin1Char('0'));
+    QTest::newRow("megabytes of leading zeros, newer") << zeros + "2.1.0.10" << "2.1.0.9" << 1;
+    QTest::newRow("megabytes of leading zeros in every part")
+        << zeros + "2." + zeros + "1." + zeros + "." + zeros + "9" << "2.1.0.9" << 0;
+    QTest::newRow("megabytes of zero parts") << "2.1.0.9" + QString(".0").repeated(1500000) << "2.1.0.9" << 0;
 }
 
 void tst_UpdateCheck::compareVersions()
@@ -105,6 +114,8 @@ void tst_UpdateCheck::requestAsTheEndpointSeesIt()
     QCOMPARE(r.method, QString("POST"));
     QCOMPARE(r.path, QString("/update.php"));
     QCOMPARE(r.contentType, QByteArray("text/plain"));
+    // Asked for uncompressed: the network layer then inflates nothing.
+    QCOMPARE(r.acceptEncoding, QByteArray("identity"));
     QVERIFY(!r.body.contains('\n'));
     QVERIFY(r.decoded);
     const auto& base = r.update.requestbase();
@@ -157,7 +168,10 @@ void tst_UpdateCheck::replies_data()
     row("empty body", Answer::Empty, "", failed);
     row("error status", Answer::ErrorStatus, "", failed);
     row("no answer: timeout", Answer::Silent, "", failed);
+    row("compressed although not asked for", Answer::Gzip, "2.2", failed);
     row("reply beyond the size limit", Answer::Reply, "2.2", failed, WebExchange::kMaxReplyBytes);
+    // As much zero padding as a reply may carry is judged at once.
+    row("newer behind 700,000 leading zeros", Answer::Reply, QString(700000, '0') + "2.1.0.10", newer);
 }
 
 void tst_UpdateCheck::replies()
@@ -237,6 +251,47 @@ void tst_UpdateCheck::updateButtonOpensTheDownloadPage()
     // Nothing asked the stand-in for the page: no browser was started.
     for (const WebStandIn::Request& r : web.requests())
         QCOMPARE(r.path, QString("/update.php"));
+}
+
+// Replies far beyond the size limit are refused, and what the program takes
+// of them stays near the limit: the read stops as soon as the limit is
+// passed.
+void tst_UpdateCheck::oversizedRepliesAreNotRead_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("gzip bomb") << int(Answer::GzipBomb);
+    QTest::newRow("endless body") << int(Answer::Endless);
+}
+
+void tst_UpdateCheck::oversizedRepliesAreNotRead()
+{
+    QFETCH(int, answer);
+    Web web;
+    QVERIFY(web.started);
+    web.answers().updateAnswer = Answer(answer);
+    QSignalSpy ended(web.standIn.get(), &WebStandIn::endlessBodyEnded);
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(true);
+    auto* reply = dialog.findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    qint64 received = 0;
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [&received](qint64 bytes, qint64) { received = qMax(received, bytes); });
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
+    QCOMPARE(pane.lines(), QStringList{kFailed});
+    QVERIFY(!dialog.isVisible());
+    // The network layer hands over a bounded amount however much more the
+    // stand-in offers: the limit plus what its reading thread and the
+    // socket took in before the hang-up was seen, which grows on a loaded
+    // machine but stays far below the stand-in's 256 MiB.
+    QVERIFY2(received < 16 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
+    if (Answer(answer) == Answer::Endless) {
+        // The program hung up long before the stand-in's own limit.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        const qint64 written = ended.first().first().toLongLong();
+        QVERIFY2(written < 64 * WebExchange::kMaxReplyBytes, QByteArray::number(written));
+    }
 }
 
 void tst_UpdateCheck::newerCheckReplacesOneStillOut()

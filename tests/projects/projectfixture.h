@@ -9,6 +9,9 @@
 #include <QMap>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
@@ -60,6 +63,18 @@ inline QMap<QString, QByteArray> zipEntries(const QByteArray& archive, bool* ok 
         *ok = zip.getZipError() == UNZ_OK;
     zip.close();
     return entries;
+}
+
+// A file whose name is given as raw bytes (which need not be UTF-8) in an
+// existing folder; Qt cannot name such a file.
+inline bool writeRawName(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
 }
 
 // Entry names in archive order.

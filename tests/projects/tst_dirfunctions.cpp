@@ -182,6 +182,7 @@ void tst_DirFunctions::move_data()
     QTest::newRow("a link leads nowhere") << "dangling-link" << "from/Demo/qmr/src/gone.lua";
     QTest::newRow("a name is taken in the new folder") << "taken" << "to/Demo/qmr/src/main.lua";
     QTest::newRow("hidden entries stay behind") << "hidden" << "from";
+    QTest::newRow("a name is not UTF-8") << "bad-name" << "from/Demo/qmr/src/a/bad\\xFF\\xFE.lua";
 }
 
 void tst_DirFunctions::move()
@@ -208,6 +209,8 @@ void tst_DirFunctions::move()
         QVERIFY(writeBytes(to + "/Demo/qmr/src/main.lua", "theirs"));
     if (spoiler == "hidden")
         QVERIFY(writeBytes(from + "/Demo/.git/config", "history"));
+    if (spoiler == "bad-name")
+        QVERIFY(Fixture::writeRawName(from + "/Demo/qmr/src/a", "bad\xff\xfe.lua", "x = 1"));
     auto listing = [&from]() {
         QStringList entries;
         QDirIterator it(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

@@ -8,6 +8,8 @@
 #include <QtConcurrent>
 
 #include <lua.hpp>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "projects/manageproject.h"
 #include "shell/seams.h"
@@ -37,6 +39,7 @@ private slots:
     void linksInsideAndShortTexts();
     void firstFailingFileIsReported();
     void concurrentBuilds();
+    void killedBuildLeavesNothingBehind();
     void shippedPrefixesAreLua();
 
 private:
@@ -89,15 +92,20 @@ ManageProject* tst_Package::makeGame(const QString& work, const QString& name)
 
 QMap<QString, QByteArray> tst_Package::openPackage(const QString& path)
 {
+    // A package that is none fails the test that opens it, whatever the
+    // caller goes on to compare.
     const QByteArray bytes = readBytes(path);
     if (bytes.left(8) != QByteArray("qmr\0" "000\0", 8)) {
-        qWarning("bad header");
+        QTest::qFail(qPrintable("no package header in " + path), __FILE__, __LINE__);
         return {};
     }
     bool ok = false;
     const QMap<QString, QByteArray> entries = zipEntries(bytes.mid(8), &ok);
-    if (!ok)
-        qWarning("bytes after the header are no zip archive");
+    if (!ok) {
+        QTest::qFail(qPrintable("the bytes after the header of " + path + " are no zip archive"), __FILE__,
+                     __LINE__);
+        return {};
+    }
     return entries;
 }
 
@@ -205,8 +213,10 @@ void tst_Package::libFolder()
         QVERIFY(writeBytes(lib + "/" + f, "native"));
     const QString out = m_work->path() + "/out.qmr";
     QCOMPARE(game->zipProject(out, false), QString());
+    const QMap<QString, QByteArray> entries = openPackage(out);
+    QVERIFY(entries.contains("manifest.json") && entries.contains("bin.qmc"));
     QStringList libEntries;
-    for (const QString& name : openPackage(out).keys()) {
+    for (const QString& name : entries.keys()) {
         if (name.startsWith("lib"))
             libEntries << name;
     }
@@ -254,12 +264,18 @@ void tst_Package::debugPackage()
     QCOMPARE(manifest.value("bin_sha1").toString().toLatin1(), sha1(entries.value("bin.qmc")));
     QCOMPARE(manifest.value("clib_entries").toArray().size(), 1);
 
+    // The template, byte for byte: two lines ended by CR LF.  The start
+    // script is written with line feeds only.
+    QFile templ(":/vorndebug.lua");
+    QVERIFY(templ.open(QIODevice::ReadOnly));
+    QCOMPARE(templ.readAll(), QByteArray("require(\"vorndebug.mobdebug\").start(\"#ip#\", 8173)\r\n"
+                                         "require(\"#main#\")\r\n"));
     const QMap<QString, QByteArray> inner = zipEntries(entries.value("bin.qmc"));
-    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.client\").start(\"" + ip
-        + "\", 8173)\nrequire(\"" + module + "\")\nrequire(\"vorndebug.client\").finish()\n";
+    const QString start = ManageProject::entryPrefix() + ";require(\"vorndebug.mobdebug\").start(\"" + ip
+        + "\", 8173)\nrequire(\"" + module + "\")\n";
     QCOMPARE(QString::fromUtf8(inner.value("vorndebug.lua")), start);
     QVERIFY(inner.contains("vorndebug/"));
-    QVERIFY(inner.contains("vorndebug/client.lua"));
+    QVERIFY(inner.contains("vorndebug/mobdebug.lua"));
     QVERIFY(inner.contains("vorndebug/wire.lua"));
     QVERIFY(inner.contains("vorndebug/socket/"));
     QVERIFY(inner.contains("vorndebug/socket/http.lua"));
@@ -297,6 +313,8 @@ void tst_Package::failures_data()
     QTest::newRow("entry script fails the second check") << "main:start.txt" << false << "start.txt";
     QTest::newRow("package folder missing") << "nofolder" << false << "save file(";
     QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
+    QTest::newRow("script name not UTF-8") << "rawname:file" << false << "%src/A/b\\xFF\\xFE.lua";
+    QTest::newRow("debug: resource folder name not UTF-8") << "rawname:folder" << true << "%qmr/res/\\xC3(";
 }
 
 void tst_Package::failures()
@@ -337,6 +355,13 @@ void tst_Package::failures()
     if (kind == "cyrillic") {
         const QString ru = QString::fromUtf8("-- Это русский текст для проверки кодировки файла скрипта\n");
         QVERIFY(writeBytes(folder + "/qmr/src/ru.lua", QTextCodec::codecForName("windows-1251")->fromUnicode(ru)));
+    }
+    if (kind == "rawname:file")
+        QVERIFY(Fixture::writeRawName(folder + "/qmr/src/A", "b\xff\xfe.lua", "x = 1"));
+    if (kind == "rawname:folder") {
+        const QByteArray raw = QFile::encodeName(folder) + "/qmr/res/\xc3(";
+        QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+        QVERIFY(Fixture::writeRawName(folder + "/qmr/res", "\xc3(/data.bin", "data"));
     }
     if (kind == "nofolder")
         out = m_work->path() + "/missing/out.qmr";
@@ -416,6 +441,60 @@ void tst_Package::concurrentBuilds()
     QVERIFY(zipEntries(openPackage(b).value("bin.qmc")).contains("vorndebug.lua"));
     QVERIFY(!zipEntries(openPackage(a).value("bin.qmc")).contains("vorndebug.lua"));
     QCOMPARE(leftovers(game->getProjectPath()), QStringList());
+}
+
+// A build killed in the middle leaves its working copy; the next build
+// removes it, and nothing else of that name: not a user's folder, not a
+// folder behind a link, not the copy of a build still running elsewhere.
+void tst_Package::killedBuildLeavesNothingBehind()
+{
+    ManageProject* game = makeGame(m_work->path());
+    const QString folder = game->getProjectPath();
+    const QString out = m_work->path() + "/out.qmr";
+
+    QProcess child;
+    child.setProcessEnvironment(TestEnv::childEnvironment(TestEnv::home()));
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(PACKAGECHILD_PATH), {game->getProjectFileName(), out});
+    QVERIFY(child.waitForStarted(10000));
+    QVERIFY(child.waitForFinished(90000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QStringList killed = leftovers(folder);
+    QVERIFY2(!killed.isEmpty(), "the killed build left no copy to sweep");
+
+    // Names like ours that are not ours.
+    const QByteArray mark("tavrin package build\n");
+    QVERIFY(writeBytes(folder + "/studio_temp_directory-mine/notes.txt", "the user's"));
+    QVERIFY(writeBytes(folder + "/studio_temp_directory-other.lock", "not a mark of ours\n"));
+    QVERIFY(writeBytes(folder + "/studio_temp_directory-other/keep.txt", "keep"));
+    QVERIFY(writeBytes(m_work->path() + "/outside/keep.txt", "outside"));
+    QVERIFY(QFile::link(m_work->path() + "/outside", folder + "/studio_temp_directory-link"));
+    QVERIFY(writeBytes(folder + "/studio_temp_directory-link.lock", mark));
+    // A build of another process still at work holds its mark locked.
+    QVERIFY(writeBytes(folder + "/studio_temp_directory-live/src/main.lua", "print(1)"));
+    QVERIFY(writeBytes(folder + "/studio_temp_directory-live.lock", mark));
+    QFile live(folder + "/studio_temp_directory-live.lock");
+    QVERIFY(live.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+
+    const QStringList others = leftovers(folder);
+    QCOMPARE(game->zipProject(out, false), QString());
+    QVERIFY(openPackage(out).contains("bin.qmc"));
+    QStringList expected = others;
+    for (const QString& name : killed)
+        expected.removeAll(name);
+    QCOMPARE(leftovers(folder), expected);
+    QCOMPARE(readBytes(folder + "/studio_temp_directory-mine/notes.txt"), QByteArray("the user's"));
+    QCOMPARE(readBytes(folder + "/studio_temp_directory-other/keep.txt"), QByteArray("keep"));
+    QCOMPARE(readBytes(m_work->path() + "/outside/keep.txt"), QByteArray("outside"));
+    QCOMPARE(readBytes(folder + "/studio_temp_directory-live/src/main.lua"), QByteArray("print(1)"));
+
+    // Once that build has ended (its lock is gone), its copy goes too.
+    live.close();
+    QCOMPARE(game->zipProject(out, false), QString());
+    expected.removeAll("studio_temp_directory-live");
+    expected.removeAll("studio_temp_directory-live.lock");
+    QCOMPARE(leftovers(folder), expected);
 }
 
 void tst_Package::shippedPrefixesAreLua()

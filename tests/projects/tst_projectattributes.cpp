@@ -51,6 +51,7 @@ private slots:
     void roundTrip();
     void cancelChangesNothing();
     void removeWithoutCurrentRow();
+    void okAsWideAsCancel();
 
 private:
     void openDialog();
@@ -177,6 +178,16 @@ void tst_ProjectAttributes::removeWithoutCurrentRow()
     m_values->setCurrentCell(-1, -1);
     m_dialog->findChild<QPushButton*>("_button_remove")->click();
     QCOMPARE(m_values->rowCount(), rows);
+}
+
+void tst_ProjectAttributes::okAsWideAsCancel()
+{
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    auto* ok = m_dialog->findChild<QPushButton*>("_button_ok");
+    auto* cancel = m_dialog->findChild<QPushButton*>("_button_cancel");
+    QCOMPARE(ok->width(), cancel->width());
+    QVERIFY(ok->width() >= ok->sizeHint().width());
 }
 
 TAVRIN_TEST_MAIN(tst_ProjectAttributes)

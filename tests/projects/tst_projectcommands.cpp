@@ -169,6 +169,7 @@ private slots:
     void listMenuOnEmptySpace();
     void currentProjectFollowsTheTree();
     void renameFromListActsOnItsRow();
+    void renameReplacesTheTagFile();
     void attributesFromTheProjectItem();
     void createRefusesTakenNames();
     void loadOverTheClickedFile();
@@ -764,6 +765,36 @@ void tst_ProjectCommands::renameFromListActsOnItsRow()
     runList(6);
     QVERIFY(QFileInfo(main()->workPath() + "/Gamma/Gamma.qmrproj").isFile());
     QVERIFY(QFileInfo(main()->workPath() + "/Alpha/Alpha.qmrproj").isFile());
+}
+
+// The tag file is named after the project: after a rename no file of the
+// old name is left in the folder, and the new one is built.
+void tst_ProjectCommands::renameReplacesTheTagFile()
+{
+    const QString folder = makeProject("Beta");
+    QVERIFY(TestEnv::writeFile(folder + "/Beta", "!_TAG_FILE_FORMAT\t2\t/extended format/\n"));
+    selectListRow("Beta");
+    DialogScript dialogs;
+    dialogs.expect<InputProjectName>([](InputProjectName* d) {
+        d->findChild<QLineEdit*>("_line_project_name")->setText("Gamma");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runList(6);
+    const QString renamed = main()->workPath() + "/Gamma";
+    QVERIFY(QFileInfo(renamed + "/Gamma.qmrproj").isFile());
+    QVERIFY(!QFileInfo::exists(renamed + "/Beta"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(renamed + "/Gamma").isFile(), 30000);
+    QVERIFY(Fixture::readBytes(renamed + "/Gamma").startsWith("!_TAG_"));
+
+    // A file of the old name that ctags did not write stays.
+    QVERIFY(TestEnv::writeFile(renamed + "/Gamma", "my notes\n"));
+    selectListRow("Gamma");
+    dialogs.expect<InputProjectName>([](InputProjectName* d) {
+        d->findChild<QLineEdit*>("_line_project_name")->setText("Delta");
+        d->findChild<QPushButton*>("_button_ok")->click();
+    });
+    runList(6);
+    QCOMPARE(Fixture::readBytes(main()->workPath() + "/Delta/Gamma"), QByteArray("my notes\n"));
 }
 
 void tst_ProjectCommands::attributesFromTheProjectItem()

@@ -3,13 +3,16 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
+#include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -50,6 +53,8 @@ private slots:
     void restore();
     void nothingTickedCopiesNothing();
     void pathsFromTheBackupStayInside();
+    void titleShowsWhole_data();
+    void titleShowsWhole();
 };
 
 void tst_Restore::scan()
@@ -298,6 +303,39 @@ void tst_Restore::pathsFromTheBackupStayInside()
     QVERIFY(QDir(base.path() + "/evil").entryList(QDir::Files).isEmpty());
     QVERIFY(restoreBackupCopy(work, backup, record("t", "Demo", "in/z.lua", "src")).isEmpty());
     QCOMPARE(Fixture::readBytes(work + "/Demo/qmr/res/shared/z.lua"), QByteArray("z"));
+}
+
+void tst_Restore::titleShowsWhole_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("source texts") << QString();
+    QTest::newRow("Chinese") << "tavrin_cn.qm";
+    QTest::newRow("English") << "tavrin_en.qm";
+}
+
+// The title stands centred in a narrow label of the form; in every language
+// its whole text shows, still centred.
+void tst_Restore::titleShowsWhole()
+{
+    QFETCH(QString, translation);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    QTemporaryDir work, backup;
+    QList<RestoreRecord> records;
+    RestoreSelectDialog dialog(work.path(), backup.path(), records, nullptr);
+    QCoreApplication::removeTranslator(&translator);
+    auto* title = dialog.findChild<QLabel*>("label_title");
+    QVERIFY(title);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int text = title->fontMetrics().horizontalAdvance(title->text());
+    QVERIFY2(title->contentsRect().width() >= text,
+             qPrintable(QString("%1: %2 for %3").arg(title->text()).arg(title->width()).arg(text)));
+    // The form centres it at x 295 of its title bar.
+    QVERIFY2(qAbs(title->x() + title->width() / 2 - 295) <= 1, qPrintable(QString::number(title->x())));
 }
 
 TAVRIN_TEST_MAIN(tst_Restore)

@@ -1,8 +1,11 @@
 #include <QCheckBox>
+#include <QLabel>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
+#include "shell/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/testmain.h"
@@ -100,6 +103,40 @@ private slots:
         QCOMPARE(nextStop(yes), static_cast<QWidget*>(edit));
         QCOMPARE(nextStop(edit), static_cast<QWidget*>(cancel));
         QCOMPARE(nextStop(cancel), static_cast<QWidget*>(yes));
+    }
+
+    void tabWidthLabelShowsItsText_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("source texts") << QString();
+        QTest::newRow("Chinese") << "tavrin_cn.qm";
+        QTest::newRow("English") << "tavrin_en.qm";
+    }
+
+    // The form places its label at a fixed size; in the installed fonts its
+    // text is wider and taller, and must still show whole.
+    void tabWidthLabelShowsItsText()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        TabWidthSettingDlg dialog(4, nullptr);
+        QCoreApplication::removeTranslator(&translator);
+        auto* label = dialog.findChild<QLabel*>("label");
+        auto* edit = dialog.findChild<QLineEdit*>("lineEdit_tabWidth");
+        QVERIFY(label && edit);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize text = label->fontMetrics().size(Qt::TextSingleLine, label->text());
+        QVERIFY2(label->width() >= text.width() && label->height() >= text.height(),
+                 qPrintable(QString("%1: %2 x %3 for %4 x %5").arg(label->text()).arg(label->width())
+                                .arg(label->height()).arg(text.width()).arg(text.height())));
+        QCOMPARE(label->x(), 50);
+        QVERIFY(!label->geometry().intersects(edit->geometry()));
+        QVERIFY(dialog.rect().contains(label->geometry()));
     }
 
     void removeProject_data()

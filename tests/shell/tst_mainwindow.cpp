@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
@@ -120,6 +121,8 @@ private slots:
     void startDoesNotWaitForTheUpdateCheck();
     void windowFitsTheScreen();
     void resizeKeepsTheSidePanels();
+    void sidePanelButtonsShowWhole();
+    void editorAreaPaintsItsGround();
 
     void errorLineOpensFile_data();
     void errorLineOpensFile();
@@ -769,6 +772,16 @@ void tst_MainWindow::helpPages()
     Seams::openUrl = [&opened](const QUrl& u) { opened << u; return true; };
     QVERIFY(QMetaObject::invokeMethod(main(), slot.toLatin1().constData()));
     QCOMPARE(opened, QList<QUrl>{QUrl(url)});
+    const QString pane = main()->outputPane()->getScintilla()->text();
+    QVERIFY(!pane.contains(url));
+
+    // Without a browser to start, the output pane says which page failed.
+    Seams::openUrl = [&opened](const QUrl& u) { opened << u; return false; };
+    QVERIFY(QMetaObject::invokeMethod(main(), slot.toLatin1().constData()));
+    const QString after = main()->outputPane()->getScintilla()->text().mid(pane.size());
+    QVERIFY2(after.contains(QStringLiteral("the web page %1 could not be opened").arg(url)), qPrintable(after));
+    QVERIFY(after.contains(QStringLiteral("error message:")));
+    Seams::openUrl = [&opened](const QUrl& u) { opened << u; return true; };
 
     QSettings().setValue(QStringLiteral("WEB/DeveloperSite"), QStringLiteral("http://127.0.0.1:8080/"));
     opened.clear();
@@ -1152,6 +1165,62 @@ void tst_MainWindow::resizeKeepsTheSidePanels()
     QVERIFY(sizes.value(2) > 500);
     const QList<int> horiz = horizSplit->sizes();
     QVERIFY2(qAbs(horiz.value(1) - 200) <= 2, qPrintable(QString::number(horiz.value(1))));
+}
+
+// The side panel does not scroll: its six buttons show whole at the sizes
+// the window opens with (the first start's, the default one) and at the
+// least the window can be made.
+void tst_MainWindow::sidePanelButtonsShowWhole()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* panel = m_window->findChild<MyCommand*>(QStringLiteral("_command_tab_widget"));
+    auto* vertSplit = m_window->findChild<QSplitter*>(QStringLiteral("_vert_split"));
+    QVERIFY(panel && vertSplit);
+    const QSize least = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+    QVERIFY2(least.height() <= 600, qPrintable(QString::number(least.height())));
+    for (const QSize& size : {QSize(1280, 720), QSize(1494, 786), least}) {
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->size(), size);
+        // As at a first start, the output pane below keeps its least height.
+        vertSplit->setSizes({size.height(), 0});
+        QWidget* viewport = panel->pageButton(1)->parentWidget();
+        while (viewport && !viewport->inherits("QScrollArea"))
+            viewport = viewport->parentWidget();
+        QVERIFY(viewport);
+        viewport = static_cast<QScrollArea*>(viewport)->viewport();
+        for (int page = 1; page <= 6; ++page) {
+            QPushButton* button = panel->pageButton(page);
+            const auto place = [&] { return QRect(button->mapTo(viewport, QPoint(0, 0)), button->size()); };
+            QTRY_VERIFY2(viewport->rect().contains(place()),
+                         qPrintable(QString("button %1 cut at %2 x %3")
+                                        .arg(page)
+                                        .arg(size.width())
+                                        .arg(size.height())));
+            // From the first start's size up they keep their whole size, so
+            // their labels keep theirs.
+            if (size.height() >= 720)
+                QTRY_COMPARE(button->height(), button->maximumHeight());
+        }
+    }
+}
+
+// The window is translucent: beside the editor's tabs nothing but the
+// editor area's own ground may show, never the black behind the window.
+void tst_MainWindow::editorAreaPaintsItsGround()
+{
+    QVERIFY(main()->addFileWidget(makeDocument("a.lua")));
+    m_window->resize(1300, 760);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QWidget* tabs = main()->codeWidget();
+    const QImage picture = m_window->grab().toImage();
+    const QRect rect(tabs->mapTo(m_window, QPoint(0, 0)), tabs->size());
+    int holes = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            holes += qAlpha(picture.pixel(x, y)) < 255;
+    QVERIFY2(holes == 0, qPrintable(QString("%1 pixels unpainted").arg(holes)));
 }
 
 // ---------------------------------------------------------------------------

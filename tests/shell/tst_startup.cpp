@@ -59,7 +59,7 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<QString>("tip");
         QTest::newRow("Chinese") << 1 << true << QString::fromUtf8("提示");
-        QTest::newRow("English") << 2 << true << "tip";
+        QTest::newRow("English") << 2 << true << "Tavrin";
         QTest::newRow("3 loads nothing") << 3 << false << "tip";
         QTest::newRow("0 loads nothing") << 0 << false << "tip";
     }

@@ -2,6 +2,9 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
+
+#include <zlib.h>
 
 #include "online/exchangekey.h"
 #include "online/webexchange.h"
@@ -11,13 +14,43 @@ namespace {
 constexpr int kMaxHeadBytes = 16 * 1024;
 constexpr int kMaxBodyBytes = 16 * 1024 * 1024;
 const char kBufferProperty[] = "webStandInBuffer";
+const int kEndlessChunk = 64 * 1024;
+
+// A gzip stream of `data` followed by `zeros` zero bytes, made piece by piece
+// so that a bomb never exists inflated here.
+QByteArray gzip(const QByteArray& data, qint64 zeros = 0)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    QByteArray chunk(256 * 1024, '\0');
+    const QByteArray zeroBlock(1 << 20, '\0');
+    auto feed = [&](const char* bytes, qint64 size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        stream.avail_in = uInt(size);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            deflate(&stream, flush);
+            out.append(chunk.constData(), chunk.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(data.constData(), data.size(), Z_NO_FLUSH);
+    for (qint64 left = zeros; left > 0; left -= zeroBlock.size())
+        feed(zeroBlock.constData(), qMin<qint64>(left, zeroBlock.size()), Z_NO_FLUSH);
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
 
 } // namespace
 
 QStringList WebStandIn::answerNames()
 {
-    return {QStringLiteral("reply"), QStringLiteral("garbage"), QStringLiteral("empty"), QStringLiteral("error"),
-            QStringLiteral("silent")};
+    return {QStringLiteral("reply"),  QStringLiteral("garbage"), QStringLiteral("empty"),
+            QStringLiteral("error"),  QStringLiteral("silent"),  QStringLiteral("gzip"),
+            QStringLiteral("gzip-bomb"), QStringLiteral("endless")};
 }
 
 bool WebStandIn::answerFromName(const QString& name, Answer* answer)
@@ -96,6 +129,8 @@ void WebStandIn::onReadyRead(QTcpSocket* socket)
                 length = value.toLongLong();
             else if (name == "content-type")
                 request.contentType = value;
+            else if (name == "accept-encoding")
+                request.acceptEncoding = value;
         }
         if (length < 0 || length > kMaxBodyBytes) {
             respond(socket, 413, "Payload Too Large", QByteArray());
@@ -171,14 +206,56 @@ void WebStandIn::handle(QTcpSocket* socket, Request request)
         break;
     case Answer::Silent:
         break;  // the connection stays open until the client gives up
+    case Answer::Gzip:
+        respond(socket, 200, "OK", gzip(reply), "text/plain", "Content-Encoding: gzip\r\n");
+        break;
+    case Answer::GzipBomb:
+        respond(socket, 200, "OK", gzip(QByteArray(), m_options.bombBytes), "text/plain",
+                "Content-Encoding: gzip\r\n");
+        break;
+    case Answer::Endless:
+        sendEndless(socket);
+        break;
     }
 }
 
+void WebStandIn::sendEndless(QTcpSocket* socket)
+{
+    // Text that looks like a reply, handed over as fast as the client takes
+    // it, until it hangs up.
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+    auto written = std::make_shared<qint64>(0);
+    auto ended = std::make_shared<bool>(false);
+    const QByteArray chunk(kEndlessChunk, 'A');
+    auto finish = [this, socket, written, ended] {
+        if (*ended)
+            return;
+        *ended = true;
+        emit endlessBodyEnded(*written);
+        socket->disconnectFromHost();
+    };
+    auto more = [this, socket, written, chunk, finish] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * kEndlessChunk) {
+            if (*written >= m_options.endlessLimit) {
+                finish();
+                return;
+            }
+            socket->write(chunk);
+            *written += chunk.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, more);
+    connect(socket, &QTcpSocket::disconnected, this, finish);
+    connect(socket, &QAbstractSocket::errorOccurred, this, finish);
+    more();
+}
+
 void WebStandIn::respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& body,
-                         const QByteArray& contentType)
+                         const QByteArray& contentType, const QByteArray& extraHeaders)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
+    head += extraHeaders;
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head + body);

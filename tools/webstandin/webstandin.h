@@ -2,9 +2,10 @@
 // A stand-in for the web endpoints of the update check and the feedback form:
 // a small HTTP server on a loopback address that decodes each request with
 // the exchange key, records it, and answers as told (a real reply, garbage,
-// an empty body, an error status, or nothing at all).  The program
-// web-standin serves it for trying the dialogs by hand; the tests drive it
-// as a library in their own thread.
+// an empty body, an error status, nothing at all, a compressed reply, a gzip
+// bomb or a body without end).  The program web-standin serves it for
+// trying the dialogs by hand; the tests drive it as a library in their own
+// thread.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -30,6 +31,9 @@ public:
         Empty,        // status 200 with an empty body
         ErrorStatus,  // status 500
         Silent,       // takes the request and never answers
+        Gzip,         // the encoded reply, gzip-compressed (Content-Encoding: gzip)
+        GzipBomb,     // gzip data inflating to bombBytes zero bytes
+        Endless,      // status 200, no length, a body that runs until the client hangs up
     };
     static QStringList answerNames();
     static bool answerFromName(const QString& name, Answer* answer);
@@ -43,12 +47,15 @@ public:
         int updatePadding = 0;   // bytes of description text added to the update reply
         Answer feedbackAnswer = Answer::Reply;
         int feedbackResult = 0;
+        qint64 bombBytes = 64 << 20;          // inflated size of the gzip bomb
+        qint64 endlessLimit = 256LL << 20;    // where an endless body gives up
     };
 
     struct Request {
         QString method;
         QString path;
         QByteArray contentType;
+        QByteArray acceptEncoding;            // the Accept-Encoding header as sent
         QByteArray body;
         bool decoded = false;                 // the body decoded and parsed as the path's message
         VornProto::RequestUpdate update;      // path "/update.php"
@@ -72,13 +79,17 @@ public:
 
 signals:
     void requestReceived(int index);
+    // An endless body ended: the client hung up (or the limit was reached)
+    // after `written` bytes of it were handed to the connection.
+    void endlessBodyEnded(qint64 written);
 
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void handle(QTcpSocket* socket, Request request);
     void respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& body,
-                 const QByteArray& contentType = "text/plain");
+                 const QByteArray& contentType = "text/plain", const QByteArray& extraHeaders = QByteArray());
+    void sendEndless(QTcpSocket* socket);
 
     Options m_options;
     QTcpServer* m_server = nullptr;

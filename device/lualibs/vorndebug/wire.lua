@@ -1,5 +1,5 @@
 -- Messages between the computer side of the debugger (lualibs/debug.lua) and
--- the client on the phone (vorndebug/client.lua).
+-- the client on the phone (vorndebug/mobdebug.lua).
 --
 -- A message is one Lua value, as a rule a table, written as text and sent in
 -- a frame: the length in decimal digits, a line feed, then that many bytes.

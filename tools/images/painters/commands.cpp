@@ -2,6 +2,7 @@
 // the Chinese and the English interface), the page ground, the separator
 // under the search box and the icon of an API function entry.
 #include <QFont>
+#include <QFontMetricsF>
 
 #include "imagekit.h"
 
@@ -9,7 +10,7 @@ using namespace ImageKit;
 
 namespace {
 
-// ---- page buttons (31 x 106: a vertical tab with a glyph and a label) -------
+// ---- page buttons (30 x 95: a vertical tab with a glyph and a label) --------
 
 enum class Glyph { Functions, Api, Controls, Devices, Bookmarks, CallStack };
 
@@ -84,19 +85,48 @@ void paintPageButton(QPainter& p, const QSizeF& s, Glyph glyph, const QString& l
     p.drawRoundedRect(tab, 3, 3);
 
     const QColor ink = selected ? Qt::white : Colour::glyph;
-    drawGlyph(p, glyph, QRectF(tab.left() + 4, tab.top() + 4, tab.width() - 8, tab.width() - 8), ink);
+    // A small glyph at the top leaves the length of the tab to the label.
+    const qreal glyphSize = tab.width() - 12;
+    drawGlyph(p, glyph, QRectF(tab.center().x() - glyphSize / 2, tab.top() + 4, glyphSize, glyphSize), ink);
 
-    // The label runs down the tab, read with the head tilted to the right.
-    QFont font(QStringList{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                           QStringLiteral("DejaVu Sans")}.first());
+    const qreal labelTop = tab.top() + 4 + glyphSize + 4;
+    const QRectF area(tab.left(), labelTop, tab.width(), tab.bottom() - 4 - labelTop);
+    QFont font;
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(12);
-    p.setFont(font);
     p.setPen(ink);
-    const qreal top = tab.top() + tab.width();
-    const QRectF along(0, 0, tab.bottom() - top - 3, tab.width());
+    // The button shows the picture at four fifths of its size: the label is
+    // painted large enough to stay readable there, and as large as fits.
+    bool chinese = false;
+    for (const QChar c : label)
+        chinese = chinese || c.unicode() >= 0x2e80;
+    if (chinese) {
+        // Chinese stands upright, one character under the other.
+        int pixels = 16;
+        for (; pixels > 10; --pixels) {
+            font.setPixelSize(pixels);
+            if (QFontMetricsF(font).height() * 0.92 * label.size() <= area.height())
+                break;
+        }
+        p.setFont(font);
+        const qreal step = QFontMetricsF(font).height() * 0.92;
+        qreal y = area.top() + (area.height() - step * label.size()) / 2;
+        for (const QChar c : label) {
+            p.drawText(QRectF(area.left(), y, area.width(), step), Qt::AlignCenter, QString(c));
+            y += step;
+        }
+        return;
+    }
+    // Latin text runs down the tab, read with the head tilted to the right.
+    int pixels = 15;
+    for (; pixels > 10; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetricsF(font).horizontalAdvance(label) <= area.height())
+            break;
+    }
+    p.setFont(font);
+    const QRectF along(0, 0, area.height(), area.width());
     p.save();
-    p.translate(tab.right(), top);
+    p.translate(area.right(), area.top());
     p.rotate(90);
     p.drawText(along, Qt::AlignCenter, label);
     p.restore();
@@ -130,7 +160,7 @@ struct RegisterButtons {
                                      + (english ? QStringLiteral("_en.png") : QStringLiteral(".png"));
                 const QString label = QString::fromUtf8(english ? art.english : art.chinese);
                 const Glyph glyph = art.glyph;
-                registry().append({file, QSize(31, 106),
+                registry().append({file, QSize(30, 95),
                                    [glyph, label, selected](QPainter& p, const QSizeF& s) {
                                        paintPageButton(p, s, glyph, label, selected);
                                    },

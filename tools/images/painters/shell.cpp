@@ -92,6 +92,37 @@ void paintSearchBack(QPainter& p, const QSizeF& size)
     p.drawLine(QPointF(1, 1.5), QPointF(size.width() - 1, 1.5));
 }
 
+// The tick of a ticked check box (the box itself is drawn by the style
+// sheet: a dark square with a light edge, blue when ticked).
+void paintCheckMark(QPainter& p, const QSizeF& size)
+{
+    const qreal s = size.width();
+    QPainterPath tick;
+    tick.moveTo(s * 0.2, s * 0.52);
+    tick.lineTo(s * 0.42, s * 0.74);
+    tick.lineTo(s * 0.8, s * 0.28);
+    p.setPen(pen(Qt::white, s * 0.14));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+}
+
+// The small arrows of a spin box's step buttons on the dark look.
+void paintArrow(QPainter& p, const QSizeF& size, bool up)
+{
+    QPainterPath arrow;
+    const qreal w = size.width(), h = size.height();
+    arrow.moveTo(w * 0.1, up ? h * 0.85 : h * 0.15);
+    arrow.lineTo(w * 0.5, up ? h * 0.15 : h * 0.85);
+    arrow.lineTo(w * 0.9, up ? h * 0.85 : h * 0.15);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colour::glyph);
+    p.drawPath(arrow);
+}
+
+void paintArrowUp(QPainter& p, const QSizeF& size) { paintArrow(p, size, true); }
+void paintArrowDown(QPainter& p, const QSizeF& size) { paintArrow(p, size, false); }
+
 } // namespace
 
 TAVRIN_IMAGE("myapp.ico", 128, 128, paintAppIcon)
@@ -101,3 +132,6 @@ TAVRIN_IMAGE_EXACT("button_back_icon.png", 32, 24, paintButtonBack)
 TAVRIN_IMAGE_EXACT("button_hover_icon.png", 32, 24, paintButtonHover)
 TAVRIN_IMAGE_EXACT("button_click_icon.png", 32, 24, paintButtonClick)
 TAVRIN_IMAGE_EXACT("search_back.png", 240, 28, paintSearchBack)
+TAVRIN_IMAGE("check_mark.png", 14, 14, paintCheckMark)
+TAVRIN_IMAGE("arrow_up.png", 8, 5, paintArrowUp)
+TAVRIN_IMAGE("arrow_down.png", 8, 5, paintArrowDown)

@@ -1,12 +1,17 @@
--- The phone side of the script debugger.
+-- The phone side of the script debugger, the module vorndebug.mobdebug.
 --
--- The debug package's start script calls start(host, port) before it loads
--- the project's entry script and finish() after it.  start connects back to
--- the computer, greets it, takes the breakpoints and waits for the first
+-- The debug package's start script calls start(host, port) and then
+-- requires the project's entry script.  start connects back to the
+-- computer, greets it, takes the breakpoints and waits for the first
 -- command; from then on a line hook stops the script at breakpoints and
 -- after steps, sends the stack with the variables of every frame and waits
 -- for the computer's next command.  While the script runs, breakpoint
 -- changes and a stop are read from the connection every tenth of a second.
+--
+-- The end of the script needs no message: the connection closes with the
+-- script's Lua state (or its process), and the computer takes that as the
+-- script's end.  Code the script leaves behind to run later (callbacks of
+-- the phone app) stays under the debugger until then.
 --
 -- Files are named by their path below the package's script folder
 -- (main.lua, game/run.lua); lines count from 1.
@@ -19,7 +24,7 @@ local root = ""
 do
   local source = debug.getinfo(1, "S").source
   if source:sub(1, 1) == "@" then
-    root = source:sub(2):gsub("\\", "/"):match("^(.-)vorndebug/client%.lua$") or ""
+    root = source:sub(2):gsub("\\", "/"):match("^(.-)vorndebug/mobdebug%.lua$") or ""
   end
 end
 
@@ -368,15 +373,6 @@ function M.start(host, port)
     sethook(hook, "l")
   end
   return active
-end
-
--- Tells the computer that the script has ended.
-function M.finish()
-  if active then
-    sethook()
-    chan:send({ c = "done" }, 2)
-    detach()
-  end
 end
 
 return M

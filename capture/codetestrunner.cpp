@@ -1,0 +1,114 @@
+#include "capture/codetestrunner.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <atomic>
+
+#include "shell/actionthread.h"
+#include "shell/seams.h"
+
+// One code test.  Everything it works on is its own: the code, the picture
+// copy, the cancel flag.
+class CodeTestThread : public QThread
+{
+    Q_OBJECT
+public:
+    CodeTestThread(const QByteArray& code, const QImage& picture, const CodeTest::Limits& limits)
+        : m_code(code), m_picture(picture), m_limits(limits)
+    {
+        m_limits.cancel = &m_cancel;
+    }
+
+    // Callable from any thread.
+    void cancel() { m_cancel.store(true); }
+
+signals:
+    void tested(const CodeTest::Outcome& outcome);
+
+protected:
+    void run() override { emit tested(CodeTest::run(m_code, m_picture, m_limits)); }
+
+private:
+    const QByteArray m_code;
+    const QImage m_picture;
+    CodeTest::Limits m_limits;
+    std::atomic<bool> m_cancel{false};
+};
+
+CodeTestRunner::CodeTestRunner(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<CodeTest::Outcome>();
+    m_overdue.setSingleShot(true);
+    connect(&m_overdue, &QTimer::timeout, this, &CodeTestRunner::overdue);
+}
+
+CodeTestRunner::~CodeTestRunner()
+{
+    m_overdue.stop();
+    for (CodeTestThread* thread : m_threads) {
+        disconnect(thread, nullptr, this, nullptr);
+        thread->cancel();
+    }
+    // A worker never waits for this thread, so a plain bounded wait will do:
+    // no event is served meanwhile, to no half-destroyed window.  A
+    // cancelled worker ends at its next look at the limits, except inside a
+    // system call.
+    QDeadlineTimer deadline(kStopBoundMs);
+    for (CodeTestThread* thread : m_threads) {
+        if (thread->wait(deadline)) {
+            delete thread;
+        } else {
+            qCritical("a code test did not stop within %d ms; it is left running", kStopBoundMs);
+            ActionThread::leaveRunning(thread);
+        }
+    }
+}
+
+void CodeTestRunner::start(const QByteArray& code, const QImage& picture)
+{
+    if (m_current)
+        drop(m_current);
+    CodeTest::Limits limits;
+    m_timeMs = Seams::interval(QStringLiteral("CodeTest.time"), ScreenLuaState::kTimeLimitMs);
+    limits.timeMs = m_timeMs;
+    auto* thread = new CodeTestThread(code, picture, limits);
+    m_threads.append(thread);
+    m_current = thread;
+    connect(thread, &CodeTestThread::tested, this, [this, thread](const CodeTest::Outcome& outcome) {
+        if (thread != m_current)
+            return;
+        m_overdue.stop();
+        m_current = nullptr;
+        emit finished(outcome);
+    });
+    connect(thread, &QThread::finished, this, [this, thread] {
+        m_threads.removeOne(thread);
+        // finished() comes just before the thread's own clean-up ends.
+        thread->wait();
+        delete thread;
+    });
+    m_overdueMs = m_timeMs + Seams::interval(QStringLiteral("CodeTest.grace"), kGraceMs);
+    m_overdue.start(m_overdueMs);
+    thread->start();
+}
+
+void CodeTestRunner::drop(CodeTestThread* thread)
+{
+    thread->cancel();
+    if (thread == m_current) {
+        m_current = nullptr;
+        m_overdue.stop();
+    }
+}
+
+void CodeTestRunner::overdue()
+{
+    if (!m_current)
+        return;
+    drop(m_current);
+    CodeTest::Outcome outcome;
+    outcome.error = tr("the script was stopped: it did not end within %1 seconds").arg(m_overdueMs / 1000.0);
+    emit finished(outcome);
+}
+
+#include "codetestrunner.moc"
