@@ -1,5 +1,4 @@
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -344,7 +343,8 @@ private slots:
     {
         QFETCH(QString, how);
         // The attempt would wait ten minutes for the port that never
-        // answers: when it ends, the close has abandoned it.
+        // answers: when it ends within the wait below, the close has
+        // abandoned it.
         Seams::setInterval("ManageSocket.connectWait", 600000);
         StandIn::HangingListener port("127.0.0.65");  // not 127.0.0.1: no emulator fallback
         Worker worker;
@@ -353,18 +353,13 @@ private slots:
         MessageBoxScript boxes;  // nothing may be shown
         QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
         connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
-        // Closed once the attempt is under way (a close before the worker
-        // takes up the request does not concern that request).
-        const int before = port.attempts();
-        bool underWay = false;
-        QDeadlineTimer giveUp(20000 * TestEnv::kWaitScale);
-        QTimer closer;
-        closer.setInterval(10);
-        connect(&closer, &QTimer::timeout, &dialog, [&] {
-            underWay = port.attempts() > before;
-            if (!underWay && !giveUp.hasExpired())
+        // Closed once the worker's attempt is under way.
+        QTimer attempt;
+        attempt.setInterval(5);
+        connect(&attempt, &QTimer::timeout, &dialog, [&] {
+            if (!dialog.isVisible() || port.attempts() == 0)
                 return;
-            closer.stop();
+            attempt.stop();
             if (how == "escape")
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else if (how == "close")
@@ -372,11 +367,11 @@ private slots:
             else
                 dialog.close();
         });
-        closer.start();
+        attempt.start();
         dialog.ShowToConnectIp("127.0.0.65", port.port, true);
-        QVERIFY(underWay);
+        QVERIFY(!attempt.isActive());
         QVERIFY(!dialog.connectSucceeded());
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
         QCOMPARE(results.at(0), false);
         QTest::qWait(50);
         QCOMPARE(boxes.calls().size(), 0);

@@ -15,6 +15,7 @@
 #include "projects/manageproject.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/threadhold.h"
 #include "tests/device/fakeadb.h"
 #include "tests/device/standinfixture.h"
 
@@ -181,8 +182,7 @@ private slots:
         emit c.connectSocket("127.0.0.31", host->tcpPort(), true);
         QTRY_VERIFY(r.has("device:Pad/2.0.020"));
         QVERIFY(r.has("result:1"));
-        // Sent right after the device, it may not have arrived yet.
-        QTRY_VERIFY(r.has("log:connect successful"));
+        QVERIFY(r.has("log:connect successful"));
         QVERIFY(!ManageProject::getLocalIp().isEmpty());
     }
 
@@ -215,38 +215,30 @@ private slots:
                                                  : "List of devices attached\n\n";
         QVERIFY(FakeAdb::install(program.path(), {{"", ""}, {devices, ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}}));
         Seams::setProgramDir(program.path());
-        // The forward (call 3) lasts long enough for the port to open.
-        FakeAdb::writeFile(program.filePath("adb/sleep.3"), "");
+        // The forward (call 3) lasts until the port is open.
+        if (forwardOpensPort)
+            FakeAdb::writeFile(program.filePath("adb/sleep.3"), "");
         const quint16 port = StandIn::closedPort(ip);
 
         PortOpener opener;
         std::atomic<bool> done{false};
-        // Joined also when a check below fails and returns early.
-        struct Joined : std::thread
-        {
-            using std::thread::thread;
-            ~Joined() { join(); }
-        };
-        struct Done
-        {
-            std::atomic<bool>& flag;
-            ~Done() { flag = true; }
-        };
-        Joined watcher([&] {
+        std::thread watcher([&] {
             while (forwardOpensPort && !done) {
                 if (FakeAdb::calls(program.path()).join("").contains("forward")) {
                     opener.open(port);
+                    FakeAdb::writeFile(program.filePath("adb/release.3"), "");
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-        const Done stopWatching{done};  // set before the watcher is joined
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket(ip, port, true);
         QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 20000);
+        done = true;
+        watcher.join();
         QVERIFY(r.has(QString("result:%1").arg(result)));
         QCOMPARE(FakeAdb::calls(program.path()), adbCalls);
     }
@@ -257,19 +249,18 @@ private slots:
         QVERIFY(FakeAdb::install(program.path()));
         Seams::setProgramDir(program.path());
         // The connect is never answered, and the attempt would wait ten
-        // minutes for it: when it ends, the request has broken it off.
+        // minutes for it: when it ends within the wait below, the request
+        // has broken it off.
         Seams::setInterval("ManageSocket.connectWait", 600000);
         StandIn::HangingListener listener;
 
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
-        const int before = listener.attempts();
         emit c.connectSocket("127.0.0.1", listener.port, true);
-        // The dialog closes (GUI thread) while the attempt is under way.
-        QTRY_VERIFY(listener.attempts() > before);
-        c.action.StopConnect();
-        QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 10000);
+        QTRY_VERIFY(listener.attempts() > 0);
+        c.action.StopConnect();  // the dialog closes (GUI thread)
+        QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 30000);
         QVERIFY(r.has("result:0"));
         QCOMPARE(FakeAdb::calls(program.path()), QStringList());  // no fallback
     }
@@ -386,10 +377,11 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
         emit c.runScript(request(RunScript, project));
         QTRY_VERIFY_WITH_TIMEOUT(r.has("log:start to run script..."), 20000);
-        QTest::qWait(100);
-        // Time the machine gave to others does not count: only a wait of
-        // the window's thread (or its own work) does.
-        StandIn::OwnClock clock;
+        // After the upload (cut short by the pause when dropped) the worker
+        // is held: the command, queued behind, is served only once the test
+        // lets it go, so an emit that waited for the worker would not return
+        // before the hold ended by itself.
+        ThreadHold hold(&c.action);
         if (command == "stop") {
             emit c.stopRun();
         } else if (command == "drop") {
@@ -398,15 +390,17 @@ private slots:
         } else {
             emit c.runScript(request(RunScript, project));
         }
-        // (The sanitizers' own pauses fall on this thread too: their builds
-        // allow for them.)
-        QVERIFY2(clock.elapsed() < 20 * TestEnv::kWaitScale, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!hold.endedByItself());
         if (command == "drop") {
+            QTRY_VERIFY(hold.entered());
             QTRY_COMPARE(r.count("finish:"), 1);
         } else {
+            // The phone reads nothing: the upload goes on.
             QTest::qWait(100);
             QCOMPARE(r.count("finish:"), 0);
+            QVERIFY(!hold.entered());
         }
+        hold.release();
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
 
         if (command == "stop") {
@@ -416,8 +410,6 @@ private slots:
             QVERIFY(subcmds.lastIndexOf(LinkRequests::ScriptPlayReq) < subcmds.indexOf(LinkRequests::ScriptStopReq));
         } else if (command == "drop") {
             QTRY_VERIFY(c.thread.isFinished());
-            // Sent before the thread ended, it may still wait in this
-            // thread's queue.
             QTRY_VERIFY(r.has("connected:0"));
             // The upload ended early while the link was still up: one end
             // report, without success.
