@@ -9,7 +9,11 @@
 #include <QMap>
 #include <QString>
 
+#include <utility>
+
 #include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <quazip/quazip.h>
@@ -76,6 +80,32 @@ inline bool writeRawName(const QString& folder, const QByteArray& name, const QB
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
 }
+
+// Removes a folder and everything in it by the bytes of the names: Qt's own
+// removal skips names that are not UTF-8 and would leave such a fixture in
+// the temporary folder.
+inline void removeTreeByBytes(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (path.isEmpty())
+        return;
+    ::nftw(
+        path.constData(),
+        [](const char* entry, const struct stat*, int, struct FTW*) {
+            ::remove(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Runs removeTreeByBytes at the end of a scope.
+struct RemoveTreeAtExit {
+    explicit RemoveTreeAtExit(QString folder) : m_folder(std::move(folder)) {}
+    ~RemoveTreeAtExit() { removeTreeByBytes(m_folder); }
+    RemoveTreeAtExit(const RemoveTreeAtExit&) = delete;
+    RemoveTreeAtExit& operator=(const RemoveTreeAtExit&) = delete;
+    QString m_folder;
+};
 
 // Entry names in archive order.
 inline QStringList zipNames(const QByteArray& archive)

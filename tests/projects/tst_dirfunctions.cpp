@@ -190,6 +190,7 @@ void tst_DirFunctions::move()
     QFETCH(QString, spoiler);
     QFETCH(QString, named);
     QTemporaryDir root;
+    const Fixture::RemoveTreeAtExit removeRawNames(root.path());
     const QString from = root.path() + "/from";
     const QString to = root.path() + "/to";
     for (const QString& f : {"Demo/qmr/src/main.lua", "Demo/qmr/src/a/b.lua", "Demo/qmr/ui/layout.json",

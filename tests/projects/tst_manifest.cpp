@@ -14,6 +14,7 @@ class tst_Manifest : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void write_data();
     void write();
     void read_data();
@@ -34,6 +35,13 @@ void tst_Manifest::init()
     QDir().mkpath(m_dir->path() + "/P/qmr");
     m_project.reset(new ManageProject);
     m_project->saveMyProject(m_dir->path() + "/P/P.qmrproj"); // sets the paths only
+}
+
+void tst_Manifest::cleanup()
+{
+    m_project.reset();
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 static QVariantMap defaults()

@@ -67,6 +67,7 @@ void tst_Package::cleanup()
 {
     qDeleteAll(m_projects);
     m_projects.clear();
+    Fixture::removeTreeByBytes(m_work->path());
     delete m_work;
     m_work = nullptr;
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
