@@ -471,6 +471,9 @@ private:
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).
     void removeBackupCopy(const QString& path);
+    // Takes the backup copy of a document whose file went from oldPath to
+    // newPath along to the copy's new place.
+    void moveBackupCopy(const QString& oldPath, const QString& newPath);
     // Takes a document out of the register and deletes it, its text given up.
     void discardDocument(const QString& key);
     int m_exportsRunning = 0;

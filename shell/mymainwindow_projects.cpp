@@ -824,6 +824,7 @@ void MyMainWindow::moveDocument(const QString& oldPath, const QString& newPath)
     // The file's new place is this program's doing, not a change from
     // outside (a copied file has a new time).
     doc->reloadLastModifyTime();
+    moveBackupCopy(oldPath, newPath);
     m_documents.remove(oldPath);
     m_documents.insert(newPath, doc);
     if (index >= 0) {
@@ -1026,7 +1027,6 @@ void MyMainWindow::setWorkPath()
 
 void MyMainWindow::BackupModifiedFiles(QString folder)
 {
-    const QString work = QDir::cleanPath(m_workPath);
     for (int i = 0; i < m_documents.size() && i < m_codeWidget->count(); ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
         if (!doc || !doc->isSave())
@@ -1068,6 +1068,26 @@ void MyMainWindow::removeBackupCopy(const QString& path)
         return;
     qInfo().noquote() << QStringLiteral("remove backfile ") + copy;
     removeBackupCopies(copy, m_keptBackups);
+}
+
+void MyMainWindow::moveBackupCopy(const QString& oldPath, const QString& newPath)
+{
+    if (!m_backupReportHandled)
+        return;
+    const QString folder = m_backupAction->backupPath;
+    const QString from = backupCopyPath(folder, m_workPath, oldPath);
+    if (from.isEmpty() || isPathInside(from, m_workPath, true) || !QFileInfo(from).isFile()
+        || m_keptBackups.contains(QDir::cleanPath(from)))
+        return;
+    // Left under the old name, the copy would bring that file back at a
+    // restore; where it cannot go along, the next backup writes it anew.
+    const QString to = backupCopyPath(folder, m_workPath, newPath);
+    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && QDir().mkpath(QFileInfo(to).absolutePath())) {
+        QFile::remove(to);
+        if (QFile::rename(from, to))
+            return;
+    }
+    QFile::remove(from);
 }
 
 void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)

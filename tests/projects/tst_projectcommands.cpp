@@ -1299,6 +1299,8 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument_data()
     QTest::newRow("folder deleted in the tree") << "delete folder" << true;
     QTest::newRow("project deleted with its files") << "delete project" << false;
     QTest::newRow("project removed, files kept") << "remove project" << false;
+    QTest::newRow("file renamed in the tree") << "rename file" << true;
+    QTest::newRow("folder renamed in the tree") << "rename folder" << true;
 }
 
 void tst_ProjectCommands::backupCopyFollowsItsDocument()
@@ -1352,6 +1354,21 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
     } else if (road == "delete folder") {
         boxes.answer(QMessageBox::Yes);
         runTree(Remove, treeItem({"Demo", "source files", "util"}));
+    } else if (road == "rename file") {
+        boxes.answer(QMessageBox::No);  // not saved first
+        dialogs.expect<InputFileName>([](InputFileName* d) {
+            d->findChild<QLineEdit*>("_line_file_name")->setText("b");
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+        runTree(Rename, treeItem({"Demo", "source files", "util", "a.lua"}));
+        QCOMPARE(dialogs.pending(), 0);
+    } else if (road == "rename folder") {
+        dialogs.expect<InputProjectName>([](InputProjectName* d) {
+            d->findChild<QLineEdit*>("_line_project_name")->setText("tools");
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+        runTree(Rename, treeItem({"Demo", "source files", "util"}));
+        QCOMPARE(dialogs.pending(), 0);
     } else {
         dialogs.expect<VornRemoveProjectDlg>([&](VornRemoveProjectDlg* d) {
             d->findChild<QCheckBox*>("checkBox_delete")->setChecked(road == "delete project");
@@ -1365,6 +1382,14 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
     QCOMPARE(boxes.unexpected(), 0);
     QVERIFY2(!QFileInfo::exists(copy), qPrintable(road));
     QCOMPARE(QFileInfo::exists(otherCopy), otherKept);
+    // A renamed document keeps its unsaved text, and its copy goes along:
+    // left under the old name it would bring that name back at a restore.
+    if (road.startsWith("rename")) {
+        const QString below = road == "rename file" ? "/qmr/src/util/b.lua" : "/qmr/src/tools/a.lua";
+        QVERIFY(main()->documents().contains(folder + below));
+        QVERIFY(main()->documents().value(folder + below)->isSave());
+        QCOMPARE(Fixture::readBytes(backup + "/Demo" + below), QByteArray("unsaved\n"));
+    }
     // The other document keeps its text and its tab.
     if (otherKept) {
         QVERIFY(main()->documents().contains(other));
