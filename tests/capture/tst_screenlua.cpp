@@ -9,6 +9,7 @@
 #include "capture/luabinding.h"
 #include "capture/screenapi.h"
 #include "capture/screenluastate.h"
+#include "tests/capture/luadifferential.h"
 #include "tests/capture/luasnippet.h"
 
 namespace {
@@ -58,6 +59,7 @@ private slots:
     void endlessLoopsStop();
     void boundedFunctionsAsTheInterpreters_data();
     void boundedFunctionsAsTheInterpreters();
+    void randomCallsAsTheInterpreters();
     void memoryIsCapped();
 };
 
@@ -439,6 +441,42 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters()
     lua_close(plain);
     ScreenLuaState bounded;
     QCOMPARE(evaluate(bounded.state()), expected);
+}
+
+void tst_ScreenLua::randomCallsAsTheInterpreters()
+{
+    // A fixed seed and a few thousand calls; TAVRIN_LUA_CASES and
+    // TAVRIN_LUA_SEED run others.
+    const int cases = qEnvironmentVariableIsSet("TAVRIN_LUA_CASES") ? qEnvironmentVariableIntValue("TAVRIN_LUA_CASES")
+                                                                    : 4000;
+    const quint32 seed = qEnvironmentVariableIsSet("TAVRIN_LUA_SEED")
+        ? quint32(qEnvironmentVariableIntValue("TAVRIN_LUA_SEED"))
+        : 20250301u;
+    LuaDifferential::Generator generator(seed);
+    std::unique_ptr<lua_State, void (*)(lua_State*)> plain(nullptr, &lua_close);
+    std::unique_ptr<ScreenLuaState> bounded;
+    QStringList differences;
+    for (int i = 0; i < cases && differences.size() < 20; ++i) {
+        // Fresh states now and then: the bounded one counts every
+        // instruction against its budget.
+        if (i % 1000 == 0) {
+            plain.reset(luaL_newstate());
+            luaL_openlibs(plain.get());
+            QVERIFY(LuaDifferential::pushRunner(plain.get()));
+            bounded = std::make_unique<ScreenLuaState>();
+            bounded->setTimeLimit(24 * 3600 * 1000);
+            QVERIFY(LuaDifferential::pushRunner(bounded->state()));
+        }
+        const LuaDifferential::Case c = generator.next();
+        const QString expected = LuaDifferential::run(plain.get(), 1, c);
+        const QString got = LuaDifferential::run(bounded->state(), 1, c);
+        if (qEnvironmentVariableIsSet("DUMP")) qWarning().noquote() << c.lua() << " => " << got;
+        if (got != expected) {
+            differences << QString::fromLatin1(c.lua());
+            qWarning().noquote() << c.lua() << "\n  interpreter:" << expected << "\n  here:       " << got;
+        }
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("%1 calls differ").arg(differences.size())));
 }
 
 void tst_ScreenLua::memoryIsCapped()
