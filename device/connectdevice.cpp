@@ -293,7 +293,14 @@ void ConnectDevice::connectIp(QString ip, quint16 port, bool saveAfter)
         connecting(true);
         repaint();
     }
+    m_awaitingResult = true;
     emit connectSocket(ipAddress, ipPort, false);
+}
+
+void ConnectDevice::repeatConnectRequest()
+{
+    if (m_awaitingResult)
+        emit connectSocket(ipAddress, ipPort, false);
 }
 
 void ConnectDevice::connecting(bool on)
@@ -317,6 +324,7 @@ void ConnectDevice::connecting(bool on)
 
 void ConnectDevice::OnConnectResult(bool ok)
 {
+    m_awaitingResult = false;
     m_connectSucceeded = ok;
     directConnect = false;
     connecting(false);
@@ -365,6 +373,7 @@ void ConnectDevice::aboutToClose()
 {
     closing = true;
     directConnect = false;
+    m_awaitingResult = false;
     if (!m_connectSucceeded && m_worker)
         m_worker->StopConnect();
 }

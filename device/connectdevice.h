@@ -42,6 +42,12 @@ public:
     // after the dialog has closed.
     bool connectSucceeded() const { return m_connectSucceeded; }
     void setConnectSucceeded(bool succeeded) { m_connectSucceeded = succeeded; }
+    // A connect request went to the worker and its answer has not come;
+    // false again once the dialog goes away.
+    bool awaitsConnectResult() const { return m_awaitingResult; }
+    // Sends the request that awaits its answer once more (the worker's
+    // thread ended without serving it).
+    void repeatConnectRequest();
 
     // Four or more dot-separated whole decimal numbers from 0 to 255.
     static bool isValidAddress(const QString& address);
@@ -90,6 +96,7 @@ private:
     QString ipAddress;
     quint16 ipPort;
     bool m_connectSucceeded = false;
+    bool m_awaitingResult = false;
     bool saveAfterConnect = true;
     bool closing = false;
     bool directConnect = false;

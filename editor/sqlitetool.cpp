@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include "editor/managedocument.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ const char* SQLiteTool::tableName(Table table)
 SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase&)>& once)
 {
     const bool gui = onGuiThread();
-    QDeadlineTimer deadline(gui ? 0 : kBusyBudgetMs);
+    QDeadlineTimer deadline(gui ? 0 : Seams::interval(QStringLiteral("SQLiteTool.busyBudget"), kBusyBudgetMs));
     for (;;) {
         Outcome outcome = Outcome::Failed;
         {

@@ -484,11 +484,22 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
     // the same bound.
     if (file.size() > kMaxTextBytes)
         return tooLargeError(path);
-    const QByteArray bytes = file.read(kMaxTextBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return readError(path);
-    if (bytes.size() > kMaxTextBytes)
-        return tooLargeError(path);
+    // Read in blocks: a read of the whole bound at once would take that much
+    // memory for every file, however small.
+    QByteArray bytes;
+    if (!file.isSequential())
+        bytes.reserve(int(file.size()));
+    char block[16 * 1024];
+    for (;;) {
+        const qint64 got = file.read(block, qint64(sizeof block));
+        if (got < 0)
+            return readError(path);
+        if (got == 0)
+            break;
+        if (bytes.size() + got > kMaxTextBytes)
+            return tooLargeError(path);
+        bytes.append(block, int(got));
+    }
     QString decoded;
     if (!decodeCleanly(codec, bytes, &decoded))
         return undecodableError(path, codec);

@@ -372,7 +372,13 @@ private:
     void showRunTip(const QString& text);
     void startJob(ActionType type, ManageProject* project);
     void afterStopPause(const std::function<void()>& next);
+    void stopAnswered();
+    void continueAfterStop();
     void endLinkThread();
+    // Starts the link's thread for a request just posted to its worker,
+    // unless it runs.
+    void ensureLinkThread();
+    void afterLinkThreadEnd();
     // Restarts the program through the ordinary close of the window (with
     // its questions about unsaved documents); false when the close was
     // refused and this copy keeps running.
@@ -438,17 +444,21 @@ private:
     // The debugger's package went out; the phone's next start report is
     // the debug run's.
     bool m_debugRunPending = false;
-    // A run or preview waits for the phone to end the job it stopped.
+    // A run or preview waits for the phone to end the job it stopped: for
+    // the pause to be over and the phone's answer to the stop (or its
+    // time-out); m_afterStop goes then.
     bool m_stopPause = false;
+    bool m_stopPauseOver = false;
+    bool m_stopAnswerAwaited = false;
+    std::function<void()> m_afterStop;
     // A job went to the worker and has not ended yet.
     bool m_jobPending = false;
     // The restart question about unreadable phone data has been asked for
     // the current connection, or is open now.
     bool m_badDataAsked = false;
     bool m_badDataQuestionOpen = false;
-    // How long a press of the device-link button waits for a link thread
-    // without a device to end.
-    static constexpr int kLinkThreadEndMs = 20;
+    // How often the window looks whether an ending link thread has ended.
+    static constexpr int kLinkThreadPollMs = 5;
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an

@@ -88,20 +88,50 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
 
 void MyMainWindow::afterStopPause(const std::function<void()>& next)
 {
-    // The phone gets a moment to end what runs before the next package
-    // arrives; the window keeps serving meanwhile.
+    // The next package goes once the phone has answered the stop, and not
+    // before a short pause that gives the phone a moment to end what runs:
+    // a stop answer that came after the next job had gone out would be
+    // taken for the end of that job.  A phone that never answers is waited
+    // for no longer than the stop time-out, which then frees the buttons as
+    // after a stop through the run button.  The window keeps serving
+    // meanwhile.
     m_stopPause = true;
-    QTimer::singleShot(Seams::interval(QStringLiteral("runStopPause"), 500), this, [this, next] {
-        m_stopPause = false;
-        next();
+    m_afterStop = next;
+    m_stopPauseOver = false;
+    m_stopAnswerAwaited = m_linked && m_runScriptThread->isRunning();
+    if (m_stopAnswerAwaited)
+        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+    QTimer::singleShot(Seams::interval(QStringLiteral("runStopPause"), 500), this, [this] {
+        m_stopPauseOver = true;
+        continueAfterStop();
     });
+}
+
+void MyMainWindow::stopAnswered()
+{
+    if (!m_stopAnswerAwaited)
+        return;
+    m_stopAnswerAwaited = false;
+    // Not inside the report that brought the answer: the next job may open
+    // the connect dialog.
+    QTimer::singleShot(0, this, &MyMainWindow::continueAfterStop);
+}
+
+void MyMainWindow::continueAfterStop()
+{
+    if (!m_stopPause || !m_stopPauseOver || m_stopAnswerAwaited)
+        return;
+    m_stopPause = false;
+    const std::function<void()> next = std::move(m_afterStop);
+    m_afterStop = nullptr;
+    next();
 }
 
 void MyMainWindow::run()
 {
     if (m_stopPause || m_jobPending)
         return;
-    if (m_lastRun.isValid() && m_lastRun.elapsed() < 1000) {
+    if (m_lastRun.isValid() && m_lastRun.elapsed() < Seams::interval(QStringLiteral("runGuard"), 1000)) {
         showRunTip(QObject::tr("Operating too fast"));
         return;
     }
@@ -229,6 +259,41 @@ void MyMainWindow::endLinkThread()
     m_runScriptThread->quit();
 }
 
+void MyMainWindow::ensureLinkThread()
+{
+    if (m_quitting)
+        return;
+    // Not running: the request just posted is served by the new run.  A
+    // thread whose loop has ended but that still runs its clean-up is taken
+    // care of once it has really ended (afterLinkThreadEnd).
+    if (!m_runScriptThread->isRunning())
+        ActionThread::start(m_runScriptThread, m_runScriptAction);
+}
+
+void MyMainWindow::afterLinkThreadEnd()
+{
+    // The link's thread ends by itself after a loss, so a request may reach
+    // it after its loop has ended (the window learns of the loss only
+    // later): such a request is never served, and a connect dialog would
+    // wait for its answer for ever.  Once the thread has really ended
+    // (finished() comes before its last clean-up, when it cannot be started
+    // again yet), what it left unserved is dropped, and a connect that the
+    // dialog still waits for goes to a new run of the thread.
+    if (m_quitting || !m_runScriptThread->isFinished())
+        return;  // quitting, or started again meanwhile
+    if (!m_runScriptThread->wait(0)) {
+        QTimer::singleShot(kLinkThreadPollMs, this, &MyMainWindow::afterLinkThreadEnd);
+        return;
+    }
+    m_runScriptThread->takeEnd();
+    QCoreApplication::removePostedEvents(m_runScriptAction, QEvent::MetaCall);
+    if (m_connectDevice->awaitsConnectResult()) {
+        qInfo("the link's thread ended before it served a connect request; it is started again for it");
+        ActionThread::start(m_runScriptThread, m_runScriptAction);
+        m_connectDevice->repeatConnectRequest();
+    }
+}
+
 void MyMainWindow::addDeviceIp()
 {
     if (m_toolBar->m_buttonAddDevice->property("ISCONNECT").toBool()) {
@@ -243,13 +308,12 @@ void MyMainWindow::addDeviceIp()
     }
     if (m_runScriptThread->isRunning()) {
         // A thread without a device (its phone never answered, or the link
-        // was lost while it was kept for another device) is ended first; a
-        // press while it still works shows nothing.
+        // was lost while it was kept for another device) is ended; the
+        // dialog's connect request starts a new one once it has ended.
         endLinkThread();
-        if (!m_runScriptThread->wait(kLinkThreadEndMs))
-            return;
+    } else {
+        ActionThread::start(m_runScriptThread, m_runScriptAction);
     }
-    ActionThread::start(m_runScriptThread, m_runScriptAction);
     m_badDataAsked = false;
     m_connectDevice->exec();
     if (!m_connectDevice->connectSucceeded())
@@ -264,8 +328,7 @@ void MyMainWindow::OnConnectDev(QString entry)
     const QString address = parts.at(1);
     bool numeric = false;
     const quint16 port = parts.at(2).toUShort(&numeric);
-    if (!m_runScriptThread->isRunning())
-        ActionThread::start(m_runScriptThread, m_runScriptAction);
+    ensureLinkThread();
     if (m_linked) {
         m_toolBar->setShowDisconnectedTip(false);
         m_runScriptAction->Stop();
@@ -299,6 +362,7 @@ void MyMainWindow::acceptSignal(int type)
         OnUpdateDebugStatus(3);
     m_stopTimer->stop();
     resetRunControls();
+    stopAnswered();
 }
 
 void MyMainWindow::OnStopTimeout()
@@ -344,6 +408,8 @@ void MyMainWindow::isConnected(bool is_connected)
     // Also a session still waiting for the phone: its listener closes.
     if (m_debugging || m_debugThread->isRunning())
         OnStopDebugScript();
+    // No answer to a stop comes over a lost link.
+    stopAnswered();
 }
 
 void MyMainWindow::readDataError()

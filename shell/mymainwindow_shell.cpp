@@ -644,7 +644,11 @@ void MyMainWindow::connectSlot()
         m_jobPending = false;
         if (m_linked && !m_quitting)
             isConnected(false);
+        afterLinkThreadEnd();
     });
+    // After the dialog's own queued connection to the worker: the request is
+    // posted before the thread is started for it.
+    connect(m_connectDevice, &ConnectDevice::connectSocket, this, &MyMainWindow::ensureLinkThread);
     connect(m_backupThread, SIGNAL(started()), m_backupAction, SLOT(DoAction()));
     connect(m_backupThread, SIGNAL(finished()), m_backupAction, SLOT(OnFinish()));
 

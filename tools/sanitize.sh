@@ -21,6 +21,14 @@ test_jobs=${TEST_JOBS:-$jobs}
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:report_signal_unsafe=0:suppressions=$PWD/tools/tsan.supp"
+# GLib's slice allocator keeps blocks in pools shared by all threads and
+# hands them over under locks of its own that the thread sanitizer cannot
+# see (every Qt thread's event loop allocates from it, so threads that come
+# and go, as a thread pool's, free blocks that others took).  Plain malloc
+# and free instead: nothing of GLib needs suppressing, and the sanitizer
+# still sees the hand-over of Qt's queued signals through GLib's wake-ups
+# (which ignoring GLib's calls altogether would hide).
+export G_SLICE=always-malloc
 
 status=0
 for kind in "${kinds[@]}"; do

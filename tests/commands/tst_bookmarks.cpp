@@ -18,6 +18,7 @@
 #include "shell/language.h"
 #include "shell/mytreeview.h"
 #include "shell/seams.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -651,19 +652,18 @@ void tst_Bookmarks::stopFinishesTheQueue()
 
 // Another connection holds the database while the thread has writes to do:
 // the GUI thread goes on posting, reading the map and navigating; once the
-// database is free everything lands, in order.
+// database is free everything lands, in order.  The thread would wait ten
+// minutes for the file, and the holder lets go only when the test says so
+// (or after half a minute on its own, which it records).
 void tst_Bookmarks::guiNeverWaitsForTheStore()
 {
+    Seams::setInterval("SQLiteTool.busyBudget", 600000);
     Panel p({"P|qmr/src/a.lua|1"});
     QTRY_VERIFY(p.settled());
-    QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
-    blocker.setDatabaseName(p.file);
-    QVERIFY(blocker.open());
-    QVERIFY(QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), blocker).isActive());
+    SqliteHolder holder(p.file);
+    QTRY_VERIFY(holder.held());
 
     Document d(QStringLiteral("/w/P/qmr/src/b.lua"), 10);
-    QElapsedTimer clock;
-    clock.start();
     for (int i = 0; i < 5; ++i) {
         d.toggle(i);
         p.panel->updateBookMark(d.doc, true, true);
@@ -671,14 +671,13 @@ void tst_Bookmarks::guiNeverWaitsForTheStore()
         QCOMPARE(p.panel->GetNextFile("/w/P/qmr/src/b.lua").left(2), QStringLiteral("P/"));
         QCoreApplication::processEvents();
     }
-    // The thread is held in its first write the whole time.
+    // The thread is held in its first write the whole time, and the GUI
+    // thread was done while the file was still held.
     QVERIFY(!p.panel->bookMarkIdle());
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!holder.letGoByItself());
 
-    QVERIFY(QSqlQuery(QStringLiteral("COMMIT"), blocker).isActive());
-    blocker.close();
-    blocker = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+    holder.release();
+    QVERIFY(holder.wait(60000));
     QTRY_VERIFY(p.settled());
     const Records expected = sorted({"P|qmr/src/a.lua.old|1", "P|qmr/src/b.lua|0", "P|qmr/src/b.lua|1",
                                      "P|qmr/src/b.lua|2", "P|qmr/src/b.lua|3", "P|qmr/src/b.lua|4"});

@@ -14,6 +14,7 @@
 
 #include "tests/common/fulldisk.h"
 #include "tests/common/messageboxscript.h"
+#include "tests/common/waitscale.h"
 
 namespace TestEnv {
 

@@ -1,7 +1,8 @@
 #pragma once
 // A fake "adb/adb" for tests: logs every call's arguments as "[a][b]..." to
 // adb/args.log and answers call n with adb/out.n and adb/err.n (standard
-// output and error); with adb/sleep.n present, call n takes 0.3 s.
+// output and error); with adb/sleep.n present, call n lasts until
+// adb/release.n appears or it is killed (a minute at most).
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,10 @@ echo $n > "$d/count"
 line=""
 for a in "$@"; do line="$line[$a]"; done
 echo "$line" >> "$d/args.log"
-[ -f "$d/sleep.$n" ] && sleep 0.3
+if [ -f "$d/sleep.$n" ]; then
+  i=0
+  while [ ! -f "$d/release.$n" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+fi
 [ -f "$d/out.$n" ] && cat "$d/out.$n"
 [ -f "$d/err.$n" ] && cat "$d/err.$n" >&2
 exit 0

@@ -2,7 +2,6 @@
 // Helpers for tests against the phone stand-in on 127.0.0.x.
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -11,13 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
+#include "tests/common/waitscale.h"
 #include "tools/phonestandin/standinhost.h"
 
 namespace StandIn {
@@ -67,10 +70,11 @@ inline quint16 closedPort(const QString& address = QStringLiteral("127.0.0.1"))
     return port;
 }
 
-// Processes events until pred holds or ms pass; true when it held.
+// Processes events until pred holds or ms pass (scaled for the build, as
+// the QTRY_ waits are); true when it held.
 inline bool waitFor(const std::function<bool()>& pred, int ms = 5000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(qint64(ms) * TestEnv::kWaitScale);
     while (!pred()) {
         if (deadline.hasExpired())
             return false;
@@ -79,16 +83,41 @@ inline bool waitFor(const std::function<bool()>& pred, int ms = 5000)
     return true;
 }
 
+// Local ports of the connections that are being made to address:port now
+// (the kernel's SYN_SENT state in /proc/net/tcp).
+inline QList<quint16> connectsUnderWay(const QString& address, quint16 port)
+{
+    QList<quint16> ports;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ports;
+    // Addresses in the table are the 32-bit value in host order, in hex.
+    const QByteArray remote = QByteArray::number(htonl(QHostAddress(address).toIPv4Address()), 16)
+                                  .rightJustified(8, '0').toUpper()
+                              + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    table.readLine();  // the head
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && f.at(2) == remote && f.at(3) == "02")
+            ports << quint16(f.at(1).mid(f.at(1).indexOf(':') + 1).toUShort(nullptr, 16));
+    }
+    return ports;
+}
+
 // A listener whose accept queue is full: a further connect to its port is
 // never answered, so the attempt lasts until it is given up.
 struct HangingListener
 {
     int fd = -1;
     std::vector<int> fill;
+    QList<quint16> fillPorts;
+    QString address;
     quint16 port = 0;
     bool bound = false;
+    quint32 ip = 0;  // in network order
 
-    explicit HangingListener(const QString& address = QStringLiteral("127.0.0.1"), quint16 onPort = 0)
+    explicit HangingListener(const QString& on = QStringLiteral("127.0.0.1"), quint16 onPort = 0)
+        : address(on)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -96,7 +125,7 @@ struct HangingListener
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(onPort);
-        a.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+        a.sin_addr.s_addr = ip = htonl(QHostAddress(address).toIPv4Address());
         bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 0) == 0;
         socklen_t len = sizeof a;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
@@ -105,7 +134,33 @@ struct HangingListener
             const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
             fill.push_back(c);
+            sockaddr_in local{};
+            socklen_t localLength = sizeof local;
+            ::getsockname(c, reinterpret_cast<sockaddr*>(&local), &localLength);
+            fillPorts << ntohs(local.sin_port);
         }
+    }
+    // Connects to this listener that are under way now, its own fill left
+    // out: a test knows that an attempt has begun.
+    int attempts() const
+    {
+        int n = 0;
+        for (quint16 p : connectsUnderWay(address, port))
+            n += !fillPorts.contains(p);
+        return n;
+    }
+    // Lets connects through from now on: the queue is emptied, and the
+    // kernel completes the next connect that is tried again.
+    void answer()
+    {
+        for (int c : fill)
+            ::close(c);
+        fill.clear();
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        for (int c; (c = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK)) >= 0;)
+            ::close(c);
     }
     ~HangingListener()
     {
@@ -120,31 +175,24 @@ struct HangingListener
 // The calling thread's time spent ready to run while the machine gave its
 // processor to others, so far (the kernel's run delay; 0 where the kernel
 // does not say).  A thread that waits (blocked) is not counted in it.
+// Read into a small buffer on the stack: a watchdog asks many times a
+// second, and a heap block per look costs much in the sanitizer builds.
 inline qint64 runDelayNs(pid_t tid = pid_t(syscall(SYS_gettid)))
 {
-    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
-    if (!stat.open(QIODevice::ReadOnly))
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(tid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = '\0';
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? qint64(waiting) : 0;
 }
-
-// How long the calling thread took since start(), less the time a loaded
-// machine kept it from running: what is left is its own work and its waits.
-class OwnClock
-{
-public:
-    OwnClock() { start(); }
-    void start()
-    {
-        m_delay = runDelayNs();
-        m_clock.start();
-    }
-    qint64 elapsed() const { return m_clock.elapsed() - (runDelayNs() - m_delay) / 1000000; }
-
-private:
-    QElapsedTimer m_clock;
-    qint64 m_delay = 0;
-};
 
 } // namespace StandIn

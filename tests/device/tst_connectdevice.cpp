@@ -342,6 +342,10 @@ private slots:
     void closeDuringConnect()
     {
         QFETCH(QString, how);
+        // The attempt would wait ten minutes for the port that never
+        // answers: when it ends within the wait below, the close has
+        // abandoned it.
+        Seams::setInterval("ManageSocket.connectWait", 600000);
         StandIn::HangingListener port("127.0.0.65");  // not 127.0.0.1: no emulator fallback
         Worker worker;
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
@@ -349,7 +353,13 @@ private slots:
         MessageBoxScript boxes;  // nothing may be shown
         QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
         connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
-        QTimer::singleShot(200, &dialog, [&] {
+        // Closed once the worker's attempt is under way.
+        QTimer attempt;
+        attempt.setInterval(5);
+        connect(&attempt, &QTimer::timeout, &dialog, [&] {
+            if (!dialog.isVisible() || port.attempts() == 0)
+                return;
+            attempt.stop();
             if (how == "escape")
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else if (how == "close")
@@ -357,12 +367,11 @@ private slots:
             else
                 dialog.close();
         });
-        QElapsedTimer clock;
-        clock.start();
+        attempt.start();
         dialog.ShowToConnectIp("127.0.0.65", port.port, true);
+        QVERIFY(!attempt.isActive());
         QVERIFY(!dialog.connectSucceeded());
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 4000);
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
         QCOMPARE(results.at(0), false);
         QTest::qWait(50);
         QCOMPARE(boxes.calls().size(), 0);

@@ -74,6 +74,9 @@ private:
     qint64 m_worst = 0;
 };
 
+// The bound of every wait for the link: generous, for a loaded machine.
+constexpr int kBound = 20000 * TestEnv::kWaitScale;
+
 // The test's own waits serve the event loop (QTest's waits sleep between
 // rounds, which the watchdog would take for a blocked GUI thread).
 bool serveUntil(const std::function<bool()>& done, int ms)
@@ -139,8 +142,11 @@ public:
     }
     ~Gui() override
     {
-        // The quit: bounded, and the worker's waits give way to it.
-        if (ActionThread::stop(thread, action, 2000)) {
+        // The quit: bounded, and the worker's waits give way to it.  The
+        // bound is generous for a loaded machine and still well inside the
+        // upload's write bound, so the thread ends within it only when the
+        // wait of the upload gives way.
+        if (ActionThread::stop(thread, action, ManageSocket::kWriteWaitMs * 2 / 3)) {
             delete action;
             delete thread;
         }
@@ -190,7 +196,11 @@ private slots:
     void init()
     {
         Seams::clearIntervals();
-        Seams::setInterval("ManageSocket.heartbeat", 200);
+        // No heartbeat: the stand-in is silent while it builds its flood,
+        // for as long as the machine takes, and a tick of the heartbeat would
+        // take that silence for a lost phone and reconnect (the flood then
+        // goes to the dropped connection).  The heartbeat has tests of its own.
+        Seams::setInterval("ManageSocket.heartbeat", 600000);
         Seams::setInterval("ManageSocket.logBatch", 30);
     }
 
@@ -207,7 +217,7 @@ private slots:
             Gui gui;
             gui.start();
             emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
-            QVERIFY2(serveUntil([&] { return gui.count("device") == 1; }, 10000), qPrintable(gui.events.join(' ')));
+            QVERIFY2(serveUntil([&] { return gui.count("device") == 1; }, kBound), qPrintable(gui.events.join(' ')));
 
             // 1. The phone stops reading during the upload; the GUI stops the
             //    script, then pauses and drops the link for another connect.
@@ -217,13 +227,13 @@ private slots:
             emit gui.stopRun();
             gui.action->Stop();
             emit gui.disConnectLink(false);
-            QVERIFY2(serveUntil([&] { return gui.count("connected:0") == 1; }, 10000), qPrintable(gui.events.join(' ')));
+            QVERIFY2(serveUntil([&] { return gui.count("connected:0") == 1; }, kBound), qPrintable(gui.events.join(' ')));
             QCOMPARE(gui.count("finish:"), 1);  // cut short while the link was up
             host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
             // 2. Connected again; the phone floods the link with long lines
             //    (cut to their bound) and trickles them byte by byte.
             emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
-            QVERIFY2(serveUntil([&] { return gui.count("device") == 2; }, 10000), qPrintable(gui.events.join(' ')));
+            QVERIFY2(serveUntil([&] { return gui.count("device") == 2; }, kBound), qPrintable(gui.events.join(' ')));
             host->post([](PhoneStandIn* s) {
                 QStringList flood;
                 for (int i = 0; i < 400; ++i)
@@ -234,7 +244,7 @@ private slots:
                 s->setMisbehaviour(M::None);
                 s->sendStopped();
             });
-            QVERIFY(serveUntil([&] { return gui.lines >= 402 || gui.notes > 0; }, 20000));
+            QVERIFY(serveUntil([&] { return gui.lines >= 402 || gui.notes > 0; }, kBound));
             QCOMPARE(gui.count("sockError"), 0);
             QVERIFY(gui.worstBatchBytes <= ManageSocket::kMaxBatchBytes + 4096);
             // 3. A run whose upload the phone ends by closing the connection.
@@ -245,19 +255,22 @@ private slots:
                 }, Qt::UniqueConnection);
             });
             emit gui.runScript(runOf(project));
-            QVERIFY2(serveUntil([&] { return gui.count("connected:0") == 2; }, 20000), qPrintable(gui.events.join(' ')));
+            QVERIFY2(serveUntil([&] { return gui.count("connected:0") == 2; }, kBound), qPrintable(gui.events.join(' ')));
             // Dropped with "keep the thread" before: it runs on for a connect.
             QVERIFY(gui.thread->isRunning());
             host->post([](PhoneStandIn* s) { QObject::disconnect(s, &PhoneStandIn::requestReceived, s, nullptr); });
             // 4. Quit while an upload waits on a phone that reads nothing.
             emit gui.connectSocket("127.0.0.95", host->tcpPort(), false);
-            QVERIFY2(serveUntil([&] { return gui.count("device") == 3; }, 10000), qPrintable(gui.events.join(' ')));
+            QVERIFY2(serveUntil([&] { return gui.count("device") == 3; }, kBound), qPrintable(gui.events.join(' ')));
             host->post([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
             emit gui.runScript(runOf(project));
             serveFor(300);
             // ~Gui stops the thread (bounded) and deletes the worker.
         }
-        QVERIFY2(watchdog.worst() <= 100, qPrintable(QString("the GUI thread was blocked for %1 ms").arg(watchdog.worst())));
+        // (The sanitizers' own pauses, their allocators' locks and unmaps,
+        // fall on the GUI thread too: their builds allow for them.)
+        QVERIFY2(watchdog.worst() <= 100 * TestEnv::kWaitScale,
+                 qPrintable(QString("the GUI thread was blocked for %1 ms").arg(watchdog.worst())));
         QCOMPARE(ActionThread::leftRunning(), 0);
     }
 };

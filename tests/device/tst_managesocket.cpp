@@ -151,7 +151,7 @@ private slots:
     {
         QFETCH(QString, wait);
         QFETCH(QString, flag);
-        Seams::setInterval("ManageSocket.reconnectWait", 3000);
+        Seams::setInterval("ManageSocket.reconnectWait", 600000);
         if (wait == "reconnect")
             Seams::setInterval("ManageSocket.heartbeat", 10);
         auto o = StandIn::options("127.0.0.90");
@@ -183,49 +183,87 @@ private slots:
             host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::StallReads); });
         }
         std::atomic<bool> asked{false};
+        std::atomic<bool> returned{false};
+        std::atomic<bool> rescued{false};
         bool lostBeforeAsked = false;
         connect(&link, &ManageSocket::connected, this, [&] { lostBeforeAsked = lostBeforeAsked || !asked; });
-        QElapsedTimer clock;
-        struct Joined : std::thread
         {
-            using std::thread::thread;
-            ~Joined() { join(); }
-        } gui([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            clock.start();
-            asked = true;
-            (flag == "paused" ? flags->paused : flags->ending) = true;
-        });
-        if (wait == "upload") {
-            QVERIFY(!link.runScript(path));
-        } else if (wait == "stop") {
-            QVERIFY(!link.runScript(path));
-            link.stopRun();
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(asked && lost.count() == 1, 20000);
-            QVERIFY(!lostBeforeAsked);  // the series was still trying
+            struct Joined : std::thread
+            {
+                using std::thread::thread;
+                ~Joined() { join(); }
+            };
+            struct Returned
+            {
+                std::atomic<bool>& flag;
+                ~Returned() { flag = true; }
+            };
+            // The GUI thread's part: it asks once the wait is under way.  A
+            // wait that did not end then would have lasted its own bound
+            // (half a minute for a write, ten minutes for a reconnect try);
+            // long before that the phone reads again, so that an upload that
+            // went on completes, which the checks below see.
+            Joined gui([&] {
+                if (hanging) {
+                    while (hanging->attempts() == 0 && !returned)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                asked = true;
+                (flag == "paused" ? flags->paused : flags->ending) = true;
+                QDeadlineTimer bound(20000 * TestEnv::kWaitScale);
+                while (!returned && !bound.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!returned && !hanging) {
+                    rescued = true;
+                    host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
+                }
+            });
+            const Returned done{returned};  // set before the thread is joined
+            if (wait == "upload") {
+                QVERIFY(!link.runScript(path));
+            } else if (wait == "stop") {
+                QVERIFY(!link.runScript(path));
+                link.stopRun();
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(asked && lost.count() == 1, 20000);
+                QVERIFY(!lostBeforeAsked);  // the series was still trying
+            }
         }
         QVERIFY(asked);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!rescued);
     }
 
     void stopConnectEndsAPendingAttempt()
     {
+        // The attempt would wait ten minutes for the port that never
+        // answers; long before, the port answers, so an attempt that was not
+        // given up connects.
+        Seams::setInterval("ManageSocket.connectWait", 600000);
         StandIn::HangingListener listener;
         auto flags = std::make_shared<LinkFlags>();
         ManageSocket link(nullptr, flags);
-        std::thread other([flags] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::atomic<bool> returned{false};
+        std::atomic<bool> rescued{false};
+        std::thread other([&] {
+            // Once the attempt is under way (a new request starts afresh).
+            while (listener.attempts() == 0 && !returned)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             flags->stopConnect = true;  // what the GUI thread does
+            QDeadlineTimer bound(20000 * TestEnv::kWaitScale);
+            while (!returned && !bound.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!returned) {
+                rescued = true;
+                listener.answer();
+            }
         });
-        QElapsedTimer clock;
-        clock.start();
         const bool ok = link.connectHost("127.0.0.1", listener.port, false);
-        const qint64 took = clock.elapsed();
+        returned = true;
         other.join();
+        QVERIFY(!rescued);
         QVERIFY(!ok);
-        // Well inside the 5 s the attempt would otherwise wait.
-        QVERIFY2(took < 4000, qPrintable(QString::number(took)));
         QCOMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
     }
 

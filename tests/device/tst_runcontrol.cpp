@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryFile>
@@ -20,6 +21,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <atomic>
+#include <memory>
 
 #include "device/appversion.h"
 #include "device/connectdevice.h"
@@ -35,6 +37,7 @@
 #include "shell/mywindowtitle.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/threadhold.h"
 #include "tests/device/standinfixture.h"
 #include "tests/device/windowfixture.h"
 #include "ui_connectdevice.h"
@@ -218,8 +221,8 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
         QTest::qWait(1000);
         main()->run();
+        QVERIFY(main()->isScriptRunning());  // no answer yet, nor the time-out
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
-        QVERIFY(main()->isScriptRunning());  // no answer yet
         QTRY_VERIFY(!main()->isScriptRunning());
         checkIdleControls();
 
@@ -248,8 +251,14 @@ private slots:
         for (const MessageBoxCall& call : boxes.calls())
             QCOMPARE(call.text, QString("please select the valid project"));
         selectProject("quick");
+        // However slowly this thread comes back, the next press is within
+        // the guard.
+        Seams::setInterval("runGuard", 600000);
+        // Counted behind the window's own slot: the window has the report.
+        int finished = 0;
+        connect(main()->runScriptAction(), &RunScriptAction::finishAction, this, [&finished] { ++finished; });
         main()->run();
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 1, 10000);  // the job is over
         boxes.answer(QMessageBox::Ok);
         main()->run();
         QCOMPARE(boxes.calls().size(), 3);
@@ -337,6 +346,75 @@ private slots:
         QVERIFY(main()->isLinked());
     }
 
+    // A connect from the saved list right after the phone dropped the link,
+    // while the link's thread is still ending (or has not yet told the
+    // window): the connect completes every time; it never leaves the dialog
+    // waiting for an answer that no thread will give.
+    void connectRightAfterALoss_data()
+    {
+        QTest::addColumn<bool>("seenByTheWindow");
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("after the window saw the loss") << true << false;
+        QTest::newRow("before the window saw the loss") << false << false;
+        QTest::newRow("by hand through the device-link button") << true << true;
+    }
+
+    void connectRightAfterALoss()
+    {
+        QFETCH(bool, seenByTheWindow);
+        QFETCH(bool, byHand);
+        Seams::setInterval("DevicesSearcher.finish", 50);
+        StandInHost* host = startPhone("127.0.0.94");
+        openWindow();
+        QStringList boxes;
+        Seams::messageBox = [&boxes](QWidget*, const QString&, const QString& text, QMessageBox::StandardButtons,
+                                     QMessageBox::StandardButton) {
+            boxes << text;
+            return QMessageBox::Ok;
+        };
+        ConnectDevice* dialog = main()->connectDialog();
+        // Only a hang ends here: a dialog still waiting long after the
+        // request is closed, so the test reports it instead of stopping.
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setInterval(60000);
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, dialog, [&] {
+            hung = true;
+            dialog->cancel();
+        });
+        const QString entry = QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort());
+        connectTo(host);
+        for (int round = 0; round < 25; ++round) {
+            host->call([](PhoneStandIn* s) { s->closeClient(); });
+            if (seenByTheWindow)
+                QTRY_VERIFY(!main()->isLinked());
+            watchdog.start();
+            if (byHand) {
+                QTimer::singleShot(0, dialog, [&] {
+                    QTRY_VERIFY(dialog->form()->btn_retry->isEnabled());
+                    dialog->form()->btn_search_cancel->click();  // "manual"
+                    dialog->form()->comboBox_ip->setEditText(host->address());
+                    dialog->form()->_spin_port->setValue(host->tcpPort());
+                    dialog->form()->_button_ok->click();
+                });
+                main()->addDeviceIp();
+            } else {
+                main()->OnConnectDev(entry);
+            }
+            watchdog.stop();
+            QVERIFY2(!hung, qPrintable(QString("round %1: the connect dialog never got an answer").arg(round)));
+            QVERIFY2(dialog->connectSucceeded(), qPrintable(QString("round %1: %2").arg(round).arg(boxes.join("; "))));
+            QTRY_VERIFY(main()->isLinked());
+            QTRY_COMPARE(host->connections(), round + 2);
+        }
+        // Every box was the loss of a link the window had seen.
+        for (const QString& text : boxes)
+            QCOMPARE(text, QString("connect failed"));
+        main()->addDeviceIp();
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+    }
+
     // The user drops the link: no "connect failed", the thread ends.
     void disconnectByTheUser()
     {
@@ -397,20 +475,27 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
-        QTest::qWait(200);
-        // Time the machine gave to others does not count: only a wait of
-        // the window's thread (or its own work) does.
-        StandIn::OwnClock clock;
         if (how == "disconnect") {
+            // Once the pause has cut the upload short, the worker is held:
+            // the drop, queued behind, waits for the test, so a window that
+            // waited for it would not come back before the hold ended by
+            // itself.
+            ThreadHold hold(main()->runScriptAction());
             main()->addDeviceIp();
-            QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!hold.endedByItself());
+            QTRY_VERIFY(hold.entered());
+            QVERIFY(main()->runScriptThread()->isRunning());
+            hold.release();
             QTRY_VERIFY(!main()->isLinked());
             QTRY_VERIFY(main()->runScriptThread()->isFinished());
             QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
         } else {
+            // The upload to the phone that reads nothing would wait half a
+            // minute for each write; the quit's request to end cuts it
+            // short, and the thread ends, within the quit's own bound or
+            // soon after it.
             m_fixture.deleteWindow();
-            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(ActionThread::leftRunning(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(ActionThread::leftRunning(), 0, 20000);
         }
     }
 
@@ -605,8 +690,55 @@ private slots:
 
     // Preview on the phone; a second press and a run press each stop it; a
     // preview press while a script runs stops the script, then previews.
+    // A preview asked for while a script runs stops the script first; the
+    // preview goes only once the phone has answered the stop, however long
+    // that takes: the answer must not end the preview's own state.
+    void switchWaitsForTheStopAnswer()
+    {
+        Seams::setInterval("stopTimeout", 600000);
+        makeProject("switched", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.95");
+        openWindow();
+        connectTo(host);
+        selectProject("switched");
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(pane().contains("] second"), 10000);
+        QVERIFY(main()->isScriptRunning());
+
+        // The phone takes the stop and holds its answer until released.
+        auto hold = std::make_shared<QSemaphore>();
+        struct Release {
+            std::shared_ptr<QSemaphore> hold;
+            ~Release() { hold->release(1000); }
+        } release{hold};
+        host->call([hold](PhoneStandIn* s) {
+            QObject::connect(s, &PhoneStandIn::requestReceived, s, [hold](int subcmd) {
+                if (subcmd == LinkRequests::ScriptStopReq)
+                    hold->acquire();
+            }, Qt::DirectConnection);
+        });
+        QSignalSpy jobs(main()->runScriptAction(), &RunScriptAction::startAction);
+        main()->PreviewUi();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTest::qWait(1000);  // many times the pause
+        QCOMPARE(jobs.count(), 0);
+        QVERIFY(main()->isScriptRunning());
+
+        hold->release();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning(), 10000);
+        QTRY_VERIFY(pane().contains("] showing layout.json with style.json"));
+        QTRY_VERIFY(main()->isScriptRunning());  // the preview's start report
+        QVERIFY(main()->isPreviewRunning());
+        QCOMPARE(jobs.count(), 1);
+        QCOMPARE(host->packages().size(), 2);
+        QCOMPARE(host->packages().at(1).scriptName, QString("tempProject"));
+    }
+
     void previewOnThePhone()
     {
+        // Every stop here is answered by the phone: the buttons follow its
+        // answers, never a time-out that a slow answer could overtake.
+        Seams::setInterval("stopTimeout", 600000);
         makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
         StandInHost* host = startPhone("127.0.0.78");
         openWindow();

@@ -15,6 +15,7 @@
 #include "projects/manageproject.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/threadhold.h"
 #include "tests/device/fakeadb.h"
 #include "tests/device/standinfixture.h"
 
@@ -214,8 +215,9 @@ private slots:
                                                  : "List of devices attached\n\n";
         QVERIFY(FakeAdb::install(program.path(), {{"", ""}, {devices, ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}}));
         Seams::setProgramDir(program.path());
-        // The forward (call 3) lasts long enough for the port to open.
-        FakeAdb::writeFile(program.filePath("adb/sleep.3"), "");
+        // The forward (call 3) lasts until the port is open.
+        if (forwardOpensPort)
+            FakeAdb::writeFile(program.filePath("adb/sleep.3"), "");
         const quint16 port = StandIn::closedPort(ip);
 
         PortOpener opener;
@@ -224,6 +226,7 @@ private slots:
             while (forwardOpensPort && !done) {
                 if (FakeAdb::calls(program.path()).join("").contains("forward")) {
                     opener.open(port);
+                    FakeAdb::writeFile(program.filePath("adb/release.3"), "");
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -245,17 +248,19 @@ private slots:
         QTemporaryDir program;
         QVERIFY(FakeAdb::install(program.path()));
         Seams::setProgramDir(program.path());
-        StandIn::HangingListener listener;  // the connect is never answered
+        // The connect is never answered, and the attempt would wait ten
+        // minutes for it: when it ends within the wait below, the request
+        // has broken it off.
+        Seams::setInterval("ManageSocket.connectWait", 600000);
+        StandIn::HangingListener listener;
 
         Commander c;
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket("127.0.0.1", listener.port, true);
-        QTimer::singleShot(150, this, [&c] { c.action.StopConnect(); });  // the dialog closes (GUI thread)
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 10000);
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(listener.attempts() > 0);
+        c.action.StopConnect();  // the dialog closes (GUI thread)
+        QTRY_COMPARE_WITH_TIMEOUT(r.count("result:"), 1, 30000);
         QVERIFY(r.has("result:0"));
         QCOMPARE(FakeAdb::calls(program.path()), QStringList());  // no fallback
     }
@@ -372,10 +377,11 @@ private slots:
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
         emit c.runScript(request(RunScript, project));
         QTRY_VERIFY_WITH_TIMEOUT(r.has("log:start to run script..."), 20000);
-        QTest::qWait(100);
-        // Time the machine gave to others does not count: only a wait of
-        // the window's thread (or its own work) does.
-        StandIn::OwnClock clock;
+        // After the upload (cut short by the pause when dropped) the worker
+        // is held: the command, queued behind, is served only once the test
+        // lets it go, so an emit that waited for the worker would not return
+        // before the hold ended by itself.
+        ThreadHold hold(&c.action);
         if (command == "stop") {
             emit c.stopRun();
         } else if (command == "drop") {
@@ -384,9 +390,17 @@ private slots:
         } else {
             emit c.runScript(request(RunScript, project));
         }
-        QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(100);
-        QCOMPARE(r.count("finish:"), command == "drop" ? 1 : 0);
+        QVERIFY(!hold.endedByItself());
+        if (command == "drop") {
+            QTRY_VERIFY(hold.entered());
+            QTRY_COMPARE(r.count("finish:"), 1);
+        } else {
+            // The phone reads nothing: the upload goes on.
+            QTest::qWait(100);
+            QCOMPARE(r.count("finish:"), 0);
+            QVERIFY(!hold.entered());
+        }
+        hold.release();
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
 
         if (command == "stop") {
@@ -396,7 +410,7 @@ private slots:
             QVERIFY(subcmds.lastIndexOf(LinkRequests::ScriptPlayReq) < subcmds.indexOf(LinkRequests::ScriptStopReq));
         } else if (command == "drop") {
             QTRY_VERIFY(c.thread.isFinished());
-            QVERIFY(r.has("connected:0"));
+            QTRY_VERIFY(r.has("connected:0"));
             // The upload ended early while the link was still up: one end
             // report, without success.
             QCOMPARE(jobEvents(r.events).last(), QString("finish:1:"));

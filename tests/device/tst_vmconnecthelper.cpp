@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
@@ -201,25 +202,38 @@ private slots:
         QVERIFY(helper.adbFailed());
     }
 
-    // A stop request ends the wait for an adb command that hangs, at once.
+    // A stop request ends the wait for an adb command that hangs: the
+    // command is killed.
     void stopEndsAHangingCommand()
     {
         QTemporaryDir program;
-        QDir(program.path()).mkpath("adb");
-        write(program.filePath("adb/adb"), "#!/bin/sh\nexec sleep 30\n");
-        QFile::setPermissions(program.filePath("adb/adb"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(FakeAdb::install(program.path()));
+        FakeAdb::writeFile(program.filePath("adb/sleep.1"), "");  // hangs until let go
         Seams::setProgramDir(program.path());
-        std::thread gui([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::atomic<bool> returned{false};
+        std::atomic<bool> rescued{false};
+        std::thread gui([&] {
+            // The GUI thread stops once the command runs.  A wait that the
+            // stop did not end would last half a minute; long before, the
+            // command is let go, so that it ends by itself.
+            while (FakeAdb::calls(program.path()).isEmpty() && !returned)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             VMConnectHelper::sStopConnect = true;
+            QDeadlineTimer bound(20000 * TestEnv::kWaitScale);
+            while (!returned && !bound.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!returned) {
+                rescued = true;
+                FakeAdb::writeFile(program.filePath("adb/release.1"), "");
+            }
         });
-        QElapsedTimer clock;
-        clock.start();
         VMConnectHelper helper("127.0.0.1");
         const bool got = helper.ConnectVM();
+        returned = true;
         gui.join();
         QVERIFY(!got);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!rescued);
+        QCOMPARE(FakeAdb::calls(program.path()).value(0), QString("[start-server]"));
     }
 
     void stopAlreadySet()

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QScopeGuard>
-#include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +18,8 @@
 #include <memory>
 
 #include "editor/sqlitetool.h"
+#include "shell/seams.h"
+#include "tests/common/sqliteholder.h"
 
 namespace {
 
@@ -433,43 +434,29 @@ void tst_SQLiteTool::unconnectedStore()
 
 // Another connection holds the file.  The GUI thread gives up at once and
 // is told so; a worker waits for the file without holding up the GUI thread,
-// and its write lands once the file is free.
+// and its write lands once the file is free.  A worker would wait ten
+// minutes for the file, and the holder lets go when the test says so or, on
+// its own, after half a minute (which it records): what the GUI thread got
+// while the file was still held, it got without waiting for the file or for
+// the worker.
 void tst_SQLiteTool::busyFile()
 {
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    const QString file = m_file;
-    std::unique_ptr<QThread> holder(QThread::create([file, &held, &release]() {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-            db.setDatabaseName(file);
-            if (db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
-                held = true;
-                QDeadlineTimer bound(20000);
-                while (!release && !bound.hasExpired())
-                    QThread::msleep(5);
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    }));
-    holder->start();
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 600000);
+    const auto budget = qScopeGuard([]() { Seams::clearIntervals(); });
+    SqliteHolder holder(m_file);
     std::unique_ptr<QThread> worker;
     const auto finish = qScopeGuard([&]() {
-        release = true;
+        holder.release();
         if (worker)
             worker->wait();
-        holder->wait();
+        holder.wait(60000);
     });
-    QTRY_VERIFY(held);
+    QTRY_VERIFY(holder.held());
 
     const QList<BookMark> two = marks("p", "qmr/src/a.lua", {1, 3});
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
     QVERIFY(m_store->GetBreakPointData().isEmpty());
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!holder.letGoByItself());
 
     QList<BookMark> list = marks("p", "qmr/src/b.lua", {2});
     std::atomic<bool> written{false};
@@ -479,17 +466,16 @@ void tst_SQLiteTool::busyFile()
     }));
     worker->start();
     // While the worker waits for the file, the GUI thread still gets its
-    // answers at once.
+    // answers.
     for (int i = 0; i < 5; ++i) {
-        clock.restart();
         m_store->GetBookMarkData();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QThread::msleep(20);
     }
     QVERIFY(!written);
-    release = true;
-    QVERIFY(worker->wait(20000));
-    QVERIFY(holder->wait(20000));
+    QVERIFY(!holder.letGoByItself());
+    holder.release();
+    QVERIFY(worker->wait(60000));
+    QVERIFY(holder.wait(60000));
     QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/b.lua"), list);
     QVERIFY(m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
     QCOMPARE(m_store->GetBreakPointData().value("p").value("qmr/src/a.lua"), two);

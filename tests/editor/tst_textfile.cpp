@@ -9,6 +9,7 @@
 #include <QTextCodec>
 
 #include <csignal>
+#include <new>
 #include <sys/resource.h>
 
 #include "editor/documentopen.h"
@@ -99,6 +100,7 @@ private slots:
     void readFile_data();
     void readFile();
     void readFileMissingKeepsText();
+    void readFileTakesMemoryForTheFileOnly();
     void readFileRefused_data();
     void readFileRefused();
 
@@ -279,6 +281,41 @@ void tst_TextFile::readFileMissingKeepsText()
     QCOMPARE(::readFile(path, text, QTextCodec::codecForName("UTF-8")),
              QStringLiteral("open file(") + path + QStringLiteral(") failed"));
     QCOMPARE(text, QStringLiteral("old"));
+}
+
+// A small file is read with memory for its size, not for the largest text
+// there may be: it reads while the process may take little more memory.
+void tst_TextFile::readFileTakesMemoryForTheFileOnly()
+{
+    const QString path = dir.filePath(QStringLiteral("small.lua"));
+    writeBytes(path, "print(1)\n");
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 used = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    QVERIFY(used > 0);
+    struct rlimit saved;
+    QVERIFY(getrlimit(RLIMIT_AS, &saved) == 0);
+    struct rlimit tight = saved;
+    tight.rlim_cur = rlim_t(used + (128 << 20));
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < tight.rlim_cur)
+        QSKIP("the address space is already limited");
+    QString text;
+    QString error;
+    bool outOfMemory = false;
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+    try {
+        error = ::readFile(path, text, nullptr);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    QVERIFY(!outOfMemory);
+    QCOMPARE(error, QString());
+    QCOMPARE(text, QStringLiteral("print(1)\n"));
 }
 
 // Bytes the codec cannot decode cleanly, and files too large to hold as

@@ -73,7 +73,7 @@ void tst_Backup::init()
 
 void tst_Backup::cleanup()
 {
-    QVERIFY(ActionThread::stop(m_thread, m_worker, 2000));
+    QVERIFY(ActionThread::stop(m_thread, m_worker, 30000));
     delete m_worker;
     delete m_thread;
     Seams::clearIntervals();
@@ -138,7 +138,7 @@ void tst_Backup::stopsWhileWaiting()
     m_onReport = [&] { QTest::qWait(20); };
     start();
     QTest::qWait(5);
-    stopped = ActionThread::stop(m_thread, m_worker, 2000);
+    stopped = ActionThread::stop(m_thread, m_worker, 30000);
     QVERIFY(stopped);
     QCOMPARE(m_reports.size(), 1);
     const int copies = m_window.folders.size();

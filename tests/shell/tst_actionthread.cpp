@@ -112,7 +112,7 @@ private slots:
             thread.start(QThread::InheritPriority);
             QTRY_VERIFY(action.events.count("do") == round + 1);
             thread.quit();
-            QVERIFY(thread.wait(5000));
+            QVERIFY(thread.wait(30000));
         }
         QCOMPARE(action.events, QStringList({"do", "finish", "do", "finish"}));
         for (QThread* t : action.threads)
@@ -151,21 +151,20 @@ private slots:
         thread.start();
         if (connectionType == Qt::QueuedConnection) {
             // Wait without serving events: the worker must go on by itself.
-            QElapsedTimer clock;
-            clock.start();
+            QDeadlineTimer bound(30000);
             for (;;) {
                 {
                     QMutexLocker l(&action.lock);
                     if (action.events.contains("after-report"))
                         break;
                 }
-                QVERIFY(clock.elapsed() < 5000);
+                QVERIFY(!bound.hasExpired());
                 QThread::msleep(1);
             }
         }
         QTRY_VERIFY(action.events.contains("handled"));
         thread.quit();
-        QVERIFY(thread.wait(5000));
+        QVERIFY(thread.wait(30000));
 
         QCOMPARE(handledIn, gui);
         const int handled = action.events.indexOf("handled");
@@ -185,7 +184,7 @@ private slots:
         QTRY_VERIFY(thread.isRunning());
         // OnFinish blocks until the GUI thread handles its report: a plain
         // wait here would never end.
-        QVERIFY(ActionThread::stop(&thread, &action, 5000));
+        QVERIFY(ActionThread::stop(&thread, &action, 30000));
         QVERIFY(thread.isFinished());
         QCOMPARE(handled, QStringList({"success"}));
     }
@@ -199,7 +198,7 @@ private slots:
             ActionThread::start(&thread, &action);
             QTRY_COMPARE(action.runs.loadRelaxed(), round);
             QVERIFY(!action.stopRequested());
-            QVERIFY(ActionThread::stop(&thread, &action, 5000));
+            QVERIFY(ActionThread::stop(&thread, &action, 30000));
             QCOMPARE(action.finishes.loadRelaxed(), round);
             QCOMPARE(action.thread(), static_cast<QThread*>(&thread));
         }

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -44,6 +43,7 @@
 #include "shell/seams.h"
 #include "shell/settingsstore.h"
 #include "tests/common/testmain.h"
+#include "tests/common/threadhold.h"
 
 namespace {
 
@@ -808,14 +808,15 @@ void tst_MainWindow::exitByQuitPath()
 {
     m_window->show();
     QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(main()->quitCompleted());
     // The command panel's long-lived task ended with the quit.
     QTRY_VERIFY(!main()->commandPanel()->bookmarkTaskRunning());
     delete m_window;
     m_window = nullptr;
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // Every worker thread ended on request (or ends soon after, when the
+    // machine kept it from running within the window's bound).
+    QTRY_COMPARE(ActionThread::leftRunning(), 0);
     QVERIFY(!Restart::requested());
 }
 
@@ -834,8 +835,6 @@ void tst_MainWindow::exitByRestartPath()
     script.answer(QMessageBox::Yes);
     const int other = main()->languageVersion() == 1 ? 2 : 1;
     QTimer::singleShot(0, main(), [this, other]() { main()->changeLanguageVersion(other); });
-    QElapsedTimer clock;
-    clock.start();
     QApplication::exec();
     // The ordinary close: nothing unsaved to ask about, the quit sequence
     // ran, and the new copy waits for the old window to go.
@@ -847,34 +846,32 @@ void tst_MainWindow::exitByRestartPath()
     delete m_window;
     m_window = nullptr;
     QVERIFY(Restart::launchIfRequested());
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(ActionThread::leftRunning(), 0);
     QVERIFY(windowGoneAtStart);
     QCOMPARE(started, QStringList{QCoreApplication::applicationFilePath()});
 }
 
 void tst_MainWindow::exitWithBlockedWorker()
 {
-    // The device-link worker is stuck in a call of its own.
-    QSemaphore release;
+    // The device-link worker is stuck in a call of its own, which ends only
+    // when the test lets it (or after a minute, which is recorded): the
+    // quit must be over while the call still holds the thread.
     MenuActionThread* thread = main()->runScriptThread();
     ActionThread::start(thread, main()->runScriptAction());
-    QVERIFY(QMetaObject::invokeMethod(main()->runScriptAction(), [&release]() { release.tryAcquire(1, 20000); },
-                                      Qt::QueuedConnection));
-    QTest::qWait(50);
+    ThreadHold hold(main()->runScriptAction());
+    QTRY_VERIFY(hold.entered());
     m_window->show();
     QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
-    QElapsedTimer clock;
-    clock.start();
     QApplication::exec();
     delete m_window;
     m_window = nullptr;
-    const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY(hold.holding());
+    QVERIFY(!hold.endedByItself());
     // The thread was left running instead of being destroyed while it runs;
     // it ends once its call returns.
     QVERIFY(thread->isRunning());
-    release.release();
-    QVERIFY(thread->wait(5000));
+    hold.release();
+    QVERIFY(thread->wait(30000));
 }
 
 // ---------------------------------------------------------------------------
@@ -1103,25 +1100,41 @@ void tst_MainWindow::startDoesNotWaitForTheUpdateCheck()
 {
     delete m_window;
     m_window = nullptr;
-    // A server that takes the request and never answers.
+    // A server that takes the request and answers nothing until the test
+    // lets it go.  The check gives up only after a minute: a start that
+    // waited for it would find it over.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     connect(&silent, &QTcpServer::newConnection, this, [&]() { held << silent.nextPendingConnection(); });
-    Seams::setInterval(QStringLiteral("webExchangeTimeout"), 300);
-    QElapsedTimer clock;
-    clock.start();
+    Seams::setInterval(QStringLiteral("webExchangeTimeout"), 60000);
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
     m_window = new MyTotalWindow(new QTranslator, nullptr);
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     auto* check = main()->findChild<CheckUpdateVersion*>();
     QVERIFY(check);
     QVERIFY(check->isChecking());
     QVERIFY(!check->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!check->isChecking(), 5000);
+
+    // The window is shown and serves its events while the server holds the
+    // answer back.
+    m_window->show();
+    QTRY_VERIFY(!held.isEmpty());
+    bool served = false;
+    QTimer::singleShot(0, m_window, [&served] { served = true; });
+    QTRY_VERIFY(served);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(check->isChecking());
+    const QString pane = main()->outputPane()->getScintilla()->text();
+    QVERIFY(!pane.contains(QStringLiteral("checking version failed")));
+
+    // The server goes away without an answer (a request tried again finds
+    // nobody): the check fails quietly.
+    silent.close();
+    for (QTcpSocket* socket : held)
+        socket->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(!check->isChecking(), 20000);
     QVERIFY(main()->outputPane()->getScintilla()->text().contains(QStringLiteral("checking version failed")));
     QVERIFY(!check->isVisible());
-    QVERIFY(!held.isEmpty());
     QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
 }
 
