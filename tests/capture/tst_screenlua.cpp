@@ -406,6 +406,12 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "load('return 1', 'c', 'b')", "load(function() return nil end)()",
         "(function() local parts = {'return ', '4'} return load(function() return table.remove(parts, 1) end)() end)()",
         "load(function() return {} end)", "loadfile('/nonexistent/x.lua')", "dofile('/nonexistent/x.lua')",
+        // a text chunk refused by the mode asked for, whichever way it comes
+        "load((function() local done = false return function() if done then return nil end done = true "
+        "return 'return 1' end end)(), 'c', 'b')",
+        "(function() local name = os.tmpname() local f = io.open(name, 'w') f:write('return 1') f:close() "
+        "local a, b = loadfile(name, 'b') os.remove(name) return a, b end)()",
+        "debug.setlocal(100, 'x', 1)", "debug.getlocal(100, 'x')",
         "(function() local a = 7 local f = function() return a end return debug.getupvalue(f, 1) end)()",
         "(function() local a = 7 local f = function() return a end return debug.setupvalue(f, 1, 9), f() end)()",
         "(function(x) return debug.getlocal(1, 1) end)(5)", "(function(x) debug.setlocal(1, 1, 6) return x end)(5)",
