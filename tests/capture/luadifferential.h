@@ -1,17 +1,20 @@
 #pragma once
-// Random calls of the string functions the screen-test state replaces
-// (string.find, match, gmatch, gsub, rep) and of table.sort, run in two
-// states, for comparing the state's own versions with the interpreter's:
+// Random calls of the functions the screen-test state replaces with its own
+// (string.find, match, gmatch, gsub, rep; table.insert, remove, move), run
+// in two states, for comparing the state's versions with the interpreter's:
 // patterns from the whole pattern grammar (classes and their complements,
 // sets with ranges and '^', the four quantifiers, anchors, captures and
 // position captures, back-references, %b, %f), malformed ones among them;
 // subjects with zero bytes and bytes above 127; every kind of position and
 // count argument; replacements as strings with %0-%9 and %%, tables and
-// functions.  A case prints as the Lua call that repeats it.
+// functions; calls as methods of the subject (s:find(...)); long subjects;
+// tables and proxies that log every access for the table functions.  A case
+// prints as the Lua call that repeats it.
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <random>
 
 #include <lua.hpp>
@@ -20,8 +23,9 @@ namespace LuaDifferential {
 
 // Loaded in both states; returns the function that runs one case and
 // describes its outcome as text: "ok" or "error" and the values or the
-// message, every string byte by byte.  Tables and functions that stand as
-// replacements or order functions are named in the case and made here.
+// message, every string byte by byte, and what the proxy logged.
+// Replacement tables and functions and the proxies the table functions work
+// on are named in the case and made here.
 constexpr const char kRunner[] = R"lua(
 local function text(v)
   local t = type(v)
@@ -44,7 +48,6 @@ local function all(t)
   for i = 1, t.n do out[i] = text(t[i]) end
   return table.concat(out, ' ')
 end
-local counter = 0
 local replacements = {
   ['nil'] = function() return nil end,
   ['false'] = function() return false end,
@@ -56,20 +59,26 @@ local replacements = {
   ['error'] = function(a) error('replacement failed on ' .. text(a)) end,
   ['map'] = {a = 'A', b = false, c = true, d = {}, ['1'] = 'one', [1] = 'first', [2] = 2.5, x = 'y%1', ['\0'] = 'zero'},
 }
-local orders = {
-  ['none'] = nil,
-  ['less'] = function(a, b) return a < b end,
-  ['greater'] = function(a, b) return a > b end,
-  ['less or equal'] = function(a, b) return a <= b end,
-  ['always'] = function() return true end,
-  ['never'] = function() return false end,
-  ['counted'] = function(a, b) counter = counter + 1 return (counter * 7919 + #tostring(a)) % 3 == 0 end,
-  ['number'] = function(a, b) return 1 end,
-  ['error'] = function(a, b) if a == b then error('equal ' .. text(a)) end return a < b end,
-}
-return function(kind, named, ...)
+-- A table whose every access goes to log, its length off by delta.
+local function proxy(t, log, delta)
+  return setmetatable({}, {
+    __index = function(_, k) log[#log + 1] = 'get ' .. text(k) return t[k] end,
+    __newindex = function(_, k, v) log[#log + 1] = 'set ' .. text(k) .. '=' .. text(v) t[k] = v end,
+    __len = function() log[#log + 1] = 'len' return #t + delta end,
+  })
+end
+local deltas = {['proxy'] = 0, ['long proxy'] = 2, ['short proxy'] = -1}
+-- The keys of t (integers) in order, with their values.
+local function contents(t)
+  local keys = {}
+  for k in pairs(t) do keys[#keys + 1] = k end
+  table.sort(keys)
+  for i, k in ipairs(keys) do keys[i] = k .. '=' .. text(t[k]) end
+  return '{' .. table.concat(keys, ' ') .. '}'
+end
+return function(kind, named, method, ...)
   local args = table.pack(...)
-  counter = 0
+  local log = {}
   local ok, result = pcall(function()
     if kind == 'gmatch' then
       local out = {}
@@ -80,15 +89,22 @@ return function(kind, named, ...)
         out[i] = all(r)
       end
       return table.concat(out, ' ; ')
-    elseif kind == 'sort' then
+    elseif kind == 'insert' or kind == 'remove' or kind == 'move' then
       local t = args[1]
-      if named == 'none' then table.sort(t) else table.sort(t, orders[named]) end
-      return all(table.pack(table.unpack(t, 1, #t)))
+      local target = deltas[named] and proxy(t, log, deltas[named]) or t
+      local r = all(table.pack(table[kind](target, table.unpack(args, 2, args.n))))
+      if type(args[5]) == 'table' then r = r .. ' ' .. contents(args[5]) end
+      return r .. ' ' .. contents(t)
     end
     if named then args[3] = replacements[named] end
+    if method then
+      -- Through the strings' metatable, as s:find(...) goes.
+      local subject = args[1]
+      return all(table.pack(subject[kind](table.unpack(args, 1, args.n))))
+    end
     return all(table.pack(string[kind](table.unpack(args, 1, args.n))))
   end)
-  return (ok and 'ok ' or 'error ') .. tostring(result)
+  return (ok and 'ok ' or 'error ') .. tostring(result) .. ' ' .. table.concat(log, ',')
 end
 )lua";
 
@@ -101,7 +117,7 @@ struct Arg
     lua_Integer integer = 0;
     double number = 0;
     QByteArray string;
-    QVector<Arg> list;  // a table of these, for table.sort
+    QVector<Arg> list;  // a table of these, for the table functions
 
     static Arg str(const QByteArray& s) { Arg a; a.type = String; a.string = s; return a; }
     static Arg integerArg(lua_Integer i) { Arg a; a.type = Integer; a.integer = i; return a; }
@@ -140,7 +156,7 @@ struct Arg
                 if (b >= 32 && b < 127 && c != '\\' && c != '\'')
                     out += c;
                 else
-                    out += '\\' + QByteArray::number(b);
+                    out += '\\' + QByteArray::number(b).rightJustified(3, '0');
             }
             return out + "'";
         }
@@ -157,21 +173,34 @@ struct Arg
 
 struct Case
 {
-    QByteArray kind;   // find, match, gmatch, gsub, rep or sort
-    QByteArray named;  // the replacement (gsub) or order function (sort) made by the runner, or empty
+    QByteArray kind;   // find, match, gmatch, gsub, rep, insert, remove or move
+    QByteArray named;  // the replacement (gsub) or proxy (table functions) made by the runner, or empty
     QVector<Arg> args;
+    bool method = false;  // called as a method of the subject
 
-    // The call as Lua code (the named function by its name).
+    bool tableFunction() const { return kind == "insert" || kind == "remove" || kind == "move"; }
+
+    // The call as Lua code (the named function or proxy by its name).
     QByteArray lua() const
     {
-        QByteArray out = (kind == "sort" ? "table." : "string.") + kind + "(";
-        for (int i = 0; i < args.size(); ++i) {
-            if (i)
-                out += ", ";
-            out += (i == 2 && !named.isEmpty() && kind == "gsub") ? "<" + named + ">" : args.at(i).lua();
+        QByteArray out;
+        int first = 0;
+        if (method) {
+            out = "(" + args.at(0).lua() + "):" + kind + "(";
+            first = 1;
+        } else {
+            out = (tableFunction() ? "table." : "string.") + kind + "(";
         }
-        if (kind == "sort" && named != "none")
-            out += ", <" + named + ">";
+        for (int i = first; i < args.size(); ++i) {
+            if (i > first)
+                out += ", ";
+            if (i == 2 && !named.isEmpty() && kind == "gsub")
+                out += "<" + named + ">";
+            else if (i == 0 && !named.isEmpty() && tableFunction())
+                out += "<" + named + " of " + args.at(i).lua() + ">";
+            else
+                out += args.at(i).lua();
+        }
         return out + ")";
     }
 };
@@ -194,10 +223,11 @@ inline QString run(lua_State* L, int runner, const Case& c)
         lua_pushnil(L);
     else
         lua_pushlstring(L, c.named.constData(), size_t(c.named.size()));
+    lua_pushboolean(L, c.method);
     for (const Arg& a : c.args)
         a.push(L);
     QString out;
-    if (lua_pcall(L, 2 + c.args.size(), 1, 0) != LUA_OK)
+    if (lua_pcall(L, 3 + c.args.size(), 1, 0) != LUA_OK)
         out = QStringLiteral("runner failed: ");
     size_t length = 0;
     const char* s = lua_tolstring(L, -1, &length);
@@ -214,17 +244,12 @@ public:
     Case next()
     {
         const int pick = below(100);
-        if (pick < 20)
-            return findCase();
-        if (pick < 35)
-            return matchCase();
-        if (pick < 50)
-            return gmatchCase();
-        if (pick < 80)
-            return gsubCase();
-        if (pick < 90)
-            return repCase();
-        return sortCase();
+        if (pick >= 90)
+            return tableCase();
+        Case c = pick < 20 ? findCase() : pick < 35 ? matchCase() : pick < 50 ? gmatchCase() : pick < 80 ? gsubCase()
+                                                                                                     : repCase();
+        c.method = c.args.at(0).type == Arg::String && chance(15);
+        return c;
     }
 
 private:
@@ -259,6 +284,16 @@ private:
     // matches are frequent.
     QByteArray subjectFor(const QByteArray& pattern)
     {
+        // Now and then a long one, for a pattern whose work grows no more
+        // than with the square of the length (at most one repetition).
+        if (chance(4) && std::count_if(pattern.begin(), pattern.end(), [](char c) {
+                return c == '*' || c == '+' || c == '-' || c == '?';
+            }) <= 1) {
+            QByteArray unit = subjectFor(pattern.left(8)) + subject().left(2);
+            if (unit.isEmpty())
+                unit = "a";
+            return unit.repeated(1 + below(std::max(1, 400 / unit.size())));
+        }
         if (pattern.isEmpty() || chance(30))
             return subject();
         QByteArray s;
@@ -361,7 +396,7 @@ private:
         if (chance(15))
             p += '^';
         int captures = 0;
-        const int items = below(5);
+        const int items = chance(10) ? 0 : 1 + below(4);
         for (int i = 0; i < items; ++i)
             p += item(0, &captures);
         if (chance(15))
@@ -536,29 +571,55 @@ private:
         return c;
     }
 
-    Case sortCase()
+    // A small index: a few before and after the elements, now and then an
+    // extreme or no integer at all.
+    Arg index(int length)
     {
-        Case c{"sort", oneOf({"none", "less", "greater", "less or equal", "always", "never", "counted", "number",
-                              "error", "none", "less"}),
-               {}};
-        Arg list;
-        list.type = Arg::List;
-        // Below 128 elements the interpreter's pivots are never random, so
-        // that an order function that contradicts itself sorts the same.
-        const int n = chance(20) ? below(4) : below(128);
-        const bool strings = chance(30);
-        const bool mixed = chance(5);
-        for (int i = 0; i < n; ++i) {
-            if (mixed && chance(10))
-                list.list << Arg::str("m");
-            else if (strings)
-                list.list << Arg::str(subject().left(3));
-            else if (chance(10))
-                list.list << Arg::floatArg(below(50) / 2.0);
-            else
-                list.list << Arg::integerArg(below(chance(50) ? 10 : 1000));
+        if (chance(8))
+            return Arg::integerArg(oneOf({LUA_MININTEGER, LUA_MAXINTEGER, lua_Integer(0)}));
+        if (chance(3))
+            return chance(50) ? Arg::floatArg(1.5) : Arg::str("x");
+        return Arg::integerArg(below(length + 5) - 2);
+    }
+
+    Arg list()
+    {
+        Arg l;
+        l.type = Arg::List;
+        const int n = below(7);
+        for (int i = 0; i < n; ++i)
+            l.list << (chance(80) ? Arg::integerArg(10 * (i + 1)) : Arg::str(subject().left(2)));
+        return l;
+    }
+
+    // table.insert, remove or move on a table or on a proxy of it.  Every
+    // loop runs over a few elements (an extreme position is refused before
+    // the loop), as the interpreter's own has no limit.
+    Case tableCase()
+    {
+        Case c{oneOf({"insert", "remove", "move"}), {}, {}};
+        if (chance(40))
+            c.named = oneOf({"proxy", "long proxy", "short proxy"});
+        const Arg t = list();
+        const int n = t.list.size();
+        c.args << t;
+        if (c.kind == "insert") {
+            if (chance(60))
+                c.args << index(n);
+            if (chance(95))
+                c.args << Arg::str("v");
+            if (chance(5))
+                c.args << Arg::str("w");
+        } else if (c.kind == "remove") {
+            if (chance(70))
+                c.args << index(n);
+        } else {
+            // From math.mininteger the end must be -1 or more, or the
+            // count passes the check and the loop is endless.
+            c.args << index(n) << Arg::integerArg(below(n + 3) - 1) << index(n);
+            if (chance(40))
+                c.args << (chance(80) ? list() : Arg());
         }
-        c.args << list;
         return c;
     }
 

@@ -4,6 +4,8 @@
 
 #include "tests/common/testmain.h"
 
+#include <cstdio>
+
 #include <lua.hpp>
 
 #include "capture/luabinding.h"
@@ -451,13 +453,18 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters()
 
 void tst_ScreenLua::randomCallsAsTheInterpreters()
 {
-    // A fixed seed and a few thousand calls; TAVRIN_LUA_CASES and
-    // TAVRIN_LUA_SEED run others.
+    // The state's own string.find, match, gmatch, gsub, rep and
+    // table.insert, remove, move against the interpreter's, on random calls:
+    // a fixed seed and a few thousand calls (quick enough for the sanitizer
+    // builds too); TAVRIN_LUA_CASES and TAVRIN_LUA_SEED run others, and
+    // TAVRIN_LUA_TRACE prints each call before it runs.  A difference prints
+    // as the Lua call that repeats it.
     const int cases = qEnvironmentVariableIsSet("TAVRIN_LUA_CASES") ? qEnvironmentVariableIntValue("TAVRIN_LUA_CASES")
-                                                                    : 4000;
+                                                                    : 10000;
     const quint32 seed = qEnvironmentVariableIsSet("TAVRIN_LUA_SEED")
         ? quint32(qEnvironmentVariableIntValue("TAVRIN_LUA_SEED"))
         : 20250301u;
+    const bool trace = qEnvironmentVariableIsSet("TAVRIN_LUA_TRACE");
     LuaDifferential::Generator generator(seed);
     std::unique_ptr<lua_State, void (*)(lua_State*)> plain(nullptr, &lua_close);
     std::unique_ptr<ScreenLuaState> bounded;
@@ -474,9 +481,10 @@ void tst_ScreenLua::randomCallsAsTheInterpreters()
             QVERIFY(LuaDifferential::pushRunner(bounded->state()));
         }
         const LuaDifferential::Case c = generator.next();
+        if (trace)
+            std::fprintf(stderr, "%s\n", c.lua().constData());
         const QString expected = LuaDifferential::run(plain.get(), 1, c);
         const QString got = LuaDifferential::run(bounded->state(), 1, c);
-        if (qEnvironmentVariableIsSet("DUMP")) qWarning().noquote() << c.lua() << " => " << got;
         if (got != expected) {
             differences << QString::fromLatin1(c.lua());
             qWarning().noquote() << c.lua() << "\n  interpreter:" << expected << "\n  here:       " << got;
