@@ -388,6 +388,32 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "return table.concat(r) end)()",
         "(function() local r = {} for p in string.gmatch('abc', '()') do r[#r + 1] = p end return table.concat(r, ',') end)()",
         "(function() local r = {} for w in string.gmatch('^a^a', '^a') do r[#r + 1] = w end return #r end)()",
+        // edges: positions, zero bytes and bytes above 127, numbers as strings
+        "string.find('abc', 'b', math.mininteger)", "string.find('abc', 'b', math.maxinteger)",
+        "string.match('abc', '()', 4)", "string.match('abc', '()', 5)", "string.find('a\\200b', '[\\128-\\255]')",
+        "string.match('\\255\\0x', '%Z+')", "string.find('a\\0b\\0', 'b\\0')", "string.match('a\\0b', '[%z]b')",
+        "string.gsub('a\\0b', '%z', '0')", "string.find(12345, 34)", "string.gsub(1.5, '%.', ',')",
+        "string.rep(1, 3, 0)",
+        // replacements: captures, escapes, counts, values that are no strings
+        "string.gsub('abc', '', '%0', 2)", "string.gsub('abc', 'x*', '-')", "string.gsub('abc', '%w', '%1')",
+        "string.gsub('abc', '(b)', '%2')", "string.gsub('abc', 'b', '%a')", "string.gsub('abc', 'b', 'x%')",
+        "string.gsub('abc', '()b', '%1')", "string.gsub('abc', 'b', 'x', 0)", "string.gsub('abc', 'b', 'x', -1)",
+        "string.gsub('abc', 'b', 'x', 2.0)", "string.gsub('abc', 'b', 'x', 1.5)",
+        "string.gsub('abc', '%w', {a = false, b = 2.5})", "string.gsub('abc', '()', {[1] = 'x'})",
+        "string.gsub('abc', '%w', function(c) if c == 'b' then return true end end)",
+        "string.gsub('abc', '(a)(b)', function(...) return select('#', ...) end)",
+        // back-references, frontiers, balances, captures
+        "string.match('aaa', '(a)%1%1')", "string.match('abab', '()ab%1')", "string.match('aa', '(a%1)')",
+        "string.find('THE END', '%f[%z]')", "string.find('ab', '%f[^%z]')", "string.match('x', '%bxy')",
+        "string.match('(a(b)', '%b()')", "string.find('a', '%ba')", "string.match(string.rep('a', 40), string.rep('(a)', 33))",
+        "string.match('a', '(()')", "string.find('a', '[a')", "string.find('a', '[]')", "string.find('a', '[^]')",
+        "string.find('a+b', '+')", "string.match(string.rep('a', 250), string.rep('a?', 250) .. 'b')",
+        // through the strings' metatable, and what is not replaced
+        "('abc'):find('b')", "('%d'):rep(2, ',')", "('hello'):gsub('l', {l = 'L'})", "('x'):len()",
+        "getmetatable('').__index.find == string.find",
+        "(function() local r = {} for a, b in ('k=v, x=y'):gmatch('(%w+)=(%w+)') do r[#r + 1] = a .. b end "
+        "return table.concat(r, ',') end)()",
+        "string.format('%5.2f|%d|%s|%q', 3.14159, 42, 'a', 'b\\n')",
         "(function() local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) return table.concat(t, ',') end)()",
         "(function() local t = {1, 2, 3} table.insert(t, 5, 9) end)()", "table.insert({}, 1, 2, 3)",
         "(function() local t = {1, 2, 3} local v = table.remove(t, 1) return v, table.concat(t, ',') end)()",
