@@ -21,7 +21,27 @@
 
 namespace LuaDifferential {
 
-// Loaded in both states; returns the function that runs one case and
+// The replacements gsub cases name, as Lua expressions: a failing case
+// prints with the expression in its place.
+struct Replacement
+{
+    const char* name;
+    const char* lua;
+};
+constexpr Replacement kReplacements[] = {
+    {"nil", "function() return nil end"},
+    {"false", "function() return false end"},
+    {"true", "function() return true end"},
+    {"first", "function(a) return a end"},
+    {"count", "function(...) return select('#', ...) end"},
+    {"all", "function(...) return table.concat({...}, '|') end"},
+    {"table", "function() return {} end"},
+    {"error", "function(a) error('replacement failed on ' .. a) end"},
+    {"map", "{a = 'A', b = false, c = true, d = {}, ['1'] = 'one', [1] = 'first', [2] = 2.5, x = 'y%1', ['\\0'] = 'zero'}"},
+};
+
+// Loaded in both states with the table of replacements (by name); returns
+// the function that runs one case and
 // describes its outcome as text: "ok" or "error" and the values or the
 // message, every string byte by byte, and what the proxy logged.
 // Replacement tables and functions and the proxies the table functions work
@@ -48,18 +68,9 @@ local function all(t)
   for i = 1, t.n do out[i] = text(t[i]) end
   return table.concat(out, ' ')
 end
-local replacements = {
-  ['nil'] = function() return nil end,
-  ['false'] = function() return false end,
-  ['true'] = function() return true end,
-  ['first'] = function(a) return a end,
-  ['count'] = function(...) return select('#', ...) end,
-  ['all'] = function(...) return all(table.pack(...)) end,
-  ['table'] = function() return {} end,
-  ['error'] = function(a) error('replacement failed on ' .. text(a)) end,
-  ['map'] = {a = 'A', b = false, c = true, d = {}, ['1'] = 'one', [1] = 'first', [2] = 2.5, x = 'y%1', ['\0'] = 'zero'},
-}
--- A table whose every access goes to log, its length off by delta.
+local replacements = ...
+-- A table whose every access goes to log, its length off by delta: a
+-- failing case of the table functions prints as a call on proxy(t, delta).
 local function proxy(t, log, delta)
   return setmetatable({}, {
     __index = function(_, k) log[#log + 1] = 'get ' .. text(k) return t[k] end,
@@ -180,6 +191,17 @@ struct Case
 
     bool tableFunction() const { return kind == "insert" || kind == "remove" || kind == "move"; }
 
+    QByteArray replacementLua() const
+    {
+        for (const Replacement& r : kReplacements) {
+            if (named == r.name)
+                return r.lua;
+        }
+        return "<" + named + ">";
+    }
+
+    QByteArray proxyDelta() const { return named == "long proxy" ? "2" : named == "short proxy" ? "-1" : "0"; }
+
     // The call as Lua code (the named function or proxy by its name).
     QByteArray lua() const
     {
@@ -195,9 +217,9 @@ struct Case
             if (i > first)
                 out += ", ";
             if (i == 2 && !named.isEmpty() && kind == "gsub")
-                out += "<" + named + ">";
+                out += replacementLua();
             else if (i == 0 && !named.isEmpty() && tableFunction())
-                out += "<" + named + " of " + args.at(i).lua() + ">";
+                out += "proxy(" + args.at(i).lua() + ", " + proxyDelta() + ")";
             else
                 out += args.at(i).lua();
         }
@@ -210,7 +232,15 @@ inline bool pushRunner(lua_State* L)
 {
     if (luaL_loadbufferx(L, kRunner, sizeof(kRunner) - 1, "=runner", "t") != LUA_OK)
         return false;
-    return lua_pcall(L, 0, 1, 0) == LUA_OK;
+    lua_newtable(L);
+    for (const Replacement& r : kReplacements) {
+        const QByteArray code = QByteArray("return ") + r.lua;
+        if (luaL_loadbufferx(L, code.constData(), size_t(code.size()), "=replacement", "t") != LUA_OK
+            || lua_pcall(L, 0, 1, 0) != LUA_OK)
+            return false;
+        lua_setfield(L, -2, r.name);
+    }
+    return lua_pcall(L, 1, 1, 0) == LUA_OK;
 }
 
 // The outcome of c by the runner at index runner of L.
@@ -521,7 +551,7 @@ private:
         if (pick < 50) {
             c.args << Arg::str(replacementString());
         } else if (pick < 85) {
-            c.named = oneOf({"nil", "false", "true", "first", "count", "all", "table", "error", "map", "map"});
+            c.named = chance(20) ? QByteArray("map") : QByteArray(oneOf(kReplacements).name);
             c.args << Arg();
         } else if (pick < 92) {
             c.args << Arg::integerArg(below(20));
