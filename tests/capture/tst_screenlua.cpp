@@ -408,6 +408,12 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "string.match('(a(b)', '%b()')", "string.find('a', '%ba')", "string.match(string.rep('a', 40), string.rep('(a)', 33))",
         "string.match('a', '(()')", "string.find('a', '[a')", "string.find('a', '[]')", "string.find('a', '[^]')",
         "string.find('a+b', '+')", "string.match(string.rep('a', 250), string.rep('a?', 250) .. 'b')",
+        // library functions as replacements (named in their errors), and
+        // replacements that call the pattern functions again, past the
+        // interpreter's nesting limit
+        "string.gsub('abc', '%w', string.upper)", "string.gsub('abc', '%w', string.rep)",
+        "string.gsub('abc', '%w', string.gsub)", "pcall(string.find)",
+        "(function() local function f(s) return (s:gsub('.', f)) end return f(string.rep('a', 300)) end)()",
         // through the strings' metatable, and what is not replaced
         "('abc'):find('b')", "('%d'):rep(2, ',')", "('hello'):gsub('l', {l = 'L'})", "('x'):len()",
         "getmetatable('').__index.find == string.find",
