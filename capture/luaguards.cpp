@@ -273,9 +273,12 @@ int guardedSetlocal(lua_State* L)
 {
     int arg = 0;
     lua_State* L1 = debugThread(L, &arg);
+    // Both numbers are checked before the level is looked up, as the
+    // debug library does.
+    luaL_checkinteger(L, arg + 1);
+    const int nvar = int(luaL_checkinteger(L, arg + 2));
     lua_Debug ar;
     luaFrame(L, L1, arg, &ar);
-    const int nvar = int(luaL_checkinteger(L, arg + 2));
     luaL_checkany(L, arg + 3);
     lua_settop(L, arg + 3);
     if (L != L1 && !lua_checkstack(L1, 1))
@@ -323,8 +326,18 @@ int loaded(lua_State* L, int status, int env)
 // Where load keeps the piece a reader function returned last.
 constexpr int kReaderSlot = 5;
 
-const char* readPiece(lua_State* L, void*, size_t* size)
+// A chunk from a reader function loads with the mode asked for, so that a
+// text chunk the mode refuses gets the interpreter's own message; a binary
+// one is refused here, at its first byte, as the mode without "b" would.
+struct ReaderState
 {
+    const QByteArray* textMode;
+    bool first;
+};
+
+const char* readPiece(lua_State* L, void* data, size_t* size)
+{
+    auto* reader = static_cast<ReaderState*>(data);
     luaL_checkstack(L, 2, "too many nested functions");
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);
@@ -336,7 +349,15 @@ const char* readPiece(lua_State* L, void*, size_t* size)
     if (!lua_isstring(L, -1))
         luaL_error(L, "reader function must return a string");
     lua_replace(L, kReaderSlot);
-    return lua_tolstring(L, kReaderSlot, size);
+    const char* piece = lua_tolstring(L, kReaderSlot, size);
+    if (reader->first && *size > 0) {
+        reader->first = false;
+        if (piece[0] == LUA_SIGNATURE[0]) {
+            lua_pushfstring(L, "attempt to load a binary chunk (mode is '%s')", reader->textMode->constData());
+            lua_error(L);
+        }
+    }
+    return piece;
 }
 
 // load as the base library has it, text only.
@@ -357,7 +378,8 @@ int textOnlyLoad(lua_State* L)
         const char* name = luaL_optstring(L, 2, "=(load)");
         luaL_checktype(L, 1, LUA_TFUNCTION);
         lua_settop(L, kReaderSlot);
-        status = lua_load(L, &readPiece, nullptr, name, mode.constData());
+        ReaderState reader{&mode, true};
+        status = lua_load(L, &readPiece, &reader, name, luaL_optstring(L, 3, "bt"));
     }
     return loaded(L, status, env);
 }
@@ -368,7 +390,16 @@ int textOnlyLoadfile(lua_State* L)
     const char* name = luaL_optstring(L, 1, nullptr);
     const QByteArray mode = textMode(L, 2, nullptr);
     const int env = !lua_isnone(L, 3) ? 3 : 0;
-    return loaded(L, luaL_loadfilex(L, name, mode.constData()), env);
+    const int status = luaL_loadfilex(L, name, mode.constData());
+    // A text chunk refused for its mode: the message names the mode asked
+    // for, as the interpreter's does (the file is not read again, so no
+    // binary chunk that took its place meanwhile could load).
+    if (status == LUA_ERRSYNTAX && lua_isstring(L, -1)
+        && QByteArray(lua_tostring(L, -1)) == "attempt to load a text chunk (mode is '" + mode + "')") {
+        lua_pop(L, 1);
+        lua_pushfstring(L, "attempt to load a text chunk (mode is '%s')", luaL_optstring(L, 2, nullptr));
+    }
+    return loaded(L, status, env);
 }
 
 int dofileResults(lua_State* L, int, lua_KContext)

@@ -151,6 +151,10 @@ inline QVector<Road> roads()
         // forged binary chunks crash the interpreter
         {"a binary chunk through load", "assert(load(string.dump(function() end), 'forged', 'b'))",
          "attempt to load a binary chunk", small},
+        {"a binary chunk through a reader function",
+         "local chunk = string.dump(function() end)\n"
+         "assert(load(function() local piece = chunk chunk = nil return piece end, 'forged', 'bt'))",
+         "attempt to load a binary chunk (mode is 't')", small},
         {"a binary chunk through loadfile and dofile",
          "local name = os.tmpname()\nlocal f = assert(io.open(name, 'wb'))\n"
          "f:write(string.dump(function() end))\nf:close()\n"

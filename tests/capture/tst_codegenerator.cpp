@@ -382,6 +382,29 @@ void tst_CodeGenerator::codeTest_data()
     QTest::newRow("neither set") << "local p = 1" << "";
     QTest::newRow("runs as typed: comments and lines")
         << "-- find red\nlocal r = Rect(0, 0, 200, 300)\npoint = screen.findColor(r, [[0|0|0xe61414]]) -- done" << "40,50";
+    // What test code commonly does besides the screen functions: loops,
+    // string.format, method calls on strings, patterns, gsub with a table,
+    // the table functions; all of it as the interpreter has it.
+    QTest::newRow("ordinary test code runs as written")
+        << "local r = Rect(0, 0, 200, 300)\n"
+           "local specs = {}\n"
+           "for _, c in ipairs({0xe61414, 0x14e614}) do specs[#specs + 1] = string.format('0|0|0x%06x', c) end\n"
+           "local found = {}\n"
+           "for _, spec in ipairs(specs) do\n"
+           "  for _, p in ipairs(screen.findColors(r, spec)) do table.insert(found, ('%d,%d'):format(p.x, p.y)) end\n"
+           "end\n"
+           "table.sort(found)\n"
+           "local text = table.concat(found, ';')\n"
+           "local spaced, n = text:gsub(';', ' ')\n"
+           "assert(n == #found - 1 and spaced:find(' ', 1, true) and getmetatable('').__index == string)\n"
+           "assert(('x'):rep(3, '-') == 'x-x-x' and text:match('^(%d+),') == '100')\n"
+           "assert(('a1b2'):gsub('%d', {['1'] = 'one'}) == 'aoneb2')\n"
+           "points = {}\n"
+           "for x, y in text:gmatch('(%d+),(%d+)') do\n"
+           "  if not (x .. ',' .. y):find('^1') then points[#points + 1] = {x = tonumber(x), y = math.tointeger(y)} end\n"
+           "end\n"
+           "table.remove(points, 1)"
+        << "45,50";
     QTest::newRow("syntax error") << "point = = 1" << "error:code:1:";
     QTest::newRow("runtime error") << "point = nil + 1" << "error:attempt to perform arithmetic on a nil value";
     QTest::newRow("indexing the result fails")

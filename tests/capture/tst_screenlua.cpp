@@ -4,11 +4,14 @@
 
 #include "tests/common/testmain.h"
 
+#include <cstdio>
+
 #include <lua.hpp>
 
 #include "capture/luabinding.h"
 #include "capture/screenapi.h"
 #include "capture/screenluastate.h"
+#include "tests/capture/luadifferential.h"
 #include "tests/capture/luasnippet.h"
 
 namespace {
@@ -58,6 +61,7 @@ private slots:
     void endlessLoopsStop();
     void boundedFunctionsAsTheInterpreters_data();
     void boundedFunctionsAsTheInterpreters();
+    void randomCallsAsTheInterpreters();
     void memoryIsCapped();
 };
 
@@ -384,6 +388,38 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "return table.concat(r) end)()",
         "(function() local r = {} for p in string.gmatch('abc', '()') do r[#r + 1] = p end return table.concat(r, ',') end)()",
         "(function() local r = {} for w in string.gmatch('^a^a', '^a') do r[#r + 1] = w end return #r end)()",
+        // edges: positions, zero bytes and bytes above 127, numbers as strings
+        "string.find('abc', 'b', math.mininteger)", "string.find('abc', 'b', math.maxinteger)",
+        "string.match('abc', '()', 4)", "string.match('abc', '()', 5)", "string.find('a\\200b', '[\\128-\\255]')",
+        "string.match('\\255\\0x', '%Z+')", "string.find('a\\0b\\0', 'b\\0')", "string.match('a\\0b', '[%z]b')",
+        "string.gsub('a\\0b', '%z', '0')", "string.find(12345, 34)", "string.gsub(1.5, '%.', ',')",
+        "string.rep(1, 3, 0)",
+        // replacements: captures, escapes, counts, values that are no strings
+        "string.gsub('abc', '', '%0', 2)", "string.gsub('abc', 'x*', '-')", "string.gsub('abc', '%w', '%1')",
+        "string.gsub('abc', '(b)', '%2')", "string.gsub('abc', 'b', '%a')", "string.gsub('abc', 'b', 'x%')",
+        "string.gsub('abc', '()b', '%1')", "string.gsub('abc', 'b', 'x', 0)", "string.gsub('abc', 'b', 'x', -1)",
+        "string.gsub('abc', 'b', 'x', 2.0)", "string.gsub('abc', 'b', 'x', 1.5)",
+        "string.gsub('abc', '%w', {a = false, b = 2.5})", "string.gsub('abc', '()', {[1] = 'x'})",
+        "string.gsub('abc', '%w', function(c) if c == 'b' then return true end end)",
+        "string.gsub('abc', '(a)(b)', function(...) return select('#', ...) end)",
+        // back-references, frontiers, balances, captures
+        "string.match('aaa', '(a)%1%1')", "string.match('abab', '()ab%1')", "string.match('aa', '(a%1)')",
+        "string.find('THE END', '%f[%z]')", "string.find('ab', '%f[^%z]')", "string.match('x', '%bxy')",
+        "string.match('(a(b)', '%b()')", "string.find('a', '%ba')", "string.match(string.rep('a', 40), string.rep('(a)', 33))",
+        "string.match('a', '(()')", "string.find('a', '[a')", "string.find('a', '[]')", "string.find('a', '[^]')",
+        "string.find('a+b', '+')", "string.match(string.rep('a', 250), string.rep('a?', 250) .. 'b')",
+        // library functions as replacements (named in their errors), and
+        // replacements that call the pattern functions again, past the
+        // interpreter's nesting limit
+        "string.gsub('abc', '%w', string.upper)", "string.gsub('abc', '%w', string.rep)",
+        "string.gsub('abc', '%w', string.gsub)", "pcall(string.find)",
+        "(function() local function f(s) return (s:gsub('.', f)) end return f(string.rep('a', 300)) end)()",
+        // through the strings' metatable, and what is not replaced
+        "('abc'):find('b')", "('%d'):rep(2, ',')", "('hello'):gsub('l', {l = 'L'})", "('x'):len()",
+        "getmetatable('').__index.find == string.find",
+        "(function() local r = {} for a, b in ('k=v, x=y'):gmatch('(%w+)=(%w+)') do r[#r + 1] = a .. b end "
+        "return table.concat(r, ',') end)()",
+        "string.format('%5.2f|%d|%s|%q', 3.14159, 42, 'a', 'b\\n')",
         "(function() local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) return table.concat(t, ',') end)()",
         "(function() local t = {1, 2, 3} table.insert(t, 5, 9) end)()", "table.insert({}, 1, 2, 3)",
         "(function() local t = {1, 2, 3} local v = table.remove(t, 1) return v, table.concat(t, ',') end)()",
@@ -404,6 +440,12 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "load('return 1', 'c', 'b')", "load(function() return nil end)()",
         "(function() local parts = {'return ', '4'} return load(function() return table.remove(parts, 1) end)() end)()",
         "load(function() return {} end)", "loadfile('/nonexistent/x.lua')", "dofile('/nonexistent/x.lua')",
+        // a text chunk refused by the mode asked for, whichever way it comes
+        "load((function() local done = false return function() if done then return nil end done = true "
+        "return 'return 1' end end)(), 'c', 'b')",
+        "(function() local name = os.tmpname() local f = io.open(name, 'w') f:write('return 1') f:close() "
+        "local a, b = loadfile(name, 'b') os.remove(name) return a, b end)()",
+        "debug.setlocal(100, 'x', 1)", "debug.getlocal(100, 'x')",
         "(function() local a = 7 local f = function() return a end return debug.getupvalue(f, 1) end)()",
         "(function() local a = 7 local f = function() return a end return debug.setupvalue(f, 1, 9), f() end)()",
         "(function(x) return debug.getlocal(1, 1) end)(5)", "(function(x) debug.setlocal(1, 1, 6) return x end)(5)",
@@ -439,6 +481,48 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters()
     lua_close(plain);
     ScreenLuaState bounded;
     QCOMPARE(evaluate(bounded.state()), expected);
+}
+
+void tst_ScreenLua::randomCallsAsTheInterpreters()
+{
+    // The state's own string.find, match, gmatch, gsub, rep and
+    // table.insert, remove, move against the interpreter's, on random calls:
+    // a fixed seed and a few thousand calls (quick enough for the sanitizer
+    // builds too); TAVRIN_LUA_CASES and TAVRIN_LUA_SEED run others, and
+    // TAVRIN_LUA_TRACE prints each call before it runs.  A difference prints
+    // as the Lua call that repeats it.
+    const int cases = qEnvironmentVariableIsSet("TAVRIN_LUA_CASES") ? qEnvironmentVariableIntValue("TAVRIN_LUA_CASES")
+                                                                    : 10000;
+    const quint32 seed = qEnvironmentVariableIsSet("TAVRIN_LUA_SEED")
+        ? quint32(qEnvironmentVariableIntValue("TAVRIN_LUA_SEED"))
+        : 20250301u;
+    const bool trace = qEnvironmentVariableIsSet("TAVRIN_LUA_TRACE");
+    LuaDifferential::Generator generator(seed);
+    std::unique_ptr<lua_State, void (*)(lua_State*)> plain(nullptr, &lua_close);
+    std::unique_ptr<ScreenLuaState> bounded;
+    QStringList differences;
+    for (int i = 0; i < cases && differences.size() < 20; ++i) {
+        // Fresh states now and then: the bounded one counts every
+        // instruction against its budget.
+        if (i % 1000 == 0) {
+            plain.reset(luaL_newstate());
+            luaL_openlibs(plain.get());
+            QVERIFY(LuaDifferential::pushRunner(plain.get()));
+            bounded = std::make_unique<ScreenLuaState>();
+            bounded->setTimeLimit(24 * 3600 * 1000);
+            QVERIFY(LuaDifferential::pushRunner(bounded->state()));
+        }
+        const LuaDifferential::Case c = generator.next();
+        if (trace)
+            std::fprintf(stderr, "%s\n", c.lua().constData());
+        const QString expected = LuaDifferential::run(plain.get(), 1, c);
+        const QString got = LuaDifferential::run(bounded->state(), 1, c);
+        if (got != expected) {
+            differences << QString::fromLatin1(c.lua());
+            qWarning().noquote() << c.lua() << "\n  interpreter:" << expected << "\n  here:       " << got;
+        }
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("%1 calls differ").arg(differences.size())));
 }
 
 void tst_ScreenLua::memoryIsCapped()
