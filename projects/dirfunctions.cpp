@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "editor/textfile.h"
+#include "projects/filetransaction.h"
 
 namespace {
 
@@ -114,8 +115,9 @@ struct CopyJob {
     // Project copies also list links that lead nowhere, to name them.
     QDir::Filters filters = QDir::AllEntries;
     QSet<QString> active;  // canonical folders being copied, against link loops
-    QStringList* created = nullptr; // when set: every folder and file made, in order
+    FileTransaction* writes = nullptr; // when set: records every change, to undo it
     QString linksLeave;    // when set: the folder a link out of leaves, for its message
+    QString targetRoot;    // canonical target folder: links in the target lead no further
 };
 
 bool fail(CopyJob& job, const QString& text)
@@ -145,13 +147,23 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
                                  .arg(fromDir + QLatin1Char('/') + bad));
         }
     }
-    QDir target(toDir);
-    if (!target.exists()) {
-        if (!QDir().mkdir(toDir))
-            return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
-        if (job.created)
-            job.created->append(toDir);
+    const QFileInfo target(toDir);
+    if (target.exists() || target.isSymLink()) {
+        // A folder of the target that is a link is followed only while it
+        // stays inside the target: nothing is written through one elsewhere.
+        if (!job.targetRoot.isEmpty() && !isPathInside(canonicalOrClean(toDir), job.targetRoot, true)) {
+            return fail(job, QObject::tr("the folder (%1) is a link that leads out of %2, nothing is written "
+                                         "through it")
+                                 .arg(toDir, QDir::toNativeSeparators(job.targetRoot)));
+        }
     }
+    if (!target.isDir()) {
+        const bool made = job.writes ? job.writes->makeFolder(toDir) : QDir().mkdir(toDir);
+        if (!made)
+            return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
+    }
+    if (job.targetRoot.isEmpty())
+        job.targetRoot = canonicalOrClean(toDir);
     const QFileInfoList entries = QDir(fromDir).entryInfoList(job.filters);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
@@ -173,28 +185,34 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
             continue;
         }
         const QFileInfo existing(dest);
-        if (existing.exists() || existing.isSymLink()) {
-            // Without overwriting, a taken name stops the copy.
-            if (!job.cover || existing.isDir())
-                return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
-            QFile::remove(dest);
-        }
-        if (job.created)
-            job.created->append(dest);
+        const bool taken = existing.exists() || existing.isSymLink();
+        // Without overwriting, a taken name stops the copy.
+        if (taken && (!job.cover || existing.isDir()))
+            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
+        // A file that replaces another is written whole beside it first, so
+        // that a failed write leaves the old one; a link there is replaced,
+        // never written through.
+        const QString written = taken || job.writes ? FileTransaction::stagingPath(dest) : dest;
+        bool copied = false;
         if (isTextFile(dest)) {
             // Text arrives in UTF-8.  One whose set cannot be made out is
             // copied as it is, unless the caller needs every text in UTF-8.
-            const QString error = copyTextFileAsUtf8(source, dest);
-            if (error.isEmpty())
-                continue;
-            if (job.needUtf8)
+            const QString error = copyTextFileAsUtf8(source, written);
+            copied = error.isEmpty();
+            if (!copied && job.needUtf8)
                 return fail(job, error);
-        } else if (job.linkBinaries && linkFile(source, dest)) {
-            continue;
+        } else if (job.linkBinaries) {
+            copied = linkFile(source, written);
         }
-        if (!QFile::exists(dest) && QFile::copy(source, dest))
-            continue;
-        return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
+        if (!copied)
+            copied = !QFile::exists(written) && QFile::copy(source, written);
+        if (!copied)
+            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
+        if (written != dest) {
+            const bool placed = job.writes ? job.writes->install(written, dest) : FileTransaction::replace(written, dest);
+            if (!placed)
+                return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
+        }
     }
     return true;
 }
@@ -223,15 +241,18 @@ bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool cover
     return copyChecked(fromDir, toDir, job);
 }
 
-QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder)
+QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
+                         FileTransaction* writes)
 {
     QString error;
     CopyJob job;
     job.boundary = canonicalOrClean(projectFolder);
     job.cover = true;
     job.error = &error;
+    job.writes = writes;
     job.filters |= QDir::System;
-    copyChecked(fromDir, toDir, job);
+    if (!copyChecked(fromDir, toDir, job) && error.isEmpty())
+        error = QObject::tr("save file(") + toDir + QObject::tr(") failed");
     return error;
 }
 
@@ -252,28 +273,23 @@ QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const 
 QString moveDirectoryContents(const QString& fromDir, const QString& toDir)
 {
     QString error;
-    QStringList created;
+    FileTransaction writes;
     CopyJob job;
     job.error = &error;
-    job.created = &created;
+    job.writes = &writes;
     job.linksLeave = fromDir;
     // Links that lead nowhere are listed too: they are named, not lost.
     job.filters |= QDir::System;
     if (!copyChecked(fromDir, toDir, job)) {
         // Only what this move made goes again, newest first; the origin was
         // not touched.
-        for (int i = created.size() - 1; i >= 0; --i) {
-            const QFileInfo entry(created.at(i));
-            if (entry.isDir() && !entry.isSymLink())
-                QDir().rmdir(created.at(i));
-            else
-                QFile::remove(created.at(i));
-        }
+        writes.rollBack();
         if (error.isEmpty())
             error = QObject::tr("save file(") + toDir + QObject::tr(") failed");
         return error + QLatin1Char('\n')
              + QObject::tr("nothing was moved, %1 is left as it was").arg(QDir::toNativeSeparators(fromDir));
     }
+    writes.commit();
     if (!DeleteDirectory(fromDir)) {
         // Hidden entries are not copied and so not deleted either: they stay.
         return QObject::tr(

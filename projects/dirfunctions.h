@@ -5,18 +5,26 @@
 #include <QString>
 #include <QStringList>
 
+class FileTransaction;
+
 // Copies everything below fromDir into toDir (created when missing, its
 // parent must exist).  Copied text files are converted to UTF-8 where their
 // set can be made out (else copied as they are).  A symbolic link is
 // followed only when it leads to a place inside fromDir; one that leads out
-// is never followed and fails the copy.  True when every entry was copied.
+// is never followed and fails the copy.  A file that replaces another is
+// written whole before it takes the other's place.  A folder of toDir that is
+// a link leading out of toDir is not written through: the copy fails.  True
+// when every entry was copied.
 bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist);
 // The same for a project's files, overwriting: links are followed while
 // they lead to a place inside projectFolder.  Empty text on success, else why
 // the copy stopped, naming the project's own file: a link that leads out of
 // the project (or nowhere), a file that cannot be written, a file whose name
-// is not valid UTF-8 (shown with its other bytes as \xNN).
-QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
+// is not valid UTF-8 (shown with its other bytes as \xNN).  With writes,
+// every change is recorded there, so that the caller can take the whole copy
+// back.
+QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
+                         FileTransaction* writes = nullptr);
 // copyProjectFiles for a package's temporary copy, which needs every text
 // file in UTF-8: one that cannot be converted stops it, by name.  Files that
 // are not text are hard-linked where the file system allows.

@@ -2,9 +2,11 @@
 // archive compiled into the program, user libraries from the libraries folder.
 #include "projects/manageproject.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "projects/dirfunctions.h"
+#include "projects/filetransaction.h"
 #include "projects/ziptools.h"
 
 namespace {
@@ -14,27 +16,35 @@ const QString kLibraryArchive = QStringLiteral(":/script/lua.zip");
 QString ManageProject::InsertLibs(QStringList officialLibs, QStringList userLibs)
 {
     const QString target = getSourcePath();
-    QStringList errors;
+    // The import is one step: when any library fails, every file it
+    // replaced gets its old content back and every file it made goes.
+    FileTransaction writes;
+    QString error;
     for (const QString& name : officialLibs) {
         // An official library keeps its folder below src.
         const QStringList entries = tavrin::JlCompress::entryList(kLibraryArchive, name, true, false);
         if (entries.isEmpty())
             continue;
-        const QString error = ZipTools::extractEntries(kLibraryArchive, entries, target);
+        error = ZipTools::extractEntries(kLibraryArchive, entries, target, &writes);
         if (!error.isEmpty())
-            errors.append(error);
+            break;
     }
-    for (const QString& folder : userLibs) {
+    for (int i = 0; i < userLibs.size() && error.isEmpty(); ++i) {
         // A user library's contents merge into src itself; a link that
         // leads out of the library stops it, by name.
+        const QString& folder = userLibs.at(i);
         if (!QFileInfo(folder).isDir())
             continue;
-        const QString error = copyProjectFiles(folder, target, folder);
-        if (!error.isEmpty())
-            errors.append(error);
+        error = copyProjectFiles(folder, target, folder, &writes);
+    }
+    if (error.isEmpty()) {
+        writes.commit();
+    } else if (!writes.rollBack()) {
+        error += QLatin1Char('\n')
+               + QObject::tr("not every file of %1 could be put back as it was").arg(QDir::toNativeSeparators(target));
     }
     srcDir.clear();
     srcDir = searchDir(target, true, projectPath);
     saveProjectFiles();
-    return errors.join(QLatin1Char('\n'));
+    return error;
 }

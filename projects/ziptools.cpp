@@ -24,6 +24,7 @@
 
 #include "editor/savefile.h"
 #include "projects/dirfunctions.h"
+#include "projects/filetransaction.h"
 
 namespace {
 
@@ -394,7 +395,8 @@ bool isSafeEntryName(const QString& name)
     return !segments.contains(QStringLiteral(".."));
 }
 
-QString extractEntries(const QString& archive, const QStringList& entries, const QString& target)
+QString extractEntries(const QString& archive, const QStringList& entries, const QString& target,
+                       FileTransaction* writes)
 {
     const QString root = QFileInfo(target).absoluteFilePath();
     for (const QString& name : entries) {
@@ -406,29 +408,10 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
     if (!zip.open(QuaZip::mdUnzip))
         return QObject::tr("open file(") + archive + QObject::tr(") failed");
 
-    QStringList createdFiles;
-    QStringList createdDirs;
-    auto makeDirs = [&createdDirs](const QString& dir) {
-        QStringList missing;
-        QString probe = dir;
-        while (!QFileInfo::exists(probe)) {
-            missing.prepend(probe);
-            probe = QFileInfo(probe).absolutePath();
-        }
-        for (const QString& d : missing) {
-            if (!QDir().mkdir(d))
-                return false;
-            createdDirs.append(d);
-        }
-        return true;
-    };
-    auto rollBack = [&]() {
-        for (const QString& f : createdFiles)
-            QFile::remove(f);
-        for (int i = createdDirs.size() - 1; i >= 0; --i)
-            QDir().rmdir(createdDirs.at(i));
-    };
-
+    // Without a caller's record, this call's own: whatever it changed goes
+    // back when it returns early.
+    FileTransaction own;
+    FileTransaction& changes = writes ? *writes : own;
     const QString canonicalRoot = resolvedExisting(root);
     for (const QString& name : entries) {
         const QString dest = QDir::cleanPath(root + QLatin1Char('/') + name);
@@ -436,53 +419,50 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
         const QString folder = isFolder ? dest : QFileInfo(dest).absolutePath();
         // A link inside the target must not carry the entry elsewhere.
         const QString resolved = resolvedExisting(folder);
-        if (!isPathInside(dest, root) || !isPathInside(resolved, canonicalRoot, true)) {
-            rollBack();
+        if (!isPathInside(dest, root) || !isPathInside(resolved, canonicalRoot, true))
             return QObject::tr("the archive entry (%1) lies outside the target folder").arg(name);
-        }
-        if (!makeDirs(folder)) {
-            rollBack();
+        if (!changes.makeFolders(folder))
             return QObject::tr("save file(") + folder + QObject::tr(") failed");
-        }
         if (isFolder)
             continue;
-        if (!zip.setCurrentFile(name)) {
-            rollBack();
+        if (!zip.setCurrentFile(name))
             return QObject::tr("open file(") + name + QObject::tr(") failed");
-        }
         QuaZipFile in(&zip);
-        if (!in.open(QIODevice::ReadOnly)) {
-            rollBack();
+        if (!in.open(QIODevice::ReadOnly))
             return QObject::tr("open file(") + name + QObject::tr(") failed");
-        }
         // A link at the entry's own path would carry the bytes to wherever
-        // it points: never write through one, and open so that a link put
-        // there meanwhile fails the open instead.
-        if (QFileInfo(dest).isSymLink()) {
-            rollBack();
+        // it points: never write through one.  (The new file takes its place
+        // by a rename, which would replace a link put there meanwhile, not
+        // follow it.)
+        if (QFileInfo(dest).isSymLink())
             return QObject::tr("the archive entry (%1) would be written through the link %2").arg(name, dest);
-        }
-        const bool existed = QFileInfo::exists(dest);
-        const int fd = ::open(QFile::encodeName(dest).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The entry is written whole beside its place and only then takes
+        // it: a full disk leaves the file that was there as it was.
+        const QString staged = FileTransaction::stagingPath(dest);
+        const QByteArray stagedName = QFile::encodeName(staged);
+        const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         QFile out;
         if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            if (fd >= 0)
+            if (fd >= 0) {
                 ::close(fd);
-            rollBack();
+                ::unlink(stagedName.constData());
+            }
             return QObject::tr("save file(") + dest + QObject::tr(") failed");
         }
-        if (!existed)
-            createdFiles.append(dest);
-        const bool ok = copyStream(in, out);
+        const bool ok = copyStream(in, out) && out.flush();
         in.close();
+        const bool written = ok && in.getZipError() == UNZ_OK && out.error() == QFile::NoError;
         out.close();
-        if (!ok || in.getZipError() != UNZ_OK || out.error() != QFile::NoError) {
-            rollBack();
+        if (!written || out.error() != QFile::NoError) {
+            ::unlink(stagedName.constData());
             return QObject::tr("save file(") + dest + QObject::tr(") failed");
         }
+        if (!changes.install(staged, dest))
+            return QObject::tr("save file(") + dest + QObject::tr(") failed");
     }
     zip.close();
+    if (!writes)
+        own.commit();
     return QString();
 }
 

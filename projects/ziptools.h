@@ -7,6 +7,7 @@
 
 #include <quazip/JlCompress.h>
 
+class FileTransaction;
 class QIODevice;
 class QuaZip;
 
@@ -46,7 +47,11 @@ QByteArray sha1Hex(const QString& file);
 // no ".." segment, no drive or backslash tricks.
 bool isSafeEntryName(const QString& name);
 // Extracts the named entries of archive below target.  Refuses the whole set
-// when any name is unsafe; on a failure removes what it created.
-QString extractEntries(const QString& archive, const QStringList& entries, const QString& target);
+// when any name is unsafe.  Each file is written whole before it takes its
+// place; nothing is written through a link.  Every change is recorded in
+// writes when given (the caller then commits or takes it back); without it a
+// failure takes back everything this call changed.
+QString extractEntries(const QString& archive, const QStringList& entries, const QString& target,
+                       FileTransaction* writes = nullptr);
 
 } // namespace ZipTools

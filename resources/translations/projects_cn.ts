@@ -48,6 +48,14 @@
         <translation>链接(%1)指向 %2 之外，不会跟随</translation>
     </message>
     <message>
+        <source>the folder (%1) is a link that leads out of %2, nothing is written through it</source>
+        <translation>目录(%1)是指向 %2 之外的链接，不会经由它写入任何内容</translation>
+    </message>
+    <message>
+        <source>not every file of %1 could be put back as it was</source>
+        <translation>%1 中的部分文件未能恢复原样</translation>
+    </message>
+    <message>
         <source>nothing was moved, %1 is left as it was</source>
         <translation>没有移动任何内容，%1 保持原样</translation>
     </message>

@@ -48,6 +48,14 @@
         <translation>The link %1 leads out of %2 and is not followed.</translation>
     </message>
     <message>
+        <source>the folder (%1) is a link that leads out of %2, nothing is written through it</source>
+        <translation>The folder %1 is a link that leads out of %2; nothing is written through it.</translation>
+    </message>
+    <message>
+        <source>not every file of %1 could be put back as it was</source>
+        <translation>Not every file in %1 could be restored to what it was.</translation>
+    </message>
+    <message>
         <source>nothing was moved, %1 is left as it was</source>
         <translation>Nothing was moved; %1 is left as it was.</translation>
     </message>

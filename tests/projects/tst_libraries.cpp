@@ -10,6 +10,7 @@
 
 #include "projects/manageproject.h"
 #include "projects/ziptools.h"
+#include "tests/common/fulldisk.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -31,6 +32,10 @@ private slots:
     void unsafeArchive();
     void linkAtAnEntryPath_data();
     void linkAtAnEntryPath();
+    void userLibraryThroughAFolderLink_data();
+    void userLibraryThroughAFolderLink();
+    void importOntoFullDisk_data();
+    void importOntoFullDisk();
     void archiveModulesCompile();
     void ruvoBuildsLayouts();
 
@@ -39,6 +44,26 @@ private:
 };
 
 static const QString kArchive = ":/script/lua.zip";
+
+// Every entry below folder, hidden ones included: relative path -> content
+// ("<folder>" for folders, "-> target" for links).
+static QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = QDir(folder).relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            entries.insert(name, "-> " + QFile::encodeName(entry.symLinkTarget()));
+        else if (entry.isDir())
+            entries.insert(name, "<folder>");
+        else
+            entries.insert(name, readBytes(entry.filePath()));
+    }
+    return entries;
+}
 static const QStringList kComp = {"button.lua", "cell.lua", "checkbox.lua", "checkbox_list.lua", "dropdown.lua",
                                   "grid_select.lua", "progress.lua", "radio.lua", "tab_bar.lua", "tab_page.lua"};
 
@@ -152,19 +177,23 @@ void tst_Libraries::insertUser()
     QVERIFY(!QFileInfo::exists(folder + "/qmr/src/mylib"));
     QCOMPARE(project.getSrcFiles().getFiles(),
              (QStringList{folder + "/qmr/src/a.lua", folder + "/qmr/src/main.lua", folder + "/qmr/src/sub/b.lua"}));
+    // Nothing of the way the files were put in place is left over.
+    QCOMPARE(QDir(folder + "/qmr/src").entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"a.lua", "main.lua", "sub"}));
     QSettings ini(folder + "/P.qmrproj", QSettings::IniFormat);
     QCOMPARE(ini.value("SOURCE/size").toInt(), 3);
 
-    // A library whose link leads out of it is named, and what the link
-    // leads to is not copied.
+    // A library whose link leads out of it is named, what the link leads to
+    // is not copied, and the failed import leaves the scripts as they were.
     QTemporaryDir outside;
     QVERIFY(writeBytes(outside.path() + "/secret.lua", "secret"));
     QVERIFY(writeBytes(libs + "/linked/c.lua", "return 'c'"));
+    QVERIFY(writeBytes(libs + "/linked/main.lua", "-- replaced once more"));
     QVERIFY(QFile::link(outside.path(), libs + "/linked/zz"));
+    const QMap<QString, QByteArray> before = snapshot(folder + "/qmr/src");
     const QString error = project.InsertLibs({}, {libs + "/linked"});
     QVERIFY2(error.contains(libs + "/linked/zz"), qPrintable(error));
-    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/zz"));
-    QCOMPARE(readBytes(folder + "/qmr/src/c.lua"), QByteArray("return 'c'"));
+    QCOMPARE(snapshot(folder + "/qmr/src"), before);
 }
 
 void tst_Libraries::unsafeArchive_data()
@@ -237,6 +266,104 @@ void tst_Libraries::linkAtAnEntryPath()
     QVERIFY(QFileInfo(folder + "/qmr/src/ssl/ssl.lua").isSymLink());
     // The library's other file went back out with the failed extraction.
     QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ssl/https.lua"));
+}
+
+// A folder of a user library lands where a link lies in the project's
+// scripts: the link is followed only while it stays inside them.
+void tst_Libraries::userLibraryThroughAFolderLink_data()
+{
+    QTest::addColumn<QString>("target"); // of the link src/ssl, relative to the temp root
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("out of the project") << "outside" << false;
+    QTest::newRow("elsewhere in the project") << "P/shared" << false;
+    QTest::newRow("inside the scripts") << "P/qmr/src/real" << true;
+}
+
+void tst_Libraries::userLibraryThroughAFolderLink()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    QTemporaryDir dir;
+    ManageProject project;
+    const QString folder = makeProject(dir, project);
+    const QString linked = dir.path() + "/" + target;
+    QVERIFY(QDir().mkpath(linked));
+    QVERIFY(QFile::link(linked, folder + "/qmr/src/ssl"));
+    const QString lib = dir.path() + "/qmrLibs/mylib";
+    QVERIFY(writeBytes(lib + "/a.lua", "return 'a'"));
+    QVERIFY(writeBytes(lib + "/ssl/x.lua", "return 'x'"));
+    const QMap<QString, QByteArray> before = snapshot(folder + "/qmr/src");
+
+    const QString error = project.InsertLibs({}, {lib});
+    if (followed) {
+        QCOMPARE(error, QString());
+        QCOMPARE(readBytes(linked + "/x.lua"), QByteArray("return 'x'"));
+        QCOMPARE(readBytes(folder + "/qmr/src/a.lua"), QByteArray("return 'a'"));
+        return;
+    }
+    QVERIFY2(error.contains(folder + "/qmr/src/ssl"), qPrintable(error));
+    QCOMPARE(QDir(linked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(snapshot(folder + "/qmr/src"), before);
+}
+
+// The disk runs full in the middle of an import: every file it replaced has
+// its old content again, every file and folder it made is gone, and nothing
+// of its work is left over.
+void tst_Libraries::importOntoFullDisk_data()
+{
+    QTest::addColumn<QStringList>("official");
+    QTest::addColumn<QStringList>("user");     // files of the user library, in listing order
+    QTest::addColumn<QStringList>("existing"); // below src before the import
+    QTest::addColumn<QStringList>("room");     // the new files there is room for
+    QTest::addColumn<QString>("stopsAt");      // the file the disk runs full at
+    QTest::newRow("official libraries") << QStringList{"lpeg", "ssl"} << QStringList()
+                                        << QStringList{"ssl/https.lua", "ssl/ssl.lua"}
+                                        << QStringList{"lpeg/re.lua", "ssl/https.lua"} << "ssl/ssl.lua";
+    QTest::newRow("user library") << QStringList() << QStringList{"a.lua", "b.lua", "c.lua"}
+                                  << QStringList{"a.lua", "c.lua"} << QStringList{"a.lua", "b.lua"} << "c.lua";
+    QTest::newRow("official library, then a user library")
+        << QStringList{"ssl"} << QStringList{"main.lua", "z.lua"} << QStringList()
+        << QStringList{"ssl/https.lua", "ssl/ssl.lua", "main.lua"} << "z.lua";
+}
+
+void tst_Libraries::importOntoFullDisk()
+{
+    QFETCH(QStringList, official);
+    QFETCH(QStringList, user);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, room);
+    QFETCH(QString, stopsAt);
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path() + "/disk", 256);
+    SMALLDISK_OR_SKIP(disk);
+
+    const QString folder = dir.path() + "/disk/P";
+    QVERIFY(QDir().mkpath(folder));
+    ManageProject project;
+    project.createMyProject(folder + "/P.qmrproj", true);
+    const QString src = folder + "/qmr/src";
+    for (const QString& f : existing)
+        QVERIFY(writeBytes(src + "/" + f, "-- old " + f.toUtf8()));
+    const QString lib = dir.path() + "/qmrLibs/mylib";
+    QMap<QString, QByteArray> incoming = Fixture::zipEntries(readBytes(kArchive));
+    for (const QString& f : user) {
+        QVERIFY(writeBytes(lib + "/" + f, "-- new " + f.toUtf8() + "\n"));
+        incoming.insert(f, readBytes(lib + "/" + f));
+    }
+    // Room for exactly the named files, a page each started.
+    qint64 pages = 0;
+    for (const QString& f : room) {
+        QVERIFY2(incoming.contains(f), qPrintable(f));
+        pages += (incoming.value(f).size() + 4095) / 4096;
+    }
+    QVERIFY(writeBytes(dir.path() + "/disk/spare", QByteArray(int(pages * 4096), 's')));
+    QVERIFY(disk.fill());
+    QVERIFY(QFile::remove(dir.path() + "/disk/spare"));
+    const QMap<QString, QByteArray> before = snapshot(src);
+
+    const QString error = project.InsertLibs(official, user.isEmpty() ? QStringList() : QStringList{lib});
+    QVERIFY2(error.contains(src + "/" + stopsAt), qPrintable(error));
+    QCOMPARE(snapshot(src), before);
 }
 
 void tst_Libraries::archiveModulesCompile()
@@ -323,5 +450,5 @@ io.write(ruvo.encode(ruvo.layout(nodes)))
                  .value("width").toInt(), 180);
 }
 
-TAVRIN_TEST_MAIN(tst_Libraries)
+TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_Libraries)
 #include "tst_libraries.moc"
