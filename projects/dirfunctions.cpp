@@ -7,8 +7,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/textfile.h"
@@ -84,26 +86,54 @@ bool isUtf8Name(const QByteArray& name)
     return true;
 }
 
-// The first name in the folder (in byte order; hidden ones are not copied
-// and not looked at) that is not valid UTF-8, escaped; empty when there is
-// none.  Such a name cannot be told apart by the folder listing, which
-// would leave the file out without a word.
-QString firstNonUtf8Name(const QString& folder)
+// What a project copy must not pass over without a word, found by reading
+// the folder itself: the folder listing leaves out a name that is not valid
+// UTF-8 (it cannot tell it apart) and a link that leads round to itself (it
+// does not exist for the listing).  Hidden names are not copied and not
+// looked at.
+struct UnlistedNames {
+    QString notUtf8;  // the first in byte order, escaped
+    QString looping;  // the first in byte order
+};
+
+UnlistedNames unlistedNames(const QString& folder)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    UnlistedNames found;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
     if (!dir)
-        return QString();
+        return found;
     QList<QByteArray> bad;
+    QList<QByteArray> loops;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (!name.startsWith('.') && !isUtf8Name(name))
+        if (name.startsWith('.'))
+            continue;
+        if (!isUtf8Name(name)) {
             bad << name;
+            continue;
+        }
+        if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat st;
+        const QByteArray full = path + '/' + name;
+        if (::lstat(full.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0
+            && errno == ELOOP)
+            loops << name;
     }
     ::closedir(dir);
-    if (bad.isEmpty())
-        return QString();
     std::sort(bad.begin(), bad.end());
-    return escapedName(bad.first());
+    std::sort(loops.begin(), loops.end());
+    if (!bad.isEmpty())
+        found.notUtf8 = escapedName(bad.first());
+    if (!loops.isEmpty())
+        found.looping = QString::fromUtf8(loops.first());
+    return found;
+}
+
+QString loopingLinkText(const QString& link)
+{
+    return QObject::tr("the link (%1) leads to itself or to a folder above it, it is not followed").arg(link);
 }
 
 struct CopyJob {
@@ -129,10 +159,11 @@ bool fail(CopyJob& job, const QString& text)
 
 bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
 {
-    // A link back to a folder being copied would recurse without end.
+    // A link back to a folder being copied would recurse without end.  A
+    // project copy has named such a link already; here it only guards.
     const QString self = canonicalOrClean(fromDir);
     if (job.active.contains(self))
-        return true;
+        return job.error ? fail(job, loopingLinkText(fromDir)) : true;
     job.active.insert(self);
     struct Leave {
         QSet<QString>& active;
@@ -141,11 +172,13 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
     } leave{job.active, self};
 
     if (job.error) {
-        const QString bad = firstNonUtf8Name(fromDir);
-        if (!bad.isEmpty()) {
+        const UnlistedNames unlisted = unlistedNames(fromDir);
+        if (!unlisted.notUtf8.isEmpty()) {
             return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
-                                 .arg(fromDir + QLatin1Char('/') + bad));
+                                 .arg(fromDir + QLatin1Char('/') + unlisted.notUtf8));
         }
+        if (!unlisted.looping.isEmpty())
+            return fail(job, loopingLinkText(fromDir + QLatin1Char('/') + unlisted.looping));
     }
     const QFileInfo target(toDir);
     if (target.exists() || target.isSymLink()) {
@@ -170,11 +203,18 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const QString source = entry.absoluteFilePath();
-        if (entry.isSymLink() && !isPathInside(entry.canonicalFilePath(), job.boundary, true)) {
-            return fail(job, job.linksLeave.isEmpty()
-                                 ? linkOutsideText(source)
-                                 : QObject::tr("the link (%1) leads out of %2, it is not followed")
-                                       .arg(source, QDir::toNativeSeparators(job.linksLeave)));
+        if (entry.isSymLink()) {
+            const QString leadsTo = entry.canonicalFilePath();
+            if (!isPathInside(leadsTo, job.boundary, true)) {
+                return fail(job, job.linksLeave.isEmpty()
+                                     ? linkOutsideText(source)
+                                     : QObject::tr("the link (%1) leads out of %2, it is not followed")
+                                           .arg(source, QDir::toNativeSeparators(job.linksLeave)));
+            }
+            // Its content is being copied already, or holds it: following it
+            // could not end, and leaving it out would go unnoticed.
+            if (job.error && (job.active.contains(leadsTo) || isPathInside(self, leadsTo, true)))
+                return fail(job, loopingLinkText(source));
         }
         if (!entry.isDir() && !entry.isFile())
             continue; // sockets, pipes and devices hold no project data

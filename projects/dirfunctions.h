@@ -19,10 +19,10 @@ bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool cover
 // The same for a project's files, overwriting: links are followed while
 // they lead to a place inside projectFolder.  Empty text on success, else why
 // the copy stopped, naming the project's own file: a link that leads out of
-// the project (or nowhere), a file that cannot be written, a file whose name
-// is not valid UTF-8 (shown with its other bytes as \xNN).  With writes,
-// every change is recorded there, so that the caller can take the whole copy
-// back.
+// the project (or nowhere, or round to itself or to a folder that holds it),
+// a file that cannot be written, a file whose name is not valid UTF-8 (shown
+// with its other bytes as \xNN).  With writes, every change is recorded
+// there, so that the caller can take the whole copy back.
 QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
                          FileTransaction* writes = nullptr);
 // copyProjectFiles for a package's temporary copy, which needs every text
@@ -31,10 +31,11 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
 QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
 // Moves everything below fromDir into toDir (created when missing), text
 // converted as copyDirectoryFiles does, then deletes fromDir.  Nothing is
-// overwritten.  A link that leads out of fromDir (or nowhere), a name that is
-// not valid UTF-8 or a name already taken stops the move before fromDir is
-// touched, and what was copied until then is removed again.  Empty text on
-// success, else why, in the user's words.
+// overwritten.  A link that leads out of fromDir (or nowhere, or round to
+// itself or to a folder that holds it), a name that is not valid UTF-8 or a
+// name already taken stops the move before fromDir is touched, and what was
+// copied until then is removed again.  Empty text on success, else why, in
+// the user's words.
 QString moveDirectoryContents(const QString& fromDir, const QString& toDir);
 // The error text for a link that leads out of the project folder.
 QString linkOutsideText(const QString& link);

@@ -48,6 +48,10 @@
         <translation>链接(%1)指向 %2 之外，不会跟随</translation>
     </message>
     <message>
+        <source>the link (%1) leads to itself or to a folder above it, it is not followed</source>
+        <translation>链接(%1)指向自身或其上级目录，不会跟随</translation>
+    </message>
+    <message>
         <source>the folder (%1) is a link that leads out of %2, nothing is written through it</source>
         <translation>目录(%1)是指向 %2 之外的链接，不会经由它写入任何内容</translation>
     </message>

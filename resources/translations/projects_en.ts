@@ -48,6 +48,10 @@
         <translation>The link %1 leads out of %2 and is not followed.</translation>
     </message>
     <message>
+        <source>the link (%1) leads to itself or to a folder above it, it is not followed</source>
+        <translation>The link %1 leads to itself or to a folder above it and is not followed.</translation>
+    </message>
+    <message>
         <source>the folder (%1) is a link that leads out of %2, nothing is written through it</source>
         <translation>The folder %1 is a link that leads out of %2; nothing is written through it.</translation>
     </message>

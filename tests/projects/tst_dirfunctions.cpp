@@ -183,6 +183,10 @@ void tst_DirFunctions::move_data()
     QTest::newRow("a name is taken in the new folder") << "taken" << "to/Demo/qmr/src/main.lua";
     QTest::newRow("hidden entries stay behind") << "hidden" << "from";
     QTest::newRow("a name is not UTF-8") << "bad-name" << "from/Demo/qmr/src/a/bad\\xFF\\xFE.lua";
+    QTest::newRow("a link leads to itself") << "self-link" << "from/Demo/qmr/src/self.lua";
+    QTest::newRow("a link leads to the folder above") << "up-link" << "from/Demo/qmr/src/up";
+    QTest::newRow("a link leads to its own folder") << "back-link" << "from/Demo/qmr/src/a/back";
+    QTest::newRow("a link leads to the project folder") << "project-link" << "from/Demo/qmr/res/project";
 }
 
 void tst_DirFunctions::move()
@@ -212,6 +216,14 @@ void tst_DirFunctions::move()
         QVERIFY(writeBytes(from + "/Demo/.git/config", "history"));
     if (spoiler == "bad-name")
         QVERIFY(Fixture::writeRawName(from + "/Demo/qmr/src/a", "bad\xff\xfe.lua", "x = 1"));
+    if (spoiler == "self-link")
+        QVERIFY(QFile::link("self.lua", from + "/Demo/qmr/src/self.lua"));
+    if (spoiler == "up-link")
+        QVERIFY(QFile::link("..", from + "/Demo/qmr/src/up"));
+    if (spoiler == "back-link")
+        QVERIFY(QFile::link("../a", from + "/Demo/qmr/src/a/back"));
+    if (spoiler == "project-link")
+        QVERIFY(QFile::link("../..", from + "/Demo/qmr/res/project"));
     auto listing = [&from]() {
         QStringList entries;
         QDirIterator it(from, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

@@ -306,6 +306,10 @@ void tst_Package::failures_data()
     QTest::newRow("folder link out of res") << "link:res/assets=outside" << false << "%qmr/res/assets";
     QTest::newRow("entry script links out") << "link:src/main.lua=outside/x.lua" << true << "%src/main.lua";
     QTest::newRow("link to nowhere") << "link:ui/gone.json=Game/none.json" << false << "%qmr/ui/gone.json";
+    QTest::newRow("link to itself") << "link:src/self.lua=Game/qmr/src/self.lua" << false << "%src/self.lua";
+    QTest::newRow("link to the folder above") << "link:src/up=Game/qmr" << false << "%src/up";
+    QTest::newRow("debug: link to its own folder") << "link:src/A/back=Game/qmr/src/A" << true << "%src/A/back";
+    QTest::newRow("link to the project folder") << "link:res/project=Game" << false << "%qmr/res/project";
     QTest::newRow("script of no known text code") << "cyrillic" << false << "%src/ru.lua";
     QTest::newRow("broken script behind a link inside the project") << "link:src/shared=Game/shared" << false
                                                                      << "Game->shared/util.lua";

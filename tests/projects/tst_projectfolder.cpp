@@ -319,6 +319,10 @@ void tst_ProjectFolder::importLinks_data()
     QTest::newRow("file out of the project") << "qmr/src/secret.lua" << "outside/secret.txt" << false;
     QTest::newRow("folder elsewhere in the project") << "qmr/res/docs" << "Folder/docs" << true;
     QTest::newRow("file elsewhere in the project") << "qmr/src/notes.txt" << "Folder/docs/notes.txt" << true;
+    QTest::newRow("file that is a link to itself") << "qmr/src/self.lua" << "Folder/qmr/src/self.lua" << false;
+    QTest::newRow("folder above") << "qmr/src/up" << "Folder/qmr" << false;
+    QTest::newRow("its own folder") << "qmr/src/back" << "Folder/qmr/src" << false;
+    QTest::newRow("the project folder") << "qmr/res/project" << "Folder" << false;
 }
 
 void tst_ProjectFolder::importLinks()
