@@ -10,12 +10,20 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "projects/manageproject.h"
 #include "shell/seams.h"
@@ -37,13 +45,135 @@ QHash<QString, RebuildState> g_running;  // by tag file
 std::atomic<bool> g_stopped{false};
 std::atomic<quint64> g_serial{0};
 
+// ctags ends with this program, however the program ends: the system
+// kills it when the thread that started it is gone (that thread waits for
+// it, so the two end together).
+class CtagsProcess : public QProcess
+{
+public:
+    CtagsProcess()
+        : m_parent(::getpid())
+    {
+    }
+
+protected:
+    // Runs in the new process before ctags starts: only calls that are safe
+    // between fork and exec.
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program may have ended before the request was made.
+        if (::getppid() != m_parent)
+            ::_exit(127);
+    }
+
+private:
+    const pid_t m_parent;
+};
+
+// While ctags writes "<tag file>.<pid>-<n>.building", the rebuild holds a
+// mark beside it, the same name with ".lock", locked.  The system lets go of
+// the lock when the process ends, however it ends: a marked file nobody
+// holds is what a killed rebuild left, and the next rebuild of that tag file
+// removes it.  A file without a mark (left by a program that made none) goes
+// once no process of its id runs.  Nothing else is touched.
+const QString kBuildingSuffix = QStringLiteral(".building");
+const QString kMarkSuffix = QStringLiteral(".lock");
+const QByteArray kMarkText("tavrin tag rebuild\n");
+
+class BuildMark
+{
+public:
+    explicit BuildMark(const QString& building)
+        : m_path(QFile::encodeName(building + kMarkSuffix))
+    {
+        m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            return;
+        // The text is written only once the mark is locked: a sweep that
+        // looks at it before finds no text and leaves it alone.
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0
+            || ::write(m_fd, kMarkText.constData(), size_t(kMarkText.size())) != kMarkText.size()) {
+            ::unlink(m_path.constData());
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    // The mark goes after the file it marks (renamed or removed by then).
+    ~BuildMark()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    BuildMark(const BuildMark&) = delete;
+    BuildMark& operator=(const BuildMark&) = delete;
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Removes what rebuilds of this tag file that no longer run left beside it.
+void sweepStaleBuilds(const QString& tagPath)
+{
+    static const QRegularExpression leftover(QStringLiteral("^(\\d+)-\\d+\\.building(\\.lock)?$"));
+    const QFileInfo tag(tagPath);
+    const QString prefix = tag.fileName() + QLatin1Char('.');
+    const QFileInfoList entries =
+        QDir(tag.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    QList<QFileInfo> marks;
+    QList<QPair<QFileInfo, qint64>> unmarked;
+    for (const QFileInfo& entry : entries) {
+        if (!entry.fileName().startsWith(prefix) || entry.isSymLink())
+            continue;
+        const QRegularExpressionMatch match = leftover.match(entry.fileName().mid(prefix.size()));
+        if (!match.hasMatch())
+            continue;
+        if (match.capturedLength(2) > 0)
+            marks << entry;
+        else
+            unmarked << qMakePair(entry, match.captured(1).toLongLong());
+    }
+    for (const QFileInfo& mark : marks) {
+        const QByteArray path = QFile::encodeName(mark.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QByteArray text(kMarkText.size(), '\0');
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::read(fd, text.data(), size_t(text.size())) == text.size()
+            && text == kMarkText) {
+            ::unlink(path.chopped(kMarkSuffix.size()).constData());
+            ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
+    for (const auto& building : unmarked) {
+        const QByteArray path = QFile::encodeName(building.first.absoluteFilePath());
+        struct stat st;
+        const bool marked = ::lstat((path + kMarkSuffix.toLatin1()).constData(), &st) == 0;
+        if (!marked && building.second != QCoreApplication::applicationPid() && !processRuns(building.second))
+            ::unlink(path.constData());
+    }
+}
+
 bool runCtags(const CtagsJob& job)
 {
     const QString temporary = QStringLiteral("%1.%2-%3.building")
                                   .arg(job.tagPath)
                                   .arg(QCoreApplication::applicationPid())
                                   .arg(++g_serial);
-    QProcess ctags;
+    sweepStaleBuilds(job.tagPath);
+    // Without a mark (a folder that takes none) the rebuild still runs; what
+    // a kill leaves of it then goes by the process id alone.
+    const BuildMark mark(temporary);
+    CtagsProcess ctags;
     // Its messages are of no use to anybody here.
     ctags.setStandardOutputFile(QProcess::nullDevice());
     ctags.setStandardErrorFile(QProcess::nullDevice());

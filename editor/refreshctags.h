@@ -7,7 +7,9 @@
 // one tag file never overlap: a request made while one runs is carried out
 // once the running one ends (requests made meanwhile count as one).  ctags
 // writes a temporary file beside the tag file, which then replaces the tag
-// file in one step, so a lookup never sees a half-written file.
+// file in one step, so a lookup never sees a half-written file.  ctags ends
+// with the program however the program ends, and a rebuild first removes
+// what rebuilds of the same tag file that no longer run left behind.
 
 #include <QString>
 #include <QStringList>

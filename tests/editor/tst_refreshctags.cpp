@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 #include <atomic>
+
+#include <signal.h>
 
 #include "editor/readtags.h"
 #include "editor/refreshctags.h"
@@ -60,7 +63,34 @@ const char kFakeCtags[] =
     "  args) printf '%s\\n' \"$@\" > \"$FAKE_CTAGS_ARGS\"; printf 'x\\t/x.lua\\t1;\"\\tf\\n' > \"$out\" ;;\n"
     "  fail) printf 'partial' > \"$out\"; exit 1 ;;\n"
     "  slow) printf 'partial' > \"$out\"; exec sleep 40 ;;\n"
+    "  hold) printf 'partial' > \"$out\"; echo $$ > \"$FAKE_CTAGS_PID.new\";"
+    " mv \"$FAKE_CTAGS_PID.new\" \"$FAKE_CTAGS_PID\"; exec sleep 600 ;;\n"
     "esac\n";
+
+// Whether a process runs; one that ended and waits to be reaped does not.
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int name = line.lastIndexOf(')');
+    if (name < 0 || line.size() <= name + 2)
+        return false;
+    const char state = line.at(name + 2);
+    return state != 'Z' && state != 'X';
+}
+
+// The id of a process that has ended.
+qint64 endedPid()
+{
+    QProcess done;
+    done.start(QStringLiteral("/bin/true"), QStringList());
+    if (!done.waitForStarted(20000 * TestEnv::kWaitScale))
+        return 0;
+    const qint64 pid = done.processId();
+    return done.waitForFinished(20000 * TestEnv::kWaitScale) ? pid : 0;
+}
 
 } // namespace
 
@@ -77,12 +107,15 @@ private slots:
     void failedRunsKeepTheTagFile();
     void overlappingRebuilds();
     void refreshFromTheWindow();
+    void killedRebuildLeavesNothing();
+    void leftoversOfOlderBuilds();
     void stopEndsARunningRebuild();  // last: rebuilds stay stopped
 
 private:
     QString makeProject(const QString& name);
     void useFakeCtags(const QByteArray& mode);
     QStringList leftovers(const QString& folder) const;
+    QStringList marks(const QString& folder) const;
 
     QTemporaryDir m_dir;
     QString m_fakeDir;
@@ -120,6 +153,11 @@ void tst_RefreshCtags::useFakeCtags(const QByteArray& mode)
 QStringList tst_RefreshCtags::leftovers(const QString& folder) const
 {
     return QDir(folder).entryList({QStringLiteral("*.building")}, QDir::Files);
+}
+
+QStringList tst_RefreshCtags::marks(const QString& folder) const
+{
+    return QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
 }
 
 void tst_RefreshCtags::jobOfAProject()
@@ -297,6 +335,75 @@ void tst_RefreshCtags::refreshFromTheWindow()
         RefreshCtagsFilee(&own);
     }).waitForFinished();
     QCOMPARE(lookUp(folder + QStringLiteral("/window"), "later").size(), 1);
+}
+
+// A program killed in the middle of a rebuild takes its ctags with it, and
+// the next rebuild removes the file the killed one was writing; a rebuild
+// that still runs in another program keeps its file.
+void tst_RefreshCtags::killedRebuildLeavesNothing()
+{
+    const QString folder = makeProject(QStringLiteral("killed"));
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/killed.qmrproj"), false);
+    useFakeCtags("args");
+    qputenv("FAKE_CTAGS_ARGS", QFile::encodeName(m_dir.filePath(QStringLiteral("killed-args.txt"))));
+    const CtagsJob job = ctagsJobFor(project);
+    const QString pidFile = m_dir.filePath(QStringLiteral("killed-ctags.pid"));
+
+    QProcess child;
+    QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
+    env.insert(QStringLiteral("FAKE_CTAGS_MODE"), QStringLiteral("hold"));
+    env.insert(QStringLiteral("FAKE_CTAGS_PID"), pidFile);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CTAGSCHILD_PATH), {job.program, job.tagPath, job.sourcePath});
+    QVERIFY(child.waitForStarted(20000 * TestEnv::kWaitScale));
+    QTRY_VERIFY_WITH_TIMEOUT(!readAll(pidFile).trimmed().isEmpty(), 20000);
+    const qint64 ctagsPid = readAll(pidFile).trimmed().toLongLong();
+    QVERIFY(processRuns(ctagsPid));
+    const QStringList running = leftovers(folder);
+    QCOMPARE(running.size(), 1);
+
+    QVERIFY(rebuildTagFile(job));
+    QCOMPARE(leftovers(folder), running);
+
+    child.kill();  // SIGKILL: nothing of the program runs any more
+    QVERIFY(child.waitForFinished(20000 * TestEnv::kWaitScale));
+    const bool ctagsEnded = QTest::qWaitFor([ctagsPid]() { return !processRuns(ctagsPid); },
+                                            20000 * TestEnv::kWaitScale);
+    if (!ctagsEnded)
+        ::kill(pid_t(ctagsPid), SIGKILL);
+
+    QVERIFY(rebuildTagFile(job));
+    QCOMPARE(leftovers(folder), QStringList());
+    QCOMPARE(marks(folder), QStringList());
+    QCOMPARE(readAll(job.tagPath), QByteArray("x\t/x.lua\t1;\"\tf\n"));
+    QVERIFY2(ctagsEnded, "ctags ran on after the program that started it was killed");
+}
+
+// Files an earlier version left while it rebuilt: one whose program no
+// longer runs goes, one whose program runs stays, and files of other tag
+// files are not looked at.
+void tst_RefreshCtags::leftoversOfOlderBuilds()
+{
+    const QString folder = makeProject(QStringLiteral("older"));
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/older.qmrproj"), false);
+    useFakeCtags("args");
+    qputenv("FAKE_CTAGS_ARGS", QFile::encodeName(m_dir.filePath(QStringLiteral("older-args.txt"))));
+    const qint64 ended = endedPid();
+    QVERIFY(ended > 0);
+    const QString gone = QStringLiteral("older.%1-3.building").arg(ended);
+    const QString alive = QStringLiteral("older.%1-4.building").arg(QCoreApplication::applicationPid());
+    const QString other = QStringLiteral("other.%1-1.building").arg(ended);
+    const QString odd = QStringLiteral("older.x-1.building");
+    for (const QString& name : {gone, alive, other, odd})
+        writeFile(folder + QLatin1Char('/') + name, "partial");
+
+    QVERIFY(rebuildTagFile(ctagsJobFor(project)));
+    QStringList expected = {alive, other, odd};
+    expected.sort();
+    QCOMPARE(leftovers(folder), expected);
 }
 
 void tst_RefreshCtags::stopEndsARunningRebuild()
