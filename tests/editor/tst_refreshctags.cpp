@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "editor/readtags.h"
 #include "editor/refreshctags.h"
@@ -394,7 +395,8 @@ void tst_RefreshCtags::leftoversOfOlderBuilds()
     const qint64 ended = endedPid();
     QVERIFY(ended > 0);
     const QString gone = QStringLiteral("older.%1-3.building").arg(ended);
-    const QString alive = QStringLiteral("older.%1-4.building").arg(QCoreApplication::applicationPid());
+    // The program that started this test runs as long as the test does.
+    const QString alive = QStringLiteral("older.%1-4.building").arg(qint64(::getppid()));
     const QString other = QStringLiteral("other.%1-1.building").arg(ended);
     const QString odd = QStringLiteral("older.x-1.building");
     for (const QString& name : {gone, alive, other, odd})
