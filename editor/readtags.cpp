@@ -23,10 +23,12 @@ struct TagFile {
     std::string author, program, url, version;
     bool hasAuthor = false, hasProgram = false, hasUrl = false, hasVersion = false;
 
-    // Bytes of the file from windowStart on, as last read.
+    // Bytes of the file from windowStart on, as last read, and how many the
+    // next read takes.
     std::vector<char> window;
     off_t windowStart = 0;
     size_t windowLength = 0;
+    size_t nextRead = 0;
     // Where the next line is read.
     off_t pos = 0;
 
@@ -46,8 +48,11 @@ struct TagFile {
 
 namespace {
 
-// The reads of the file: large enough that a line of any length costs about
-// one pass over its bytes, small enough for the short lines of most files.
+// The reads of the file.  A read where the file was not read just before
+// (a bisection's probe) takes little, as lines are mostly short; each read
+// that goes on from the one before takes twice as much, up to the largest,
+// so that a line of any length costs about one pass over its bytes.
+const size_t kFirstRead = 1024;
 const size_t kWindow = 64 * 1024;
 // No name comes near this; a line this long is a copy of some minified or
 // generated source line, of which the reader keeps no more than this.
@@ -83,7 +88,8 @@ const char* bytesAt(TagFile* f, off_t pos, size_t* available)
     if (pos < f->windowStart || pos >= f->windowStart + off_t(f->windowLength)) {
         f->window.resize(kWindow);
         f->windowStart = pos;
-        f->windowLength = readAt(f, pos, f->window.data(), kWindow);
+        f->windowLength = readAt(f, pos, f->window.data(), f->nextRead);
+        f->nextRead = std::min(2 * f->nextRead, kWindow);
     }
     const size_t skip = size_t(pos - f->windowStart);
     if (skip >= f->windowLength) {
@@ -95,12 +101,16 @@ const char* bytesAt(TagFile* f, off_t pos, size_t* available)
 }
 
 // The start of the line that holds the byte at pos: found by reading back
-// in whole windows, so a long line costs one pass over it.
+// in growing reads, so a long line costs about one pass over it.  The line
+// is then read from there in growing reads as well.
 off_t lineStartAt(TagFile* f, off_t pos)
 {
     off_t end = pos;
+    size_t size = kFirstRead;
+    f->nextRead = kFirstRead;
     while (end > 0) {
-        const off_t from = end > off_t(kWindow) ? end - off_t(kWindow) : 0;
+        const off_t from = end > off_t(size) ? end - off_t(size) : 0;
+        size = std::min(2 * size, kWindow);
         f->window.resize(kWindow);
         f->windowStart = from;
         f->windowLength = readAt(f, from, f->window.data(), size_t(end - from));
@@ -112,16 +122,28 @@ off_t lineStartAt(TagFile* f, off_t pos)
     return 0;
 }
 
-// Reads the line at the reading position into the line buffer and its name
-// into the name buffer; a line without a name is skipped.  False at the end
-// of the file.
-bool readLine(TagFile* f)
+// What readLine did with a line.
+enum class LineRead {
+    End,     // no line left
+    Kept,    // the whole line is in the line buffer
+    Passed,  // only its name was kept; the reading position is after it
+};
+
+// Reads the line at the reading position; a line without a name is
+// skipped.  Its name goes into the name buffer.  Once the name is known,
+// keep (none: every line) decides whether the rest of the line is kept in
+// the line buffer or only passed over: a lookup keeps only the lines it
+// hands out, so a long line it merely passes costs a reading and no memory.
+LineRead readLine(TagFile* f, bool (*keep)(const TagFile*) = nullptr)
 {
     for (;;) {
         f->lineStart = f->pos;
         f->line.clear();
         bool any = false;
         bool ended = false;
+        bool named = false;  // the name is complete (a tab or a zero byte came)
+        bool kept = true;
+        size_t scanned = 0;
         while (!ended) {
             size_t available = 0;
             const char* bytes = bytesAt(f, f->pos, &available);
@@ -130,29 +152,53 @@ bool readLine(TagFile* f)
             any = true;
             const char* feed = static_cast<const char*>(std::memchr(bytes, '\n', available));
             const size_t take = feed ? size_t(feed - bytes) : available;
-            // Past the longest line kept the rest is passed over.
-            const size_t room = f->line.size() < kLongestLine ? kLongestLine - f->line.size() : 0;
-            f->line.insert(f->line.end(), bytes, bytes + std::min(take, room));
+            if (kept) {
+                // Past the longest line kept the rest is passed over.
+                const size_t room = f->line.size() < kLongestLine ? kLongestLine - f->line.size() : 0;
+                f->line.insert(f->line.end(), bytes, bytes + std::min(take, room));
+            }
             f->pos += off_t(take) + (feed ? 1 : 0);
             ended = feed != nullptr;
+            if (!named) {
+                for (; scanned < f->line.size(); ++scanned) {
+                    if (f->line[scanned] == '\t' || f->line[scanned] == '\0') {
+                        named = true;
+                        break;
+                    }
+                }
+                if (named && scanned > 0) {
+                    f->name.assign(f->line.begin(), f->line.begin() + scanned);
+                    f->name.push_back('\0');
+                    kept = !keep || keep(f);
+                }
+                if (named && scanned == 0)
+                    kept = false;  // no name: skipped below
+            }
         }
         if (!any)
-            return false;
+            return LineRead::End;
+        if (!named) {
+            // The whole line is the name.
+            size_t length = f->line.size();
+            while (length > 0 && f->line[length - 1] == '\r')
+                --length;
+            f->line.resize(length);
+            if (length == 0)
+                continue;
+            f->name.assign(f->line.begin(), f->line.end());
+            f->name.push_back('\0');
+            kept = !keep || keep(f);
+        } else if (scanned == 0) {
+            continue;
+        }
+        if (!kept)
+            return LineRead::Passed;
         size_t length = f->line.size();
-        while (length > 0 && (f->line[length - 1] == '\n' || f->line[length - 1] == '\r'))
+        while (length > 0 && f->line[length - 1] == '\r')
             --length;
         f->line.resize(length);
         f->line.push_back('\0');
-        // Text functions see the line up to its first zero byte.
-        length = std::strlen(f->line.data());
-        size_t nameLength = 0;
-        while (nameLength < length && f->line[nameLength] != '\t')
-            ++nameLength;
-        if (nameLength == 0)
-            continue;
-        f->name.assign(f->line.begin(), f->line.begin() + nameLength);
-        f->name.push_back('\0');
-        return true;
+        return LineRead::Kept;
     }
 }
 
@@ -179,6 +225,11 @@ int compareName(const TagFile* f)
 bool matches(const TagFile* f)
 {
     return compareName(f) == 0;
+}
+
+bool keepNone(const TagFile*)
+{
+    return false;
 }
 
 // Cuts the line last read into the entry's texts.
@@ -277,11 +328,16 @@ TagResult notFound(TagFile* f)
 
 TagResult sequentialScan(TagFile* f, TagEntry* entry)
 {
-    while (readLine(f)) {
-        if (matches(f))
+    for (;;) {
+        switch (readLine(f, matches)) {
+        case LineRead::End:
+            return notFound(f);
+        case LineRead::Kept:
             return found(f, entry);
+        case LineRead::Passed:
+            break;
+        }
     }
-    return notFound(f);
 }
 
 // The first line of a sorted file whose name does not sort before the
@@ -301,7 +357,7 @@ TagResult bisect(TagFile* f, TagEntry* entry)
         const off_t start = lineStartAt(f, middle);
         f->pos = start;
         // Lines without a name are passed over, as everywhere.
-        if (!readLine(f) || compareName(f) <= 0) {
+        if (readLine(f, keepNone) == LineRead::End || compareName(f) <= 0) {
             upper = start;
         } else {
             // A file rewritten meanwhile may give a line that ends early;
@@ -310,7 +366,7 @@ TagResult bisect(TagFile* f, TagEntry* entry)
         }
     }
     f->pos = std::min(lower, upper);
-    if (readLine(f) && matches(f))
+    if (readLine(f, matches) == LineRead::Kept)
         return found(f, entry);
     return notFound(f);
 }
@@ -354,9 +410,10 @@ TagFile* tagsOpen(const char* path, TagFileInfo* info)
     TagFile* f = new TagFile;
     f->fd = fd;
     f->size = fileSize(f);
+    f->nextRead = kFirstRead;
 
     bool formatGiven = false;
-    while (readLine(f)) {
+    while (readLine(f) == LineRead::Kept) {
         if (std::strncmp(f->line.data(), "!_", 2) != 0)
             break;
         TagEntry entry;
@@ -392,6 +449,7 @@ TagResult tagsFind(TagFile* file, TagEntry* entry, const char* name, int options
     file->size = fileSize(file);
     // What an earlier lookup read may have been rewritten since.
     file->windowLength = 0;
+    file->nextRead = kFirstRead;
     file->pos = 0;
     return file->bisecting ? bisect(file, entry) : sequentialScan(file, entry);
 }
@@ -402,7 +460,7 @@ TagResult tagsFindNext(TagFile* file, TagEntry* entry)
         return TagFailure;
     if (file->bisecting) {
         // Tags of one name stand together in a sorted file.
-        if (readLine(file) && matches(file))
+        if (readLine(file, matches) == LineRead::Kept)
             return found(file, entry);
         return notFound(file);
     }
