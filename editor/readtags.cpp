@@ -133,7 +133,8 @@ enum class LineRead {
 // skipped.  Its name goes into the name buffer.  Once the name is known,
 // keep (none: every line) decides whether the rest of the line is kept in
 // the line buffer or only passed over: a lookup keeps only the lines it
-// hands out, so a long line it merely passes costs a reading and no memory.
+// hands out, so a long line it merely passes, long name or not, costs a
+// reading and no memory.
 LineRead readLine(TagFile* f, bool (*keep)(const TagFile*) = nullptr)
 {
     for (;;) {
@@ -141,7 +142,8 @@ LineRead readLine(TagFile* f, bool (*keep)(const TagFile*) = nullptr)
         f->line.clear();
         bool any = false;
         bool ended = false;
-        bool named = false;  // the name is complete (a tab or a zero byte came)
+        bool decided = false;  // keep has been asked (or the line has no name)
+        bool nameless = false;
         bool kept = true;
         size_t scanned = 0;
         while (!ended) {
@@ -159,37 +161,48 @@ LineRead readLine(TagFile* f, bool (*keep)(const TagFile*) = nullptr)
             }
             f->pos += off_t(take) + (feed ? 1 : 0);
             ended = feed != nullptr;
-            if (!named) {
-                for (; scanned < f->line.size(); ++scanned) {
-                    if (f->line[scanned] == '\t' || f->line[scanned] == '\0') {
-                        named = true;
-                        break;
-                    }
-                }
-                if (named && scanned > 0) {
-                    f->name.assign(f->line.begin(), f->line.begin() + scanned);
-                    f->name.push_back('\0');
-                    kept = !keep || keep(f);
-                }
-                if (named && scanned == 0)
-                    kept = false;  // no name: skipped below
+            if (decided)
+                continue;
+            // The name ends at a tab (or a zero byte, where the line's text
+            // ends for the parser).
+            for (; scanned < f->line.size(); ++scanned) {
+                if (f->line[scanned] == '\t' || f->line[scanned] == '\0')
+                    break;
             }
+            size_t nameLength = 0;
+            if (scanned < f->line.size()) {
+                nameLength = scanned;
+                nameless = scanned == 0;
+            } else if (keep && !ended && f->line.size() > f->searched.size() + 1) {
+                // A name longer than the one searched orders and matches by
+                // its first bytes: the rest of it need not be held.
+                nameLength = f->searched.size() + 1;
+            } else {
+                continue;
+            }
+            decided = true;
+            if (nameless) {
+                kept = false;
+                continue;
+            }
+            f->name.assign(f->line.begin(), f->line.begin() + nameLength);
+            f->name.push_back('\0');
+            kept = !keep || keep(f);
         }
         if (!any)
             return LineRead::End;
-        if (!named) {
-            // The whole line is the name.
+        if (nameless)
+            continue;
+        if (!decided) {
+            // No tab: the whole line is the name.
             size_t length = f->line.size();
             while (length > 0 && f->line[length - 1] == '\r')
                 --length;
-            f->line.resize(length);
             if (length == 0)
                 continue;
-            f->name.assign(f->line.begin(), f->line.end());
+            f->name.assign(f->line.begin(), f->line.begin() + length);
             f->name.push_back('\0');
             kept = !keep || keep(f);
-        } else if (scanned == 0) {
-            continue;
         }
         if (!kept)
             return LineRead::Passed;

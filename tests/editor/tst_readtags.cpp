@@ -310,10 +310,12 @@ void tst_ReadTags::entryFields()
 
 void tst_ReadTags::longLinesAreReadOnce_data()
 {
-    // A minified source line copied into its tag's pattern: every lookup
-    // costs about one reading of the file, wherever the long line stands.
+    // A minified source line gives a tag line as long (its text in the
+    // pattern, or a name the tag's pattern took whole): every lookup costs
+    // about one reading of the file, wherever the long line stands.
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("options");
     QTest::addColumn<Hits>("expected");
 
     const QByteArray longPattern = "/^" + QByteArray(512 * 1024, 'x') + "$/;\"\tf\tline:7";
@@ -325,16 +327,25 @@ void tst_ReadTags::longLinesAreReadOnce_data()
         three.append({"/m.lua", static_cast<unsigned long>(i + 1)});
     }
     before += tagLine("zeta", "/z.lua", 9);
-    QTest::newRow("long line right before the tags found") << before << QByteArray("main") << three;
-    QTest::newRow("the long line is the tag found") << before << QByteArray("lib") << Hits{{"/min.lua", 7}};
-    QTest::newRow("name before the long line") << before << QByteArray("alpha") << Hits{{"/a.lua", 1}};
-    QTest::newRow("absent name next to the long line") << before << QByteArray("m") << Hits();
+    QTest::newRow("long line right before the tags found") << before << QByteArray("main") << 0 << three;
+    QTest::newRow("the long line is the tag found") << before << QByteArray("lib") << 0 << Hits{{"/min.lua", 7}};
+    QTest::newRow("name before the long line") << before << QByteArray("alpha") << 0 << Hits{{"/a.lua", 1}};
+    QTest::newRow("absent name next to the long line") << before << QByteArray("m") << 0 << Hits();
+
+    QByteArray longName = kSortedHeader + tagLine("alpha", "/a.lua", 1)
+                          + tagLine("lib" + QByteArray(512 * 1024, 'x'), "/min.lua", 7);
+    for (int i = 0; i < 3; ++i)
+        longName += tagLine("main", "/m.lua", i + 1);
+    QTest::newRow("long name right before the tags found") << longName << QByteArray("main") << 0 << three;
+    QTest::newRow("a long name is no match for its start") << longName << QByteArray("libx") << 0 << Hits();
+    QTest::newRow("a long name found by its start")
+        << longName << QByteArray("libx") << int(TagPartialMatch) << Hits{{"/min.lua", 7}};
 
     QByteArray several = kSortedHeader;
     for (char c = 'a'; c <= 'f'; ++c)
         several += QByteArray(1, c) + "\t/min.lua\t" + longPattern + '\n' + tagLine(QByteArray(2, c), "/s.lua", c);
-    QTest::newRow("one of several long lines") << several << QByteArray("d") << Hits{{"/min.lua", 7}};
-    QTest::newRow("between long lines") << several << QByteArray("ee") << Hits{{"/s.lua", 'e'}};
+    QTest::newRow("one of several long lines") << several << QByteArray("d") << 0 << Hits{{"/min.lua", 7}};
+    QTest::newRow("between long lines") << several << QByteArray("ee") << 0 << Hits{{"/s.lua", 'e'}};
 
     QByteArray equal = kSortedHeader;
     Hits equalHits;
@@ -342,19 +353,20 @@ void tst_ReadTags::longLinesAreReadOnce_data()
         equal += "same\t/min.lua\t/^" + QByteArray(256 * 1024, 'y') + "$/;\"\tf\tline:" + QByteArray::number(i + 1) + '\n';
         equalHits.append({"/min.lua", static_cast<unsigned long>(i + 1)});
     }
-    QTest::newRow("equal names on long lines") << equal << QByteArray("same") << equalHits;
+    QTest::newRow("equal names on long lines") << equal << QByteArray("same") << 0 << equalHits;
 }
 
 void tst_ReadTags::longLinesAreReadOnce()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, name);
+    QFETCH(int, options);
     QFETCH(Hits, expected);
     const QString path = write(content);
     const qint64 before = bytesReadSoFar();
     if (before < 0)
         QSKIP("this system does not count the bytes a process reads");
-    QCOMPARE(lookUp(path, name), expected);
+    QCOMPARE(lookUp(path, name, options), expected);
     // Twice the file (the bisection's probes and the lines found) and the
     // reads' rounding; reading the long line again at every step back
     // would take hundreds of times the file.
