@@ -71,11 +71,12 @@ QString apiTableName(int language)
     return language == 2 ? QStringLiteral("sys_function_en") : QStringLiteral("sys_function_cn");
 }
 
-ApiIndex loadApiIndex(const QString& path, const QString& table, const QStringList& lexerWords)
+ApiIndex loadApiIndex(const QString& path, const QString& table, const QStringList& lexerWords,
+                      std::shared_ptr<const std::atomic<bool>> stop)
 {
     ApiIndex index;
     {
-        ManageSql reader(path);
+        ManageSql reader(path, ApiReadLimits(), stop.get());
         index.loaded = reader.getFunction(table, index.categories, index.units);
     }
     if (!index.loaded)
@@ -83,6 +84,8 @@ ApiIndex loadApiIndex(const QString& path, const QString& table, const QStringLi
     CallTipMaker maker;
     index.records.reserve(index.units.size());
     for (const QList<CommandUnit>& category : qAsConst(index.units)) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return ApiIndex();
         QStringList records;
         records.reserve(category.size());
         for (const CommandUnit& unit : category) {

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 #include "commands/managesql.h"
 
 class QsciAPIs;
@@ -38,8 +41,10 @@ struct ApiIndex {
 // Reads `table` of the database at `path` with a reader of its own on the
 // calling thread and prepares everything the GUI thread needs.  The lexer's
 // library words are added after the functions' entries, only when the table
-// was read.
-ApiIndex loadApiIndex(const QString& path, const QString& table, const QStringList& lexerWords);
+// was read.  Setting *stop ends the load at once (the index is then not
+// loaded): the program does not wait for it on its way out.
+ApiIndex loadApiIndex(const QString& path, const QString& table, const QStringList& lexerWords,
+                      std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 
 // Appends the index's categories with their functions to the API list's
 // model (GUI thread).

@@ -2,10 +2,12 @@
 
 #include <QAtomicInt>
 #include <QDebug>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "editor/sqliteguard.h"
 #include "shell/seams.h"
 
 namespace {
@@ -16,6 +18,9 @@ QString nextConnectionName()
     return QStringLiteral("tavrin_api_reader_%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// The columns a row gives: the sort key, six texts and the optional extra.
+const int kColumnsRead = 8;
+
 } // namespace
 
 QString ManageSql::defaultPath()
@@ -23,9 +28,11 @@ QString ManageSql::defaultPath()
     return Seams::programDir() + QStringLiteral("/sys.db");
 }
 
-ManageSql::ManageSql(const QString& path)
+ManageSql::ManageSql(const QString& path, const ApiReadLimits& limits, const std::atomic<bool>* stop)
     : m_path(path.isEmpty() ? defaultPath() : path)
     , m_connection(nextConnectionName())
+    , m_limits(limits)
+    , m_stop(stop)
 {
     openDataBase();
 }
@@ -50,18 +57,85 @@ bool ManageSql::openDataBase()
     // The reader writes nothing; read-only also keeps a missing file from
     // being created empty beside the program.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // A pipe in the file's place would hold the open for good.
+    if (!SqliteGuard::opensWithoutWaiting(m_path)) {
+        qDebug().noquote() << m_path << "is no regular file, it is not opened";
+        return false;
+    }
     if (!m_db.open()) {
         qDebug() << m_db.lastError();
         return false;
     }
+    SqliteGuard::limitValueLength(m_db, m_limits.valueBytes);
     return true;
 }
 
 bool ManageSql::getFunction(const QString& table, QStringList& categories, QList<QList<CommandUnit>>& units)
 {
+    if (stopRequested()) {
+        qDebug().noquote() << "reading" << table << "of" << m_path << "was stopped";
+        return false;
+    }
     if (!m_db.isOpen())
         openDataBase();
 
+    if (m_db.isOpen()) {
+        // A view would run whatever its definition says, for as long as it
+        // says (a recursive one without end); a trigger runs on its own terms.
+        const SqliteGuard::TableCheck found = SqliteGuard::checkPlainTables(m_db, {table}, m_limits.steps, m_stop);
+        if (stopRequested()) {
+            qDebug().noquote() << "reading" << table << "of" << m_path << "was stopped";
+            return false;
+        }
+        if (found.kind == SqliteGuard::TableCheck::Foreign) {
+            qCritical().noquote() << QStringLiteral("%1 has a %2 \"%3\" where the table %4 belongs; it is not read")
+                                         .arg(m_path, found.type, found.name, table);
+            return false;
+        }
+        if (found.kind == SqliteGuard::TableCheck::Unknown) {
+            qCritical() << found.error;
+            return false;
+        }
+    }
+
+    QStringList newCategories;
+    QList<QList<CommandUnit>> newUnits;
+    QSqlError error;
+    bool read = false;
+    {
+        SqliteGuard::StepBudget budget(m_db, m_limits.steps, m_stop);
+        // One snapshot for the size check and the read.
+        const bool snapshot = m_db.isOpen() && m_db.transaction();
+        read = readTable(table, newCategories, newUnits, &error);
+        if (snapshot)
+            m_db.rollback();
+        if (budget.stopped() || stopRequested()) {
+            qDebug().noquote() << "reading" << table << "of" << m_path << "was stopped";
+            return false;
+        }
+        if (budget.spent()) {
+            qCritical().noquote() << QStringLiteral("table[%1] of %2 needs more work to read than allowed; it is not read")
+                                         .arg(table, m_path);
+            return false;
+        }
+    }
+    if (error.isValid())
+        qCritical() << error;
+    if (!read)
+        return false;
+    categories += newCategories;
+    units += newUnits;
+    return true;
+}
+
+bool ManageSql::stopRequested() const
+{
+    return m_stop && m_stop->load(std::memory_order_relaxed);
+}
+
+bool ManageSql::readTable(const QString& table, QStringList& categories, QList<QList<CommandUnit>>& units,
+                          QSqlError* error)
+{
     const QSqlRecord columns = m_db.record(table);
     if (columns.count() <= 6) {
         qCritical() << QStringLiteral("table[%1] column is less than 7").arg(table);
@@ -69,17 +143,55 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     }
     const bool hasExtra = columns.count() > 7;
 
+    // Names from the file are quoted as names: a name holding "]" or a quote
+    // still names its column.  Further columns are not read.
+    QStringList names;
+    QStringList sizes;
+    for (int i = 0; i < qMin(columns.count(), kColumnsRead); ++i) {
+        names << SqliteGuard::quotedName(columns.fieldName(i));
+        sizes << QStringLiteral("ifnull(length(CAST(%1 AS BLOB)),0)").arg(names.last());
+    }
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QLatin1Char(',')), SqliteGuard::quotedName(table));
+
+    // The sort below runs before the first row comes, and spills into the
+    // engine's temporary files: a table too large to take is refused before.
+    {
+        QSqlQuery size(m_db);
+        size.setForwardOnly(true);
+        if (!size.prepare(QStringLiteral("SELECT count(*), total(%1) FROM (%2 LIMIT ?)")
+                              .arg(sizes.join(QLatin1Char('+')), select))) {
+            *error = size.lastError();
+            return false;
+        }
+        size.addBindValue(qint64(m_limits.rows) + 1);
+        if (!size.exec() || !size.next()) {
+            *error = size.lastError();
+            return false;
+        }
+        if (size.value(0).toLongLong() > m_limits.rows || size.value(1).toDouble() > double(m_limits.bytes)) {
+            qCritical().noquote() << QStringLiteral("table[%1] of %2 holds more than %3 rows or %4 bytes; it is not read")
+                                         .arg(table, m_path)
+                                         .arg(m_limits.rows)
+                                         .arg(m_limits.bytes);
+            return false;
+        }
+    }
+
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    // Table and column names cannot be bound; the table name is one of the
-    // program's own and the column name comes from the database itself.
-    if (!query.exec(QStringLiteral("SELECT * FROM [%1] order by [%2]").arg(table, columns.fieldName(0)))) {
-        qCritical() << query.lastError();
+    if (!query.prepare(QStringLiteral("%1 order by %2 LIMIT ?").arg(select, names.first()))) {
+        *error = query.lastError();
+        return false;
+    }
+    query.addBindValue(qint64(m_limits.rows) + 1);
+    if (!query.exec()) {
+        *error = query.lastError();
         return false;
     }
 
-    QStringList newCategories;
-    QList<QList<CommandUnit>> newUnits;
+    QHash<QString, int> categoryAt;
+    int rows = 0;
+    qint64 bytes = 0;
     while (query.next()) {
         const QString key = query.value(2).toString().simplified();
         CommandUnit unit;
@@ -91,19 +203,31 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
         unit.example = query.value(6).toString();
         if (hasExtra)
             unit.extra = query.value(7).toString();
-        const int at = newCategories.indexOf(key);
-        if (at >= 0) {
-            newUnits[at].append(unit);
+        // The file may have changed since its size was checked (a character
+        // is at least a byte of the file).
+        bytes += qint64(unit.name.size()) + unit.group.size() + unit.prototypes.size() + unit.description.size()
+                 + unit.parameters.size() + unit.example.size() + unit.extra.size();
+        if (++rows > m_limits.rows || bytes > m_limits.bytes) {
+            qCritical().noquote() << QStringLiteral("table[%1] of %2 holds more than %3 rows or %4 bytes; it is not read")
+                                         .arg(table, m_path)
+                                         .arg(m_limits.rows)
+                                         .arg(m_limits.bytes);
+            return false;
+        }
+        if (stopRequested())
+            return false;
+        const auto at = categoryAt.constFind(key);
+        if (at != categoryAt.constEnd()) {
+            units[at.value()].append(unit);
         } else {
-            newCategories.append(key);
-            newUnits.append(QList<CommandUnit>{unit});
+            categoryAt.insert(key, categories.size());
+            categories.append(key);
+            units.append(QList<CommandUnit>{unit});
         }
     }
     if (query.lastError().isValid()) {
-        qCritical() << query.lastError();
+        *error = query.lastError();
         return false;
     }
-    categories += newCategories;
-    units += newUnits;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTextCodec>
 
+#include "editor/regularfile.h"
 #include "editor/textfile.h"
 #include "shell/mymessagebox.h"
 
@@ -48,8 +49,9 @@ QString openError(const QString& path)
 
 bool readBytes(const QString& path, QByteArray& bytes, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Regular files only: a pipe would hold the window until a writer came.
+    QFile file;
+    if (!openRegularFile(file, path)) {
         error = openError(path);
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "editor/regularfile.h"
 #include "editor/textfile.h"
 #include "editor/textfinder.h"
 
@@ -117,8 +118,9 @@ QString searchResultLine(const QString& path, int line, const QString& lineText)
 
 QString readSearchText(const QString& path, QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Regular files only: a pipe would hold the search until a writer came.
+    QFile file;
+    if (!openRegularFile(file, path))
         return QObject::tr("open file(") + path + QObject::tr(") failed");
     if (file.size() > kMaxSearchBytes)
         return QObject::tr("the file(%1) is too large to be searched").arg(path);

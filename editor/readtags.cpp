@@ -1,17 +1,21 @@
 #include "editor/readtags.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "editor/regularfile.h"
+
 struct TagFile {
-    FILE* fp = nullptr;
+    int fd = -1;
     off_t size = 0;
     bool opened = false;
     short format = 0;
@@ -19,10 +23,19 @@ struct TagFile {
     std::string author, program, url, version;
     bool hasAuthor = false, hasProgram = false, hasUrl = false, hasVersion = false;
 
+    // Bytes of the file from windowStart on, as last read, and how many the
+    // next read takes.
+    std::vector<char> window;
+    off_t windowStart = 0;
+    size_t windowLength = 0;
+    size_t nextRead = 0;
+    // Where the next line is read.
+    off_t pos = 0;
+
     // The line last read (tabs of a parsed line turned into terminators) and
-    // its name; both grow by doubling.
-    std::vector<char> line = std::vector<char>(128);
-    std::vector<char> name = std::vector<char>(128);
+    // its name.
+    std::vector<char> line;
+    std::vector<char> name;
     off_t lineStart = 0;
     std::vector<TagField> fields;
 
@@ -31,77 +44,174 @@ struct TagFile {
     bool partial = false;
     bool ignoreCase = false;
     bool bisecting = false;
-    off_t searchPos = 0;
 };
 
 namespace {
 
-// Steps back from a matching line in jumps of this many bytes.
-const off_t kStepBack = 512;
+// The reads of the file.  A read where the file was not read just before
+// (a bisection's probe) takes little, as lines are mostly short; each read
+// that goes on from the one before takes twice as much, up to the largest,
+// so that a line of any length costs about one pass over its bytes.
+const size_t kFirstRead = 1024;
+const size_t kWindow = 64 * 1024;
+// No name comes near this; a line this long is a copy of some minified or
+// generated source line, of which the reader keeps no more than this.
+const size_t kLongestLine = 16 * 1024 * 1024;
 
-bool seekTo(TagFile* f, off_t pos)
+off_t fileSize(const TagFile* f)
 {
-    return fseeko(f->fp, pos, SEEK_SET) == 0;
+    struct stat info;
+    if (::fstat(f->fd, &info) != 0 || info.st_size < 0)
+        return 0;
+    return info.st_size;
 }
 
-off_t fileSize(TagFile* f)
+// Reads up to count bytes at pos into buffer; fewer at the end of the file.
+size_t readAt(TagFile* f, off_t pos, char* buffer, size_t count)
 {
-    const off_t here = ftello(f->fp);
-    fseeko(f->fp, 0, SEEK_END);
-    const off_t size = ftello(f->fp);
-    fseeko(f->fp, here, SEEK_SET);
-    return size < 0 ? 0 : size;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(f->fd, buffer + done, count - done, pos + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    return done;
 }
 
-// Reads the next line into the line buffer and its name into the name
-// buffer; a line without a name is skipped.  False at the end of the file.
-bool readLine(TagFile* f)
+// The window's bytes from pos on (count of them in *available), read anew
+// when pos lies outside it; null at the end of the file.
+const char* bytesAt(TagFile* f, off_t pos, size_t* available)
+{
+    if (pos < f->windowStart || pos >= f->windowStart + off_t(f->windowLength)) {
+        f->window.resize(kWindow);
+        f->windowStart = pos;
+        f->windowLength = readAt(f, pos, f->window.data(), f->nextRead);
+        f->nextRead = std::min(2 * f->nextRead, kWindow);
+    }
+    const size_t skip = size_t(pos - f->windowStart);
+    if (skip >= f->windowLength) {
+        *available = 0;
+        return nullptr;
+    }
+    *available = f->windowLength - skip;
+    return f->window.data() + skip;
+}
+
+// The start of the line that holds the byte at pos: found by reading back
+// in growing reads, so a long line costs about one pass over it.  The line
+// is then read from there in growing reads as well.
+off_t lineStartAt(TagFile* f, off_t pos)
+{
+    off_t end = pos;
+    size_t size = kFirstRead;
+    f->nextRead = kFirstRead;
+    while (end > 0) {
+        const off_t from = end > off_t(size) ? end - off_t(size) : 0;
+        size = std::min(2 * size, kWindow);
+        f->window.resize(kWindow);
+        f->windowStart = from;
+        f->windowLength = readAt(f, from, f->window.data(), size_t(end - from));
+        const void* feed = memrchr(f->window.data(), '\n', f->windowLength);
+        if (feed)
+            return from + off_t(static_cast<const char*>(feed) - f->window.data()) + 1;
+        end = from;
+    }
+    return 0;
+}
+
+// What readLine did with a line.
+enum class LineRead {
+    End,     // no line left
+    Kept,    // the whole line is in the line buffer
+    Passed,  // only its name was kept; the reading position is after it
+};
+
+// Reads the line at the reading position; a line without a name is
+// skipped.  Its name goes into the name buffer.  Once the name is known,
+// keep (none: every line) decides whether the rest of the line is kept in
+// the line buffer or only passed over: a lookup keeps only the lines it
+// hands out, so a long line it merely passes, long name or not, costs a
+// reading and no memory.
+LineRead readLine(TagFile* f, bool (*keep)(const TagFile*) = nullptr)
 {
     for (;;) {
-        f->lineStart = ftello(f->fp);
-        const size_t size = f->line.size();
-        f->line[size - 2] = '\0';
-        if (!std::fgets(f->line.data(), static_cast<int>(size), f->fp)) {
-            if (std::ferror(f->fp)) {
-                std::perror("readTagLine");
-                std::clearerr(f->fp);
+        f->lineStart = f->pos;
+        f->line.clear();
+        bool any = false;
+        bool ended = false;
+        bool decided = false;  // keep has been asked (or the line has no name)
+        bool nameless = false;
+        bool kept = true;
+        size_t scanned = 0;
+        while (!ended) {
+            size_t available = 0;
+            const char* bytes = bytesAt(f, f->pos, &available);
+            if (!bytes)
+                break;
+            any = true;
+            const char* feed = static_cast<const char*>(std::memchr(bytes, '\n', available));
+            const size_t take = feed ? size_t(feed - bytes) : available;
+            if (kept) {
+                // Past the longest line kept the rest is passed over.
+                const size_t room = f->line.size() < kLongestLine ? kLongestLine - f->line.size() : 0;
+                f->line.insert(f->line.end(), bytes, bytes + std::min(take, room));
             }
-            return false;
+            f->pos += off_t(take) + (feed ? 1 : 0);
+            ended = feed != nullptr;
+            if (decided)
+                continue;
+            // The name ends at a tab (or a zero byte, where the line's text
+            // ends for the parser).
+            for (; scanned < f->line.size(); ++scanned) {
+                if (f->line[scanned] == '\t' || f->line[scanned] == '\0')
+                    break;
+            }
+            size_t nameLength = 0;
+            if (scanned < f->line.size()) {
+                nameLength = scanned;
+                nameless = scanned == 0;
+            } else if (keep && !ended && f->line.size() > f->searched.size() + 1) {
+                // A name longer than the one searched orders and matches by
+                // its first bytes: the rest of it need not be held.
+                nameLength = f->searched.size() + 1;
+            } else {
+                continue;
+            }
+            decided = true;
+            if (nameless) {
+                kept = false;
+                continue;
+            }
+            f->name.assign(f->line.begin(), f->line.begin() + nameLength);
+            f->name.push_back('\0');
+            kept = !keep || keep(f);
         }
-        const char last = f->line[size - 2];
-        if (last != '\0' && last != '\n' && last != '\r') {
-            // The line did not fit: read it again into a buffer twice as large.
-            f->line.resize(size * 2);
-            seekTo(f, f->lineStart);
+        if (!any)
+            return LineRead::End;
+        if (nameless)
             continue;
+        if (!decided) {
+            // No tab: the whole line is the name.
+            size_t length = f->line.size();
+            while (length > 0 && f->line[length - 1] == '\r')
+                --length;
+            if (length == 0)
+                continue;
+            f->name.assign(f->line.begin(), f->line.begin() + length);
+            f->name.push_back('\0');
+            kept = !keep || keep(f);
         }
-        char* text = f->line.data();
-        size_t length = std::strlen(text);
-        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
-            text[--length] = '\0';
-        size_t nameLength = 0;
-        while (nameLength < length && text[nameLength] != '\t')
-            ++nameLength;
-        if (nameLength == 0)
-            continue;
-        while (f->name.size() < nameLength + 1)
-            f->name.resize(f->name.size() * 2);
-        std::memcpy(f->name.data(), text, nameLength);
-        f->name[nameLength] = '\0';
-        return true;
-    }
-}
-
-// Moves to the first line that starts at or after pos.
-void seekToLineAt(TagFile* f, off_t pos)
-{
-    if (pos <= 0) {
-        seekTo(f, 0);
-        return;
-    }
-    seekTo(f, pos - 1);
-    int c;
-    while ((c = std::fgetc(f->fp)) != EOF && c != '\n') {
+        if (!kept)
+            return LineRead::Passed;
+        size_t length = f->line.size();
+        while (length > 0 && f->line[length - 1] == '\r')
+            --length;
+        f->line.resize(length);
+        f->line.push_back('\0');
+        return LineRead::Kept;
     }
 }
 
@@ -128,6 +238,11 @@ int compareName(const TagFile* f)
 bool matches(const TagFile* f)
 {
     return compareName(f) == 0;
+}
+
+bool keepNone(const TagFile*)
+{
+    return false;
 }
 
 // Cuts the line last read into the entry's texts.
@@ -213,7 +328,6 @@ void parseLine(TagFile* f, TagEntry* entry)
 
 TagResult found(TagFile* f, TagEntry* entry)
 {
-    f->searchPos = f->lineStart;
     if (entry)
         parseLine(f, entry);
     return TagSuccess;
@@ -221,67 +335,53 @@ TagResult found(TagFile* f, TagEntry* entry)
 
 TagResult notFound(TagFile* f)
 {
-    f->searchPos = f->size;
-    seekTo(f, f->size);
+    f->pos = f->size;
     return TagFailure;
 }
 
 TagResult sequentialScan(TagFile* f, TagEntry* entry)
 {
-    while (readLine(f)) {
-        if (matches(f))
+    for (;;) {
+        switch (readLine(f, matches)) {
+        case LineRead::End:
+            return notFound(f);
+        case LineRead::Kept:
             return found(f, entry);
+        case LineRead::Passed:
+            break;
+        }
     }
-    return notFound(f);
 }
 
-// The first line of the file carrying the searched name, known to sort at or
-// after the line that starts at start.
-TagResult firstMatchBefore(TagFile* f, TagEntry* entry, off_t start)
-{
-    off_t pos = start;
-    while (pos > 0) {
-        pos = pos > kStepBack ? pos - kStepBack : 0;
-        seekToLineAt(f, pos);
-        // A line before start that does not match: every match follows it.
-        if (readLine(f) && f->lineStart < start && !matches(f))
-            break;
-    }
-    seekToLineAt(f, pos);
-    while (readLine(f)) {
-        if (matches(f))
-            return found(f, entry);
-        if (f->lineStart >= start)
-            break;
-    }
-    return notFound(f);
-}
-
+// The first line of a sorted file whose name does not sort before the
+// searched one: a bisection over the file's bytes in which every probe reads
+// the line around its middle whole.  Each probe leaves its line outside the
+// part still to search, so no byte is read by more than a probe or two,
+// however long the lines are, and the first of several equal names is found
+// without stepping back.
 TagResult bisect(TagFile* f, TagEntry* entry)
 {
+    // The answer lies at a line start in [lower, upper]; upper is the end of
+    // the file or a line start whose line does not sort before the name.
     off_t lower = 0;
     off_t upper = f->size;
-    off_t last = -1;
-    off_t pos = f->size / 2;
-    for (;;) {
-        seekToLineAt(f, pos);
-        if (!readLine(f))
-            return firstMatchBefore(f, entry, f->lineStart);
-        if (pos == last)
-            return notFound(f);
-        last = pos;
-        const int order = compareName(f);
-        if (order == 0) {
-            if (f->lineStart == 0)
-                return found(f, entry);
-            return firstMatchBefore(f, entry, f->lineStart);
+    while (lower < upper) {
+        const off_t middle = lower + (upper - lower) / 2;
+        const off_t start = lineStartAt(f, middle);
+        f->pos = start;
+        // Lines without a name are passed over, as everywhere.
+        if (readLine(f, keepNone) == LineRead::End || compareName(f) <= 0) {
+            upper = start;
+        } else {
+            // A file rewritten meanwhile may give a line that ends early;
+            // the search still moves on.
+            lower = std::max(f->pos, middle + 1);
         }
-        if (order < 0)
-            upper = pos;
-        else
-            lower = pos;
-        pos = lower + (upper - lower) / 2;
     }
+    f->pos = std::min(lower, upper);
+    if (readLine(f, matches) == LineRead::Kept)
+        return found(f, entry);
+    return notFound(f);
 }
 
 void copyPseudoTag(TagFile* f, const char* key, const char* value)
@@ -313,26 +413,22 @@ TagFile* tagsOpen(const char* path, TagFileInfo* info)
     if (!info)
         info = &scratch;
     *info = TagFileInfo();
-    FILE* fp = path ? std::fopen(path, "rb") : nullptr;
-    if (!fp) {
-        info->errorNumber = path ? errno : EINVAL;
+    // A pipe or a device in the tag file's place is not read: it could hold
+    // the lookup for good.
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
+        info->errorNumber = errno;
         return nullptr;
     }
     TagFile* f = new TagFile;
-    f->fp = fp;
+    f->fd = fd;
     f->size = fileSize(f);
+    f->nextRead = kFirstRead;
 
     bool formatGiven = false;
-    off_t firstTag = 0;
-    for (;;) {
-        if (!readLine(f)) {
-            firstTag = f->size;
+    while (readLine(f) == LineRead::Kept) {
+        if (std::strncmp(f->line.data(), "!_", 2) != 0)
             break;
-        }
-        if (std::strncmp(f->line.data(), "!_", 2) != 0) {
-            firstTag = f->lineStart;
-            break;
-        }
         TagEntry entry;
         parseLine(f, &entry);
         if (entry.name && entry.file) {
@@ -340,7 +436,7 @@ TagFile* tagsOpen(const char* path, TagFileInfo* info)
             formatGiven = formatGiven || std::strcmp(entry.name + 2, "TAG_FILE_FORMAT") == 0;
         }
     }
-    seekTo(f, firstTag);
+    f->pos = 0;
     f->opened = true;
 
     info->opened = true;
@@ -364,7 +460,10 @@ TagResult tagsFind(TagFile* file, TagEntry* entry, const char* name, int options
     file->bisecting = (file->sort == TagSorted && !file->ignoreCase)
                       || (file->sort == TagFoldSorted && file->ignoreCase);
     file->size = fileSize(file);
-    seekTo(file, 0);
+    // What an earlier lookup read may have been rewritten since.
+    file->windowLength = 0;
+    file->nextRead = kFirstRead;
+    file->pos = 0;
     return file->bisecting ? bisect(file, entry) : sequentialScan(file, entry);
 }
 
@@ -374,7 +473,7 @@ TagResult tagsFindNext(TagFile* file, TagEntry* entry)
         return TagFailure;
     if (file->bisecting) {
         // Tags of one name stand together in a sorted file.
-        if (readLine(file) && matches(file))
+        if (readLine(file, matches) == LineRead::Kept)
             return found(file, entry);
         return notFound(file);
     }
@@ -385,7 +484,7 @@ TagResult tagsClose(TagFile* file)
 {
     if (!file || !file->opened)
         return TagFailure;
-    std::fclose(file->fp);
+    ::close(file->fd);
     delete file;
     return TagSuccess;
 }

@@ -3,7 +3,7 @@
 // tab, "file", tab, address (a line number or a /pattern/), optionally ;" and
 // tab-separated extension fields.  Lines at the top that begin with "!_" are
 // pseudo-tags describing the file.  A sorted file is searched by bisection,
-// any other by a sequential scan.
+// any other by a sequential scan.  Only a regular file is read as a tag file.
 //
 // A handle is opened for one lookup and closed at its end; every text an
 // entry or the file information holds points into the handle and stays valid

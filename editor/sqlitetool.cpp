@@ -15,9 +15,8 @@
 #include <QThread>
 #include <QVariant>
 
-#include <sqlite3.h>
-
 #include "editor/managedocument.h"
+#include "editor/sqliteguard.h"
 #include "shell/seams.h"
 
 namespace {
@@ -35,54 +34,9 @@ const int kBusyPauseMs = 20;
 // No text the store keeps comes near this; a longer value in the file fails
 // the read instead of being loaded whole.
 const int kLongestValue = 1024 * 1024;
-// How often the engine reports its progress, in instructions.
-const int kStepsPerReport = 1000;
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// The engine stops an operation on the connection once it has run the given
-// number of instructions (the statement fails as interrupted).
-class StepBudget
-{
-public:
-    StepBudget(const QSqlDatabase& db, qint64 steps)
-        : m_handle(handleOf(db)), m_reportsLeft(steps / kStepsPerReport + 1)
-    {
-        if (m_handle)
-            sqlite3_progress_handler(m_handle, kStepsPerReport, &StepBudget::report, this);
-    }
-    ~StepBudget()
-    {
-        if (m_handle)
-            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
-    }
-    StepBudget(const StepBudget&) = delete;
-    StepBudget& operator=(const StepBudget&) = delete;
-
-    bool spent() const { return m_reportsLeft < 0; }
-
-private:
-    static int report(void* budget)
-    {
-        return --static_cast<StepBudget*>(budget)->m_reportsLeft < 0 ? 1 : 0;
-    }
-
-    sqlite3* const m_handle;
-    qint64 m_reportsLeft;
-};
-
-QString quotedName(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
+using SqliteGuard::StepBudget;
+using SqliteGuard::quotedName;
 
 bool onGuiThread()
 {
@@ -304,27 +258,20 @@ void SQLiteTool::openLocked()
 
 SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db)
 {
-    // "IF NOT EXISTS" keeps whatever already bears the name, a view too;
-    // names match without regard to case, as the engine matches them.
-    StepBudget budget(db, m_limits.steps);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const bool ran = query.prepare(QStringLiteral(
-                         "SELECT type, name FROM sqlite_master WHERE "
-                         "(type <> 'table' AND (name = 'BookMark' COLLATE NOCASE OR name = 'BreakPoint' COLLATE NOCASE)) "
-                         "OR (type = 'trigger' AND (tbl_name = 'BookMark' COLLATE NOCASE "
-                         "OR tbl_name = 'BreakPoint' COLLATE NOCASE)) LIMIT 1"))
-                     && query.exec();
-    if (!ran) {
-        qDebug().noquote() << "SQLiteTool : check tables " << query.lastError().text();
-        m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
+    const SqliteGuard::TableCheck found = SqliteGuard::checkPlainTables(
+        db, {QLatin1String(tableName(Bookmarks)), QLatin1String(tableName(Breakpoints))}, m_limits.steps);
+    switch (found.kind) {
+    case SqliteGuard::TableCheck::Unknown:
+        qDebug().noquote() << "SQLiteTool : check tables " << found.error.text();
+        m_openWasBusy = m_openWasBusy || isBusy(found.error);
         return TableCheck::Unknown;
-    }
-    if (query.next()) {
+    case SqliteGuard::TableCheck::Foreign:
         qCritical().noquote() << QStringLiteral("SQLiteTool : %1 has a %2 \"%3\" where the bookmark and breakpoint "
                                                "tables belong; the file is left as it is and not used")
-                                    .arg(m_file, query.value(0).toString(), query.value(1).toString());
+                                    .arg(m_file, found.type, found.name);
         return TableCheck::Foreign;
+    case SqliteGuard::TableCheck::Plain:
+        break;
     }
     return TableCheck::Plain;
 }
@@ -355,8 +302,7 @@ bool SQLiteTool::connection(QSqlDatabase& db)
         qWarning().noquote() << "SQLiteTool : connect error " << db.lastError().text();
         return false;
     }
-    if (sqlite3* handle = handleOf(db))
-        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kLongestValue);
+    SqliteGuard::limitValueLength(db, kLongestValue);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <uchardet/uchardet.h>
 
+#include "editor/regularfile.h"
 #include "editor/savefile.h"
 
 namespace {
@@ -282,12 +283,20 @@ FILE* openForDetection(const QString& path)
         if (!codec)
             continue;
         const QByteArray encoded = codec->fromUnicode(path);
-        if (FILE* file = std::fopen(encoded.constData(), "rb")) {
-            // Read in large pieces straight into place: a stream buffer
-            // would only add a copy and a system call.
-            std::setvbuf(file, nullptr, _IONBF, 0);
-            return file;
+        // A pipe or a device under the name is no text file: it is refused
+        // at once instead of holding the caller.
+        const int fd = openRegularFile(encoded.constData());
+        if (fd < 0)
+            continue;
+        FILE* file = ::fdopen(fd, "rb");
+        if (!file) {
+            ::close(fd);
+            return nullptr;
         }
+        // Read in large pieces straight into place: a stream buffer would
+        // only add a copy and a system call.
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        return file;
     }
     return nullptr;
 }
@@ -477,18 +486,16 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
 {
     if (!codec)
         codec = utf8Codec();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Regular files only: opening a pipe would wait for a writer for good.
+    QFile file;
+    if (!openRegularFile(file, path))
         return readError(path);
-    // A sequential file (a pipe, a device) reports no size; it is read up to
-    // the same bound.
     if (file.size() > kMaxTextBytes)
         return tooLargeError(path);
     // Read in blocks: a read of the whole bound at once would take that much
     // memory for every file, however small.
     QByteArray bytes;
-    if (!file.isSequential())
-        bytes.reserve(int(file.size()));
+    bytes.reserve(int(file.size()));
     char block[16 * 1024];
     for (;;) {
         const qint64 got = file.read(block, qint64(sizeof block));

@@ -273,19 +273,17 @@ int uiCommandParser::FindValidId(QString text, QString kind)
 {
     const QRegularExpression id(QStringLiteral("\"\\s*id\\s*\"\\s*:\\s*\"\\s*") + kind
                                 + QStringLiteral("(\\d+)\\s*\""));
-    qint64 largest = 0;
-    bool found = false;
+    // The number given is an int.  An id at or past the largest int (typed
+    // by hand, or from elsewhere) has no int after it and is not counted; the
+    // number given is then below it.
+    const qulonglong top = qulonglong(std::numeric_limits<int>::max());
+    int largest = 0;
     QRegularExpressionMatchIterator it = id.globalMatch(text);
     while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
         bool ok = false;
-        const qint64 n = m.captured(1).toLongLong(&ok);
-        if (!ok)
-            continue;
-        found = true;
-        largest = qMax(largest, n);
+        const qulonglong n = it.next().captured(1).toULongLong(&ok);
+        if (ok && n < top)
+            largest = qMax(largest, int(n));
     }
-    if (!found)
-        return 1;
-    return static_cast<int>(qMin<qint64>(largest + 1, std::numeric_limits<int>::max()));
+    return largest + 1;
 }

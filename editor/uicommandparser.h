@@ -37,5 +37,6 @@ public:
 
     // The largest number N of the ids "<kind>N" in text, plus one; 1 when
     // there is none.  With an empty kind every id made of digits counts.
+    // Numbers from the largest int on are left out (no int follows them).
     int FindValidId(QString text, QString kind);
 };

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QTextCodec>
 
+#include <limits>
+
 #include "editor/readtags.h"
 #include "editor/textfile.h"
 
@@ -14,6 +16,10 @@ namespace {
 
 // Entries shown without scrolling.
 const int kVisibleRows = 4;
+// Entries listed for one lookup at most.  A name can have any number of tags
+// (a generated table may define one name thousands of times); past this many
+// they are only counted, so each change of the typed text stays quick.
+const int kMostEntries = 100;
 
 bool isInsideFolder(const QString& path, const QString& folder)
 {
@@ -52,14 +58,12 @@ void VornSymbolSearchDialog::SetData(QString tagPath, QString text)
     ui.symbolLineEdit->setFocus();
 }
 
-void VornSymbolSearchDialog::addEntries(const QByteArray& name, int options)
+void VornSymbolSearchDialog::addEntries(const QByteArray& name, int options, Lookup& lookup)
 {
     TagFileInfo info;
     TagFile* tags = tagsOpen(m_tagPath.toLocal8Bit().constData(), &info);
     if (!tags)
         return;
-    // Entries of one lookup often share files: each is read once.
-    QHash<QString, QStringList> files;
     QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec* locale = QTextCodec::codecForLocale();
     TagEntry entry;
@@ -67,25 +71,38 @@ void VornSymbolSearchDialog::addEntries(const QByteArray& name, int options)
          r = tagsFindNext(tags, &entry)) {
         if (!entry.file)
             continue;
+        if (lookup.shown >= kMostEntries) {
+            // Only counted: the list stays short whatever the tag file holds.
+            ++lookup.more;
+            continue;
+        }
+        // A line the editor cannot address is no definition to jump to.
+        if (entry.lineNumber < 1 || entry.lineNumber > static_cast<unsigned long>(std::numeric_limits<int>::max()))
+            continue;
         SymbolData data;
         data.file = locale->toUnicode(entry.file).replace(QLatin1Char('\\'), QLatin1Char('/'));
         data.line = static_cast<int>(entry.lineNumber);
-        // Only the project's own scripts are opened from here.
-        const QString real = QFileInfo(data.file).canonicalFilePath();
-        if (data.line < 1 || !isInsideFolder(real, m_baseFolder))
-            continue;
-        auto known = files.find(data.file);
-        if (known == files.end()) {
+        // Entries of one lookup often share files: each is looked at and
+        // read once.
+        auto known = lookup.files.find(data.file);
+        if (known == lookup.files.end()) {
+            QStringList lines;
+            // Only the project's own scripts are opened from here.
+            const QString real = QFileInfo(data.file).canonicalFilePath();
             QString text;
-            if (!readFile(data.file, text, utf8).isEmpty())
-                continue;  // gone or unreadable since the tag file was built
-            known = files.insert(data.file, text.split(QLatin1Char('\n')));
+            if (isInsideFolder(real, m_baseFolder) && readFile(data.file, text, utf8).isEmpty())
+                lines = text.split(QLatin1Char('\n'));
+            // Gone, unreadable or outside: an empty list, no entries.
+            known = lookup.files.insert(data.file, lines);
         }
+        if (known->isEmpty())
+            continue;
         const QString lineText = data.line - 1 < known->size() ? known->at(data.line - 1).trimmed() : QString();
         QString shown = data.file;
         shown.remove(m_baseFolder);
         auto* item = new QListWidgetItem(QStringLiteral("%1\n%2").arg(shown, lineText), ui.resultListWidget);
         item->setData(Qt::UserRole, QVariant::fromValue(data));
+        ++lookup.shown;
     }
     tagsClose(tags);
 }
@@ -93,16 +110,24 @@ void VornSymbolSearchDialog::addEntries(const QByteArray& name, int options)
 void VornSymbolSearchDialog::searchTextChanged(const QString& text)
 {
     m_selected = 0;
+    m_entries = 0;
     ui.resultListWidget->clear();
     if (!text.isEmpty()) {
         m_baseFolder = QFileInfo(QFileInfo(m_tagPath).absolutePath()).canonicalFilePath();
         if (!m_baseFolder.isEmpty())
             m_baseFolder += QStringLiteral("/qmr/src");
         const QByteArray name = text.toUtf8();
-        addEntries(name, 0);
+        Lookup lookup;
+        addEntries(name, 0, lookup);
         // The tag names of definitions written "function M.name(...)" and
         // "obj:name(...)" keep their parameter list; they are found too.
-        addEntries(name + '(', TagPartialMatch);
+        addEntries(name + '(', TagPartialMatch, lookup);
+        m_entries = lookup.shown;
+        if (lookup.more > 0) {
+            // Said, not listed: a row that cannot be chosen.
+            auto* rest = new QListWidgetItem(tr("... and %1 more").arg(lookup.more), ui.resultListWidget);
+            rest->setFlags(Qt::NoItemFlags);
+        }
     }
 
     const int rows = qMin(ui.resultListWidget->count(), kVisibleRows);
@@ -116,7 +141,8 @@ void VornSymbolSearchDialog::searchTextChanged(const QString& text)
 
 void VornSymbolSearchDialog::itemSel(QListWidgetItem* item)
 {
-    if (!item)
+    // The row that counts the entries left out leads nowhere.
+    if (!item || !item->data(Qt::UserRole).isValid())
         return;
     const SymbolData data = item->data(Qt::UserRole).value<SymbolData>();
     jumpToSymbolImp(data.file, data.line);
@@ -149,7 +175,8 @@ bool VornSymbolSearchDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui.symbolLineEdit && e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
-        const int count = ui.resultListWidget->count();
+        // Up and Down go round the entries, never onto the row after them.
+        const int count = m_entries;
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -6,6 +6,8 @@
 // receiver to open the file at that line and closes the pop-up.
 
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
 #include <QMetaType>
 #include <QPointer>
 
@@ -51,7 +53,13 @@ private slots:
     void itemSel(QListWidgetItem* item);
 
 private:
-    void addEntries(const QByteArray& name, int options);
+    // What one change of the typed text has found so far.
+    struct Lookup {
+        QHash<QString, QStringList> files;  // the lines of each file read (none: not listed)
+        int shown = 0;                      // entries listed
+        qint64 more = 0;                    // tags past the listed ones
+    };
+    void addEntries(const QByteArray& name, int options, Lookup& lookup);
     // Closed by the user's choice (a jump, Return, Escape): the receiver's
     // window takes the keyboard back.
     void returnToReceiver();
@@ -60,6 +68,7 @@ private:
     QString m_tagPath;
     int m_rowHeight = 40;
     int m_selected = -1;
+    int m_entries = 0;  // rows that lead to a definition (the first ones)
     QString m_baseFolder;
     QPointer<QObject> m_receiver;
 };

@@ -17,7 +17,9 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "device/debugscriptaction.h"
 #include "device/runscriptaction.h"
@@ -400,6 +402,8 @@ private:
 
     // The API list, read once off the GUI thread.
     QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    // Set on the way out: the load of the API list ends at once.
+    std::shared_ptr<std::atomic<bool>> m_apiStop = std::make_shared<std::atomic<bool>>(false);
     QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;

@@ -146,7 +146,8 @@ void MyMainWindow::initRecentCommandView()
         m_apiIndex = QSharedPointer<ApiIndex>::create(m_apiWatcher->result());
         initConfigRecentCommand(m_recentCommandModel);
     });
-    m_apiWatcher->setFuture(QtConcurrent::run(loadApiIndex, path, table, words));
+    m_apiWatcher->setFuture(QtConcurrent::run(loadApiIndex, path, table, words,
+                                              std::shared_ptr<const std::atomic<bool>>(m_apiStop)));
 }
 
 void MyMainWindow::finishCallTips()

@@ -856,6 +856,9 @@ bool MyMainWindow::OnQuit()
 MyMainWindow::~MyMainWindow()
 {
     m_quitting = true;
+    // The process waits for the pool's tasks before it ends: the API list's
+    // load, whatever the database beside the program holds, stops now.
+    m_apiStop->store(true);
     if (m_debugging)
         OnUpdateDebugStatus(3);
 

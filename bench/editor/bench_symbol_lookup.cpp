@@ -1,7 +1,8 @@
 // Symbol lookups in a sorted tag file of 100,000 tags with the tag reader
 // (open, find, every further tag of the name, close) against a direct
 // bisection over the same file, in the same run.  Both must find the same
-// tags.
+// tags.  Then lookups next to a 10 MB line (a minified source line copied
+// into its tag) against one reading of that file into memory.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -201,5 +202,44 @@ int main(int argc, char* argv[])
     if (std::getenv("BENCH_VERBOSE"))
         std::fprintf(stderr, "  (%zu lookups, %zu tags found: median %.1f ms against %.1f ms)\n", names.size(), found,
                      BenchUtil::median(ourTimes) * 1000, BenchUtil::median(directTimes) * 1000);
+
+    // One 10 MB line between ordinary tags: right before the tags looked
+    // up, itself looked up, and after them.
+    const QByteArray longPath = QFile::encodeName(dir.filePath(QStringLiteral("long")));
+    {
+        QByteArray text = "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n";
+        for (int n = 0; n < 1000; ++n)
+            text += tagName(n) + "\t/p/qmr/src/a.lua\t" + QByteArray::number(n + 1) + ";\"\tf\n";
+        text += "symbolmin\t/p/qmr/src/min.lua\t/^" + QByteArray(10 * 1024 * 1024, 'x') + "$/;\"\tf\tline:1\n";
+        for (int n = 0; n < 1000; ++n)
+            text += "symbolz" + QByteArray::number(n) + "\t/p/qmr/src/z.lua\t" + QByteArray::number(n + 1) + ";\"\tf\n";
+        QFile file(QString::fromLocal8Bit(longPath));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(text);
+    }
+    const std::vector<std::string> nearLine = {tagName(999).toStdString(), "symbolmin", "symbolz0", "symbolm"};
+    if (lookUp(longPath.constData(), "symbolmin").size() != 1 || lookUp(longPath.constData(), "symbolz0").size() != 1) {
+        std::fprintf(stderr, "the lookups next to the long line miss\n");
+        return 1;
+    }
+    std::vector<double> lookupTimes, readTimes;
+    for (int round = 0; round < 7; ++round) {
+        double start = BenchUtil::now();
+        for (const std::string& name : nearLine)
+            lookUp(longPath.constData(), name);
+        lookupTimes.push_back((BenchUtil::now() - start) / double(nearLine.size()));
+        // The reference reads the file whole into memory of its own.
+        start = BenchUtil::now();
+        QFile file(QString::fromLocal8Bit(longPath));
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+            return 1;
+        readTimes.push_back(BenchUtil::now() - start);
+    }
+    std::printf("bench symbol_lookup_10mb_line: %.2fx vs one reading of the file (target <= 3)\n",
+                BenchUtil::median(lookupTimes) / BenchUtil::median(readTimes));
+    if (std::getenv("BENCH_VERBOSE"))
+        std::fprintf(stderr, "  (median %.1f ms a lookup against %.1f ms a reading)\n",
+                     BenchUtil::median(lookupTimes) * 1000, BenchUtil::median(readTimes) * 1000);
     return 0;
 }

@@ -85,6 +85,10 @@
         <source>VornSymbolSearchDialog</source>
         <translation>查找符号</translation>
     </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation>……另有 %1 处未列出</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -85,6 +85,10 @@
         <source>VornSymbolSearchDialog</source>
         <translation>Find Symbol</translation>
     </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... and %1 more</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -10,9 +10,13 @@
 
 #include <lua.hpp>
 
+#include <atomic>
+#include <memory>
+
 #include "commands/apiindex.h"
 #include "commands/managesql.h"
 #include "editor/codecheck.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -54,6 +58,22 @@ void makeTable(const QString& path, const QString& table, int columns, const QLi
     QSqlDatabase::removeDatabase(connection);
 }
 
+// Runs statements on a new database at path.
+void runSql(const QString& path, const QStringList& statements)
+{
+    const QString connection = QStringLiteral("fixture_sql");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString& statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
 QStringList names(const QList<CommandUnit>& units)
 {
     QStringList out;
@@ -63,6 +83,8 @@ QStringList names(const QList<CommandUnit>& units)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ApiReadLimits)
 
 class tst_ApiDatabase : public QObject
 {
@@ -74,6 +96,15 @@ private slots:
     void missingDatabaseOrTable_data();
     void missingDatabaseOrTable();
     void otherConnectionsKeepWorking();
+    void viewsAndTriggersAreRefused_data();
+    void viewsAndTriggersAreRefused();
+    void readsAreBounded_data();
+    void readsAreBounded();
+    void stoppedReadEnds();
+    void pipeIsNoDatabase();
+    void manyCategories();
+    void columnNamesAreQuoted_data();
+    void columnNamesAreQuoted();
     void callTipEntries_data();
     void callTipEntries();
     void commandRecordKeepsEmptyParts();
@@ -190,6 +221,188 @@ void tst_ApiDatabase::otherConnectionsKeepWorking()
         QCOMPARE(QSqlDatabase::database().databaseName(), store);
     }
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+void tst_ApiDatabase::viewsAndTriggersAreRefused_data()
+{
+    // The file is not the program's own: a view in the table's place would
+    // run whatever it says for as long as it says (a recursive one filled
+    // the disk with the engine's temporary file), a trigger would run on
+    // its own terms.
+    QTest::addColumn<QStringList>("schema");
+    const QString columns = QStringLiteral("'n'||i, 'cat', 'nil f()', 'd', 'p', 'f()', 'x'");
+    QTest::newRow("recursive view")
+        << QStringList{QStringLiteral("CREATE VIEW sys_function_en AS WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL "
+                                      "SELECT i + 1 FROM r WHERE i < 300000) SELECT i, %1 FROM r ORDER BY i DESC")
+                           .arg(columns)};
+    QTest::newRow("view named in other letter case")
+        << QStringList{QStringLiteral("CREATE VIEW SYS_FUNCTION_EN AS SELECT 1 AS i, %1").arg(columns)};
+    QTest::newRow("trigger on the table")
+        << QStringList{QStringLiteral("CREATE TABLE sys_function_en (k, a, b, c, d, e, f, g)"),
+                       QStringLiteral("INSERT INTO sys_function_en VALUES (1, 'f', 'cat', '', '', '', '', '')"),
+                       QStringLiteral("CREATE TRIGGER t AFTER INSERT ON sys_function_en BEGIN SELECT 1; END")};
+}
+
+void tst_ApiDatabase::viewsAndTriggersAreRefused()
+{
+    QFETCH(QStringList, schema);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    runSql(path, schema);
+    ManageSql reader(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("has a (view|trigger) .* where the table sys_function_en belongs"));
+    QVERIFY(!reader.getFunction("sys_function_en", categories, units));
+    QVERIFY(categories.isEmpty());
+    QVERIFY(units.isEmpty());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("has a (view|trigger)"));
+    const ApiIndex index = loadApiIndex(path, "sys_function_en", {"print"});
+    QVERIFY(!index.loaded);
+    QVERIFY(index.callTips.isEmpty());
+}
+
+void tst_ApiDatabase::readsAreBounded_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("descriptionLength");
+    QTest::addColumn<ApiReadLimits>("limits");
+    QTest::addColumn<QString>("message");  // empty: the table is read
+
+    ApiReadLimits rows;
+    rows.rows = 40;
+    ApiReadLimits bytes;
+    bytes.bytes = 2000;
+    ApiReadLimits work;
+    work.steps = 20000;
+    ApiReadLimits value;
+    value.valueBytes = 1000;
+    QTest::newRow("within every bound") << 40 << 10 << ApiReadLimits() << QString();
+    QTest::newRow("exactly the rows allowed") << 40 << 10 << rows << QString();
+    QTest::newRow("more rows than allowed") << 41 << 10 << rows << "holds more than 40 rows or";
+    QTest::newRow("more bytes than allowed") << 40 << 100 << bytes << "holds more than .* or 2000 bytes";
+    QTest::newRow("more work than allowed") << 3000 << 10 << work << "needs more work to read than allowed";
+    QTest::newRow("a value longer than allowed") << 3 << 2000 << value << "too big";
+}
+
+void tst_ApiDatabase::readsAreBounded()
+{
+    QFETCH(int, rows);
+    QFETCH(int, descriptionLength);
+    QFETCH(ApiReadLimits, limits);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    runSql(path, {QStringLiteral("CREATE TABLE sys_function_en (k, a, b, c, d, e, f, g)"),
+                  QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < %1) "
+                                 "INSERT INTO sys_function_en SELECT i, 'f'||i, 'cat', '', substr(hex(zeroblob(%2)), 1, %2), "
+                                 "'', '', '' FROM r")
+                      .arg(rows)
+                      .arg(descriptionLength)});
+    ManageSql reader(path, limits);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(message));
+    QCOMPARE(reader.getFunction("sys_function_en", categories, units), message.isEmpty());
+    QCOMPARE(categories.size(), message.isEmpty() ? 1 : 0);
+    if (message.isEmpty())
+        QCOMPARE(units.at(0).size(), rows);
+}
+
+void tst_ApiDatabase::stoppedReadEnds()
+{
+    // The program's way out sets the flag: the load ends at once, whatever
+    // it was doing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    makeTable(path, "sys_function_en", 8, {{1, "f", "g", "nil f()", ""}});
+    std::atomic<bool> stop{true};
+    ManageSql reader(path, ApiReadLimits(), &stop);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QVERIFY(!reader.getFunction("sys_function_en", categories, units));
+    QVERIFY(categories.isEmpty());
+    stop = false;
+    QVERIFY(reader.getFunction("sys_function_en", categories, units));
+
+    const auto stopped = std::make_shared<std::atomic<bool>>(true);
+    QVERIFY(!loadApiIndex(path, "sys_function_en", {"print"}, stopped).loaded);
+    QVERIFY(loadApiIndex(path, "sys_function_en", {"print"}).loaded);
+}
+
+void tst_ApiDatabase::pipeIsNoDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    if (!makePipe(path))
+        QSKIP("no named pipes here");
+    PipeWatch watch(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    bool read = true;
+    {
+        QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_en] column is less than 7\"");
+        ManageSql reader(path);
+        read = reader.getFunction("sys_function_en", categories, units);
+    }
+    QVERIFY2(watch.finish(), "the reader waited on the pipe");
+    QVERIFY(!read);
+}
+
+void tst_ApiDatabase::manyCategories()
+{
+    // A hundred thousand categories of one function each, in the sort
+    // order, each found once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    runSql(path, {QStringLiteral("CREATE TABLE sys_function_en (k, a, b, c, d, e, f, g)"),
+                  QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 100000) "
+                                 "INSERT INTO sys_function_en SELECT 100001 - i, 'f'||i, 'c'||(i % 100000), '', '', "
+                                 "'', '', '' FROM r"),
+                  // And a second function of the first category, after all others.
+                  QStringLiteral("INSERT INTO sys_function_en VALUES (200000, 'g', 'c0', '', '', '', '', '')")});
+    ManageSql reader(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QVERIFY(reader.getFunction("sys_function_en", categories, units));
+    QCOMPARE(categories.size(), 100000);
+    QCOMPARE(units.size(), 100000);
+    // Key 1 is the row of i = 100000, in category c0.
+    QCOMPARE(categories.first(), QString("c0"));
+    QCOMPARE(names(units.first()), QStringList({"f100000", "g"}));
+    QCOMPARE(categories.at(1), QString("c99999"));
+    QCOMPARE(names(units.at(1)), QStringList({"f99999"}));
+    QCOMPARE(categories.last(), QString("c1"));
+    QCOMPARE(names(units.last()), QStringList({"f1"}));
+}
+
+void tst_ApiDatabase::columnNamesAreQuoted_data()
+{
+    QTest::addColumn<QString>("keyColumn");
+    QTest::newRow("closing bracket") << "a]b";
+    QTest::newRow("double quote") << "x\"y";
+    QTest::newRow("blank and colon") << "sort :key";
+}
+
+void tst_ApiDatabase::columnNamesAreQuoted()
+{
+    // The names come from the file: each names its column, whatever it
+    // holds.
+    QFETCH(QString, keyColumn);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    QString quoted = keyColumn;
+    quoted.replace('"', "\"\"");
+    runSql(path, {QStringLiteral("CREATE TABLE sys_function_en (\"%1\", a, b, c, d, e, f, g)").arg(quoted),
+                  QStringLiteral("INSERT INTO sys_function_en VALUES (2, 'second', 'cat', '', '', '', '', '')"),
+                  QStringLiteral("INSERT INTO sys_function_en VALUES (1, 'first', 'cat', '', '', '', '', '')")});
+    ManageSql reader(path);
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    QVERIFY(reader.getFunction("sys_function_en", categories, units));
+    QCOMPARE(categories, QStringList({"cat"}));
+    QCOMPARE(names(units.at(0)), QStringList({"first", "second"}));
 }
 
 void tst_ApiDatabase::callTipEntries_data()

@@ -1,6 +1,7 @@
 // The tag-file reader on hand-made tag files: pseudo-tags, bisection of
-// sorted files with the step back to the first of several equal names,
-// sequential scans of unsorted ones, long lines, extension fields.
+// sorted files down to the first of several equal names, sequential scans of
+// unsorted ones, long lines (and what reading them costs), extension fields,
+// a pipe in the tag file's place.
 
 #include "tests/common/testmain.h"
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 
 #include "editor/readtags.h"
+#include "tests/common/pipewatch.h"
 
 namespace {
 
@@ -53,6 +55,20 @@ QList<QPair<QByteArray, unsigned long>> lookUp(const QString& path, const QByteA
 
 using Hits = QList<QPair<QByteArray, unsigned long>>;
 
+// The bytes this process has read from files so far (-1 where the system
+// does not count them).
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_ReadTags : public QObject {
@@ -66,7 +82,10 @@ private slots:
     void everyNameOfALargeFile();
     void entryFields_data();
     void entryFields();
+    void longLinesAreReadOnce_data();
+    void longLinesAreReadOnce();
     void missingFile();
+    void pipeIsNoTagFile();
     void fileShrunkWhileOpen();
 
 private:
@@ -289,6 +308,73 @@ void tst_ReadTags::entryFields()
     tagsClose(file);
 }
 
+void tst_ReadTags::longLinesAreReadOnce_data()
+{
+    // A minified source line gives a tag line as long (its text in the
+    // pattern, or a name the tag's pattern took whole): every lookup costs
+    // about one reading of the file, wherever the long line stands.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<Hits>("expected");
+
+    const QByteArray longPattern = "/^" + QByteArray(512 * 1024, 'x') + "$/;\"\tf\tline:7";
+    const QByteArray longTag = "lib\t/min.lua\t" + longPattern + '\n';
+    QByteArray before = kSortedHeader + tagLine("alpha", "/a.lua", 1) + longTag;
+    Hits three;
+    for (int i = 0; i < 3; ++i) {
+        before += tagLine("main", "/m.lua", i + 1);
+        three.append({"/m.lua", static_cast<unsigned long>(i + 1)});
+    }
+    before += tagLine("zeta", "/z.lua", 9);
+    QTest::newRow("long line right before the tags found") << before << QByteArray("main") << 0 << three;
+    QTest::newRow("the long line is the tag found") << before << QByteArray("lib") << 0 << Hits{{"/min.lua", 7}};
+    QTest::newRow("name before the long line") << before << QByteArray("alpha") << 0 << Hits{{"/a.lua", 1}};
+    QTest::newRow("absent name next to the long line") << before << QByteArray("m") << 0 << Hits();
+
+    QByteArray longName = kSortedHeader + tagLine("alpha", "/a.lua", 1)
+                          + tagLine("lib" + QByteArray(512 * 1024, 'x'), "/min.lua", 7);
+    for (int i = 0; i < 3; ++i)
+        longName += tagLine("main", "/m.lua", i + 1);
+    QTest::newRow("long name right before the tags found") << longName << QByteArray("main") << 0 << three;
+    QTest::newRow("a long name is no match for its start") << longName << QByteArray("libx") << 0 << Hits();
+    QTest::newRow("a long name found by its start")
+        << longName << QByteArray("libx") << int(TagPartialMatch) << Hits{{"/min.lua", 7}};
+
+    QByteArray several = kSortedHeader;
+    for (char c = 'a'; c <= 'f'; ++c)
+        several += QByteArray(1, c) + "\t/min.lua\t" + longPattern + '\n' + tagLine(QByteArray(2, c), "/s.lua", c);
+    QTest::newRow("one of several long lines") << several << QByteArray("d") << 0 << Hits{{"/min.lua", 7}};
+    QTest::newRow("between long lines") << several << QByteArray("ee") << 0 << Hits{{"/s.lua", 'e'}};
+
+    QByteArray equal = kSortedHeader;
+    Hits equalHits;
+    for (int i = 0; i < 4; ++i) {
+        equal += "same\t/min.lua\t/^" + QByteArray(256 * 1024, 'y') + "$/;\"\tf\tline:" + QByteArray::number(i + 1) + '\n';
+        equalHits.append({"/min.lua", static_cast<unsigned long>(i + 1)});
+    }
+    QTest::newRow("equal names on long lines") << equal << QByteArray("same") << 0 << equalHits;
+}
+
+void tst_ReadTags::longLinesAreReadOnce()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, name);
+    QFETCH(int, options);
+    QFETCH(Hits, expected);
+    const QString path = write(content);
+    const qint64 before = bytesReadSoFar();
+    if (before < 0)
+        QSKIP("this system does not count the bytes a process reads");
+    QCOMPARE(lookUp(path, name, options), expected);
+    // Twice the file (the bisection's probes and the lines found) and the
+    // reads' rounding; reading the long line again at every step back
+    // would take hundreds of times the file.
+    const qint64 read = bytesReadSoFar() - before;
+    QVERIFY2(read <= 3 * content.size() + 1024 * 1024,
+             qPrintable(QStringLiteral("%1 bytes read for a file of %2").arg(read).arg(content.size())));
+}
+
 void tst_ReadTags::missingFile()
 {
     TagFileInfo info;
@@ -299,6 +385,27 @@ void tst_ReadTags::missingFile()
     QCOMPARE(tagsFind(nullptr, &entry, "a", 0), TagFailure);
     QCOMPARE(tagsFindNext(nullptr, &entry), TagFailure);
     QCOMPARE(tagsClose(nullptr), TagFailure);
+}
+
+void tst_ReadTags::pipeIsNoTagFile()
+{
+    // Opening a pipe for reading waits for a writer: a tag file that is no
+    // regular file is refused at once.
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.tags"));
+    if (!makePipe(pipe))
+        QSKIP("no named pipes here");
+    TagFileInfo info;
+    PipeWatch watch(pipe);
+    TagFile* file = tagsOpen(QFile::encodeName(pipe).constData(), &info);
+    QVERIFY2(watch.finish(), "the reader waited on the pipe");
+    QVERIFY(!file);
+    QVERIFY(!info.opened);
+    QCOMPARE(info.errorNumber, EINVAL);
+    tagsClose(file);
+
+    // A folder neither.
+    QVERIFY(!tagsOpen(QFile::encodeName(m_dir.path()).constData(), &info));
+    QCOMPARE(info.errorNumber, EISDIR);
 }
 
 void tst_ReadTags::fileShrunkWhileOpen()

@@ -19,6 +19,7 @@
 #include "editor/searchalldialog.h"
 #include "editor/vornsymbolsearchdialog.h"
 #include "projects/manageproject.h"
+#include "tests/common/pipewatch.h"
 
 namespace {
 
@@ -58,9 +59,14 @@ private slots:
     void symbolKeys();
     void symbolJump();
     void symbolSelectionAndMissingTags();
+    void symbolTagsThatLeadNowhere_data();
+    void symbolTagsThatLeadNowhere();
+    void symbolManyDefinitions();
 
 private:
     ManageProject* makeProject(const QString& name);
+    // A project folder with a tag file written by hand (returns its path).
+    QString handMadeTags();
 
     QTemporaryDir m_dir;
     QMap<QString, ManageProject*> m_projects;
@@ -302,6 +308,92 @@ void tst_SearchDialogs::symbolSelectionAndMissingTags()
     // No tag file: nothing, no message.
     dialog.SetData(m_dir.filePath(QStringLiteral("nowhere/tags")), QStringLiteral("plain"));
     QCOMPARE(list->count(), 0);
+}
+
+QString tst_SearchDialogs::handMadeTags()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("hand"));
+    const QString src = folder + "/qmr/src";
+    const QString tags = folder + "/hand.tags";
+    if (QFileInfo::exists(tags))
+        return tags;
+    QByteArray data;
+    for (int i = 1; i <= 1000; ++i)
+        data += "t[" + QByteArray::number(i) + "] = function() end\n";
+    writeFile(src + "/data.lua", data);
+    writeFile(src + "/ok.lua", "function ok()\nend\n");
+    makePipe(src + "/pipe.lua");
+    QByteArray content = "!_TAG_FILE_FORMAT\t2\t/extended format/\n!_TAG_FILE_SORTED\t1\t/sorted/\n";
+    for (int i = 1; i <= 1000; ++i)
+        content += "gen\t" + QFile::encodeName(src) + "/data.lua\t" + QByteArray::number(i) + ";\"\tf\n";
+    // A line number past every int once wrapped round to line 1.
+    content += "huge\t" + QFile::encodeName(src) + "/ok.lua\t4294967297;\"\tf\n";
+    content += "ok\t" + QFile::encodeName(src) + "/ok.lua\t1;\"\tf\n";
+    content += "pipe\t" + QFile::encodeName(src) + "/pipe.lua\t1;\"\tf\n";
+    content += "pipe\t" + QFile::encodeName(src) + "/ok.lua\t1;\"\tf\n";
+    writeFile(tags, content);
+    return tags;
+}
+
+void tst_SearchDialogs::symbolTagsThatLeadNowhere_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("plain tag") << "ok" << QStringList{"/ok.lua\nfunction ok()"};
+    QTest::newRow("a pipe in the sources is no file to read") << "pipe" << QStringList{"/ok.lua\nfunction ok()"};
+    QTest::newRow("a line past every int") << "huge" << QStringList();
+}
+
+void tst_SearchDialogs::symbolTagsThatLeadNowhere()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, entries);
+    const QString tags = handMadeTags();
+    if (!QFileInfo(QFileInfo(tags).absolutePath() + "/qmr/src/pipe.lua").exists())
+        QSKIP("no named pipes here");
+    Window window;
+    VornSymbolSearchDialog dialog(&window, nullptr);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("resultListWidget"));
+    PipeWatch watch(QFileInfo(tags).absolutePath() + "/qmr/src/pipe.lua");
+    dialog.SetData(tags, name);
+    QVERIFY2(watch.finish(), "the lookup waited on the pipe");
+    QStringList seen;
+    for (int i = 0; i < list->count(); ++i)
+        seen << list->item(i)->text();
+    QCOMPARE(seen, entries);
+}
+
+void tst_SearchDialogs::symbolManyDefinitions()
+{
+    // A generated table defines one name a thousand times: the list takes
+    // the first hundred and says how many more there are.
+    Window window;
+    VornSymbolSearchDialog dialog(&window, nullptr);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("resultListWidget"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("symbolLineEdit"));
+    dialog.SetData(handMadeTags(), QStringLiteral("gen"));
+    QCOMPARE(list->count(), 101);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("/data.lua\nt[1] = function() end"));
+    QCOMPARE(list->item(99)->text(), QStringLiteral("/data.lua\nt[100] = function() end"));
+    QListWidgetItem* rest = list->item(100);
+    QCOMPARE(rest->text(), QStringLiteral("... and 900 more"));
+    QVERIFY(!(rest->flags() & Qt::ItemIsSelectable));
+    QCOMPARE(list->height(), 165);
+
+    // Up and Down go round the definitions, never onto the last row.
+    QTest::keyClick(edit, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), 99);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 0);
+    // Pressing the last row leads nowhere.
+    dialog.show();
+    list->scrollToItem(rest);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rest).center());
+    QVERIFY(window.jumps.isEmpty());
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(window.jumps, (QList<QPair<QString, int>>{
+                               {QFileInfo(handMadeTags()).absolutePath() + "/qmr/src/data.lua", 99}}));
 }
 
 TAVRIN_TEST_MAIN(tst_SearchDialogs)

@@ -19,6 +19,7 @@
 
 #include "editor/sqlitetool.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/sqliteholder.h"
 
 namespace {
@@ -115,6 +116,7 @@ private slots:
     void freshBreakPointData();
     void threadsThenRestart();
     void waitForBookmarkChanges();
+    void unconnectedStore_data();
     void unconnectedStore();
     void busyFile();
     void busyAtFirstUse();
@@ -415,12 +417,28 @@ void tst_SQLiteTool::waitForBookmarkChanges()
     QVERIFY(!m_store->waitForBookmarkChanges(two + 1, 0));
 }
 
+void tst_SQLiteTool::unconnectedStore_data()
+{
+    QTest::addColumn<bool>("pipe");
+    // A folder where the file should be: it cannot be opened.
+    QTest::newRow("folder") << false;
+    // Opened for reading and writing, a pipe does not hold the open: the
+    // engine refuses it at once.
+    QTest::newRow("pipe") << true;
+}
+
 void tst_SQLiteTool::unconnectedStore()
 {
+    QFETCH(bool, pipe);
     QTemporaryDir base;
-    // A folder where the file should be: it cannot be opened.
     const QString blocked = base.filePath(QStringLiteral("store.db"));
-    QVERIFY(QDir().mkpath(blocked));
+    if (pipe) {
+        if (!makePipe(blocked))
+            QSKIP("no named pipes here");
+    } else {
+        QVERIFY(QDir().mkpath(blocked));
+    }
+    PipeWatch watch(blocked);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : connect error"));
     SQLiteTool store(blocked);
     QVERIFY(!store.isConnected());
@@ -430,6 +448,7 @@ void tst_SQLiteTool::unconnectedStore()
     store.DelAllBookMarkData();
     QVERIFY(store.GetBookMarkData().isEmpty());
     QVERIFY(store.GetBreakPointData().isEmpty());
+    QVERIFY2(watch.finish(), "the store waited on the pipe");
 }
 
 // Another connection holds the file.  The GUI thread gives up at once and

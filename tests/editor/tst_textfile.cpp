@@ -4,6 +4,7 @@
 #include "tests/common/testmain.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -13,7 +14,9 @@
 #include <sys/resource.h>
 
 #include "editor/documentopen.h"
+#include "editor/findinproject.h"
 #include "editor/textfile.h"
+#include "tests/common/pipewatch.h"
 
 namespace {
 
@@ -103,6 +106,8 @@ private slots:
     void readFileTakesMemoryForTheFileOnly();
     void readFileRefused_data();
     void readFileRefused();
+    void pipesAreNoTextFiles_data();
+    void pipesAreNoTextFiles();
 
     void writeFile_data();
     void writeFile();
@@ -363,6 +368,51 @@ void tst_TextFile::readFileRefused()
         QCOMPARE(QFileInfo(path).size(), size);
     }
     QFile::remove(path);
+}
+
+// Opening a pipe for reading waits until something writes to it: every
+// whole-file read refuses one at once, as a file it cannot open.
+void tst_TextFile::pipesAreNoTextFiles_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QString>("error");  // %1 is the path
+    const QString openFailed = QStringLiteral("open file(%1) failed");
+    QTest::newRow("readFile") << 0 << openFailed;
+    QTest::newRow("getFileTextCode") << 1 << QStringLiteral("the file text code check failed!");
+    QTest::newRow("convertUtf8, set detected") << 2 << openFailed;
+    QTest::newRow("convertUtf8, set named") << 3 << openFailed;
+    QTest::newRow("copyTextFileAsUtf8") << 4 << openFailed;
+    QTest::newRow("a document") << 5 << openFailed;
+    QTest::newRow("find in project") << 6 << openFailed;
+}
+
+void tst_TextFile::pipesAreNoTextFiles()
+{
+    QFETCH(int, reader);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(QStringLiteral("pipe.lua"));
+    if (!makePipe(path))
+        QSKIP("no named pipes here");
+    const QString copy = dir.filePath(QStringLiteral("copy.lua"));
+    const auto removePipe = qScopeGuard([&] { QFile::remove(path); QFile::remove(copy); });
+    QString text = QStringLiteral("old");
+    QString result;
+    {
+        PipeWatch watch(path);
+        switch (reader) {
+        case 0: result = ::readFile(path, text, nullptr); break;
+        case 1: result = ::getFileTextCode(path); break;
+        case 2: result = ::convertUtf8(path); break;
+        case 3: result = ::convertUtf8(path, QStringLiteral("GB18030")); break;
+        case 4: result = ::copyTextFileAsUtf8(path, copy); break;
+        case 5: result = readDocumentText(path, nullptr, false).error; break;
+        case 6: result = readSearchText(path, text); break;
+        }
+        QVERIFY2(watch.finish(), "the reader waited on the pipe");
+    }
+    QCOMPARE(result, error.arg(path));
+    QCOMPARE(text, QStringLiteral("old"));
+    QVERIFY(!QFileInfo::exists(copy));
 }
 
 void tst_TextFile::writeFile_data()

@@ -192,6 +192,14 @@ void tst_UiCommandParser::findValidId_data()
     QTest::newRow("empty kind counts ids of digits only") << ids << "" << 41;
     QTest::newRow("empty text") << QString() << "Edit" << 1;
     QTest::newRow("letters after the number are no id") << QString("{\"id\":\"Edit5x\"}") << "Edit" << 1;
+    // No int follows these: they are left out, and the number given is
+    // still one nobody uses.
+    QTest::newRow("the largest 64-bit number")
+        << QString("{\"id\":\"Edit3\"}, {\"id\":\"Edit9223372036854775807\"}") << "Edit" << 4;
+    QTest::newRow("past 64 bits") << QString("{\"id\":\"Edit99999999999999999999999\"}") << "Edit" << 1;
+    QTest::newRow("the largest int") << QString("{\"id\":\"Edit2147483647\"}, {\"id\":\"Edit8\"}") << "Edit" << 9;
+    QTest::newRow("one below the largest int")
+        << QString("{\"id\":\"Edit2147483646\"}") << "Edit" << 2147483647;
 }
 
 void tst_UiCommandParser::findValidId()

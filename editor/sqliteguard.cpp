@@ -1,0 +1,112 @@
+#include "editor/sqliteguard.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace SqliteGuard {
+
+namespace {
+
+// How often the engine reports its progress, in instructions.
+const int kStepsPerReport = 1000;
+
+} // namespace
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString quotedName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void limitValueLength(const QSqlDatabase& db, int bytes)
+{
+    if (sqlite3* handle = handleOf(db))
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, bytes);
+}
+
+bool opensWithoutWaiting(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;  // the engine's own open says why
+    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+StepBudget::StepBudget(const QSqlDatabase& db, qint64 steps, const std::atomic<bool>* stop)
+    : m_handle(handleOf(db)), m_stop(stop), m_reportsLeft(steps / kStepsPerReport + 1)
+{
+    if (m_handle)
+        sqlite3_progress_handler(m_handle, kStepsPerReport, &StepBudget::report, this);
+}
+
+StepBudget::~StepBudget()
+{
+    if (m_handle)
+        sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+}
+
+int StepBudget::report(void* budget)
+{
+    auto* self = static_cast<StepBudget*>(budget);
+    if (self->m_stop && self->m_stop->load(std::memory_order_relaxed)) {
+        self->m_stopped = true;
+        return 1;
+    }
+    return --self->m_reportsLeft < 0 ? 1 : 0;
+}
+
+TableCheck checkPlainTables(QSqlDatabase& db, const QStringList& names, qint64 steps,
+                            const std::atomic<bool>* stop)
+{
+    // "CREATE TABLE IF NOT EXISTS" keeps whatever already bears a name, and a
+    // "SELECT" reads a view as it would a table: both look at the schema
+    // first.
+    TableCheck result;
+    StepBudget budget(db, steps, stop);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                                      "(type <> 'table' AND name = ? COLLATE NOCASE) "
+                                      "OR (type = 'trigger' AND tbl_name = ? COLLATE NOCASE) LIMIT 1"))) {
+        result.error = query.lastError();
+        return result;
+    }
+    for (const QString& name : names) {
+        query.addBindValue(name);
+        query.addBindValue(name);
+        if (!query.exec()) {
+            result.error = query.lastError();
+            return result;
+        }
+        if (query.next()) {
+            result.kind = TableCheck::Foreign;
+            result.type = query.value(0).toString();
+            result.name = query.value(1).toString();
+            return result;
+        }
+        if (query.lastError().isValid()) {
+            result.error = query.lastError();
+            return result;
+        }
+        query.finish();
+    }
+    result.kind = TableCheck::Plain;
+    return result;
+}
+
+} // namespace SqliteGuard

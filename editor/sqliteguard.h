@@ -1,0 +1,83 @@
+#pragma once
+// Reading an SQLite file that comes from outside the program (the bookmark
+// store in the user's folder, the API database beside the program) without
+// letting it decide how long, how much or what runs.  A view or a trigger in
+// place of a table could run without end, a statement over a large file
+// could fill the disk with the engine's temporary files: such names are
+// refused, and every statement of a guarded connection stops once it has
+// used up its share of the engine's work.
+
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class QSqlDatabase;
+struct sqlite3;
+
+namespace SqliteGuard {
+
+// The engine's handle of a connection of Qt's SQLite driver; null for any
+// other connection.
+sqlite3* handleOf(const QSqlDatabase& db);
+
+// name as an SQL name, quoted as the engine quotes it (in double quotes,
+// each double quote inside doubled), so that it can only name a table or a
+// column, whatever it holds.
+QString quotedName(const QString& name);
+
+// No text, blob or row the connection reads or makes may be longer than
+// bytes: a longer one fails the statement instead of being loaded whole.
+void limitValueLength(const QSqlDatabase& db, int bytes);
+
+// Whether the engine can open path without waiting: false for a pipe, a
+// device or a socket, whose open or first read could hold it for good.
+// Anything else (a regular file, or a link to one; nothing, which the store
+// creates; a folder, whose open fails at once) is left to the engine.
+bool opensWithoutWaiting(const QString& path);
+
+// While it lives, the engine stops the connection's statements once they
+// have run `steps` instructions in all, or as soon as *stop (if given) is
+// set; the statement then fails as interrupted.
+class StepBudget
+{
+public:
+    StepBudget(const QSqlDatabase& db, qint64 steps, const std::atomic<bool>* stop = nullptr);
+    ~StepBudget();
+    StepBudget(const StepBudget&) = delete;
+    StepBudget& operator=(const StepBudget&) = delete;
+
+    // The instructions ran out.
+    bool spent() const { return m_reportsLeft < 0; }
+    // *stop ended a statement.
+    bool stopped() const { return m_stopped; }
+
+private:
+    static int report(void* budget);
+
+    sqlite3* const m_handle;
+    const std::atomic<bool>* const m_stop;
+    qint64 m_reportsLeft;
+    bool m_stopped = false;
+};
+
+// What bears the given names in a database.
+struct TableCheck {
+    enum Kind {
+        Plain,    // plain tables without triggers, or nothing
+        Foreign,  // a view, an index or a trigger bears or watches a name
+        Unknown,  // the file could not be read (error tells why)
+    };
+    Kind kind = Unknown;
+    QString type;   // Foreign: the kind of thing found ("view", "trigger", ...)
+    QString name;   // Foreign: its name
+    QSqlError error;
+};
+// Names match without regard to case, as the engine matches them.  The
+// look is bounded by steps and stop as a StepBudget bounds it (it takes the
+// connection's budget while it runs: call it outside any other).
+TableCheck checkPlainTables(QSqlDatabase& db, const QStringList& names, qint64 steps,
+                            const std::atomic<bool>* stop = nullptr);
+
+} // namespace SqliteGuard

@@ -1,0 +1,79 @@
+#pragma once
+// A named pipe for code that must never wait on one, and a watch that keeps
+// a test from hanging when the code does: the watch's thread waits, bounded,
+// for the test to say the code returned; past the bound it opens the pipe
+// for writing, again and again, so that a reader held in its open (or in a
+// read) goes on, and the test fails instead of waiting for good.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/common/waitscale.h"
+
+// Makes a named pipe at path; false when that is not possible here.
+inline bool makePipe(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString& pipe, int boundMs = 10000)
+        : m_pipe(QFile::encodeName(pipe)), m_bound(boundMs * TestEnv::kWaitScale)
+    {
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~PipeWatch() { finish(); }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+
+    // The code under test has returned.  True when it did so by itself,
+    // false when the watch had to let it go on.
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_released;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(m_bound), [this] { return m_done; }))
+            return;
+        m_released = true;
+        while (!m_done) {
+            lock.unlock();
+            const int fd = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            lock.lock();
+            m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done; });
+        }
+    }
+
+    const QByteArray m_pipe;
+    const int m_bound;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
