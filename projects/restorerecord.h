@@ -66,3 +66,9 @@ QString backupCopyPath(const QString& backupFolder, const QString& workPath, con
 // (and the folders left empty), except the paths listed in kept (cleaned
 // absolute paths).  Links are removed themselves, never followed.
 void removeBackupCopies(const QString& copy, const QStringList& kept);
+
+// Makes the folders for a copy at copy below backupFolder (the backup folder
+// too when it is missing).  False, with nothing made outside, when a folder
+// on the way leads out of the backup folder; a link at the copy's own place
+// is removed, so that what is written there stays in the folder.
+bool prepareBackupCopy(const QString& backupFolder, const QString& copy);

@@ -1037,7 +1037,7 @@ void MyMainWindow::BackupModifiedFiles(QString folder)
         const QString copy = backupCopyPath(folder, m_workPath, path);
         if (copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
-        if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+        if (!prepareBackupCopy(folder, copy))
             continue;
         doc->SaveFile(copy, m_codec);
     }
@@ -1082,7 +1082,7 @@ void MyMainWindow::moveBackupCopy(const QString& oldPath, const QString& newPath
     // Left under the old name, the copy would bring that file back at a
     // restore; where it cannot go along, the next backup writes it anew.
     const QString to = backupCopyPath(folder, m_workPath, newPath);
-    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && QDir().mkpath(QFileInfo(to).absolutePath())) {
+    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && prepareBackupCopy(folder, to)) {
         QFile::remove(to);
         if (QFile::rename(from, to))
             return;

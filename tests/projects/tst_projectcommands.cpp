@@ -186,6 +186,8 @@ private slots:
     void backupCopies();
     void backupCopyFollowsItsDocument_data();
     void backupCopyFollowsItsDocument();
+    void backupWritesThroughNoLink_data();
+    void backupWritesThroughNoLink();
     void restoreOffer_data();
     void restoreOffer();
     void restoreOntoFullDisk_data();
@@ -1402,6 +1404,40 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
         main()->BackupModifiedFiles(backup);
         QCOMPARE(Fixture::readBytes(copy), QByteArray("again\n"));
     }
+}
+
+void tst_ProjectCommands::backupWritesThroughNoLink_data()
+{
+    QTest::addColumn<QString>("link");  // below the backup folder, to the outside folder or the file in it
+    QTest::addColumn<bool>("copied");   // the copy is written, in the link's place
+    QTest::newRow("link at the copy's place") << "Demo/qmr/src/main.lua" << true;
+    QTest::newRow("project folder links out") << "Demo" << false;
+    QTest::newRow("group folder links out") << "Demo/qmr/src" << false;
+}
+
+// Whatever lies in the backup folder, the unsaved text is written only into
+// it, never through a link to another place.
+void tst_ProjectCommands::backupWritesThroughNoLink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, copied);
+    const QString file = makeProject("Demo") + "/qmr/src/main.lua";
+    QVERIFY(main()->addFileWidget(file));
+    main()->GetDocFromTabIndex(0)->getScintilla()->setText("unsaved\n");
+    QTemporaryDir backup, outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/victim.lua", "outside"));
+    const QString at = backup.path() + "/" + link;
+    QVERIFY(QDir().mkpath(QFileInfo(at).absolutePath()));
+    QVERIFY(QFile::link(link.endsWith("Demo") || link.endsWith("src") ? outside.path() : outside.path() + "/victim.lua",
+                        at));
+
+    main()->BackupModifiedFiles(backup.path());
+    QCOMPARE(diskEntries(outside.path()), QStringList{"victim.lua"});
+    QCOMPARE(Fixture::readBytes(outside.path() + "/victim.lua"), QByteArray("outside"));
+    const QString copy = backup.path() + "/Demo/qmr/src/main.lua";
+    QCOMPARE(Fixture::readBytes(copy), copied ? QByteArray("unsaved\n") : QByteArray());
+    if (copied)
+        QVERIFY(!QFileInfo(copy).isSymLink());
 }
 
 void tst_ProjectCommands::restoreOffer_data()

@@ -53,6 +53,8 @@ private slots:
     void restore();
     void nothingTickedCopiesNothing();
     void pathsFromTheBackupStayInside();
+    void linksAtTheTarget_data();
+    void linksAtTheTarget();
     void titleShowsWhole_data();
     void titleShowsWhole();
 };
@@ -303,6 +305,83 @@ void tst_Restore::pathsFromTheBackupStayInside()
     QVERIFY(QDir(base.path() + "/evil").entryList(QDir::Files).isEmpty());
     QVERIFY(restoreBackupCopy(work, backup, record("t", "Demo", "in/z.lua", "src")).isEmpty());
     QCOMPARE(Fixture::readBytes(work + "/Demo/qmr/res/shared/z.lua"), QByteArray("z"));
+}
+
+void tst_Restore::linksAtTheTarget_data()
+{
+    // Paths are below a temporary base folder.  A link is "path>target"; a
+    // target beginning with "/" lies below the base, any other is written
+    // into the link as it is (relative to the link's folder).
+    QTest::addColumn<QString>("work");      // the work folder as the window knows it
+    QTest::addColumn<QString>("project");   // where the project's real folder lies
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("landing");   // where the backup's text goes; empty: refused
+    const QString a = QStringLiteral("work/Demo/qmr/src/a.lua");
+    QTest::newRow("file links out of the work folder")
+        << "work" << "work/Demo" << QStringList{a + ">/outside/victim.lua"} << "";
+    QTest::newRow("file links into another project")
+        << "work" << "work/Demo" << QStringList{a + ">/work/Other/qmr/src/b.lua"} << "";
+    QTest::newRow("chain of links that ends outside")
+        << "work" << "work/Demo" << QStringList{"work/Demo/qmr/src/b.lua>/outside/victim.lua", a + ">b.lua"} << "";
+    QTest::newRow("link to nothing outside")
+        << "work" << "work/Demo" << QStringList{a + ">/outside/missing.lua"} << "";
+    QTest::newRow("link to nothing inside the project")
+        << "work" << "work/Demo" << QStringList{a + ">gone.lua"} << "";
+    QTest::newRow("link to a file of the same project")
+        << "work" << "work/Demo" << QStringList{a + ">../res/shared.lua"} << "work/Demo/qmr/res/shared.lua";
+    QTest::newRow("project folder is a link the user made")
+        << "work" << "elsewhere/Demo" << QStringList{"work/Demo>/elsewhere/Demo"} << "elsewhere/Demo/qmr/src/a.lua";
+    QTest::newRow("work folder reached through a link")
+        << "worklink" << "work/Demo" << QStringList{"worklink>/work"} << "work/Demo/qmr/src/a.lua";
+    QTest::newRow("linked project, file links out of it")
+        << "work" << "elsewhere/Demo"
+        << QStringList{"work/Demo>/elsewhere/Demo", "elsewhere/Demo/qmr/src/a.lua>/outside/victim.lua"} << "";
+    QTest::newRow("linked project, file links back into the work folder")
+        << "work" << "elsewhere/Demo"
+        << QStringList{"work/Demo>/elsewhere/Demo", "elsewhere/Demo/qmr/src/a.lua>/work/Other/qmr/src/b.lua"} << "";
+}
+
+// A restore writes only where the file's real path lies inside the real path
+// of its project; what a link at the target points to outside is never
+// touched, and the link stays a link.
+void tst_Restore::linksAtTheTarget()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, project);
+    QFETCH(QStringList, links);
+    QFETCH(QString, landing);
+    QTemporaryDir base;
+    const QString root = base.path() + '/';
+    QVERIFY(Fixture::writeBytes(root + "outside/victim.lua", "outside text"));
+    QVERIFY(Fixture::writeBytes(root + "work/Other/qmr/src/b.lua", "other text"));
+    Fixture::makeDirs(root + project, {"qmr/src", "qmr/ui", "qmr/res"});
+    QVERIFY(Fixture::writeBytes(root + project + "/qmr/res/shared.lua", "shared text"));
+    for (const QString& link : links) {
+        const QString path = link.section('>', 0, 0);
+        const QString target = link.section('>', 1);
+        QVERIFY(QDir().mkpath(QFileInfo(root + path).absolutePath()));
+        QVERIFY2(QFile::link(target.startsWith('/') ? base.path() + target : target, root + path), qPrintable(link));
+    }
+    const QString backup = root + "backup";
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/a.lua", "restored text"));
+    const QString linkAtTarget = root + project + "/qmr/src/a.lua";
+    const bool targetWasLink = QFileInfo(linkAtTarget).isSymLink();
+
+    const QString error = restoreBackupCopy(root + work, backup, record("t", "Demo", "a.lua", "src"));
+    QCOMPARE(error.isEmpty(), !landing.isEmpty());
+    if (!landing.isEmpty())
+        QCOMPARE(Fixture::readBytes(root + landing), QByteArray("restored text"));
+    else
+        QVERIFY2(error.contains("a.lua"), qPrintable(error));
+    QCOMPARE(Fixture::readBytes(root + "outside/victim.lua"), QByteArray("outside text"));
+    QCOMPARE(Fixture::readBytes(root + "work/Other/qmr/src/b.lua"), QByteArray("other text"));
+    QVERIFY(!QFileInfo::exists(root + "outside/missing.lua"));
+    QVERIFY(!QFileInfo::exists(root + project + "/qmr/src/gone.lua"));
+    QCOMPARE(QFileInfo(linkAtTarget).isSymLink(), targetWasLink);
+    if (landing != "work/Demo/qmr/res/shared.lua")
+        QCOMPARE(Fixture::readBytes(root + project + "/qmr/res/shared.lua"), QByteArray("shared text"));
+    // The copy stays for the caller, whatever came of it.
+    QCOMPARE(Fixture::readBytes(backup + "/Demo/qmr/src/a.lua"), QByteArray("restored text"));
 }
 
 void tst_Restore::titleShowsWhole_data()
