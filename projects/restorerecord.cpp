@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "editor/savefile.h"
+#include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 
 namespace {
@@ -223,8 +224,28 @@ void removeBackupCopies(const QString& copy, const QStringList& kept)
             removeBackupCopies(entry.absoluteFilePath(), kept);
         QDir().rmdir(copy);
     } else if ((info.exists() || info.isSymLink()) && !kept.contains(QDir::cleanPath(info.absoluteFilePath()))) {
+        // The marks of a kept copy stay with it; those of a removed one go.
+        const QString owner = backupCopyOfMarks(info.absoluteFilePath());
+        if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
+            return;
         QFile::remove(copy);
+        const QFileInfo marks(backupMarksPath(info.absoluteFilePath()));
+        if (owner.isEmpty() && (marks.exists() || marks.isSymLink()))
+            QFile::remove(marks.absoluteFilePath());
     }
+}
+
+bool moveBackupCopyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QFile::remove(backupMarksPath(to));
+    if (!QFile::rename(from, to))
+        return false;
+    // Without its own marks record the copy restores with the marks the
+    // store has; a record left under the old name would be nobody's.
+    if (!QFile::rename(backupMarksPath(from), backupMarksPath(to)))
+        QFile::remove(backupMarksPath(from));
+    return true;
 }
 
 bool prepareBackupCopy(const QString& backupFolder, const QString& copy)
