@@ -102,6 +102,9 @@ public:
     // gone).  The same happens by itself when a document with unsaved
     // bookmarks is closed.
     void revertBookMarks(ManageDocument* doc);
+    // A file's text was put back from its backup: the page, the map and the
+    // store take the bookmarks recorded with it (none: the file has none).
+    void restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records);
     // The request for a document as its editor has it now (GUI thread).
     static BookMarkRequest bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
     // The thread finishes the jobs posted so far and ends; nothing starts it

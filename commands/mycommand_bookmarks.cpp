@@ -577,6 +577,18 @@ void MyCommand::updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool w
     m_bookmarkClock.start();
 }
 
+void MyCommand::restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records)
+{
+    flushBookMarkRequests();
+    BookMarkRequest request;
+    request.project = project;
+    request.file = file;
+    request.bookmarks = records;
+    request.removeWhenEmpty = true;
+    request.writeStore = true;
+    postBookMarkRequest(request);
+}
+
 void MyCommand::followDocument(ManageDocument* doc, const BookMarkRequest& request)
 {
     if (request.project.isEmpty() || request.file.isEmpty())

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "editor/savefile.h"
+#include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 
 namespace {
@@ -141,18 +142,32 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
         || !isPathInside(source, backupPath) || !isPathInside(target, workPath))
         return QObject::tr("the backup (%1) does not belong to the work folder").arg(source);
 
-    // Nor may a folder on the way that is a link out of the project.
-    const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    // The file is written only where its real path lies inside the real
+    // path of its project: a folder on the way or the file itself may be a
+    // link to another place of the same project, never out of it.  The
+    // project folder itself may be a link the user made; its real path is
+    // the boundary then.
     const QString project = QFileInfo(workPath + QLatin1Char('/') + record.projectName).canonicalFilePath();
-    if (!folder.isEmpty() && !project.isEmpty() && !isPathInside(folder, project))
+    const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    if (project.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QObject::tr("save file(") + target + QObject::tr(") failed");
+    if (!isPathInside(folder, project))
         return linkOutsideText(QFileInfo(target).absolutePath());
+    QString written = folder + QLatin1Char('/') + QFileInfo(target).fileName();
+    if (QFileInfo(written).isSymLink()) {
+        // Written through, the link would carry the text wherever it points;
+        // a link that leads nowhere has no place inside the project either.
+        written = QFileInfo(written).canonicalFilePath();
+        if (written.isEmpty() || !isPathInside(written, project))
+            return linkOutsideText(target);
+    }
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QObject::tr("open file(") + source + QObject::tr(") failed");
-    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
-        return QObject::tr("save file(") + target + QObject::tr(") failed");
-    QSaveFile out(target);
+    // The save file is given the real path, so it has no link left to
+    // resolve on its own.
+    QSaveFile out(written);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
         return QObject::tr("save file(") + target + QObject::tr(") failed");
@@ -209,6 +224,49 @@ void removeBackupCopies(const QString& copy, const QStringList& kept)
             removeBackupCopies(entry.absoluteFilePath(), kept);
         QDir().rmdir(copy);
     } else if ((info.exists() || info.isSymLink()) && !kept.contains(QDir::cleanPath(info.absoluteFilePath()))) {
+        // The marks of a kept copy stay with it; those of a removed one go.
+        const QString owner = backupCopyOfMarks(info.absoluteFilePath());
+        if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
+            return;
         QFile::remove(copy);
+        const QFileInfo marks(backupMarksPath(info.absoluteFilePath()));
+        if (owner.isEmpty() && (marks.exists() || marks.isSymLink()))
+            QFile::remove(marks.absoluteFilePath());
     }
+}
+
+bool moveBackupCopyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QFile::remove(backupMarksPath(to));
+    if (!QFile::rename(from, to))
+        return false;
+    // Without its own marks record the copy restores with the marks the
+    // store has; a record left under the old name would be nobody's.
+    if (!QFile::rename(backupMarksPath(from), backupMarksPath(to)))
+        QFile::remove(backupMarksPath(from));
+    return true;
+}
+
+bool prepareBackupCopy(const QString& backupFolder, const QString& copy)
+{
+    if (!QDir().mkpath(backupFolder))
+        return false;
+    const QString root = QFileInfo(backupFolder).canonicalFilePath();
+    if (root.isEmpty() || !isPathInside(copy, backupFolder))
+        return false;
+    // The deepest folder on the way that is there already must lie inside
+    // before anything is made below it, and the copy's folder afterwards.
+    const QString folder = QFileInfo(copy).absolutePath();
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink() && isPathInside(existing, backupFolder))
+        existing = QFileInfo(existing).absolutePath();
+    const QString before = QFileInfo(existing).canonicalFilePath();
+    if (before.isEmpty() || !isPathInside(before, root, true) || !QDir().mkpath(folder))
+        return false;
+    const QString after = QFileInfo(folder).canonicalFilePath();
+    if (after.isEmpty() || !isPathInside(after, root, true))
+        return false;
+    // A link at the copy's place is replaced, never written through.
+    return !QFileInfo(copy).isSymLink() || QFile::remove(copy);
 }

@@ -64,5 +64,16 @@ QString backupCopyPath(const QString& backupFolder, const QString& workPath, con
 
 // Removes a backup copy, or every copy below a folder of the backup folder
 // (and the folders left empty), except the paths listed in kept (cleaned
-// absolute paths).  Links are removed themselves, never followed.
+// absolute paths).  Each copy's marks record goes or stays with it.  Links
+// are removed themselves, never followed.
 void removeBackupCopies(const QString& copy, const QStringList& kept);
+
+// Moves a backup copy, with its marks record, to another name of the backup
+// folder, replacing what is there.  False when the copy could not be moved.
+bool moveBackupCopyFile(const QString& from, const QString& to);
+
+// Makes the folders for a copy at copy below backupFolder (the backup folder
+// too when it is missing).  False, with nothing made outside, when a folder
+// on the way leads out of the backup folder; a link at the copy's own place
+// is removed, so that what is written there stays in the folder.
+bool prepareBackupCopy(const QString& backupFolder, const QString& copy);

@@ -65,10 +65,13 @@ void RestoreSelectDialog::OnOk()
 {
     m_failed.clear();
     m_failureTexts.clear();
+    m_restored.clear();
     const QList<RestoreRecord> ticked = tableView->GetSelectedRecords();
     for (const RestoreRecord& record : ticked) {
         const QString error = restoreBackupCopy(workPath, backupPath, record);
-        if (!error.isEmpty()) {
+        if (error.isEmpty()) {
+            m_restored.append(record);
+        } else {
             m_failed.append(record);
             m_failureTexts.append(error);
         }

@@ -25,6 +25,8 @@ public:
     // The ticked records whose copy could not be put back, with the reasons.
     QList<RestoreRecord> failedRecords() const { return m_failed; }
     QStringList failureTexts() const { return m_failureTexts; }
+    // The ticked records whose copy was put back.
+    QList<RestoreRecord> restoredRecords() const { return m_restored; }
 
 public slots:
     void OnOk();
@@ -40,5 +42,6 @@ private:
     QString backupPath;
     QString workPath;
     QList<RestoreRecord> m_failed;
+    QList<RestoreRecord> m_restored;
     QStringList m_failureTexts;
 };

@@ -475,6 +475,8 @@ private:
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).
     void removeBackupCopy(const QString& path);
+    // Puts the marks recorded with the restored copies into the store.
+    void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to
     // newPath along to the copy's new place.
     void moveBackupCopy(const QString& oldPath, const QString& newPath);

@@ -31,6 +31,7 @@
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
+#include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
@@ -1037,9 +1038,14 @@ void MyMainWindow::BackupModifiedFiles(QString folder)
         const QString copy = backupCopyPath(folder, m_workPath, path);
         if (copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
-        if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+        if (!prepareBackupCopy(folder, copy) || !doc->SaveFile(copy, m_codec).isEmpty())
             continue;
-        doc->SaveFile(copy, m_codec);
+        // The copy's lines differ from the saved file's: a restore puts the
+        // marks back where they stood in this text.
+        QString project;
+        QString file;
+        if (doc->getNameData(project, file))
+            writeBackupMarks(copy, doc->getBookmark(), doc->getBreakPoint());
     }
 }
 
@@ -1082,12 +1088,29 @@ void MyMainWindow::moveBackupCopy(const QString& oldPath, const QString& newPath
     // Left under the old name, the copy would bring that file back at a
     // restore; where it cannot go along, the next backup writes it anew.
     const QString to = backupCopyPath(folder, m_workPath, newPath);
-    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && QDir().mkpath(QFileInfo(to).absolutePath())) {
-        QFile::remove(to);
-        if (QFile::rename(from, to))
-            return;
+    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && prepareBackupCopy(folder, to)
+        && moveBackupCopyFile(from, to))
+        return;
+    removeBackupCopies(from, m_keptBackups);
+}
+
+void MyMainWindow::applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder)
+{
+    // The restored text has lines the store never saw: its marks are those
+    // recorded with the copy, for the page, the store and the documents
+    // opened next (they read the store after the changes posted now).
+    for (const RestoreRecord& record : restored) {
+        BackupMarks marks;
+        if (!readBackupMarks(record.backupFile(folder), record.workFile(m_workPath), marks))
+            continue;
+        m_command->restoreBookMarks(marks.bookmarkProject, marks.bookmarkFile, marks.bookmarks);
+        if (marks.hasBreakpoints
+            && !SQLiteTool::GetInstance()->FreshBreakPointData(marks.breakpoints, true, marks.breakpointProject,
+                                                               marks.breakpointFile))
+            m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be restored, another program "
+                                                 "holds the bookmark database")
+                                         .arg(record.workFile(m_workPath)));
     }
-    QFile::remove(from);
 }
 
 void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString folder)
@@ -1099,6 +1122,7 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     if (!records.isEmpty()) {
         RestoreSelectDialog dialog(m_workPath, folder, records, nullptr);
         dialog.exec();
+        applyRestoredMarks(dialog.restoredRecords(), folder);
         const QList<RestoreRecord> failed = dialog.failedRecords();
         for (const RestoreRecord& record : failed)
             m_keptBackups.append(QDir::cleanPath(record.backupFile(folder)));

@@ -28,6 +28,10 @@
         <translation>The breakpoints of %1 could not be stored because another program is using the bookmark database; they will be stored as soon as it is free.</translation>
     </message>
     <message>
+        <source>the breakpoints of %1 could not be restored, another program holds the bookmark database</source>
+        <translation>The breakpoints of %1 could not be restored because another program is using the bookmark database.</translation>
+    </message>
+    <message>
         <source>save modify</source>
         <translation>Save Changes</translation>
     </message>

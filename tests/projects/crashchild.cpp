@@ -6,11 +6,19 @@
 //       opens both files, replaces their text without saving, prints
 //       "BACKED-UP" once both copies are in the backup folder, then runs on
 //       until it is killed.
-//   crashchild restore
+//   crashchild mark <file> <text>
+//       opens the file, waits for its stored bookmarks and breakpoints,
+//       inserts the text at its start without saving, prints "BACKED-UP"
+//       once the copy and its marks are in the backup folder, then runs on
+//       until it is killed.
+//   crashchild restore [<file>]
 //       prints "OFFER <project>|<group>|<file>|<backup text>" for each row the
 //       restore dialog offers, ticks them all and restores, answers every
-//       message box (printed as "MESSAGE <text>"), prints "HANDLED" and
-//       quits in order.
+//       message box (printed as "MESSAGE <text>"), prints "HANDLED".  With a
+//       file it then opens it, prints "MARKS <bookmark lines>|<breakpoint
+//       lines>" once its markers are loaded, adds a line at its end, saves
+//       it and prints "SAVED" once the bookmarks are stored.  Then it quits
+//       in order.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +31,9 @@
 
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
+#include "commands/mycommand.h"
 #include "projects/backupaction.h"
+#include "projects/backupmarks.h"
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
@@ -48,6 +58,14 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString lines(const QList<BookMark>& records)
+{
+    QStringList numbers;
+    for (const BookMark& record : records)
+        numbers << QString::number(record.line);
+    return numbers.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -77,7 +95,40 @@ int main(int argc, char* argv[])
     poll.setInterval(10);
     bool opened = false;
     bool offered = false;
+    bool handled = false;
+    bool inserted = false;
+    bool saved = false;
+    QDeadlineTimer markersDue;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (mode == QLatin1String("mark")) {
+            if (!main->backupReportHandled())
+                return;
+            const QString path = args.value(2);
+            if (!opened) {
+                opened = true;
+                main->addFileWidget(path, false);
+                markersDue = QDeadlineTimer(20000);
+                return;
+            }
+            auto* doc = qobject_cast<ManageDocument*>(main->documents().value(path));
+            if (!doc)
+                return;
+            if (!inserted) {
+                // The breakpoints load without a signal of their own.
+                if (!doc->bookmarksLoaded() || (doc->getBreakPoint().isEmpty() && !markersDue.hasExpired()))
+                    return;
+                doc->getScintilla()->insertAt(args.value(3), 0, 0);
+                inserted = true;
+                return;
+            }
+            const QString copy = backup + path.mid(main->workPath().size());
+            BackupMarks marks;
+            if (readAll(copy) != doc->getScintilla()->text().toUtf8() || !readBackupMarks(copy, path, marks))
+                return;
+            poll.stop();
+            say(QStringLiteral("BACKED-UP"));
+            return;
+        }
         if (mode == QLatin1String("edit")) {
             if (!main->backupReportHandled())
                 return;
@@ -116,12 +167,37 @@ int main(int argc, char* argv[])
             dialog->findChild<QPushButton*>(QStringLiteral("btn_ok"))->click();
             return;
         }
-        if (main->backupReportHandled()) {
-            poll.stop();
+        if (!main->backupReportHandled())
+            return;
+        if (!handled) {
+            handled = true;
             say(QStringLiteral("HANDLED"));
-            window->close();
-            QCoreApplication::quit();
         }
+        const QString path = args.value(2);
+        if (!path.isEmpty() && !saved) {
+            if (!opened) {
+                opened = true;
+                main->addFileWidget(path, false);
+                markersDue = QDeadlineTimer(20000);
+                return;
+            }
+            auto* doc = qobject_cast<ManageDocument*>(main->documents().value(path));
+            if (!doc || !doc->bookmarksLoaded() || (doc->getBreakPoint().isEmpty() && !markersDue.hasExpired()))
+                return;
+            say(QStringLiteral("MARKS %1|%2").arg(lines(doc->getBookmark()), lines(doc->getBreakPoint())));
+            doc->getScintilla()->append(QStringLiteral("-- saved after the restore\n"));
+            if (!main->saveFileIndex(main->GetTabIndexFromToolTip(path)))
+                say(QStringLiteral("NOT SAVED"));
+            saved = true;
+            return;
+        }
+        if (saved && !main->commandPanel()->bookMarkIdle())
+            return;
+        if (saved)
+            say(QStringLiteral("SAVED"));
+        poll.stop();
+        window->close();
+        QCoreApplication::quit();
     });
     poll.start();
     const int result = app.exec();

@@ -2,12 +2,14 @@
 // backup interval, two buffers are changed without saving, the child is
 // killed with SIGKILL once their copies are written, and the next start
 // offers both for restore with their text.  A restore that fails keeps its
-// backup for the start after.
+// backup for the start after.  Bookmarks and breakpoints come back on the
+// lines of text they stood on when the copy was written.
 
 #include <QProcess>
 #include <QtTest>
 
 #include "projects/backupaction.h"
+#include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -18,6 +20,7 @@ class tst_CrashRecovery : public QObject
 
 private slots:
     void killedAndRestored();
+    void marksFollowTheirText();
 
 private:
     // Runs the child to its end (or kills it after `until` appears on its
@@ -110,6 +113,66 @@ void tst_CrashRecovery::killedAndRestored()
     QCOMPARE(lines.filter("OFFER ").size(), 1);
     QCOMPARE(Fixture::readBytes(layout), QByteArray("{\"view\":\"second\"}"));
     QVERIFY(!QFileInfo::exists(backup));
+}
+
+namespace {
+
+// "line:content" of each stored record of the file, in line order.
+QStringList stored(const BookMarkData& data, const QString& project, const QString& file)
+{
+    QStringList records;
+    for (const BookMark& record : data.value(project).value(file))
+        records << QStringLiteral("%1:%2").arg(record.line).arg(record.content);
+    records.sort();
+    return records;
+}
+
+} // namespace
+
+void tst_CrashRecovery::marksFollowTheirText()
+{
+    const QString work = TestEnv::documents() + "/qmrworkspace";
+    ManageProject project;
+    project.createMyProject(work + "/Marks/Marks.qmrproj", true);
+    const QString script = work + "/Marks/qmr/src/main.lua";
+    QByteArray text;
+    for (int i = 0; i < 10; ++i)
+        text += "print('line " + QByteArray::number(i) + "')\n";
+    QVERIFY(Fixture::writeBytes(script, text));
+    const QString key = "qmr/src/main.lua";
+    {
+        // As the last save left them.
+        SQLiteTool store(SQLiteTool::defaultDatabasePath());
+        QList<BookMark> bookmarks = {BookMark("Marks", key, 2, "print('line 2')"),
+                                     BookMark("Marks", key, 6, "print('line 6')")};
+        QList<BookMark> breakpoints = {BookMark("Marks", key, 4, "print('line 4')")};
+        store.UpdateBookData(bookmarks);
+        store.UpdateBreakPointData(breakpoints);
+        QCOMPARE(stored(store.GetBookMarkData(), "Marks", key).size(), 2);
+    }
+    const QStringList before = {"2:print('line 2')", "6:print('line 6')"};
+
+    // Three lines go in above the marks, unsaved; then a hard kill.
+    const QString inserted = "-- one\n-- two\n-- three\n";
+    QStringList lines = runChild({"mark", script, inserted}, "BACKED-UP");
+    QVERIFY2(lines.endsWith("KILLED"), qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(script), text);
+    {
+        SQLiteTool store(SQLiteTool::defaultDatabasePath());
+        QCOMPARE(stored(store.GetBookMarkData(), "Marks", key), before);
+    }
+
+    // The restored text has the marks on the lines they moved to.
+    lines = runChild({"restore", script}, QString());
+    QVERIFY2(lines.endsWith("EXIT 0"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("MARKS 5,9|7"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("SAVED"), qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(script), inserted.toUtf8() + text + "-- saved after the restore\n");
+    // And the save stored those lines.
+    SQLiteTool store(SQLiteTool::defaultDatabasePath());
+    QCOMPARE(stored(store.GetBookMarkData(), "Marks", key),
+             (QStringList{"5:print('line 2')", "9:print('line 6')"}));
+    QCOMPARE(stored(store.GetBreakPointData(), "Marks", key), QStringList{"7:print('line 4')"});
 }
 
 TAVRIN_TEST_MAIN(tst_CrashRecovery)

@@ -26,6 +26,7 @@
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
+#include "projects/backupmarks.h"
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
 #include "projects/manageproject.h"
@@ -186,6 +187,8 @@ private slots:
     void backupCopies();
     void backupCopyFollowsItsDocument_data();
     void backupCopyFollowsItsDocument();
+    void backupWritesThroughNoLink_data();
+    void backupWritesThroughNoLink();
     void restoreOffer_data();
     void restoreOffer();
     void restoreOntoFullDisk_data();
@@ -1326,6 +1329,9 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
     const QString otherCopy = backup + "/Demo/qmr/src/Util/a.lua";
     QCOMPARE(Fixture::readBytes(copy), QByteArray("unsaved\n"));
     QCOMPARE(Fixture::readBytes(otherCopy), QByteArray("unsaved\n"));
+    // Each copy has its marks beside it, and they go where the copy goes.
+    QVERIFY(QFileInfo(backupMarksPath(copy)).isFile());
+    QVERIFY(QFileInfo(backupMarksPath(otherCopy)).isFile());
 
     const int tab = main()->GetTabIndexFromToolTip(file);
     main()->codeWidget()->setCurrentIndex(tab);
@@ -1382,6 +1388,8 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
     QCOMPARE(boxes.unexpected(), 0);
     QVERIFY2(!QFileInfo::exists(copy), qPrintable(road));
     QCOMPARE(QFileInfo::exists(otherCopy), otherKept);
+    QVERIFY(!QFileInfo::exists(backupMarksPath(copy)));
+    QCOMPARE(QFileInfo::exists(backupMarksPath(otherCopy)), otherKept);
     // A renamed document keeps its unsaved text, and its copy goes along:
     // left under the old name it would bring that name back at a restore.
     if (road.startsWith("rename")) {
@@ -1389,6 +1397,8 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
         QVERIFY(main()->documents().contains(folder + below));
         QVERIFY(main()->documents().value(folder + below)->isSave());
         QCOMPARE(Fixture::readBytes(backup + "/Demo" + below), QByteArray("unsaved\n"));
+        BackupMarks marks;
+        QVERIFY(readBackupMarks(backup + "/Demo" + below, folder + below, marks));
     }
     // The other document keeps its text and its tab.
     if (otherKept) {
@@ -1401,6 +1411,45 @@ void tst_ProjectCommands::backupCopyFollowsItsDocument()
         qobject_cast<ManageDocument*>(main()->documents().value(file))->getScintilla()->setText("again\n");
         main()->BackupModifiedFiles(backup);
         QCOMPARE(Fixture::readBytes(copy), QByteArray("again\n"));
+    }
+}
+
+void tst_ProjectCommands::backupWritesThroughNoLink_data()
+{
+    QTest::addColumn<QString>("link");  // below the backup folder, to the outside folder or the file in it
+    QTest::addColumn<bool>("copied");   // the copy is written, in the link's place
+    QTest::newRow("link at the copy's place") << "Demo/qmr/src/main.lua" << true;
+    QTest::newRow("link at the marks record's place") << "Demo/qmr/src/.main.lua.marks" << true;
+    QTest::newRow("project folder links out") << "Demo" << false;
+    QTest::newRow("group folder links out") << "Demo/qmr/src" << false;
+}
+
+// Whatever lies in the backup folder, the unsaved text is written only into
+// it, never through a link to another place.
+void tst_ProjectCommands::backupWritesThroughNoLink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, copied);
+    const QString file = makeProject("Demo") + "/qmr/src/main.lua";
+    QVERIFY(main()->addFileWidget(file));
+    main()->GetDocFromTabIndex(0)->getScintilla()->setText("unsaved\n");
+    QTemporaryDir backup, outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/victim.lua", "outside"));
+    const QString at = backup.path() + "/" + link;
+    QVERIFY(QDir().mkpath(QFileInfo(at).absolutePath()));
+    QVERIFY(QFile::link(link.endsWith("Demo") || link.endsWith("src") ? outside.path() : outside.path() + "/victim.lua",
+                        at));
+
+    main()->BackupModifiedFiles(backup.path());
+    QCOMPARE(diskEntries(outside.path()), QStringList{"victim.lua"});
+    QCOMPARE(Fixture::readBytes(outside.path() + "/victim.lua"), QByteArray("outside"));
+    const QString copy = backup.path() + "/Demo/qmr/src/main.lua";
+    QCOMPARE(Fixture::readBytes(copy), copied ? QByteArray("unsaved\n") : QByteArray());
+    if (copied) {
+        QVERIFY(!QFileInfo(copy).isSymLink());
+        QVERIFY(!QFileInfo(backupMarksPath(copy)).isSymLink());
+        BackupMarks marks;
+        QVERIFY(readBackupMarks(copy, file, marks));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "projects/backupmarks.h"
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
@@ -53,6 +54,11 @@ private slots:
     void restore();
     void nothingTickedCopiesNothing();
     void pathsFromTheBackupStayInside();
+    void linksAtTheTarget_data();
+    void linksAtTheTarget();
+    void marksRecord_data();
+    void marksRecord();
+    void marksRecordGoesWithItsCopy();
     void titleShowsWhole_data();
     void titleShowsWhole();
 };
@@ -303,6 +309,203 @@ void tst_Restore::pathsFromTheBackupStayInside()
     QVERIFY(QDir(base.path() + "/evil").entryList(QDir::Files).isEmpty());
     QVERIFY(restoreBackupCopy(work, backup, record("t", "Demo", "in/z.lua", "src")).isEmpty());
     QCOMPARE(Fixture::readBytes(work + "/Demo/qmr/res/shared/z.lua"), QByteArray("z"));
+}
+
+void tst_Restore::linksAtTheTarget_data()
+{
+    // Paths are below a temporary base folder.  A link is "path>target"; a
+    // target beginning with "/" lies below the base, any other is written
+    // into the link as it is (relative to the link's folder).
+    QTest::addColumn<QString>("work");      // the work folder as the window knows it
+    QTest::addColumn<QString>("project");   // where the project's real folder lies
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("landing");   // where the backup's text goes; empty: refused
+    const QString a = QStringLiteral("work/Demo/qmr/src/a.lua");
+    QTest::newRow("file links out of the work folder")
+        << "work" << "work/Demo" << QStringList{a + ">/outside/victim.lua"} << "";
+    QTest::newRow("file links into another project")
+        << "work" << "work/Demo" << QStringList{a + ">/work/Other/qmr/src/b.lua"} << "";
+    QTest::newRow("chain of links that ends outside")
+        << "work" << "work/Demo" << QStringList{"work/Demo/qmr/src/b.lua>/outside/victim.lua", a + ">b.lua"} << "";
+    QTest::newRow("link to nothing outside")
+        << "work" << "work/Demo" << QStringList{a + ">/outside/missing.lua"} << "";
+    QTest::newRow("link to nothing inside the project")
+        << "work" << "work/Demo" << QStringList{a + ">gone.lua"} << "";
+    QTest::newRow("link to a file of the same project")
+        << "work" << "work/Demo" << QStringList{a + ">../res/shared.lua"} << "work/Demo/qmr/res/shared.lua";
+    QTest::newRow("project folder is a link the user made")
+        << "work" << "elsewhere/Demo" << QStringList{"work/Demo>/elsewhere/Demo"} << "elsewhere/Demo/qmr/src/a.lua";
+    QTest::newRow("work folder reached through a link")
+        << "worklink" << "work/Demo" << QStringList{"worklink>/work"} << "work/Demo/qmr/src/a.lua";
+    QTest::newRow("linked project, file links out of it")
+        << "work" << "elsewhere/Demo"
+        << QStringList{"work/Demo>/elsewhere/Demo", "elsewhere/Demo/qmr/src/a.lua>/outside/victim.lua"} << "";
+    QTest::newRow("linked project, file links back into the work folder")
+        << "work" << "elsewhere/Demo"
+        << QStringList{"work/Demo>/elsewhere/Demo", "elsewhere/Demo/qmr/src/a.lua>/work/Other/qmr/src/b.lua"} << "";
+}
+
+// A restore writes only where the file's real path lies inside the real path
+// of its project; what a link at the target points to outside is never
+// touched, and the link stays a link.
+void tst_Restore::linksAtTheTarget()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, project);
+    QFETCH(QStringList, links);
+    QFETCH(QString, landing);
+    QTemporaryDir base;
+    const QString root = base.path() + '/';
+    QVERIFY(Fixture::writeBytes(root + "outside/victim.lua", "outside text"));
+    QVERIFY(Fixture::writeBytes(root + "work/Other/qmr/src/b.lua", "other text"));
+    Fixture::makeDirs(root + project, {"qmr/src", "qmr/ui", "qmr/res"});
+    QVERIFY(Fixture::writeBytes(root + project + "/qmr/res/shared.lua", "shared text"));
+    for (const QString& link : links) {
+        const QString path = link.section('>', 0, 0);
+        const QString target = link.section('>', 1);
+        QVERIFY(QDir().mkpath(QFileInfo(root + path).absolutePath()));
+        QVERIFY2(QFile::link(target.startsWith('/') ? base.path() + target : target, root + path), qPrintable(link));
+    }
+    const QString backup = root + "backup";
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/a.lua", "restored text"));
+    const QString linkAtTarget = root + project + "/qmr/src/a.lua";
+    const bool targetWasLink = QFileInfo(linkAtTarget).isSymLink();
+
+    const QString error = restoreBackupCopy(root + work, backup, record("t", "Demo", "a.lua", "src"));
+    QCOMPARE(error.isEmpty(), !landing.isEmpty());
+    if (!landing.isEmpty())
+        QCOMPARE(Fixture::readBytes(root + landing), QByteArray("restored text"));
+    else
+        QVERIFY2(error.contains("a.lua"), qPrintable(error));
+    QCOMPARE(Fixture::readBytes(root + "outside/victim.lua"), QByteArray("outside text"));
+    QCOMPARE(Fixture::readBytes(root + "work/Other/qmr/src/b.lua"), QByteArray("other text"));
+    QVERIFY(!QFileInfo::exists(root + "outside/missing.lua"));
+    QVERIFY(!QFileInfo::exists(root + project + "/qmr/src/gone.lua"));
+    QCOMPARE(QFileInfo(linkAtTarget).isSymLink(), targetWasLink);
+    if (landing != "work/Demo/qmr/res/shared.lua")
+        QCOMPARE(Fixture::readBytes(root + project + "/qmr/res/shared.lua"), QByteArray("shared text"));
+    // The copy stays for the caller, whatever came of it.
+    QCOMPARE(Fixture::readBytes(backup + "/Demo/qmr/src/a.lua"), QByteArray("restored text"));
+}
+
+void tst_Restore::marksRecord_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("spoil");       // what happens to copy or record after both were written
+    QTest::addColumn<QList<int>>("written");  // bookmark lines recorded (breakpoints: the same plus 1)
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QList<int>>("bookmarks");
+    QTest::addColumn<QList<int>>("breakpoints");
+    const QList<int> none;
+    QTest::newRow("script") << "src" << "" << QList<int>{3, 0} << true << QList<int>{0, 3} << QList<int>{1, 4};
+    QTest::newRow("no marks: the file has none") << "src" << "" << none << true << none << none;
+    QTest::newRow("lines past the copy's end are left out")
+        << "src" << "" << QList<int>{2, 5, 40} << true << QList<int>{2, 5} << QList<int>{3};
+    QTest::newRow("layout file keeps no breakpoints") << "ui" << "" << QList<int>{1} << true << QList<int>{1} << none;
+    QTest::newRow("resource file keeps no marks") << "res" << "" << QList<int>{1} << false << none << none;
+    QTest::newRow("backup made without a record") << "src" << "remove record" << QList<int>{1} << false << none
+                                                  << none;
+    QTest::newRow("copy written again after the record") << "src" << "change copy" << QList<int>{1} << false << none
+                                                         << none;
+    QTest::newRow("record that is no record") << "src" << "garble record" << QList<int>{1} << false << none << none;
+    QTest::newRow("record cut short") << "src" << "cut record" << QList<int>{1} << false << none << none;
+    QTest::newRow("record is a link") << "src" << "link record" << QList<int>{1} << false << none << none;
+}
+
+// The marks recorded with a backup copy come back keyed for the file the
+// copy restores, only while record and copy belong together.
+void tst_Restore::marksRecord()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, spoil);
+    QFETCH(QList<int>, written);
+    QFETCH(bool, read);
+    QFETCH(QList<int>, bookmarks);
+    QFETCH(QList<int>, breakpoints);
+    QTemporaryDir base;
+    const QString copy = base.path() + "/backup/Demo/qmr/" + group + "/a.lua";
+    const QString workFile = base.path() + "/work/Demo/qmr/" + group + "/a.lua";
+    // Six lines: 0 to 5.
+    QVERIFY(Fixture::writeBytes(copy, "l0\nl1\nl2\nl3\nl4\nl5"));
+    QList<BookMark> marks;
+    QList<BookMark> points;
+    for (int line : written) {
+        marks << BookMark("Old", "qmr/src/old.lua", line, QStringLiteral("  text %1  ").arg(line));
+        points << BookMark("Old", "qmr/src/old.lua", line + 1, QStringLiteral("point %1").arg(line + 1));
+    }
+    QCOMPARE(writeBackupMarks(copy, marks, points), QString());
+    const QString record = backupMarksPath(copy);
+    QCOMPARE(QFileInfo(record).fileName(), QStringLiteral(".a.lua.marks"));
+    if (spoil == "remove record")
+        QVERIFY(QFile::remove(record));
+    else if (spoil == "change copy")
+        QVERIFY(Fixture::writeBytes(copy, "l0\nl1\nl2\nl3\nl4\nl5\n"));
+    else if (spoil == "garble record")
+        QVERIFY(Fixture::writeBytes(record, "\x01\x02 not a record"));
+    else if (spoil == "cut record")
+        QVERIFY(Fixture::writeBytes(record, Fixture::readBytes(record).left(40)));
+    else if (spoil == "link record") {
+        const QByteArray bytes = Fixture::readBytes(record);
+        QVERIFY(Fixture::writeBytes(base.path() + "/elsewhere.marks", bytes));
+        QVERIFY(QFile::remove(record));
+        QVERIFY(QFile::link(base.path() + "/elsewhere.marks", record));
+    }
+
+    BackupMarks found;
+    QCOMPARE(readBackupMarks(copy, workFile, found), read);
+    QList<int> bookmarkLines;
+    for (const BookMark& mark : found.bookmarks) {
+        bookmarkLines << mark.line;
+        // Keyed for the restored file, whatever the record said.
+        QCOMPARE(mark.projectname, QStringLiteral("Demo"));
+        QCOMPARE(mark.filename, "qmr/" + group + "/a.lua");
+        QCOMPARE(mark.content, QStringLiteral("text %1").arg(mark.line));
+    }
+    QList<int> breakpointLines;
+    for (const BookMark& point : found.breakpoints) {
+        breakpointLines << point.line;
+        QCOMPARE(point.filename, QStringLiteral("qmr/src/a.lua"));
+    }
+    QCOMPARE(bookmarkLines, bookmarks);
+    QCOMPARE(breakpointLines, breakpoints);
+    if (read) {
+        QCOMPARE(found.bookmarkProject, QStringLiteral("Demo"));
+        QCOMPARE(found.bookmarkFile, "qmr/" + group + "/a.lua");
+        QCOMPARE(found.hasBreakpoints, group == "src");
+    }
+}
+
+// A copy's marks record is removed, kept and moved together with its copy.
+void tst_Restore::marksRecordGoesWithItsCopy()
+{
+    QTemporaryDir backup;
+    const QString root = backup.path();
+    const QStringList copies = {root + "/Demo/qmr/src/kept.lua", root + "/Demo/qmr/src/gone.lua",
+                                root + "/Demo/qmr/src/moved.lua"};
+    for (const QString& copy : copies) {
+        QVERIFY(Fixture::writeBytes(copy, "text\n"));
+        QCOMPARE(writeBackupMarks(copy, {BookMark("Demo", "qmr/src/x.lua", 0, "text")}, {}), QString());
+    }
+    QVERIFY(moveBackupCopyFile(copies.at(2), root + "/Demo/qmr/src/new.lua"));
+    QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(2))));
+    BackupMarks marks;
+    QVERIFY(readBackupMarks(root + "/Demo/qmr/src/new.lua", "/w/Demo/qmr/src/new.lua", marks));
+    QCOMPARE(marks.bookmarks.size(), 1);
+
+    removeBackupCopies(copies.at(1), {});
+    QVERIFY(!QFileInfo::exists(copies.at(1)));
+    QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(1))));
+
+    removeBackupCopies(root, {QDir::cleanPath(copies.at(0))});
+    QVERIFY(QFileInfo::exists(copies.at(0)));
+    QVERIFY(QFileInfo::exists(backupMarksPath(copies.at(0))));
+    QVERIFY(!QFileInfo::exists(root + "/Demo/qmr/src/new.lua"));
+    QVERIFY(!QFileInfo::exists(backupMarksPath(root + "/Demo/qmr/src/new.lua")));
+    // The scan offers copies, never their records.
+    QList<RestoreRecord> records;
+    scanBackupFolder(root, records);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().filePath, QStringLiteral("kept.lua"));
 }
 
 void tst_Restore::titleShowsWhole_data()

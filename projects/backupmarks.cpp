@@ -1,0 +1,150 @@
+#include "projects/backupmarks.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "editor/managedocument.h"
+#include "editor/savefile.h"
+
+namespace {
+
+// Far more than the marks of any real file take (each is a line number and
+// at most 50 characters); a larger record is not read.
+constexpr qint64 kRecordBytes = 16 * 1024 * 1024;
+
+// The hash of the file's bytes and the number of lines the editor makes of
+// them (copies hold no carriage returns).
+bool digestOf(const QString& path, QByteArray& digest, qint64& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    lines = 1;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        hash.addData(buffer.constData(), int(read));
+        lines += std::count(buffer.constData(), buffer.constData() + read, '\n');
+    }
+    digest = hash.result().toHex();
+    return true;
+}
+
+QJsonArray toJson(const QList<BookMark>& records)
+{
+    QJsonArray array;
+    for (const BookMark& record : records)
+        array.append(QJsonObject{{QStringLiteral("line"), record.line}, {QStringLiteral("content"), record.content}});
+    return array;
+}
+
+// The marks of one kind, each on a line the copy has, in line order, once
+// each.  False when the list is not one the writer makes.
+bool fromJson(const QJsonValue& value, qint64 lines, const QString& project, const QString& file,
+              QList<BookMark>& records)
+{
+    if (!value.isArray())
+        return false;
+    QList<int> taken;
+    for (const QJsonValue& item : value.toArray()) {
+        const QJsonValue line = item.toObject().value(QStringLiteral("line"));
+        const QJsonValue content = item.toObject().value(QStringLiteral("content"));
+        if (!item.isObject() || !line.isDouble() || !content.isString())
+            return false;
+        const double number = line.toDouble();
+        if (number != std::floor(number) || number < 0 || number >= double(lines)
+            || number > double(std::numeric_limits<int>::max()) || taken.contains(int(number)))
+            continue;
+        taken.append(int(number));
+        records.append(BookMark(project, file, int(number), ManageDocument::recordContent(content.toString())));
+    }
+    std::sort(records.begin(), records.end(), [](const BookMark& a, const BookMark& b) { return a.line < b.line; });
+    return true;
+}
+
+} // namespace
+
+QString backupMarksPath(const QString& copy)
+{
+    const QFileInfo info(copy);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".marks");
+}
+
+QString backupCopyOfMarks(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.size() <= 7 || !name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".marks")))
+        return QString();
+    return info.path() + QLatin1Char('/') + name.mid(1, name.size() - 7);
+}
+
+QString writeBackupMarks(const QString& copy, const QList<BookMark>& bookmarks, const QList<BookMark>& breakpoints)
+{
+    const QString path = backupMarksPath(copy);
+    QByteArray digest;
+    qint64 lines = 0;
+    if (!digestOf(copy, digest, lines))
+        return QObject::tr("open file(") + copy + QObject::tr(") failed");
+    const QFileInfo existing(path);
+    if (existing.isSymLink() && !QFile::remove(path))
+        return QObject::tr("save file(") + path + QObject::tr(") failed");
+    const QJsonObject record{{QStringLiteral("copy"), QString::fromLatin1(digest)},
+                             {QStringLiteral("bookmarks"), toJson(bookmarks)},
+                             {QStringLiteral("breakpoints"), toJson(breakpoints)}};
+    return saveFileBytes(path, QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& marks)
+{
+    marks = BackupMarks();
+    if (!ManageDocument::storeKey(workFile, false, marks.bookmarkProject, marks.bookmarkFile))
+        return false;
+    marks.hasBreakpoints = ManageDocument::storeKey(workFile, true, marks.breakpointProject, marks.breakpointFile);
+
+    const QString path = backupMarksPath(copy);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() > kRecordBytes)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(kRecordBytes + 1);
+    if (bytes.size() > kRecordBytes)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject record = document.object();
+
+    QByteArray digest;
+    qint64 lines = 0;
+    if (!digestOf(copy, digest, lines)
+        || record.value(QStringLiteral("copy")).toString() != QString::fromLatin1(digest))
+        return false;
+    QList<BookMark> bookmarks;
+    QList<BookMark> breakpoints;
+    if (!fromJson(record.value(QStringLiteral("bookmarks")), lines, marks.bookmarkProject, marks.bookmarkFile,
+                  bookmarks)
+        || !fromJson(record.value(QStringLiteral("breakpoints")), lines, marks.breakpointProject,
+                     marks.breakpointFile, breakpoints))
+        return false;
+    marks.bookmarks = bookmarks;
+    if (marks.hasBreakpoints)
+        marks.breakpoints = breakpoints;
+    return true;
+}

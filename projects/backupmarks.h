@@ -1,0 +1,46 @@
+#pragma once
+// The bookmarks and breakpoints of a backed-up document.  The backup copy
+// holds only the text; the lines its marks stood on are kept in a record
+// beside it, so that a restore puts the marks back on the lines of text they
+// belonged to, not on the lines they had at the last save.
+//
+// The record is a hidden file beside the copy (".<name>.marks"), which the
+// scan of the backup folder passes over.  It names the copy's bytes by their
+// hash: a record that was not written with the copy beside it (a crash
+// between the two writes, a copy changed afterwards) is not used.  A copy
+// without a usable record restores as one always did: the marks stay as
+// stored.
+
+#include <QList>
+#include <QString>
+
+#include "editor/bookmark.h"
+
+struct BackupMarks {
+    // Keyed as the store keys the restored file: bookmarks for files of a
+    // project's qmr/src and qmr/ui folders, breakpoints for qmr/src alone.
+    QString bookmarkProject;
+    QString bookmarkFile;
+    QList<BookMark> bookmarks;
+    bool hasBreakpoints = false;  // the file can hold breakpoints at all
+    QString breakpointProject;
+    QString breakpointFile;
+    QList<BookMark> breakpoints;
+};
+
+// The record of the copy at copy.
+QString backupMarksPath(const QString& copy);
+// The copy whose record lies at path; empty when path is no record's name.
+QString backupCopyOfMarks(const QString& path);
+
+// Records the marks of the document whose text was just written to copy (as
+// the document hands them to the store).  A link in the record's place is
+// replaced, never written through.  Empty on success, else why.
+QString writeBackupMarks(const QString& copy, const QList<BookMark>& bookmarks, const QList<BookMark>& breakpoints);
+
+// The marks recorded with copy, for the file at workFile that the copy
+// restores.  False when there is nothing to apply: no record (a backup made
+// before records were kept), a record that does not belong to the copy or
+// cannot be read, or a file that keeps no marks.  Marks on lines the copy
+// does not have are left out.
+bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& marks);
