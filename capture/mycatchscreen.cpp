@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
@@ -21,6 +22,7 @@
 #include "capture/codetest.h"
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
+#include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
 #include "shell/mymessagebox.h"
@@ -502,11 +504,22 @@ void MyCatchScreen::TestCodeHelper(QString code)
     }
     const QVector<MColorPoint> picked = getColorListEx();
     testReference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
+    disconnect(testedViewGone);
+    // Points of a picture whose tab is gone would be pinned on the others.
+    testedViewGone = connect(pictureEdit->currentView(), &QObject::destroyed, this, &MyCatchScreen::stopCodeTest);
     codeTestRunner->start(code.toUtf8(), pictureEdit->currentImage());
+}
+
+void MyCatchScreen::stopCodeTest()
+{
+    disconnect(testedViewGone);
+    if (codeTestRunner)
+        codeTestRunner->cancel();
 }
 
 void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
 {
+    disconnect(testedViewGone);
     if (!outcome.error.isEmpty()) {
         qCritical().noquote() << "code test failed:" << outcome.error;
         tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
@@ -722,8 +735,17 @@ void MyCatchScreen::closeEvent(QCloseEvent* event)
 void MyCatchScreen::setVisible(bool visible)
 {
     QDialog::setVisible(visible);
-    if (!visible)
-        emit closeDialog();
+    if (visible)
+        return;
+    if (!changingFlags) {
+        // The tool goes away (closed, Escape, its button, the capture window
+        // closed or minimised): so does its test, and nothing of it, nor the
+        // result list, stays on screen over the closed tool.
+        stopCodeTest();
+        if (resultDlg && resultDlg->isVisible())
+            resultDlg->close();
+    }
+    emit closeDialog();
 }
 
 bool MyCatchScreen::event(QEvent* event)
@@ -745,7 +767,12 @@ void MyCatchScreen::showOnTop()
     // Changing the flags hides the window; only a real change is worth it.
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    {
+        // Hiding may call back in here (a deactivation): the mark holds
+        // until the outer change is done.
+        const QScopedValueRollback<bool> mark(changingFlags, true);
+        setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    }
     show();
 }
 
@@ -754,7 +781,12 @@ void MyCatchScreen::showAsNormal()
     if (!(windowFlags() & Qt::WindowStaysOnTopHint))
         return;
     QWidget* active = QApplication::activeWindow();
-    setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+    {
+        // Hiding may call back in here (a deactivation): the mark holds
+        // until the outer change is done.
+        const QScopedValueRollback<bool> mark(changingFlags, true);
+        setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+    }
     show();
     if (active && QLatin1String(active->metaObject()->className()) == QLatin1String("MyTotalWindow")) {
         active->activateWindow();

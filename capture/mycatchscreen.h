@@ -133,6 +133,7 @@ private:
     void copyPane(const QString& text);
     void setMagnifyLook(bool magnify);
     void codeTestFinished(const CodeTest::Outcome& outcome);
+    void stopCodeTest();
 
     Ui_MyCatchScreen ui;
     PictureEdit* pictureEdit;
@@ -143,6 +144,10 @@ private:
     std::unique_ptr<CodeTestRunner> codeTestRunner;
     // The first picked point when the running code test started.
     QPoint testReference{-1, -1};
+    // Stops the running test when the tab of the picture it runs on closes.
+    QMetaObject::Connection testedViewGone;
+    // A change of window flags hides the dialog only to show it again.
+    bool changingFlags = false;
     QImage selImage;
     QString lastColorDiff;
     bool rowRefresh = true;

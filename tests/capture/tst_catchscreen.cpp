@@ -15,11 +15,13 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QMenu>
 
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/myoverview.h"
+#include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
 #include "shell/actionthread.h"
 #include "shell/seams.h"
@@ -150,6 +152,8 @@ private slots:
     void codeTestRunsOffTheWindow();
     void codeTestOverdue();
     void codeTestEndsWithTheWindow();
+    void codeTestStopsWhenTheToolGoes_data();
+    void codeTestStopsWhenTheToolGoes();
     void longResultIsCut();
     void resultListPinsAndUnpins();
     void thresholding_data();
@@ -524,6 +528,100 @@ void tst_CatchScreen::codeTestEndsWithTheWindow()
         QVERIFY(f.picker->codeTests()->isRunning());
     }
     QCOMPARE(ActionThread::leftRunning(), 0);
+}
+
+void tst_CatchScreen::codeTestStopsWhenTheToolGoes_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("endless");  // else the code waits on a pipe the test opens
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("the picker closed") << "close picker" << false << true;
+    QTest::newRow("the picker closed, endless code") << "close picker" << true << true;
+    QTest::newRow("Escape in the picker") << "escape" << false << true;
+    QTest::newRow("the picker's button") << "picker button" << false << true;
+    QTest::newRow("the capture window closed") << "close window" << false << true;
+    QTest::newRow("the capture window closed, endless code") << "close window" << true << true;
+    QTest::newRow("the tab of the tested picture closed") << "close tested tab" << false << true;
+    QTest::newRow("all pictures closed from the tab menu") << "close all tabs" << false << true;
+    // Not the tool going away: the test goes on and its list shows.
+    QTest::newRow("another tab closed") << "close other tab" << false << false;
+    QTest::newRow("the picker put on top and back") << "flags" << false << false;
+}
+
+// Whatever ends the tool or the picture under test ends the test, at once
+// (the window does not wait for the worker), and nothing the test reports
+// afterwards shows: no result list, no message.
+void tst_CatchScreen::codeTestStopsWhenTheToolGoes()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, endless);
+    QFETCH(bool, stops);
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Fixture f;
+    fixture().save(f.dir.filePath("g.png"));
+    f.window.addPicture(f.dir.filePath("g.png"));
+    f.window.form()._tab_widget_pictures->setCurrentIndex(0);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    // An endless test stops itself at a short limit; the one on the pipe
+    // runs until the test lets it go.
+    Seams::setInterval(QStringLiteral("CodeTest.time"), endless ? 300 : 600000);
+    f.picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
+    CodeTestRunner* runner = f.picker->codeTests();
+    f.picker->form()._text_left->setPlainText(
+        endless ? QStringLiteral("while true do end")
+                : QStringLiteral("local f = io.open('%1') local s = f:read('a') f:close()\n"
+                                 "points = {{x = #s, y = 1}}")
+                      .arg(QString::fromUtf8(fifo)));
+    f.picker->form().code_test_1->click();
+    QVERIFY(runner->isRunning());
+
+    if (way == "close picker") {
+        f.picker->close();
+    } else if (way == "escape") {
+        QTest::keyClick(f.picker, Qt::Key_Escape);
+    } else if (way == "picker button") {
+        f.window.form()._button_over_view->click();
+    } else if (way == "close window") {
+        f.window.close();
+    } else if (way == "close tested tab") {
+        f.window.closeTab(0);
+    } else if (way == "close all tabs") {
+        f.window.tabMenu()->setProperty("POS_X", 1);
+        f.window.tabMenu()->setProperty("POS_Y", 1);
+        for (QAction* action : f.window.tabMenu()->actions()) {
+            if (action->data().toInt() == 3)
+                f.window.managePictureMenuView(action);
+        }
+        QCOMPARE(f.window.views().size(), 0);
+    } else if (way == "close other tab") {
+        f.window.closeTab(1);
+    } else if (way == "flags") {
+        f.picker->showOnTop();
+        f.picker->showAsNormal();
+        QVERIFY(f.picker->isVisible());
+    }
+    QCOMPARE(runner->isRunning(), !stops);
+
+    if (!endless)
+        releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QListWidget* list = f.picker->resultList()->list();
+    if (stops) {
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("9,9"));
+        QVERIFY(!f.picker->resultList()->isVisible());
+        QCOMPARE(texts(boxes), QStringList());
+    } else {
+        QTRY_VERIFY(f.picker->resultList()->isVisible());
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("4,1"));
+        QCOMPARE(texts(boxes), QStringList());
+    }
 }
 
 void tst_CatchScreen::longResultIsCut()
