@@ -245,6 +245,13 @@ void tst_PictureEdit::groundAroundThePictureIsDark()
         QVERIFY2(colour.lightness() < 64, qPrintable(QStringLiteral("%1 at %2,%3")
                                                          .arg(colour.name()).arg(ground.x()).arg(ground.y())));
     }
+    // Nor does a light frame line run round it.
+    const QImage view = window.currentView()->grab().toImage();
+    for (const QPoint& edge : {QPoint(0, view.height() / 2), QPoint(view.width() / 2, view.height() - 1)}) {
+        const QColor colour(view.pixel(edge));
+        QVERIFY2(colour.lightness() < 96, qPrintable(QStringLiteral("%1 at %2,%3")
+                                                         .arg(colour.name()).arg(edge.x()).arg(edge.y())));
+    }
 }
 
 void tst_PictureEdit::reopeningSelectsTheTab()
