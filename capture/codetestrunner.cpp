@@ -92,6 +92,12 @@ void CodeTestRunner::start(const QByteArray& code, const QImage& picture)
     thread->start();
 }
 
+void CodeTestRunner::cancel()
+{
+    if (m_current)
+        drop(m_current);
+}
+
 void CodeTestRunner::drop(CodeTestThread* thread)
 {
     thread->cancel();

@@ -8,7 +8,8 @@
 // within a grace period after that (a system call that blocks: io.read from
 // a terminal, os.execute of a long command), the runner reports the stop on
 // its own and leaves the worker to end by itself; its outcome is dropped.
-// A new test while one runs cancels that one and drops its outcome.
+// A new test while one runs cancels that one and drops its outcome; so
+// does cancel().
 
 #include <QImage>
 #include <QList>
@@ -30,6 +31,10 @@ public:
     ~CodeTestRunner() override;
 
     void start(const QByteArray& code, const QImage& picture);
+    // Stops the awaited test, if any, without waiting for it: its worker is
+    // told to stop and whatever it reports is dropped, so nothing of it
+    // (outcome or overdue report) reaches finished().
+    void cancel();
     // A test whose outcome is still awaited.
     bool isRunning() const { return m_current != nullptr; }
     // Worker threads that have not ended yet, awaited or dropped.

@@ -14,16 +14,20 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "capture/codetest.h"
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
+#include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
 #include "shell/mymessagebox.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -502,18 +506,120 @@ void MyCatchScreen::TestCodeHelper(QString code)
     }
     const QVector<MColorPoint> picked = getColorListEx();
     testReference = picked.isEmpty() ? QPoint(-1, -1) : picked.first().pos;
+    disconnect(testedViewGone);
+    // Points of a picture whose tab is gone would be pinned on the others.
+    testedViewGone = connect(pictureEdit->currentView(), &QObject::destroyed, this, &MyCatchScreen::stopCodeTest);
     codeTestRunner->start(code.toUtf8(), pictureEdit->currentImage());
+}
+
+void MyCatchScreen::stopCodeTest()
+{
+    disconnect(testedViewGone);
+    if (codeTestRunner)
+        codeTestRunner->cancel();
 }
 
 void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
 {
+    disconnect(testedViewGone);
     if (!outcome.error.isEmpty()) {
         qCritical().noquote() << "code test failed:" << outcome.error;
         tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
         return;
     }
     resultDlg->SetResultData(outcome.points, testReference, outcome.more);
+    showResultList();
+}
+
+void MyCatchScreen::showResultList()
+{
+    // A list already open stays where the developer has it.
+    if (!resultDlg->isVisible()) {
+        const QRect available = Seams::availableGeometry(this);
+        // Before its first show the list has no frame yet: take the picker's.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize list = resultDlg->testAttribute(Qt::WA_WState_Created)
+                                   && resultDlg->frameGeometry().size() != resultDlg->size()
+                               ? resultDlg->frameGeometry().size()
+                               : resultDlg->size() + frame;
+        resultDlg->move(resultListPlace(frameGeometry(), list, available, fieldRectangles()));
+    }
     resultDlg->show();
+}
+
+QVector<QRect> MyCatchScreen::fieldRectangles() const
+{
+    // The form's controls are the dialog's direct children (its layouts make
+    // no widgets of their own); the result list is a window of its own.
+    QVector<QRect> fields;
+    for (const QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isVisibleTo(this))
+            fields.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+    }
+    return fields;
+}
+
+QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, const QRect& available,
+                                      const QVector<QRect>& fields)
+{
+    const auto covered = [](const QRect& place, const QRect& other) {
+        const QRect common = place.intersected(other);
+        return qint64(common.width()) * common.height();
+    };
+    const auto fieldsCovered = [&](const QRect& place) {
+        qint64 area = 0;
+        for (const QRect& field : fields)
+            area += covered(place, field);
+        return area;
+    };
+    const int lastX = std::max(available.left(), available.right() - list.width() + 1);
+    const int lastY = std::max(available.top(), available.bottom() - list.height() + 1);
+    // Level with the picker's bottom, by the code panes and their test
+    // buttons (and off the capture window's tab bar).
+    const int besideY = qBound(available.top(), picker.bottom() - list.height() + 1, lastY);
+    const int besideX = qBound(available.left(), picker.right() - list.width() + 1, lastX);
+    const QPoint beside[] = {{picker.right() + 1, besideY},
+                             {picker.left() - list.width(), besideY},
+                             {besideX, picker.bottom() + 1},
+                             {besideX, picker.top() - list.height()}};
+    for (const QPoint& at : beside) {
+        const QRect place(at, list);
+        if (available.contains(place) && fieldsCovered(place) == 0)
+            return at;
+    }
+    // No room beside it: the place of least harm anywhere on the screen,
+    // tried in steps of a few pixels.
+    const QPoint corner = picker.topRight();
+    const auto distance = [&](const QPoint& at) {
+        const qint64 dx = at.x() + list.width() - 1 - corner.x();
+        const qint64 dy = at.y() - corner.y();
+        return dx * dx + dy * dy;
+    };
+    constexpr int kStep = 4;
+    QPoint best(lastX, lastY);
+    qint64 bestFields = -1, bestPicker = 0, bestDistance = 0;
+    const auto consider = [&](int x, int y) {
+        const QRect place(QPoint(x, y), list);
+        const qint64 onFields = fieldsCovered(place);
+        const qint64 onPicker = covered(place, picker);
+        const qint64 away = distance(place.topLeft());
+        if (bestFields < 0 || std::tie(onFields, onPicker, away) < std::tie(bestFields, bestPicker, bestDistance)) {
+            best = place.topLeft();
+            bestFields = onFields;
+            bestPicker = onPicker;
+            bestDistance = away;
+        }
+    };
+    for (int y = available.top();; y = std::min(y + kStep, lastY)) {
+        for (int x = available.left();; x = std::min(x + kStep, lastX)) {
+            consider(x, y);
+            if (x == lastX)
+                break;
+        }
+        if (y == lastY)
+            break;
+    }
+    return best;
 }
 
 void MyCatchScreen::on_code_test_1_clicked()
@@ -722,8 +828,17 @@ void MyCatchScreen::closeEvent(QCloseEvent* event)
 void MyCatchScreen::setVisible(bool visible)
 {
     QDialog::setVisible(visible);
-    if (!visible)
-        emit closeDialog();
+    if (visible)
+        return;
+    if (!changingFlags) {
+        // The tool goes away (closed, Escape, its button, the capture window
+        // closed or minimised): so does its test, and nothing of it, nor the
+        // result list, stays on screen over the closed tool.
+        stopCodeTest();
+        if (resultDlg && resultDlg->isVisible())
+            resultDlg->close();
+    }
+    emit closeDialog();
 }
 
 bool MyCatchScreen::event(QEvent* event)
@@ -745,7 +860,12 @@ void MyCatchScreen::showOnTop()
     // Changing the flags hides the window; only a real change is worth it.
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    {
+        // Hiding may call back in here (a deactivation): the mark holds
+        // until the outer change is done.
+        const QScopedValueRollback<bool> mark(changingFlags, true);
+        setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    }
     show();
 }
 
@@ -754,7 +874,12 @@ void MyCatchScreen::showAsNormal()
     if (!(windowFlags() & Qt::WindowStaysOnTopHint))
         return;
     QWidget* active = QApplication::activeWindow();
-    setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+    {
+        // Hiding may call back in here (a deactivation): the mark holds
+        // until the outer change is done.
+        const QScopedValueRollback<bool> mark(changingFlags, true);
+        setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+    }
     show();
     if (active && QLatin1String(active->metaObject()->className()) == QLatin1String("MyTotalWindow")) {
         active->activateWindow();

@@ -70,6 +70,17 @@ public:
     QPushButton* colourButton(int row) const;
     QToolButton* clearButton(int row) const;
     const QList<QRect>& checkRectangles() const { return checkRects; }
+    // The screen rectangles of the dialog's fields (every control it shows:
+    // boxes, values, captions, buttons, the magnifier).
+    QVector<QRect> fieldRectangles() const;
+
+    // Where the result list (its frame of size list) opens: beside the
+    // picker's frame where the available area has room (right or left,
+    // level with its bottom; below or above), otherwise the place in that area that covers the least of the
+    // fields (none where it can), then the least of the picker, nearest its
+    // top right corner.
+    static QPoint resultListPlace(const QRect& picker, const QSize& list, const QRect& available,
+                                  const QVector<QRect>& fields);
 
 signals:
     void selectArea();
@@ -133,6 +144,8 @@ private:
     void copyPane(const QString& text);
     void setMagnifyLook(bool magnify);
     void codeTestFinished(const CodeTest::Outcome& outcome);
+    void stopCodeTest();
+    void showResultList();
 
     Ui_MyCatchScreen ui;
     PictureEdit* pictureEdit;
@@ -143,6 +156,10 @@ private:
     std::unique_ptr<CodeTestRunner> codeTestRunner;
     // The first picked point when the running code test started.
     QPoint testReference{-1, -1};
+    // Stops the running test when the tab of the picture it runs on closes.
+    QMetaObject::Connection testedViewGone;
+    // A change of window flags hides the dialog only to show it again.
+    bool changingFlags = false;
     QImage selImage;
     QString lastColorDiff;
     bool rowRefresh = true;

@@ -34,6 +34,9 @@ void MyGraphicsScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 MyGraphicsView::MyGraphicsView(QWidget* parent) : QGraphicsView(parent)
 {
     setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    // The ground around a picture is the dark one of the program's document
+    // areas, not the viewport's light base colour.
+    setBackgroundBrush(QColor(0x1f, 0x20, 0x22));
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 }

@@ -6,10 +6,8 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
-#include <QScreen>
 #include <QTabBar>
 #include <QUrl>
 
@@ -392,8 +390,7 @@ void PictureEdit::showOverView()
     }
     MyGraphicsView* view = currentView();
     picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QRect available = Seams::availableGeometry(this);
     if (pickerOffset.y() != -10000) {
         picker->move(pickerPosition(pos(), pickerOffset, picker->size(), available.size()));
     } else {
@@ -401,7 +398,13 @@ void PictureEdit::showOverView()
         // window instead of over its picture and scroll bar (where it would
         // also hide the wait dialog and the window's messages).
         const QRect frame = frameGeometry();
-        const FirstPlace place = firstPickerPlace(frame, picker->frameGeometry().size(), available,
+        QSize pickerFrame = picker->frameGeometry().size();
+        if (pickerFrame == picker->size()) {
+            // Never shown, the picker has no frame yet: it gets one like
+            // this window's, and must fit the screen with it.
+            pickerFrame += frame.size() - size();
+        }
+        const FirstPlace place = firstPickerPlace(frame, pickerFrame, available,
                                                   minimumSizeHint().width() + frame.width() - width());
         if (place.window != frame) {
             move(place.window.topLeft());

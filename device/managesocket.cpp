@@ -10,6 +10,7 @@
 #include <QHostInfo>
 #include <QLoggingCategory>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QThread>
 #include <QTimer>
@@ -19,7 +20,9 @@
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -709,6 +712,34 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
     }
 }
 
+namespace {
+
+// Renames from to to unless to exists, atomically: a file another writer
+// makes under that name in the meantime is never replaced.  taken tells
+// that the name was in use.
+bool takeFreeName(const QString& from, const QString& to, bool* taken)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        *taken = true;
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a new link is as exclusive.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    *taken = errno == EEXIST;
+    return false;
+}
+
+} // namespace
+
 QString ManageSocket::saveScreenshot()
 {
     const QString folder = screenshotPath();
@@ -718,29 +749,45 @@ QString ManageSocket::saveScreenshot()
     }
     QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const auto nameFor = [&](int n) {
+        return n == 0 ? QStringLiteral("%1/%2.png").arg(folder, stamp)
+                      : QStringLiteral("%1/%2_%3.png").arg(folder, stamp).arg(n);
+    };
+    // The picture is written whole beside its name first, under a name that
+    // is no picture's, and only then takes its name: a full disk or a crash
+    // never leaves a cut picture behind (the part file goes with the object
+    // unless it was renamed).
+    QTemporaryFile part(folder + QStringLiteral("/.screenshot-XXXXXX.part"));
+    if (!part.open()) {
+        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(nameFor(0)) << part.errorString();
+        return QString();
+    }
+    if (part.write(m_screen) != m_screen.size() || !part.flush() || ::fsync(part.handle()) != 0) {
+        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(nameFor(0)) << part.errorString();
+        return QString();
+    }
+    part.close();
+    if (part.error() != QFileDevice::NoError) {
+        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(nameFor(0)) << part.errorString();
+        return QString();
+    }
     // A name taken in the same second gets a suffix; an existing file is
-    // never replaced (NewOnly also closes the race with another writer).
+    // never replaced, also not one another writer makes meanwhile.
     for (int n = 0; n < 1000; ++n) {
-        const QString path = n == 0 ? QStringLiteral("%1/%2.png").arg(folder, stamp)
-                                    : QStringLiteral("%1/%2_%3.png").arg(folder, stamp).arg(n);
-        QFile file(path);
-        if (file.exists())
+        const QString path = nameFor(n);
+        if (QFile::exists(path))
             continue;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists())
-                continue;
-            qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(path);
-            return QString();
+        bool taken = false;
+        if (takeFreeName(part.fileName(), path, &taken)) {
+            part.setAutoRemove(false);
+            qDebug().noquote() << QStringLiteral("save file(%1) successed!").arg(path);
+            return path;
         }
-        const bool ok = file.write(m_screen) == m_screen.size();
-        file.close();
-        if (!ok) {
-            file.remove();
-            qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(path);
-            return QString();
-        }
-        qDebug().noquote() << QStringLiteral("save file(%1) successed!").arg(path);
-        return path;
+        if (taken)
+            continue;
+        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(path)
+                              << QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
     }
     qCritical().noquote() << "no free screenshot name in" << folder;
     return QString();

@@ -8,7 +8,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QWidget>
 #include <QStandardPaths>
 
 namespace Seams {
@@ -24,6 +27,7 @@ std::function<bool(const QString&, const QStringList&)> startDetached;
 std::function<QDateTime()> now;
 std::function<QString()> logFolder;
 std::function<QLocale()> systemLocale;
+std::function<QRect(const QWidget*)> availableGeometry;
 
 namespace {
 QString g_programDir;
@@ -65,6 +69,10 @@ void reset()
         return base + QStringLiteral("/log");
     };
     systemLocale = [] { return QLocale::system(); };
+    availableGeometry = [](const QWidget* widget) {
+        const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    };
     clearIntervals();
 }
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -53,6 +54,10 @@ extern std::function<QString()> logFolder;
 
 // The system locale (tests pretend another country).
 extern std::function<QLocale()> systemLocale;
+
+// The part of the screen a window may take: the available geometry of the
+// widget's screen, else of the primary one (tests pretend other screens).
+extern std::function<QRect(const QWidget*)> availableGeometry;
 
 // Interval of a named timer in ms; tests shorten them with setInterval.
 int interval(const QString& name, int defaultMs);

@@ -15,11 +15,15 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
+#include <QMenu>
+#include <QScreen>
 
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/myoverview.h"
+#include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
 #include "shell/actionthread.h"
 #include "shell/seams.h"
@@ -150,6 +154,12 @@ private slots:
     void codeTestRunsOffTheWindow();
     void codeTestOverdue();
     void codeTestEndsWithTheWindow();
+    void codeTestStopsWhenTheToolGoes_data();
+    void codeTestStopsWhenTheToolGoes();
+    void resultListCoversNoField_data();
+    void resultListCoversNoField();
+    void resultListPlaceWithoutRoom_data();
+    void resultListPlaceWithoutRoom();
     void longResultIsCut();
     void resultListPinsAndUnpins();
     void thresholding_data();
@@ -524,6 +534,207 @@ void tst_CatchScreen::codeTestEndsWithTheWindow()
         QVERIFY(f.picker->codeTests()->isRunning());
     }
     QCOMPARE(ActionThread::leftRunning(), 0);
+}
+
+void tst_CatchScreen::codeTestStopsWhenTheToolGoes_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("endless");  // else the code waits on a pipe the test opens
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("the picker closed") << "close picker" << false << true;
+    QTest::newRow("the picker closed, endless code") << "close picker" << true << true;
+    QTest::newRow("Escape in the picker") << "escape" << false << true;
+    QTest::newRow("the picker's button") << "picker button" << false << true;
+    QTest::newRow("the capture window closed") << "close window" << false << true;
+    QTest::newRow("the capture window closed, endless code") << "close window" << true << true;
+    QTest::newRow("the tab of the tested picture closed") << "close tested tab" << false << true;
+    QTest::newRow("all pictures closed from the tab menu") << "close all tabs" << false << true;
+    // Not the tool going away: the test goes on and its list shows.
+    QTest::newRow("another tab closed") << "close other tab" << false << false;
+    QTest::newRow("the picker put on top and back") << "flags" << false << false;
+}
+
+// Whatever ends the tool or the picture under test ends the test, at once
+// (the window does not wait for the worker), and nothing the test reports
+// afterwards shows: no result list, no message.
+void tst_CatchScreen::codeTestStopsWhenTheToolGoes()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, endless);
+    QFETCH(bool, stops);
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Fixture f;
+    fixture().save(f.dir.filePath("g.png"));
+    f.window.addPicture(f.dir.filePath("g.png"));
+    f.window.form()._tab_widget_pictures->setCurrentIndex(0);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    // An endless test stops itself at a short limit; the one on the pipe
+    // runs until the test lets it go.
+    Seams::setInterval(QStringLiteral("CodeTest.time"), endless ? 300 : 600000);
+    f.picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
+    CodeTestRunner* runner = f.picker->codeTests();
+    f.picker->form()._text_left->setPlainText(
+        endless ? QStringLiteral("while true do end")
+                : QStringLiteral("local f = io.open('%1') local s = f:read('a') f:close()\n"
+                                 "points = {{x = #s, y = 1}}")
+                      .arg(QString::fromUtf8(fifo)));
+    f.picker->form().code_test_1->click();
+    QVERIFY(runner->isRunning());
+
+    if (way == "close picker") {
+        f.picker->close();
+    } else if (way == "escape") {
+        QTest::keyClick(f.picker, Qt::Key_Escape);
+    } else if (way == "picker button") {
+        f.window.form()._button_over_view->click();
+    } else if (way == "close window") {
+        f.window.close();
+    } else if (way == "close tested tab") {
+        f.window.closeTab(0);
+    } else if (way == "close all tabs") {
+        f.window.tabMenu()->setProperty("POS_X", 1);
+        f.window.tabMenu()->setProperty("POS_Y", 1);
+        for (QAction* action : f.window.tabMenu()->actions()) {
+            if (action->data().toInt() == 3)
+                f.window.managePictureMenuView(action);
+        }
+        QCOMPARE(f.window.views().size(), 0);
+    } else if (way == "close other tab") {
+        f.window.closeTab(1);
+    } else if (way == "flags") {
+        f.picker->showOnTop();
+        f.picker->showAsNormal();
+        QVERIFY(f.picker->isVisible());
+    }
+    QCOMPARE(runner->isRunning(), !stops);
+
+    if (!endless)
+        releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QListWidget* list = f.picker->resultList()->list();
+    if (stops) {
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("9,9"));
+        QVERIFY(!f.picker->resultList()->isVisible());
+        QCOMPARE(texts(boxes), QStringList());
+    } else {
+        QTRY_VERIFY(f.picker->resultList()->isVisible());
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("4,1"));
+        QCOMPARE(texts(boxes), QStringList());
+    }
+}
+
+void tst_CatchScreen::resultListCoversNoField_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QRect>("screen");
+    for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
+        QTest::addRow("%s, 1280x720", language) << language << QRect(0, 0, 1280, 720);
+        QTest::addRow("%s, 1600x900", language) << language << QRect(0, 0, 1600, 900);
+        QTest::addRow("%s, 1920x1080 below a panel", language) << language << QRect(0, 32, 1920, 1048);
+    }
+}
+
+// With the program's own look and language, the capture window opens on a
+// screen of that size and places its picker; a test's result list then
+// opens beside the picker, on the screen, over none of its fields.
+void tst_CatchScreen::resultListCoversNoField()
+{
+    QFETCH(QString, translation);
+    QFETCH(QRect, screen);
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(&translator);
+    struct Reset {
+        QTranslator* translator;
+        ~Reset()
+        {
+            QCoreApplication::removeTranslator(translator);
+            qApp->setStyleSheet(QString());
+        }
+    } reset{&translator};
+    Seams::availableGeometry = [screen](const QWidget*) { return screen; };
+
+    Fixture f;
+    f.window.setGeometry(QRect(screen.topLeft() + QPoint(40, 30), QSize(1059, 622)));
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    const QRect picker = f.picker->frameGeometry();
+    QVERIFY2(screen.contains(picker), qPrintable(QStringLiteral("picker %1,%2 %3x%4, window %5,%6 %7x%8")
+                                                     .arg(picker.x()).arg(picker.y()).arg(picker.width())
+                                                     .arg(picker.height()).arg(f.window.frameGeometry().x())
+                                                     .arg(f.window.frameGeometry().y()).arg(f.window.frameGeometry().width())
+                                                     .arg(f.window.frameGeometry().height())));
+    const QVector<QRect> fields = f.picker->fieldRectangles();
+    // The position box, the R, G and B values and the direction boxes are
+    // among them.
+    auto& form = f.picker->form();
+    for (QWidget* named : std::initializer_list<QWidget*>{form._line_coord, form._label_r, form._label_g,
+                                                          form._label_b, form.comboBox_v, form.comboBox_h,
+                                                          form.comboBox_priority})
+        QVERIFY(fields.contains(QRect(named->mapToGlobal(QPoint(0, 0)), named->size())));
+
+    MessageBoxScript boxes;
+    form._text_left->setPlainText(QStringLiteral("points = {{x = 1, y = 2}}"));
+    form.code_test_1->click();
+    QTRY_VERIFY(f.picker->resultList()->isVisible());
+    const QRect list = f.picker->resultList()->frameGeometry();
+    const QString where = QStringLiteral("list %1,%2 %3x%4, picker %5,%6 %7x%8")
+                              .arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())
+                              .arg(picker.x()).arg(picker.y()).arg(picker.width()).arg(picker.height());
+    QVERIFY2(screen.contains(list), qPrintable(where));
+    QVERIFY2(!list.intersects(picker), qPrintable(where));
+    for (const QRect& field : fields)
+        QVERIFY2(!list.intersects(field), qPrintable(where));
+
+    // A list the developer moved stays there for the next result.
+    f.picker->resultList()->move(list.topLeft() + QPoint(5, 5));
+    const QPoint moved = f.picker->resultList()->pos();
+    form.code_test_1->click();
+    QTRY_VERIFY(!f.picker->codeTests()->isRunning());
+    QCOMPARE(f.picker->resultList()->pos(), moved);
+}
+
+void tst_CatchScreen::resultListPlaceWithoutRoom_data()
+{
+    // A screen of 400x300 and a list of 100x80.
+    QTest::addColumn<QRect>("picker");
+    QTest::addColumn<QVector<QRect>>("fields");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("beside on the right") << QRect(0, 0, 250, 300) << QVector<QRect>{QRect(10, 10, 230, 280)}
+                                         << QRect(250, 220, 100, 80);
+    QTest::newRow("beside on the left, pushed into the screen")
+        << QRect(150, 250, 250, 200) << QVector<QRect>{QRect(160, 260, 230, 30)} << QRect(50, 220, 100, 80);
+    QTest::newRow("below") << QRect(0, 0, 400, 200) << QVector<QRect>{QRect(10, 10, 380, 180)}
+                           << QRect(300, 200, 100, 80);
+    QTest::newRow("no room beside: the free part of the picker nearest its top right")
+        << QRect(0, 0, 400, 300)
+        << QVector<QRect>{QRect(0, 0, 400, 100), QRect(0, 100, 150, 200), QRect(260, 100, 140, 200)}
+        << QRect(160, 100, 100, 80);
+    QTest::newRow("no free place: the one covering least")
+        << QRect(0, 0, 400, 300) << QVector<QRect>{QRect(0, 0, 400, 290), QRect(0, 290, 350, 10)}
+        << QRect(300, 220, 100, 80);
+}
+
+// Where no place beside the picker is free the list takes the place of least
+// harm: none of the fields where it can, otherwise as little as it can.
+void tst_CatchScreen::resultListPlaceWithoutRoom()
+{
+    QFETCH(QRect, picker);
+    QFETCH(QVector<QRect>, fields);
+    QFETCH(QRect, expected);
+    const QRect screen(0, 0, 400, 300);
+    const QPoint at = MyCatchScreen::resultListPlace(picker, QSize(100, 80), screen, fields);
+    QCOMPARE(QRect(at, QSize(100, 80)), expected);
 }
 
 void tst_CatchScreen::longResultIsCut()

@@ -114,6 +114,7 @@ private slots:
     void addPicture_data();
     void addPicture();
     void reopeningSelectsTheTab();
+    void groundAroundThePictureIsDark();
     void dropping_data();
     void dropping();
 
@@ -212,6 +213,44 @@ void tst_PictureEdit::addPicture()
         // The picker knows the picture and offers the formats.
         QCOMPARE(window.colourPicker()->currentPictureSize(), QSize(30, 20));
         QVERIFY(window.colourPicker()->form()._combo_format->count() > 0);
+    }
+}
+
+// The view around a picture smaller than itself (and under its transparent
+// parts) shows the dark ground of the program's look, not a light base.
+void tst_PictureEdit::groundAroundThePictureIsDark()
+{
+    QImage picture(30, 20, QImage::Format_ARGB32);
+    picture.fill(qRgb(10, 120, 200));
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    QVERIFY(picture.save(dir->filePath("small.png"), "PNG"));
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    PictureEdit window(nullptr, nullptr);
+    window.resize(700, 500);
+    window.addPicture(dir->filePath("small.png"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget* viewport = window.currentView()->viewport();
+    const QImage shown = viewport->grab().toImage();
+    QVERIFY(shown.width() > 100 && shown.height() > 100);
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(10, 120, 200));
+    for (const QPoint& ground : {QPoint(0, 0), QPoint(shown.width() - 5, 10), QPoint(10, shown.height() - 5),
+                                 QPoint(shown.width() - 5, shown.height() - 5)}) {
+        const QColor colour(shown.pixel(ground));
+        QVERIFY2(colour.lightness() < 64, qPrintable(QStringLiteral("%1 at %2,%3")
+                                                         .arg(colour.name()).arg(ground.x()).arg(ground.y())));
+    }
+    // Nor does a light frame line run round it.
+    const QImage view = window.currentView()->grab().toImage();
+    for (const QPoint& edge : {QPoint(0, view.height() / 2), QPoint(view.width() / 2, view.height() - 1)}) {
+        const QColor colour(view.pixel(edge));
+        QVERIFY2(colour.lightness() < 96, qPrintable(QStringLiteral("%1 at %2,%3")
+                                                         .arg(colour.name()).arg(edge.x()).arg(edge.y())));
     }
 }
 

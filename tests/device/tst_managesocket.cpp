@@ -639,6 +639,8 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), picture);
         }
+        // Nothing else is left beside them.
+        QCOMPARE(QDir(dir.filePath("shots")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
         ManageSocket::setScreenshotPath(QString());
     }
 
@@ -722,6 +724,45 @@ private slots:
                 QCOMPARE(QFileInfo(path).size(), expected.at(i).mid(5).toLongLong());
             }
         }
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    void screenshotOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fill");
+        // Small enough to sit in a write buffer until the file is closed.
+        QTest::newRow("small picture, full disk") << 100 << true;
+        QTest::newRow("large picture, full disk") << 200000 << true;
+        QTest::newRow("picture larger than the room left") << 200000 << false;
+    }
+
+    // A screenshot that does not fit is reported failed (the empty path, so
+    // the capture window says "catch screen failed"), and nothing that
+    // looks like a picture, whole or cut, is left in the folder.
+    void screenshotOnAFullDisk()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, fill);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("shots");
+        SmallDisk disk(folder);
+        SMALLDISK_OR_SKIP(disk);
+        if (fill)
+            QVERIFY(disk.fill());
+        ManageSocket::setScreenshotPath(folder);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QVERIFY(connectTo(link, *host));
+        QByteArray picture(size, Qt::Uninitialized);
+        for (int i = 0; i < picture.size(); ++i)
+            picture[i] = char(i % 253);
+        host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 30000); });
+        QTRY_COMPARE(shots.count(), 1);
+        QCOMPARE(shots.at(0).at(0).toString(), QString());
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        QCOMPARE(left, fill ? QStringList{"filler"} : QStringList());
         ManageSocket::setScreenshotPath(QString());
     }
 
@@ -871,5 +912,5 @@ private slots:
     }
 };
 
-TAVRIN_TEST_MAIN(tst_ManageSocket)
+TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_ManageSocket)
 #include "tst_managesocket.moc"
