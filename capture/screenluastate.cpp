@@ -13,6 +13,16 @@
 #include "capture/screenapi.h"
 #include "editor/codecheck.h"
 
+namespace {
+
+struct DataCall
+{
+    lua_CFunction fn;
+    void* data;
+};
+
+} // namespace
+
 struct ScreenLuaState::Context
 {
     enum class Stop { None, Instructions, Time, Cancelled };
@@ -31,6 +41,10 @@ struct ScreenLuaState::Context
     // error, too little to go on working.
     size_t graceAfterStop = 64 * 1024;
     QImage picture;
+    // The call ScreenLuaState::call is making: callWithData takes it once.
+    // A script that gets hold of callWithData (through the debug library,
+    // from a function the call runs) finds nothing to call.
+    const DataCall* pendingCall = nullptr;
 
     // True once the script must stop; reads the clock when asked to, or
     // else on every kClockEvery-th look.
@@ -153,15 +167,18 @@ int openLibraries(lua_State* L)
     return 0;
 }
 
-struct DataCall
-{
-    lua_CFunction fn;
-    void* data;
-};
-
+// The program's own C functions run through here with their data.  A
+// script can reach this function while the call runs (debug.getinfo of
+// the frames below its own) and call it with anything, or keep it for
+// later: the call it makes is taken from the state, once, never from its
+// arguments.
 int callWithData(lua_State* L)
 {
-    const DataCall* call = static_cast<const DataCall*>(lua_touserdata(L, 1));
+    ScreenLuaState::Context* context = contextOf(L);
+    const DataCall* call = context ? context->pendingCall : nullptr;
+    if (!call)
+        return luaL_error(L, "this function of the program cannot be called from a script");
+    context->pendingCall = nullptr;
     lua_settop(L, 0);
     lua_pushlightuserdata(L, call->data);
     return call->fn(L);
@@ -256,12 +273,13 @@ QString ScreenLuaState::call(lua_CFunction fn, void* data)
     if (limitReached())
         return stopMessage();
     const int top = lua_gettop(m_state);
-    DataCall dataCall{fn, data};
+    const DataCall dataCall{fn, data};
+    m_context->pendingCall = &dataCall;
     lua_pushcfunction(m_state, &callWithData);
-    lua_pushlightuserdata(m_state, &dataCall);
     QString result;
-    if (lua_pcall(m_state, 1, 0, 0) != LUA_OK)
+    if (lua_pcall(m_state, 0, 0, 0) != LUA_OK)
         result = failure(-1);
+    m_context->pendingCall = nullptr;
     lua_settop(m_state, top);
     return result;
 }

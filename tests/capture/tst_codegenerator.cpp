@@ -407,10 +407,20 @@ void tst_CodeGenerator::codeTest_data()
         << "45,50";
     QTest::newRow("syntax error") << "point = = 1" << "error:code:1:";
     QTest::newRow("runtime error") << "point = nil + 1" << "error:attempt to perform arithmetic on a nil value";
-    QTest::newRow("indexing the result fails")
+    // The result is read raw: no metamethod of the code's runs inside the
+    // program's reader, where it could reach the reader itself.
+    QTest::newRow("the result's metamethods do not run")
         << "point = setmetatable({}, {__len = function() return 1 end})\n"
            "rawset(point, 1, setmetatable({}, {__index = function() error('bad field') end}))"
-        << "error:bad field";
+        << "0,0";
+    QTest::newRow("a metamethod calling the function that reads the result")
+        << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}" << "0,0";
+    QTest::newRow("the globals' metamethods do not run")
+        << "setmetatable(_G, {__index = function(_, k)\n"
+           "  if k == 'points' then debug.getinfo(2, 'f').func() return {{x = 1, y = 2}} end\n"
+           "end})"
+        << "";
+    QTest::newRow("point values") << "point = {Point(3, 4), Rect(5, 6, 1, 1):tl()}" << "3,4 5,6";
 }
 
 void tst_CodeGenerator::codeTest()
