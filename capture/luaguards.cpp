@@ -1,6 +1,7 @@
 #include "capture/luaguards.h"
 
 #include <QByteArray>
+#include <cstring>
 
 #include <lua.hpp>
 
@@ -283,11 +284,100 @@ int guardedSetlocal(lua_State* L)
     lua_settop(L, arg + 3);
     if (L != L1 && !lua_checkstack(L1, 1))
         return luaL_error(L, "stack overflow");
+    // A Lua function's slots past its named locals hold the work of the
+    // instruction under way (the table a constructor fills, say), which the
+    // interpreter uses without looking at its type again.
+    const char* current = lua_getlocal(L1, &ar, nvar);
+    if (current) {
+        lua_pop(L1, 1);
+        if (std::strcmp(current, "(*temporary)") == 0)
+            return luaL_error(L, "the temporary values of a running function cannot be changed here");
+    }
     lua_xmove(L, L1, 1);
     const char* name = lua_setlocal(L1, &ar, nvar);
     if (!name)
         lua_pop(L1, 1);
     lua_pushstring(L, name);
+    return 1;
+}
+
+void setStringField(lua_State* L, const char* key, const char* value)
+{
+    lua_pushstring(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void setIntegerField(lua_State* L, const char* key, int value)
+{
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void setBooleanField(lua_State* L, const char* key, bool value)
+{
+    lua_pushboolean(L, value);
+    lua_setfield(L, -2, key);
+}
+
+// The value the debug library left on top of L1 as the field key of the
+// table on top of L.
+void stackOption(lua_State* L, lua_State* L1, const char* key)
+{
+    if (L == L1)
+        lua_rotate(L, -2, 1);
+    else
+        lua_xmove(L1, L, 1);
+    lua_setfield(L, -2, key);
+}
+
+// debug.getinfo as the debug library has it, without options that begin
+// with '>': with one the interpreter takes whatever lies on top of the
+// thread's stack as the function and pops it, off a suspended coroutine's
+// own values too.
+int guardedGetinfo(lua_State* L)
+{
+    lua_Debug ar;
+    int arg = 0;
+    lua_State* L1 = debugThread(L, &arg);
+    const char* options = luaL_optstring(L, arg + 2, "flnStu");
+    luaL_argcheck(L, options[0] != '>', arg + 2, "invalid option '>'");
+    if (L != L1 && !lua_checkstack(L1, 3))
+        return luaL_error(L, "stack overflow");
+    if (lua_isfunction(L, arg + 1)) {
+        options = lua_pushfstring(L, ">%s", options);
+        lua_pushvalue(L, arg + 1);
+        lua_xmove(L, L1, 1);
+    } else if (!lua_getstack(L1, int(luaL_checkinteger(L, arg + 1)), &ar)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (!lua_getinfo(L1, options, &ar))
+        return luaL_argerror(L, arg + 2, "invalid option");
+    lua_newtable(L);
+    if (std::strchr(options, 'S')) {
+        setStringField(L, "source", ar.source);
+        setStringField(L, "short_src", ar.short_src);
+        setIntegerField(L, "linedefined", ar.linedefined);
+        setIntegerField(L, "lastlinedefined", ar.lastlinedefined);
+        setStringField(L, "what", ar.what);
+    }
+    if (std::strchr(options, 'l'))
+        setIntegerField(L, "currentline", ar.currentline);
+    if (std::strchr(options, 'u')) {
+        setIntegerField(L, "nups", ar.nups);
+        setIntegerField(L, "nparams", ar.nparams);
+        setBooleanField(L, "isvararg", ar.isvararg);
+    }
+    if (std::strchr(options, 'n')) {
+        setStringField(L, "name", ar.name);
+        setStringField(L, "namewhat", ar.namewhat);
+    }
+    if (std::strchr(options, 't'))
+        setBooleanField(L, "istailcall", ar.istailcall);
+    if (std::strchr(options, 'L'))
+        stackOption(L, L1, "activelines");
+    if (std::strchr(options, 'f'))
+        stackOption(L, L1, "func");
     return 1;
 }
 
@@ -623,6 +713,7 @@ void installLuaGuards(lua_State* L)
     replaceField(L, LUA_DBLIBNAME, "getregistry", &refusedGetregistry);
     replaceField(L, LUA_DBLIBNAME, "getupvalue", &guardedGetupvalue);
     replaceField(L, LUA_DBLIBNAME, "setupvalue", &guardedSetupvalue);
+    replaceField(L, LUA_DBLIBNAME, "getinfo", &guardedGetinfo);
     replaceField(L, LUA_DBLIBNAME, "getlocal", &guardedGetlocal);
     replaceField(L, LUA_DBLIBNAME, "setlocal", &guardedSetlocal);
     replaceField(L, LUA_DBLIBNAME, "getuservalue", &refusedUservalue);

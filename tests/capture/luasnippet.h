@@ -174,6 +174,23 @@ inline QVector<Road> roads()
          "the locals of a built-in function are not available here", small},
         {"a library object's user value", "debug.setuservalue(io.stdout, {})", "user values are not available here",
          small},
+        // the interpreter's own slots
+        {"a temporary value of a running function",
+         "local function f()\n"
+         "  for i = 1, 20 do\n"
+         "    if debug.getlocal(2, i) == '(*temporary)' then debug.setlocal(2, i, 5) end\n"
+         "  end\n"
+         "  return 1\n"
+         "end\n"
+         "local t = {1, 2, f()}",
+         "the temporary values of a running function cannot be changed here", small},
+        {"debug.getinfo popping a coroutine's values",
+         "local co = coroutine.create(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+         "coroutine.resume(co)\n"
+         "for i = 1, 40 do pcall(debug.getinfo, co, 0, '>f') end\n"
+         "coroutine.resume(co)\ncoroutine.resume(co)\n"
+         "debug.getinfo(co, 0, '>f')",
+         "invalid option '>'", small},
         // ending the program
         {"os.exit", "os.exit(0)", "os.exit is not available here", small},
         {"package.loadlib", "package.loadlib('libc.so.6', 'exit')", "package.loadlib is not available here", small},
