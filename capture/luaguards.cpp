@@ -1,7 +1,9 @@
 #include "capture/luaguards.h"
 
 #include <QByteArray>
+#include <climits>
 #include <cstring>
+#include <ctime>
 
 #include <lua.hpp>
 
@@ -644,6 +646,143 @@ int boundedMove(lua_State* L)
     return 1;
 }
 
+// table.sort as the table library has it (the same comparisons in the
+// same order, so the same result and the same errors, whatever the order
+// function), with a look at the stop condition as it compares: without an
+// order function nothing the hook sees runs while it sorts millions of
+// elements, or compares long strings.
+struct Sorter
+{
+    lua_State* L;
+    int steps = 0;
+
+    using Index = unsigned int;
+    static constexpr Index kRandomLimit = 100u;
+
+    bool less(int a, int b)
+    {
+        ScreenLuaState::step(L, &steps);
+        if (lua_isnil(L, 2))
+            return lua_compare(L, a, b, LUA_OPLT);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, a - 1);
+        lua_pushvalue(L, b - 2);
+        lua_call(L, 2, 1);
+        const bool result = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        return result;
+    }
+
+    void set2(Index i, Index j)
+    {
+        lua_seti(L, 1, i);
+        lua_seti(L, 1, j);
+    }
+
+    static unsigned int randomizePivot()
+    {
+        const clock_t c = clock();
+        const time_t t = time(nullptr);
+        unsigned int buffer[(sizeof(c) + sizeof(t)) / sizeof(unsigned int)];
+        std::memcpy(buffer, &c, sizeof(c));
+        std::memcpy(reinterpret_cast<char*>(buffer) + sizeof(c), &t, sizeof(t));
+        unsigned int random = 0;
+        for (unsigned int part : buffer)
+            random += part;
+        return random;
+    }
+
+    Index partition(Index lo, Index up)
+    {
+        Index i = lo;
+        Index j = up - 1;
+        for (;;) {
+            while (lua_geti(L, 1, ++i), less(-1, -2)) {
+                if (i == up - 1)
+                    luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            while (lua_geti(L, 1, --j), less(-3, -1)) {
+                if (j < i)
+                    luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 1);
+                set2(up - 1, i);
+                return i;
+            }
+            set2(i, j);
+        }
+    }
+
+    static Index choosePivot(Index lo, Index up, unsigned int random)
+    {
+        const Index r4 = (up - lo) / 4;
+        return random % (r4 * 2) + (lo + r4);
+    }
+
+    void sort(Index lo, Index up, unsigned int random)
+    {
+        while (lo < up) {
+            lua_geti(L, 1, lo);
+            lua_geti(L, 1, up);
+            if (less(-1, -2))
+                set2(lo, up);
+            else
+                lua_pop(L, 2);
+            if (up - lo == 1)
+                break;
+            Index p = up - lo < kRandomLimit || random == 0 ? (lo + up) / 2 : choosePivot(lo, up, random);
+            lua_geti(L, 1, p);
+            lua_geti(L, 1, lo);
+            if (less(-2, -1)) {
+                set2(p, lo);
+            } else {
+                lua_pop(L, 1);
+                lua_geti(L, 1, up);
+                if (less(-1, -2))
+                    set2(p, up);
+                else
+                    lua_pop(L, 2);
+            }
+            if (up - lo == 2)
+                break;
+            lua_geti(L, 1, p);
+            lua_pushvalue(L, -1);
+            lua_geti(L, 1, up - 1);
+            set2(p, up - 1);
+            p = partition(lo, up);
+            Index n;
+            if (p - lo < up - p) {
+                sort(lo, p - 1, random);
+                n = p - lo;
+                lo = p + 1;
+            } else {
+                sort(p + 1, up, random);
+                n = up - p;
+                up = p - 1;
+            }
+            if ((up - lo) / 128 > n)
+                random = randomizePivot();
+        }
+    }
+};
+
+int boundedSort(lua_State* L)
+{
+    const lua_Integer n = lengthOf(L, 1, Read | Write);
+    if (n > 1) {
+        luaL_argcheck(L, n < INT_MAX, 1, "array too big");
+        if (!lua_isnoneornil(L, 2))
+            luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_settop(L, 2);
+        Sorter sorter{L};
+        sorter.sort(1, Sorter::Index(n), 0);
+    }
+    return 0;
+}
+
 void replaceField(lua_State* L, const char* table, const char* name, lua_CFunction fn)
 {
     if (!table) {
@@ -726,6 +865,7 @@ void installLuaGuards(lua_State* L)
     replaceField(L, LUA_TABLIBNAME, "insert", &boundedInsert);
     replaceField(L, LUA_TABLIBNAME, "remove", &boundedRemove);
     replaceField(L, LUA_TABLIBNAME, "move", &boundedMove);
+    replaceField(L, LUA_TABLIBNAME, "sort", &boundedSort);
 
     separateFileMethods(L);
     openBoundedStringFunctions(L);

@@ -19,8 +19,9 @@
 // - the interpreter's own slots are out of reach: the temporary values of a
 //   running Lua function cannot be set (debug.setlocal), and debug.getinfo
 //   takes no option that pops a function off a thread's stack ('>');
-// - string.rep and the pattern functions look at the stop condition while
-//   they work (boundedstring.h).
+// - string.rep, the pattern functions and table.sort look at the stop
+//   condition while they work (boundedstring.h), as table.insert,
+//   table.remove and table.move do.
 
 struct lua_State;
 

@@ -368,8 +368,10 @@ void tst_ScreenLua::endlessLoopsStop_data()
     QTest::addColumn<QString>("snippet");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("timeMs");
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
-        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture;
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
+                                 << LuaSnippet::roadTimeMs(road);
 }
 
 void tst_ScreenLua::endlessLoopsStop()
@@ -377,12 +379,15 @@ void tst_ScreenLua::endlessLoopsStop()
     QFETCH(QString, snippet);
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
-    // The real instruction budget: whatever the snippet does, it ends, with
-    // the stop or the error expected.
-    const QString got = LuaSnippet::run(kPrelude, snippet, LuaSnippet::roadPicture(picture),
-                                        ScreenLuaState::kInstructionLimit, "=snippet", LuaSnippet::roadTimeMs(expected));
+    QFETCH(int, timeMs);
+    // The real instruction budget and memory cap: whatever the snippet does,
+    // it ends itself, with the stop or the error expected, before the window
+    // would give up on it.
+    const QString got = LuaSnippet::runWithin(kPrelude, snippet, LuaSnippet::roadPicture(picture),
+                                              ScreenLuaState::kInstructionLimit, "=snippet", timeMs);
     if (expected.isEmpty())
-        QVERIFY2(!got.startsWith(QLatin1String("error:")), qPrintable(got));
+        QVERIFY2(!got.startsWith(QLatin1String("error:")) && !got.startsWith(QLatin1String("did not end")),
+                 qPrintable(got));
     else
         QVERIFY2(got.startsWith(QLatin1String("error:")) && got.contains(expected), qPrintable(got));
 }
@@ -474,6 +479,26 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "(function() local log = {} local p = setmetatable({}, {__index = function(_, k) return k * 10 end, "
         "__newindex = function(_, k, v) log[#log + 1] = k .. '=' .. v end}) table.move(p, 1, 3, 5, p) "
         "return table.concat(log, ' ') end)()",
+        // table.sort: the same comparisons in the same order, so the same
+        // result and the same errors, whatever the order function
+        "(function() local t = {5, 2, 8, 1, 9, 2} table.sort(t) return table.concat(t, ',') end)()",
+        "(function() local t = {5, 2, 8, 1, 9} table.sort(t, function(a, b) return a > b end) return table.concat(t, ',') end)()",
+        "(function() local t = {'b', 'a', 'B', 'aa', ''} table.sort(t, nil) return table.concat(t, ',') end)()",
+        "(function() local t = {} for i = 1, 300 do t[i] = (i * 7919) % 1000 end table.sort(t) return t[1], t[150], t[300] end)()",
+        "(function() local t = {3, 1, 2, 5, 4} local n = 0 pcall(table.sort, t, function(a, b) n = n + 1 return true end) "
+        "return n, table.concat(t, ',') end)()",
+        "(function() local t = {} for i = 1, 50 do t[i] = i % 7 end local calls = {} "
+        "table.sort(t, function(a, b) calls[#calls + 1] = a .. '<' .. b return a < b end) return table.concat(calls, ' ') end)()",
+        "(function() local t = {} for i = 1, 20 do t[i] = 21 - i end local ok, e = pcall(table.sort, t, function(a, b) "
+        "if a == 7 then error('seven') end return a < b end) return ok, e, table.concat(t, ',') end)()",
+        "table.sort({3, 'a', 1})", "table.sort({1, 2}, 5)", "table.sort(5)", "table.sort({})", "table.sort({1}, 5)",
+        "table.sort(setmetatable({}, {__len = function() return math.maxinteger end}))",
+        "(function() local log = {} local t = {3, 1, 2} local p = setmetatable({}, {__index = function(_, k) "
+        "log[#log + 1] = 'get' .. k return t[k] end, __newindex = function(_, k, v) log[#log + 1] = 'set' .. k .. '=' .. v "
+        "t[k] = v end, __len = function() return 3 end}) table.sort(p) return table.concat(log, ' ') end)()",
+        "(function() local mt = {__lt = function(a, b) return a.v < b.v end} local t = {} for i = 1, 10 do "
+        "t[i] = setmetatable({v = (i * 3) % 10}, mt) end table.sort(t) local r = {} for i = 1, 10 do r[i] = t[i].v end "
+        "return table.concat(r, ',') end)()",
         // debug.getinfo, refusing only what pops a thread's values
         "debug.getinfo(1, 'Sl').currentline", "debug.getinfo(1, 'S').what", "debug.getinfo(print).what",
         "debug.getinfo(print, 'S').short_src", "debug.getinfo(100)", "debug.getinfo(1, 'x')", "debug.getinfo('x')",
