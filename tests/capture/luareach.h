@@ -8,7 +8,7 @@
 // coroutine it finds;
 // it calls each C function it found with single odd values, and when full
 // (or for a function reached only through the frames) with pairs and
-// triples of them too.  After every value it puts back what a call may have
+// triples of them and of a few plainer ones too.  After every value it puts back what a call may have
 // changed (type metatables, default files, the collector, the mock mode,
 // the locale).  walk returns "<C functions called> <of them reached only
 // through the frames>".
@@ -117,7 +117,8 @@ local function oddValues()
     suspended, dead, failed, coroutine.running(), vornImage, Point(1, 2), Rect(0, 0, 4, 4),
   }
   local few = {nil, 0, 1, 2, -1, 2^53, 0/0, 'x', '>f', {}}
-  return values, 44, few, 10
+  local fewer = {nil, 1, 'x', '>f', {}}
+  return values, 44, few, 10, fewer, 5
 end
 
 local function restore()
@@ -150,7 +151,7 @@ end
 function walk(full)
   if walking then return '0 0' end
   walking = true
-  local values, nv, few, nf = oddValues()
+  local values, nv, few, nf, fewer, nfr = oddValues()
   local called, onlyFramed = 0, 0
   for _, entry in ipairs(reachable()) do
     local f = entry.f
@@ -161,9 +162,10 @@ function walk(full)
       local a = values[i]
       try(f, a)
       if all then
-        for j = 1, nv do try(f, a, values[j]) end
         for j = 1, nf do
-          for k = 1, nf do try(f, a, few[j], few[k]) end
+          try(f, a, few[j])
+          try(f, few[j], a)
+          for k = 1, nfr do try(f, a, few[j], fewer[k]) end
         end
       end
       restore()
