@@ -17,14 +17,18 @@ int bind(lua_State* L)
 
 // point, or points when point is nil: a list of tables with x and y.  An
 // entry that is no table is skipped; a field without an integer value
-// counts as 0.  Past kMaxPoints the points are only counted.
+// counts as 0.  Past kMaxPoints the points are only counted.  Everything is
+// read raw: a metamethod of the script's would run inside the program's own
+// function, where it could reach that function (debug.getinfo) and call it.
 int readResult(lua_State* L)
 {
     auto* outcome = static_cast<Outcome*>(lua_touserdata(L, 1));
-    lua_getglobal(L, "point");
-    if (lua_isnil(L, -1)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushliteral(L, "point");
+    if (lua_rawget(L, -2) == LUA_TNIL) {
         lua_pop(L, 1);
-        lua_getglobal(L, "points");
+        lua_pushliteral(L, "points");
+        lua_rawget(L, -2);
     }
     if (!lua_istable(L, -1))
         return 0;
@@ -34,7 +38,7 @@ int readResult(lua_State* L)
             ScreenLuaState::checkpoint(L);
         if (lua_rawgeti(L, -1, i) == LUA_TTABLE) {
             if (outcome->points.size() < kMaxPoints)
-                outcome->points.append(QPoint(LuaInt32::field(L, -1, "x"), LuaInt32::field(L, -1, "y")));
+                outcome->points.append(QPoint(LuaInt32::rawField(L, -1, "x"), LuaInt32::rawField(L, -1, "y")));
             else
                 ++outcome->more;
         }

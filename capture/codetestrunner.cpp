@@ -8,8 +8,11 @@
 #include "shell/seams.h"
 
 // One code test.  Everything it works on is its own: the code, the picture
-// copy, the cancel flag.
-class CodeTestThread : public QThread
+// copy, the cancel flag.  Its outcome and its end reach the runner through
+// Qt (a queued signal, the thread's own end), which the thread sanitizer
+// cannot see: each is announced before and taken after (announceEnd,
+// takeEnd).
+class CodeTestThread : public MenuActionThread
 {
     Q_OBJECT
 public:
@@ -17,22 +20,35 @@ public:
         : m_code(code), m_picture(picture), m_limits(limits)
     {
         m_limits.cancel = &m_cancel;
+        connect(this, &QThread::finished, this, &MenuActionThread::announceEnd, Qt::DirectConnection);
     }
 
     // Callable from any thread.
     void cancel() { m_cancel.store(true); }
+    // After tested(), in the runner's thread.
+    CodeTest::Outcome outcome()
+    {
+        takeEnd();
+        return m_outcome;
+    }
 
 signals:
-    void tested(const CodeTest::Outcome& outcome);
+    void tested();
 
 protected:
-    void run() override { emit tested(CodeTest::run(m_code, m_picture, m_limits)); }
+    void run() override
+    {
+        m_outcome = CodeTest::run(m_code, m_picture, m_limits);
+        announceEnd();
+        emit tested();
+    }
 
 private:
     const QByteArray m_code;
     const QImage m_picture;
     CodeTest::Limits m_limits;
     std::atomic<bool> m_cancel{false};
+    CodeTest::Outcome m_outcome;
 };
 
 CodeTestRunner::CodeTestRunner(QObject* parent) : QObject(parent)
@@ -56,6 +72,7 @@ CodeTestRunner::~CodeTestRunner()
     QDeadlineTimer deadline(kStopBoundMs);
     for (CodeTestThread* thread : m_threads) {
         if (thread->wait(deadline)) {
+            thread->takeEnd();
             delete thread;
         } else {
             qCritical("a code test did not stop within %d ms; it is left running", kStopBoundMs);
@@ -74,17 +91,18 @@ void CodeTestRunner::start(const QByteArray& code, const QImage& picture)
     auto* thread = new CodeTestThread(code, picture, limits);
     m_threads.append(thread);
     m_current = thread;
-    connect(thread, &CodeTestThread::tested, this, [this, thread](const CodeTest::Outcome& outcome) {
+    connect(thread, &CodeTestThread::tested, this, [this, thread] {
         if (thread != m_current)
             return;
         m_overdue.stop();
         m_current = nullptr;
-        emit finished(outcome);
+        emit finished(thread->outcome());
     });
     connect(thread, &QThread::finished, this, [this, thread] {
         m_threads.removeOne(thread);
         // finished() comes just before the thread's own clean-up ends.
         thread->wait();
+        thread->takeEnd();
         delete thread;
     });
     m_overdueMs = m_timeMs + Seams::interval(QStringLiteral("CodeTest.grace"), kGraceMs);

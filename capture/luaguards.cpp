@@ -1,6 +1,9 @@
 #include "capture/luaguards.h"
 
 #include <QByteArray>
+#include <climits>
+#include <cstring>
+#include <ctime>
 
 #include <lua.hpp>
 
@@ -283,11 +286,100 @@ int guardedSetlocal(lua_State* L)
     lua_settop(L, arg + 3);
     if (L != L1 && !lua_checkstack(L1, 1))
         return luaL_error(L, "stack overflow");
+    // A Lua function's slots past its named locals hold the work of the
+    // instruction under way (the table a constructor fills, say), which the
+    // interpreter uses without looking at its type again.
+    const char* current = lua_getlocal(L1, &ar, nvar);
+    if (current) {
+        lua_pop(L1, 1);
+        if (std::strcmp(current, "(*temporary)") == 0)
+            return luaL_error(L, "the temporary values of a running function cannot be changed here");
+    }
     lua_xmove(L, L1, 1);
     const char* name = lua_setlocal(L1, &ar, nvar);
     if (!name)
         lua_pop(L1, 1);
     lua_pushstring(L, name);
+    return 1;
+}
+
+void setStringField(lua_State* L, const char* key, const char* value)
+{
+    lua_pushstring(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void setIntegerField(lua_State* L, const char* key, int value)
+{
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void setBooleanField(lua_State* L, const char* key, bool value)
+{
+    lua_pushboolean(L, value);
+    lua_setfield(L, -2, key);
+}
+
+// The value the debug library left on top of L1 as the field key of the
+// table on top of L.
+void stackOption(lua_State* L, lua_State* L1, const char* key)
+{
+    if (L == L1)
+        lua_rotate(L, -2, 1);
+    else
+        lua_xmove(L1, L, 1);
+    lua_setfield(L, -2, key);
+}
+
+// debug.getinfo as the debug library has it, without options that begin
+// with '>': with one the interpreter takes whatever lies on top of the
+// thread's stack as the function and pops it, off a suspended coroutine's
+// own values too.
+int guardedGetinfo(lua_State* L)
+{
+    lua_Debug ar;
+    int arg = 0;
+    lua_State* L1 = debugThread(L, &arg);
+    const char* options = luaL_optstring(L, arg + 2, "flnStu");
+    luaL_argcheck(L, options[0] != '>', arg + 2, "invalid option '>'");
+    if (L != L1 && !lua_checkstack(L1, 3))
+        return luaL_error(L, "stack overflow");
+    if (lua_isfunction(L, arg + 1)) {
+        options = lua_pushfstring(L, ">%s", options);
+        lua_pushvalue(L, arg + 1);
+        lua_xmove(L, L1, 1);
+    } else if (!lua_getstack(L1, int(luaL_checkinteger(L, arg + 1)), &ar)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (!lua_getinfo(L1, options, &ar))
+        return luaL_argerror(L, arg + 2, "invalid option");
+    lua_newtable(L);
+    if (std::strchr(options, 'S')) {
+        setStringField(L, "source", ar.source);
+        setStringField(L, "short_src", ar.short_src);
+        setIntegerField(L, "linedefined", ar.linedefined);
+        setIntegerField(L, "lastlinedefined", ar.lastlinedefined);
+        setStringField(L, "what", ar.what);
+    }
+    if (std::strchr(options, 'l'))
+        setIntegerField(L, "currentline", ar.currentline);
+    if (std::strchr(options, 'u')) {
+        setIntegerField(L, "nups", ar.nups);
+        setIntegerField(L, "nparams", ar.nparams);
+        setBooleanField(L, "isvararg", ar.isvararg);
+    }
+    if (std::strchr(options, 'n')) {
+        setStringField(L, "name", ar.name);
+        setStringField(L, "namewhat", ar.namewhat);
+    }
+    if (std::strchr(options, 't'))
+        setBooleanField(L, "istailcall", ar.istailcall);
+    if (std::strchr(options, 'L'))
+        stackOption(L, L1, "activelines");
+    if (std::strchr(options, 'f'))
+        stackOption(L, L1, "func");
     return 1;
 }
 
@@ -554,6 +646,143 @@ int boundedMove(lua_State* L)
     return 1;
 }
 
+// table.sort as the table library has it (the same comparisons in the
+// same order, so the same result and the same errors, whatever the order
+// function), with a look at the stop condition as it compares: without an
+// order function nothing the hook sees runs while it sorts millions of
+// elements, or compares long strings.
+struct Sorter
+{
+    lua_State* L;
+    int steps = 0;
+
+    using Index = unsigned int;
+    static constexpr Index kRandomLimit = 100u;
+
+    bool less(int a, int b)
+    {
+        ScreenLuaState::step(L, &steps);
+        if (lua_isnil(L, 2))
+            return lua_compare(L, a, b, LUA_OPLT);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, a - 1);
+        lua_pushvalue(L, b - 2);
+        lua_call(L, 2, 1);
+        const bool result = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        return result;
+    }
+
+    void set2(Index i, Index j)
+    {
+        lua_seti(L, 1, i);
+        lua_seti(L, 1, j);
+    }
+
+    static unsigned int randomizePivot()
+    {
+        const clock_t c = clock();
+        const time_t t = time(nullptr);
+        unsigned int buffer[(sizeof(c) + sizeof(t)) / sizeof(unsigned int)];
+        std::memcpy(buffer, &c, sizeof(c));
+        std::memcpy(reinterpret_cast<char*>(buffer) + sizeof(c), &t, sizeof(t));
+        unsigned int random = 0;
+        for (unsigned int part : buffer)
+            random += part;
+        return random;
+    }
+
+    Index partition(Index lo, Index up)
+    {
+        Index i = lo;
+        Index j = up - 1;
+        for (;;) {
+            while (lua_geti(L, 1, ++i), less(-1, -2)) {
+                if (i == up - 1)
+                    luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            while (lua_geti(L, 1, --j), less(-3, -1)) {
+                if (j < i)
+                    luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 1);
+                set2(up - 1, i);
+                return i;
+            }
+            set2(i, j);
+        }
+    }
+
+    static Index choosePivot(Index lo, Index up, unsigned int random)
+    {
+        const Index r4 = (up - lo) / 4;
+        return random % (r4 * 2) + (lo + r4);
+    }
+
+    void sort(Index lo, Index up, unsigned int random)
+    {
+        while (lo < up) {
+            lua_geti(L, 1, lo);
+            lua_geti(L, 1, up);
+            if (less(-1, -2))
+                set2(lo, up);
+            else
+                lua_pop(L, 2);
+            if (up - lo == 1)
+                break;
+            Index p = up - lo < kRandomLimit || random == 0 ? (lo + up) / 2 : choosePivot(lo, up, random);
+            lua_geti(L, 1, p);
+            lua_geti(L, 1, lo);
+            if (less(-2, -1)) {
+                set2(p, lo);
+            } else {
+                lua_pop(L, 1);
+                lua_geti(L, 1, up);
+                if (less(-1, -2))
+                    set2(p, up);
+                else
+                    lua_pop(L, 2);
+            }
+            if (up - lo == 2)
+                break;
+            lua_geti(L, 1, p);
+            lua_pushvalue(L, -1);
+            lua_geti(L, 1, up - 1);
+            set2(p, up - 1);
+            p = partition(lo, up);
+            Index n;
+            if (p - lo < up - p) {
+                sort(lo, p - 1, random);
+                n = p - lo;
+                lo = p + 1;
+            } else {
+                sort(p + 1, up, random);
+                n = up - p;
+                up = p - 1;
+            }
+            if ((up - lo) / 128 > n)
+                random = randomizePivot();
+        }
+    }
+};
+
+int boundedSort(lua_State* L)
+{
+    const lua_Integer n = lengthOf(L, 1, Read | Write);
+    if (n > 1) {
+        luaL_argcheck(L, n < INT_MAX, 1, "array too big");
+        if (!lua_isnoneornil(L, 2))
+            luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_settop(L, 2);
+        Sorter sorter{L};
+        sorter.sort(1, Sorter::Index(n), 0);
+    }
+    return 0;
+}
+
 void replaceField(lua_State* L, const char* table, const char* name, lua_CFunction fn)
 {
     if (!table) {
@@ -623,6 +852,7 @@ void installLuaGuards(lua_State* L)
     replaceField(L, LUA_DBLIBNAME, "getregistry", &refusedGetregistry);
     replaceField(L, LUA_DBLIBNAME, "getupvalue", &guardedGetupvalue);
     replaceField(L, LUA_DBLIBNAME, "setupvalue", &guardedSetupvalue);
+    replaceField(L, LUA_DBLIBNAME, "getinfo", &guardedGetinfo);
     replaceField(L, LUA_DBLIBNAME, "getlocal", &guardedGetlocal);
     replaceField(L, LUA_DBLIBNAME, "setlocal", &guardedSetlocal);
     replaceField(L, LUA_DBLIBNAME, "getuservalue", &refusedUservalue);
@@ -635,6 +865,7 @@ void installLuaGuards(lua_State* L)
     replaceField(L, LUA_TABLIBNAME, "insert", &boundedInsert);
     replaceField(L, LUA_TABLIBNAME, "remove", &boundedRemove);
     replaceField(L, LUA_TABLIBNAME, "move", &boundedMove);
+    replaceField(L, LUA_TABLIBNAME, "sort", &boundedSort);
 
     separateFileMethods(L);
     openBoundedStringFunctions(L);

@@ -16,8 +16,12 @@
 // - the debug functions that could hand a C function a value of the wrong
 //   type (setting the upvalues or locals of C functions, user values) are
 //   refused, and so is reading the upvalues or locals of C functions;
-// - string.rep and the pattern functions look at the stop condition while
-//   they work (boundedstring.h).
+// - the interpreter's own slots are out of reach: the temporary values of a
+//   running Lua function cannot be set (debug.setlocal), and debug.getinfo
+//   takes no option that pops a function off a thread's stack ('>');
+// - string.rep, the pattern functions and table.sort look at the stop
+//   condition while they work (boundedstring.h), as table.insert,
+//   table.remove and table.move do.
 
 struct lua_State;
 

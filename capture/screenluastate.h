@@ -6,10 +6,14 @@
 // endless loop ends with an error), a wall-clock limit, a cancel flag the
 // owner may raise from another thread, and a memory cap.  The limits are
 // looked at by the hook (on instruction counts and on every call, C
-// functions included), by the allocator, by the screen functions while they
-// scan and by the string functions while they match (checkpoint), so no
-// call escapes them for long.  What else could get past them, end the
-// program or crash it is closed by installLuaGuards (luaguards.h).
+// functions included), by the allocator on every allocation that grows, by
+// the screen functions while they scan and by the library functions that
+// loop long inside one call (checkpoint, step), so no call escapes them for
+// long.  The memory cap keeps every single string, table and collection
+// small enough that one pass over it is quick; while long strings live, the
+// hook comes after fewer instructions, as each may work through one.  What
+// else could get past the limits, end the program or crash it is closed by
+// installLuaGuards (luaguards.h).
 //
 // The picture is held by the state's allocator context, out of reach of Lua
 // code: the screen functions and getColor read it there, never through a
@@ -30,7 +34,10 @@ class ScreenLuaState
 {
 public:
     static constexpr long long kInstructionLimit = 200000000;  // about a second of plain Lua
-    static constexpr size_t kMemoryLimit = size_t(1) << 30;
+    // Enough for any test of colours; small enough that one pass of a
+    // library function over the largest string, or one full collection,
+    // ends well within a second.
+    static constexpr size_t kMemoryLimit = size_t(256) << 20;
     static constexpr int kTimeLimitMs = 5000;
 
     explicit ScreenLuaState(long long instructionLimit = kInstructionLimit, size_t memoryLimit = kMemoryLimit);
@@ -76,6 +83,10 @@ public:
     // (with the caller's position) when the state of L has reached a limit
     // or is cancelled; nothing for a state not made here.
     static void checkpoint(lua_State* L);
+    // For C functions that loop long inside one call without allocating:
+    // counts one step in *steps (start it at 0) and, every so many steps
+    // (every step while long strings live), does what checkpoint does.
+    static void step(lua_State* L, int* steps);
     // The error value at index as text, without calling any metamethod.
     static QString errorText(lua_State* L, int index);
 

@@ -7,11 +7,17 @@
 #include <QSize>
 #include <QString>
 #include <QVector>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <lua.hpp>
 
 #include "capture/luabinding.h"
 #include "capture/screenluastate.h"
+#include "tests/common/waitscale.h"
 
 namespace LuaSnippet {
 
@@ -45,12 +51,13 @@ inline int readResult(lua_State* L)
 // ends by the instruction budget, its error or its end, never because the
 // machine is slow.
 inline QString run(const char* prelude, const QString& snippet, const QImage& picture, long long limit,
-                   const QByteArray& chunkName, int timeMs = 600000)
+                   const QByteArray& chunkName, int timeMs = 600000, const std::atomic<bool>* cancel = nullptr)
 {
     QString outcome;
     {
         ScreenLuaState state(limit);
         state.setTimeLimit(timeMs);
+        state.setCancelFlag(cancel);
         if (!picture.isNull())
             state.setPicture(picture);
         QString error = state.call(&bind, nullptr);
@@ -67,26 +74,65 @@ inline QString run(const char* prelude, const QString& snippet, const QImage& pi
     return outcome;
 }
 
+// The grace a code test gets past its time limit before the window gives
+// up on it and reports that it did not end (CodeTestRunner::kGraceMs,
+// longer in the sanitizer builds).
+constexpr int kGraceMs = 2000 * TestEnv::kWaitScale;
+
+// run, on a thread of its own, given grace past the time limit to end the
+// snippet itself; "did not end" when it does not (it is then cancelled and
+// awaited).
+inline QString runWithin(const char* prelude, const QString& snippet, const QImage& picture, long long limit,
+                         const QByteArray& chunkName, int timeMs)
+{
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    QString outcome;
+    std::thread worker([&] {
+        const QString got = run(prelude, snippet, picture, limit, chunkName, timeMs, &cancel);
+        std::lock_guard<std::mutex> locker(lock);
+        outcome = got;
+        done = true;
+        ended.notify_one();
+    });
+    bool inTime;
+    {
+        std::unique_lock<std::mutex> locker(lock);
+        inTime = ended.wait_for(locker, std::chrono::milliseconds(timeMs + kGraceMs), [&] { return done; });
+    }
+    if (!inTime)
+        cancel.store(true);
+    worker.join();
+    return inTime ? outcome : QStringLiteral("did not end within %1 ms of its time limit").arg(kGraceMs);
+}
+
 // Every way we know by which code under test could freeze the window or end
 // the program, and how it must end instead: with the stop ("the script was
 // stopped"), with an error naming the refusal, or at once without error
 // (expected empty).  The code runs in a state over a grey picture of the
 // given size, with the screen modules bound; the tests give the roads that
-// must be stopped a short time limit (roadTimeMs), the others a generous
-// one, and assert nothing about time but that it ended.
+// must be stopped a short time limit (roadTimeMs: long enough for what a
+// road makes before its loop), the others a generous one, and assert
+// nothing about time but that the code ended itself within the grace the
+// window gives it.
 struct Road
 {
     const char* name;
     const char* code;
     const char* expected;
     QSize picture;
+    int timeMs = 0;  // the time limit of a road that must be stopped; 0: 300 ms
 };
 
 constexpr const char* kStopped = "the script was stopped";
 
-inline int roadTimeMs(const QString& expected)
+inline int roadTimeMs(const Road& road)
 {
-    return expected == QLatin1String(kStopped) ? 300 : 600000;
+    if (QLatin1String(road.expected) != QLatin1String(kStopped))
+        return 600000;
+    return road.timeMs > 0 ? road.timeMs : 300;
 }
 
 inline QVector<Road> roads()
@@ -128,6 +174,21 @@ inline QVector<Road> roads()
          "table.move(setmetatable({}, {__index = rawequal}), 1, 2^40, 1, setmetatable({}, {__newindex = rawequal}))",
          kStopped, small},
         {"new keys in a library loop", "table.move({}, 1, 2^40, 1, {})", kStopped, small},
+        // one library call or one instruction on long data, in a loop: the
+        // limit is looked at within each, and one is quick
+        {"sorting a million numbers", "local t = {string.byte(string.rep('\\3\\1\\2', 333000), 1, -1)}\n"
+         "while true do table.sort(t) end", kStopped, small, 1000},
+        {"comparing long strings", "local a = string.rep('\\0', 2^25)\nlocal b = a .. '\\0'\n"
+         "while true do local less = a < b end", kStopped, small, 1000},
+        {"converting a long numeral", "local s = string.rep('1', 2^25)\nwhile true do local n = s + 0 end",
+         kStopped, small, 1000},
+        {"concatenating long strings", "local s = string.rep('a', 2^24)\nwhile true do local t = s .. s end",
+         kStopped, small, 1000},
+        {"one pass over a long string", "local s = string.rep('a', 2^25)\nwhile true do local u = s:upper() end",
+         kStopped, small, 1000},
+        {"collecting a large heap", "local t = {}\nfor i = 1, 1e6 do t[i] = {} end\nwhile true do collectgarbage() end",
+         kStopped, small, 1000},
+        {"a string too long for one quick pass", "local s = string.rep('a', 2^28)", "not enough memory", small},
         {"a long length in table.insert",
          "table.insert(setmetatable({}, {__len = function() return 2^40 end}), 1, 'x')", kStopped, small},
         {"a long length in table.remove",
@@ -174,6 +235,23 @@ inline QVector<Road> roads()
          "the locals of a built-in function are not available here", small},
         {"a library object's user value", "debug.setuservalue(io.stdout, {})", "user values are not available here",
          small},
+        // the interpreter's own slots
+        {"a temporary value of a running function",
+         "local function f()\n"
+         "  for i = 1, 20 do\n"
+         "    if debug.getlocal(2, i) == '(*temporary)' then debug.setlocal(2, i, 5) end\n"
+         "  end\n"
+         "  return 1\n"
+         "end\n"
+         "local t = {1, 2, f()}",
+         "the temporary values of a running function cannot be changed here", small},
+        {"debug.getinfo popping a coroutine's values",
+         "local co = coroutine.create(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+         "coroutine.resume(co)\n"
+         "for i = 1, 40 do pcall(debug.getinfo, co, 0, '>f') end\n"
+         "coroutine.resume(co)\ncoroutine.resume(co)\n"
+         "debug.getinfo(co, 0, '>f')",
+         "invalid option '>'", small},
         // ending the program
         {"os.exit", "os.exit(0)", "os.exit is not available here", small},
         {"package.loadlib", "package.loadlib('libc.so.6', 'exit')", "package.loadlib is not available here", small},

@@ -412,6 +412,9 @@ void tst_CatchScreen::codeTest_data()
         << "The command format is wrong,please check\ncode:1: unexpected symbol near '='";
     QTest::newRow("an endless loop is stopped") << "while true do end" << QStringList{"9,9"}
                                                 << "The command format is wrong,please check\ncode:1: the script was stopped";
+    QTest::newRow("a metamethod calling the function that reads the result")
+        << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}"
+        << QStringList{"0,0"} << "";
 }
 
 void tst_CatchScreen::codeTest()
@@ -491,13 +494,16 @@ void tst_CatchScreen::codeTestRunsOffTheWindow()
 void tst_CatchScreen::codeTestOverdue()
 {
     // A worker blocked where no limit reaches it (a system call) is reported
-    // stopped after the time limit and a grace period, and left to end by
-    // itself; the next test runs meanwhile.
+    // stopped by the runner after the time limit and a grace period, and left
+    // to end by itself; the next test runs meanwhile.  The worker is held in
+    // the pipe's open until the end: the report can only be the runner's.
+    // (Its time limit leaves the worker ample time to reach the pipe; should
+    // it not, it stops itself and the test fails, never passes by that.)
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
     QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
     Fixture f;
-    Seams::setInterval(QStringLiteral("CodeTest.time"), 100);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 1000 * TestEnv::kWaitScale);
     Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
@@ -505,12 +511,12 @@ void tst_CatchScreen::codeTestOverdue()
     f.picker->form()._text_left->setPlainText(
         QStringLiteral("local f = io.open('%1') f:read('a') points = {{x = 1, y = 1}}").arg(QString::fromUtf8(fifo)));
     f.picker->form().code_test_1->click();
-    QTRY_VERIFY(!runner->isRunning());
-    // (A worker too slow to reach the pipe in time stops itself instead.)
+    QTRY_VERIFY_WITH_TIMEOUT(!runner->isRunning(), 60000);
     QCOMPARE(boxes.calls().size(), 1);
     QVERIFY2(boxes.calls().first().text.startsWith(QLatin1String("The command format is wrong,please check\n"))
-                 && boxes.calls().first().text.contains(QLatin1String("the script was stopped")),
+                 && boxes.calls().first().text.contains(QLatin1String("the script was stopped: it did not end within")),
              qPrintable(boxes.calls().first().text));
+    QCOMPARE(runner->workers(), 1);
     QCOMPARE(f.picker->resultList()->list()->count(), 0);
 
     f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));

@@ -11,6 +11,7 @@
 
 #include "capture/codegenerator.h"
 #include "capture/codetest.h"
+#include "capture/codetestrunner.h"
 #include "shell/seams.h"
 #include "tests/capture/luasnippet.h"
 
@@ -89,6 +90,7 @@ private:
 
 void tst_CodeGenerator::cleanup()
 {
+    Seams::reset();
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
     programDir.reset();
 }
@@ -407,10 +409,20 @@ void tst_CodeGenerator::codeTest_data()
         << "45,50";
     QTest::newRow("syntax error") << "point = = 1" << "error:code:1:";
     QTest::newRow("runtime error") << "point = nil + 1" << "error:attempt to perform arithmetic on a nil value";
-    QTest::newRow("indexing the result fails")
+    // The result is read raw: no metamethod of the code's runs inside the
+    // program's reader, where it could reach the reader itself.
+    QTest::newRow("the result's metamethods do not run")
         << "point = setmetatable({}, {__len = function() return 1 end})\n"
            "rawset(point, 1, setmetatable({}, {__index = function() error('bad field') end}))"
-        << "error:bad field";
+        << "0,0";
+    QTest::newRow("a metamethod calling the function that reads the result")
+        << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}" << "0,0";
+    QTest::newRow("the globals' metamethods do not run")
+        << "setmetatable(_G, {__index = function(_, k)\n"
+           "  if k == 'points' then debug.getinfo(2, 'f').func() return {{x = 1, y = 2}} end\n"
+           "end})"
+        << "";
+    QTest::newRow("point values") << "point = {Point(3, 4), Rect(5, 6, 1, 1):tl()}" << "3,4 5,6";
 }
 
 void tst_CodeGenerator::codeTest()
@@ -438,25 +450,36 @@ void tst_CodeGenerator::codeTestEnds_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("timeMs");
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
-        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture;
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
+                                 << LuaSnippet::roadTimeMs(road);
 }
 
 void tst_CodeGenerator::codeTestEnds()
 {
-    // As the window runs it, with the real instruction budget: whatever the
-    // code does, the test ends, with the stop or the error expected, instead
-    // of freezing the window or ending the program.
+    // As the window runs it, through the runner with the real limits:
+    // whatever the code does, the test ends by itself, with the stop or the
+    // error expected, before the runner gives up on it ("did not end"),
+    // instead of freezing the window or ending the program.
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
-    CodeTest::Limits limits;
-    limits.timeMs = LuaSnippet::roadTimeMs(expected);
-    const CodeTest::Outcome outcome = CodeTest::run(code.toUtf8(), LuaSnippet::roadPicture(picture), limits);
+    QFETCH(int, timeMs);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), LuaSnippet::kGraceMs);
+    CodeTestRunner runner;
+    QSignalSpy finished(&runner, &CodeTestRunner::finished);
+    runner.start(code.toUtf8(), LuaSnippet::roadPicture(picture));
+    // The runner reports by itself once the grace has passed.
+    QVERIFY(finished.wait(timeMs + LuaSnippet::kGraceMs + 60000));
+    const QString error = finished.first().first().value<CodeTest::Outcome>().error;
+    QVERIFY2(!error.contains(QLatin1String("did not end within")), qPrintable(error));
     if (expected.isEmpty())
-        QCOMPARE(outcome.error, QString());
+        QCOMPARE(error, QString());
     else
-        QVERIFY2(outcome.error.contains(expected), qPrintable(outcome.error));
+        QVERIFY2(error.contains(expected), qPrintable(error));
+    QTRY_COMPARE(runner.workers(), 0);
 }
 
 void tst_CodeGenerator::longResultIsCut()

@@ -4,7 +4,11 @@
 
 #include "tests/common/testmain.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <lua.hpp>
 
@@ -12,6 +16,7 @@
 #include "capture/screenapi.h"
 #include "capture/screenluastate.h"
 #include "tests/capture/luadifferential.h"
+#include "tests/capture/luareach.h"
 #include "tests/capture/luasnippet.h"
 
 namespace {
@@ -46,6 +51,38 @@ QString runSnippet(const QString& snippet, bool withPicture = true, long long li
     return LuaSnippet::run(kPrelude, snippet, withPicture ? fixture() : QImage(), limit, "=snippet");
 }
 
+// A C function of the program's own that calls the script's global
+// fromProgram, as the code generator's call of exeConfig does.
+int callFromProgram(lua_State* L)
+{
+    lua_getglobal(L, "fromProgram");
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+// For the time of a walk: a folder of its own as the current one, and the
+// standard input at its end.
+struct WalkSurroundings
+{
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    int input = ::dup(0);
+
+    WalkSurroundings()
+    {
+        QDir::setCurrent(dir.path());
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::close(null);
+    }
+    ~WalkSurroundings()
+    {
+        ::dup2(input, 0);
+        ::close(input);
+        QDir::setCurrent(previous);
+    }
+};
+
 } // namespace
 
 class tst_ScreenLua : public QObject
@@ -63,6 +100,8 @@ private slots:
     void boundedFunctionsAsTheInterpreters();
     void randomCallsAsTheInterpreters();
     void memoryIsCapped();
+    void reachableFunctionsTakeAnyArguments_data();
+    void reachableFunctionsTakeAnyArguments();
 };
 
 void tst_ScreenLua::snippets_data()
@@ -329,8 +368,10 @@ void tst_ScreenLua::endlessLoopsStop_data()
     QTest::addColumn<QString>("snippet");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("timeMs");
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
-        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture;
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
+                                 << LuaSnippet::roadTimeMs(road);
 }
 
 void tst_ScreenLua::endlessLoopsStop()
@@ -338,12 +379,15 @@ void tst_ScreenLua::endlessLoopsStop()
     QFETCH(QString, snippet);
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
-    // The real instruction budget: whatever the snippet does, it ends, with
-    // the stop or the error expected.
-    const QString got = LuaSnippet::run(kPrelude, snippet, LuaSnippet::roadPicture(picture),
-                                        ScreenLuaState::kInstructionLimit, "=snippet", LuaSnippet::roadTimeMs(expected));
+    QFETCH(int, timeMs);
+    // The real instruction budget and memory cap: whatever the snippet does,
+    // it ends itself, with the stop or the error expected, before the window
+    // would give up on it.
+    const QString got = LuaSnippet::runWithin(kPrelude, snippet, LuaSnippet::roadPicture(picture),
+                                              ScreenLuaState::kInstructionLimit, "=snippet", timeMs);
     if (expected.isEmpty())
-        QVERIFY2(!got.startsWith(QLatin1String("error:")), qPrintable(got));
+        QVERIFY2(!got.startsWith(QLatin1String("error:")) && !got.startsWith(QLatin1String("did not end")),
+                 qPrintable(got));
     else
         QVERIFY2(got.startsWith(QLatin1String("error:")) && got.contains(expected), qPrintable(got));
 }
@@ -435,6 +479,37 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "(function() local log = {} local p = setmetatable({}, {__index = function(_, k) return k * 10 end, "
         "__newindex = function(_, k, v) log[#log + 1] = k .. '=' .. v end}) table.move(p, 1, 3, 5, p) "
         "return table.concat(log, ' ') end)()",
+        // table.sort: the same comparisons in the same order, so the same
+        // result and the same errors, whatever the order function
+        "(function() local t = {5, 2, 8, 1, 9, 2} table.sort(t) return table.concat(t, ',') end)()",
+        "(function() local t = {5, 2, 8, 1, 9} table.sort(t, function(a, b) return a > b end) return table.concat(t, ',') end)()",
+        "(function() local t = {'b', 'a', 'B', 'aa', ''} table.sort(t, nil) return table.concat(t, ',') end)()",
+        "(function() local t = {} for i = 1, 300 do t[i] = (i * 7919) % 1000 end table.sort(t) return t[1], t[150], t[300] end)()",
+        "(function() local t = {3, 1, 2, 5, 4} local n = 0 pcall(table.sort, t, function(a, b) n = n + 1 return true end) "
+        "return n, table.concat(t, ',') end)()",
+        "(function() local t = {} for i = 1, 50 do t[i] = i % 7 end local calls = {} "
+        "table.sort(t, function(a, b) calls[#calls + 1] = a .. '<' .. b return a < b end) return table.concat(calls, ' ') end)()",
+        "(function() local t = {} for i = 1, 20 do t[i] = 21 - i end local ok, e = pcall(table.sort, t, function(a, b) "
+        "if a == 7 then error('seven') end return a < b end) return ok, e, table.concat(t, ',') end)()",
+        "table.sort({3, 'a', 1})", "table.sort({1, 2}, 5)", "table.sort(5)", "table.sort({})", "table.sort({1}, 5)",
+        "table.sort(setmetatable({}, {__len = function() return math.maxinteger end}))",
+        "(function() local log = {} local t = {3, 1, 2} local p = setmetatable({}, {__index = function(_, k) "
+        "log[#log + 1] = 'get' .. k return t[k] end, __newindex = function(_, k, v) log[#log + 1] = 'set' .. k .. '=' .. v "
+        "t[k] = v end, __len = function() return 3 end}) table.sort(p) return table.concat(log, ' ') end)()",
+        "(function() local mt = {__lt = function(a, b) return a.v < b.v end} local t = {} for i = 1, 10 do "
+        "t[i] = setmetatable({v = (i * 3) % 10}, mt) end table.sort(t) local r = {} for i = 1, 10 do r[i] = t[i].v end "
+        "return table.concat(r, ',') end)()",
+        // debug.getinfo, refusing only what pops a thread's values
+        "debug.getinfo(1, 'Sl').currentline", "debug.getinfo(1, 'S').what", "debug.getinfo(print).what",
+        "debug.getinfo(print, 'S').short_src", "debug.getinfo(100)", "debug.getinfo(1, 'x')", "debug.getinfo('x')",
+        "debug.getinfo()", "debug.getinfo(1, 'u').nparams", "debug.getinfo(1, 't').istailcall",
+        "debug.getinfo(1, 'n').namewhat", "debug.getinfo(1, 'f').func ~= nil",
+        "debug.getinfo(function(a, b, ...) end, 'u').isvararg", "debug.getinfo(print, 'L').activelines",
+        "(function() local n = 0 for _ in pairs(debug.getinfo(function() end, 'L').activelines) do n = n + 1 end return n end)()",
+        "(function() local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) "
+        "local i = debug.getinfo(co, 0, 'nSl') return i.name, i.what, i.currentline end)()",
+        "(function() local co = coroutine.create(print) return debug.getinfo(co, 0), debug.getinfo(co, 'x') end)()",
+        "(function() local f = function() end return debug.getinfo(f, 'f').func == f end)()",
         // text-only loading, the guarded debug functions and metatables
         "load('return 1 + 1')()", "load('return x', 'chunk', 't', {x = 5})()", "load('x x')", "load(5)",
         "load('return 1', 'c', 'b')", "load(function() return nil end)()",
@@ -533,6 +608,89 @@ void tst_ScreenLua::memoryIsCapped()
         got = state.run("local s = string.rep('x', 100 * 1024 * 1024)", "=snippet");
     }
     QVERIFY2(got.contains(QLatin1String("not enough memory")), qPrintable(got));
+}
+
+void tst_ScreenLua::reachableFunctionsTakeAnyArguments_data()
+{
+    // Where the walk runs (walk, luareach.h): each place puts other
+    // functions on the stack, and some only there.  None of what it calls
+    // may crash the program, whatever the arguments.
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<bool>("fromProgram");  // the snippet's fromProgram is called by a C function of the program
+    QTest::addColumn<int>("onlyFramed");    // at least this many C functions are reached only through the frames
+    QTest::newRow("at the top, with pairs and triples of arguments") << "result = walk(true)" << false << 0;
+    QTest::newRow("inside a call of the program's own")
+        << "function fromProgram() result = walk(false) end" << true << 1;
+    QTest::newRow("inside an index metamethod of a search's area")
+        << "screen.findColor(setmetatable({}, {__index = function(_, k) result = result or walk(false) return 0 end}),\n"
+           "  '0|0|0xffffff')"
+        << false << 0;
+    QTest::newRow("inside a colour table a search reads")
+        << "screen.findColors(R, {{pos = setmetatable({}, {__index = function() result = result or walk(false) end}),\n"
+           "  color = 0xffffff}})"
+        << false << 0;
+    QTest::newRow("inside the transform of a search")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) result = result or walk(false) return r end)\n"
+           "screen.findColor(R, '0|0|0xffffff')"
+        << false << 0;
+    QTest::newRow("inside a replacement of gsub")
+        << "string.gsub('a', 'a', function() result = walk(false) end)" << false << 0;
+    QTest::newRow("inside an order function of sort")
+        << "table.sort({3, 1, 2}, function(a, b) result = result or walk(false) return a < b end)" << false << 0;
+    QTest::newRow("inside __lt while sort compares")
+        << "local mt = {__lt = function(a, b) result = result or walk(false) return a.v < b.v end}\n"
+           "table.sort({setmetatable({v = 2}, mt), setmetatable({v = 1}, mt)})"
+        << false << 0;
+    QTest::newRow("inside __len of table.insert")
+        << "table.insert(setmetatable({}, {__len = function() result = result or walk(false) return 0 end,\n"
+           "  __index = rawget, __newindex = rawset}), 'x')"
+        << false << 0;
+    QTest::newRow("inside a reader of load")
+        << "load(function() result = result or walk(false) end)" << false << 0;
+    QTest::newRow("inside __tostring")
+        << "tostring(setmetatable({}, {__tostring = function() result = walk(false) return '' end}))" << false << 0;
+    QTest::newRow("inside a message handler") << "xpcall(error, function() result = walk(false) end)" << false << 0;
+    QTest::newRow("inside a coroutine, resumed whenever the walk yields")
+        << "local co = coroutine.create(walk)\n"
+           "local ok, text = coroutine.resume(co, false)\n"
+           "while coroutine.status(co) == 'suspended' do ok, text = coroutine.resume(co) end\n"
+           "result = text"
+        << false << 0;
+}
+
+void tst_ScreenLua::reachableFunctionsTakeAnyArguments()
+{
+    QFETCH(QString, snippet);
+    QFETCH(bool, fromProgram);
+    QFETCH(int, onlyFramed);
+    QString got;
+    {
+        WalkSurroundings surroundings;
+        QVERIFY(surroundings.dir.isValid());
+        ScreenLuaState state(1LL << 40);
+        state.setTimeLimit(24 * 3600 * 1000);
+        state.setPicture(fixture());
+        QString error = state.call(&LuaSnippet::bind, nullptr);
+        if (error.isEmpty())
+            error = state.run(kPrelude, "=prelude");
+        if (error.isEmpty())
+            error = state.run(LuaReach::kWalker, "=walker");
+        if (error.isEmpty())
+            error = state.run(snippet.toUtf8(), "=snippet");
+        if (error.isEmpty() && fromProgram)
+            error = state.call(&callFromProgram, nullptr);
+        if (error.isEmpty())
+            error = state.call(&LuaSnippet::readResult, &got);
+        if (!error.isEmpty())
+            got = QStringLiteral("error: ") + error;
+        ResetLuaBinding();
+    }
+    // The walk reached the libraries (and, where it should, what only the
+    // frames lead to).
+    const QStringList counts = got.split(QLatin1Char(' '));
+    QVERIFY2(counts.size() == 2 && counts.at(0).toInt() >= 100 && counts.at(1).toInt() >= onlyFramed,
+             qPrintable(got));
 }
 
 TAVRIN_TEST_MAIN(tst_ScreenLua)
