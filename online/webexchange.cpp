@@ -1,9 +1,10 @@
 #include "online/webexchange.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include "online/bodyencoding.h"
@@ -16,6 +17,11 @@ namespace WebExchange {
 int transferTimeout()
 {
     return Seams::interval(QStringLiteral("webExchangeTimeout"), 15000);
+}
+
+int exchangeDeadline()
+{
+    return Seams::interval(QStringLiteral("webExchangeDeadline"), 30000);
 }
 
 QByteArray installIdentifier()
@@ -53,100 +59,147 @@ std::string decodeBody(const QByteArray& body)
 Transfer::Transfer(QObject* parent)
     : QObject(parent)
 {
-    // Keeps the network layer from polling the interfaces in the background.
+    // Keeps Qt's network layer from polling the interfaces in the background.
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
-    m_manager = new QNetworkAccessManager(this);
-    connect(m_manager, &QNetworkAccessManager::finished, this, &Transfer::onFinished);
+    m_stall = new QTimer(this);
+    m_stall->setSingleShot(true);
+    connect(m_stall, &QTimer::timeout, this, [this] { end(false); });
+    // The stall timeout restarts with every byte: a server that sends one
+    // now and then would hold the exchange open for ever without this.
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] { end(false); });
 }
 
 Transfer::~Transfer()
 {
-    // A request still out ends here without reporting to an owner that is
-    // being destroyed.
-    m_manager->disconnect(this);
-    delete m_reply.data();
-}
-
-void Transfer::post(const QString& path, const QByteArray& body)
-{
-    if (QNetworkReply* old = m_reply.data()) {
-        m_reply.clear();
-        old->abort();
+    // A request still out ends here, its connection closed, without
+    // reporting to an owner that is being destroyed.
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
     }
-    m_buffer.clear();
-    m_refused = false;
-    QNetworkRequest request(QUrl(WebLinks::serviceBaseUrl() + path));
-    // Base64 holds "+", which a form decoder on the server would turn into a
-    // blank; say plainly that the body is text.
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
-    // Left to itself the network layer asks for a compressed reply and
-    // inflates it before any limit here can look at it: a few megabytes
-    // could become gigabytes.  Named here, the encoding is also left alone.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(transferTimeout());
-    QNetworkReply* reply = m_manager->post(request, body);
-    m_reply = reply;
-    reply->setReadBufferSize(kReadBufferBytes);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaDataChanged);
-    connect(reply, &QNetworkReply::readyRead, this, &Transfer::onReadyRead);
 }
 
 namespace {
 
-// A reply we can take: not compressed, and not announced larger than we read.
-bool acceptable(const QNetworkReply* reply)
+// The request line and the header of a post of `length` bytes to `url`.
+QByteArray requestHead(const QUrl& url, int defaultPort, int length)
 {
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return false;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return !length.isValid() || length.toLongLong() <= kMaxReplyBytes;
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+    return "POST " + target + " HTTP/1.1\r\nHost: " + host
+           // Base64 holds "+", which a form decoder on the server would
+           // turn into a blank; say plainly that the body is text.
+           + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(length)
+           // A compressed reply could inflate far beyond any limit here.
+           + "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
 }
 
 } // namespace
 
-void Transfer::refuse(QNetworkReply* reply)
+void Transfer::post(const QString& path, const QByteArray& body)
 {
-    m_refused = true;
-    m_buffer.clear();
-    reply->abort();
-}
-
-void Transfer::onMetaDataChanged()
-{
-    QNetworkReply* reply = m_reply.data();
-    if (reply && sender() == reply && !m_refused && !acceptable(reply))
-        refuse(reply);
+    if (QTcpSocket* old = m_socket) {
+        m_socket = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    m_received = 0;
+    m_reader = std::make_unique<HttpReplyReader>(kMaxReplyBytes);
+    const QUrl url(WebLinks::serviceBaseUrl() + path);
+    const QString scheme = url.scheme().toLower();
+    const bool secure = scheme == QLatin1String("https");
+    const bool usable = url.isValid() && !url.host().isEmpty() && (secure || scheme == QLatin1String("http"))
+                        && (!secure || QSslSocket::supportsSsl());
+    QTcpSocket* socket = secure && usable ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket = socket;
+    m_stall->start(transferTimeout());
+    m_deadline->start(exchangeDeadline());
+    if (!usable) {
+        // Reported from the event loop, as every outcome is.
+        QTimer::singleShot(0, socket, [this, socket] {
+            if (m_socket == socket)
+                end(false);
+        });
+        return;
+    }
+    socket->setReadBufferSize(kReadBufferBytes);
+    const int defaultPort = secure ? 443 : 80;
+    const QByteArray request = requestHead(url, defaultPort, body.size()) + body;
+    auto send = [this, socket, request] {
+        m_stall->start();
+        socket->write(request);
+    };
+    connect(socket, &QTcpSocket::readyRead, this, &Transfer::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, &Transfer::onClosed);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &Transfer::onClosed);
+    if (secure) {
+        auto* ssl = static_cast<QSslSocket*>(socket);
+        connect(ssl, &QSslSocket::encrypted, this, send);
+        connect(ssl, &QSslSocket::encryptedBytesWritten, m_stall, QOverload<>::of(&QTimer::start));
+        // Certificate errors are not ignored: the handshake fails with them.
+        ssl->connectToHostEncrypted(url.host(), quint16(url.port(defaultPort)));
+    } else {
+        connect(socket, &QTcpSocket::connected, this, send);
+        connect(socket, &QTcpSocket::bytesWritten, m_stall, QOverload<>::of(&QTimer::start));
+        socket->connectToHost(url.host(), quint16(url.port(defaultPort)));
+    }
 }
 
 void Transfer::onReadyRead()
 {
-    QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply || m_refused)
+    if (!m_socket)
         return;
-    if (!acceptable(reply) || m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes) {
-        refuse(reply);
-        return;
+    char buffer[16 * 1024];
+    while (m_reader->state() == HttpReplyReader::State::Reading) {
+        const qint64 n = m_socket->read(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        m_received += n;
+        m_stall->start();
+        m_reader->feed(buffer, n);
     }
-    m_buffer += reply->readAll();
+    if (m_reader->state() != HttpReplyReader::State::Reading)
+        end(true);
 }
 
-void Transfer::onFinished(QNetworkReply* reply)
+void Transfer::onClosed()
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;  // ended by a newer post
-    m_reply.clear();
-    if (!m_refused && reply->error() == QNetworkReply::NoError) {
-        if (!acceptable(reply) || m_buffer.size() + reply->bytesAvailable() > kMaxReplyBytes)
-            m_refused = true;
-        else
-            m_buffer += reply->readAll();
-    }
-    const bool received = !m_refused && reply->error() == QNetworkReply::NoError;
-    const QByteArray body = m_buffer;
-    m_buffer.clear();
-    emit finished(received, body);
+    if (!m_socket)
+        return;
+    // What arrived before the close is still to be read.
+    onReadyRead();
+    if (!m_socket)
+        return;
+    m_reader->endOfStream();
+    end(true);
+}
+
+void Transfer::end(bool complete)
+{
+    QTcpSocket* socket = m_socket;
+    if (!socket)
+        return;
+    m_socket = nullptr;
+    m_stall->stop();
+    m_deadline->stop();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    const bool received = complete && m_reader->state() == HttpReplyReader::State::Done
+                          && m_reader->status() >= 200 && m_reader->status() < 300;
+    emit finished(received, received ? m_reader->body() : QByteArray());
 }
 
 } // namespace WebExchange

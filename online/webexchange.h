@@ -5,23 +5,29 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <memory>
 #include <string>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "online/httpreply.h"
+
+class QTcpSocket;
+class QTimer;
 
 namespace WebExchange {
 
 // A reply body larger than this is not an answer of ours.
 constexpr int kMaxReplyBytes = 1 << 20;
-// What the network layer may hold of a reply before it is read.
+// What the socket may hold of a reply before it is read.
 constexpr int kReadBufferBytes = 64 * 1024;
 
 // Milliseconds a transfer may stand still before it counts as failed
 // (the seam interval "webExchangeTimeout").
 int transferTimeout();
+
+// Milliseconds a whole exchange may take, however steadily the server
+// sends (the seam interval "webExchangeDeadline").
+int exchangeDeadline();
 
 // The random identifier of this installation, made on first use and kept
 // under "InstallId" in group "WEB".
@@ -36,9 +42,13 @@ std::string decodeBody(const QByteArray& body, const QByteArray& key);
 std::string decodeBody(const QByteArray& body);
 
 // One exchange at a time with the service: posts a body to the base address
-// followed by a path and reports the reply once.  A new post ends the one
-// still out, which then never reports.  The reply is asked for and taken only
-// uncompressed, and no more than kMaxReplyBytes of it is ever read.
+// followed by a path (http, or https with the certificate checked) and
+// reports the reply once, always from the event loop.  A new post ends the
+// one still out, which then never reports.  The reply is asked for and taken
+// only uncompressed; its header and body are read as they come, in bounded
+// memory (no more than kMaxReplyBytes of body), in this thread and without
+// ever waiting.  An exchange that fails, stalls or passes its deadline has
+// its connection closed at once.
 class Transfer : public QObject
 {
     Q_OBJECT
@@ -47,25 +57,27 @@ public:
     ~Transfer() override;
 
     void post(const QString& path, const QByteArray& body);
-    bool busy() const { return !m_reply.isNull(); }
+    bool busy() const { return m_socket != nullptr; }
+    // Bytes taken from the connection of the current or last exchange.
+    qint64 bytesReceived() const { return m_received; }
 
 signals:
-    // `received`: no network error (error statuses and the timeout
-    // included), not compressed and no more than kMaxReplyBytes; `body`:
-    // what arrived.
+    // `received`: a complete reply with a success status (2xx), not
+    // compressed and no more than kMaxReplyBytes, before the stall timeout
+    // and the deadline; `body`: the reply body (empty when not received).
     void finished(bool received, const QByteArray& body);
 
 private:
-    void onMetaDataChanged();
     void onReadyRead();
-    void onFinished(QNetworkReply* reply);
-    // Ends the current reply unheard of; it reports as not received.
-    void refuse(QNetworkReply* reply);
+    void onClosed();
+    // Closes the connection at once and reports.
+    void end(bool received);
 
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_buffer;
-    bool m_refused = false;
+    QTimer* m_stall = nullptr;
+    QTimer* m_deadline = nullptr;
+    QTcpSocket* m_socket = nullptr;
+    std::unique_ptr<HttpReplyReader> m_reader;
+    qint64 m_received = 0;
 };
 
 } // namespace WebExchange

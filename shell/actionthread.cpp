@@ -25,11 +25,20 @@ MenuActionThread::MenuActionThread()
 
 void MenuActionThread::announceEnd()
 {
+    // After a quit under this lock (quitLoop) the loop cannot have ended
+    // before the lock was let go.
+    { std::lock_guard<std::mutex> locker(m_endLock); }
     // The thread sanitizer cannot see Qt's own signal that a thread has
     // ended; what the thread did before is handed to whoever waited for it.
 #if defined(__SANITIZE_THREAD__)
     __tsan_release(this);
 #endif
+}
+
+void MenuActionThread::quitLoop()
+{
+    std::lock_guard<std::mutex> locker(m_endLock);
+    quit();
 }
 
 void MenuActionThread::takeEnd()
@@ -101,7 +110,10 @@ bool stop(QThread* thread, Action* worker, int timeoutMs)
             menuThread->takeEnd();
         return true;
     }
-    thread->quit();
+    if (menuThread)
+        menuThread->quitLoop();
+    else
+        thread->quit();
     if (thread == QThread::currentThread()) {
         qCritical("a worker thread cannot wait for its own end");
         return false;

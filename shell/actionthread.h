@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 enum ActionType : int {
     LocalRun = 0,   // the current Lua file in the computer's own interpreter
@@ -90,4 +91,14 @@ public:
     // the owner's taking of it (after a successful wait); nothing otherwise.
     void announceEnd();
     void takeEnd();
+
+    // QThread::quit() under the lock that the thread's last step takes.
+    // A quit, like every call queued to the thread's loop before it, wakes
+    // the loop through a descriptor of GLib's that the thread closes as it
+    // ends; the lock orders the wake-up before the close, where Qt's own
+    // locks are invisible to the thread sanitizer.
+    void quitLoop();
+
+private:
+    std::mutex m_endLock;
 };

@@ -3,15 +3,17 @@
 // disk runs out.  Mounting needs the test process in a mount namespace of its
 // own (TAVRIN_TEST_MAIN_PRIVATE_MOUNTS): whatever is mounted there goes away
 // with the process, however the test ends, and is never seen outside it.
-// Without the right to mount (not root, no privilege) the tests that need it
-// are skipped with the reason.
+// Root enters one directly; an ordinary user enters one inside a user
+// namespace of its own, as the same user.  Where neither is allowed, the
+// tests that need a small disk are skipped with the reason.
 
 #include <QString>
 
 namespace FullDisk {
 
 // Enters a private mount namespace.  Must run before the process has a
-// second thread (a namespace entered later would hold only the calling one).
+// second thread: a mount namespace entered later would hold only the calling
+// thread, and a user namespace cannot be entered at all.
 void enterPrivateMounts();
 
 } // namespace FullDisk

@@ -227,6 +227,7 @@ void tst_Feedback::outcomes_data()
     QTest::newRow("no answer: timeout") << int(Answer::Silent) << 0 << false;
     QTest::newRow("compressed although not asked for") << int(Answer::Gzip) << 0 << false;
     QTest::newRow("gzip bomb") << int(Answer::GzipBomb) << 0 << false;
+    QTest::newRow("header without end") << int(Answer::HeaderFlood) << 0 << false;
 }
 
 void tst_Feedback::outcomes()
@@ -281,11 +282,12 @@ void tst_Feedback::commitDisabledWhileSending()
     QVERIFY(!form.commit->isEnabled());
     QMetaObject::invokeMethod(&form.dialog, "commit");
     form.press();
-    QTest::qWait(100);
-    QCOMPARE(web.requests().size(), 1);
     QVERIFY(boxes.calls().isEmpty());
+    // A second request would have ended the first unheard and gone out at
+    // once, long before the first one's timeout.
     QTRY_COMPARE_WITH_TIMEOUT(boxes.calls().size(), 1, 5000);
     QCOMPARE(boxes.calls().first().text, QString("send failed"));
+    QCOMPARE(web.requests().size(), 1);
     QVERIFY(form.commit->isEnabled());
 }
 

@@ -5,7 +5,6 @@
 // window runs at start and from the help menu.
 
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTranslator>
 #include <QUuid>
@@ -60,6 +59,8 @@ private slots:
     void updateButtonOpensTheDownloadPage();
     void oversizedRepliesAreNotRead_data();
     void oversizedRepliesAreNotRead();
+    void hostileServersAreCutOff_data();
+    void hostileServersAreCutOff();
     void newerCheckReplacesOneStillOut();
     void eachCheckDecodesOnlyItsOwnReply();
     void closeAndCheckAgain();
@@ -269,23 +270,19 @@ void tst_UpdateCheck::oversizedRepliesAreNotRead()
     Web web;
     QVERIFY(web.started);
     web.answers().updateAnswer = Answer(answer);
-    QSignalSpy ended(web.standIn.get(), &WebStandIn::endlessBodyEnded);
+    QSignalSpy ended(web.standIn.get(), &WebStandIn::streamEnded);
     Pane pane;
     CheckUpdateVersion dialog(&pane.pane, nullptr);
     dialog.initDialog(true);
-    auto* reply = dialog.findChild<QNetworkReply*>();
-    QVERIFY(reply);
-    qint64 received = 0;
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [&received](qint64 bytes, qint64) { received = qMax(received, bytes); });
+    auto* transfer = dialog.findChild<WebExchange::Transfer*>();
+    QVERIFY(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
     QCOMPARE(pane.lines(), QStringList{kFailed});
     QVERIFY(!dialog.isVisible());
-    // The network layer hands over a bounded amount however much more the
-    // stand-in offers: the limit plus what its reading thread and the
-    // socket took in before the hang-up was seen, which grows on a loaded
-    // machine but stays far below the stand-in's 256 MiB.
-    QVERIFY2(received < 16 * WebExchange::kMaxReplyBytes, QByteArray::number(received));
+    // The program reads no further than the limit and one read's worth.
+    const qint64 received = transfer->bytesReceived();
+    QVERIFY2(received <= WebExchange::kMaxReplyBytes + HttpReplyReader::kMaxHeadBytes + WebExchange::kReadBufferBytes,
+             QByteArray::number(received));
     if (Answer(answer) == Answer::Endless) {
         // The program hung up long before the stand-in's own limit.
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
@@ -294,11 +291,55 @@ void tst_UpdateCheck::oversizedRepliesAreNotRead()
     }
 }
 
+// A server that holds the exchange open (a header without end, silence, a
+// reply one byte at a time) gets a failed check, and the program closes the
+// connection as it gives up: the stand-in sees the client hang up, long
+// before its own limit.  A trickle never stands still long enough for the
+// stall timeout; only the overall deadline ends it.
+void tst_UpdateCheck::hostileServersAreCutOff_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("deadlineMs");
+    const int never = 600000;
+    QTest::newRow("header without end, stalled") << int(Answer::HeaderFlood) << 400 << never;
+    QTest::newRow("header without end, overdue") << int(Answer::HeaderFlood) << never << 1000;
+    QTest::newRow("silent, stalled") << int(Answer::Silent) << 400 << never;
+    QTest::newRow("silent, overdue") << int(Answer::Silent) << never << 1000;
+    QTest::newRow("trickle, overdue") << int(Answer::Trickle) << never << 1000;
+}
+
+void tst_UpdateCheck::hostileServersAreCutOff()
+{
+    QFETCH(int, answer);
+    QFETCH(int, stallMs);
+    QFETCH(int, deadlineMs);
+    Web web;
+    QVERIFY(web.started);
+    Seams::setInterval(QStringLiteral("webExchangeTimeout"), stallMs);
+    Seams::setInterval(QStringLiteral("webExchangeDeadline"), deadlineMs);
+    web.answers().updateAnswer = Answer(answer);
+    // The trickled reply would take about an hour to arrive.
+    web.answers().trickleMs = 20;
+    web.answers().updatePadding = 150000;
+    QSignalSpy ended(web.standIn.get(), &WebStandIn::streamEnded);
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.initDialog(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
+    QCOMPARE(pane.lines(), QStringList{kFailed});
+    QVERIFY(!dialog.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+    QVERIFY2(ended.first().at(1).toBool(), "the stand-in ended the reply, not the program");
+    QVERIFY2(ended.first().at(0).toLongLong() < web.answers().endlessLimit, "the stand-in ran into its own limit");
+}
+
 void tst_UpdateCheck::newerCheckReplacesOneStillOut()
 {
     Web web;
     QVERIFY(web.started);
     web.answers().updateAnswer = Answer::Silent;
+    QSignalSpy ended(web.standIn.get(), &WebStandIn::streamEnded);
     Pane pane;
     CheckUpdateVersion dialog(&pane.pane, nullptr);
     dialog.initDialog(false);
@@ -310,7 +351,11 @@ void tst_UpdateCheck::newerCheckReplacesOneStillOut()
     // Only the newer check reports, and as an explicit one.
     QCOMPARE(pane.lines(), (QStringList{kSuccess, kLatest}));
     QVERIFY(dialog.isVisible());
-    QTest::qWait(600);  // past the transfer timeout of the first request
+    // The first request's connection was closed when the second was
+    // posted; it never reports.
+    QTRY_COMPARE(ended.size(), 1);
+    QVERIFY(ended.first().at(1).toBool());
+    QCoreApplication::processEvents();
     QCOMPARE(pane.lines().size(), 2);
 }
 

@@ -1,11 +1,43 @@
 #include "tools/phonestandin/standinhost.h"
 
+#include <condition_variable>
+
+void StandInInbox::push(std::function<void()> fn)
+{
+    // The wake-up goes out under the lock too: it writes to the thread's
+    // wake-up descriptor, which the thread closes as it ends, after its last
+    // look at the inbox.
+    std::lock_guard<std::mutex> l(m_lock);
+    m_work.push_back(std::move(fn));
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
+void StandInInbox::sync()
+{
+    std::lock_guard<std::mutex> l(m_lock);
+}
+
+void StandInInbox::drain()
+{
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            if (m_work.empty())
+                return;
+            fn = std::move(m_work.front());
+            m_work.pop_front();
+        }
+        fn();
+    }
+}
 
 StandInHost::StandInHost(const PhoneStandIn::Options& options)
     : m_address(options.address.toString())
 {
     m_standIn = new PhoneStandIn(options);
     m_standIn->moveToThread(&m_thread);
+    m_inbox.moveToThread(&m_thread);
     // Recorded in the stand-in's thread, as things happen.
     QObject::connect(m_standIn, &PhoneStandIn::requestReceived, m_standIn, [this](int subcmd, QByteArray frame) {
         std::lock_guard<std::mutex> l(m_lock);
@@ -31,14 +63,23 @@ StandInHost::StandInHost(const PhoneStandIn::Options& options)
         std::lock_guard<std::mutex> l(m_lock);
         ++m_probes;
     });
-    QObject::connect(&m_thread, &QThread::finished, m_standIn, &QObject::deleteLater);
     m_thread.start();
 }
 
 StandInHost::~StandInHost()
 {
-    m_thread.quit();
+    // The thread ends its own event loop: a quit from here would wake it
+    // once more as it ends.
+    call([](PhoneStandIn* s) {
+        delete s;
+        QThread::currentThread()->quit();
+    });
+    m_standIn = nullptr;
     m_thread.wait();
+    // What the thread did last (its last look at the inbox, its last
+    // record) is seen from here on, as the members go.
+    m_inbox.sync();
+    std::lock_guard<std::mutex> l(m_lock);
 }
 
 bool StandInHost::start(QString* error)
@@ -58,13 +99,23 @@ bool StandInHost::start(QString* error)
 void StandInHost::call(const std::function<void(PhoneStandIn*)>& fn)
 {
     PhoneStandIn* s = m_standIn;
-    QMetaObject::invokeMethod(s, [s, &fn] { fn(s); }, Qt::BlockingQueuedConnection);
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+    m_inbox.push([&] {
+        fn(s);
+        std::lock_guard<std::mutex> l(lock);
+        done = true;
+        cv.notify_one();
+    });
+    std::unique_lock<std::mutex> l(lock);
+    cv.wait(l, [&] { return done; });
 }
 
 void StandInHost::post(std::function<void(PhoneStandIn*)> fn)
 {
     PhoneStandIn* s = m_standIn;
-    QMetaObject::invokeMethod(s, [s, fn = std::move(fn)] { fn(s); }, Qt::QueuedConnection);
+    m_inbox.push([s, fn = std::move(fn)] { fn(s); });
 }
 
 QList<StandInHost::Request> StandInHost::requests() const

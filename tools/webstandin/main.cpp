@@ -74,7 +74,8 @@ int main(int argc, char* argv[])
     QCommandLineOption update("update", "Answer to update checks: " + answers + ".", "answer", "reply");
     QCommandLineOption feedback("feedback", "Answer to feedback: " + answers + ".", "answer", "reply");
     QCommandLineOption result("feedback-result", "Result code of the feedback reply (0: success).", "code", "0");
-    parser.addOptions({address, port, version, update, feedback, result});
+    QCommandLineOption trickle("trickle-ms", "Pause between the bytes of a trickled reply.", "ms", "5000");
+    parser.addOptions({address, port, version, update, feedback, result, trickle});
     parser.process(app);
 
     WebStandIn::Options o;
@@ -95,6 +96,12 @@ int main(int argc, char* argv[])
     o.feedbackResult = parser.value(result).toInt(&ok);
     if (!ok) {
         std::fprintf(stderr, "web-standin: --feedback-result must be a number\n");
+        return 2;
+    }
+
+    o.trickleMs = parser.value(trickle).toInt(&ok);
+    if (!ok || o.trickleMs < 0) {
+        std::fprintf(stderr, "web-standin: --trickle-ms must be a number of milliseconds\n");
         return 2;
     }
 

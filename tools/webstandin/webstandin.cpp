@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 #include <zlib.h>
@@ -50,7 +51,8 @@ QStringList WebStandIn::answerNames()
 {
     return {QStringLiteral("reply"),  QStringLiteral("garbage"), QStringLiteral("empty"),
             QStringLiteral("error"),  QStringLiteral("silent"),  QStringLiteral("gzip"),
-            QStringLiteral("gzip-bomb"), QStringLiteral("endless")};
+            QStringLiteral("gzip-bomb"), QStringLiteral("endless"), QStringLiteral("header-flood"),
+            QStringLiteral("trickle")};
 }
 
 bool WebStandIn::answerFromName(const QString& name, Answer* answer)
@@ -205,7 +207,9 @@ void WebStandIn::handle(QTcpSocket* socket, Request request)
         respond(socket, 500, "Internal Server Error", QByteArray());
         break;
     case Answer::Silent:
-        break;  // the connection stays open until the client gives up
+        // The connection stays open until the client gives up.
+        connect(socket, &QTcpSocket::disconnected, this, [this] { emit streamEnded(0, true); });
+        break;
     case Answer::Gzip:
         respond(socket, 200, "OK", gzip(reply), "text/plain", "Content-Encoding: gzip\r\n");
         break;
@@ -214,30 +218,38 @@ void WebStandIn::handle(QTcpSocket* socket, Request request)
                 "Content-Encoding: gzip\r\n");
         break;
     case Answer::Endless:
-        sendEndless(socket);
+        // Text that looks like a reply.
+        sendEndless(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n",
+                    QByteArray(kEndlessChunk, 'A'));
+        break;
+    case Answer::HeaderFlood: {
+        // Header lines of 64 bytes each, no end of the header in sight.
+        const QByteArray line = "X-Flood: " + QByteArray(53, 'f') + "\r\n";
+        sendEndless(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", line.repeated(kEndlessChunk / 64));
+        break;
+    }
+    case Answer::Trickle:
+        sendTrickle(socket, reply);
         break;
     }
 }
 
-void WebStandIn::sendEndless(QTcpSocket* socket)
+void WebStandIn::sendEndless(QTcpSocket* socket, const QByteArray& head, const QByteArray& chunk)
 {
-    // Text that looks like a reply, handed over as fast as the client takes
-    // it, until it hangs up.
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+    socket->write(head);
     auto written = std::make_shared<qint64>(0);
     auto ended = std::make_shared<bool>(false);
-    const QByteArray chunk(kEndlessChunk, 'A');
-    auto finish = [this, socket, written, ended] {
+    auto finish = [this, socket, written, ended](bool byClient) {
         if (*ended)
             return;
         *ended = true;
-        emit endlessBodyEnded(*written);
+        emit streamEnded(*written, byClient);
         socket->disconnectFromHost();
     };
     auto more = [this, socket, written, chunk, finish] {
         while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * kEndlessChunk) {
             if (*written >= m_options.endlessLimit) {
-                finish();
+                finish(false);
                 return;
             }
             socket->write(chunk);
@@ -245,9 +257,39 @@ void WebStandIn::sendEndless(QTcpSocket* socket)
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, this, more);
-    connect(socket, &QTcpSocket::disconnected, this, finish);
-    connect(socket, &QAbstractSocket::errorOccurred, this, finish);
+    connect(socket, &QTcpSocket::disconnected, this, [finish] { finish(true); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [finish] { finish(true); });
     more();
+}
+
+void WebStandIn::sendTrickle(QTcpSocket* socket, const QByteArray& body)
+{
+    // A whole header at once, then the body byte by byte: the connection is
+    // never silent for long, yet the reply takes body.size() pauses.
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+                  + "\r\nConnection: close\r\n\r\n");
+    auto written = std::make_shared<qint64>(0);
+    auto ended = std::make_shared<bool>(false);
+    auto* timer = new QTimer(socket);
+    auto finish = [this, socket, written, ended, timer](bool byClient) {
+        if (*ended)
+            return;
+        *ended = true;
+        timer->stop();
+        emit streamEnded(*written, byClient);
+        socket->disconnectFromHost();
+    };
+    connect(timer, &QTimer::timeout, socket, [socket, body, written, finish] {
+        if (*written >= body.size()) {
+            finish(false);
+            return;
+        }
+        socket->write(body.constData() + *written, 1);
+        ++*written;
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [finish] { finish(true); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [finish] { finish(true); });
+    timer->start(m_options.trickleMs);
 }
 
 void WebStandIn::respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& body,

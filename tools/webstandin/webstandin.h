@@ -3,7 +3,7 @@
 // a small HTTP server on a loopback address that decodes each request with
 // the exchange key, records it, and answers as told (a real reply, garbage,
 // an empty body, an error status, nothing at all, a compressed reply, a gzip
-// bomb or a body without end).  The program web-standin serves it for
+// bomb, a body or a header without end, or a reply one byte at a time).  The program web-standin serves it for
 // trying the dialogs by hand; the tests drive it as a library in their own
 // thread.
 
@@ -34,6 +34,8 @@ public:
         Gzip,         // the encoded reply, gzip-compressed (Content-Encoding: gzip)
         GzipBomb,     // gzip data inflating to bombBytes zero bytes
         Endless,      // status 200, no length, a body that runs until the client hangs up
+        HeaderFlood,  // status 200, then header lines that never end, until the client hangs up
+        Trickle,      // the encoded reply, one byte every trickleMs, never a pause long enough to stall
     };
     static QStringList answerNames();
     static bool answerFromName(const QString& name, Answer* answer);
@@ -48,7 +50,8 @@ public:
         Answer feedbackAnswer = Answer::Reply;
         int feedbackResult = 0;
         qint64 bombBytes = 64 << 20;          // inflated size of the gzip bomb
-        qint64 endlessLimit = 256LL << 20;    // where an endless body gives up
+        qint64 endlessLimit = 256LL << 20;    // where an endless body or header gives up
+        int trickleMs = 5000;                 // pause between the bytes of a trickled reply
     };
 
     struct Request {
@@ -79,9 +82,11 @@ public:
 
 signals:
     void requestReceived(int index);
-    // An endless body ended: the client hung up (or the limit was reached)
-    // after `written` bytes of it were handed to the connection.
-    void endlessBodyEnded(qint64 written);
+    // A reply sent piece by piece (an endless body, a header flood, a
+    // trickle) ended after `written` bytes of it were handed to the
+    // connection; `byClient`: the client closed the connection, rather than
+    // the stand-in reaching its limit or the end of the reply.
+    void streamEnded(qint64 written, bool byClient);
 
 private:
     void onNewConnection();
@@ -89,7 +94,10 @@ private:
     void handle(QTcpSocket* socket, Request request);
     void respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& body,
                  const QByteArray& contentType = "text/plain", const QByteArray& extraHeaders = QByteArray());
-    void sendEndless(QTcpSocket* socket);
+    // Writes `head`, then `chunk` again and again as fast as the client
+    // takes it, until the client hangs up or endlessLimit is reached.
+    void sendEndless(QTcpSocket* socket, const QByteArray& head, const QByteArray& chunk);
+    void sendTrickle(QTcpSocket* socket, const QByteArray& body);
 
     Options m_options;
     QTcpServer* m_server = nullptr;
