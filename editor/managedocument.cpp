@@ -24,6 +24,8 @@ bool ManageDocument::sIsWrapWord = false;
 namespace {
 
 const char kPaper[] = "#1f2022";
+const char kCallTipGround[] = "#2b2c2f";
+const char kCallTipText[] = "#dddee0";
 // The indicator that turns the stop line's text white.
 const int kDebugLineText = 2;
 // How long a marker loader waits for bookmark changes posted before it.
@@ -137,6 +139,10 @@ void ManageDocument::setStyle()
     m_editor->setCallTipsStyle(QsciScintilla::CallTipsContext);
     m_editor->setCallTipsPosition(QsciScintilla::CallTipsBelowText);
     m_editor->setCallTipsHighlightColor(Qt::red);
+    // The engine's own tip is a white box; it takes the look of the help
+    // pop-up and the tool tips instead.
+    m_editor->setCallTipsBackgroundColor(QColor(kCallTipGround));
+    m_editor->setCallTipsForegroundColor(QColor(kCallTipText));
     m_editor->setIndicatorDrawUnder(true, -1);
     m_editor->indicatorDefine(QsciScintilla::FullBoxIndicator, 1);
     m_editor->setIndicatorForegroundColor(Qt::yellow, 1);

@@ -6,6 +6,7 @@
 
 #include <Qsci/qscilexerjavascript.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -47,6 +48,7 @@ private slots:
     void foldAll();
 
     void setUp();
+    void callTipIsDark();
     void tabWidthAndWrap();
     void saveWritesAndTakesTime();
     void saveFailureKeepsFile();
@@ -416,6 +418,37 @@ void tst_ManageDocument::setUp()
     QCOMPARE(m_lua.paper(5), QColor("#1f2022"));
     // The document installed the abbreviation table in the lexer.
     QCOMPARE(QString::fromStdString(m_lua.GetKeywordDetails("ifi")).left(12), QStringLiteral("if true then"));
+}
+
+// The engine's call tip is a white box of its own; it takes the dark look.
+void tst_ManageDocument::callTipIsDark()
+{
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "screen.findColor(", &m_lua);
+    QsciScintilla* editor = doc->getScintilla();
+    editor->resize(400, 200);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    editor->SendScintilla(QsciScintilla::SCI_CALLTIPSHOW, 0UL, "screen.findColor(table,string,int,int)");
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = [&]() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible())
+                return w;
+        return nullptr;
+    }()));
+    const QImage shot = tip->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            light += QColor(shot.pixel(x, y)).lightness() > 160;
+    // The ground is dark; only the text is light.
+    QVERIFY2(QColor(shot.pixel(1, 1)).lightness() < 80, qPrintable(QColor(shot.pixel(1, 1)).name()));
+    QVERIFY2(light < shot.width() * shot.height() / 4,
+             qPrintable(QString("%1 of %2 pixels light").arg(light).arg(shot.width() * shot.height())));
+    QVERIFY(light > 0);  // the text shows
+    editor->SendScintilla(QsciScintilla::SCI_CALLTIPCANCEL);
+    editor->hide();
 }
 
 void tst_ManageDocument::tabWidthAndWrap()
