@@ -16,6 +16,7 @@
 #include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -123,6 +124,7 @@ private slots:
     void resizeKeepsTheSidePanels();
     void sidePanelButtonsShowWhole();
     void editorAreaPaintsItsGround();
+    void tabCloseButtonShows();
 
     void errorLineOpensFile_data();
     void errorLineOpensFile();
@@ -1221,6 +1223,38 @@ void tst_MainWindow::editorAreaPaintsItsGround()
         for (int x = rect.left(); x <= rect.right(); ++x)
             holes += qAlpha(picture.pixel(x, y)) < 255;
     QVERIFY2(holes == 0, qPrintable(QString("%1 pixels unpainted").arg(holes)));
+}
+
+// Under the program's style sheet each editor tab's close button stands out
+// from its tab (the style's own is dark on the dark tab), for the current
+// tab and the others.
+void tst_MainWindow::tabCloseButtonShows()
+{
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    QVERIFY(main()->addFileWidget(makeDocument("a.lua")));
+    QVERIFY(main()->addFileWidget(makeDocument("b.lua")));
+    m_window->resize(1300, 760);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTabBar* bar = main()->codeWidget()->tabBar();
+    const QImage shot = m_window->grab().toImage();
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        QVERIFY(close && close->isVisible());
+        const QRect tabRect(bar->mapTo(m_window, bar->tabRect(tab).topLeft()), bar->tabRect(tab).size());
+        const int ground = QColor(shot.pixel(tabRect.left() + 1, tabRect.center().y())).lightness();
+        const QRect button(close->mapTo(m_window, QPoint(0, 0)), close->size());
+        int light = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x)
+                light += QColor(shot.pixel(x, y)).lightness() > ground + 60;
+        QVERIFY2(light >= 6, qPrintable(QString("tab %1: %2 pixels light on the tab's ground").arg(tab).arg(light)));
+    }
 }
 
 // ---------------------------------------------------------------------------
