@@ -122,7 +122,8 @@ private slots:
     void startDoesNotWaitForTheUpdateCheck();
     void windowFitsTheScreen();
     void resizeKeepsTheSidePanels();
-    void sidePanelButtonsShowWhole();
+    void sidePanelLabelsStayReadable_data();
+    void sidePanelLabelsStayReadable();
     void editorAreaPaintsItsGround();
     void tabCloseButtonShows();
 
@@ -1169,42 +1170,80 @@ void tst_MainWindow::resizeKeepsTheSidePanels()
     QVERIFY2(qAbs(horiz.value(1) - 200) <= 2, qPrintable(QString::number(horiz.value(1))));
 }
 
-// The side panel does not scroll: its six buttons show whole at the sizes
-// the window opens with (the first start's, the default one) and at the
-// least the window can be made.
-void tst_MainWindow::sidePanelButtonsShowWhole()
+void tst_MainWindow::sidePanelLabelsStayReadable_data()
 {
+    QTest::addColumn<QSize>("size");  // invalid: the least the window can be made
+    QTest::addColumn<QString>("pane");  // the output pane's height: least, half the window, most
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("least window") << QSize() << "least" << false;
+    QTest::newRow("least window, pane at half") << QSize() << "half" << false;
+    QTest::newRow("least window, collapsed, pane at most") << QSize() << "most" << true;
+    QTest::newRow("first start on 1280 x 720") << QSize(1024, 576) << "least" << false;
+    QTest::newRow("first start on 1280 x 720, pane at half") << QSize(1024, 576) << "half" << false;
+    QTest::newRow("first start on 1280 x 720, collapsed, pane at half") << QSize(1024, 576) << "half" << true;
+    QTest::newRow("1280 x 720, pane at most") << QSize(1280, 720) << "most" << false;
+    QTest::newRow("1600 x 900, pane at half") << QSize(1600, 900) << "half" << false;
+    QTest::newRow("default size") << QSize(1494, 786) << "least" << false;
+}
+
+// The side panel's six buttons keep their size, so their labels (pictures
+// that would shrink with them) stay readable at every size the window can
+// take and however far the output pane is dragged up; where the panel is
+// lower than the six, the button column scrolls to each of them.
+void tst_MainWindow::sidePanelLabelsStayReadable()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, pane);
+    QFETCH(bool, collapsed);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto* panel = m_window->findChild<MyCommand*>(QStringLiteral("_command_tab_widget"));
     auto* vertSplit = m_window->findChild<QSplitter*>(QStringLiteral("_vert_split"));
     QVERIFY(panel && vertSplit);
-    const QSize least = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
-    QVERIFY2(least.height() <= 600, qPrintable(QString::number(least.height())));
-    for (const QSize& size : {QSize(1280, 720), QSize(1494, 786), least}) {
-        m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
-        // As at a first start, the output pane below keeps its least height.
-        vertSplit->setSizes({size.height(), 0});
-        QWidget* viewport = panel->pageButton(1)->parentWidget();
-        while (viewport && !viewport->inherits("QScrollArea"))
-            viewport = viewport->parentWidget();
-        QVERIFY(viewport);
-        viewport = static_cast<QScrollArea*>(viewport)->viewport();
-        for (int page = 1; page <= 6; ++page) {
-            QPushButton* button = panel->pageButton(page);
-            const auto place = [&] { return QRect(button->mapTo(viewport, QPoint(0, 0)), button->size()); };
-            QTRY_VERIFY2(viewport->rect().contains(place()),
-                         qPrintable(QString("button %1 cut at %2 x %3")
-                                        .arg(page)
-                                        .arg(size.width())
-                                        .arg(size.height())));
-            // From the first start's size up they keep their whole size, so
-            // their labels keep theirs.
-            if (size.height() >= 720)
-                QTRY_COMPARE(button->height(), button->maximumHeight());
-        }
+    if (!size.isValid()) {
+        size = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+        QVERIFY2(size.height() <= 600, qPrintable(QString::number(size.height())));
     }
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    if (collapsed)
+        panel->setCurrentWidget(0);
+    const int total = vertSplit->sizes().value(0) + vertSplit->sizes().value(1);
+    const int below = pane == "least" ? 0 : pane == "half" ? size.height() / 2 : total;
+    // As far as the splitter lets it go.
+    vertSplit->setSizes({total - below, below});
+
+    const QSize art = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
+    const QSize whole(qRound(art.width() / 5.0) * 4, qRound(art.height() / 5.0) * 4);
+    QScrollArea* column = nullptr;
+    for (QWidget* w = panel->pageButton(1)->parentWidget(); w && !column; w = w->parentWidget())
+        column = qobject_cast<QScrollArea*>(w);
+    QVERIFY(column);
+    for (int page = 1; page <= 6; ++page) {
+        QPushButton* button = panel->pageButton(page);
+        QTRY_COMPARE(button->size(), whole);
+        const auto place = [&] {
+            column->ensureWidgetVisible(button, 0, 0);
+            return QRect(button->mapTo(column->viewport(), QPoint(0, 0)), button->size());
+        };
+        QTRY_VERIFY2(column->viewport()->rect().contains(place()),
+                     qPrintable(QString("button %1 at %2,%3 in a column of %4 x %5")
+                                    .arg(page)
+                                    .arg(place().x())
+                                    .arg(place().y())
+                                    .arg(column->viewport()->width())
+                                    .arg(column->viewport()->height())));
+    }
+    // The column lies whole inside the panel.
+    const auto columnPlace = [&] { return QRect(column->mapTo(panel, QPoint(0, 0)), column->size()); };
+    QTRY_VERIFY2(panel->rect().contains(columnPlace()),
+                 qPrintable(QString("column at %1,%2 in a panel of %3 x %4")
+                                .arg(columnPlace().x())
+                                .arg(columnPlace().y())
+                                .arg(panel->width())
+                                .arg(panel->height())));
+    if (collapsed)
+        QCOMPARE(panel->width(), 30);
 }
 
 // The window is translucent: beside the editor's tabs nothing but the
