@@ -31,6 +31,7 @@
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
+#include "online/checkupdateversion.h"
 #include "projects/dirfunctions.h"
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
@@ -1097,7 +1098,7 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     if (m_quitting)
         return;
     if (!records.isEmpty()) {
-        RestoreSelectDialog dialog(m_workPath, folder, records, nullptr);
+        RestoreSelectDialog dialog(m_workPath, folder, records, this);
         dialog.exec();
         const QList<RestoreRecord> failed = dialog.failedRecords();
         for (const RestoreRecord& record : failed)
@@ -1114,4 +1115,5 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     ClearBackupFile();
     m_backupReportHandled = true;
     openLastFiles();
+    m_checkUpdate->holdOffer(false);
 }
