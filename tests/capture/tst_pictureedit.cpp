@@ -135,6 +135,8 @@ private slots:
     void tabMenu_data();
     void tabMenu();
     void save();
+    void fileDialogTitles_data();
+    void fileDialogTitles();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -613,6 +615,48 @@ void tst_PictureEdit::save()
     answer.clear();
     window.form()._button_save->click();
     QCOMPARE(boxes.calls().size(), 1);
+}
+
+void tst_PictureEdit::fileDialogTitles_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("save");
+    QTest::newRow("source texts") << QString() << "save" << "save";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << "保存" << "保存";
+    QTest::newRow("English: the open dialog says what it does") << "tavrin_en.qm" << "Open Picture" << "Save";
+}
+
+void tst_PictureEdit::fileDialogTitles()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, open);
+    QFETCH(QString, save);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    PictureEdit window(nullptr, nullptr);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.save(dir->filePath("pic.png"));
+    window.addPicture(dir->filePath("pic.png"));
+    QString openTitle;
+    QString saveTitle;
+    Seams::getOpenFileName = [&](QWidget*, const QString& title, const QString&, const QString&) {
+        openTitle = title;
+        return QString();
+    };
+    Seams::getSaveFileName = [&](QWidget*, const QString& title, const QString&, const QString&) {
+        saveTitle = title;
+        return QString();
+    };
+    window.form()._button_load->click();
+    window.form()._button_save->click();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(openTitle, open);
+    QCOMPARE(saveTitle, save);
 }
 
 TAVRIN_TEST_MAIN(tst_PictureEdit)

@@ -86,6 +86,8 @@ private slots:
     void windowButtons();
 
     void closeQuestion();
+    void saveQuestionReadsWhole_data();
+    void saveQuestionReadsWhole();
     void cancelledSaveStopsQuit();
     void failedSaveStopsQuit();
     void lastOpenFiles_data();
@@ -389,6 +391,40 @@ void tst_MainWindow::closeQuestion()
     QCOMPARE(script.unexpected(), 0);
     QVERIFY(main()->quitCompleted());
     QCOMPARE(main()->codeWidget()->count(), 0);
+}
+
+void tst_MainWindow::saveQuestionReadsWhole_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("source texts") << QString() << "do you want to save to " << "";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << "是否保存到" << "";
+    QTest::newRow("English: a question") << "tavrin_en.qm" << "Save the changes to " << "?";
+}
+
+// Closing a changed document asks about it by name; a translation may put
+// words after the name.
+void tst_MainWindow::saveQuestionReadsWhole()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, lead);
+    QFETCH(QString, tail);
+    const QString path = makeDocument("q.lua");
+    QVERIFY(main()->addFileWidget(path));
+    modifyCurrent(QStringLiteral("changed"));
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    MessageBoxScript script;
+    script.answer(QMessageBox::Cancel);
+    main()->closeCurrentPage();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, lead + path + tail);
+    QCOMPARE(main()->codeWidget()->count(), 1);
 }
 
 void tst_MainWindow::cancelledSaveStopsQuit()
