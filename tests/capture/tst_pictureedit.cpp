@@ -137,6 +137,7 @@ private slots:
     void save();
     void fileDialogTitles_data();
     void fileDialogTitles();
+    void tabCloseButtonsShow();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -657,6 +658,45 @@ void tst_PictureEdit::fileDialogTitles()
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(openTitle, open);
     QCOMPARE(saveTitle, save);
+}
+
+// Under the program's style sheet each picture tab's close button stands
+// out from its tab (the style's own is dark on the dark tab).
+void tst_PictureEdit::tabCloseButtonsShow()
+{
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    PictureEdit window(nullptr, nullptr);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (const char* name : {"a.png", "b.png"}) {
+        image.save(dir->filePath(name));
+        window.addPicture(dir->filePath(name));
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTabBar* bar = window.form()._tab_widget_pictures->tabBar();
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        // A narrow window scrolls its tabs: the current one is in view.
+        bar->setCurrentIndex(tab);
+        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && bar->rect().contains(close->geometry()));
+        const QImage shot = window.grab().toImage();
+        const QPoint tabLeft = bar->mapTo(&window, bar->tabRect(tab).topLeft());
+        const int middle = tabLeft.y() + bar->tabRect(tab).height() / 2;
+        const int ground = QColor(shot.pixel(tabLeft.x() + 2, middle)).lightness();
+        const QRect button(close->mapTo(&window, QPoint(0, 0)), close->size());
+        int light = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x)
+                light += QColor(shot.pixel(x, y)).lightness() > ground + 60;
+        QVERIFY2(light >= 6, qPrintable(QString("tab %1: %2 pixels light on the tab's ground").arg(tab).arg(light)));
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_PictureEdit)
