@@ -330,7 +330,10 @@ void PictureEdit::savePicture()
 
 void PictureEdit::loadPicture()
 {
-    const QString file = Seams::getOpenFileName(this, tr("save"), lastLoadDir, QString::fromLatin1(kPictureFilter));
+    // The title's source text is the save dialog's; the translations say
+    // what this dialog does.
+    const QString file = Seams::getOpenFileName(this, tr("save", "title of the dialog that opens a picture"),
+                                                lastLoadDir, QString::fromLatin1(kPictureFilter));
     if (file.isEmpty())
         return;
     addPicture(file);

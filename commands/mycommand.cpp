@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 #include "device/tvaluecomponent.h"
@@ -12,6 +14,10 @@
 namespace {
 
 const char* const kIconBase[6] = {"script_function", "command", "ui_command", "dev_pis", "bookmark", "callstack"};
+// Width of the collapsed panel, and of the scroll bar the button column
+// shows when it is lower than its buttons.
+const int kStripWidth = 30;
+const int kColumnBarWidth = 6;
 
 } // namespace
 
@@ -44,16 +50,35 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
 
     const QSize image = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
     const QSize button(qRound(image.width() / 5.0) * 4, qRound(image.height() / 5.0) * 4);
-    // That size is the buttons' own; in a panel lower than the six of them
-    // they give up to a third of their height (the picture shrinks with
-    // them) rather than let the last ones be cut off.
     for (int page = 1; page <= 6; ++page) {
-        pageButton(page)->setMinimumSize(button.width(), button.height() - button.height() / 3);
+        pageButton(page)->setMinimumSize(button);
         pageButton(page)->setMaximumSize(button);
-        pageButton(page)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
-    // The room under the buttons takes only what they leave.
-    ui->verticalSpacer->changeSize(20, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    // The buttons keep their size, so their labels stay readable however low
+    // the panel gets (a small screen, a tall output pane): below the six of
+    // them the column scrolls, with a bar slim enough to fit beside them in
+    // the collapsed strip.
+    QScrollArea* column = ui->_button_column;
+    column->setFixedWidth(qMax(button.width() + kColumnBarWidth, kStripWidth));
+    column->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical{width:%1px;background:#27282a;margin:0px;border:none;}"
+        "QScrollBar::handle:vertical{background:#5c5f66;min-height:16px;border-radius:%2px;margin:0px;}"
+        "QScrollBar::handle:vertical:hover{background:#7a7d84;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}")
+                                                   .arg(kColumnBarWidth)
+                                                   .arg(kColumnBarWidth / 2));
+    column->verticalScrollBar()->setMouseTracking(true);
+    // The panel itself never scrolls: its contents take the panel's height
+    // (a page lower than its least is cut, as before), so the column's own
+    // scrolling is measured against the height that shows.
+    ui->scrollAreaWidgetContents->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    for (QWidget* ground : {static_cast<QWidget*>(column->viewport()), ui->_button_column_contents}) {
+        QPalette palette = ground->palette();
+        palette.setColor(QPalette::Window, QColor(39, 40, 42));
+        ground->setPalette(palette);
+        ground->setAutoFillBackground(true);
+    }
 
     connect(ui->_button_script_function, SIGNAL(clicked()), this, SLOT(selectScriptWidget()));
     connect(ui->_button_recent_command, SIGNAL(clicked()), this, SLOT(selectCommandWidget()));
@@ -106,14 +131,12 @@ QPushButton* MyCommand::pageButton(int page) const
 
 QSize MyCommand::minimumSizeHint() const
 {
-    int buttons = 0;
-    for (int page = 1; page <= 6; ++page)
-        buttons += pageButton(page)->minimumHeight();
-    buttons += 5 * qMax(0, ui->verticalLayout->spacing());
+    // However low the editor area is dragged, the column shows at least one
+    // whole button; it scrolls to the others.
     const QMargins outer = ui->horizontalLayout_2->contentsMargins();
     const QMargins inner = ui->horizontalLayout_3->contentsMargins();
-    const int height = buttons + outer.top() + outer.bottom() + inner.top() + inner.bottom()
-                       + 2 * ui->scrollArea->frameWidth();
+    const int height = pageButton(1)->minimumHeight() + outer.top() + outer.bottom() + inner.top() + inner.bottom()
+                       + 2 * ui->scrollArea->frameWidth() + 2 * ui->_button_column->frameWidth();
     return QWidget::minimumSizeHint().expandedTo(QSize(0, height));
 }
 
@@ -146,12 +169,12 @@ void MyCommand::setCurrentWidget(int page)
         m_savedSizes = m_splitter->sizes();
         // The strip's width first: with the open panel's minimum of 50 still
         // in force the splitter would keep 50 for it and leave a gap.
-        setMaximumWidth(30);
-        setMinimumWidth(30);
+        setMaximumWidth(kStripWidth);
+        setMinimumWidth(kStripWidth);
         QList<int> sizes = m_savedSizes;
         if (sizes.size() >= 2) {
-            sizes[0] = sizes.at(0) + sizes.at(1) - 30;
-            sizes[1] = 30;
+            sizes[0] = sizes.at(0) + sizes.at(1) - kStripWidth;
+            sizes[1] = kStripWidth;
             m_splitter->setSizes(sizes);
         }
         for (int p = 1; p <= 6; ++p) {

@@ -61,8 +61,6 @@ public:
     // The button of a page (1 to 6), for the window's tests and drivers.
     QPushButton* pageButton(int page) const;
     QWidget* pageWidget(int page) const;
-    // Never lower than the column of the six buttons: the panel scrolls not,
-    // so a lower panel would cut the last buttons off.
     QSize minimumSizeHint() const override;
     bool isPageOpen(int page) const { return page >= 1 && page <= 6 && m_open[page - 1]; }
     QList<int> savedSizes() const { return m_savedSizes; }

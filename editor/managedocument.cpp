@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -24,6 +25,8 @@ bool ManageDocument::sIsWrapWord = false;
 namespace {
 
 const char kPaper[] = "#1f2022";
+const char kCallTipGround[] = "#2b2c2f";
+const char kCallTipText[] = "#dddee0";
 // The indicator that turns the stop line's text white.
 const int kDebugLineText = 2;
 // How long a marker loader waits for bookmark changes posted before it.
@@ -43,9 +46,31 @@ quint64 nextNumber()
     return ++number;
 }
 
+// The symbol margin holds the breakpoint's dot and the bookmark's flag side
+// by side: the engine centres every marker of a line on the same spot, so
+// each picture is as wide as the margin with its mark on its own side, and a
+// line holding both shows both.
+const int kSymbolMarginWidth = 32;
+
+QPixmap placedInMargin(const QString& file, bool right)
+{
+    const QPixmap mark(file);
+    QPixmap placed(kSymbolMarginWidth, qMax(mark.height(), 1));
+    placed.fill(Qt::transparent);
+    QPainter painter(&placed);
+    painter.drawPixmap(right ? kSymbolMarginWidth - mark.width() - 3 : 2, 0, mark);
+    return placed;
+}
+
 const QPixmap& breakpointPicture()
 {
-    static const QPixmap picture(QStringLiteral(":/images/images/debug_breakpoint.png"));
+    static const QPixmap picture = placedInMargin(QStringLiteral(":/images/images/debug_breakpoint.png"), false);
+    return picture;
+}
+
+const QPixmap& bookmarkPicture()
+{
+    static const QPixmap picture = placedInMargin(QStringLiteral(":/images/images/bookmark_marker.png"), true);
     return picture;
 }
 
@@ -137,6 +162,10 @@ void ManageDocument::setStyle()
     m_editor->setCallTipsStyle(QsciScintilla::CallTipsContext);
     m_editor->setCallTipsPosition(QsciScintilla::CallTipsBelowText);
     m_editor->setCallTipsHighlightColor(Qt::red);
+    // The engine's own tip is a white box; it takes the look of the help
+    // pop-up and the tool tips instead.
+    m_editor->setCallTipsBackgroundColor(QColor(kCallTipGround));
+    m_editor->setCallTipsForegroundColor(QColor(kCallTipText));
     m_editor->setIndicatorDrawUnder(true, -1);
     m_editor->indicatorDefine(QsciScintilla::FullBoxIndicator, 1);
     m_editor->setIndicatorForegroundColor(Qt::yellow, 1);
@@ -171,9 +200,9 @@ void ManageDocument::setFold()
     m_editor->setFoldMarginColors(QColor(kPaper), QColor(kPaper));
     m_editor->setMarkerForegroundColor(Qt::white, -1);
     m_editor->setMarkerBackgroundColor(QColor("#a1a3a4"), -1);
-    m_editor->markerDefine(QsciScintilla::Bookmark, BookmarkMarker);
+    m_editor->markerDefine(bookmarkPicture(), BookmarkMarker);
     m_editor->markerDefine(breakpointPicture(), BreakpointMarker);
-    m_editor->setMarginWidth(1, 21);
+    m_editor->setMarginWidth(1, kSymbolMarginWidth);
     // In no margin's mask: the marked line gets the marker's background.
     m_editor->markerDefine(char(22), DebugLineMarker);
     m_editor->setMarkerForegroundColor(Qt::white, DebugLineMarker);

@@ -2,6 +2,7 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QGuiApplication>
@@ -13,6 +14,18 @@
 #include "editor/managelexer.h"
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"
+
+namespace {
+
+// Where a row keeps its style's description, the key it is saved under.
+const int kDescriptionRole = Qt::UserRole + 2;
+
+} // namespace
+
+QString SetLexerDialog::shownStyleName(const QString& description)
+{
+    return QCoreApplication::translate("LexerStyle", description.toUtf8().constData());
+}
 
 SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
     : QDialog(parent), m_lexer(lexer)
@@ -44,16 +57,22 @@ void SetLexerDialog::updateDialog()
     table->setColumnCount(5);
     table->setHorizontalHeaderLabels({QObject::tr("label"), QObject::tr("color"), QObject::tr("font"),
                                       QObject::tr("font size"), QObject::tr("font style")});
-    table->horizontalHeader()->setStyleSheet(QStringLiteral("color:#393939"));
-    table->verticalHeader()->setStyleSheet(QStringLiteral("color:#393939"));
+    // The headers paint their whole ground, also where no section lies (the
+    // dialog is wider than its columns): the style's light default would
+    // show there.
+    table->horizontalHeader()->setStyleSheet(QStringLiteral("color:#393939;background-color:#3d414a;"));
+    table->verticalHeader()->setStyleSheet(QStringLiteral("color:#393939;background-color:#3d414a;"));
     int row = 0;
     for (auto it = styles.cbegin(); it != styles.cend(); ++it, ++row) {
         const StyleUnit& unit = it.value();
         if (unit.getDescription().isEmpty())
             continue;
-        auto* label = new QTableWidgetItem(unit.getDescription());
+        // The description is the style's key in the style table; the row
+        // shows it in the interface language.
+        auto* label = new QTableWidgetItem(shownStyleName(unit.getDescription()));
         label->setFlags(label->flags() & ~Qt::ItemIsEditable);
         label->setData(Qt::UserRole + 1, unit.getNumber());
+        label->setData(kDescriptionRole, unit.getDescription());
         table->setItem(row, 0, label);
 
         auto* colour = new QTableWidgetItem();
@@ -118,7 +137,8 @@ void SetLexerDialog::saveDialog()
     QMap<QString, StyleUnit> styles;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem* label = table->item(row, 0);
-        if (!label || label->text().isEmpty())
+        const QString description = label ? label->data(kDescriptionRole).toString() : QString();
+        if (description.isEmpty())
             continue;
         const auto* family = qobject_cast<QFontComboBox*>(table->cellWidget(row, 2));
         const auto* size = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3));
@@ -127,8 +147,8 @@ void SetLexerDialog::saveDialog()
         QFont font(family ? family->currentFont().family() : QString());
         if (size)
             font.setPointSizeF(size->value());
-        styles.insert(label->text(), StyleUnit(label->text(), label->data(Qt::UserRole + 1).toInt(), font,
-                                               colour ? colour->background().color() : QColor()));
+        styles.insert(description, StyleUnit(description, label->data(Qt::UserRole + 1).toInt(), font,
+                                             colour ? colour->background().color() : QColor()));
     }
     ManageLexer::setStyles(m_lexer, styles);
     accept();

@@ -17,6 +17,10 @@ public:
 
     QTableWidget* table() const { return ui._table_widget; }
 
+    // A style's name as the dialog shows it: its description (the lexer's,
+    // in English) translated into the interface language.
+    static QString shownStyleName(const QString& description);
+
 protected slots:
     void setColor(int row, int column);
     void saveDialog();

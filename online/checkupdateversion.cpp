@@ -27,9 +27,28 @@ bool CheckUpdateVersion::isChecking() const
     return m_transfer->busy();
 }
 
+void CheckUpdateVersion::holdOffer(bool hold)
+{
+    m_offerHeld = hold;
+    if (!hold && m_offerWaiting) {
+        m_offerWaiting = false;
+        show();
+    }
+}
+
+void CheckUpdateVersion::showOffer()
+{
+    if (m_offerHeld)
+        m_offerWaiting = true;
+    else
+        show();
+}
+
 void CheckUpdateVersion::initDialog(bool show)
 {
     m_hasNewer = false;
+    // A new check decides afresh whether the dialog shows.
+    m_offerWaiting = false;
     m_showAlways = show;
     ui._label_content->setText(tr("is checking now"));
     ui._button_cancel->setText(tr("cancel"));
@@ -61,7 +80,7 @@ void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
         ui._button_ok->setText(tr("update right now"));
         ui._button_ok->setEnabled(true);
         m_output->inputString(tr("find a new version"));
-        show();
+        showOffer();
         return;
     }
     ui._label_content->setText(tr("the current version is lastest"));
@@ -69,7 +88,7 @@ void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
     ui._button_cancel->setText(tr("close"));
     m_output->inputString(tr("the current version is lastest"));
     if (m_showAlways)
-        show();
+        showOffer();
 }
 
 void CheckUpdateVersion::Update()

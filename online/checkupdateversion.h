@@ -28,6 +28,13 @@ public:
     // A request is out and its reply has not been handled yet.
     bool isChecking() const;
 
+    // While held, a reply still writes its lines to the output pane, but the
+    // dialog it would show waits; releasing the hold shows it then.  The main
+    // window holds the start-up check's offer until the restore question of
+    // an abnormal end has been answered, so one window is open at a time.
+    void holdOffer(bool hold);
+    bool offerWaiting() const { return m_offerWaiting; }
+
 private slots:
     void Update();
     void cancelUpdate();
@@ -35,9 +42,13 @@ private slots:
     void replyFinished(bool received, const QByteArray& body);
 
 private:
+    void showOffer();
+
     Ui_CheckUpdateVersion ui;
     ManageDebugInfo* m_output;
     bool m_hasNewer = false;
     bool m_showAlways = false;
+    bool m_offerHeld = false;
+    bool m_offerWaiting = false;
     WebExchange::Transfer* m_transfer = nullptr;
 };

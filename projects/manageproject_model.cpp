@@ -281,8 +281,10 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
     }
     QString error;
     if (!ok) {
-        error = QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") + path + QStringLiteral("] failed")
-                                                  : QObject::tr("delete dir[") + path + QStringLiteral("] failed");
+        // The closing part is translated too, so no English word is left in
+        // a translated message.
+        error = (QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") : QObject::tr("delete dir[")) + path
+                + QObject::tr("] failed");
     }
     removeFileModel(path, folderItem);
     saveProjectFiles();

@@ -56,3 +56,10 @@ bool loadTranslation(QTranslator* translator, int language)
     const QString file = translationFile(language);
     return !file.isEmpty() && translator->load(file);
 }
+
+QString withName(const QString& translated, const QString& name)
+{
+    if (translated.contains(QLatin1String("%1")))
+        return translated.arg(name);
+    return translated + name;
+}

@@ -23,3 +23,8 @@ QString translationFile(int language);
 // Loads the translation of `language` into `translator`; false when there is
 // none for that value or the file cannot be loaded.
 bool loadTranslation(QTranslator* translator, int language);
+
+// A translated text that a name follows.  A translation may place the name
+// itself with "%1" (to put a question mark after it, or the words in another
+// order); any other text is followed by the name.
+QString withName(const QString& translated, const QString& name);

@@ -38,6 +38,7 @@
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
+#include "shell/language.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytabwidget.h"
 #include "shell/mywindowtitle.h"
@@ -305,7 +306,7 @@ void MyMainWindow::closeCurrentPage()
     ManageDocument* doc = GetDocFromTabIndex(index);
     if (doc && doc->isSave()) {
         const auto answer = MyMessageBox::information(
-            this, QObject::tr("save modify"), QObject::tr("do you want to save to ") + doc->getFileName(),
+            this, QObject::tr("save modify"), withName(QObject::tr("do you want to save to "), doc->getFileName()),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             return;

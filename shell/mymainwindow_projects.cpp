@@ -31,6 +31,7 @@
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
+#include "online/checkupdateversion.h"
 #include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 #include "projects/inputfilename.h"
@@ -1120,7 +1121,7 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     if (m_quitting)
         return;
     if (!records.isEmpty()) {
-        RestoreSelectDialog dialog(m_workPath, folder, records, nullptr);
+        RestoreSelectDialog dialog(m_workPath, folder, records, this);
         dialog.exec();
         applyRestoredMarks(dialog.restoredRecords(), folder);
         const QList<RestoreRecord> failed = dialog.failedRecords();
@@ -1138,4 +1139,5 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     ClearBackupFile();
     m_backupReportHandled = true;
     openLastFiles();
+    m_checkUpdate->holdOffer(false);
 }

@@ -185,6 +185,9 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
 
     m_checkUpdate = new CheckUpdateVersion(m_debugInfo, this);
     m_checkUpdate->setModal(true);
+    // The backup worker's start-up report may bring the restore question of
+    // an abnormal end; an offer of a new version waits until it is answered.
+    m_checkUpdate->holdOffer(true);
     m_checkUpdate->initDialog(false);
 
     m_searchReplace = new SearchReplaceDialog(this);

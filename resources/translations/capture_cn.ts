@@ -201,6 +201,11 @@ Shift+R</translation>
         <translation>保存</translation>
     </message>
     <message>
+        <source>save</source>
+        <comment>title of the dialog that opens a picture</comment>
+        <translation>保存</translation>
+    </message>
+    <message>
         <source>load</source>
         <translation>加载</translation>
     </message>

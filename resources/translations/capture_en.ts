@@ -201,6 +201,11 @@ Shift+R</translation>
         <translation>Save</translation>
     </message>
     <message>
+        <source>save</source>
+        <comment>title of the dialog that opens a picture</comment>
+        <translation>Open Picture</translation>
+    </message>
+    <message>
         <source>load</source>
         <translation>Open</translation>
     </message>

@@ -102,4 +102,287 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>LexerStyle</name>
+    <message>
+        <source>Basic functions</source>
+        <translation>基本函数</translation>
+    </message>
+    <message>
+        <source>Character</source>
+        <translation>字符</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>注释</translation>
+    </message>
+    <message>
+        <source>Coroutines, i/o and system facilities</source>
+        <translation>协程、输入输出与系统函数</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Identifier</source>
+        <translation>标识符</translation>
+    </message>
+    <message>
+        <source>Keyword</source>
+        <translation>关键字</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Line comment</source>
+        <translation>行注释</translation>
+    </message>
+    <message>
+        <source>Literal string</source>
+        <translation>长字符串</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>数字</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>运算符</translation>
+    </message>
+    <message>
+        <source>Preprocessor</source>
+        <translation>预处理</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>字符串</translation>
+    </message>
+    <message>
+        <source>String, table and maths functions</source>
+        <translation>字符串、表与数学函数</translation>
+    </message>
+    <message>
+        <source>Unclosed string</source>
+        <translation>未闭合字符串</translation>
+    </message>
+    <message>
+        <source>User defined 1</source>
+        <translation>用户定义 1</translation>
+    </message>
+    <message>
+        <source>User defined 2</source>
+        <translation>用户定义 2</translation>
+    </message>
+    <message>
+        <source>User defined 3</source>
+        <translation>用户定义 3</translation>
+    </message>
+    <message>
+        <source>User defined 4</source>
+        <translation>用户定义 4</translation>
+    </message>
+    <message>
+        <source>C comment</source>
+        <translation>C 注释</translation>
+    </message>
+    <message>
+        <source>C# verbatim string</source>
+        <translation>C# 原义字符串</translation>
+    </message>
+    <message>
+        <source>C++ comment</source>
+        <translation>C++ 注释</translation>
+    </message>
+    <message>
+        <source>C++ raw string</source>
+        <translation>C++ 原始字符串</translation>
+    </message>
+    <message>
+        <source>Double-quoted string</source>
+        <translation>双引号字符串</translation>
+    </message>
+    <message>
+        <source>Escape sequence</source>
+        <translation>转义序列</translation>
+    </message>
+    <message>
+        <source>Global classes and typedefs</source>
+        <translation>全局类与类型定义</translation>
+    </message>
+    <message>
+        <source>IDL UUID</source>
+        <translation>IDL 唯一标识符</translation>
+    </message>
+    <message>
+        <source>JavaDoc keyword</source>
+        <translation>JavaDoc 关键字</translation>
+    </message>
+    <message>
+        <source>JavaDoc keyword error</source>
+        <translation>JavaDoc 关键字错误</translation>
+    </message>
+    <message>
+        <source>JavaDoc style C comment</source>
+        <translation>JavaDoc 风格 C 注释</translation>
+    </message>
+    <message>
+        <source>JavaDoc style C++ comment</source>
+        <translation>JavaDoc 风格 C++ 注释</translation>
+    </message>
+    <message>
+        <source>JavaDoc style pre-processor comment</source>
+        <translation>JavaDoc 风格预处理注释</translation>
+    </message>
+    <message>
+        <source>Pike hash-quoted string</source>
+        <translation>Pike 井号引用字符串</translation>
+    </message>
+    <message>
+        <source>Pre-processor C comment</source>
+        <translation>预处理 C 注释</translation>
+    </message>
+    <message>
+        <source>Pre-processor block</source>
+        <translation>预处理块</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>正则表达式</translation>
+    </message>
+    <message>
+        <source>Secondary keywords and identifiers</source>
+        <translation>次要关键字与标识符</translation>
+    </message>
+    <message>
+        <source>Single-quoted string</source>
+        <translation>单引号字符串</translation>
+    </message>
+    <message>
+        <source>Task marker</source>
+        <translation>任务标记</translation>
+    </message>
+    <message>
+        <source>User-defined literal</source>
+        <translation>用户定义字面量</translation>
+    </message>
+    <message>
+        <source>Vala triple-quoted verbatim string</source>
+        <translation>Vala 三引号原义字符串</translation>
+    </message>
+    <message>
+        <source>Inactive C comment</source>
+        <translation>非活动 C 注释</translation>
+    </message>
+    <message>
+        <source>Inactive C# verbatim string</source>
+        <translation>非活动 C# 原义字符串</translation>
+    </message>
+    <message>
+        <source>Inactive C++ comment</source>
+        <translation>非活动 C++ 注释</translation>
+    </message>
+    <message>
+        <source>Inactive C++ raw string</source>
+        <translation>非活动 C++ 原始字符串</translation>
+    </message>
+    <message>
+        <source>Inactive IDL UUID</source>
+        <translation>非活动 IDL 唯一标识符</translation>
+    </message>
+    <message>
+        <source>Inactive JavaDoc keyword</source>
+        <translation>非活动 JavaDoc 关键字</translation>
+    </message>
+    <message>
+        <source>Inactive JavaDoc keyword error</source>
+        <translation>非活动 JavaDoc 关键字错误</translation>
+    </message>
+    <message>
+        <source>Inactive JavaDoc style C comment</source>
+        <translation>非活动 JavaDoc 风格 C 注释</translation>
+    </message>
+    <message>
+        <source>Inactive JavaDoc style C++ comment</source>
+        <translation>非活动 JavaDoc 风格 C++ 注释</translation>
+    </message>
+    <message>
+        <source>Inactive JavaDoc style pre-processor comment</source>
+        <translation>非活动 JavaDoc 风格预处理注释</translation>
+    </message>
+    <message>
+        <source>Inactive JavaScript regular expression</source>
+        <translation>非活动 JavaScript 正则表达式</translation>
+    </message>
+    <message>
+        <source>Inactive Pike hash-quoted string</source>
+        <translation>非活动 Pike 井号引用字符串</translation>
+    </message>
+    <message>
+        <source>Inactive Vala triple-quoted verbatim string</source>
+        <translation>非活动 Vala 三引号原义字符串</translation>
+    </message>
+    <message>
+        <source>Inactive default</source>
+        <translation>非活动 默认</translation>
+    </message>
+    <message>
+        <source>Inactive double-quoted string</source>
+        <translation>非活动 双引号字符串</translation>
+    </message>
+    <message>
+        <source>Inactive escape sequence</source>
+        <translation>非活动 转义序列</translation>
+    </message>
+    <message>
+        <source>Inactive global classes and typedefs</source>
+        <translation>非活动 全局类与类型定义</translation>
+    </message>
+    <message>
+        <source>Inactive identifier</source>
+        <translation>非活动 标识符</translation>
+    </message>
+    <message>
+        <source>Inactive keyword</source>
+        <translation>非活动 关键字</translation>
+    </message>
+    <message>
+        <source>Inactive number</source>
+        <translation>非活动 数字</translation>
+    </message>
+    <message>
+        <source>Inactive operator</source>
+        <translation>非活动 运算符</translation>
+    </message>
+    <message>
+        <source>Inactive pre-processor C comment</source>
+        <translation>非活动 预处理 C 注释</translation>
+    </message>
+    <message>
+        <source>Inactive pre-processor block</source>
+        <translation>非活动 预处理块</translation>
+    </message>
+    <message>
+        <source>Inactive secondary keywords and identifiers</source>
+        <translation>非活动 次要关键字与标识符</translation>
+    </message>
+    <message>
+        <source>Inactive single-quoted string</source>
+        <translation>非活动 单引号字符串</translation>
+    </message>
+    <message>
+        <source>Inactive task marker</source>
+        <translation>非活动 任务标记</translation>
+    </message>
+    <message>
+        <source>Inactive unclosed string</source>
+        <translation>非活动 未闭合字符串</translation>
+    </message>
+    <message>
+        <source>Inactive user-defined literal</source>
+        <translation>非活动 用户定义字面量</translation>
+    </message>
+</context>
 </TS>

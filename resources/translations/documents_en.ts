@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>do you want to save to </source>
-        <translation>Save the changes to </translation>
+        <translation>Save the changes to %1?</translation>
     </message>
     <message>
         <source>the file is removed outside,do you want to save it</source>

@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>phonenumber/qq/mail</source>
-        <translation>Phone number, QQ or e-mail</translation>
+        <translation>Phone number or e-mail</translation>
     </message>
     <message>
         <source>please input your questions</source>

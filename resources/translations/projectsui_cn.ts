@@ -380,6 +380,10 @@
         <translation>删除目录[</translation>
     </message>
     <message>
+        <source>] failed</source>
+        <translation>]失败</translation>
+    </message>
+    <message>
         <source>the project config rename failed</source>
         <translation>工程配置文件重命名失败</translation>
     </message>

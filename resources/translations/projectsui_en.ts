@@ -237,7 +237,7 @@
     </message>
     <message>
         <source>exist the same file</source>
-        <translation>A file of this name exists.</translation>
+        <translation>A file with this name already exists.</translation>
     </message>
     <message>
         <source>the size of file name beyond the max length</source>
@@ -373,11 +373,15 @@
     </message>
     <message>
         <source>delete file[</source>
-        <translation>Deleting the file [</translation>
+        <translation>Could not delete the file [</translation>
     </message>
     <message>
         <source>delete dir[</source>
-        <translation>Deleting the folder [</translation>
+        <translation>Could not delete the folder [</translation>
+    </message>
+    <message>
+        <source>] failed</source>
+        <translation>].</translation>
     </message>
     <message>
         <source>the project config rename failed</source>

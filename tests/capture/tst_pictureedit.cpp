@@ -136,6 +136,9 @@ private slots:
     void tabMenu_data();
     void tabMenu();
     void save();
+    void fileDialogTitles_data();
+    void fileDialogTitles();
+    void tabCloseButtonsShow();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -652,6 +655,87 @@ void tst_PictureEdit::save()
     answer.clear();
     window.form()._button_save->click();
     QCOMPARE(boxes.calls().size(), 1);
+}
+
+void tst_PictureEdit::fileDialogTitles_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("save");
+    QTest::newRow("source texts") << QString() << "save" << "save";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << "保存" << "保存";
+    QTest::newRow("English: the open dialog says what it does") << "tavrin_en.qm" << "Open Picture" << "Save";
+}
+
+void tst_PictureEdit::fileDialogTitles()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, open);
+    QFETCH(QString, save);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    PictureEdit window(nullptr, nullptr);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.save(dir->filePath("pic.png"));
+    window.addPicture(dir->filePath("pic.png"));
+    QString openTitle;
+    QString saveTitle;
+    Seams::getOpenFileName = [&](QWidget*, const QString& title, const QString&, const QString&) {
+        openTitle = title;
+        return QString();
+    };
+    Seams::getSaveFileName = [&](QWidget*, const QString& title, const QString&, const QString&) {
+        saveTitle = title;
+        return QString();
+    };
+    window.form()._button_load->click();
+    window.form()._button_save->click();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(openTitle, open);
+    QCOMPARE(saveTitle, save);
+}
+
+// Under the program's style sheet each picture tab's close button stands
+// out from its tab (the style's own is dark on the dark tab).
+void tst_PictureEdit::tabCloseButtonsShow()
+{
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    PictureEdit window(nullptr, nullptr);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (const char* name : {"a.png", "b.png"}) {
+        image.save(dir->filePath(name));
+        window.addPicture(dir->filePath(name));
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTabBar* bar = window.form()._tab_widget_pictures->tabBar();
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        // A narrow window scrolls its tabs: the current one is in view.
+        bar->setCurrentIndex(tab);
+        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && bar->rect().contains(close->geometry()));
+        const QImage shot = window.grab().toImage();
+        const QPoint tabLeft = bar->mapTo(&window, bar->tabRect(tab).topLeft());
+        const int middle = tabLeft.y() + bar->tabRect(tab).height() / 2;
+        const int ground = QColor(shot.pixel(tabLeft.x() + 2, middle)).lightness();
+        const QRect button(close->mapTo(&window, QPoint(0, 0)), close->size());
+        int light = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x)
+                light += QColor(shot.pixel(x, y)).lightness() > ground + 60;
+        QVERIFY2(light >= 6, qPrintable(QString("tab %1: %2 pixels light on the tab's ground").arg(tab).arg(light)));
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_PictureEdit)

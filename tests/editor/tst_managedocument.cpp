@@ -6,6 +6,7 @@
 
 #include <Qsci/qscilexerjavascript.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -47,6 +48,8 @@ private slots:
     void foldAll();
 
     void setUp();
+    void bothMarksShowOnOneLine();
+    void callTipIsDark();
     void tabWidthAndWrap();
     void saveWritesAndTakesTime();
     void saveFailureKeepsFile();
@@ -399,7 +402,8 @@ void tst_ManageDocument::setUp()
     QCOMPARE(editor->paper(), QColor("#1f2022"));
     QCOMPARE(editor->color(), QColor("#c0c1c2"));
     QVERIFY(!plain->lexer());
-    QCOMPARE(editor->marginWidth(1), 21);
+    // Wide enough for the breakpoint's dot and the bookmark's flag side by side.
+    QCOMPARE(editor->marginWidth(1), 32);
     QCOMPARE(editor->marginMarkerMask(1), 3);
     QVERIFY(editor->marginSensitivity(1));
     QCOMPARE(editor->folding(), QsciScintilla::BoxedTreeFoldStyle);
@@ -416,6 +420,81 @@ void tst_ManageDocument::setUp()
     QCOMPARE(m_lua.paper(5), QColor("#1f2022"));
     // The document installed the abbreviation table in the lexer.
     QCOMPARE(QString::fromStdString(m_lua.GetKeywordDetails("ifi")).left(12), QStringLiteral("if true then"));
+}
+
+// A line with a breakpoint and a bookmark shows both marks whole: each
+// pixel of the dot (as a breakpoint alone draws it) and of the flag (as a
+// bookmark alone draws it) is there unchanged.
+void tst_ManageDocument::bothMarksShowOnOneLine()
+{
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a = 1\nb = 2\nc = 3\nd = 4\n", &m_lua);
+    QsciScintilla* editor = doc->getScintilla();
+    editor->markerAdd(1, ManageDocument::BreakpointMarker);
+    editor->markerAdd(2, ManageDocument::BookmarkMarker);
+    editor->markerAdd(3, ManageDocument::BreakpointMarker);
+    editor->markerAdd(3, ManageDocument::BookmarkMarker);
+    editor->resize(400, 200);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QImage shot = editor->grab().toImage();
+    const int left = editor->marginWidth(0);
+    const int width = editor->marginWidth(1);
+    const int height = int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0));
+    const auto strip = [&](int line) {
+        const long position = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+        const int top = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, position));
+        return shot.copy(left, top, width, height);
+    };
+    const QImage ground = strip(0);
+    const QImage dot = strip(1);
+    const QImage flag = strip(2);
+    const QImage both = strip(3);
+    for (const auto& [mark, name] : {std::make_pair(dot, "dot"), std::make_pair(flag, "flag")}) {
+        int drawn = 0;
+        int covered = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (mark.pixel(x, y) == ground.pixel(x, y))
+                    continue;
+                ++drawn;
+                covered += both.pixel(x, y) != mark.pixel(x, y);
+            }
+        }
+        QVERIFY2(drawn > 20, name);
+        QVERIFY2(covered == 0, qPrintable(QString("%1: %2 of %3 pixels covered").arg(name).arg(covered).arg(drawn)));
+    }
+    editor->hide();
+}
+
+// The engine's call tip is a white box of its own; it takes the dark look.
+void tst_ManageDocument::callTipIsDark()
+{
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "screen.findColor(", &m_lua);
+    QsciScintilla* editor = doc->getScintilla();
+    editor->resize(400, 200);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    editor->SendScintilla(QsciScintilla::SCI_CALLTIPSHOW, 0UL, "screen.findColor(table,string,int,int)");
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = [&]() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible())
+                return w;
+        return nullptr;
+    }()));
+    const QImage shot = tip->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            light += QColor(shot.pixel(x, y)).lightness() > 160;
+    // The ground is dark; only the text is light.
+    QVERIFY2(QColor(shot.pixel(1, 1)).lightness() < 80, qPrintable(QColor(shot.pixel(1, 1)).name()));
+    QVERIFY2(light < shot.width() * shot.height() / 4,
+             qPrintable(QString("%1 of %2 pixels light").arg(light).arg(shot.width() * shot.height())));
+    QVERIFY(light > 0);  // the text shows
+    editor->SendScintilla(QsciScintilla::SCI_CALLTIPCANCEL);
+    editor->hide();
 }
 
 void tst_ManageDocument::tabWidthAndWrap()

@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 
 #include "editor/bookmarkitemdelegate.h"
@@ -44,6 +45,8 @@ private slots:
     void dialogKeepsFamilyAndSizeOnly();
     void dialogCancel();
     void dialogShowsEveryColumn();
+    void dialogNamesInTheInterfaceLanguage();
+    void dialogHeaderPaintsItsGround();
 
     void delegateGeometry_data();
     void delegateGeometry();
@@ -316,6 +319,73 @@ void tst_ManageLexer::dialogShowsEveryColumn()
         QCOMPARE(dialog.findChild<QPushButton*>("_button_ok")->width(),
                  dialog.findChild<QPushButton*>("_button_cancel")->width());
     }
+}
+
+// The rows show the styles' names in the interface language; the lexer's
+// descriptions stay the keys the styles are saved under.
+void tst_ManageLexer::dialogNamesInTheInterfaceLanguage()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_cn.qm")));
+    QCoreApplication::installTranslator(&translator);
+    struct Uninstall {
+        QTranslator* t;
+        ~Uninstall() { QCoreApplication::removeTranslator(t); }
+    } uninstall{&translator};
+
+    LuaLexer lua;
+    QsciLexerJavaScript json;
+    for (QsciLexer* lexer : {static_cast<QsciLexer*>(&lua), static_cast<QsciLexer*>(&json)}) {
+        const QStringList descriptions = ManageLexer::getStyles(lexer).keys();
+        SetLexerDialog dialog(lexer, nullptr);
+        QTableWidget* table = dialog.table();
+        QCOMPARE(table->rowCount(), descriptions.size());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString shown = table->item(row, 0)->text();
+            bool chinese = false;
+            for (const QChar c : shown)
+                chinese = chinese || c.unicode() >= 0x2e80;
+            QVERIFY2(chinese, qPrintable(QString("%1: %2").arg(descriptions.at(row), shown)));
+        }
+    }
+
+    // A colour changed in the row shown as "关键字" reaches the style the key
+    // "Keyword" names, and the keys stay English.
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    QTableWidget* table = dialog.table();
+    const QList<QTableWidgetItem*> rows = table->findItems(QStringLiteral("关键字"), Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->data(Qt::UserRole + 1).toInt(), int(QsciLexerLua::Keyword));
+    table->item(rows.first()->row(), 1)->setBackground(QColor("#123456"));
+    dialog.findChild<QPushButton*>("_button_ok")->click();
+    QCOMPARE(lua.color(QsciLexerLua::Keyword), QColor("#123456"));
+    QVERIFY(ManageLexer::getStyles(&lua).contains(QStringLiteral("Keyword")));
+}
+
+// The dialog is wider than its columns: beyond the last section the header
+// shows the dark ground of its sections, not the style's light default.
+void tst_ManageLexer::dialogHeaderPaintsItsGround()
+{
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    LuaLexer lua;
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    QHeaderView* header = dialog.table()->horizontalHeader();
+    dialog.resize(header->length() + dialog.table()->verticalHeader()->width() + 120, dialog.height());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(header->length() + 20 < header->viewport()->width());
+    const QImage shot = header->grab().toImage();
+    const int y = shot.height() / 2;
+    for (int x = header->length() + 1; x < header->viewport()->width(); ++x)
+        QVERIFY2(QColor(shot.pixel(x, y)).lightness() < 100,
+                 qPrintable(QString("x %1: %2").arg(x).arg(QColor(shot.pixel(x, y)).name())));
 }
 
 TAVRIN_TEST_MAIN(tst_ManageLexer)

@@ -8,11 +8,16 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QUuid>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include "online/checkupdateversion.h"
 #include "online/updatecheck.h"
 #include "online/webexchange.h"
+#include "projects/backupaction.h"
+#include "projects/restoreselectdialog.h"
 #include "shell/language.h"
 #include "shell/mymainwindow.h"
 #include "shell/mytotalwindow.h"
@@ -65,6 +70,9 @@ private slots:
     void eachCheckDecodesOnlyItsOwnReply();
     void closeAndCheckAgain();
     void mainWindowChecks();
+    void heldOfferWaits_data();
+    void heldOfferWaits();
+    void restoreComesBeforeTheOffer();
 };
 
 void tst_UpdateCheck::compareVersions_data()
@@ -437,6 +445,102 @@ void tst_UpdateCheck::mainWindowChecks()
         QVERIFY2(!m.toUtf8().contains(key.toBase64()) && !m.toUtf8().contains(key.toHex()), qPrintable(m));
     }
     QVERIFY(web.opened.isEmpty());
+}
+
+void tst_UpdateCheck::heldOfferWaits_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("explicitCheck");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("newer, silent") << int(Answer::Reply) << "2.2" << false << true;
+    QTest::newRow("current, explicit") << int(Answer::Reply) << "2.1.0.9" << true << true;
+    QTest::newRow("current, silent") << int(Answer::Reply) << "2.1.0.9" << false << false;
+    QTest::newRow("failed, explicit") << int(Answer::Garbage) << "" << true << false;
+}
+
+// A held offer writes its lines at once but shows the dialog only when the
+// hold ends, and only when the reply would have shown it.
+void tst_UpdateCheck::heldOfferWaits()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, version);
+    QFETCH(bool, explicitCheck);
+    QFETCH(bool, shows);
+    Web web;
+    QVERIFY(web.started);
+    web.answers().updateAnswer = Answer(answer);
+    web.answers().version = version;
+    Pane pane;
+    CheckUpdateVersion dialog(&pane.pane, nullptr);
+    dialog.holdOffer(true);
+    dialog.initDialog(explicitCheck);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 5000);
+    QVERIFY(!pane.lines().isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.offerWaiting(), shows);
+    dialog.holdOffer(false);
+    QCOMPARE(dialog.isVisible(), shows);
+    QVERIFY(!dialog.offerWaiting());
+}
+
+// After an abnormal end the restore question comes first, over the main
+// window; the start-up check's offer of a new version waits until it is
+// answered, also when the reply arrives while the question is open.
+void tst_UpdateCheck::restoreComesBeforeTheOffer()
+{
+    Web web;
+    QVERIFY(web.started);
+    web.answers().version = "2.2.0.0";
+    const QString backup = BackupAction::defaultBackupPath();
+    QVERIFY(TestEnv::writeFile(backup + "/demo/qmr/src/main.lua", "print('unsaved')\n"));
+
+    MyTotalWindow* window = nullptr;
+    CheckUpdateVersion* check = nullptr;
+    QPointer<RestoreSelectDialog> question;
+    QWidget* questionParent = nullptr;
+    bool offerShownDuringQuestion = false;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QElapsedTimer waited;
+    connect(&poll, &QTimer::timeout, [&]() {
+        RestoreSelectDialog* open = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<RestoreSelectDialog*>(w); dialog && dialog->isVisible())
+                open = dialog;
+        if (!open || answered)
+            return;
+        if (!question) {
+            question = open;
+            questionParent = open->parentWidget();
+            waited.start();
+        }
+        offerShownDuringQuestion = offerShownDuringQuestion || (check && check->isVisible());
+        // The question stays open until the reply has come in (or a bound
+        // for a reply that does not come has passed).
+        if ((check && !check->isChecking()) || waited.elapsed() > 10000 * TestEnv::kWaitScale) {
+            answered = true;
+            open->findChild<QPushButton*>(QStringLiteral("btn_cannel"))->click();
+        }
+    });
+    poll.start();
+    window = new MyTotalWindow(new QTranslator, nullptr);
+    MyMainWindow* main = window->mainWindow();
+    check = main->findChild<CheckUpdateVersion*>();
+    QVERIFY(check);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    QVERIFY(!check->isChecking());
+    QVERIFY(main->outputPane()->getScintilla()->text().contains(kNewer));
+    QVERIFY(!offerShownDuringQuestion);
+    QCOMPARE(questionParent, static_cast<QWidget*>(main));
+    // Once the question is answered, the offer shows.
+    QTRY_VERIFY(check->isVisible());
+    QVERIFY(!question);
+    check->hide();
+    poll.stop();
+    delete window;
 }
 
 TAVRIN_TEST_MAIN(tst_UpdateCheck)

@@ -4,11 +4,13 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "projects/projecttree.h"
+#include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -70,6 +72,8 @@ private slots:
     void addFiles();
     void removeItems_data();
     void removeItems();
+    void removeFailureReadsWhole_data();
+    void removeFailureReadsWhole();
     void removeDoesNotFollowLinks();
     void linksOutOfTheProjectAreNotListed();
     void renameItems_data();
@@ -270,6 +274,38 @@ void tst_ProjectModel::removeItems()
     QVERIFY(!projectFileEntries(file).contains(root + "/qmr/src/util/u.lua") || path != "qmr/src/util");
     QVERIFY(QFileInfo(m_project->getSourcePath()).isDir());
     delete folderItem;
+}
+
+void tst_ProjectModel::removeFailureReadsWhole_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("source texts") << QString() << "delete dir[" << "] failed";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << "删除目录[" << "]失败";
+    QTest::newRow("English") << "tavrin_en.qm" << "Could not delete the folder [" << "].";
+}
+
+// The failure is told in one language: the part after the path is
+// translated along with the part before it.
+void tst_ProjectModel::removeFailureReadsWhole()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, lead);
+    QFETCH(QString, tail);
+    makeProject("Demo");
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    auto* folderItem = new QStandardItem;
+    folderItem->setData(1, OwnerRole);
+    const QString group = m_project->getProjectPath() + "/qmr/src";
+    const QString result = m_project->removeItem(group, true, folderItem);
+    QCoreApplication::removeTranslator(&translator);
+    delete folderItem;
+    QCOMPARE(result, lead + group + tail);
 }
 
 void tst_ProjectModel::removeDoesNotFollowLinks()

@@ -16,6 +16,7 @@
 #include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -85,6 +86,8 @@ private slots:
     void windowButtons();
 
     void closeQuestion();
+    void saveQuestionReadsWhole_data();
+    void saveQuestionReadsWhole();
     void cancelledSaveStopsQuit();
     void failedSaveStopsQuit();
     void lastOpenFiles_data();
@@ -121,8 +124,10 @@ private slots:
     void startDoesNotWaitForTheUpdateCheck();
     void windowFitsTheScreen();
     void resizeKeepsTheSidePanels();
-    void sidePanelButtonsShowWhole();
+    void sidePanelLabelsStayReadable_data();
+    void sidePanelLabelsStayReadable();
     void editorAreaPaintsItsGround();
+    void tabCloseButtonShows();
 
     void errorLineOpensFile_data();
     void errorLineOpensFile();
@@ -386,6 +391,40 @@ void tst_MainWindow::closeQuestion()
     QCOMPARE(script.unexpected(), 0);
     QVERIFY(main()->quitCompleted());
     QCOMPARE(main()->codeWidget()->count(), 0);
+}
+
+void tst_MainWindow::saveQuestionReadsWhole_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("source texts") << QString() << "do you want to save to " << "";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << "是否保存到" << "";
+    QTest::newRow("English: a question") << "tavrin_en.qm" << "Save the changes to " << "?";
+}
+
+// Closing a changed document asks about it by name; a translation may put
+// words after the name.
+void tst_MainWindow::saveQuestionReadsWhole()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, lead);
+    QFETCH(QString, tail);
+    const QString path = makeDocument("q.lua");
+    QVERIFY(main()->addFileWidget(path));
+    modifyCurrent(QStringLiteral("changed"));
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    MessageBoxScript script;
+    script.answer(QMessageBox::Cancel);
+    main()->closeCurrentPage();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(script.calls().size(), 1);
+    QCOMPARE(script.calls().at(0).text, lead + path + tail);
+    QCOMPARE(main()->codeWidget()->count(), 1);
 }
 
 void tst_MainWindow::cancelledSaveStopsQuit()
@@ -1167,42 +1206,80 @@ void tst_MainWindow::resizeKeepsTheSidePanels()
     QVERIFY2(qAbs(horiz.value(1) - 200) <= 2, qPrintable(QString::number(horiz.value(1))));
 }
 
-// The side panel does not scroll: its six buttons show whole at the sizes
-// the window opens with (the first start's, the default one) and at the
-// least the window can be made.
-void tst_MainWindow::sidePanelButtonsShowWhole()
+void tst_MainWindow::sidePanelLabelsStayReadable_data()
 {
+    QTest::addColumn<QSize>("size");  // invalid: the least the window can be made
+    QTest::addColumn<QString>("pane");  // the output pane's height: least, half the window, most
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("least window") << QSize() << "least" << false;
+    QTest::newRow("least window, pane at half") << QSize() << "half" << false;
+    QTest::newRow("least window, collapsed, pane at most") << QSize() << "most" << true;
+    QTest::newRow("first start on 1280 x 720") << QSize(1024, 576) << "least" << false;
+    QTest::newRow("first start on 1280 x 720, pane at half") << QSize(1024, 576) << "half" << false;
+    QTest::newRow("first start on 1280 x 720, collapsed, pane at half") << QSize(1024, 576) << "half" << true;
+    QTest::newRow("1280 x 720, pane at most") << QSize(1280, 720) << "most" << false;
+    QTest::newRow("1600 x 900, pane at half") << QSize(1600, 900) << "half" << false;
+    QTest::newRow("default size") << QSize(1494, 786) << "least" << false;
+}
+
+// The side panel's six buttons keep their size, so their labels (pictures
+// that would shrink with them) stay readable at every size the window can
+// take and however far the output pane is dragged up; where the panel is
+// lower than the six, the button column scrolls to each of them.
+void tst_MainWindow::sidePanelLabelsStayReadable()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, pane);
+    QFETCH(bool, collapsed);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto* panel = m_window->findChild<MyCommand*>(QStringLiteral("_command_tab_widget"));
     auto* vertSplit = m_window->findChild<QSplitter*>(QStringLiteral("_vert_split"));
     QVERIFY(panel && vertSplit);
-    const QSize least = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
-    QVERIFY2(least.height() <= 600, qPrintable(QString::number(least.height())));
-    for (const QSize& size : {QSize(1280, 720), QSize(1494, 786), least}) {
-        m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
-        // As at a first start, the output pane below keeps its least height.
-        vertSplit->setSizes({size.height(), 0});
-        QWidget* viewport = panel->pageButton(1)->parentWidget();
-        while (viewport && !viewport->inherits("QScrollArea"))
-            viewport = viewport->parentWidget();
-        QVERIFY(viewport);
-        viewport = static_cast<QScrollArea*>(viewport)->viewport();
-        for (int page = 1; page <= 6; ++page) {
-            QPushButton* button = panel->pageButton(page);
-            const auto place = [&] { return QRect(button->mapTo(viewport, QPoint(0, 0)), button->size()); };
-            QTRY_VERIFY2(viewport->rect().contains(place()),
-                         qPrintable(QString("button %1 cut at %2 x %3")
-                                        .arg(page)
-                                        .arg(size.width())
-                                        .arg(size.height())));
-            // From the first start's size up they keep their whole size, so
-            // their labels keep theirs.
-            if (size.height() >= 720)
-                QTRY_COMPARE(button->height(), button->maximumHeight());
-        }
+    if (!size.isValid()) {
+        size = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+        QVERIFY2(size.height() <= 600, qPrintable(QString::number(size.height())));
     }
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    if (collapsed)
+        panel->setCurrentWidget(0);
+    const int total = vertSplit->sizes().value(0) + vertSplit->sizes().value(1);
+    const int below = pane == "least" ? 0 : pane == "half" ? size.height() / 2 : total;
+    // As far as the splitter lets it go.
+    vertSplit->setSizes({total - below, below});
+
+    const QSize art = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
+    const QSize whole(qRound(art.width() / 5.0) * 4, qRound(art.height() / 5.0) * 4);
+    QScrollArea* column = nullptr;
+    for (QWidget* w = panel->pageButton(1)->parentWidget(); w && !column; w = w->parentWidget())
+        column = qobject_cast<QScrollArea*>(w);
+    QVERIFY(column);
+    for (int page = 1; page <= 6; ++page) {
+        QPushButton* button = panel->pageButton(page);
+        QTRY_COMPARE(button->size(), whole);
+        const auto place = [&] {
+            column->ensureWidgetVisible(button, 0, 0);
+            return QRect(button->mapTo(column->viewport(), QPoint(0, 0)), button->size());
+        };
+        QTRY_VERIFY2(column->viewport()->rect().contains(place()),
+                     qPrintable(QString("button %1 at %2,%3 in a column of %4 x %5")
+                                    .arg(page)
+                                    .arg(place().x())
+                                    .arg(place().y())
+                                    .arg(column->viewport()->width())
+                                    .arg(column->viewport()->height())));
+    }
+    // The column lies whole inside the panel.
+    const auto columnPlace = [&] { return QRect(column->mapTo(panel, QPoint(0, 0)), column->size()); };
+    QTRY_VERIFY2(panel->rect().contains(columnPlace()),
+                 qPrintable(QString("column at %1,%2 in a panel of %3 x %4")
+                                .arg(columnPlace().x())
+                                .arg(columnPlace().y())
+                                .arg(panel->width())
+                                .arg(panel->height())));
+    if (collapsed)
+        QCOMPARE(panel->width(), 30);
 }
 
 // The window is translucent: beside the editor's tabs nothing but the
@@ -1221,6 +1298,38 @@ void tst_MainWindow::editorAreaPaintsItsGround()
         for (int x = rect.left(); x <= rect.right(); ++x)
             holes += qAlpha(picture.pixel(x, y)) < 255;
     QVERIFY2(holes == 0, qPrintable(QString("%1 pixels unpainted").arg(holes)));
+}
+
+// Under the program's style sheet each editor tab's close button stands out
+// from its tab (the style's own is dark on the dark tab), for the current
+// tab and the others.
+void tst_MainWindow::tabCloseButtonShows()
+{
+    QFile sheet(QStringLiteral(":/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    QVERIFY(main()->addFileWidget(makeDocument("a.lua")));
+    QVERIFY(main()->addFileWidget(makeDocument("b.lua")));
+    m_window->resize(1300, 760);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTabBar* bar = main()->codeWidget()->tabBar();
+    const QImage shot = m_window->grab().toImage();
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        QVERIFY(close && close->isVisible());
+        const QRect tabRect(bar->mapTo(m_window, bar->tabRect(tab).topLeft()), bar->tabRect(tab).size());
+        const int ground = QColor(shot.pixel(tabRect.left() + 1, tabRect.center().y())).lightness();
+        const QRect button(close->mapTo(m_window, QPoint(0, 0)), close->size());
+        int light = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x)
+                light += QColor(shot.pixel(x, y)).lightness() > ground + 60;
+        QVERIFY2(light >= 6, qPrintable(QString("tab %1: %2 pixels light on the tab's ground").arg(tab).arg(light)));
+    }
 }
 
 // ---------------------------------------------------------------------------

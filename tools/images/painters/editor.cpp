@@ -1,5 +1,6 @@
-// Pictures of the editor: the breakpoint marker of the symbol margin and the
-// close icon of the bookmark list's line rows (normal and under the mouse).
+// Pictures of the editor: the breakpoint and bookmark markers of the symbol
+// margin and the close icon of the bookmark list's line rows (normal and
+// under the mouse).
 #include <QRadialGradient>
 
 #include "imagekit.h"
@@ -17,6 +18,24 @@ void paintBreakpoint(QPainter& p, const QSizeF& s)
     p.setPen(QPen(QColor(0x8e, 0x1b, 0x1b), s.width() * 0.06));
     p.setBrush(fill);
     p.drawEllipse(dot);
+}
+
+// A ribbon with a notch at its foot, narrow enough to stand beside the
+// breakpoint's dot.
+void paintBookmark(QPainter& p, const QSizeF& s)
+{
+    const qreal w = s.width();
+    const qreal h = s.height();
+    QPainterPath ribbon;
+    ribbon.moveTo(w * 0.1, h * 0.08);
+    ribbon.lineTo(w * 0.9, h * 0.08);
+    ribbon.lineTo(w * 0.9, h * 0.92);
+    ribbon.lineTo(w * 0.5, h * 0.7);
+    ribbon.lineTo(w * 0.1, h * 0.92);
+    ribbon.closeSubpath();
+    p.setPen(QPen(Colour::accentDark, w * 0.1));
+    p.setBrush(Colour::accentLight);
+    p.drawPath(ribbon);
 }
 
 void paintCross(QPainter& p, const QSizeF& s, const QColor& colour, bool ground)
@@ -44,5 +63,6 @@ void paintFileCloseSelect(QPainter& p, const QSizeF& s)
 } // namespace
 
 TAVRIN_IMAGE("debug_breakpoint.png", 16, 16, paintBreakpoint)
+TAVRIN_IMAGE("bookmark_marker.png", 10, 16, paintBookmark)
 TAVRIN_IMAGE("file_close_icon.png", 12, 12, paintFileClose)
 TAVRIN_IMAGE("file_close_select_icon.png", 12, 12, paintFileCloseSelect)
