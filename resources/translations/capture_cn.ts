@@ -203,7 +203,7 @@ Shift+R</translation>
     <message>
         <source>save</source>
         <comment>title of the dialog that opens a picture</comment>
-        <translation>保存</translation>
+        <translation>打开图片</translation>
     </message>
     <message>
         <source>load</source>

@@ -663,7 +663,7 @@ void tst_PictureEdit::fileDialogTitles_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("save");
     QTest::newRow("source texts") << QString() << "save" << "save";
-    QTest::newRow("Chinese") << "tavrin_cn.qm" << "保存" << "保存";
+    QTest::newRow("Chinese: the open dialog says what it does") << "tavrin_cn.qm" << "打开图片" << "保存";
     QTest::newRow("English: the open dialog says what it does") << "tavrin_en.qm" << "Open Picture" << "Save";
 }
 
