@@ -229,7 +229,14 @@ void PictureEdit::addPicture(const QString& path)
     connect(view, &MyGraphicsView::moveMouse, picker, &MyCatchScreen::setPicture);
     connect(view, &MyGraphicsView::selectPoint, picker, &MyCatchScreen::updatePoint);
     connect(view, &MyGraphicsView::copyShortcut, picker, &MyCatchScreen::copyShortcut);
-    connect(view, &MyGraphicsView::testScriptCode, picker, &MyCatchScreen::onTestScriptCode);
+    // A test belongs to the open tool: its list stands beside the picker and
+    // closing the picker is how a running test is stopped, so a test key
+    // pressed while the picker is closed opens it first.
+    connect(view, &MyGraphicsView::testScriptCode, this, [this](Qt::Key key) {
+        if (!picker->isVisible())
+            ui._button_over_view->click();
+        picker->onTestScriptCode(key);
+    });
     connect(view, &MyGraphicsView::deleSelPoint, picker, &MyCatchScreen::onDeleSelPoint);
     connect(view, &MyGraphicsView::showOverView, ui._button_over_view, &QPushButton::click);
     connect(picker, &MyCatchScreen::selectArea, view, &MyGraphicsView::startSelectArea);

@@ -156,6 +156,7 @@ private slots:
     void codeTestEndsWithTheWindow();
     void codeTestStopsWhenTheToolGoes_data();
     void codeTestStopsWhenTheToolGoes();
+    void testKeyOpensTheClosedTool();
     void resultListCoversNoField_data();
     void resultListCoversNoField();
     void resultListPlaceWithoutRoom_data();
@@ -634,6 +635,41 @@ void tst_CatchScreen::codeTestStopsWhenTheToolGoes()
         QCOMPARE(list->item(0)->text(), QStringLiteral("4,1"));
         QCOMPARE(texts(boxes), QStringList());
     }
+}
+
+// Control+L in the view with the picker closed: the tool opens, so its test
+// can be stopped by closing it again and nothing shows over a closed tool.
+void tst_CatchScreen::testKeyOpensTheClosedTool()
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
+    Fixture f;
+    fixture().save(f.dir.filePath("g.png"));
+    f.window.addPicture(f.dir.filePath("g.png"));
+    f.window.form()._tab_widget_pictures->setCurrentIndex(0);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+    f.picker->form()._text_left->setPlainText(
+        QStringLiteral("local f = io.open('%1') local s = f:read('a') f:close()\n"
+                       "points = {{x = #s, y = 1}}")
+            .arg(QString::fromUtf8(fifo)));
+    f.picker->close();
+    QVERIFY(!f.picker->isVisible());
+    CodeTestRunner* runner = f.picker->codeTests();
+
+    QTest::keyClick(f.window.views().at(0), Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(f.picker->isVisible());
+    QVERIFY(runner->isRunning());
+    f.picker->close();
+    QVERIFY(!runner->isRunning());
+    releaseFifo(fifo, runner);
+    QTRY_COMPARE(runner->workers(), 0);
+    QVERIFY(!f.picker->resultList()->isVisible());
+    QCOMPARE(texts(boxes), QStringList());
 }
 
 void tst_CatchScreen::resultListCoversNoField_data()
