@@ -507,6 +507,10 @@ void MyMainWindow::OnSaveFileResult(QString tip)
 
 void MyMainWindow::changeDocument(int index)
 {
+    // The quit closes the tabs one by one and asks about each document
+    // itself: a tab that becomes current meanwhile is not asked about twice.
+    if (m_quitting)
+        return;
     if (index == -1)
         index = m_codeWidget->currentIndex();
     if (index < 0)

@@ -427,6 +427,12 @@ void tst_MainWindow::failedSaveStopsQuit()
     modifyCurrent(QStringLiteral("only here\n"));
     // The file's folder disappears: the save cannot succeed.
     QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    // The start is over (the last session's files are open): the boxes here
+    // are the quit's alone.
+    QTRY_VERIFY(main()->backupReportHandled());
+    // A later tab, closed first, makes the lost file's tab current: the quit
+    // asks about that document once, with its own question.
+    QVERIFY(main()->addFileWidget(makeDocument("later.lua")));
 
     MessageBoxScript script;
     script.answer(QMessageBox::Yes);  // close anyway
@@ -437,6 +443,7 @@ void tst_MainWindow::failedSaveStopsQuit()
     QCOMPARE(main()->codeWidget()->count(), 1);
     ManageDocument* doc = main()->GetDocFromTabIndex(0);
     QVERIFY(doc && doc->isSave());
+    QCOMPARE(doc->getFileName(), path);
     QCOMPARE(doc->getScintilla()->text(), QStringLiteral("only here\n"));
     QCOMPARE(script.calls().size(), 3);
     QVERIFY(script.calls().at(2).text.contains(path));
