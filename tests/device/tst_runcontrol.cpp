@@ -280,8 +280,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
+        // The box stays open, as one the user has not read yet, until the
+        // link's thread has ended and the window has had that report too (a
+        // further report of the same loss).  The window has let go of the
+        // link by the time the box shows.
+        int threadEnds = 0;
+        QObject guard;
+        connect(main()->runScriptThread(), &QThread::finished, &guard, [&threadEnds] { ++threadEnds; });
+        bool linkedWhileOpen = true;
+        boxes.whileOpen([&](const MessageBoxCall&) {
+            linkedWhileOpen = main()->isLinked();
+            QTRY_VERIFY_WITH_TIMEOUT(threadEnds > 0, 20000);
+        });
         host->call([](PhoneStandIn* s) { s->closeClient(); });
         QTRY_VERIFY(!main()->isLinked());
+        QTRY_COMPARE(threadEnds, 1);
+        QVERIFY(!linkedWhileOpen);
+        QCOMPARE(boxes.deepest(), 1);
         checkIdleControls();
         QVERIFY(title()->m_actionConnectDevice->isEnabled());
         QVERIFY(!title()->m_actionDisconnectDevice->isEnabled());

@@ -1015,6 +1015,48 @@ void tst_MainWindow::toolBarLinkMessages()
     QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
     QCOMPARE(script.unexpected(), 0);
 
+    // Further reports of the same loss, arriving while its box is still
+    // open (the link's thread ends meanwhile), show nothing; the window has
+    // let go of the link before the box showed.
+    script.clear();
+    script.answer(QMessageBox::Ok);
+    script.answer(QMessageBox::Ok);
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));  // "connect success"
+    bool linkedWhileOpen = true;
+    bool reported = false;
+    script.whileOpen([&](const MessageBoxCall& call) {
+        if (call.text != QLatin1String("connect failed") || reported)
+            return;
+        reported = true;
+        linkedWhileOpen = main()->isLinked();
+        main()->isConnected(false);
+        bar->isConnected(false);
+    });
+    main()->isConnected(false);
+    QCOMPARE(script.calls().size(), 2);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect success"));
+    QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
+    QCOMPARE(script.deepest(), 1);
+    QVERIFY(!linkedWhileOpen);
+
+    // A loss reported while the old-app tip of a new link is open leaves
+    // the window without a link once the tip is closed.
+    script.clear();
+    script.answer(QMessageBox::Ok);
+    script.whileOpen([&](const MessageBoxCall& call) {
+        if (call.text.startsWith(QLatin1String("app version")))
+            main()->isConnected(false);
+    });
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("android:2.0.9"));
+    script.whileOpen(nullptr);
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(!main()->isLinked());
+    QVERIFY(!bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
+    QVERIFY(m_window->titleBar()->m_actionConnectDevice->isEnabled());
+    QCOMPARE(script.unexpected(), 0);
+
     bar->SetWaitForRunScript();
     QVERIFY(bar->waitLabel()->isVisibleTo(bar));
     QCOMPARE(bar->waitLabel()->pos(), QPoint(26, 12));
