@@ -63,7 +63,7 @@ QString tabTitle(const QString& path)
 // file system ignores it).  Letter case alone does not make two files one.
 bool sameFile(const QString& documentPath, const QString& path)
 {
-    if (documentPath == path)
+    if (samePath(documentPath, path))
         return true;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(documentPath).canonicalFilePath();
@@ -143,8 +143,15 @@ ManageDocument* MyMainWindow::GetDocFromTabIndex(int index)
 
 int MyMainWindow::GetTabIndexFromToolTip(const QString& path)
 {
+    // The tab of exactly this path first; another spelling only names the
+    // same file where the file system ignores letter case (`Case.lua` and
+    // `case.lua` are two documents where it does not).
     for (int i = 0; i < m_codeWidget->count(); ++i) {
-        if (m_codeWidget->tabToolTip(i).compare(path, Qt::CaseInsensitive) == 0)
+        if (m_codeWidget->tabToolTip(i) == path)
+            return i;
+    }
+    for (int i = 0; i < m_codeWidget->count(); ++i) {
+        if (samePath(m_codeWidget->tabToolTip(i), path))
             return i;
     }
     return -1;
