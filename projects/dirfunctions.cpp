@@ -409,3 +409,96 @@ bool isPathInside(const QString& path, const QString& folder, bool allowSame)
         f += QLatin1Char('/');
     return p.startsWith(f);
 }
+
+namespace {
+
+QString swapLetterCase(const QString& name)
+{
+    QString swapped = name;
+    for (QChar& c : swapped)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    return swapped;
+}
+
+// Whether the folder's listing holds exactly this name.
+bool listsName(const QString& folder, const QString& name)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const QByteArray wanted = QFile::encodeName(name);
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (wanted == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+bool ignoresLetterCase(const QString& path)
+{
+    QString entry = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    dev_t device = 0;
+    bool found = false;
+    while (entry.size() > 1) {
+        const int cut = entry.lastIndexOf(QLatin1Char('/'));
+        const QString folder = cut <= 0 ? QStringLiteral("/") : entry.left(cut);
+        const QString name = entry.mid(cut + 1);
+        struct stat self;
+        if (::lstat(QFile::encodeName(entry).constData(), &self) == 0) {
+            struct stat parent;
+            if (::stat(QFile::encodeName(folder).constData(), &parent) != 0)
+                break;
+            if (!found) {
+                found = true;
+                device = parent.st_dev;
+            }
+            // A name is looked up by the file system of its folder; another
+            // file system higher up says nothing about this one.
+            if (parent.st_dev != device)
+                break;
+            const QString swapped = swapLetterCase(name);
+            if (swapped != name) {
+                struct stat other;
+                if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + swapped).constData(), &other) != 0)
+                    return false;
+                // The same entry under the other spelling, which the folder
+                // does not list as a name of its own (a hard link does).
+                return other.st_dev == self.st_dev && other.st_ino == self.st_ino && !listsName(folder, swapped);
+            }
+        }
+        entry = folder;  // not there (yet), or no letters to ask with
+    }
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QString x = QDir::cleanPath(a);
+    const QString y = QDir::cleanPath(b);
+    if (x == y)
+        return true;
+    return x.compare(y, Qt::CaseInsensitive) == 0 && ignoresLetterCase(x);
+}
+
+bool isPathInsideAsNamed(const QString& path, const QString& folder, bool allowSame)
+{
+    if (isPathInside(path, folder, allowSame))
+        return true;
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    if (p.isEmpty() || f.isEmpty())
+        return false;
+    if (p.size() == f.size())
+        return allowSame && samePath(p, f);
+    return p.size() > f.size() && p.at(f.size()) == QLatin1Char('/') && samePath(p.left(f.size()), f);
+}

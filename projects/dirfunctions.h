@@ -52,3 +52,16 @@ QStringList getFiles(const QString& path);
 // Whether path lies inside folder (or is folder itself when allowSame),
 // comparing whole path segments after cleaning both.
 bool isPathInside(const QString& path, const QString& folder, bool allowSame = false);
+
+// Whether the file system that holds path takes two names that differ only
+// in letter case for one name.  Asked of the nearest entry of path that
+// exists and has a name with letters; where there is none on path's own
+// file system, the platform's usual answer.
+bool ignoresLetterCase(const QString& path);
+// Whether two paths name one place as the file system compares names: the
+// same text once cleaned, or texts that differ only in letter case where the
+// file system ignores it.  `Case.lua` and `case.lua` are two files where
+// case counts.
+bool samePath(const QString& a, const QString& b);
+// isPathInside, the folder's spelling compared as samePath compares.
+bool isPathInsideAsNamed(const QString& path, const QString& folder, bool allowSame = false);

@@ -7,11 +7,8 @@
 
 namespace {
 
-bool samePath(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
+// Names are matched as the file system matches them: where it tells
+// `Case.lua` from `case.lua`, they are two entries of the tree.
 int indexOfPath(const QStringList& list, const QString& path)
 {
     for (int i = 0; i < list.size(); ++i) {
@@ -115,7 +112,8 @@ bool DirUnit::rename(const QString& oldPath, const QString& newPath, bool isFile
 namespace {
 
 // newPath + the rest of path after oldPath, when path is oldPath or lies
-// below it (whole segments, letter case ignored); else path unchanged.
+// below it (whole segments, letter case as the file system sees it); else
+// path unchanged.
 QString moved(const QString& path, const QString& oldPath, const QString& newPath)
 {
     if (samePath(path, oldPath))

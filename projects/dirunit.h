@@ -1,6 +1,7 @@
 #pragma once
 // One folder of a project tree: its path, the nodes of its sub-folders and
-// the paths of its own files.  A plain value; path comparisons ignore case.
+// the paths of its own files.  A plain value; paths are compared as the file
+// system compares names (letter case counts where it counts there).
 
 #include <QList>
 #include <QString>

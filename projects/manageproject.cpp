@@ -196,7 +196,7 @@ void ManageProject::refreshWorkPath(const QString& workPath, QStandardItemModel*
 
     auto listed = [&paths](const QString& path) {
         for (const QString& p : paths) {
-            if (p.compare(path, Qt::CaseInsensitive) == 0)
+            if (samePath(p, path))
                 return true;
         }
         return false;
@@ -218,7 +218,7 @@ void ManageProject::refreshWorkPath(const QString& workPath, QStandardItemModel*
         bool hasRow = false;
         for (int row = 0; row < listModel->rowCount() && !hasRow; ++row) {
             const QStandardItem* item = listModel->item(row, 0);
-            hasRow = item && item->data(Qt::UserRole + 3).toString().compare(path, Qt::CaseInsensitive) == 0;
+            hasRow = item && samePath(item->data(Qt::UserRole + 3).toString(), path);
         }
         if (hasRow)
             continue;

@@ -254,7 +254,7 @@ void ManageProject::removeFileModel(const QString& path, QStandardItem* folderIt
         return;
     for (int row = 0; row < folderItem->rowCount(); ++row) {
         const QStandardItem* child = folderItem->child(row);
-        if (child && child->data(PathRole).toString().compare(path, Qt::CaseInsensitive) == 0) {
+        if (child && samePath(child->data(PathRole).toString(), path)) {
             folderItem->removeRow(row);
             return;
         }
@@ -331,7 +331,7 @@ bool ManageProject::setProjectName(const QString& newName, QStandardItemModel*& 
     if (list) {
         for (int row = 0; row < list->rowCount(); ++row) {
             QStandardItem* item = list->item(row, 0);
-            if (item && item->data(OwnerRole).toString().compare(oldFile, Qt::CaseInsensitive) == 0) {
+            if (item && samePath(item->data(OwnerRole).toString(), oldFile)) {
                 item->setText(newName);
                 item->setData(newFile, OwnerRole);
                 const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(folder.absolutePath(), sQmrDir);

@@ -171,6 +171,9 @@ public:
     bool isDebugging() const { return m_debugging; }
     bool isScriptRunning() const { return m_running; }
     bool isPreviewRunning() const { return m_previewing; }
+    // A job waits behind a stop whose pause is over: only the phone's answer
+    // (or the stop time-out) lets it go.
+    bool waitsOnlyForStopAnswer() const { return m_stopPause && m_stopPauseOver && m_stopAnswerAwaited; }
     ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }

@@ -191,7 +191,7 @@ void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent*
     if (!file.isEmpty() && line > 0 && isPathInside(path, src) && QFileInfo(path).isFile()) {
         onJumpTopSymbol(path, line - 1, 0);
         ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
-        if (highlight && doc && QDir::cleanPath(doc->getFileName()).compare(path, Qt::CaseInsensitive) == 0)
+        if (highlight && doc && samePath(doc->getFileName(), path))
             doc->HighlightDebuggingLine(line - 1);
     }
     m_command->showCallstackWidget();

@@ -372,11 +372,10 @@ void MyMainWindow::OnStopTimeout()
 
 void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_version)
 {
-    if (!isAppVersionAccepted(app_version, QLatin1String(kProgramVersion)))
-        showRunTip(QObject::tr("app version is not fit for IDE,please update app"));
+    // The window is linked before any box shows: a loss reported while a
+    // box is open must find the link it ends.
     m_ipAddress = m_connectDevice->getIpAddress();
     m_ipPort = m_connectDevice->getIpPort();
-    m_toolBar->isConnected(true);
     m_toolBar->m_labelDevice->setText(device_name);
     m_toolBar->m_labelDevice->show();
     m_title->m_actionConnectDevice->setEnabled(false);
@@ -385,31 +384,40 @@ void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_
     m_linked = true;
     if (m_pictureEdit)
         m_pictureEdit->SetIsConnected(true);
+    if (!isAppVersionAccepted(app_version, QLatin1String(kProgramVersion)))
+        showRunTip(QObject::tr("app version is not fit for IDE,please update app"));
+    // A link lost while the tip was open has been taken down already.
+    if (m_linked)
+        m_toolBar->isConnected(true);
 }
 
 void MyMainWindow::isConnected(bool is_connected)
 {
     if (!is_connected)
         m_badDataAsked = false;  // the next connection may ask again
+    if (!is_connected && m_linked) {
+        // Everything of the lost link ends before the tool bar's box shows:
+        // a further report of the loss, arriving while the box is open,
+        // finds nothing left to end, and a debug session (or a start still
+        // waiting for the phone) does not wait for the user.
+        m_linked = false;
+        m_jobPending = false;
+        m_toolBar->HideWaitMovie();
+        m_toolBar->m_labelDevice->hide();
+        m_toolBar->m_labelDevice->clear();
+        m_title->m_actionConnectDevice->setEnabled(true);
+        m_title->m_actionDisconnectDevice->setEnabled(false);
+        m_stopTimer->stop();
+        resetRunControls();
+        if (m_pictureEdit)
+            m_pictureEdit->SetIsConnected(false);
+        // Also a session still waiting for the phone: its listener closes.
+        if (m_debugging || m_debugThread->isRunning())
+            OnStopDebugScript();
+        // No answer to a stop comes over a lost link.
+        stopAnswered();
+    }
     m_toolBar->isConnected(is_connected);
-    if (is_connected || !m_linked)
-        return;
-    m_toolBar->HideWaitMovie();
-    m_toolBar->m_labelDevice->hide();
-    m_toolBar->m_labelDevice->clear();
-    m_title->m_actionConnectDevice->setEnabled(true);
-    m_title->m_actionDisconnectDevice->setEnabled(false);
-    m_stopTimer->stop();
-    resetRunControls();
-    m_linked = false;
-    m_jobPending = false;
-    if (m_pictureEdit)
-        m_pictureEdit->SetIsConnected(false);
-    // Also a session still waiting for the phone: its listener closes.
-    if (m_debugging || m_debugThread->isRunning())
-        OnStopDebugScript();
-    // No answer to a stop comes over a lost link.
-    stopAnswered();
 }
 
 void MyMainWindow::readDataError()

@@ -64,7 +64,7 @@ QString tabTitle(const QString& path)
 // file system ignores it).  Letter case alone does not make two files one.
 bool sameFile(const QString& documentPath, const QString& path)
 {
-    if (documentPath == path)
+    if (samePath(documentPath, path))
         return true;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(documentPath).canonicalFilePath();
@@ -144,8 +144,15 @@ ManageDocument* MyMainWindow::GetDocFromTabIndex(int index)
 
 int MyMainWindow::GetTabIndexFromToolTip(const QString& path)
 {
+    // The tab of exactly this path first; another spelling only names the
+    // same file where the file system ignores letter case (`Case.lua` and
+    // `case.lua` are two documents where it does not).
     for (int i = 0; i < m_codeWidget->count(); ++i) {
-        if (m_codeWidget->tabToolTip(i).compare(path, Qt::CaseInsensitive) == 0)
+        if (m_codeWidget->tabToolTip(i) == path)
+            return i;
+    }
+    for (int i = 0; i < m_codeWidget->count(); ++i) {
+        if (samePath(m_codeWidget->tabToolTip(i), path))
             return i;
     }
     return -1;
@@ -508,6 +515,10 @@ void MyMainWindow::OnSaveFileResult(QString tip)
 
 void MyMainWindow::changeDocument(int index)
 {
+    // The quit closes the tabs one by one and asks about each document
+    // itself: a tab that becomes current meanwhile is not asked about twice.
+    if (m_quitting)
+        return;
     if (index == -1)
         index = m_codeWidget->currentIndex();
     if (index < 0)

@@ -83,13 +83,6 @@ QString projectFolderName(const ManageProject* project)
     return QFileInfo(project->getProjectPath()).fileName();
 }
 
-// Whether path lies below folder, whole segments compared, letter case
-// ignored (the work folder may be written in another case).
-bool isBelowIgnoringCase(const QString& path, const QString& folder)
-{
-    return isPathInside(QDir::cleanPath(path).toLower(), QDir::cleanPath(folder).toLower());
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -324,7 +317,7 @@ void MyMainWindow::loadProject(QString file_name)
         const QString projectFile = m_workPath + QStringLiteral("/%1/%1.qmrproj").arg(name);
         for (int row = 0; row < m_projectListModel->rowCount(); ++row) {
             const QModelIndex index = m_projectListModel->index(row, 0);
-            if (index.data(OwnerRole).toString().compare(projectFile, Qt::CaseInsensitive) == 0) {
+            if (samePath(index.data(OwnerRole).toString(), projectFile)) {
                 m_projectListView->setCurrentIndex(index);
                 selectMyProject(index);
                 break;
@@ -355,7 +348,7 @@ void MyMainWindow::saveProject()
             continue;
         bool listed = false;
         for (const QString& file : files)
-            listed = listed || file.compare(doc->getFileName(), Qt::CaseInsensitive) == 0;
+            listed = listed || samePath(file, doc->getFileName());
         if (listed)
             saveFileIndex(GetTabIndexFromToolTip(doc->getFileName()));
     }
@@ -678,7 +671,7 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
     const QString oldPath = item->data(PathRole).toString();
     const int current = m_codeWidget->currentIndex();
     ManageDocument* currentDoc = GetDocFromTabIndex(current);
-    if (currentDoc && currentDoc->getFileName().compare(oldPath, Qt::CaseInsensitive) == 0 && currentDoc->isSave()) {
+    if (currentDoc && samePath(currentDoc->getFileName(), oldPath) && currentDoc->isSave()) {
         const auto answer = MyMessageBox::information(this, QObject::tr("tip"),
                                                       QObject::tr("the file is modified, save first"),
                                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -793,7 +786,7 @@ void MyMainWindow::selectFile(const QModelIndex& index)
     int found = -1;
     for (int i = 0; i < m_codeWidget->count() && found < 0; ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
-        if (doc && doc->getFileName().compare(path, Qt::CaseInsensitive) == 0)
+        if (doc && samePath(doc->getFileName(), path))
             found = i;
     }
     if (found < 0) {
@@ -843,7 +836,7 @@ void MyMainWindow::moveDocumentsBelow(const QString& oldFolder, const QString& n
     for (const QString& key : m_documents.keys()) {
         // A file still at its old place did not go (a move that stopped part
         // way, or another folder whose name differs only in letter case).
-        if (isBelowIgnoringCase(key, from) && !QFileInfo::exists(key))
+        if (isPathInsideAsNamed(key, from) && !QFileInfo::exists(key))
             moveDocument(key, QDir::cleanPath(newFolder) + QDir::cleanPath(key).mid(from.size()));
     }
 }
@@ -869,7 +862,7 @@ void MyMainWindow::closeDocumentsBelow(const QString& folder)
     // Only documents whose files went with the folder: a folder whose name
     // differs only in letter case is another folder where case counts.
     for (const QString& key : m_documents.keys()) {
-        if (isBelowIgnoringCase(key, folder) && !QFileInfo::exists(key))
+        if (isPathInsideAsNamed(key, folder) && !QFileInfo::exists(key))
             closeUnvalidFile(key);
     }
 }

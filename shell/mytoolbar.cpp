@@ -108,13 +108,17 @@ QList<QPushButton*> MyToolBar::allButtons() const
 
 void MyToolBar::isConnected(bool is_connect)
 {
+    // The mark changes before a box shows: the box runs its own event loop,
+    // in which further reports of the same link arrive and must find the
+    // state they leave behind (one box per loss).
+    const bool show = m_showLinkMessage;
+    m_showLinkMessage = is_connect;
     if (is_connect) {
         m_buttonAddDevice->setText(QObject::tr("disconnect device!"));
         m_buttonAddDevice->setProperty("ISCONNECT", true);
-        if (m_showLinkMessage)
+        if (show)
             MyMessageBox::information(parentWidget(), QObject::tr("tip"), QObject::tr("connect success"),
                                       QMessageBox::Ok, QMessageBox::NoButton);
-        m_showLinkMessage = true;
         return;
     }
     m_buttonRun->setText(QObject::tr("run"));
@@ -124,10 +128,9 @@ void MyToolBar::isConnected(bool is_connect)
     m_buttonAddDevice->setText(QObject::tr("add device!"));
     m_buttonAddDevice->setProperty("ISCONNECT", false);
     m_labelDevice->clear();
-    if (m_showLinkMessage)
+    if (show)
         MyMessageBox::information(parentWidget(), QObject::tr("tip"), QObject::tr("connect failed"),
                                   QMessageBox::Ok, QMessageBox::NoButton);
-    m_showLinkMessage = false;
 }
 
 void MyToolBar::showWaitAt(int x)

@@ -1,5 +1,7 @@
 #include "tests/common/messageboxscript.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QtTest>
 
 #include "shell/seams.h"
@@ -9,12 +11,26 @@ MessageBoxScript::MessageBoxScript()
     Seams::messageBox = [this](QWidget*, const QString& title, const QString& text,
                                QMessageBox::StandardButtons buttons,
                                QMessageBox::StandardButton def) {
-        m_calls.append({title, text, buttons, def});
-        if (m_answers.isEmpty()) {
+        const MessageBoxCall call{title, text, buttons, def};
+        m_calls.append(call);
+        // The answer belongs to the box in the order boxes appear; one shown
+        // over this box takes the next.
+        QMessageBox::StandardButton answer = def;
+        if (m_answers.isEmpty())
             ++m_unexpected;
-            return def;
+        else
+            answer = m_answers.takeFirst();
+        m_deepest = qMax(m_deepest, ++m_open);
+        if (m_whileOpen)
+            m_whileOpen(call);
+        {
+            // What waits now is served inside the box, as in a real one.
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
         }
-        return m_answers.takeFirst();
+        --m_open;
+        return answer;
     };
 }
 

@@ -567,8 +567,19 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     if (how == "stop") {
         debugButton(vornDebugToolBar::Stop)->click();
     } else {
+        // At the loss, not once the user has closed the box: the start
+        // ends, and its port closes, while the box is still open.
+        bool endedWhileOpen = false;
+        boxes.whileOpen([&](const MessageBoxCall&) {
+            QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
+            QTcpSocket during;
+            QVERIFY(!connectFrom(during, "127.0.0.99", listen));
+            endedWhileOpen = true;
+        });
         m_host->call([](PhoneStandIn* s) { s->closeClient(); });
         QTRY_VERIFY(!main()->isLinked());
+        QVERIFY(endedWhileOpen);
+        QCOMPARE(boxes.calls().size(), 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
     QTcpSocket after;
@@ -609,13 +620,25 @@ void tst_DebugWindow::linkLossEndsTheSession()
     doc->addOrRemoveBreakpoint(4);
     bar()->m_buttonDebug->click();
     QTRY_COMPARE_WITH_TIMEOUT(stopLine(doc), 4, 20000);
+    QVERIFY(!variables().isEmpty());
+    // The session ends at the loss, not when the user closes the box: while
+    // it is still open, the stop line and the variables go and the documents
+    // can be edited again.
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
+    bool endedWhileOpen = false;
+    boxes.whileOpen([&](const MessageBoxCall&) {
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging(), 20000);
+        QCOMPARE(stopLine(doc), -1);
+        QCOMPARE(variables(), QStringList());
+        QVERIFY(!doc->getScintilla()->isReadOnly());
+        endedWhileOpen = true;
+    });
     m_host->call([](PhoneStandIn* s) { s->closeClient(); });
     QTRY_VERIFY(!main()->isLinked());
-    QTRY_VERIFY(!main()->isDebugging());
-    QCOMPARE(stopLine(doc), -1);
-    QVERIFY(!doc->getScintilla()->isReadOnly());
+    QVERIFY(endedWhileOpen);
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
 }

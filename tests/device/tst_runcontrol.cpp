@@ -231,7 +231,13 @@ private slots:
         QVERIFY(main()->isScriptRunning());
         title()->m_actionStop->trigger();
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
-        QTest::qWait(600);
+        // A time-out started by the menu item would fire before a timer of
+        // twice its interval started after it.
+        QTimer later;
+        later.setSingleShot(true);
+        QSignalSpy laterFired(&later, &QTimer::timeout);
+        later.start(800);
+        QTRY_COMPARE(laterFired.count(), 1);
         QVERIFY(main()->isScriptRunning());
     }
 
@@ -257,15 +263,21 @@ private slots:
         // Counted behind the window's own slot: the window has the report.
         int finished = 0;
         connect(main()->runScriptAction(), &RunScriptAction::finishAction, this, [&finished] { ++finished; });
+        QSignalSpy jobs(main()->runScriptAction(), &RunScriptAction::startAction);
         main()->run();
         QTRY_COMPARE_WITH_TIMEOUT(finished, 1, 10000);  // the job is over
         boxes.answer(QMessageBox::Ok);
         main()->run();
         QCOMPARE(boxes.calls().size(), 3);
         QCOMPARE(boxes.calls().at(2).text, QString("Operating too fast"));
+        // A request sent by the refused press would reach the worker before
+        // a step queued now.
+        {
+            ThreadHold served(main()->runScriptAction());
+            QTRY_VERIFY(served.entered());
+        }
+        QCOMPARE(jobs.count(), 1);
         QTRY_COMPARE(host->packages().size(), 1);
-        QTest::qWait(500);
-        QCOMPARE(host->packages().size(), 1);
     }
 
     // The link drops while a script runs: every control returns.
@@ -280,8 +292,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
+        // The box stays open, as one the user has not read yet, until the
+        // link's thread has ended and the window has had that report too (a
+        // further report of the same loss).  The window has let go of the
+        // link by the time the box shows.
+        int threadEnds = 0;
+        QObject guard;
+        connect(main()->runScriptThread(), &QThread::finished, &guard, [&threadEnds] { ++threadEnds; });
+        bool linkedWhileOpen = true;
+        boxes.whileOpen([&](const MessageBoxCall&) {
+            linkedWhileOpen = main()->isLinked();
+            QTRY_VERIFY_WITH_TIMEOUT(threadEnds > 0, 20000);
+        });
         host->call([](PhoneStandIn* s) { s->closeClient(); });
         QTRY_VERIFY(!main()->isLinked());
+        QTRY_COMPARE(threadEnds, 1);
+        QVERIFY(!linkedWhileOpen);
+        QCOMPARE(boxes.deepest(), 1);
         checkIdleControls();
         QVERIFY(title()->m_actionConnectDevice->isEnabled());
         QVERIFY(!title()->m_actionDisconnectDevice->isEnabled());
@@ -720,7 +747,13 @@ private slots:
         QSignalSpy jobs(main()->runScriptAction(), &RunScriptAction::startAction);
         main()->PreviewUi();
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
-        QTest::qWait(1000);  // many times the pause
+        // Past the pause the window waits for the answer alone; a request it
+        // had sent meanwhile would reach the worker before a step queued now.
+        QTRY_VERIFY(main()->waitsOnlyForStopAnswer());
+        {
+            ThreadHold served(main()->runScriptAction());
+            QTRY_VERIFY(served.entered());
+        }
         QCOMPARE(jobs.count(), 0);
         QVERIFY(main()->isScriptRunning());
 

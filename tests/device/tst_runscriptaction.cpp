@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -367,7 +368,10 @@ private slots:
         const QString project = makeProject(work.path(), "big", "print(1)\n");
         // A resource that makes the package large.
         QVERIFY(TestEnv::writeFile(work.filePath("big/qmr/res/noise.bin"), StandIn::noise(16 << 20)));
+        // Job ends as the worker reports them, counted in its own thread.
+        std::atomic<int> ends{0};
         Commander c;
+        connect(&c.action, &RunScriptAction::finishAction, this, [&ends] { ++ends; }, Qt::DirectConnection);
         Recorder r(&c.action);
         QVERIFY(c.start());
         emit c.connectSocket("127.0.0.35", host->tcpPort(), false);
@@ -394,14 +398,18 @@ private slots:
         if (command == "drop") {
             QTRY_VERIFY(hold.entered());
             QTRY_COMPARE(r.count("finish:"), 1);
+            hold.release();
+            host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
         } else {
-            // The phone reads nothing: the upload goes on.
-            QTest::qWait(100);
-            QCOMPARE(r.count("finish:"), 0);
+            // The command did not cut the upload short: once the phone reads
+            // again, the upload runs to its end before the worker reaches the
+            // step queued after the command.
             QVERIFY(!hold.entered());
+            host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
+            QTRY_VERIFY_WITH_TIMEOUT(hold.entered(), 30000);
+            QVERIFY(ends.load() >= 1);
+            hold.release();
         }
-        hold.release();
-        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
 
         if (command == "stop") {
             QTRY_VERIFY_WITH_TIMEOUT(r.has("finish:1:success"), 20000);
@@ -459,11 +467,17 @@ private slots:
             });
         }
         emit c.runScript(request(RunScript, project));
-        if (road == "paused")
+        if (road == "paused") {
             QTRY_COMPARE(r.count("finish:"), 1);
-        else
+            // Whatever the job still reports comes before a step queued now.
+            ThreadHold served(&c.action);
+            QTRY_VERIFY(served.entered());
+        } else {
             QTRY_VERIFY_WITH_TIMEOUT(r.has("connected:0"), 20000);
-        QTest::qWait(200);
+            // The lost link ends the worker's thread: nothing comes after.
+            QTRY_VERIFY(c.thread.isFinished());
+        }
+        QCoreApplication::sendPostedEvents(&r, QEvent::MetaCall);
         QCOMPARE(jobEvents(r.events), expected);
         if (road == "paused")
             QCOMPARE(host->count(LinkRequests::ScriptPlayReq), 0);
@@ -519,8 +533,11 @@ private slots:
             QTRY_VERIFY(c.thread.isFinished());
             QTRY_VERIFY(link.isNull());
         } else {
-            QTest::qWait(50);
+            // The thread still serves what is queued after the drop.
+            ThreadHold served(&c.action);
+            QTRY_VERIFY(served.entered());
             QVERIFY(c.thread.isRunning());
+            served.release();
             QCOMPARE(c.linkNow(), link.data());
             // The kept thread takes the next connection.
             emit c.connectSocket("127.0.0.37", host->tcpPort(), false);

@@ -290,15 +290,18 @@ void tst_Documents::selectOrOpen()
     QVERIFY(main()->addFileWidget(project("src/../src/./a.lua")));
     QCOMPARE(main()->codeWidget()->count(), 2);
     QCOMPARE(main()->codeWidget()->currentIndex(), 0);
-    // Letter case alone names another file here: A.LUA is a file of its own.
+    // Letter case alone names another file here: A.LUA is a file of its own,
+    // with no tab of its own yet.
     QString upper = a;
     upper.replace(QStringLiteral("a.lua"), QStringLiteral("A.LUA"));
-    QCOMPARE(main()->GetTabIndexFromToolTip(upper), 0);
+    QCOMPARE(main()->GetTabIndexFromToolTip(upper), -1);
     QVERIFY(!main()->addFileWidget(upper));
     writeBytes(upper, "A");
     QVERIFY(main()->addFileWidget(upper));
     QCOMPARE(titles(), (QStringList{"a.lua", "b.lua", "A.LUA"}));
     QCOMPARE(current()->getScintilla()->text(), QStringLiteral("A"));
+    QCOMPARE(main()->GetTabIndexFromToolTip(upper), 2);
+    QCOMPARE(main()->GetTabIndexFromToolTip(a), 0);
     // Missing paths are ignored without a word.
     QVERIFY(!main()->addFileWidget(project("src/none.lua")));
     QVERIFY(!main()->addFileWidget(QString()));

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <unistd.h>
+
 #include "projects/dirfunctions.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -28,6 +30,8 @@ private slots:
     void listings();
     void pathInside_data();
     void pathInside();
+    void namesAsTheFileSystemSees_data();
+    void namesAsTheFileSystemSees();
 };
 
 // Source tree of the copy table: a.lua, b.txt, c/d.lua, e.bin (listing order).
@@ -357,6 +361,57 @@ void tst_DirFunctions::pathInside()
     QFETCH(bool, allowSame);
     QFETCH(bool, inside);
     QCOMPARE(isPathInside(path, folder, allowSame), inside);
+}
+
+// The test folders lie on a file system that tells letter case apart (as
+// every Linux one here does): names that differ only in case are other
+// places, also when one of them is missing or a hard link joins them.
+void tst_DirFunctions::namesAsTheFileSystemSees_data()
+{
+    QTest::addColumn<QStringList>("files");  // made below the temporary folder
+    QTest::addColumn<QStringList>("links");  // hard links: name, then its target
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<bool>("inside");  // a inside b, segments as named
+    QTest::newRow("one path") << QStringList{"src/a.lua"} << QStringList() << "src/a.lua" << "src/a.lua" << true
+                              << false;
+    QTest::newRow("one path, spelled with dots") << QStringList{"src/a.lua"} << QStringList() << "src/./x/../a.lua"
+                                                 << "src/a.lua" << true << false;
+    QTest::newRow("two files that differ in case") << QStringList{"src/Case.lua", "src/case.lua"} << QStringList()
+                                                   << "src/Case.lua" << "src/case.lua" << false << false;
+    QTest::newRow("the other spelling missing") << QStringList{"src/Case.lua"} << QStringList() << "src/case.lua"
+                                                << "src/Case.lua" << false << false;
+    QTest::newRow("both missing") << QStringList{"src/x"} << QStringList() << "src/Gone.lua" << "src/gone.lua"
+                                  << false << false;
+    QTest::newRow("a hard link of the other spelling") << QStringList{"src/Case.lua"}
+                                                       << QStringList{"src/cASE.LUA", "src/Case.lua"}
+                                                       << "src/Case.lua" << "src/cASE.LUA" << false << false;
+    QTest::newRow("below the folder") << QStringList{"src/util/a.lua"} << QStringList() << "src/util/a.lua"
+                                      << "src/util" << false << true;
+    QTest::newRow("below a folder that differs in case") << QStringList{"src/util/a.lua", "src/Util/a.lua"}
+                                                         << QStringList() << "src/Util/a.lua" << "src/util" << false
+                                                         << false;
+}
+
+void tst_DirFunctions::namesAsTheFileSystemSees()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QFETCH(bool, inside);
+    QTemporaryDir root;
+    for (const QString& file : files)
+        QVERIFY(writeBytes(root.filePath(file), file.toUtf8()));
+    for (int i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(::link(QFile::encodeName(root.filePath(links.at(i + 1))).constData(),
+                        QFile::encodeName(root.filePath(links.at(i))).constData()), 0);
+    QVERIFY(!ignoresLetterCase(root.filePath(files.first())));
+    QCOMPARE(samePath(root.filePath(a), root.filePath(b)), same);
+    QCOMPARE(samePath(root.filePath(b), root.filePath(a)), same);
+    QCOMPARE(isPathInsideAsNamed(root.filePath(a), root.filePath(b)), inside);
 }
 
 TAVRIN_TEST_MAIN(tst_DirFunctions)

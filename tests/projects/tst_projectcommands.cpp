@@ -189,6 +189,8 @@ private slots:
     void backupCopyFollowsItsDocument();
     void backupWritesThroughNoLink_data();
     void backupWritesThroughNoLink();
+    void namesDifferingInCase_data();
+    void namesDifferingInCase();
     void restoreOffer_data();
     void restoreOffer();
     void restoreOntoFullDisk_data();
@@ -1451,6 +1453,118 @@ void tst_ProjectCommands::backupWritesThroughNoLink()
         BackupMarks marks;
         QVERIFY(readBackupMarks(copy, file, marks));
     }
+}
+
+// Case.lua and case.lua are two files where the file system tells them
+// apart: each has its own tab, tree row, project-file entry and bookmarks,
+// and acting on one leaves the other, with its unsaved text, alone.
+void tst_ProjectCommands::namesDifferingInCase_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("kept");       // edited, never acted on
+    QTest::addColumn<QString>("other");      // acted on
+    QTest::addColumn<bool>("keptOpensFirst");
+    QTest::newRow("delete case.lua, Case.lua opened first") << "delete" << "Case.lua" << "case.lua" << true;
+    QTest::newRow("delete case.lua, Case.lua opened second") << "delete" << "Case.lua" << "case.lua" << false;
+    QTest::newRow("delete Case.lua, case.lua opened first") << "delete" << "case.lua" << "Case.lua" << true;
+    QTest::newRow("rename case.lua, Case.lua opened first") << "rename" << "Case.lua" << "case.lua" << true;
+    QTest::newRow("rename Case.lua, case.lua opened second") << "rename" << "case.lua" << "Case.lua" << false;
+    QTest::newRow("close case.lua's tab, Case.lua opened first") << "close" << "Case.lua" << "case.lua" << true;
+}
+
+void tst_ProjectCommands::namesDifferingInCase()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, kept);
+    QFETCH(QString, other);
+    QFETCH(bool, keptOpensFirst);
+    // No bookmarks of an earlier project of this name, before any document
+    // reads its own.
+    main()->commandPanel()->DeleteProjectMarkView("Demo");
+    checkBookmarks({});
+    const QString folder = makeProject("Demo");
+    const QString keptPath = folder + "/qmr/src/" + kept;
+    const QString otherPath = folder + "/qmr/src/" + other;
+    QVERIFY(Fixture::writeBytes(keptPath, "kept = 1\n"));
+    QVERIFY(Fixture::writeBytes(otherPath, "other = 1\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    runTree(Refresh, treeItem({"Demo"}));
+    checkConsistent(folder);
+
+    // The first opens as a reopened or found file does, by its exact path;
+    // the second from its row in the tree, which must not take the first's
+    // tab for its own.
+    const QString first = keptOpensFirst ? kept : other;
+    const QString second = keptOpensFirst ? other : kept;
+    QVERIFY(main()->addFileWidget(folder + "/qmr/src/" + first));
+    main()->selectFile(treeItem({"Demo", "source files", second})->index());
+    QCOMPARE(main()->codeWidget()->count(), 2);
+    QCOMPARE(main()->codeWidget()->tabToolTip(main()->codeWidget()->currentIndex()), folder + "/qmr/src/" + second);
+    checkConsistent(folder);
+
+    toggleBookmark(keptPath, 0);
+    toggleBookmark(otherPath, 0);
+    const QString keptMark = "Demo/qmr/src/" + kept + ":0";
+    checkBookmarks({keptMark, "Demo/qmr/src/" + other + ":0"});
+    auto* keptDoc = qobject_cast<ManageDocument*>(main()->documents().value(keptPath));
+    QVERIFY(keptDoc);
+    keptDoc->getScintilla()->append("-- unsaved\n");
+    QVERIFY(keptDoc->isSave());
+
+    DialogScript dialogs;
+    MessageBoxScript boxes;
+    QString otherNow;  // where the other file is afterwards, empty when gone
+    if (road == "delete") {
+        boxes.answer(QMessageBox::Yes);
+        runTree(Remove, treeItem({"Demo", "source files", other}));
+        QVERIFY(!QFileInfo::exists(otherPath));
+    } else if (road == "rename") {
+        dialogs.expect<InputFileName>([](InputFileName* d) {
+            d->findChild<QLineEdit*>("_line_file_name")->setText("moved");
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+        runTree(Rename, treeItem({"Demo", "source files", other}));
+        QCOMPARE(dialogs.pending(), 0);
+        otherNow = folder + "/qmr/src/moved.lua";
+        QCOMPARE(Fixture::readBytes(otherNow), QByteArray("other = 1\n"));
+    } else {
+        QVERIFY(!main()->closeDocument(main()->GetTabIndexFromToolTip(otherPath)));  // closed
+        otherNow = otherPath;
+    }
+    QCOMPARE(boxes.unexpected(), 0);
+
+    // The kept file: its tab, its unsaved text, its row, its bookmark.
+    QCOMPARE(Fixture::readBytes(keptPath), QByteArray("kept = 1\n"));
+    const int keptTab = main()->GetTabIndexFromToolTip(keptPath);
+    QVERIFY(keptTab >= 0);
+    QCOMPARE(main()->GetDocFromTabIndex(keptTab), keptDoc);
+    QCOMPARE(keptDoc->getScintilla()->text(), QStringLiteral("kept = 1\n-- unsaved\n"));
+    QVERIFY(treeItem({"Demo", "source files", kept}));
+    QStringList marks{keptMark};
+    if (road == "rename")
+        marks << "Demo/qmr/src/moved.lua:0";
+    else if (road == "close")
+        marks << "Demo/qmr/src/" + other + ":0";
+    checkBookmarks(marks);
+    // The other file: its tab follows it (renamed) or is gone.
+    const bool otherOpen = road == "rename";
+    QCOMPARE(main()->codeWidget()->count(), otherOpen ? 2 : 1);
+    QCOMPARE(main()->documents().contains(otherPath), false);
+    if (otherOpen)
+        QVERIFY(main()->GetTabIndexFromToolTip(otherNow) >= 0);
+    QCOMPARE(treeItem({"Demo", "source files", other}) != nullptr, road == "close");
+    checkConsistent(folder);
+
+    // The quit still asks about the edit, by the kept file's name.
+    boxes.clear();
+    boxes.answer(QMessageBox::Yes);     // close although unsaved
+    boxes.answer(QMessageBox::Cancel);  // the document's own question
+    QVERIFY(!m_window->close());
+    QCOMPARE(boxes.calls().size(), 2);
+    QCOMPARE(boxes.calls().at(1).text, "Do you want to save the modified file(" + keptPath + ")?");
+    QVERIFY(keptDoc->isSave());
+    QCOMPARE(boxes.unexpected(), 0);
 }
 
 void tst_ProjectCommands::restoreOffer_data()

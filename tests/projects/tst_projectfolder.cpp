@@ -74,6 +74,8 @@ void tst_ProjectFolder::scan_data()
     QTest::newRow("order ignores case, plain folders skipped")
         << under("b", kFull) + under("A", kFull) + QStringList{"c/qmr/src", "plain"} << QStringList{"loose.txt"}
         << QStringList{"A", "b"};
+    QTest::newRow("names that differ only in case are two projects")
+        << under("Demo", kFull) + under("demo", kFull) << QStringList() << QStringList{"Demo", "demo"};
 }
 
 void tst_ProjectFolder::scan()
@@ -411,7 +413,13 @@ void tst_ProjectFolder::dirUnitEdits()
     QCOMPARE(node.getFiles(), (QStringList{root + "/a", root + "/b", root + "/sub/c", root + "/sub/deeper/d"}));
 
     node.push_back(root + "/sub/e");
-    node.push_back(root.toUpper() + "/SUB/E"); // same path in other case
+    node.push_back(root + "/sub/./e"); // the same path again
+    QCOMPARE(node.children.at(0).files, (QStringList{root + "/sub/c", root + "/sub/e"}));
+    // Where the file system tells the names apart, sub/E is a file of its
+    // own: it is added, and it goes alone.
+    node.push_back(root + "/sub/E");
+    QCOMPARE(node.children.at(0).files, (QStringList{root + "/sub/c", root + "/sub/e", root + "/sub/E"}));
+    QVERIFY(node.removeOne(root + "/sub/E", true, false));
     QCOMPARE(node.children.at(0).files, (QStringList{root + "/sub/c", root + "/sub/e"}));
     node.push_back(root + "/new/f");
     QCOMPARE(node.children.size(), 2);

@@ -217,9 +217,9 @@ void tst_ProjectModel::addFiles()
     QCOMPARE(Fixture::readBytes(src + "/copied.lua"), QByteArray("keep"));
     QCOMPARE(m_project->getSrcFiles().getFiles().count(src + "/copied.lua"), 1);
 
-    // The trees compare paths with case ignored: TOOL.lua has its row but
-    // no entry of its own.
-    QStringList expected = {src + "/main.lua", src + "/tool.lua", src + "/copied.lua",
+    // The trees compare paths as the file system does: where it tells
+    // letter case apart, TOOL.lua is a file with an entry of its own.
+    QStringList expected = {src + "/main.lua", src + "/tool.lua", src + "/TOOL.lua", src + "/copied.lua",
                             ui + "/layout.json", ui + "/style.json", ui + "/page.json"};
     expected.sort();
     QCOMPARE(projectFileEntries(file), expected);
@@ -262,15 +262,21 @@ void tst_ProjectModel::removeItems()
     const QString target = root + "/" + path;
     auto* folderItem = new QStandardItem;
     folderItem->setData(folderType, OwnerRole);
+    // The row of another file whose path differs only in letter case comes
+    // first; where the file system tells them apart, it stays.
+    auto* other = new QStandardItem("other");
+    other->setData(target.toUpper(), PathRole);
+    folderItem->appendRow(other);
     auto* row = new QStandardItem("row");
-    row->setData(target.toUpper(), PathRole);  // rows match with case ignored
+    row->setData(target, PathRole);
     folderItem->appendRow(row);
     const QString result = m_project->removeItem(target, true, folderItem);
     QCOMPARE(result.isEmpty(), removed);
     QVERIFY2(error.isEmpty() ? result.isEmpty() : result.startsWith(error), qPrintable(result));
     QCOMPARE(QFileInfo::exists(target), !removed);
     // The row goes in every case, and the project file is written.
-    QCOMPARE(folderItem->rowCount(), 0);
+    QCOMPARE(folderItem->rowCount(), 1);
+    QCOMPARE(folderItem->child(0), other);
     QVERIFY(!projectFileEntries(file).contains(root + "/qmr/src/util/u.lua") || path != "qmr/src/util");
     QVERIFY(QFileInfo(m_project->getSourcePath()).isDir());
     delete folderItem;

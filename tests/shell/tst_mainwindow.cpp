@@ -466,6 +466,12 @@ void tst_MainWindow::failedSaveStopsQuit()
     modifyCurrent(QStringLiteral("only here\n"));
     // The file's folder disappears: the save cannot succeed.
     QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    // The start is over (the last session's files are open): the boxes here
+    // are the quit's alone.
+    QTRY_VERIFY(main()->backupReportHandled());
+    // A later tab, closed first, makes the lost file's tab current: the quit
+    // asks about that document once, with its own question.
+    QVERIFY(main()->addFileWidget(makeDocument("later.lua")));
 
     MessageBoxScript script;
     script.answer(QMessageBox::Yes);  // close anyway
@@ -476,6 +482,7 @@ void tst_MainWindow::failedSaveStopsQuit()
     QCOMPARE(main()->codeWidget()->count(), 1);
     ManageDocument* doc = main()->GetDocFromTabIndex(0);
     QVERIFY(doc && doc->isSave());
+    QCOMPARE(doc->getFileName(), path);
     QCOMPARE(doc->getScintilla()->text(), QStringLiteral("only here\n"));
     QCOMPARE(script.calls().size(), 3);
     QVERIFY(script.calls().at(2).text.contains(path));
@@ -1045,6 +1052,48 @@ void tst_MainWindow::toolBarLinkMessages()
     main()->isConnected(false);
     QCOMPARE(script.calls().size(), 2);
     QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
+    QCOMPARE(script.unexpected(), 0);
+
+    // Further reports of the same loss, arriving while its box is still
+    // open (the link's thread ends meanwhile), show nothing; the window has
+    // let go of the link before the box showed.
+    script.clear();
+    script.answer(QMessageBox::Ok);
+    script.answer(QMessageBox::Ok);
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("2.1.0"));  // "connect success"
+    bool linkedWhileOpen = true;
+    bool reported = false;
+    script.whileOpen([&](const MessageBoxCall& call) {
+        if (call.text != QLatin1String("connect failed") || reported)
+            return;
+        reported = true;
+        linkedWhileOpen = main()->isLinked();
+        main()->isConnected(false);
+        bar->isConnected(false);
+    });
+    main()->isConnected(false);
+    QCOMPARE(script.calls().size(), 2);
+    QCOMPARE(script.calls().at(0).text, QStringLiteral("connect success"));
+    QCOMPARE(script.calls().at(1).text, QStringLiteral("connect failed"));
+    QCOMPARE(script.deepest(), 1);
+    QVERIFY(!linkedWhileOpen);
+
+    // A loss reported while the old-app tip of a new link is open leaves
+    // the window without a link once the tip is closed.
+    script.clear();
+    script.answer(QMessageBox::Ok);
+    script.whileOpen([&](const MessageBoxCall& call) {
+        if (call.text.startsWith(QLatin1String("app version")))
+            main()->isConnected(false);
+    });
+    main()->setDeviceName(QStringLiteral("Desk"), QStringLiteral("android:2.0.9"));
+    script.whileOpen(nullptr);
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(!main()->isLinked());
+    QVERIFY(!bar->m_buttonAddDevice->property("ISCONNECT").toBool());
+    QCOMPARE(bar->m_buttonAddDevice->text(), QStringLiteral("add device!"));
+    QVERIFY(m_window->titleBar()->m_actionConnectDevice->isEnabled());
     QCOMPARE(script.unexpected(), 0);
 
     bar->SetWaitForRunScript();
