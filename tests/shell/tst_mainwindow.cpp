@@ -410,6 +410,9 @@ void tst_MainWindow::saveQuestionReadsWhole()
     QFETCH(QString, translation);
     QFETCH(QString, lead);
     QFETCH(QString, tail);
+    // Start-up ends first: its reopening of the last files must not land in
+    // the question's event loop.
+    QTRY_VERIFY(main()->backupReportHandled());
     const QString path = makeDocument("q.lua");
     QVERIFY(main()->addFileWidget(path));
     modifyCurrent(QStringLiteral("changed"));
@@ -420,11 +423,12 @@ void tst_MainWindow::saveQuestionReadsWhole()
     }
     MessageBoxScript script;
     script.answer(QMessageBox::Cancel);
+    const int tabs = main()->codeWidget()->count();
     main()->closeCurrentPage();
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().at(0).text, lead + path + tail);
-    QCOMPARE(main()->codeWidget()->count(), 1);
+    QCOMPARE(main()->codeWidget()->count(), tabs);
 }
 
 void tst_MainWindow::cancelledSaveStopsQuit()
