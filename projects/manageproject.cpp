@@ -114,8 +114,10 @@ bool ManageProject::isProject(const QString& folder)
         return false;
     const QString projectFile = dir + QLatin1Char('/') + QFileInfo(dir).fileName() + QStringLiteral(".qmrproj");
     if (!QFileInfo::exists(projectFile)) {
+        // Made only where nothing is: a link that leads nowhere is not
+        // followed to make a file wherever it points.
         QFile file(projectFile);
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::NewOnly))
             file.close();
     }
     return true;

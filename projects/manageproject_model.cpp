@@ -190,7 +190,9 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
                                     QStandardItem*& newItem, bool alreadyOnDisk)
 {
     if (!alreadyOnDisk) {
-        if (tree.getFiles().contains(path))
+        // A link at the new file's place, also one that leads nowhere, would
+        // have the new file written wherever it points.
+        if (tree.getFiles().contains(path) || QFileInfo(path).isSymLink())
             return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
         if (layout) {
             QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
@@ -201,8 +203,9 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
                 writeFile(path, text, utf8);
             }
         } else if (!QFileInfo::exists(path)) {
+            // Made only where nothing is, not even a link.
             QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+            if (file.open(QIODevice::NewOnly | QIODevice::Text))
                 file.close();
         }
     }

@@ -70,6 +70,8 @@ private slots:
     void treeShapeAndRoles();
     void missingFileShowsRed();
     void addFiles();
+    void newFileThroughNoLink_data();
+    void newFileThroughNoLink();
     void removeItems_data();
     void removeItems();
     void removeFailureReadsWhole_data();
@@ -229,6 +231,51 @@ void tst_ProjectModel::addFiles()
     QVERIFY(m_project->addResouceFiles(m_project->getResPath() + "/r.txt", nullptr, untouched, false).isEmpty());
     QCOMPARE(untouched, reinterpret_cast<QStandardItem*>(0x1));
     QVERIFY(QFileInfo(m_project->getResPath() + "/r.txt").isFile());
+}
+
+void tst_ProjectModel::newFileThroughNoLink_data()
+{
+    QTest::addColumn<QString>("name");     // the new file, in src or ui
+    QTest::addColumn<bool>("targetExists"); // else the link leads nowhere
+    QTest::newRow("script, link to nowhere") << "src/evil.lua" << false;
+    QTest::newRow("layout, link to nowhere") << "ui/evil.json" << false;
+    QTest::newRow("script, link to a file") << "src/evil.lua" << true;
+    QTest::newRow("layout, link to a file") << "ui/evil.json" << true;
+}
+
+// A new file is never made through a link at its place: the link's target
+// outside the project is neither made nor changed.
+void tst_ProjectModel::newFileThroughNoLink()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, targetExists);
+    makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    QTemporaryDir outside;
+    const QString target = outside.path() + "/victim";
+    if (targetExists)
+        QVERIFY(Fixture::writeBytes(target, "keep"));
+    const QString path = m_project->getProjectPath() + "/qmr/" + name;
+    QVERIFY(QFile::link(target, path));
+    const int type = name.startsWith("ui") ? ManageProject::UiType : ManageProject::SrcType;
+    QStandardItem* group = top->child(type == ManageProject::UiType ? 1 : 0);
+    const int rows = group->rowCount();
+    QStandardItem* added = nullptr;
+    QCOMPARE(m_project->addNewFile(path, type, group, added), QStringLiteral("[%1]is exist").arg(path));
+    QVERIFY(!added);
+    QCOMPARE(group->rowCount(), rows);
+    if (targetExists)
+        QCOMPARE(Fixture::readBytes(target), QByteArray("keep"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
+
+    // Nor is a missing project file made through a link at its place.
+    const QString projectFile = m_project->getProjectPath() + "/Demo.qmrproj";
+    QVERIFY(QFile::remove(projectFile));
+    QVERIFY(QFile::link(outside.path() + "/project", projectFile));
+    ManageProject::isProject(m_project->getProjectPath());
+    QVERIFY(!QFileInfo::exists(outside.path() + "/project"));
 }
 
 void tst_ProjectModel::removeItems_data()
