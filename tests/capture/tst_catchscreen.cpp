@@ -3,6 +3,7 @@
 // the thresholding preview and the drag over the check column.
 
 #include "tests/common/testmain.h"
+#include "tests/common/programstyle.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -690,19 +691,14 @@ void tst_CatchScreen::resultListCoversNoField()
 {
     QFETCH(QString, translation);
     QFETCH(QRect, screen);
-    QFile sheet(QStringLiteral(":/style.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    ProgramStyle style;
+    QVERIFY(style.applied());
     QTranslator translator;
     QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
     QCoreApplication::installTranslator(&translator);
     struct Reset {
         QTranslator* translator;
-        ~Reset()
-        {
-            QCoreApplication::removeTranslator(translator);
-            qApp->setStyleSheet(QString());
-        }
+        ~Reset() { QCoreApplication::removeTranslator(translator); }
     } reset{&translator};
     Seams::availableGeometry = [screen](const QWidget*) { return screen; };
 

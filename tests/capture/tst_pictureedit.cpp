@@ -3,6 +3,7 @@
 // it can end), rotation, saving, the tab menu.
 
 #include "tests/common/testmain.h"
+#include "tests/common/programstyle.h"
 
 #include <QComboBox>
 #include <QLoggingCategory>
@@ -227,12 +228,8 @@ void tst_PictureEdit::groundAroundThePictureIsDark()
     picture.fill(qRgb(10, 120, 200));
     picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
     QVERIFY(picture.save(dir->filePath("small.png"), "PNG"));
-    QFile sheet(QStringLiteral(":/style.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
+    ProgramStyle style;
+    QVERIFY(style.applied());
     PictureEdit window(nullptr, nullptr);
     window.resize(700, 500);
     window.addPicture(dir->filePath("small.png"));
@@ -703,12 +700,8 @@ void tst_PictureEdit::fileDialogTitles()
 // out from its tab (the style's own is dark on the dark tab).
 void tst_PictureEdit::tabCloseButtonsShow()
 {
-    QFile sheet(QStringLiteral(":/style.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
+    ProgramStyle style;
+    QVERIFY(style.applied());
     PictureEdit window(nullptr, nullptr);
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::black);

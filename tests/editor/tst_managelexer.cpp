@@ -3,6 +3,7 @@
 // bookmark list's delegate.
 
 #include "tests/common/testmain.h"
+#include "tests/common/programstyle.h"
 
 #include <Qsci/qscilexerjavascript.h>
 
@@ -367,12 +368,8 @@ void tst_ManageLexer::dialogNamesInTheInterfaceLanguage()
 // shows the dark ground of its sections, not the style's light default.
 void tst_ManageLexer::dialogHeaderPaintsItsGround()
 {
-    QFile sheet(QStringLiteral(":/style.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
+    ProgramStyle style;
+    QVERIFY(style.applied());
     LuaLexer lua;
     QsciLexer* lexer = &lua;
     SetLexerDialog dialog(lexer, nullptr);

@@ -14,6 +14,7 @@
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
 #include "tests/common/testmain.h"
+#include "tests/common/programstyle.h"
 
 namespace {
 
@@ -208,12 +209,8 @@ void tst_NameDialogs::fileProposals()
     QFETCH(QString, shown);
     QFETCH(QString, selected);
     // With the program's own style sheet, as the user sees the dialog.
-    QFile sheet(QStringLiteral(":/style.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
+    ProgramStyle style;
+    QVERIFY(style.applied());
     InputFileName d(suffix, name, QStringList(), nullptr, false);
     auto* edit = d.findChild<QLineEdit*>(QStringLiteral("_line_file_name"));
     QCOMPARE(edit->text(), shown);

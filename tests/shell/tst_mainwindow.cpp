@@ -45,6 +45,7 @@
 #include "shell/settingsstore.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
+#include "tests/common/programstyle.h"
 
 namespace {
 
@@ -1358,12 +1359,8 @@ void tst_MainWindow::editorAreaPaintsItsGround()
 // tab and the others.
 void tst_MainWindow::tabCloseButtonShows()
 {
-    QFile sheet(QStringLiteral(":/style.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    struct Reset {
-        ~Reset() { qApp->setStyleSheet(QString()); }
-    } reset;
+    ProgramStyle style;
+    QVERIFY(style.applied());
     QVERIFY(main()->addFileWidget(makeDocument("a.lua")));
     QVERIFY(main()->addFileWidget(makeDocument("b.lua")));
     m_window->resize(1300, 760);
