@@ -4,6 +4,7 @@
 // a pipe in the tag file's place.
 
 #include "tests/common/testmain.h"
+#include "tests/common/bytesread.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -54,20 +55,6 @@ QList<QPair<QByteArray, unsigned long>> lookUp(const QString& path, const QByteA
 }
 
 using Hits = QList<QPair<QByteArray, unsigned long>>;
-
-// The bytes this process has read from files so far (-1 where the system
-// does not count them).
-qint64 bytesReadSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // reading, safe writing and conversion to UTF-8.
 
 #include "tests/common/testmain.h"
+#include "tests/common/bytesread.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -641,19 +642,6 @@ void tst_TextFile::documentText()
     QCOMPARE(loaded.codec ? loaded.codec->name() : QByteArray(), codec);
 }
 
-// Bytes this process has read so far (all reads, page cache or not).
-static qint64 bytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 void tst_TextFile::documentTooLargeIsNotRead()
 {
     const QString path = dir.filePath(QStringLiteral("huge.lua"));
@@ -661,10 +649,10 @@ void tst_TextFile::documentTooLargeIsNotRead()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(kMaxDocumentBytes + 1));  // sparse: no disk space taken
     file.close();
-    const qint64 before = bytesRead();
+    const qint64 before = bytesReadSoFar();
     QVERIFY(before >= 0);
     const DocumentText loaded = readDocumentText(path, nullptr, false);
-    const qint64 read = bytesRead() - before;
+    const qint64 read = bytesReadSoFar() - before;
     QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
     QVERIFY(loaded.text.isEmpty());
     // Refused by its size: not read through first.
