@@ -19,25 +19,23 @@
 
 namespace {
 
-// Whether some working copy in the folder already holds a "src" folder.
-bool copyInProgress(const QByteArray& folder)
+// Whether some working copy in the folder already holds a "src" folder.  The
+// folder stays open for the watcher's whole life and is read again from its
+// start each time: a descriptor opened and closed on every look would take
+// the numbers the build's own files just gave back, which the thread
+// sanitizer, seeing no order between the threads, reports as a race.
+bool copyInProgress(DIR* dir, const QByteArray& folder)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return false;
-    bool found = false;
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (!name.startsWith("studio_temp_directory") || name.endsWith(".lock"))
             continue;
         struct stat info;
-        if (::stat((folder + '/' + name + "/src").constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            found = true;
-            break;
-        }
+        if (::stat((folder + '/' + name + "/src").constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
     }
-    ::closedir(dir);
-    return found;
+    return false;
 }
 
 } // namespace
@@ -56,9 +54,14 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QByteArray folder = QFile::encodeName(project.getProjectPath());
-    std::thread([folder] {
+    DIR* watched = ::opendir(folder.constData());
+    if (!watched) {
+        std::perror("packagechild: the project folder");
+        return 2;
+    }
+    std::thread([watched, folder] {
         for (;;) {
-            if (copyInProgress(folder))
+            if (copyInProgress(watched, folder))
                 ::kill(::getpid(), SIGKILL);
             ::usleep(100);
         }
