@@ -20,6 +20,13 @@ public:
         : m_code(code), m_picture(picture), m_limits(limits)
     {
         m_limits.cancel = &m_cancel;
+    }
+
+    // The thread's last step, announced once everything else connected to
+    // its end has been handed its signal (a queued one still reads this
+    // object): call after the owner's own connections.
+    void announceEndLast()
+    {
         connect(this, &QThread::finished, this, &MenuActionThread::announceEnd, Qt::DirectConnection);
     }
 
@@ -105,6 +112,7 @@ void CodeTestRunner::start(const QByteArray& code, const QImage& picture)
         thread->takeEnd();
         delete thread;
     });
+    thread->announceEndLast();
     m_overdueMs = m_timeMs + Seams::interval(QStringLiteral("CodeTest.grace"), kGraceMs);
     m_overdue.start(m_overdueMs);
     thread->start();
