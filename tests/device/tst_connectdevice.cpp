@@ -262,6 +262,10 @@ private slots:
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "10.9.9.9", 12121);
         confine(dialog);
         QSignalSpy offers(&dialog, &ConnectDevice::addIp);
+        // Counted in this thread once the worker goes on: it waits until the
+        // dialog has taken the name.
+        int names = 0;
+        connect(&worker.action, &RunScriptAction::changeDeviceName, this, [&names] { ++names; });
         QTimer::singleShot(0, &dialog, [&] {
             QTRY_VERIFY(dialog.form()->btn_retry->isEnabled());  // the (empty) search is over
             dialog.OnShowDevices({{QString("127.0.0.62:%1").arg(host->tcpPort()), "iPhone"}});
@@ -272,14 +276,10 @@ private slots:
         QCOMPARE(dialog.getIpAddress(), QString("127.0.0.62"));
         QCOMPARE(dialog.getIpPort(), host->tcpPort());
         QCOMPARE(dialog.form()->comboBox_ip->currentText(), QString("10.9.9.9"));
-        if (offered) {
-            QTRY_COMPARE(offers.size(), 1);
+        QTRY_COMPARE(names, 1);  // the dialog has had the device's name
+        QCOMPARE(offers.size(), offered ? 1 : 0);
+        if (offered)
             QCOMPARE(offers.at(0).at(0).toString(), QString("iPhone:127.0.0.62:%1").arg(host->tcpPort()));
-        } else {
-            QTRY_COMPARE(host->count(19), 1);  // the device answered ...
-            QTest::qWait(100);
-            QCOMPARE(offers.size(), 0);         // ... and nothing was offered
-        }
     }
 
     // A connect to a saved device goes at once and offers nothing.
@@ -371,9 +371,11 @@ private slots:
         dialog.ShowToConnectIp("127.0.0.65", port.port, true);
         QVERIFY(!attempt.isActive());
         QVERIFY(!dialog.connectSucceeded());
+        // The dialog's own slot for the result was connected before this
+        // recorder: both are queued to this thread in that order, so the
+        // dialog has had the result by now.
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
         QCOMPARE(results.at(0), false);
-        QTest::qWait(50);
         QCOMPARE(boxes.calls().size(), 0);
         QCOMPARE(boxes.unexpected(), 0);
     }

@@ -37,7 +37,7 @@ const QByteArray kMain = "local t = {a = 1, b = {c = 'x'}}\n"  // 1
                          "print('total', total)\n"              // 10
                          "local spins = 0\n"                    // 11
                          "while true do\n"                      // 12
-                         "  spins = spins + 1\n"                // 13
+                         "  spins = spins + 1; if spins == 1 then print('spinning') end\n"  // 13
                          "end\n";                               // 14
 
 // A client of the debug script's listener from the given address.
@@ -260,13 +260,17 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     QCOMPARE(t->count(), 2);
 
     // The breakpoint goes while suspended; a new one set while the script
-    // spins takes effect.
+    // spins takes effect.  The first spin prints a line, which the script
+    // reaches only past the removed breakpoint on the last round.
+    QStringList printed;  // recorded in this thread (a spy would record in the link's)
+    QObject recorder;     // goes before printed, with what is still queued to it
+    connect(&rig.link, &RunScriptAction::logMessages, &recorder, [&printed](const QStringList& lines) { printed += lines; });
     emit rig.updateBreakpoint(false, "main.lua", 3);
     emit rig.debugContinue();
     QVERIFY(rig.nextStatus(1));
     QTRY_VERIFY(rig.action.isRunning());
     const int statusesBefore = rig.statuses.size();
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(printed.join(QString()).contains("] spinning\n"), 10000);
     QCOMPARE(rig.statuses.size(), statusesBefore);  // still running
     QVERIFY(rig.action.AddOrRemoveBreakpointSysn(true, "main.lua", 13));
     QVERIFY(rig.nextStatus(2));
@@ -322,11 +326,13 @@ void tst_DebugClient::codeFromTheClientIsNeverRun()
     QVERIFY(connectFrom(phone, "127.0.0.57", "127.0.0.56"));
     sendFrame(phone, "io.open('" + marker.toUtf8() + "', 'w'):write('ran') return {c = 'hello'}");
     QVERIFY(rig.nextStatus(4));
-    QTest::qWait(200);
-    QVERIFY(!QFile::exists(marker));
     // The debugger hangs up on such a client without a word to it.
     QTRY_COMPARE_WITH_TIMEOUT(phone.state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(phone.readAll(), QByteArray());
+    // The frame could only have run in the worker's script, which has
+    // returned from the start (the failure is reported after it): whatever
+    // it would have done is done.
+    QVERIFY(!QFile::exists(marker));
 }
 
 void tst_DebugClient::phoneThatNeverConnects()

@@ -18,6 +18,7 @@
 #include "projects/manageproject.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/threadhold.h"
 #include "tests/device/debugfixture.h"
 
 namespace {
@@ -311,20 +312,31 @@ void tst_DebugScriptAction::commandsReachTheScript()
 void tst_DebugScriptAction::changesWhileRunningArriveInOrder()
 {
     // The debuggee runs until the window ends the session; each poll hands
-    // over what was queued since the one before.
+    // over what was queued since the one before.  Every poll that goes on
+    // adds a byte to a file.
+    const QString pollFile = m_program->filePath("polls");
     writeStub(stub("lua_vorn_debug_updateDebugStatus(1)\n"
                    "local polls = 0\n"
-                   "while not lua_vorn_debug_checkWhenRunning() do polls = polls + 1; sleep(0.005) end\n"
+                   "while not lua_vorn_debug_checkWhenRunning() do\n"
+                   "  polls = polls + 1\n"
+                   "  local f = io.open('" + pollFile.toUtf8() + "', 'a') f:write('.') f:close()\n"
+                   "  sleep(0.005)\n"
+                   "end\n"
                    "note('ended after polls', polls > 0)\n"
                    "return true"));
+    // Two more polls than now: the later one began after this moment.
+    const auto pollAfterNow = [&pollFile] {
+        const qint64 seen = QFileInfo(pollFile).size();
+        return QTest::qWaitFor([&] { return QFileInfo(pollFile).size() >= seen + 2; }, 10000 * TestEnv::kWaitScale);
+    };
     Session s;
     startRunning(s);
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(false, "a.lua", 3));
-    QTest::qWait(50);
+    QVERIFY(pollAfterNow());
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "b/c.lua", 7));
     QVERIFY(s.action.DelAllBreakPointsSysn());
-    QTest::qWait(50);
+    QVERIFY(pollAfterNow());
     s.action.setEnded();
     QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
     QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "breakpoint a.lua 3 true integer",
@@ -338,18 +350,24 @@ void tst_DebugScriptAction::changesQueuedLateArriveWhenTheCallReturns()
 {
     // Queued while the debuggee ran, but the script stopped polling (it was
     // about to report a stop): the change reaches the script right after
-    // the call, before any change made later through the direct way.
+    // the call, before any change made later through the direct way.  The
+    // script says when it has had its last poll ("polled") and returns once
+    // the test lets it ("go").
+    const QString polled = m_program->filePath("polled");
+    const QString go = m_program->filePath("go");
     writeStub(stub("lua_vorn_debug_updateDebugStatus(1)\n"
                    "while not lua_vorn_debug_checkWhenRunning() do sleep(0.005) end\n"
-                   "sleep(0.3)\n"
+                   "io.open('" + polled.toUtf8() + "', 'w'):close()\n"
+                   "while true do local f = io.open('" + go.toUtf8() + "') if f then f:close() break end sleep(0.005) end\n"
                    "note('returns')\n"
                    "return true"));
     Session s;
     startRunning(s);
     s.action.setEnded();
-    QTest::qWait(100);
+    QTRY_VERIFY(QFile::exists(polled));
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
     emit s.updateBreakpoint(false, "a.lua", 3);
+    QVERIFY(TestEnv::writeFile(go, "go"));
     QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
     QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "returns", "breakpoint a.lua 3 true integer",
                                      "breakpoint a.lua 3 false integer"}));
@@ -509,7 +527,10 @@ void tst_DebugScriptAction::handOverToAStoppedLinkGivesUp()
     QCOMPARE(s.calls().last(), QString("runScript false"));
     QCOMPARE(s.events.last(), QString("finish:3:"));
     linkThread.thread.start();
-    QTest::qWait(100);
+    // The send queued in vain lies in the link's thread before a step
+    // queued now.
+    ThreadHold served(&link);
+    QTRY_VERIFY(served.entered());
     QVERIFY(link.packages.isEmpty());
 }
 

@@ -48,7 +48,7 @@ const QByteArray kMain = "local util = require('util')\n"      // 1
                          "print('total', total)\n"             // 7
                          "local spins = 0\n"                   // 8
                          "while true do\n"                     // 9
-                         "  spins = spins + 1\n"               // 10
+                         "  spins = spins + 1; if spins == 1 then print('spinning') end\n"  // 10
                          "end\n";                              // 11
 
 const QByteArray kUtil = "local M = {}\n"         // 1
@@ -174,18 +174,22 @@ private:
 
     // A stub debug script whose startDebug runs body; its calls of
     // ide:breakpoint and ide:DelAllbreakpoints are written to the log, with
-    // "poll" when they came while startDebug ran and "direct" after.
+    // "poll" when they came while startDebug ran and "direct" after.  Its
+    // go() polls until the test lets it go; the file "waiting" says that it
+    // has begun.
     QString writeStub(const QByteArray& body)
     {
         QDir().mkpath(m_stubs->filePath("lualibs"));
         const QByteArray log = m_stubs->filePath("log").toUtf8();
         const QByteArray go = m_stubs->filePath("go").toUtf8();
+        const QByteArray waiting = m_stubs->filePath("waiting").toUtf8();
         QFile f(m_stubs->filePath("lualibs/debug.lua"));
         f.open(QIODevice::WriteOnly);
         f.write("local log = assert(io.open('" + log + "', 'a'))\nlog:setvbuf('no')\n"
                 "local inCall = false\n"
                 "local sleep = require('socket.core').sleep\n"
                 "local function go()\n"
+                "  io.open('" + waiting + "', 'w'):close()\n"
                 "  while not lua_vorn_debug_checkWhenRunning() do\n"
                 "    local f = io.open('" + go + "') if f then f:close() return end\n"
                 "    sleep(0.01)\n"
@@ -343,7 +347,9 @@ void tst_DebugWindow::debugSessionEndToEnd()
     debugButton(B::Continue)->click();
     QTRY_VERIFY(main()->debugScriptAction()->isRunning());
     QTRY_COMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
-    QTest::qWait(300);
+    // The first spin prints a line, which the script reaches only past the
+    // removed breakpoint's line on the last round.
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture.pane().contains("] spinning\n"), 10000);
     QCOMPARE(stopLine(mainDoc), -1);
     mainDoc->addOrRemoveBreakpoint(9);  // line 10: spins = spins + 1
     QTRY_COMPARE_WITH_TIMEOUT(stopLine(mainDoc), 9, 10000);
@@ -399,7 +405,8 @@ void tst_DebugWindow::breakpointRouting()
 
     if (state == "starting") {
         pressDebugWithStub(writeStub("go()\nlua_vorn_debug_updateDebugStatus(0)"));
-        QTest::qWait(200);
+        // Inside startDebug: a change now waits for the script's next poll.
+        QTRY_VERIFY(QFile::exists(m_stubs->filePath("waiting")));
         QVERIFY(!main()->isDebugging());
     } else if (state == "running") {
         pressDebugWithStub(writeStub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(1)\n"
@@ -411,6 +418,10 @@ void tst_DebugWindow::breakpointRouting()
     }
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
 
+    // The window's two ways to the worker besides the queue of a running
+    // call; it takes either at once, inside the change.
+    QSignalSpy toWorker(main(), &MyMainWindow::updateBreakpoint);
+    QSignalSpy allToWorker(main(), &MyMainWindow::delAllBreakPoints);
     if (deleteAll) {
         debugButton(vornDebugToolBar::DelAllBreakPoints)->click();
         QCOMPARE(stored(), QStringList());
@@ -420,7 +431,11 @@ void tst_DebugWindow::breakpointRouting()
         QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:1"});
     }
     if (arrives.isEmpty()) {
-        QTest::qWait(300);
+        // No session: no script runs that could have it, and the window
+        // sent the worker nothing.
+        QVERIFY(!main()->debugThread()->isRunning());
+        QCOMPARE(toWorker.count(), 0);
+        QCOMPARE(allToWorker.count(), 0);
         QCOMPARE(stubLog(), QString());
     } else {
         QTRY_COMPARE(stubLog(), arrives);

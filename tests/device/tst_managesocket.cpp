@@ -358,7 +358,12 @@ private slots:
         // Cut short: the upload is no success.
         QVERIFY(!link.runScript(path));
         QVERIFY(flags->paused);
-        QTest::qWait(100);
+        // Chunks still held by the socket go out before a request written
+        // after them on the same connection: once the phone has that
+        // request, it has had every chunk the upload ever wrote.
+        const int asked = host->count(LinkRequests::DeviceInfoReq);
+        link.getDeviceName();
+        QTRY_COMPARE(host->count(LinkRequests::DeviceInfoReq), asked + 1);
         QVERIFY2(host->count(LinkRequests::ScriptPlayReq) < allChunks,
                  qPrintable(QString::number(host->count(LinkRequests::ScriptPlayReq))));
 
@@ -796,8 +801,19 @@ private slots:
         QTRY_VERIFY(host->connections() >= 2);
         QCOMPARE(lost.count(), 0);
         QVERIFY(link.isConnected());
-        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
-        QTest::qWait(100);
+        // The phone answers again, each heartbeat with a message behind the
+        // answer on the same connection: once the link reports that
+        // message, it has read an answer that came after the reconnect.
+        QSignalSpy behind(&link, &ManageSocket::stopRunning);
+        host->call([](PhoneStandIn* s) {
+            QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
+                if (subcmd == LinkRequests::DeviceInfoReq) {
+                    s->sendDeviceInfo();
+                    s->sendStarted();
+                }
+            });
+        });
+        QTRY_VERIFY(behind.count() >= 1);
         QCOMPARE(names.count(), 1);  // no new announcement
         QCOMPARE(lost.count(), 0);
     }
@@ -849,7 +865,14 @@ private slots:
             host->call([](PhoneStandIn* s) { s->closeClient(); });
         }
         QTRY_COMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
-        QTest::qWait(150);  // several heartbeat periods
+        // A heartbeat still going would tick before a timer of five of its
+        // periods started now in the same thread.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        QSignalSpy laterFired(&later, &QTimer::timeout);
+        later.start(100);
+        QTRY_COMPARE(laterFired.count(), 1);
         QCOMPARE(lost.count(), established ? 1 : 0);
         QCOMPARE(texts(logs).contains("disconnect from host"), established);
         QVERIFY(!link.isConnected());
@@ -906,8 +929,13 @@ private slots:
         QVERIFY(connectTo(link, *host));
         QTRY_COMPARE(names.count(), 1);
         flags->paused = true;
-        host->call([](PhoneStandIn* s) { s->sendStarted(); });
-        QTest::qWait(100);
+        // The phone closes the connection right after the message: the link
+        // sees the close only once it has read what came before it.
+        host->call([](PhoneStandIn* s) {
+            s->sendStarted();
+            s->closeClient();
+        });
+        QTRY_COMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
         QCOMPARE(state.count(), 0);
     }
 };
