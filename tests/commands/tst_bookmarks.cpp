@@ -165,11 +165,9 @@ struct Panel {
         // it still holds after a failed test is left to the process.
         if (panel) {
             panel->stopBookMarkLoop();
-            QElapsedTimer clock;
-            clock.start();
-            while (panel->bookmarkTaskRunning() && clock.elapsed() < 10000)
-                QTest::qWait(10);
-            if (panel->bookmarkTaskRunning())
+            const bool ended = QTest::qWaitFor([this] { return !panel->bookmarkTaskRunning(); },
+                                               10000 * TestEnv::kWaitScale);
+            if (!ended)
                 store.release();
         }
         delete panel;

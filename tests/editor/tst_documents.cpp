@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextCodec>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
@@ -826,12 +827,24 @@ void tst_Documents::blankLineBreakpoint()
     QVERIFY(main()->addFileWidget(path));
     ManageDocument* doc = current();
     TextDocument* editor = doc->getScintilla();
+    // The stored markers of the opening are in place first: a late answer
+    // would put back a marker that an edit took away.  Their tasks queue
+    // their answers before they end; a step queued after comes later.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    bool loaded = false;
+    QMetaObject::invokeMethod(qApp, [&loaded] { loaded = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(loaded);
     doc->addOrRemoveBreakpoint(1);
     QSignalSpy spy(doc, SIGNAL(updateBreakpoint(bool, QString, int)));
     // Rewritten in one replacement: the line is never left blank.
     editor->setSelection(1, 0, 1, 5);
     editor->replaceSelectedText(QStringLiteral("b = 3"));
-    QTest::qWait(20);
+    // The window looks for blank lines once the change is complete, in a
+    // step put off until control returns to the event loop; a step put off
+    // the same way now comes after it.
+    bool looked = false;
+    QTimer::singleShot(0, this, [&looked] { looked = true; });
+    QTRY_VERIFY(looked);
     QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
     // Emptied: the breakpoint goes, from the store as well, without a signal.
     editor->setSelection(1, 0, 1, 5);

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThreadPool>
+#include <QTimer>
 
 #include "editor/findinproject.h"
 
@@ -19,6 +21,18 @@ struct Batch {
     bool first = false;
     qint64 at = 0;  // ms since the search started
 };
+
+// Waits for a timer started now that outlasts twice a batch spacing.  The
+// delivery looks for lines more often than it sends batches, so a batch it
+// had due when this starts comes before the timer fires.
+bool outlastBatchDue()
+{
+    QTimer later;
+    later.setSingleShot(true);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(2 * ProjectSearchDelivery::kBatchSpacingMs);
+    return QTest::qWaitFor([&fired] { return fired.count() == 1; }, 60000);
+}
 
 // Records the batches of a delivery.
 class Recorder : public QObject
@@ -223,11 +237,15 @@ void tst_FindInProject::secondSearchDuringDelivery()
     Recorder recorder(&delivery);
     delivery.start(request(QStringLiteral("alpha"), files));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.batches.size() >= 2, 10000);
+    // All of the first search's lines are found: a stale batch would have
+    // lines to carry.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(delivery.isRunning());
     const int before = recorder.batches.size();
     delivery.start(request(QStringLiteral("beta"), files));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.finishedCount, 1, 10000);
-    // Let a stale batch show itself if one were still coming.
-    QTest::qWait(250);
+    // A batch of the first search still on its way would come before this.
+    QVERIFY(outlastBatchDue());
 
     const QList<Batch> after = recorder.batches.mid(before);
     QCOMPARE(after.size(), 1);
@@ -245,7 +263,10 @@ void tst_FindInProject::cancelledSearchDeliversNothing()
     delivery.start(request(QStringLiteral("gamma"), files));
     delivery.cancel();
     QVERIFY(!delivery.isRunning());
-    QTest::qWait(300);
+    // Whatever the cancelled search found is there once its task has ended;
+    // a delivery of it would come before a timer started after that.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(outlastBatchDue());
     QCOMPARE(recorder.batches.size(), 0);
     QCOMPARE(recorder.finishedCount, 0);
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -284,7 +285,12 @@ void tst_ManageDocument::closedDocumentIgnoresLoader()
     auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), "a");
     doc->ShowBookMark();
     doc.reset();  // closed before the loader answers
-    QTest::qWait(200);
+    // The loader queues its answer before its task ends; a step queued after
+    // the pool has gone idle comes after that answer.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    bool answered = false;
+    QMetaObject::invokeMethod(qApp, [&answered] { answered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(answered);
     auto other = open(m_work + QStringLiteral("/p/qmr/src/b.lua"), "b");
     QSignalSpy shown(other.get(), SIGNAL(bookmarksShown()));
     other->ShowBookMark();

@@ -145,12 +145,21 @@ void tst_Feedback::checksBeforeSending()
     QCOMPARE(boxes.calls().first().text, message);
     QCOMPARE(boxes.calls().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(boxes.calls().first().defaultButton, QMessageBox::NoButton);
-    QTest::qWait(50);
-    QVERIFY(web.requests().isEmpty());
     QVERIFY(form.dialog.isVisible());
     QCOMPARE(form.question->toPlainText(), question);
     QCOMPARE(form.contact->text(), contact);
     QVERIFY(form.commit->isEnabled());
+
+    // The form sends one request at a time: had the refused press sent one,
+    // it would be the one answered next, and a proper press meanwhile would
+    // send nothing.
+    form.fill("after the tip", "10000");
+    form.press();
+    QTRY_COMPARE(boxes.calls().size(), 2);
+    QCOMPARE(boxes.calls().at(1).text, QString("send success"));
+    QCOMPARE(web.requests().size(), 1);
+    QCOMPARE(QString::fromStdString(web.requests().first().api.baseapi_req().details()), QString("after the tip"));
+    QCOMPARE(QString::fromStdString(web.requests().first().api.baseapi_req().qqnumber()), QString("10000"));
 }
 
 void tst_Feedback::requestAsTheEndpointSeesIt_data()

@@ -3,6 +3,7 @@
 // folder made afterwards, and the periodic copies made in the GUI thread.
 
 #include <QtTest>
+#include <atomic>
 
 #include "projects/backupaction.h"
 #include "shell/seams.h"
@@ -10,6 +11,9 @@
 #include "tests/projects/projectfixture.h"
 
 namespace {
+
+// The backup interval of these tests.
+constexpr int kBackupMs = 20;
 
 class FakeWindow : public QObject, public BackupWindow
 {
@@ -46,20 +50,26 @@ private:
     QStringList m_reportFolders;
     bool m_folderExistedDuringReport = false;
     std::function<void()> m_onReport;
+    // Set in the worker's thread as it sends the report, before it waits.
+    std::atomic<bool> m_reportSent{false};
 };
 
 void tst_Backup::init()
 {
-    Seams::setInterval(QStringLiteral("backup"), 20);
+    Seams::setInterval(QStringLiteral("backup"), kBackupMs);
     QDir(BackupAction::defaultBackupPath()).removeRecursively();
     m_window.folders.clear();
     m_reports.clear();
     m_reportFolders.clear();
     m_onReport = nullptr;
+    m_reportSent = false;
     m_worker = new BackupAction;
     m_thread = new MenuActionThread;
     connect(m_thread, &QThread::started, m_worker, &BackupAction::DoAction);
     connect(m_thread, &QThread::finished, m_worker, &BackupAction::OnFinish);
+    // Connected first: runs before the worker waits on the report below.
+    connect(m_worker, &BackupAction::RestoreTheBackup, this, [this] { m_reportSent = true; },
+            Qt::DirectConnection);
     connect(m_worker, &BackupAction::RestoreTheBackup, this,
             [this](QList<RestoreRecord> records, QString folder) {
                 m_reports << records;
@@ -113,7 +123,13 @@ void tst_Backup::startAfterAbnormalEnd()
     // makes it again only after that, and copies nothing before.
     int copiesDuringReport = -1;
     m_onReport = [&] {
-        QTest::qWait(50);
+        // A copy timer already running here would fire before a timer of
+        // twice its interval started now.
+        QTimer later;
+        later.setSingleShot(true);
+        QSignalSpy laterFired(&later, &QTimer::timeout);
+        later.start(2 * kBackupMs);
+        QTRY_COMPARE(laterFired.count(), 1);
         copiesDuringReport = m_window.folders.size();
         QDir(folder).removeRecursively();
     };
@@ -134,16 +150,27 @@ void tst_Backup::stopsWhileWaiting()
 {
     // A stop that arrives while the worker waits for the report ends it: the
     // stopping thread still serves the report.
-    bool stopped = false;
-    m_onReport = [&] { QTest::qWait(20); };
+    bool stopAskedBeforeReport = false;
+    m_onReport = [&] { stopAskedBeforeReport = m_worker->stopRequested(); };
     start();
-    QTest::qWait(5);
-    stopped = ActionThread::stop(m_thread, m_worker, 30000);
-    QVERIFY(stopped);
+    // This thread serves no event until the stop: the report waits for it.
+    QDeadlineTimer bound(30000 * TestEnv::kWaitScale);
+    while (!m_reportSent && !bound.hasExpired())
+        QThread::msleep(1);
+    QVERIFY(m_reportSent);
+    QVERIFY(ActionThread::stop(m_thread, m_worker, 30000));
     QCOMPARE(m_reports.size(), 1);
-    const int copies = m_window.folders.size();
-    QTest::qWait(60);
-    QCOMPARE(m_window.folders.size(), copies);
+    QVERIFY(stopAskedBeforeReport);
+    // The worker's thread has ended, and with it every copy it could ask
+    // for; one kept going elsewhere would fire before a timer of twice the
+    // interval started now.
+    QVERIFY(m_thread->isFinished());
+    QTimer later;
+    later.setSingleShot(true);
+    QSignalSpy laterFired(&later, &QTimer::timeout);
+    later.start(2 * kBackupMs);
+    QTRY_COMPARE(laterFired.count(), 1);
+    QCOMPARE(m_window.folders.size(), 0);
 }
 
 TAVRIN_TEST_MAIN(tst_Backup)

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -672,9 +673,12 @@ void tst_ProjectCommands::treeMenu()
     selectListRow("Demo");
     main()->selectMyProject(listView()->currentIndex());
     treeView()->expandAll();
-    QTest::qWait(20);
     QStandardItem* target = treeItem(item);
     QVERIFY(target);
+    // The click lands on the item once the expanded tree is laid out.
+    const auto clickPoint = [&] { return treeView()->visualRect(target->index()).center(); };
+    QTRY_VERIFY(treeView()->viewport()->rect().contains(clickPoint())
+                && treeView()->indexAt(clickPoint()) == target->index());
 
     QList<int> shown;
     DialogScript menus;
@@ -685,23 +689,31 @@ void tst_ProjectCommands::treeMenu()
         }
         menu->close();
     });
-    main()->showFileMenu(treeView()->visualRect(target->index()).center());
+    main()->showFileMenu(clickPoint());
     QCOMPARE(menus.pending(), 0);
     QCOMPARE(shown, enabled);
 
     // Empty space: no menu at all.
     treeView()->collapseAll();
-    QTest::qWait(20);
+    const QPoint empty(5, treeView()->viewport()->height() - 3);
+    QTRY_VERIFY(!treeView()->indexAt(empty).isValid());
     DialogScript none;
-    main()->showFileMenu(QPoint(5, treeView()->viewport()->height() - 3));
-    QTest::qWait(30);
-    QVERIFY(none.problems().isEmpty());
+    main()->showFileMenu(empty);
+    // A menu is run to its end before the call returns, and a script ends
+    // an unexpected one as a problem (either script may be the one to see
+    // it); one merely shown would be open now.
+    QVERIFY2(none.problems().isEmpty(), qPrintable(none.problems().join(";")));
+    QVERIFY2(menus.problems().isEmpty(), qPrintable(menus.problems().join(";")));
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void tst_ProjectCommands::listMenuOnEmptySpace()
 {
     makeProject("Demo");
-    QTest::qWait(20);
+    const auto empty = [this] { return QPoint(5, listView()->viewport()->height() - 3); };
+    const auto onRow = [this] { return listView()->visualRect(list()->index(0, 0)).center(); };
+    // The clicks land where meant once the refreshed list is laid out.
+    QTRY_VERIFY(!listView()->indexAt(empty()).isValid() && listView()->indexAt(onRow()) == list()->index(0, 0));
     QList<int> enabled;
     DialogScript menus;
     menus.expect<QMenu>([&](QMenu* menu) {
@@ -711,7 +723,7 @@ void tst_ProjectCommands::listMenuOnEmptySpace()
         }
         menu->close();
     });
-    main()->showProjectMenu(QPoint(5, listView()->viewport()->height() - 3));
+    main()->showProjectMenu(empty());
     QCOMPARE(enabled, (QList<int>{1, 2}));
     menus.expect<QMenu>([&](QMenu* menu) {
         enabled.clear();
@@ -721,7 +733,7 @@ void tst_ProjectCommands::listMenuOnEmptySpace()
         }
         menu->close();
     });
-    main()->showProjectMenu(listView()->visualRect(list()->index(0, 0)).center());
+    main()->showProjectMenu(onRow());
     QCOMPARE(enabled, (QList<int>{1, 2, 3, 5, 6, 7}));
 }
 

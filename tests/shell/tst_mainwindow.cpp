@@ -1247,11 +1247,15 @@ void tst_MainWindow::windowFitsTheScreen()
 void tst_MainWindow::resizeKeepsTheSidePanels()
 {
     m_window->show();
-    m_window->resize(1300, 760);
-    QTest::qWait(10);
     auto* mainSplit = main()->findChild<QSplitter*>(QStringLiteral("_main_split"));
+    QVERIFY(mainSplit);
     auto* horizSplit = mainSplit->findChild<QSplitter*>(QStringLiteral("_horiz_split"));
-    QVERIFY(mainSplit && horizSplit);
+    QVERIFY(horizSplit);
+    const int around = m_window->width() - mainSplit->width();
+    m_window->resize(1300, 760);
+    // The panels are laid out for the new size once the splitter spans it.
+    QTRY_COMPARE(m_window->size(), QSize(1300, 760));
+    QTRY_COMPARE(mainSplit->width(), 1300 - around);
     QList<int> sizes = mainSplit->sizes();
     QCOMPARE(sizes.value(0), 0);  // the project tree is closed at start
     QVERIFY2(qAbs(sizes.value(1) - 200) <= 2, qPrintable(QString::number(sizes.value(1))));
