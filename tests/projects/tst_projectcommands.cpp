@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -237,8 +238,14 @@ void tst_ProjectCommands::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    for (const char* folder : {"qmrworkspace", "qmrworkspace2", "qmrBackup"})
-        QDir(TestEnv::documents() + "/" + folder).removeRecursively();
+    // A tag rebuild started by a create or rename runs on in the pool after
+    // its window has gone; it would write into a folder being removed and
+    // keep it alive for the next test, whose project of that name then fails.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    for (const char* folder : {"qmrworkspace", "qmrworkspace2", "qmrBackup"}) {
+        const QString path = TestEnv::documents() + "/" + folder;
+        QVERIFY2(QDir(path).removeRecursively(), qPrintable(path));
+    }
     Seams::reset();
     MessageBoxScript::installStrict();
 }
