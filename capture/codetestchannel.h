@@ -11,7 +11,9 @@
 //   limits <time ms> <instructions> <cpu seconds>\n
 //   folder <n>\n<n bytes>
 //   code <n>\n<n bytes>
-//   picture <QImage::Format> <width> <height> <bytes per line>\n<height * bytes per line bytes>
+//   picture <QImage::Format> <width> <height> <bytes per line>\n
+//   zero bytes up to a multiple of 16 from the start, then the pixels
+//   (height * bytes per line bytes), so that they can be read in place
 // An outcome:
 //   tavrin-codetest-outcome 1\n
 //   error <n>\n<n bytes of UTF-8>end\n
