@@ -232,15 +232,19 @@ void CodeTestProcess::channelClosed()
 {
     closeChannel();
     CodeTest::Outcome outcome;
-    if (CodeTestChannel::decodeOutcome(m_received, &outcome)) {
+    const bool complete = CodeTestChannel::decodeOutcome(m_received, &outcome);
+    if (complete) {
         m_received.clear();
-        report(outcome);
-        // Nothing the code started outlives its test.
+        // Nothing the code started outlives its test, also while the
+        // outcome is shown (a message box waits for the user).
         killGroup();
     }
     // Otherwise the way the process ended says what went wrong.
     m_reap.start();
-    tryReap();
+    if (complete)
+        report(outcome);
+    else
+        tryReap();
 }
 
 void CodeTestProcess::closeChannel()
