@@ -276,9 +276,9 @@ void MyMainWindow::createProject()
     project->createMyProject(projectFile, true);
     if (QStandardItem* row = project->openMyProjectListModel(m_projectListModel))
         m_projectListView->setCurrentIndex(row->index());
+    // Libraries that could not be added are all taken back: the project
+    // stands without them, which the one report of the creation says.
     const QString libErrors = project->InsertLibs(dialog.getSleOfficialLibs(), dialog.getSleLibs());
-    if (!libErrors.isEmpty())
-        m_debugInfo->inputString(QStringLiteral("error:") + libErrors);
     project->openMyProjectModel(m_projectModel);
     m_projects.insert(projectFile, project);
 
@@ -294,7 +294,11 @@ void MyMainWindow::createProject()
             }
         }
     }
-    m_debugInfo->inputString(QObject::tr("create project successful"));
+    if (libErrors.isEmpty())
+        m_debugInfo->inputString(QObject::tr("create project successful"));
+    else
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("the project was created without its libraries: ")
+                                 + libErrors);
     startTagRefresh(project);
 }
 
