@@ -75,7 +75,7 @@ struct LineRowTexts {
     explicit LineRowTexts(const BookMark& record)
     {
         const QString file = record.projectname + QLatin1Char('/') + record.filename + QLatin1Char(':');
-        const QString shownLine = QString::number(record.line + 1);
+        const QString shownLine = QString::number(qint64(record.line) + 1);
         display = shownLine + QLatin1Char(':') + record.content;
         toolTip = file + shownLine;
         value = file + QString::number(record.line);

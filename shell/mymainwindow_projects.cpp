@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
-#include <QtConcurrent>
 #include <functional>
 
 #include "commands/mycommand.h"
@@ -48,6 +47,7 @@
 #include "shell/mytoolbar.h"
 #include "shell/mytreeview.h"
 #include "shell/mywindowtitle.h"
+#include "shell/pooltask.h"
 #include "shell/projectwidget.h"
 #include "shell/seams.h"
 #include "shell/vornremoveprojectdlg.h"
@@ -153,7 +153,7 @@ void MyMainWindow::startTagRefresh(ManageProject* project)
         return;
     // The task gets its own copy: a rescan may destroy the project meanwhile.
     std::shared_ptr<ManageProject> copy = project->snapshot();
-    QtConcurrent::run([copy]() { RefreshCtagsFilee(copy.get()); });
+    PoolTask<void>::start([copy]() { RefreshCtagsFilee(copy.get()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -276,9 +276,9 @@ void MyMainWindow::createProject()
     project->createMyProject(projectFile, true);
     if (QStandardItem* row = project->openMyProjectListModel(m_projectListModel))
         m_projectListView->setCurrentIndex(row->index());
+    // Libraries that could not be added are all taken back: the project
+    // stands without them, which the one report of the creation says.
     const QString libErrors = project->InsertLibs(dialog.getSleOfficialLibs(), dialog.getSleLibs());
-    if (!libErrors.isEmpty())
-        m_debugInfo->inputString(QStringLiteral("error:") + libErrors);
     project->openMyProjectModel(m_projectModel);
     m_projects.insert(projectFile, project);
 
@@ -294,7 +294,11 @@ void MyMainWindow::createProject()
             }
         }
     }
-    m_debugInfo->inputString(QObject::tr("create project successful"));
+    if (libErrors.isEmpty())
+        m_debugInfo->inputString(QObject::tr("create project successful"));
+    else
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("the project was created without its libraries: ")
+                                 + libErrors);
     startTagRefresh(project);
 }
 
@@ -894,13 +898,13 @@ void MyMainWindow::exportProject(ManageProject* project)
     // watcher that goes with the window: nothing of the window is reached
     // from the pool thread.
     std::shared_ptr<ManageProject> copy = project->snapshot();
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, fileName]() {
-        const QString error = watcher->result();
+    const auto build = PoolTask<QString>::start([copy, fileName]() { return ZipProject(copy.get(), fileName); });
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName]() {
         watcher->deleteLater();
-        emit finishZipProject(error, fileName);
+        emit finishZipProject(build.result(), fileName);
     });
-    watcher->setFuture(QtConcurrent::run([copy, fileName]() { return ZipProject(copy.get(), fileName); }));
+    watcher->setFuture(build.future());
 }
 
 QString ZipProject(ManageProject* project, const QString& fileName)
