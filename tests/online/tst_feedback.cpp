@@ -248,6 +248,8 @@ void tst_Feedback::outcomes()
     QVERIFY(web.started);
     web.answers().feedbackAnswer = Answer(answer);
     web.answers().feedbackResult = result;
+    if (Answer(answer) == Answer::Silent)
+        Web::stallQuickly();
     Pane pane;
     Form form(&pane.pane);
     MessageBoxScript boxes;
@@ -282,6 +284,7 @@ void tst_Feedback::commitDisabledWhileSending()
     Web web;
     QVERIFY(web.started);
     web.answers().feedbackAnswer = Answer::Silent;
+    Web::stallQuickly();
     Pane pane;
     Form form(&pane.pane);
     MessageBoxScript boxes;
