@@ -643,8 +643,10 @@ void tst_DebugWindow::linkLossEndsTheSession()
     // the session ends, and the script, told by the debugger, ends too.
     QFETCH(bool, frozen);
     if (frozen) {
-        // Ticks long enough for a loaded machine's answers.
-        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
+        // Ticks long enough that a stand-in slowed by a loaded machine still
+        // answers in time while the session starts: a reconnect then would
+        // cut the package short.
+        Seams::setInterval("ManageSocket.heartbeat", 2000 * TestEnv::kWaitScale);
     }
     ManageDocument* doc = readyWindow(frozen ? "127.0.0.88" : "127.0.0.84", true);
     doc->addOrRemoveBreakpoint(4);
@@ -668,7 +670,9 @@ void tst_DebugWindow::linkLossEndsTheSession()
         m_host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
     else
         m_host->call([](PhoneStandIn* s) { s->closeClient(); });
-    QTRY_VERIFY_WITH_TIMEOUT(!main()->isLinked(), 20000);
+    // Frozen: a reconnect after three to four silent ticks, the loss some
+    // four ticks later.
+    QTRY_VERIFY_WITH_TIMEOUT(!main()->isLinked(), 60000);
     QVERIFY(endedWhileOpen);
     QCOMPARE(boxes.calls().size(), 1);
     QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));

@@ -130,7 +130,7 @@ private slots:
     // (the dialog closed late) leaves the heartbeat's reconnects working.
     void reconnectAfterAnAbandonedConnect()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 100 * TestEnv::kWaitScale);
+        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
         auto host = StandIn::start(StandIn::options());
         auto flags = std::make_shared<LinkFlags>();
         ManageSocket link(nullptr, flags);
@@ -803,7 +803,7 @@ private slots:
     {
         // The answer after the reconnect must come before the next round is
         // due: ticks long enough for a loaded machine.
-        Seams::setInterval("ManageSocket.heartbeat", 100 * TestEnv::kWaitScale);
+        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
         auto o = StandIn::options();
         auto host = StandIn::start(o);
         ManageSocket link(nullptr);
@@ -840,7 +840,7 @@ private slots:
     // by the time the next one is due.
     void heartbeatFrozenPhoneIsLost()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 20 * TestEnv::kWaitScale);
+        Seams::setInterval("ManageSocket.heartbeat", 50 * TestEnv::kWaitScale);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
         QSignalSpy lost(&link, &ManageSocket::connected);
