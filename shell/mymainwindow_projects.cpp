@@ -453,8 +453,17 @@ void MyMainWindow::showFileMenu(const QPoint& pos)
     if (!item || kind(item) == 0)
         return;
     m_projectView->setCurrentIndex(index);
-    for (QAction* action : m_fileMenu->actions())
-        action->setEnabled(menuEnabled(action->data().toInt(), item));
+    // One menu serves files and folders: its remove and rename entries name
+    // what they act on.
+    const bool file = kind(item) == FileItem;
+    for (QAction* action : m_fileMenu->actions()) {
+        const int command = action->data().toInt();
+        action->setEnabled(menuEnabled(command, item));
+        if (command == Remove)
+            action->setText(file ? QObject::tr("remove the file") : QObject::tr("remove the folder"));
+        else if (command == Rename)
+            action->setText(file ? QObject::tr("rename the file") : QObject::tr("rename the folder"));
+    }
     m_fileMenu->exec(QCursor::pos());
 }
 

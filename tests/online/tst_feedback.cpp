@@ -110,6 +110,7 @@ void tst_Feedback::looks()
     Pane pane;
     Form form(&pane.pane);
     QCOMPARE(form.contact->placeholderText(), QString("phonenumber/qq/mail"));
+    QCOMPARE(form.question->placeholderText(), QString("your question or suggestion"));
     QVERIFY(form.commit->isEnabled());
     QCOMPARE(form.commit->text(), QString("commit"));
 }
