@@ -55,7 +55,7 @@ run 2 test.sh
 if [ -f "$build/build.ninja" ] && command -v ninja >/dev/null; then
   commands=$(ninja -C "$build" -t commands tavrin program_folder)
   for file in bin/tavrin bin/tavrin_cn.qm bin/tavrin_en.qm bin/sys.db bin/configCatchColor.lua \
-              bin/lualibs/debug.lua bin/lualibs/vorndebug bin/lualibs/socket bin/ctags bin/adb/adb; do
+              bin/lualibs/debug.lua bin/lualibs/vorndebug bin/lualibs/socket bin/ctags bin/adb/adb bin/tavrin-codetest; do
     grep -qF "$file" <<<"$commands" || fail "building tavrin and program_folder does not make $file"
   done
   if grep -E 'tests-bin/|/bench/|standin|format-lua' <<<"$commands" | head -3 | grep -q .; then
