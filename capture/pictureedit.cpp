@@ -196,6 +196,8 @@ bool PictureEdit::eventFilter(QObject* watched, QEvent* event)
                 QCoreApplication::sendEvent(picker, key);
             else
                 acceptKeyPressEvent(key);
+            // Taken: not handed on to the parents of the receiver.
+            key->accept();
             return true;
         }
     }
@@ -535,9 +537,11 @@ void PictureEdit::showEvent(QShowEvent* event)
 
 void PictureEdit::hideEvent(QHideEvent* event)
 {
+    // The picker (and its result list) leaves with this window, whichever
+    // window had the keyboard, and comes back with it (showEvent): nothing
+    // of a minimised or closed tool stays over the other windows.
     if (picker && picker->isVisible()) {
-        if (picker->isActiveWindow())
-            picker->hide();
+        picker->hide();
         pickerWasShown = true;
     }
     QWidget::hideEvent(event);
