@@ -29,7 +29,7 @@ struct Session
 {
     pid_t server = -1;
     pid_t manager = -1;
-    QByteArray folder;  // the window manager's HOME and the programs' log
+    QByteArray folder;  // the window manager's HOME and the programs' log, until they run
     bool running = false;
 
     ~Session() { stop(); }
@@ -174,6 +174,10 @@ bool start(QByteArray* why)
         *why = "openbox did not start on " + display;
         return false;
     }
+    // Both programs have what they need from the folder (a process killed
+    // later leaves nothing of it behind).
+    QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+    s.folder.clear();
     ::setenv("DISPLAY", display.constData(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The test's own HOME (set after this) holds no X authority: none is
