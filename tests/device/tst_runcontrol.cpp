@@ -803,7 +803,9 @@ private slots:
         QTest::qWait(1000);
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
-        QCOMPARE(host->packages().size(), 3);
+        // The window counts the run as started once the package is sent;
+        // the phone may still be unpacking it.
+        QTRY_COMPARE(host->packages().size(), 3);
         QCOMPARE(host->packages().at(2).scriptName, QString("shown"));
         main()->PreviewUi();
         QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 4, 10000);
