@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -146,6 +148,7 @@ struct CopyJob {
     QDir::Filters filters = QDir::AllEntries;
     QSet<QString> active;  // canonical folders being copied, against link loops
     FileTransaction* writes = nullptr; // when set: records every change, to undo it
+    FileTransaction staging;           // otherwise: stages replacements, recording nothing
     QString linksLeave;    // when set: the folder a link out of leaves, for its message
     QString targetRoot;    // canonical target folder: links in the target lead no further
 };
@@ -232,7 +235,10 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         // A file that replaces another is written whole beside it first, so
         // that a failed write leaves the old one; a link there is replaced,
         // never written through.
-        const QString written = taken || job.writes ? FileTransaction::stagingPath(dest) : dest;
+        FileTransaction& changes = job.writes ? *job.writes : job.staging;
+        const QString written = taken || job.writes ? changes.stagingPath(dest) : dest;
+        if (written.isEmpty())
+            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         bool copied = false;
         if (isTextFile(dest)) {
             // Text arrives in UTF-8.  One whose set cannot be made out is
@@ -244,12 +250,22 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         } else if (job.linkBinaries) {
             copied = linkFile(source, written);
         }
-        if (!copied)
-            copied = !QFile::exists(written) && QFile::copy(source, written);
+        if (!copied) {
+            // Opened without waiting and only as a regular file: a pipe put
+            // in the file's place after the listing holds nothing to copy.
+            int why = 0;
+            const RegularCopy result = copyRegularFile(source, written, &why);
+            if (result == RegularCopy::SourceRefused && (why == EINVAL || why == EISDIR)) {
+                if (written != dest)
+                    changes.discard(dest);
+                continue;
+            }
+            copied = result == RegularCopy::Copied;
+        }
         if (!copied)
             return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         if (written != dest) {
-            const bool placed = job.writes ? job.writes->install(written, dest) : FileTransaction::replace(written, dest);
+            const bool placed = job.writes ? job.writes->install(written, dest) : changes.replace(written, dest);
             if (!placed)
                 return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         }

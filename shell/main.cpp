@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "projects/filetransaction.h"
 #include "resources/resources.h"
 #include "shell/actionthread.h"
 #include "shell/language.h"
@@ -24,6 +25,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     initTavrinResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/images/myapp.ico")));
+
+    // What an import, a move or a restore stopped with the last run left in
+    // its staging folders is put right before anything looks at the projects.
+    FileTransaction::sweepRecorded();
 
     QtConcurrent::run(ClearLogFile);
     qInstallMessageHandler(customMessageHandler);

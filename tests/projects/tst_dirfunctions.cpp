@@ -32,6 +32,8 @@ private slots:
     void pathInside();
     void namesAsTheFileSystemSees_data();
     void namesAsTheFileSystemSees();
+    void longNames_data();
+    void longNames();
 };
 
 // Source tree of the copy table: a.lua, b.txt, c/d.lua, e.bin (listing order).
@@ -412,6 +414,34 @@ void tst_DirFunctions::namesAsTheFileSystemSees()
     QCOMPARE(samePath(root.filePath(a), root.filePath(b)), same);
     QCOMPARE(samePath(root.filePath(b), root.filePath(a)), same);
     QCOMPARE(isPathInsideAsNamed(root.filePath(a), root.filePath(b)), inside);
+}
+
+// Names up to the file system's 255 bytes are copied over others and moved
+// (79 Chinese characters are 237 bytes), and nothing of the way is left.
+void tst_DirFunctions::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("79 Chinese characters") << QString(79, QChar(0x4E2D)) + ".lua";
+    QTest::newRow("255 bytes") << QString(251, 'x') + ".bin";
+}
+
+void tst_DirFunctions::longNames()
+{
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    QVERIFY(writeBytes(from + "/sub/" + name, "new"));
+    QVERIFY(writeBytes(root.path() + "/over/sub/" + name, "old"));
+    QVERIFY(copyDirectoryFiles(from, root.path() + "/over", true));
+    QCOMPARE(readBytes(root.path() + "/over/sub/" + name), QByteArray("new"));
+    QCOMPARE(QDir(root.path() + "/over/sub").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+
+    QCOMPARE(moveDirectoryContents(from, root.path() + "/moved"), QString());
+    QCOMPARE(readBytes(root.path() + "/moved/sub/" + name), QByteArray("new"));
+    QCOMPARE(QDir(root.path() + "/moved/sub").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(!QFileInfo::exists(from));
 }
 
 TAVRIN_TEST_MAIN(tst_DirFunctions)
