@@ -285,6 +285,29 @@ bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job)
 
 } // namespace
 
+QString importFile(const QString& source, const QString& target, const QString& projectFolder)
+{
+    const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
+    FileTransaction writes;
+    writes.setBoundary(projectFolder);
+    const QString staged = writes.stagingPath(target);
+    if (staged.isEmpty())
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+    int why = 0;
+    switch (copyRegularFile(source, staged, &why)) {
+    case RegularCopy::Copied:
+        break;
+    case RegularCopy::SourceRefused:
+        return openRegularFileError(source, why);
+    case RegularCopy::TargetFailed:
+        return saveError;
+    }
+    if (!writes.install(staged, target))
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+    writes.commit();
+    return QString();
+}
+
 QString linkOutsideText(const QString& link)
 {
     return QObject::tr("the link (%1) leads out of the project folder, it is not followed").arg(link);
