@@ -459,24 +459,6 @@ QString swapLetterCase(const QString& name)
     return swapped;
 }
 
-// Whether the folder's listing holds exactly this name.
-bool listsName(const QString& folder, const QString& name)
-{
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return false;
-    const QByteArray wanted = QFile::encodeName(name);
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (wanted == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
 } // namespace
 
 bool ignoresLetterCase(const QString& path)
@@ -489,7 +471,7 @@ bool ignoresLetterCase(const QString& path)
         const QString folder = cut <= 0 ? QStringLiteral("/") : entry.left(cut);
         const QString name = entry.mid(cut + 1);
         struct stat self;
-        if (::lstat(QFile::encodeName(entry).constData(), &self) == 0) {
+        if (Seams::lookUpName(QFile::encodeName(entry), &self) == 0) {
             struct stat parent;
             if (::stat(QFile::encodeName(folder).constData(), &parent) != 0)
                 break;
@@ -504,11 +486,17 @@ bool ignoresLetterCase(const QString& path)
             const QString swapped = swapLetterCase(name);
             if (swapped != name) {
                 struct stat other;
-                if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + swapped).constData(), &other) != 0)
+                if (Seams::lookUpName(QFile::encodeName(folder + QLatin1Char('/') + swapped), &other) != 0)
                     return false;
-                // The same entry under the other spelling, which the folder
-                // does not list as a name of its own (a hard link does).
-                return other.st_dev == self.st_dev && other.st_ino == self.st_ino && !listsName(folder, swapped);
+                if (other.st_dev != self.st_dev || other.st_ino != self.st_ino)
+                    return false;
+                // One entry answers to both spellings, whichever of them (or
+                // of a third) the folder stores; only two hard links, which
+                // the folder lists as two names, make both spellings lead to
+                // one file where case counts.
+                const QByteArray where = QFile::encodeName(folder);
+                return !(Seams::folderListsName(where, QFile::encodeName(name))
+                         && Seams::folderListsName(where, QFile::encodeName(swapped)));
             }
         }
         entry = folder;  // not there (yet), or no letters to ask with
@@ -526,7 +514,9 @@ bool samePath(const QString& a, const QString& b)
     const QString y = QDir::cleanPath(b);
     if (x == y)
         return true;
-    return x.compare(y, Qt::CaseInsensitive) == 0 && ignoresLetterCase(x);
+    // Both spellings are asked, so that the answer does not depend on the
+    // order of the two.
+    return x.compare(y, Qt::CaseInsensitive) == 0 && ignoresLetterCase(x) && ignoresLetterCase(y);
 }
 
 bool isPathInsideAsNamed(const QString& path, const QString& folder, bool allowSame)
