@@ -1,5 +1,6 @@
 // Writes that stage their files: names of any length, what a stopped write
-// leaves behind and how the next write or the next start puts it right.
+// leaves behind and how the next write or the next start puts it right, and
+// the permissions of the files every writer makes.
 
 #include <QDirIterator>
 #include <QProcess>
@@ -10,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
+#include "projects/manageproject.h"
+#include "projects/restorerecord.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -39,6 +43,19 @@ QString recordFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/staging";
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(07777);
+}
+
+// Sets the umask for a scope.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
 } // namespace
 
 class tst_FileTransaction : public QObject
@@ -53,6 +70,8 @@ private slots:
     void leftoversAreSwept();
     void aLiveWriteIsLeftAlone();
     void aStoppedWriteIsPutRightAtTheNextStart();
+    void newFilesTakeWhatTheUmaskLeaves_data();
+    void newFilesTakeWhatTheUmaskLeaves();
 };
 
 void tst_FileTransaction::init()
@@ -242,6 +261,75 @@ void tst_FileTransaction::aStoppedWriteIsPutRightAtTheNextStart()
     QCOMPARE(readBytes(dest), QByteArray("old"));
     QCOMPARE(everything(dir.path()), QStringList{QFileInfo(dest).fileName()});
     QCOMPARE(everything(recordFolder()), QStringList());
+}
+
+// Every writer gives a file it makes what the umask leaves of rw-rw-rw-
+// (a copy: of its source's permissions); a file that takes another's place
+// keeps that one's permissions.
+void tst_FileTransaction::newFilesTakeWhatTheUmaskLeaves_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("mask");
+    for (const char* road : {"import", "import over a file", "move", "official library", "user library",
+                             "restore", "package"}) {
+        QTest::newRow(qPrintable(QString("%1, umask 022").arg(road))) << road << 022;
+        QTest::newRow(qPrintable(QString("%1, umask 027").arg(road))) << road << 027;
+    }
+}
+
+void tst_FileTransaction::newFilesTakeWhatTheUmaskLeaves()
+{
+    QFETCH(QString, road);
+    QFETCH(int, mask);
+    QTemporaryDir dir;
+    // Sources and an existing file as others would leave them, whatever the
+    // umask of this run.
+    auto make = [](const QString& path, const QByteArray& bytes, mode_t mode) {
+        return writeBytes(path, bytes) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    QVERIFY(make(dir.path() + "/outside/a.lua", "a = 1\n", 0666));
+    QVERIFY(make(dir.path() + "/outside/icon.png", "png", 0666));
+    const QString folder = dir.path() + "/work/P";
+    QVERIFY(QDir().mkpath(folder));
+    ManageProject project;
+    project.createMyProject(folder + "/P.qmrproj", false);
+    const QString src = folder + "/qmr/src";
+
+    const Umask umaskOfTheRow{mode_t(mask)};
+    const mode_t fresh = 0666 & ~mode_t(mask);
+    QString made;
+    mode_t expected = fresh;
+    if (road == "import") {
+        QCOMPARE(importFile(dir.path() + "/outside/icon.png", src + "/icon.png", folder), QString());
+        made = src + "/icon.png";
+    } else if (road == "import over a file") {
+        QVERIFY(make(src + "/a.lua", "old", 0600));
+        QCOMPARE(importFile(dir.path() + "/outside/a.lua", src + "/a.lua", folder), QString());
+        made = src + "/a.lua";
+        expected = 0600;
+    } else if (road == "move") {
+        QCOMPARE(moveDirectoryContents(dir.path() + "/outside", dir.path() + "/moved"), QString());
+        made = dir.path() + "/moved/icon.png";
+        QCOMPARE(modeOf(dir.path() + "/moved/a.lua"), fresh);
+    } else if (road == "official library") {
+        QCOMPARE(project.InsertLibs({"lpeg"}, {}), QString());
+        made = src + "/lpeg/re.lua";
+    } else if (road == "user library") {
+        QCOMPARE(project.InsertLibs({}, {dir.path() + "/outside"}), QString());
+        made = src + "/icon.png";
+    } else if (road == "restore") {
+        const QString backup = dir.path() + "/backup";
+        QVERIFY(make(backup + "/P/qmr/src/lost.lua", "lost", 0600));
+        RestoreRecord record("t", "P", "lost.lua", true);
+        record.group = "src";
+        QCOMPARE(restoreBackupCopy(dir.path() + "/work", backup, record), QString());
+        made = src + "/lost.lua";
+    } else if (road == "package") {
+        QVERIFY(writeBytes(src + "/main.lua", "print(1)\n"));
+        made = dir.path() + "/P.qmr";
+        QCOMPARE(project.zipProject(made, false), QString());
+    }
+    QCOMPARE(QString::number(modeOf(made), 8), QString::number(expected, 8));
 }
 
 TAVRIN_TEST_MAIN(tst_FileTransaction)
