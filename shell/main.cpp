@@ -13,8 +13,10 @@
 #include "shell/actionthread.h"
 #include "shell/language.h"
 #include "shell/logfile.h"
+#include "shell/mymessagebox.h"
 #include "shell/mytotalwindow.h"
 #include "shell/restart.h"
+#include "shell/settingsstore.h"
 #include "shell/startup.h"
 
 int main(int argc, char* argv[])
@@ -26,6 +28,9 @@ int main(int argc, char* argv[])
     initTavrinResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/images/myapp.ico")));
 
+    // Before the first settings object: a file of the store that is no
+    // regular file is neither read nor written in this run.
+    const QString refusedSettings = SettingsStore::guardNativeStore();
     // What an import, a move or a restore stopped with the last run left in
     // its staging folders is put right before anything looks at the projects.
     FileTransaction::sweepRecorded();
@@ -35,6 +40,10 @@ int main(int argc, char* argv[])
     qInfo("==============================start============================= ");
 
     applyApplicationStyle();
+    if (!refusedSettings.isEmpty()) {
+        qCritical().noquote() << refusedSettings;
+        MyMessageBox::information(nullptr, QObject::tr("tip"), refusedSettings, QMessageBox::Ok, QMessageBox::NoButton);
+    }
     const QString project = commandLineProject(argc, argv);
 
     auto translator = std::make_unique<QTranslator>();
