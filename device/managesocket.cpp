@@ -33,6 +33,7 @@
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
+#include "editor/regularfile.h"
 #include "projects/manageproject.h"
 #include "shell/logfile.h"
 #include "shell/seams.h"
@@ -380,8 +381,10 @@ bool ManageSocket::runScript(const QString& path)
         return false;
     status(QObject::tr("start to run script..."));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A package that is no regular file would hold the link thread in its
+    // open or read: regular files only.
+    QFile file;
+    if (!openRegularFile(file, path)) {
         // Nothing can be sent: say so instead of the usual end line.
         qCritical().noquote() << "open file(" + path + ") failed";
         status(QStringLiteral("error:") + QObject::tr("cannot open the script package %1").arg(path));

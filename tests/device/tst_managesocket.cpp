@@ -15,6 +15,7 @@
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 
@@ -328,6 +329,16 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy logs(&link, &ManageSocket::logMessage);
         QVERIFY(connectTo(link, *host));
+        // A pipe under the package's name is not read: it would hold the
+        // link thread for good.
+        QTemporaryDir dir;
+        QVERIFY(makePipe(dir.filePath("x.qmr")));
+        {
+            PipeWatch watch(dir.filePath("x.qmr"));
+            QVERIFY(!link.runScript(dir.filePath("x.qmr")));
+            QVERIFY2(watch.finish(), "the upload waited on the pipe");
+        }
+        QVERIFY(texts(logs).last().contains(dir.filePath("x.qmr")));
         QVERIFY(!link.runScript("/nonexistent/folder/x.qmr"));
         const QStringList t = texts(logs);
         QVERIFY(!t.contains("send message over..."));

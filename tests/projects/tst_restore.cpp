@@ -602,6 +602,14 @@ void tst_Restore::marksRecordGoesWithItsCopy()
     scanBackupFolder(root, records);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().filePath, QStringLiteral("kept.lua"));
+
+    // A copy that became a pipe after its record was written is not read to
+    // check the record against it.
+    QVERIFY(QFile::remove(copies.at(0)));
+    QVERIFY(makePipe(copies.at(0)));
+    PipeWatch watch(copies.at(0));
+    QVERIFY(!readBackupMarks(copies.at(0), "/w/Demo/qmr/src/kept.lua", marks));
+    QVERIFY2(watch.finish(), "the record's check waited on the pipe");
 }
 
 void tst_Restore::titleShowsWhole_data()
