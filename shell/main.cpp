@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
 
     // Before the first settings object: a file of the store that is no
     // regular file is neither read nor written in this run.
-    const QString refusedSettings = SettingsStore::guardNativeStore();
+    const QStringList refusedSettings = SettingsStore::guardNativeStore();
     // What an import, a move or a restore stopped with the last run left in
     // its staging folders is put right before anything looks at the projects.
     FileTransaction::sweepRecorded();
@@ -40,15 +40,16 @@ int main(int argc, char* argv[])
     qInfo("==============================start============================= ");
 
     applyApplicationStyle();
-    if (!refusedSettings.isEmpty()) {
-        qCritical().noquote() << refusedSettings;
-        MyMessageBox::information(nullptr, QObject::tr("tip"), refusedSettings, QMessageBox::Ok, QMessageBox::NoButton);
-    }
     const QString project = commandLineProject(argc, argv);
 
     auto translator = std::make_unique<QTranslator>();
     if (loadTranslation(translator.get(), getDefaultLanguageVersion()))
         QApplication::installTranslator(translator.get());
+    if (!refusedSettings.isEmpty()) {
+        const QString message = SettingsStore::refusedStoreText(refusedSettings);
+        qCritical().noquote() << message;
+        MyMessageBox::information(nullptr, QObject::tr("tip"), message, QMessageBox::Ok, QMessageBox::NoButton);
+    }
 
     // The window takes the translator over.
     auto window = std::make_unique<MyTotalWindow>(translator.release(), nullptr);

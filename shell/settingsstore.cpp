@@ -155,7 +155,7 @@ QStringList nativeStoreFiles()
     return storeFilesIn(userFolder()) + storeFilesIn(systemFolder());
 }
 
-QString guardNativeStore()
+QStringList guardNativeStore()
 {
     // The folders live as long as the run; what is written there goes with it.
     static std::unique_ptr<QTemporaryDir> userInstead;
@@ -166,12 +166,14 @@ QString guardNativeStore()
         useFolderInstead(QSettings::UserScope, userFolder(), userInstead);
     if (!system.isEmpty())
         useFolderInstead(QSettings::SystemScope, systemFolder(), systemInstead);
-    const QStringList all = user + system;
-    if (all.isEmpty())
-        return QString();
+    return user + system;
+}
+
+QString refusedStoreText(const QStringList& files)
+{
     return QObject::tr("the settings file (%1) is not a regular file; the settings of this session are neither "
                        "read from it nor saved to it")
-        .arg(all.join(QStringLiteral(", ")));
+        .arg(files.join(QStringLiteral(", ")));
 }
 
 } // namespace SettingsStore

@@ -47,9 +47,11 @@ QStringList nativeStoreFiles();
 // object made afterwards uses a private folder of this run instead (for the
 // user's or the system's files, whichever is affected), which starts with
 // a copy of the regular files among them: the refused files are neither
-// read nor replaced, and what the run changes is not kept.
-// Empty text when the store is used as it is, else the message naming the
-// refused files.  Call before the first settings object of the run.
-QString guardNativeStore();
+// read nor replaced, and what the run changes is not kept.  Gives the
+// refused files (none when the store is used as it is).  Call before the
+// first settings object of the run.
+QStringList guardNativeStore();
+// The message that names the refused files of the store.
+QString refusedStoreText(const QStringList& files);
 
 } // namespace SettingsStore

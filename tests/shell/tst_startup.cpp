@@ -203,8 +203,10 @@ private slots:
         }
         program.kill();
         program.waitForFinished(10000);
-        const QByteArray text = TestEnv::readAll(log);
-        QVERIFY2(text.contains("Critical") && text.contains("is not a regular file"), text.constData());
+        bool named = false;
+        for (const QByteArray& line : TestEnv::readAll(log).split('\n'))
+            named = named || (line.startsWith("Critical[") && line.contains(refused.toUtf8()));
+        QVERIFY2(named, TestEnv::readAll(log).constData());
         struct stat info;
         QVERIFY(::lstat(QFile::encodeName(refused).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
