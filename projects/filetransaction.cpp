@@ -31,8 +31,8 @@ const char kCommitted[] = "committed";
 const char kNew[] = "new";
 const char kOld[] = "old";
 const QByteArray kRecordText("tavrin staging record\n");
-// A record lists a few staging folders; anything larger is no record of ours.
-constexpr qint64 kRecordBytes = 4 * 1024 * 1024;
+// A line of a record: one staging folder's path, its bytes percent-encoded.
+constexpr qint64 kRecordLineBytes = 3 * (PATH_MAX + 1) + 2;
 
 QByteArray randomLetters(int count)
 {
@@ -679,20 +679,25 @@ void FileTransaction::sweepRecorded()
         if (fd < 0)
             continue;
         struct stat info;
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kRecordBytes
-            || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }
-        QByteArray text(int(info.st_size), '\0');
-        const bool read = ::read(fd, text.data(), size_t(text.size())) == text.size();
-        if (!read || !text.startsWith(kRecordText)) {
+        // Read line by line: a write over many folders records many.
+        QFile record;
+        record.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        if (record.readLine(kRecordText.size() + 1) != kRecordText) {
             ::close(fd);
             continue;
         }
         bool gone = true;
-        const QList<QByteArray> lines = text.mid(kRecordText.size()).split('\n');
-        for (const QByteArray& line : lines) {
+        while (!record.atEnd()) {
+            QByteArray line = record.readLine(kRecordLineBytes);
+            if (!line.endsWith('\n')) {
+                gone = false;  // not a line this program wrote
+                break;
+            }
+            line.chop(1);
             if (line.isEmpty())
                 continue;
             const QString stagePath = QFile::decodeName(QByteArray::fromPercentEncoding(line));
@@ -708,6 +713,7 @@ void FileTransaction::sweepRecorded()
                 gone = false;
             ::close(holder);
         }
+        record.close();
         if (gone)
             ::unlinkat(dir, entry.constData(), 0);
         ::close(fd);
