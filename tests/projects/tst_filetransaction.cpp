@@ -127,7 +127,7 @@ void tst_FileTransaction::namesKeepTheirLength()
 }
 
 // What a write stopped in the middle left in a folder, and what the next
-// write into that folder makes of it.  A spec "path=content" makes a file
+// write into that folder makes of it.  An entry "path=content" makes a file
 // ("path/" a folder); "hard:path=target" a second name of target.
 void tst_FileTransaction::leftoversAreSwept_data()
 {
@@ -176,17 +176,17 @@ void tst_FileTransaction::leftoversAreSwept()
     QTemporaryDir dir;
     const QString folder = dir.path() + "/src";
     QVERIFY(QDir().mkpath(folder));
-    for (const QString& spec : left) {
-        const int eq = spec.indexOf('=');
-        const QString path = spec.left(eq < 0 ? spec.size() : eq);
+    for (const QString& entry : left) {
+        const int eq = entry.indexOf('=');
+        const QString path = entry.left(eq < 0 ? entry.size() : eq);
         if (path.startsWith("hard:")) {
-            QCOMPARE(::link(QFile::encodeName(folder + "/" + spec.mid(eq + 1)).constData(),
+            QCOMPARE(::link(QFile::encodeName(folder + "/" + entry.mid(eq + 1)).constData(),
                             QFile::encodeName(folder + "/" + path.mid(5)).constData()),
                      0);
         } else if (path.endsWith('/')) {
             QVERIFY(QDir().mkpath(folder + "/" + path));
         } else {
-            QVERIFY(writeBytes(folder + "/" + path, spec.mid(eq + 1).toUtf8()));
+            QVERIFY(writeBytes(folder + "/" + path, entry.mid(eq + 1).toUtf8()));
         }
     }
 
