@@ -5,12 +5,15 @@
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
+#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
 #include <QUrl>
+#include <cerrno>
 
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
@@ -18,6 +21,7 @@
 #include "capture/mywaitstate.h"
 #include "capture/picturefile.h"
 #include "device/runscriptaction.h"
+#include "editor/regularfile.h"
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"
@@ -264,8 +268,18 @@ void PictureEdit::addPicture(const QString& path)
             return;
         }
     }
-    QPixmap pixmap;
-    if (!pixmap.load(path, format)) {
+    // Read only when it is a regular file, opened without waiting: a pipe
+    // or a device under a picture's name would hold the window for good.
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        const int why = errno;
+        tip(this, why == ENOENT ? tr("open file failed!")
+                                : tr("open file failed!") + QLatin1Char('\n') + openRegularFileError(path, why));
+        return;
+    }
+    QImageReader reader(&file, format);
+    const QPixmap pixmap = QPixmap::fromImageReader(&reader);
+    if (pixmap.isNull()) {
         tip(this, tr("open file failed!"));
         return;
     }

@@ -12,6 +12,7 @@
 #include <lua.hpp>
 
 #include "device/tvaluecomponent.h"
+#include "editor/regularfile.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "shell/seams.h"
@@ -23,6 +24,9 @@ extern "C" int luaopen_socket_core(lua_State* L);
 DebugScriptWindow::~DebugScriptWindow() = default;
 
 namespace {
+
+// The debugger script is a few hundred lines; anything far larger is not it.
+constexpr qint64 kMaxDebugScriptBytes = 16 * 1024 * 1024;
 
 // The packaging texts are the device-link worker's, translated once there.
 QString linkText(const char* text)
@@ -306,8 +310,17 @@ void DebugScriptAction::OnDebugScript()
     lua_pop(m_lua, 1);
     register_vorn_debug_apis(m_lua, this);
 
-    const QByteArray script = (program + QStringLiteral("/lualibs/debug.lua")).toLocal8Bit();
-    int state = luaL_loadfile(m_lua, script.constData());
+    // Read as a regular file only, opened without waiting: a pipe in its
+    // place would hold this thread, and the window's stop with it.
+    const QString scriptPath = program + QStringLiteral("/lualibs/debug.lua");
+    QByteArray script;
+    const QString unread = readRegularFile(scriptPath, kMaxDebugScriptBytes, script);
+    const QByteArray chunk = '@' + scriptPath.toLocal8Bit();
+    int state = LUA_ERRFILE;
+    if (unread.isEmpty())
+        state = luaL_loadbufferx(m_lua, script.constData(), size_t(script.size()), chunk.constData(), nullptr);
+    else
+        lua_pushstring(m_lua, unread.toUtf8().constData());
     if (state == LUA_OK)
         state = lua_pcall(m_lua, 0, 0, 0);
     if (state != LUA_OK) {

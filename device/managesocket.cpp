@@ -10,7 +10,7 @@
 #include <QHostInfo>
 #include <QLoggingCategory>
 #include <QTcpSocket>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QTextCodec>
 #include <QThread>
 #include <QTimer>
@@ -25,12 +25,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
+#include "editor/regularfile.h"
 #include "projects/manageproject.h"
 #include "shell/logfile.h"
 #include "shell/seams.h"
@@ -379,8 +382,10 @@ bool ManageSocket::runScript(const QString& path)
         return false;
     status(QObject::tr("start to run script..."));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A package that is no regular file would hold the link thread in its
+    // open or read: regular files only.
+    QFile file;
+    if (!openRegularFile(file, path)) {
         // Nothing can be sent: say so instead of the usual end line.
         qCritical().noquote() << "open file(" + path + ") failed";
         status(QStringLiteral("error:") + QObject::tr("cannot open the script package %1").arg(path));
@@ -752,7 +757,90 @@ bool takeFreeName(const QString& from, const QString& to, bool* taken)
     return false;
 }
 
+const char kPartPrefix[] = ".screenshot-";
+const char kPartSuffix[] = ".part";
+
+// The file a screenshot is written into before it takes its name: removed
+// again unless keep() was called; locked while it exists, so that a sweep
+// never takes it from the writer.
+class PartFile
+{
+public:
+    explicit PartFile(const QString& folder)
+    {
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const QString name = folder + QLatin1Char('/') + QLatin1String(kPartPrefix)
+                                 + QString::number(QRandomGenerator::global()->generate64(), 36)
+                                 + QLatin1String(kPartSuffix);
+            const QByteArray path = QFile::encodeName(name);
+            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return;
+            }
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+            m_path = name;
+        }
+    }
+    ~PartFile()
+    {
+        if (m_fd < 0)
+            return;
+        if (!m_kept)
+            ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString fileName() const { return m_path; }
+    void keep() { m_kept = true; }
+    bool write(const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t put = ::write(m_fd, data, size_t(left));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            data += put;
+            left -= put;
+        }
+        return ::fsync(m_fd) == 0;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_kept = false;
+};
+
 } // namespace
+
+void ManageSocket::sweepScreenshotParts(const QString& folder)
+{
+    const QFileInfoList parts = QDir(folder).entryInfoList(
+        {QLatin1String(kPartPrefix) + QLatin1Char('*') + QLatin1String(kPartSuffix)},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& part : parts) {
+        if (part.isSymLink())
+            continue;
+        const QByteArray path = QFile::encodeName(part.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        // Nobody writes it any more once its lock is free: it is a cut
+        // picture that never got its name.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
 
 QString ManageSocket::saveScreenshot()
 {
@@ -767,22 +855,23 @@ QString ManageSocket::saveScreenshot()
         return n == 0 ? QStringLiteral("%1/%2.png").arg(folder, stamp)
                       : QStringLiteral("%1/%2_%3.png").arg(folder, stamp).arg(n);
     };
+    // A part file left by a link thread that was stopped while writing goes
+    // first; one another copy of the program is writing is locked and stays.
+    sweepScreenshotParts(folder);
     // The picture is written whole beside its name first, under a name that
     // is no picture's, and only then takes its name: a full disk or a crash
-    // never leaves a cut picture behind (the part file goes with the object
-    // unless it was renamed).
-    QTemporaryFile part(folder + QStringLiteral("/.screenshot-XXXXXX.part"));
-    if (!part.open()) {
-        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(nameFor(0)) << part.errorString();
+    // never leaves a cut picture behind.  The part file is made with the
+    // permissions every new file gets (what the umask leaves of 0666), and is
+    // locked while it is being written.
+    PartFile part(folder);
+    if (!part.isOpen()) {
+        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(nameFor(0))
+                              << QString::fromLocal8Bit(std::strerror(errno));
         return QString();
     }
-    if (part.write(m_screen) != m_screen.size() || !part.flush() || ::fsync(part.handle()) != 0) {
-        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(nameFor(0)) << part.errorString();
-        return QString();
-    }
-    part.close();
-    if (part.error() != QFileDevice::NoError) {
-        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(nameFor(0)) << part.errorString();
+    if (!part.write(m_screen)) {
+        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(nameFor(0))
+                              << QString::fromLocal8Bit(std::strerror(errno));
         return QString();
     }
     // A name taken in the same second gets a suffix; an existing file is
@@ -793,7 +882,7 @@ QString ManageSocket::saveScreenshot()
             continue;
         bool taken = false;
         if (takeFreeName(part.fileName(), path, &taken)) {
-            part.setAutoRemove(false);
+            part.keep();
             qDebug().noquote() << QStringLiteral("save file(%1) successed!").arg(path);
             return path;
         }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include "editor/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
@@ -81,8 +82,10 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
     auto made = std::make_unique<ManageProject>();
     made->createMyProject(projectFile(), false);
     const QString ui = made->getUiPath();
-    bool ok = QFile::copy(layout, ui + QStringLiteral("/layout.json"))
-              && QFile::copy(styleFileFor(layout), ui + QStringLiteral("/style.json"))
+    // Regular files only, opened without waiting: a pipe in a layout's
+    // place would hold the link thread.
+    bool ok = copyRegularFile(layout, ui + QStringLiteral("/layout.json")) == RegularCopy::Copied
+              && copyRegularFile(styleFileFor(layout), ui + QStringLiteral("/style.json")) == RegularCopy::Copied
               && writeFile(made->getSourcePath() + QStringLiteral("/main.lua"), QString::fromUtf8(kEntryScript),
                            QTextCodec::codecForName("utf-8"))
                      .isEmpty();

@@ -75,6 +75,8 @@ void RunScriptAction::OnConnectSocket(QString ip, quint16 port, bool report)
         VMConnectHelper helper(ip);
         if (helper.ConnectVM())
             ok = m_link.load()->connectHost(ip, port, report);
+        if (!helper.configProblem().isEmpty())
+            emit logMessage(QStringLiteral("error:") + helper.configProblem());
     }
     emit connectResult(ok);
 }

@@ -5,9 +5,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtDebug>
 
+#include "editor/regularfile.h"
 #include "shell/logfile.h"
 #include "shell/seams.h"
 
@@ -16,6 +18,41 @@ std::atomic<bool> VMConnectHelper::sStopConnect{false};
 bool ProcessHacker::KillProcessByPort(int)
 {
     return false;
+}
+
+QList<QPair<QString, QString>> VMConnectHelper::readEmulatorList(QString* problem)
+{
+    QList<QPair<QString, QString>> list;
+    const QString path = Seams::programDir() + QStringLiteral("/config.ini");
+    QByteArray bytes;
+    bool missing = false;
+    // Read only as a regular file, opened without waiting: a pipe in its
+    // place would hold the link thread, and every later connect with it.
+    const QString error = readRegularFile(path, kMaxConfigBytes, bytes, &missing);
+    if (!error.isEmpty()) {
+        if (!missing) {
+            qCritical().noquote() << LogFile::escapedPeerText(error);
+            if (problem)
+                *problem = error;
+        }
+        return list;
+    }
+    // The settings reader takes only a path: it reads a private copy of
+    // the bytes read above, never the file itself again.
+    QTemporaryDir copyFolder;
+    const QString copy = copyFolder.filePath(QStringLiteral("config.ini"));
+    QFile out(copy);
+    if (!copyFolder.isValid() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        qCritical() << "config.ini: no private copy could be made";
+        return list;
+    }
+    out.close();
+    QSettings config(copy, QSettings::IniFormat);
+    config.beginGroup(QStringLiteral("vmConfig"));
+    for (const QString& key : config.childKeys())
+        list.append({key, config.value(key).toString()});
+    config.endGroup();
+    return list;
 }
 
 VMConnectHelper::VMConnectHelper(QString ip)
@@ -158,7 +195,7 @@ bool VMConnectHelper::ExcAdbTcpipCmd(const QString& serial)
 
 bool VMConnectHelper::ConnectVM()
 {
-    QSettings config(Seams::programDir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    const QList<QPair<QString, QString>> emulators = readEmulatorList(&m_configProblem);
     bool result = false;
     for (;;) {
         if (m_ip != QLatin1String("127.0.0.1"))
@@ -184,12 +221,11 @@ bool VMConnectHelper::ConnectVM()
             continue;
         }
 
-        config.beginGroup(QStringLiteral("vmConfig"));
-        const QStringList keys = config.childKeys();
         if (!sStopConnect) {
             int lastForward = Forwarded;
-            for (const QString& key : keys) {
-                const QString address = config.value(key).toString();
+            for (const auto& emulator : emulators) {
+                const QString& key = emulator.first;
+                const QString& address = emulator.second;
                 qInfo().noquote() << "try to connect vm " + LogFile::escapedPeerText(key);
                 if (!address.isEmpty() && !isSafeArgument(address)) {
                     qCritical().noquote() << "config.ini: the emulator address of" << LogFile::escapedPeerText(key)
@@ -219,7 +255,6 @@ bool VMConnectHelper::ConnectVM()
                     break;
             }
         }
-        config.endGroup();
         ++m_passes;
         if (!result && !sStopConnect && !m_adbFailed)
             KillAdbServer();

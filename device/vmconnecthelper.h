@@ -5,6 +5,8 @@
 // (group "vmConfig").  At most two passes; a stop request from the GUI thread
 // ends the sequence at its next step.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -29,6 +31,8 @@ public:
     // A server that stays out of date cannot be ended here; after this many
     // failed starts the sequence gives up instead of repeating forever.
     static constexpr int kMaxStaleStarts = 2;
+    // A list of emulator addresses is a few lines; a larger file is refused.
+    static constexpr qint64 kMaxConfigBytes = 1024 * 1024;
 
     enum ForwardResult { Forwarded = 0, ForwardError = 1, DeviceOffline = 2 };
 
@@ -51,6 +55,15 @@ public:
     // characters.
     static bool isSafeArgument(const QString& value);
 
+    // The keys and addresses of the group "vmConfig" of "config.ini" beside
+    // the program, in the order the settings reader lists them.  A missing
+    // file gives none; a file that cannot be read as a regular file gives
+    // none and, in problem, why (naming it).
+    static QList<QPair<QString, QString>> readEmulatorList(QString* problem = nullptr);
+    // Why "config.ini" was not read by the last ConnectVM(), naming it;
+    // empty when it was read or is not there.
+    QString configProblem() const { return m_configProblem; }
+
     // "adb/adb" in the program folder.
     static QString adbProgram();
     // Whether adb could not be run at some step of this helper.
@@ -61,4 +74,5 @@ private:
     QString m_ip;
     bool m_adbFailed = false;
     int m_staleStarts = 0;
+    QString m_configProblem;
 };

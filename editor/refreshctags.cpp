@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/regularfile.h"
 #include "projects/manageproject.h"
 #include "shell/pooltask.h"
 #include "shell/seams.h"
@@ -297,12 +298,12 @@ void RefreshCtagsFilee(ManageProject* project)
 
 bool removeTagFile(const QString& tagPath)
 {
-    QFile file(tagPath);
-    if (!QFileInfo(tagPath).isFile() || QFileInfo(tagPath).isSymLink() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!QFileInfo(tagPath).isFile() || QFileInfo(tagPath).isSymLink() || !openRegularFile(file, tagPath))
         return false;
     const bool tags = file.read(6) == "!_TAG_";
     file.close();
-    return tags && file.remove();
+    return tags && QFile::remove(tagPath);
 }
 
 void stopTagRebuilds()

@@ -1,6 +1,8 @@
 #include "editor/regularfile.h"
 
 #include <QFile>
+#include <QObject>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -65,4 +67,139 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
         return false;
     // A failed open closes the descriptor itself.
     return file.open(fd, mode, QFileDevice::AutoCloseHandle);
+}
+
+QString notRegularFileText(const QString& path)
+{
+    return QObject::tr("the file (%1) is not a regular file, it is not read").arg(path);
+}
+
+QString openRegularFileError(const QString& path, int error)
+{
+    if (error == EISDIR || error == EINVAL || error == ELOOP)
+        return notRegularFileText(path);
+    return QObject::tr("open file(") + path + QObject::tr(") failed");
+}
+
+RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
+{
+    const int in = openRegularFile(QFile::encodeName(from).constData());
+    if (in < 0) {
+        if (error)
+            *error = errno;
+        return RegularCopy::SourceRefused;
+    }
+    struct stat info;
+    if (::fstat(in, &info) != 0) {
+        if (error)
+            *error = errno;
+        ::close(in);
+        return RegularCopy::SourceRefused;
+    }
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           info.st_mode & 0777);
+    if (out < 0) {
+        if (error)
+            *error = errno;
+        ::close(in);
+        return RegularCopy::TargetFailed;
+    }
+    off_t left = info.st_size;
+    bool ok = true;
+    char buffer[64 * 1024];
+    while (ok && left > 0) {
+        const ssize_t got = ::read(in, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;  // the file shrank meanwhile: what it holds is copied
+        left -= got;
+        for (const char* data = buffer; ok && data < buffer + got;) {
+            const ssize_t put = ::write(out, data, size_t(buffer + got - data));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            if (ok)
+                data += put;
+        }
+    }
+    const int why = errno;
+    ::close(in);
+    if (::close(out) != 0 || !ok) {
+        if (error)
+            *error = ok ? errno : why;
+        ::unlink(target.constData());
+        return RegularCopy::TargetFailed;
+    }
+    return RegularCopy::Copied;
+}
+
+int openRegularFileBelow(const QString& folder, const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))) {
+        errno = EINVAL;
+        return -1;
+    }
+    int at = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; at >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(at, QFile::encodeName(parts.at(i)).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int why = errno;
+        ::close(at);
+        errno = why;
+        at = next;
+    }
+    if (at < 0)
+        return -1;
+    int fd;
+    do {
+        fd = ::openat(at, QFile::encodeName(parts.last()).constData(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const int why = errno;
+    ::close(at);
+    if (fd < 0) {
+        errno = why;
+        return -1;
+    }
+    struct stat opened;
+    const bool looked = ::fstat(fd, &opened) == 0;
+    if (!looked || !S_ISREG(opened.st_mode)) {
+        const int reason = looked ? notRegular(opened) : errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing)
+{
+    bytes.clear();
+    if (missing)
+        *missing = false;
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        const int why = errno;
+        if (missing)
+            *missing = why == ENOENT;
+        return openRegularFileError(path, why);
+    }
+    if (file.size() > maxBytes)
+        return QObject::tr("the file(%1) is too large to be opened as text").arg(path);
+    bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes) {
+        bytes.clear();
+        return QObject::tr("open file(") + path + QObject::tr(") failed");
+    }
+    return QString();
 }

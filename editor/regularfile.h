@@ -22,3 +22,33 @@ int openRegularFile(const char* path);
 // Text if wanted).  Qt's resource paths (":/...") open as usual.  False when
 // the file cannot be opened or is no regular file.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+// The user's words for a file that is not read because it is no regular
+// file (a folder, a pipe, a device, a socket), naming it.
+QString notRegularFileText(const QString& path);
+
+// Why the file at path could not be opened by openRegularFile (errno as it
+// left it), naming the file: a file that is no regular one is said to be
+// so, any other failure is the usual open error.
+QString openRegularFileError(const QString& path, int error);
+
+// Copies the regular file at from into a new file at to.  The new file is
+// made, never opened where something is (a link there is not followed), with
+// from's permissions as far as the umask lets them, as a copy by hand gets
+// them.  At most as many bytes as from held when it was opened are copied,
+// so a file that grows meanwhile cannot hold the copy.  A failed copy leaves
+// nothing at to.
+enum class RegularCopy { Copied, SourceRefused, TargetFailed };
+RegularCopy copyRegularFile(const QString& from, const QString& to, int* error = nullptr);
+
+// Opens the regular file at folder + "/" + relative for reading, following
+// no link below folder (folder itself may be one): a link on the way or at
+// the end is refused (ELOOP), as is a file that is no regular one.  Never
+// waits.  The descriptor (close-on-exec) or -1 with errno.
+int openRegularFileBelow(const QString& folder, const QString& relative);
+
+// Reads the whole regular file at path, opened as openRegularFile opens it.
+// A file larger than maxBytes is not read.  Empty text on success, else why,
+// naming the file; a file that is not there gives missing (when asked for)
+// and the usual open error.
+QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing = nullptr);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "editor/managedocument.h"
+#include "editor/regularfile.h"
 #include "editor/savefile.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr qint64 kRecordBytes = 16 * 1024 * 1024;
 // them (copies hold no carriage returns).
 bool digestOf(const QString& path, QByteArray& digest, qint64& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     lines = 1;
@@ -119,8 +120,8 @@ bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& 
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile() || info.size() > kRecordBytes)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     const QByteArray bytes = file.read(kRecordBytes + 1);
     if (bytes.size() > kRecordBytes)

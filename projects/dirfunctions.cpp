@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -146,6 +148,7 @@ struct CopyJob {
     QDir::Filters filters = QDir::AllEntries;
     QSet<QString> active;  // canonical folders being copied, against link loops
     FileTransaction* writes = nullptr; // when set: records every change, to undo it
+    FileTransaction staging;           // otherwise: stages replacements, recording nothing
     QString linksLeave;    // when set: the folder a link out of leaves, for its message
     QString targetRoot;    // canonical target folder: links in the target lead no further
 };
@@ -232,7 +235,10 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         // A file that replaces another is written whole beside it first, so
         // that a failed write leaves the old one; a link there is replaced,
         // never written through.
-        const QString written = taken || job.writes ? FileTransaction::stagingPath(dest) : dest;
+        FileTransaction& changes = job.writes ? *job.writes : job.staging;
+        const QString written = taken || job.writes ? changes.stagingPath(dest) : dest;
+        if (written.isEmpty())
+            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         bool copied = false;
         if (isTextFile(dest)) {
             // Text arrives in UTF-8.  One whose set cannot be made out is
@@ -244,12 +250,22 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         } else if (job.linkBinaries) {
             copied = linkFile(source, written);
         }
-        if (!copied)
-            copied = !QFile::exists(written) && QFile::copy(source, written);
+        if (!copied) {
+            // Opened without waiting and only as a regular file: a pipe put
+            // in the file's place after the listing holds nothing to copy.
+            int why = 0;
+            const RegularCopy result = copyRegularFile(source, written, &why);
+            if (result == RegularCopy::SourceRefused && (why == EINVAL || why == EISDIR)) {
+                if (written != dest)
+                    changes.discard(dest);
+                continue;
+            }
+            copied = result == RegularCopy::Copied;
+        }
         if (!copied)
             return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         if (written != dest) {
-            const bool placed = job.writes ? job.writes->install(written, dest) : FileTransaction::replace(written, dest);
+            const bool placed = job.writes ? job.writes->install(written, dest) : changes.replace(written, dest);
             if (!placed)
                 return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         }
@@ -268,6 +284,29 @@ bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job)
 }
 
 } // namespace
+
+QString importFile(const QString& source, const QString& target, const QString& projectFolder)
+{
+    const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
+    FileTransaction writes;
+    writes.setBoundary(projectFolder);
+    const QString staged = writes.stagingPath(target);
+    if (staged.isEmpty())
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+    int why = 0;
+    switch (copyRegularFile(source, staged, &why)) {
+    case RegularCopy::Copied:
+        break;
+    case RegularCopy::SourceRefused:
+        return openRegularFileError(source, why);
+    case RegularCopy::TargetFailed:
+        return saveError;
+    }
+    if (!writes.install(staged, target))
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+    writes.commit();
+    return QString();
+}
 
 QString linkOutsideText(const QString& link)
 {
@@ -420,24 +459,6 @@ QString swapLetterCase(const QString& name)
     return swapped;
 }
 
-// Whether the folder's listing holds exactly this name.
-bool listsName(const QString& folder, const QString& name)
-{
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return false;
-    const QByteArray wanted = QFile::encodeName(name);
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (wanted == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
 } // namespace
 
 bool ignoresLetterCase(const QString& path)
@@ -450,7 +471,7 @@ bool ignoresLetterCase(const QString& path)
         const QString folder = cut <= 0 ? QStringLiteral("/") : entry.left(cut);
         const QString name = entry.mid(cut + 1);
         struct stat self;
-        if (::lstat(QFile::encodeName(entry).constData(), &self) == 0) {
+        if (Seams::lookUpName(QFile::encodeName(entry), &self) == 0) {
             struct stat parent;
             if (::stat(QFile::encodeName(folder).constData(), &parent) != 0)
                 break;
@@ -465,11 +486,17 @@ bool ignoresLetterCase(const QString& path)
             const QString swapped = swapLetterCase(name);
             if (swapped != name) {
                 struct stat other;
-                if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + swapped).constData(), &other) != 0)
+                if (Seams::lookUpName(QFile::encodeName(folder + QLatin1Char('/') + swapped), &other) != 0)
                     return false;
-                // The same entry under the other spelling, which the folder
-                // does not list as a name of its own (a hard link does).
-                return other.st_dev == self.st_dev && other.st_ino == self.st_ino && !listsName(folder, swapped);
+                if (other.st_dev != self.st_dev || other.st_ino != self.st_ino)
+                    return false;
+                // One entry answers to both spellings, whichever of them (or
+                // of a third) the folder stores; only two hard links, which
+                // the folder lists as two names, make both spellings lead to
+                // one file where case counts.
+                const QByteArray where = QFile::encodeName(folder);
+                return !(Seams::folderListsName(where, QFile::encodeName(name))
+                         && Seams::folderListsName(where, QFile::encodeName(swapped)));
             }
         }
         entry = folder;  // not there (yet), or no letters to ask with
@@ -487,7 +514,9 @@ bool samePath(const QString& a, const QString& b)
     const QString y = QDir::cleanPath(b);
     if (x == y)
         return true;
-    return x.compare(y, Qt::CaseInsensitive) == 0 && ignoresLetterCase(x);
+    // Both spellings are asked, so that the answer does not depend on the
+    // order of the two.
+    return x.compare(y, Qt::CaseInsensitive) == 0 && ignoresLetterCase(x) && ignoresLetterCase(y);
 }
 
 bool isPathInsideAsNamed(const QString& path, const QString& folder, bool allowSame)

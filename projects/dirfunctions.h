@@ -37,6 +37,14 @@ QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const 
 // copied until then is removed again.  Empty text on success, else why, in
 // the user's words.
 QString moveDirectoryContents(const QString& fromDir, const QString& toDir);
+// Copies the file source (from anywhere) to target, a file in a folder of
+// the project at projectFolder, as Import Files does: source is read only
+// when it is a regular file, opened without waiting (a link to one counts);
+// the copy is written whole and then takes target's place by a rename, so
+// target is never missing, and it keeps target's permissions.  Nothing is
+// written through a folder that leads out of the project.  Empty text on
+// success, else why, naming the file.
+QString importFile(const QString& source, const QString& target, const QString& projectFolder);
 // The error text for a link that leads out of the project folder.
 QString linkOutsideText(const QString& link);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic

@@ -5,65 +5,269 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "projects/dirfunctions.h"
+
 namespace {
 
-// A hidden name beside path that nothing uses yet; hidden, so that the
-// folder listings of projects and copies never pick it up.
-QString hiddenBeside(const QString& path, const char* what)
+// Names of the staging folder and of what it holds.  The mark, an empty
+// file (it takes no room on a full disk), is what makes a folder ours: a
+// folder of that name without it is never touched.
+const QByteArray kStagePrefix(".tavrin-stage-");
+const char kMark[] = "tavrin-staging";
+const char kCommitted[] = "committed";
+const char kNew[] = "new";
+const char kOld[] = "old";
+const QByteArray kRecordText("tavrin staging record\n");
+// A line of a record: one staging folder's path, its bytes percent-encoded.
+constexpr qint64 kRecordLineBytes = 3 * (PATH_MAX + 1) + 2;
+
+QByteArray randomLetters(int count)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QFileInfo info(path);
-    for (;;) {
-        QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tavrin-")
-                     + QLatin1String(what) + QLatin1Char('-');
-        for (int i = 0; i < 8; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        // Any answer but "taken" ends the search: the write there then says
-        // what is wrong.
-        struct stat st;
-        if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
-            return name;
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return out;
+}
+
+QString recordFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/staging");
+}
+
+int openFolderAt(int at, const QByteArray& name)
+{
+    return ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The path the system gives for what an open descriptor names.
+QString realPathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX + 1];
+    const ssize_t length = ::readlink(link, target, PATH_MAX);
+    if (length <= 0)
+        return QString();
+    return QFile::decodeName(QByteArray(target, int(length)));
+}
+
+// The names in an open folder, without "." and "..".
+QList<QByteArray> namesIn(int fd)
+{
+    QList<QByteArray> names;
+    const int copy = ::dup(fd);
+    if (copy < 0)
+        return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Puts the old content kept in keptFd/name back at folderFd/dest.  When the
+// two are one file already (the write was stopped between keeping and
+// replacing) only the extra name goes.
+bool putBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest)
+{
+    struct stat kept;
+    struct stat there;
+    if (::fstatat(keptFd, name.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (::fstatat(folderFd, dest.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(kept, there))
+        return ::unlinkat(keptFd, name.constData(), 0) == 0;
+    return ::renameat(keptFd, name.constData(), folderFd, dest.constData()) == 0;
+}
+
+// Removes the files (and links) in the sub-folder sub of stageFd, then the
+// sub-folder itself.  False when something stays.
+bool clearSubFolder(int stageFd, const char* sub)
+{
+    const int fd = openFolderAt(stageFd, QByteArray(sub));
+    if (fd < 0)
+        return errno == ENOENT;
+    for (const QByteArray& name : namesIn(fd))
+        ::unlinkat(fd, name.constData(), 0);
+    ::close(fd);
+    return ::unlinkat(stageFd, sub, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+enum class Swept { Gone, Held, Kept };
+
+// Sweeps the staging folder name in folderFd when nobody holds it: content
+// staged and not placed goes; the old content of a write that did not
+// finish goes back in place (a finished one's goes).
+Swept sweepStage(int folderFd, const QByteArray& name)
+{
+    const int stage = openFolderAt(folderFd, name);
+    if (stage < 0)
+        return errno == ENOENT ? Swept::Gone : Swept::Kept;
+    const int mark = ::openat(stage, kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (mark < 0 || ::fstat(mark, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (mark >= 0)
+            ::close(mark);
+        ::close(stage);
+        return Swept::Kept;
+    }
+    Swept result = Swept::Kept;
+    if (::flock(mark, LOCK_EX | LOCK_NB) != 0) {
+        result = errno == EWOULDBLOCK ? Swept::Held : Swept::Kept;
+    } else {
+        struct stat done;
+        const bool committed = ::fstatat(stage, kCommitted, &done, AT_SYMLINK_NOFOLLOW) == 0;
+        bool whole = true;
+        const int old = openFolderAt(stage, QByteArray(kOld));
+        if (old >= 0) {
+            for (const QByteArray& entry : namesIn(old)) {
+                const bool ok = committed ? ::unlinkat(old, entry.constData(), 0) == 0
+                                          : putBack(old, entry, folderFd, entry);
+                if (!ok) {
+                    qWarning().noquote() << "the old content of"
+                                         << QFile::decodeName(entry) << "could not be put back, it is kept in"
+                                         << realPathOf(old);
+                    whole = false;
+                }
+            }
+            ::close(old);
+        }
+        clearSubFolder(stage, kNew);
+        if (whole && clearSubFolder(stage, kOld)) {
+            ::unlinkat(stage, kCommitted, 0);
+            ::unlinkat(stage, kMark, 0);
+            if (::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0)
+                result = Swept::Gone;
+        }
+    }
+    ::close(mark);
+    ::close(stage);
+    return result;
+}
+
+// What earlier versions left beside a file when they were stopped: content
+// staged under ".<name>.tavrin-new-<8>", the replaced file kept under
+// ".<name>.tavrin-old-<8>", and a whole copy under "<name>.tavrin-load".
+void sweepOlderLeftovers(int folderFd, const QByteArray& name)
+{
+    static const QRegularExpression staged(QStringLiteral("^\\.(.+)\\.tavrin-(new|old)-[A-Za-z0-9]{8}$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression loaded(QStringLiteral("^(.+)\\.tavrin-load$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    if (!name.contains(".tavrin-"))
+        return;
+    const QString text = QFile::decodeName(name);
+    if (QFile::encodeName(text) != name)
+        return;  // not a name any version of ours made
+    struct stat info;
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        return;
+    const QRegularExpressionMatch match = staged.match(text);
+    if (match.hasMatch()) {
+        if (match.captured(2) == QLatin1String("new")) {
+            ::unlinkat(folderFd, name.constData(), 0);
+        } else if (!putBack(folderFd, name, folderFd, QFile::encodeName(match.captured(1)))) {
+            qWarning().noquote() << "the old content of" << match.captured(1)
+                                 << "could not be put back, it is kept in" << text;
+        }
+        return;
+    }
+    // The copy was whole before it got this name; it is put in place only
+    // where nothing stands, since the file it was to replace may be there.
+    const QRegularExpressionMatch copy = loaded.match(text);
+    if (copy.hasMatch() && S_ISREG(info.st_mode)) {
+        const QByteArray target = QFile::encodeName(copy.captured(1));
+        ::renameat2(folderFd, name.constData(), folderFd, target.constData(), RENAME_NOREPLACE);
     }
 }
 
-// Renames without replacing anything; EEXIST when dest is taken.  Where the
-// file system cannot promise that, a plain rename after a look.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
+void sweepOpenFolder(int folderFd)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
+    for (const QByteArray& name : namesIn(folderFd)) {
+        if (name.startsWith(kStagePrefix))
+            sweepStage(folderFd, name);
+        else
+            sweepOlderLeftovers(folderFd, name);
     }
-    return ::rename(from.constData(), to.constData());
+}
+
+// The key of a folder among the staging folders of a write.
+QString folderKey(const QString& folder)
+{
+    return QDir::cleanPath(folder);
 }
 
 } // namespace
+
+FileTransaction::FileTransaction() = default;
 
 FileTransaction::~FileTransaction()
 {
     if (!m_done)
         rollBack();
+    finish();
+}
+
+void FileTransaction::setBoundary(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    m_boundary = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+int FileTransaction::openFolder(const QString& folder) const
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || m_boundary.isEmpty())
+        return fd;
+    // What was opened is what gets written: it must lie inside, whatever
+    // the path led through.
+    if (!isPathInside(realPathOf(fd), m_boundary, true)) {
+        ::close(fd);
+        errno = EXDEV;
+        return -1;
+    }
+    return fd;
 }
 
 bool FileTransaction::makeFolder(const QString& folder)
 {
-    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+    const QFileInfo info(folder);
+    const int parent = openFolder(info.absolutePath());
+    if (parent < 0)
         return false;
-    m_steps.append({Kind::Folder, folder, QString()});
-    return true;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const bool made = ::mkdirat(parent, name.constData(), 0777) == 0;
+    ::close(parent);
+    if (made)
+        m_steps.append({Kind::Folder, info.absolutePath(), info.fileName()});
+    return made;
 }
 
 bool FileTransaction::makeFolders(const QString& folder)
@@ -86,74 +290,298 @@ bool FileTransaction::makeFolders(const QString& folder)
 
 void FileTransaction::recordCreated(const QString& path)
 {
-    m_steps.append({Kind::File, path, QString()});
+    const QFileInfo info(path);
+    m_steps.append({Kind::File, info.absolutePath(), info.fileName()});
+}
+
+bool FileTransaction::record(const QString& stagePath)
+{
+    if (m_recordFd < 0) {
+        const QString folder = recordFolder();
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return false;
+        for (int attempt = 0; attempt < 100 && m_recordFd < 0; ++attempt) {
+            const QString path = folder + QLatin1Char('/') + QString::fromLatin1(randomLetters(16));
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            // Locked before it says what it is: a sweep never takes a record
+            // of a write that still runs.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            if (::write(fd, kRecordText.constData(), size_t(kRecordText.size())) != kRecordText.size()) {
+                ::unlink(QFile::encodeName(path).constData());
+                ::close(fd);
+                return false;
+            }
+            m_recordFd = fd;
+            m_record = path;
+        }
+        if (m_recordFd < 0)
+            return false;
+    }
+    const QByteArray line = QFile::encodeName(stagePath).toPercentEncoding("/") + '\n';
+    return ::write(m_recordFd, line.constData(), size_t(line.size())) == line.size();
+}
+
+FileTransaction::Stage* FileTransaction::stageIn(const QString& folder)
+{
+    auto found = m_stages.find(folder);
+    if (found != m_stages.end())
+        return found->stuck ? nullptr : &found.value();
+    retireIdle(folder);
+
+    const int dir = openFolder(folder);
+    if (dir < 0)
+        return nullptr;
+    // What a write that was stopped here left behind goes before this one
+    // adds its own (once: a folder this write comes back to is known).
+    if (!m_swept.contains(folder)) {
+        m_swept.insert(folder);
+        sweepOpenFolder(dir);
+    }
+    Stage stage;
+    QByteArray name;
+    for (int attempt = 0; attempt < 100 && name.isEmpty(); ++attempt) {
+        const QByteArray candidate = kStagePrefix + randomLetters(8);
+        // Recorded before it exists, so that a start-up sweep finds it
+        // whenever this process stops.
+        record(folder + QLatin1Char('/') + QFile::decodeName(candidate));
+        if (::mkdirat(dir, candidate.constData(), 0700) == 0)
+            name = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (name.isEmpty()) {
+        const int why = errno;
+        ::close(dir);
+        errno = why;
+        return nullptr;
+    }
+    const int stageFd = openFolderAt(dir, name);
+    // The mark is locked at once; a sweep that opens it first takes it for
+    // a stopped write's and removes the still empty folder, and the making
+    // below fails.  On a file system without locks the folder is swept only
+    // by its own write.
+    int mark = stageFd < 0 ? -1
+                           : ::openat(stageFd, kMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool ready = mark >= 0 && (::flock(mark, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                       && ::mkdirat(stageFd, kNew, 0700) == 0 && ::mkdirat(stageFd, kOld, 0700) == 0;
+    const int why = errno;
+    if (!ready) {
+        if (stageFd >= 0) {
+            ::unlinkat(stageFd, kNew, AT_REMOVEDIR);
+            ::unlinkat(stageFd, kOld, AT_REMOVEDIR);
+            ::unlinkat(stageFd, kMark, 0);
+            ::close(stageFd);
+        }
+        if (mark >= 0)
+            ::close(mark);
+        ::unlinkat(dir, name.constData(), AT_REMOVEDIR);
+        ::close(dir);
+        errno = why;
+        return nullptr;
+    }
+    ::close(stageFd);
+    ::close(dir);
+    stage.name = QFile::decodeName(name);
+    stage.markFd = mark;
+    return &m_stages.insert(folder, stage).value();
+}
+
+void FileTransaction::retire(const QString& folder, Stage& stage)
+{
+    if (stage.markFd < 0)
+        return;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int stageFd = dir < 0 ? -1 : openFolderAt(dir, QFile::encodeName(stage.name));
+    if (stageFd >= 0) {
+        clearSubFolder(stageFd, kNew);
+        // Old content that could not be put back stays, and with it the
+        // folder and its mark: a later sweep tries again.
+        if (!stage.stuck && clearSubFolder(stageFd, kOld)) {
+            ::unlinkat(stageFd, kCommitted, 0);
+            ::unlinkat(stageFd, kMark, 0);
+            ::unlinkat(dir, QFile::encodeName(stage.name).constData(), AT_REMOVEDIR);
+        } else {
+            stage.stuck = true;
+        }
+        ::close(stageFd);
+    }
+    if (dir >= 0)
+        ::close(dir);
+    ::close(stage.markFd);
+    stage.markFd = -1;
+}
+
+void FileTransaction::retireIdle(const QString& except)
+{
+    for (auto it = m_stages.begin(); it != m_stages.end();) {
+        if (it.key() != except && it->kept == 0 && it->pending == 0 && !it->stuck) {
+            retire(it.key(), it.value());
+            it = m_stages.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QString FileTransaction::stagingPath(const QString& dest)
 {
-    return hiddenBeside(dest, "new");
+    const QFileInfo info(dest);
+    const QString folder = folderKey(info.absolutePath());
+    Stage* stage = stageIn(folder);
+    if (!stage)
+        return QString();
+    ++stage->pending;
+    return folder + QLatin1Char('/') + stage->name + QLatin1Char('/') + QLatin1String(kNew) + QLatin1Char('/')
+           + info.fileName();
 }
 
 bool FileTransaction::install(const QString& staged, const QString& dest)
 {
-    const QByteArray from = QFile::encodeName(staged);
-    const QByteArray to = QFile::encodeName(dest);
-    auto dropStaged = [&from]() {
-        ::unlink(from.constData());
+    const QFileInfo info(dest);
+    const QString folder = folderKey(info.absolutePath());
+    auto found = m_stages.find(folder);
+    if (found == m_stages.end() || !staged.startsWith(folder + QLatin1Char('/') + found->name + QLatin1Char('/'))) {
+        ::unlink(QFile::encodeName(staged).constData());
+        return false;
+    }
+    Stage& stage = found.value();
+    --stage.pending;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QByteArray from = QFile::encodeName(stage.name) + '/' + kNew + '/' + name;
+    const QByteArray kept = QFile::encodeName(stage.name) + '/' + kOld + '/' + name;
+    const int dir = openFolder(folder);
+    if (dir < 0) {
+        const int why = errno;
+        ::unlink(QFile::encodeName(staged).constData());
+        errno = why;
+        return false;
+    }
+    auto dropStaged = [&]() {
+        const int why = errno;
+        ::unlinkat(dir, from.constData(), 0);
+        ::close(dir);
+        errno = why;
         return false;
     };
-    if (renameNoReplace(from, to) == 0) {
-        m_steps.append({Kind::File, dest, QString()});
+    int placed = ::renameat2(dir, from.constData(), dir, name.constData(), RENAME_NOREPLACE);
+    if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system that cannot promise it: a plain rename after a look.
+        struct stat st;
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            errno = EEXIST;
+        else
+            placed = ::renameat(dir, from.constData(), dir, name.constData());
+    }
+    if (placed == 0) {
+        m_steps.append({Kind::File, folder, info.fileName()});
+        ::close(dir);
         return true;
     }
     if (errno != EEXIST)
         return dropStaged();
     struct stat st;
-    if (::lstat(to.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
         return dropStaged();
     // The new content takes over the old file's permissions.
     if (S_ISREG(st.st_mode))
-        ::chmod(from.constData(), st.st_mode & 07777);
+        ::fchmodat(dir, from.constData(), st.st_mode & 07777, 0);
 
-    const QString aside = hiddenBeside(dest, "old");
-    const QByteArray kept = QFile::encodeName(aside);
     // A second name for the old file keeps it while the new one takes its
     // place in one step; a link is kept as the link it is, not followed.
-    if (::linkat(AT_FDCWD, to.constData(), AT_FDCWD, kept.constData(), 0) == 0) {
-        if (::rename(from.constData(), to.constData()) != 0) {
-            ::unlink(kept.constData());
+    if (::linkat(dir, name.constData(), dir, kept.constData(), 0) == 0) {
+        if (::renameat(dir, from.constData(), dir, name.constData()) != 0) {
+            ::unlinkat(dir, kept.constData(), 0);
             return dropStaged();
         }
     } else {
         // No hard links here: the old file steps aside first.
-        if (::rename(to.constData(), kept.constData()) != 0)
+        if (::renameat(dir, name.constData(), dir, kept.constData()) != 0)
             return dropStaged();
-        if (::rename(from.constData(), to.constData()) != 0) {
-            ::rename(kept.constData(), to.constData());
+        if (::renameat(dir, from.constData(), dir, name.constData()) != 0) {
+            ::renameat(dir, kept.constData(), dir, name.constData());
             return dropStaged();
         }
     }
-    m_steps.append({Kind::Kept, dest, aside});
+    ::close(dir);
+    ++stage.kept;
+    m_steps.append({Kind::Kept, folder, info.fileName(), stage.name});
     return true;
 }
 
 bool FileTransaction::replace(const QString& staged, const QString& dest)
 {
-    const QByteArray from = QFile::encodeName(staged);
-    if (::rename(from.constData(), QFile::encodeName(dest).constData()) == 0)
-        return true;
-    ::unlink(from.constData());
-    return false;
+    const QFileInfo info(dest);
+    const QString folder = folderKey(info.absolutePath());
+    auto found = m_stages.find(folder);
+    if (found == m_stages.end() || !staged.startsWith(folder + QLatin1Char('/') + found->name + QLatin1Char('/'))) {
+        ::unlink(QFile::encodeName(staged).constData());
+        return false;
+    }
+    --found->pending;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QByteArray from = QFile::encodeName(found->name) + '/' + kNew + '/' + name;
+    const int dir = openFolder(folder);
+    if (dir < 0) {
+        ::unlink(QFile::encodeName(staged).constData());
+        return false;
+    }
+    const bool placed = ::renameat(dir, from.constData(), dir, name.constData()) == 0;
+    if (!placed)
+        ::unlinkat(dir, from.constData(), 0);
+    ::close(dir);
+    return placed;
+}
+
+void FileTransaction::discard(const QString& dest)
+{
+    const QFileInfo info(dest);
+    auto found = m_stages.find(folderKey(info.absolutePath()));
+    if (found == m_stages.end())
+        return;
+    ::unlink(QFile::encodeName(found.key() + QLatin1Char('/') + found->name + QLatin1Char('/')
+                               + QLatin1String(kNew) + QLatin1Char('/') + info.fileName())
+                 .constData());
+    if (found->pending > 0)
+        --found->pending;
 }
 
 void FileTransaction::commit()
 {
+    // Marked before the kept files go: a write stopped while it drops them
+    // is not undone by a sweep halfway.
+    for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
+        if (it->kept == 0)
+            continue;
+        const int dir = ::open(QFile::encodeName(it.key()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int stageFd = dir < 0 ? -1 : openFolderAt(dir, QFile::encodeName(it->name));
+        if (stageFd >= 0) {
+            const int done = ::openat(stageFd, kCommitted, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (done >= 0)
+                ::close(done);
+            ::close(stageFd);
+        }
+        if (dir >= 0)
+            ::close(dir);
+    }
     for (const Step& step : qAsConst(m_steps)) {
-        if (step.kind == Kind::Kept)
-            ::unlink(QFile::encodeName(step.aside).constData());
+        if (step.kind != Kind::Kept)
+            continue;
+        const QByteArray kept = QFile::encodeName(step.folder + QLatin1Char('/') + step.stage + QLatin1Char('/')
+                                                  + QLatin1String(kOld) + QLatin1Char('/') + step.name);
+        ::unlink(kept.constData());
+        auto stage = m_stages.find(step.folder);
+        if (stage != m_stages.end() && stage->name == step.stage)
+            --stage->kept;
     }
     m_steps.clear();
     m_done = true;
+    finish();
 }
 
 bool FileTransaction::rollBack()
@@ -161,26 +589,134 @@ bool FileTransaction::rollBack()
     bool whole = true;
     for (int i = m_steps.size() - 1; i >= 0; --i) {
         const Step& step = m_steps.at(i);
-        const QByteArray path = QFile::encodeName(step.path);
+        const QByteArray name = QFile::encodeName(step.name);
+        const int dir = openFolder(step.folder);
+        if (dir < 0) {
+            whole = false;
+            continue;
+        }
         switch (step.kind) {
         case Kind::File:
-            if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            if (::unlinkat(dir, name.constData(), 0) != 0 && errno != ENOENT)
                 whole = false;
             break;
-        case Kind::Kept:
-            if (::rename(QFile::encodeName(step.aside).constData(), path.constData()) != 0) {
-                qWarning().noquote() << "the old content of" << step.path << "could not be put back, it is kept in"
-                                     << step.aside;
+        case Kind::Kept: {
+            const int old = openFolderAt(dir, QFile::encodeName(step.stage) + '/' + kOld);
+            const bool back = old >= 0 && putBack(old, name, dir, name);
+            if (old >= 0)
+                ::close(old);
+            auto stage = m_stages.find(step.folder);
+            if (!back) {
+                qWarning().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
+                                     << "could not be put back, it is kept in"
+                                     << step.folder + QLatin1Char('/') + step.stage;
                 whole = false;
+                if (stage != m_stages.end() && stage->name == step.stage)
+                    stage->stuck = true;
+            } else if (stage != m_stages.end() && stage->name == step.stage) {
+                --stage->kept;
             }
             break;
-        case Kind::Folder:
-            if (::rmdir(path.constData()) != 0 && errno != ENOENT)
+        }
+        case Kind::Folder: {
+            // Everything this write put inside is undone by now: its staging
+            // folder there goes first, or the folder could not.
+            auto stage = m_stages.find(folderKey(step.folder + QLatin1Char('/') + step.name));
+            if (stage != m_stages.end() && stage->kept == 0 && !stage->stuck) {
+                retire(stage.key(), stage.value());
+                m_stages.erase(stage);
+            }
+            if (::unlinkat(dir, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
                 whole = false;
             break;
         }
+        }
+        ::close(dir);
     }
     m_steps.clear();
     m_done = true;
+    finish();
     return whole;
+}
+
+void FileTransaction::finish()
+{
+    bool stuck = false;
+    for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
+        retire(it.key(), it.value());
+        stuck = stuck || it->stuck;
+    }
+    m_stages.clear();
+    if (m_recordFd >= 0) {
+        // A record of folders still holding old content stays for the next
+        // start's sweep.
+        if (!stuck)
+            ::unlink(QFile::encodeName(m_record).constData());
+        ::close(m_recordFd);
+        m_recordFd = -1;
+    }
+}
+
+void FileTransaction::sweepFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    sweepOpenFolder(fd);
+    ::close(fd);
+}
+
+void FileTransaction::sweepRecorded()
+{
+    const QString folder = recordFolder();
+    if (folder.isEmpty())
+        return;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    for (const QByteArray& entry : namesIn(dir)) {
+        const int fd = ::openat(dir, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // Read line by line: a write over many folders records many.
+        QFile record;
+        record.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        if (record.readLine(kRecordText.size() + 1) != kRecordText) {
+            ::close(fd);
+            continue;
+        }
+        bool gone = true;
+        while (!record.atEnd()) {
+            QByteArray line = record.readLine(kRecordLineBytes);
+            if (!line.endsWith('\n')) {
+                gone = false;  // not a line this program wrote
+                break;
+            }
+            line.chop(1);
+            if (line.isEmpty())
+                continue;
+            const QString stagePath = QFile::decodeName(QByteArray::fromPercentEncoding(line));
+            const QFileInfo stage(stagePath);
+            const QByteArray name = QFile::encodeName(stage.fileName());
+            if (!name.startsWith(kStagePrefix))
+                continue;
+            const int holder =
+                ::open(QFile::encodeName(stage.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (holder < 0)
+                continue;
+            if (sweepStage(holder, name) != Swept::Gone)
+                gone = false;
+            ::close(holder);
+        }
+        record.close();
+        if (gone)
+            ::unlinkat(dir, entry.constData(), 0);
+        ::close(fd);
+    }
+    ::close(dir);
 }

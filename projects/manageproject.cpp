@@ -6,11 +6,17 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
+#include "editor/regularfile.h"
+#include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/localinterfaces.h"
@@ -243,31 +249,58 @@ void ManageProject::updateProjectFile(const QString& projectFile)
                      searchDir(qmrPath(folder, sLibDir), false, folder));
 }
 
-void ManageProject::writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
-                                     const DirUnit& ui, const DirUnit& lib)
+QString ManageProject::writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
+                                        const DirUnit& ui, const DirUnit& lib)
 {
-    QSettings settings(projectFile, QSettings::IniFormat);
-    settings.clear();
-    const struct {
-        const char* group;
-        const char* key;
-        const DirUnit& tree;
-    } arrays[] = {
-        {"SOURCE", "SOURCEFILE", src},
-        {"UI", "UIFILE", ui},
-        {"RES", "RESFILE", res},
-        {"LIB", "LIBFILE", lib},
-    };
-    for (const auto& array : arrays) {
-        settings.beginWriteArray(QLatin1String(array.group));
-        const QStringList files = array.tree.getFiles();
-        for (int i = 0; i < files.size(); ++i) {
-            settings.setArrayIndex(i);
-            settings.setValue(QLatin1String(array.key), files.at(i));
+    // The file is only ever written, whole: its lists are made in a private
+    // copy that then takes its place, so nothing reads what lies at its path
+    // (a settings object reads its file first, and a pipe there would hold
+    // it for good).  A path that holds something other than a regular file
+    // is left alone.
+    struct stat info;
+    if (::stat(QFile::encodeName(projectFile).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return notRegularFileText(projectFile);
+    QTemporaryDir privateFolder;
+    if (!privateFolder.isValid())
+        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+    const QString copy = privateFolder.filePath(QStringLiteral("project.ini"));
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        const struct {
+            const char* group;
+            const char* key;
+            const DirUnit& tree;
+        } arrays[] = {
+            {"SOURCE", "SOURCEFILE", src},
+            {"UI", "UIFILE", ui},
+            {"RES", "RESFILE", res},
+            {"LIB", "LIBFILE", lib},
+        };
+        for (const auto& array : arrays) {
+            settings.beginWriteArray(QLatin1String(array.group));
+            const QStringList files = array.tree.getFiles();
+            for (int i = 0; i < files.size(); ++i) {
+                settings.setArrayIndex(i);
+                settings.setValue(QLatin1String(array.key), files.at(i));
+            }
+            settings.endArray();
         }
-        settings.endArray();
+        settings.sync();
     }
-    settings.sync();
+    QByteArray bytes;
+    QFile made(copy);
+    if (!made.open(QIODevice::ReadOnly) || (bytes = made.readAll(), made.error() != QFileDevice::NoError))
+        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+    QSaveFile out(projectFile);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+    }
+    const QString reason = commitSaveFile(out, bytes.size());
+    if (!reason.isEmpty())
+        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+    return QString();
 }
 
 void ManageProject::SetLocalIp(const QString& ip)
@@ -374,8 +407,7 @@ QString ManageProject::saveProjectFiles()
 {
     if (projectFileName.isEmpty() || !QFileInfo::exists(projectFileName))
         return invalidProjectText(projectFileName);
-    writeProjectFile(projectFileName, srcDir, resDir, uiDir, libDir);
-    return QString();
+    return writeProjectFile(projectFileName, srcDir, resDir, uiDir, libDir);
 }
 
 QString ManageProject::getProjectFileName() const { return projectFileName; }

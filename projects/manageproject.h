@@ -49,7 +49,8 @@ public:
     static void refreshWorkPath(const QString& workPath, QStandardItemModel* listModel,
                                 QMap<QString, ManageProject*>& projects);
     static void updateProjectFile(const QString& projectFile);
-    static void writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
+    // Empty text when the file was written, else why, naming it.
+    static QString writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
                                  const DirUnit& ui, const DirUnit& lib);
     // Records the computer's address as the phone connection sees it; for
     // "127.0.0.1" the LAN address is taken from the network interfaces.

@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
-#include "editor/savefile.h"
+#include "editor/regularfile.h"
 #include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
+#include "projects/filetransaction.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,33 +166,61 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
             return linkOutsideText(target);
     }
 
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return QObject::tr("open file(") + source + QObject::tr(") failed");
-    // The save file is given the real path, so it has no link left to
-    // resolve on its own.
-    QSaveFile out(written);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return QObject::tr("save file(") + target + QObject::tr(") failed");
+    // The copy is read through no link: a backup that a link took the place
+    // of (after the scan, while the dialog was open) could carry any file
+    // into the project.
+    const int in = openRegularFileBelow(backupPath, QDir(backupPath).relativeFilePath(source));
+    if (in < 0)
+        return openRegularFileError(source, errno);
+    struct FdGuard {
+        int fd;
+        ~FdGuard() { ::close(fd); }
+    } inGuard{in};
+
+    // Every step of the write happens through a descriptor of the target's
+    // folder whose real path lies inside the project: a link put in place
+    // of the folder after the check above leads nowhere.
+    const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
+    FileTransaction writes;
+    writes.setBoundary(project);
+    const QString staged = writes.stagingPath(written);
+    if (staged.isEmpty())
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+    const int out = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0666);
+    if (out < 0)
+        return saveError;
+    bool ok = true;
     char buffer[64 * 1024];
-    qint64 copied = 0;
     for (;;) {
-        const qint64 read = in.read(buffer, sizeof buffer);
-        if (read < 0 || (read > 0 && out.write(buffer, read) != read)) {
-            out.cancelWriting();
-            return QObject::tr("save file(") + target + QObject::tr(") failed");
-        }
-        if (read == 0)
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
             break;
-        copied += read;
+        }
+        for (const char* data = buffer; ok && data < buffer + got;) {
+            const ssize_t put = ::write(out, data, size_t(buffer + got - data));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            if (ok)
+                data += put;
+        }
+        if (!ok)
+            break;
     }
     // The work file is replaced only once the whole copy is on disk.
-    const QString reason = commitSaveFile(out, copied);
-    if (!reason.isEmpty()) {
-        qWarning().noquote() << "not restored:" << target << reason;
-        return QObject::tr("save file(") + target + QObject::tr(") failed");
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (!ok) {
+        qWarning().noquote() << "not restored:" << target << "the copy could not be written";
+        return saveError;
     }
+    if (!writes.install(staged, written))
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+    writes.commit();
     return QString();
 }
 

@@ -50,9 +50,13 @@ bool SortByFilePathDescendingOrder(const RestoreRecord& a, const RestoreRecord& 
 void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records);
 
 // Puts a record's copy from backupPath back over its file in workPath.  The
-// copy is written under a temporary name beside the work file and then takes
-// its place, so the work file stays as it was when anything fails; a missing
-// project or group folder is not created.  Empty text on success, else why.
+// copy is read only as a regular file reached through no link below
+// backupPath (it may have been replaced since the scan).  It is written whole
+// beside the work file and then takes its place, both through the folder
+// whose real path was found inside the project, so the work file stays as it
+// was when anything fails and a link put in the folder's place meanwhile is
+// not followed; a missing project or group folder is not created.  Empty
+// text on success, else why.
 QString restoreBackupCopy(const QString& workPath, const QString& backupPath, const RestoreRecord& record);
 
 // Where the backup copy of the file at path lies: the backup folder followed

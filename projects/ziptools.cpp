@@ -21,6 +21,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include "editor/regularfile.h"
 #include "editor/savefile.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
@@ -120,8 +121,10 @@ DeflatedFile deflateFile(const QString& path, int slot, std::vector<char>* out)
 {
     DeflatedFile result;
     result.slot = slot;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kParallelLimit)
+    // A pipe or device put in a packed file's place holds the build at open
+    // or read for good: regular files only.
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kParallelLimit)
         return result;
     // The settings the archive writer itself uses, so the bytes are the same.
     z_stream stream = {};
@@ -158,8 +161,8 @@ DeflatedFile deflateFile(const QString& path, int slot, std::vector<char>* out)
 
 bool writeStreamed(QuaZip& zip, const ArchiveEntry& entry)
 {
-    QFile in(entry.path);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openRegularFile(in, entry.path))
         return false;
     QuaZipFile out(&zip);
     if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path)))
@@ -376,8 +379,8 @@ QString writePackage(const QString& path, const QByteArray& header, const QStrin
 
 QByteArray sha1Hex(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return QByteArray();
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!hash.addData(&file))
@@ -440,7 +443,9 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
             return QObject::tr("the archive entry (%1) would be written through the link %2").arg(name, dest);
         // The entry is written whole beside its place and only then takes
         // it: a full disk leaves the file that was there as it was.
-        const QString staged = FileTransaction::stagingPath(dest);
+        const QString staged = changes.stagingPath(dest);
+        if (staged.isEmpty())
+            return QObject::tr("save file(") + dest + QObject::tr(") failed");
         const QByteArray stagedName = QFile::encodeName(staged);
         const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         QFile out;

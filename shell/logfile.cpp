@@ -10,6 +10,11 @@
 #include <QSettings>
 #include <atomic>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "shell/seams.h"
 
 namespace {
@@ -147,10 +152,29 @@ void customMessageHandler(QtMsgType type, const QMessageLogContext& context, con
     const QString dir = LogFile::folder();
     if (!QDir(dir).exists())
         QDir().mkpath(dir);
-    QFile file(LogFile::filePath(now.date()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Opened without waiting and used only as a regular file: opening a
+    // pipe in the day file's place for writing would wait for a reader, in
+    // every thread that logs.
+    const int fd = ::open(QFile::encodeName(LogFile::filePath(now.date())).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
         return;
-    file.write(line.toUtf8());   // UTF-8 without a byte-order mark
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const QByteArray bytes = line.toUtf8();  // UTF-8 without a byte-order mark
+        const char* data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t put = ::write(fd, data, size_t(left));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            data += put;
+            left -= put;
+        }
+    }
+    ::close(fd);
 }
 
 void ClearLogFile()

@@ -7,13 +7,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "projects/filetransaction.h"
 #include "resources/resources.h"
 #include "shell/actionthread.h"
 #include "shell/language.h"
 #include "shell/logfile.h"
+#include "shell/mymessagebox.h"
 #include "shell/mytotalwindow.h"
 #include "shell/pooltask.h"
 #include "shell/restart.h"
+#include "shell/settingsstore.h"
 #include "shell/startup.h"
 
 int main(int argc, char* argv[])
@@ -25,6 +28,13 @@ int main(int argc, char* argv[])
     initTavrinResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/images/myapp.ico")));
 
+    // Before the first settings object: a file of the store that is no
+    // regular file is neither read nor written in this run.
+    const QStringList refusedSettings = SettingsStore::guardNativeStore();
+    // What an import, a move or a restore stopped with the last run left in
+    // its staging folders is put right before anything looks at the projects.
+    FileTransaction::sweepRecorded();
+
     PoolTask<void>::start(ClearLogFile);
     qInstallMessageHandler(customMessageHandler);
     qInfo("==============================start============================= ");
@@ -35,6 +45,11 @@ int main(int argc, char* argv[])
     auto translator = std::make_unique<QTranslator>();
     if (loadTranslation(translator.get(), getDefaultLanguageVersion()))
         QApplication::installTranslator(translator.get());
+    if (!refusedSettings.isEmpty()) {
+        const QString message = SettingsStore::refusedStoreText(refusedSettings);
+        qCritical().noquote() << message;
+        MyMessageBox::information(nullptr, QObject::tr("tip"), message, QMessageBox::Ok, QMessageBox::NoButton);
+    }
 
     // The window takes the translator over.
     auto window = std::make_unique<MyTotalWindow>(translator.release(), nullptr);

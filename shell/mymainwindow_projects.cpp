@@ -602,7 +602,8 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
     const bool sameFolder = QFileInfo(file).absoluteDir() == QDir(destination);
     if (sameFolder)
         return nullptr;
-    const bool replacing = QFileInfo::exists(target);
+    const QFileInfo existing(target);
+    const bool replacing = existing.exists() || existing.isSymLink();
     if (replacing) {
         const auto answer = MyMessageBox::information(
             this, QObject::tr("tip"), QObject::tr("exist the same name file! do you want to overwrite it"),
@@ -610,17 +611,11 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         if (answer != QMessageBox::Yes)
             return nullptr;
     }
-    // The copy is made under a temporary name first: a failed copy leaves
-    // the file that was there.
-    const QString temporary = target + QStringLiteral(".tavrin-load");
-    QFile::remove(temporary);
-    if (!QFile::copy(file, temporary)) {
-        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + target + QObject::tr(") failed"));
-        return nullptr;
-    }
-    if ((replacing && !QFile::remove(target)) || !QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
-        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + target + QObject::tr(") failed"));
+    // Only a regular file is read, and the copy takes the old file's place
+    // in one rename: a failure at any step leaves the file that was there.
+    const QString error = importFile(file, target, project->getProjectPath());
+    if (!error.isEmpty()) {
+        m_debugInfo->inputString(QStringLiteral("error:") + error);
         return nullptr;
     }
     if (replacing)

@@ -14,6 +14,9 @@
 #include <QWidget>
 #include <QStandardPaths>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace Seams {
 
 MessageBoxHook messageBox;
@@ -29,6 +32,8 @@ std::function<QString()> logFolder;
 std::function<QLocale()> systemLocale;
 std::function<QRect(const QWidget*)> availableGeometry;
 std::function<QString()> codeTestProgram;
+std::function<int(const QByteArray&, struct stat*)> lookUpName;
+std::function<bool(const QByteArray&, const QByteArray&)> folderListsName;
 
 namespace {
 QString g_programDir;
@@ -74,6 +79,21 @@ void reset()
     availableGeometry = [](const QWidget* widget) {
         const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
         return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    };
+    lookUpName = [](const QByteArray& path, struct stat* info) { return ::lstat(path.constData(), info); };
+    folderListsName = [](const QByteArray& folder, const QByteArray& name) {
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            return false;
+        bool found = false;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (name == entry->d_name) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
     };
     clearIntervals();
 }

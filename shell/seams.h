@@ -5,6 +5,7 @@
 // and the intervals of long-running timers.  Production code calls these
 // instead of the Qt statics; tests assign their own functions.
 
+#include <QByteArray>
 #include <QColor>
 #include <QDateTime>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <functional>
 
+struct stat;
 class QWidget;
 
 namespace Seams {
@@ -62,6 +64,13 @@ extern std::function<QLocale()> systemLocale;
 // The part of the screen a window may take: the available geometry of the
 // widget's screen, else of the primary one (tests pretend other screens).
 extern std::function<QRect(const QWidget*)> availableGeometry;
+
+// How the file system answers for names, as the letter-case probe asks it:
+// the entry a path names, not followed when it is a link (lstat, 0 or -1
+// with errno), and whether a folder lists exactly this name among its
+// entries.  Tests pretend a file system that ignores letter case.
+extern std::function<int(const QByteArray& path, struct stat* info)> lookUpName;
+extern std::function<bool(const QByteArray& folder, const QByteArray& name)> folderListsName;
 
 // Interval of a named timer in ms; tests shorten them with setInterval.
 int interval(const QString& name, int defaultMs);

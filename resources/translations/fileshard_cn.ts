@@ -31,5 +31,9 @@
         <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
         <translation>文件(%1)含有零字节，编辑器无法完整显示，文件未打开</translation>
     </message>
+    <message>
+        <source>the file (%1) is not a regular file, it is not read</source>
+        <translation>文件(%1)不是普通文件，不会读取</translation>
+    </message>
 </context>
 </TS>

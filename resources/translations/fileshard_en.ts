@@ -31,5 +31,9 @@
         <source>the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened</source>
         <translation>The file %1 contains a zero byte, so the editor cannot show all of it; the file was not opened.</translation>
     </message>
+    <message>
+        <source>the file (%1) is not a regular file, it is not read</source>
+        <translation>%1 is not a regular file; it was not read.</translation>
+    </message>
 </context>
 </TS>

@@ -27,6 +27,10 @@
         <source>cannot find the config of style</source>
         <translation>找不到样式配置</translation>
     </message>
+    <message>
+        <source>the settings file (%1) is not a regular file; the settings of this session are neither read from it nor saved to it</source>
+        <translation>设置文件(%1)不是普通文件，不会读取也不会写入；本次运行中修改的设置不会保存</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

@@ -27,6 +27,10 @@
         <source>cannot find the config of style</source>
         <translation>The style sheet is missing.</translation>
     </message>
+    <message>
+        <source>the settings file (%1) is not a regular file; the settings of this session are neither read from it nor saved to it</source>
+        <translation>The settings file %1 is not a regular file. It is neither read nor written; settings changed in this session will not be kept.</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <memory>
+
 #include "capture/mycatchscreen.h"
 #include "capture/mygraphicsview.h"
 #include "capture/mywaitstate.h"
@@ -23,6 +25,7 @@
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/device/standinfixture.h"
 
 namespace {
@@ -118,6 +121,8 @@ private slots:
     void groundAroundThePictureIsDark();
     void dropping_data();
     void dropping();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 
     void screenshotRequest_data();
     void screenshotRequest();
@@ -320,6 +325,62 @@ void tst_PictureEdit::dropping()
         names << QFileInfo(path).fileName();
     QCOMPARE(names, tabs);
     QCOMPARE(window.form()._tab_widget_pictures->currentIndex(), tabs.size() - 1);
+}
+
+// Whichever way a picture comes (the load button, a drop on the window or
+// on a picture), it is read only when it is a regular file, opened without
+// waiting: a pipe or a device under a picture's name is refused by name.
+void tst_PictureEdit::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("road");   // load, window, view
+    QTest::addColumn<QString>("kind");   // pipe, device link
+    for (const char* road : {"load", "window", "view"}) {
+        QTest::newRow(qPrintable(QString("%1, a named pipe").arg(road))) << road << "pipe";
+        QTest::newRow(qPrintable(QString("%1, a link to a device").arg(road))) << road << "device link";
+    }
+}
+
+void tst_PictureEdit::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, kind);
+    writePicture(dir->filePath("a.png"), QSize(6, 4), "PNG");
+    const QString refused = dir->filePath("refused.png");
+    if (kind == "pipe")
+        QVERIFY(makePipe(refused));
+    else
+        QVERIFY(QFile::link("/dev/zero", refused));
+    PictureEdit window(nullptr, nullptr);
+    window.resize(800, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.addPicture(dir->filePath("a.png"));
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    {
+        std::unique_ptr<PipeWatch> watch(kind == "pipe" ? new PipeWatch(refused) : nullptr);
+        if (road == "load") {
+            Seams::getOpenFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+                return refused;
+            };
+            window.form()._button_load->click();
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(refused)});
+            QWidget* on = road == "view" ? window.currentView()->viewport() : static_cast<QWidget*>(&window);
+            const QPoint at(on->width() / 2, on->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &drop);
+        }
+        QVERIFY2(!watch || watch->finish(), "the picture window waited on the pipe");
+    }
+    QCOMPARE(window.paths(), QStringList{dir->filePath("a.png")});
+    const QStringList shown = texts(boxes);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith("open file failed!") && shown.first().contains(refused),
+             qPrintable(shown.first()));
 }
 
 void tst_PictureEdit::screenshotRequest_data()

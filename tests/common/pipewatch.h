@@ -3,7 +3,9 @@
 // a test from hanging when the code does: the watch's thread waits, bounded,
 // for the test to say the code returned; past the bound it opens the pipe
 // for writing, again and again, so that a reader held in its open (or in a
-// read) goes on, and the test fails instead of waiting for good.
+// read) goes on, and the test fails instead of waiting for good.  For code
+// that would wait to write, the watch opens the pipe for reading instead,
+// and keeps it open until the test says the code returned.
 
 #include <QByteArray>
 #include <QFile>
@@ -29,8 +31,10 @@ inline bool makePipe(const QString& path)
 class PipeWatch
 {
 public:
-    explicit PipeWatch(const QString& pipe, int boundMs = 10000)
-        : m_pipe(QFile::encodeName(pipe)), m_bound(boundMs * TestEnv::kWaitScale)
+    enum class Release { Reader, Writer };
+
+    explicit PipeWatch(const QString& pipe, int boundMs = 10000, Release release = Release::Reader)
+        : m_pipe(QFile::encodeName(pipe)), m_bound(boundMs * TestEnv::kWaitScale), m_release(release)
     {
         m_thread = std::thread([this] { watch(); });
     }
@@ -59,6 +63,17 @@ private:
         if (m_wake.wait_for(lock, std::chrono::milliseconds(m_bound), [this] { return m_done; }))
             return;
         m_released = true;
+        if (m_release == Release::Writer) {
+            // A writer held in its open goes on once there is a reader; what
+            // it writes then waits in the pipe until the end.
+            lock.unlock();
+            const int fd = ::open(m_pipe.constData(), O_RDONLY | O_NONBLOCK);
+            lock.lock();
+            m_wake.wait(lock, [this] { return m_done; });
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
         while (!m_done) {
             lock.unlock();
             const int fd = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK);
@@ -71,6 +86,7 @@ private:
 
     const QByteArray m_pipe;
     const int m_bound;
+    const Release m_release;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;

@@ -17,6 +17,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/device/debugfixture.h"
@@ -205,6 +206,8 @@ void tst_DebugScriptAction::start_data()
     const QStringList started{"start:3:"};
     const QString startCall = "startDebug 127.0.0.1 127.0.0.9";
     QTest::newRow("no debug.lua") << QByteArray() << QList<int>{4} << failed << QStringList();
+    // Read only as a regular file: a pipe would hold the worker for good.
+    QTest::newRow("debug.lua is a named pipe") << QByteArray("<pipe>") << QList<int>{4} << failed << QStringList();
     QTest::newRow("debug.lua does not compile") << QByteArray("ide = {") << QList<int>{4} << failed << QStringList();
     QTest::newRow("debug.lua raises while it runs") << QByteArray("error('boom')") << QList<int>{4} << failed
                                                     << QStringList();
@@ -244,8 +247,13 @@ void tst_DebugScriptAction::start()
     QFETCH(QList<int>, statuses);
     QFETCH(QStringList, events);
     QFETCH(QStringList, calls);
-    if (!script.isNull())
+    std::unique_ptr<PipeWatch> watch;
+    if (script == "<pipe>") {
+        QVERIFY(makePipe(m_program->filePath("lualibs/debug.lua")));
+        watch.reset(new PipeWatch(m_program->filePath("lualibs/debug.lua")));
+    } else if (!script.isNull()) {
         writeStub(script);
+    }
     // Another project's, and a file outside src, must not be sent.
     const QList<QList<BookMark>> stored{
         {{"Demo", "qmr/src/main.lua", 0, "a"}, {"Demo", "qmr/src/main.lua", 9, "b"}},
@@ -257,6 +265,8 @@ void tst_DebugScriptAction::start()
     Session s;
     s.action.setJob({m_work->filePath("Demo/Demo.qmrproj"), "127.0.0.1", "127.0.0.9"});
     s.start();
+    if (watch)
+        QVERIFY2(watch->finish(), "the debugger waited on debug.lua");
     QCOMPARE(s.statuses, statuses);
     QCOMPARE(s.events, events);
     QCOMPARE(s.calls(), calls);

@@ -5,13 +5,17 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 
@@ -338,6 +342,16 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy logs(&link, &ManageSocket::logMessage);
         QVERIFY(connectTo(link, *host));
+        // A pipe under the package's name is not read: it would hold the
+        // link thread for good.
+        QTemporaryDir dir;
+        QVERIFY(makePipe(dir.filePath("x.qmr")));
+        {
+            PipeWatch watch(dir.filePath("x.qmr"));
+            QVERIFY(!link.runScript(dir.filePath("x.qmr")));
+            QVERIFY2(watch.finish(), "the upload waited on the pipe");
+        }
+        QVERIFY(texts(logs).last().contains(dir.filePath("x.qmr")));
         QVERIFY(!link.runScript("/nonexistent/folder/x.qmr"));
         const QStringList t = texts(logs);
         QVERIFY(!t.contains("send message over..."));
@@ -659,6 +673,44 @@ private slots:
         }
         // Nothing else is left beside them.
         QCOMPARE(QDir(dir.filePath("shots")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    // A screenshot gets what the umask leaves of rw-rw-rw-, as every file the
+    // program makes; the part file of a save that was stopped goes at the
+    // next save, one another writer holds stays.
+    void screenshotModeAndLeftovers_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 027") << 027;
+    }
+
+    void screenshotModeAndLeftovers()
+    {
+        QFETCH(int, mask);
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        QVERIFY(TestEnv::writeFile(dir.filePath(".screenshot-stopped.part"), "cut"));
+        QVERIFY(TestEnv::writeFile(dir.filePath(".screenshot-writing.part"), "half"));
+        const int held = ::open(QFile::encodeName(dir.filePath(".screenshot-writing.part")).constData(), O_RDONLY);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        const mode_t before = ::umask(mode_t(mask));
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QVERIFY(connectTo(link, *host));
+        host->call([](PhoneStandIn* s) { s->sendScreenshot("a picture", 4); });
+        QTRY_COMPARE(shots.count(), 1);
+        ::umask(before);
+        ::close(held);
+        const QString path = shots.at(0).at(0).toString();
+        QVERIFY(!path.isEmpty());
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(0666 & ~mask, 8));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{".screenshot-writing.part", QFileInfo(path).fileName()}));
         ManageSocket::setScreenshotPath(QString());
     }
 

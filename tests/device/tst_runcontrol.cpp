@@ -36,6 +36,7 @@
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/device/standinfixture.h"
@@ -653,6 +654,9 @@ private slots:
                                                     << "preview ui fail" << QByteArray() << QByteArray();
         QTest::newRow("no ui file") << "pv5" << QStringList{} << "" << false << "There is no json file"
                                     << QByteArray() << QByteArray();
+        // Read only as a regular file: a pipe would hold the window for good.
+        QTest::newRow("style is a named pipe") << "pv9" << QStringList{"ui/layout.json", "ui/style.json|pipe"} << ""
+                                               << false << "preview ui fail" << QByteArray() << QByteArray();
     }
 
     void previewProject()
@@ -665,10 +669,20 @@ private slots:
         QFETCH(QByteArray, layout);
         QFETCH(QByteArray, style);
         QMap<QString, QByteArray> files;
-        for (const QString& f : uiFiles)
-            files.insert(f, f.toUtf8());  // each file holds its own name
+        QStringList pipes;
+        for (const QString& f : uiFiles) {
+            if (f.endsWith("|pipe"))
+                pipes << f.chopped(5);
+            else
+                files.insert(f, f.toUtf8());  // each file holds its own name
+        }
         files.insert("res/img/a.png", "png");
         const QString folder = makeProject(project, "print(1)\n", files);
+        std::vector<std::unique_ptr<PipeWatch>> watches;
+        for (const QString& pipe : pipes) {
+            QVERIFY(makePipe(folder + "/qmr/" + pipe));
+            watches.push_back(std::make_unique<PipeWatch>(folder + "/qmr/" + pipe));
+        }
         openWindow();
         selectProject(project);
         if (!openFile.isEmpty())
@@ -677,6 +691,8 @@ private slots:
         QVERIFY(current);
         ManageProject* result = current;
         QCOMPARE(main()->CreateTempProjiect(result), made);
+        for (auto& watch : watches)
+            QVERIFY2(watch->finish(), "the preview waited on a pipe");
         const QString temp = workFolder() + "/tempProject";
         if (!made) {
             QCOMPARE(result, current);

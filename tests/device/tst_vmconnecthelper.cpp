@@ -1,11 +1,13 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 #include <thread>
 
 #include "device/vmconnecthelper.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/pipewatch.h"
 #include "tests/device/fakeadb.h"
 
 namespace {
@@ -234,6 +236,49 @@ private slots:
         QVERIFY(!got);
         QVERIFY(!rescued);
         QCOMPARE(FakeAdb::calls(program.path()).value(0), QString("[start-server]"));
+    }
+
+    // A "config.ini" that is no regular file is not read: a pipe would hold
+    // the link thread (and every later connect) for good.  The passes go on
+    // without its addresses, and the refusal names the file.
+    void configThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a named pipe") << "pipe";
+        QTest::newRow("a link to a device") << "device link";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void configThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir program;
+        QVERIFY(FakeAdb::install(program.path()));
+        const QString adbDir = program.filePath("adb");
+        const QByteArray devices = (kDevicesHead + "\n").toUtf8();
+        for (int i : {2, 5})
+            write(QString("%1/out.%2").arg(adbDir).arg(i), devices);
+        const QString config = program.filePath("config.ini");
+        if (kind == "pipe")
+            QVERIFY(makePipe(config));
+        else if (kind == "device link")
+            QVERIFY(QFile::link("/dev/zero", config));
+        else
+            QVERIFY(QDir().mkpath(config));
+        Seams::setProgramDir(program.path());
+        VMConnectHelper helper("127.0.0.1");
+        bool got = true;
+        {
+            std::unique_ptr<PipeWatch> watch(kind == "pipe" ? new PipeWatch(config) : nullptr);
+            got = helper.ConnectVM();
+            QVERIFY2(!watch || watch->finish(), "the link waited on config.ini");
+        }
+        QVERIFY(!got);
+        QCOMPARE(FakeAdb::calls(program.path()),
+                 (QStringList{"[start-server]", "[devices]", "[kill-server]", "[start-server]", "[devices]",
+                              "[kill-server]"}));
+        QVERIFY2(helper.configProblem().contains(config + ") is not a regular file"),
+                 qPrintable(helper.configProblem()));
     }
 
     void stopAlreadySet()

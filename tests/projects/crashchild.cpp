@@ -19,14 +19,22 @@
 //       lines>" once its markers are loaded, adds a line at its end, saves
 //       it and prints "SAVED" once the bookmarks are stored.  Then it quits
 //       in order.
+//   crashchild import <project> <file>
+//       opens the project and imports the file into its resource folder
+//       through Import Files, answering Yes to the question whether to
+//       replace a file; prints "IMPORTING" before and "IMPORTED" or "NOT
+//       IMPORTED" after.  Then it quits in order.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <cstdio>
 
 #include "editor/managedocument.h"
@@ -78,13 +86,16 @@ int main(int argc, char* argv[])
     initTavrinResources();
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
     Seams::setInterval(QStringLiteral("backup"), 100);
-    Seams::messageBox = [](QWidget*, const QString&, const QString& text, QMessageBox::StandardButtons,
-                           QMessageBox::StandardButton def) {
-        say(QStringLiteral("MESSAGE ") + text);
-        return def == QMessageBox::NoButton ? QMessageBox::Ok : def;
-    };
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
+    Seams::messageBox = [mode](QWidget*, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                               QMessageBox::StandardButton def) {
+        say(QStringLiteral("MESSAGE ") + text);
+        if (mode == QLatin1String("import") && (buttons & QMessageBox::Yes))
+            return QMessageBox::Yes;
+        Q_UNUSED(title);
+        return def == QMessageBox::NoButton ? QMessageBox::Ok : def;
+    };
 
     auto* window = new MyTotalWindow(new QTranslator, nullptr);
     window->show();
@@ -100,6 +111,38 @@ int main(int argc, char* argv[])
     bool saved = false;
     QDeadlineTimer markersDue;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (mode == QLatin1String("import")) {
+            if (!main->backupReportHandled())
+                return;
+            poll.stop();
+            auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+            auto* projects = list ? qobject_cast<QStandardItemModel*>(list->model()) : nullptr;
+            const QModelIndexList rows = projects ? projects->match(projects->index(0, 0), Qt::DisplayRole,
+                                                                    args.value(2), 1, Qt::MatchExactly)
+                                                  : QModelIndexList();
+            QStandardItem* folder = nullptr;
+            if (rows.size() == 1) {
+                list->setCurrentIndex(rows.first());
+                main->selectMyProject(rows.first());
+                auto* view = window->findChild<QTreeView*>(QStringLiteral("_project_view"));
+                auto* tree = view ? qobject_cast<QStandardItemModel*>(view->model()) : nullptr;
+                QStandardItem* item = tree ? tree->invisibleRootItem()->child(0) : nullptr;
+                for (int row = 0; item && row < item->rowCount() && !folder; ++row) {
+                    if (item->child(row)->text() == QLatin1String("res files"))
+                        folder = item->child(row);
+                }
+            }
+            if (!folder) {
+                say(QStringLiteral("NO PROJECT"));
+            } else {
+                say(QStringLiteral("IMPORTING"));
+                const bool made = main->loadFile(args.value(3), main->getCurrentProject(false), folder);
+                say(made ? QStringLiteral("IMPORTED") : QStringLiteral("NOT IMPORTED"));
+            }
+            window->close();
+            QCoreApplication::quit();
+            return;
+        }
         if (mode == QLatin1String("mark")) {
             if (!main->backupReportHandled())
                 return;

@@ -6,10 +6,12 @@
 // lines of text they stood on when the copy was written.
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "projects/backupaction.h"
 #include "editor/sqlitetool.h"
+#include "projects/filetransaction.h"
 #include "projects/manageproject.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -21,19 +23,25 @@ class tst_CrashRecovery : public QObject
 private slots:
     void killedAndRestored();
     void marksFollowTheirText();
+    void importKilledAsItReplaces();
 
 private:
     // Runs the child to its end (or kills it after `until` appears on its
-    // output) and returns the lines it printed.
-    QStringList runChild(const QStringList& arguments, const QString& until);
+    // output) and returns the lines it printed.  env: further variables of
+    // the child ("NAME=value").
+    QStringList runChild(const QStringList& arguments, const QString& until, const QStringList& env = {});
 };
 
-QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until)
+QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until, const QStringList& more)
 {
     QProcess child;
     // The child shares this test's HOME, whose web addresses are loopback ones.
     QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString& variable : more) {
+        const int eq = variable.indexOf('=');
+        env.insert(variable.left(eq), variable.mid(eq + 1));
+    }
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(CRASHCHILD_PATH), arguments);
@@ -173,6 +181,38 @@ void tst_CrashRecovery::marksFollowTheirText()
     QCOMPARE(stored(store.GetBookMarkData(), "Marks", key),
              (QStringList{"5:print('line 2')", "9:print('line 6')"}));
     QCOMPARE(stored(store.GetBreakPointData(), "Marks", key), QStringList{"7:print('line 4')"});
+}
+
+// Import Files over a file, the program killed the moment the copy takes the
+// file's place: the file is never missing, it keeps its content, and the next
+// start clears what the import had staged.
+void tst_CrashRecovery::importKilledAsItReplaces()
+{
+    const QString work = TestEnv::documents() + "/qmrworkspace";
+    ManageProject project;
+    project.createMyProject(work + "/Demo/Demo.qmrproj", true);
+    const QString target = work + "/Demo/qmr/res/pic.png";
+    QVERIFY(Fixture::writeBytes(target, "old picture"));
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/pic.png", "new picture"));
+
+    QString preload = qEnvironmentVariable("LD_PRELOAD");
+    preload = (preload.isEmpty() ? QString() : preload + ' ') + QStringLiteral(RENAMEKILL_PATH);
+    const QStringList lines = runChild({"import", "Demo", outside.path() + "/pic.png"}, QString(),
+                                       {"LD_PRELOAD=" + preload, "TAVRIN_KILL_AT_RENAME_TO=pic.png"});
+    QVERIFY2(lines.contains("IMPORTING") && !lines.contains("IMPORTED") && !lines.contains("NOT IMPORTED"),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(Fixture::readBytes(target), QByteArray("old picture"));
+
+    FileTransaction::sweepRecorded();
+    QCOMPARE(Fixture::readBytes(target), QByteArray("old picture"));
+    QCOMPARE(QDir(work + "/Demo/qmr/res").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"pic.png"});
+
+    // Without the crash the same import replaces the file.
+    const QStringList again = runChild({"import", "Demo", outside.path() + "/pic.png"}, QString());
+    QVERIFY2(again.contains("IMPORTED"), qPrintable(again.join('\n')));
+    QCOMPARE(Fixture::readBytes(target), QByteArray("new picture"));
 }
 
 TAVRIN_TEST_MAIN(tst_CrashRecovery)

@@ -2,9 +2,12 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "projects/dirfunctions.h"
+#include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -32,6 +35,8 @@ private slots:
     void pathInside();
     void namesAsTheFileSystemSees_data();
     void namesAsTheFileSystemSees();
+    void longNames_data();
+    void longNames();
 };
 
 // Source tree of the copy table: a.lua, b.txt, c/d.lua, e.bin (listing order).
@@ -368,34 +373,49 @@ void tst_DirFunctions::pathInside()
 // places, also when one of them is missing or a hard link joins them.
 void tst_DirFunctions::namesAsTheFileSystemSees_data()
 {
+    QTest::addColumn<bool>("ignoresCase");   // the file system pretends to ignore letter case
     QTest::addColumn<QStringList>("files");  // made below the temporary folder
     QTest::addColumn<QStringList>("links");  // hard links: name, then its target
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
     QTest::addColumn<bool>("inside");  // a inside b, segments as named
-    QTest::newRow("one path") << QStringList{"src/a.lua"} << QStringList() << "src/a.lua" << "src/a.lua" << true
-                              << false;
-    QTest::newRow("one path, spelled with dots") << QStringList{"src/a.lua"} << QStringList() << "src/./x/../a.lua"
-                                                 << "src/a.lua" << true << false;
-    QTest::newRow("two files that differ in case") << QStringList{"src/Case.lua", "src/case.lua"} << QStringList()
-                                                   << "src/Case.lua" << "src/case.lua" << false << false;
-    QTest::newRow("the other spelling missing") << QStringList{"src/Case.lua"} << QStringList() << "src/case.lua"
-                                                << "src/Case.lua" << false << false;
-    QTest::newRow("both missing") << QStringList{"src/x"} << QStringList() << "src/Gone.lua" << "src/gone.lua"
-                                  << false << false;
-    QTest::newRow("a hard link of the other spelling") << QStringList{"src/Case.lua"}
+    QTest::newRow("one path") << false << QStringList{"src/a.lua"} << QStringList() << "src/a.lua" << "src/a.lua"
+                              << true << false;
+    QTest::newRow("one path, spelled with dots") << false << QStringList{"src/a.lua"} << QStringList()
+                                                 << "src/./x/../a.lua" << "src/a.lua" << true << false;
+    QTest::newRow("two files that differ in case") << false << QStringList{"src/Case.lua", "src/case.lua"}
+                                                   << QStringList() << "src/Case.lua" << "src/case.lua" << false
+                                                   << false;
+    QTest::newRow("the other spelling missing") << false << QStringList{"src/Case.lua"} << QStringList()
+                                                << "src/case.lua" << "src/Case.lua" << false << false;
+    QTest::newRow("both missing") << false << QStringList{"src/x"} << QStringList() << "src/Gone.lua"
+                                  << "src/gone.lua" << false << false;
+    QTest::newRow("a hard link of the other spelling") << false << QStringList{"src/Case.lua"}
                                                        << QStringList{"src/cASE.LUA", "src/Case.lua"}
                                                        << "src/Case.lua" << "src/cASE.LUA" << false << false;
-    QTest::newRow("below the folder") << QStringList{"src/util/a.lua"} << QStringList() << "src/util/a.lua"
+    QTest::newRow("below the folder") << false << QStringList{"src/util/a.lua"} << QStringList() << "src/util/a.lua"
                                       << "src/util" << false << true;
-    QTest::newRow("below a folder that differs in case") << QStringList{"src/util/a.lua", "src/Util/a.lua"}
+    QTest::newRow("below a folder that differs in case") << false << QStringList{"src/util/a.lua", "src/Util/a.lua"}
                                                          << QStringList() << "src/Util/a.lua" << "src/util" << false
                                                          << false;
+    // Where case is ignored, any spelling names the one stored.
+    QTest::newRow("ignored: stored in small letters, asked in capitals")
+        << true << QStringList{"src/main.lua"} << QStringList() << "src/MAIN.LUA" << "src/main.lua" << true << false;
+    QTest::newRow("ignored: stored in capitals, as on a FAT stick")
+        << true << QStringList{"src/README.TXT"} << QStringList() << "src/readme.txt" << "src/README.TXT" << true
+        << false;
+    QTest::newRow("ignored: stored mixed, asked both other ways")
+        << true << QStringList{"src/Main.lua"} << QStringList() << "src/MAIN.LUA" << "src/main.lua" << true << false;
+    QTest::newRow("ignored: both missing, the folder answers")
+        << true << QStringList{"src/x"} << QStringList() << "src/Gone.lua" << "src/gone.lua" << true << false;
+    QTest::newRow("ignored: below the folder spelled otherwise")
+        << true << QStringList{"src/util/a.lua"} << QStringList() << "src/UTIL/a.lua" << "src/util" << false << true;
 }
 
 void tst_DirFunctions::namesAsTheFileSystemSees()
 {
+    QFETCH(bool, ignoresCase);
     QFETCH(QStringList, files);
     QFETCH(QStringList, links);
     QFETCH(QString, a);
@@ -408,10 +428,60 @@ void tst_DirFunctions::namesAsTheFileSystemSees()
     for (int i = 0; i + 1 < links.size(); i += 2)
         QCOMPARE(::link(QFile::encodeName(root.filePath(links.at(i + 1))).constData(),
                         QFile::encodeName(root.filePath(links.at(i))).constData()), 0);
-    QVERIFY(!ignoresLetterCase(root.filePath(files.first())));
+    struct Restore {
+        ~Restore() { Seams::reset(); }
+    } restore;
+    if (ignoresCase) {
+        // A file system that ignores letter case, over this one: a name that
+        // is not there is found under the spelling its folder stores.  The
+        // folder lists what it stores, as it does.
+        Seams::lookUpName = [](const QByteArray& path, struct stat* info) {
+            if (::lstat(path.constData(), info) == 0)
+                return 0;
+            const int cut = path.lastIndexOf('/');
+            const QString wanted = QFile::decodeName(path.mid(cut + 1));
+            const QDir folder(QFile::decodeName(path.left(cut)));
+            for (const QString& stored : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+                if (stored.compare(wanted, Qt::CaseInsensitive) == 0)
+                    return ::lstat(QFile::encodeName(folder.filePath(stored)).constData(), info);
+            }
+            errno = ENOENT;
+            return -1;
+        };
+    }
+    QCOMPARE(ignoresLetterCase(root.filePath(a)), ignoresCase);
+    QCOMPARE(ignoresLetterCase(root.filePath(b)), ignoresCase);
     QCOMPARE(samePath(root.filePath(a), root.filePath(b)), same);
     QCOMPARE(samePath(root.filePath(b), root.filePath(a)), same);
     QCOMPARE(isPathInsideAsNamed(root.filePath(a), root.filePath(b)), inside);
+}
+
+// Names up to the file system's 255 bytes are copied over others and moved
+// (79 Chinese characters are 237 bytes), and nothing of the way is left.
+void tst_DirFunctions::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("79 Chinese characters") << QString(79, QChar(0x4E2D)) + ".lua";
+    QTest::newRow("255 bytes") << QString(251, 'x') + ".bin";
+}
+
+void tst_DirFunctions::longNames()
+{
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    QVERIFY(writeBytes(from + "/sub/" + name, "new"));
+    QVERIFY(writeBytes(root.path() + "/over/sub/" + name, "old"));
+    QVERIFY(copyDirectoryFiles(from, root.path() + "/over", true));
+    QCOMPARE(readBytes(root.path() + "/over/sub/" + name), QByteArray("new"));
+    QCOMPARE(QDir(root.path() + "/over/sub").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+
+    QCOMPARE(moveDirectoryContents(from, root.path() + "/moved"), QString());
+    QCOMPARE(readBytes(root.path() + "/moved/sub/" + name), QByteArray("new"));
+    QCOMPARE(QDir(root.path() + "/moved/sub").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(!QFileInfo::exists(from));
 }
 
 TAVRIN_TEST_MAIN(tst_DirFunctions)

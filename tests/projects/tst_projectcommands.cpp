@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <memory>
+
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/managesocket.h"
@@ -45,6 +47,7 @@
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/testmain.h"
@@ -177,6 +180,10 @@ private slots:
     void attributesFromTheProjectItem();
     void createRefusesTakenNames();
     void loadOverTheClickedFile();
+    void loadReadsOnlyRegularFiles_data();
+    void loadReadsOnlyRegularFiles();
+    void loadLongNames_data();
+    void loadLongNames();
     void filesBelongToTheirFolderGroup();
     void commandLineProject();
     void exportPackage();
@@ -921,6 +928,86 @@ void tst_ProjectCommands::loadOverTheClickedFile()
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("replaced = 1\n"));
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/after.lua"), QByteArray("after = 1\n"));
     QVERIFY(output().contains("load files successfully"));
+    checkConsistent(folder);
+}
+
+// Import Files reads a chosen file only when it is a regular file, opened
+// without waiting: a pipe would hold the window for good, a device send
+// without end.  The refusal names the file, and nothing is made.
+void tst_ProjectCommands::loadReadsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a link to a device") << "device link";
+    QTest::newRow("a folder") << "folder";
+}
+
+void tst_ProjectCommands::loadReadsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    const QString folder = makeProject("Demo");
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QTemporaryDir outside;
+    const QString chosen = outside.path() + "/chosen.lua";
+    if (kind == "pipe")
+        QVERIFY(makePipe(chosen));
+    else if (kind == "device link")
+        QVERIFY(QFile::link("/dev/zero", chosen));
+    else
+        QVERIFY(QDir().mkpath(chosen));
+    Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{chosen};
+    };
+    {
+        std::unique_ptr<PipeWatch> watch(kind == "pipe" ? new PipeWatch(chosen) : nullptr);
+        runTree(LoadFile, treeItem({"Demo", "source files"}));
+        QVERIFY2(!watch || watch->finish(), "the import waited on the pipe");
+    }
+    QVERIFY2(output().contains("the file (" + chosen + ") is not a regular file"), qPrintable(output()));
+    QVERIFY(output().contains("load files failed"));
+    const QFileInfo made(folder + "/qmr/src/chosen.lua");
+    QVERIFY(!made.exists() && !made.isSymLink());
+    QCOMPARE(QDir(folder + "/qmr/src").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"main.lua"});
+}
+
+// Names up to the file system's 255 bytes are imported, also over a file of
+// the same name, and nothing of the way is left beside them.
+void tst_ProjectCommands::loadLongNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("241 bytes") << QString(79, QChar(0x4E2D)) + ".png";
+    QTest::newRow("250 bytes") << QString(82, QChar(0x4E2D)) + ".png";
+}
+
+void tst_ProjectCommands::loadLongNames()
+{
+    QFETCH(QString, name);
+    const QString folder = makeProject("Demo");
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QTemporaryDir outside;
+    QVERIFY(Fixture::writeBytes(outside.path() + "/" + name, "first"));
+    Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{outside.path() + "/" + name};
+    };
+    const QString target = folder + "/qmr/res/" + name;
+    runTree(LoadFile, treeItem({"Demo", "res files"}));
+    QVERIFY2(output().contains("load files successfully"), qPrintable(output()));
+    QCOMPARE(Fixture::readBytes(target), QByteArray("first"));
+
+    QVERIFY(Fixture::writeBytes(outside.path() + "/" + name, "second"));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Yes);
+        runTree(LoadFile, treeItem({"Demo", "res files"}));
+        QCOMPARE(boxes.calls().size(), 1);
+    }
+    QCOMPARE(Fixture::readBytes(target), QByteArray("second"));
+    QCOMPARE(QDir(folder + "/qmr/res").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(treeItem({"Demo", "res files", name}));
     checkConsistent(folder);
 }
 

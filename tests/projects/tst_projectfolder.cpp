@@ -5,6 +5,7 @@
 #include "projects/dirunit.h"
 #include "projects/localinterfaces.h"
 #include "projects/manageproject.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -221,6 +222,19 @@ void tst_ProjectFolder::projectFileArrays()
     QSettings again(folder + "/P.qmrproj", QSettings::IniFormat);
     QCOMPARE(again.value("SOURCE/size").toInt(), 1);
     QVERIFY(!again.contains("SOURCE/2/SOURCEFILE"));
+
+    // A pipe in the project file's place is neither read (a settings object
+    // reads its file before it writes it, and would wait there for good)
+    // nor replaced; the refusal names it.
+    QVERIFY(QFile::remove(folder + "/P.qmrproj"));
+    QVERIFY(makePipe(folder + "/P.qmrproj"));
+    {
+        PipeWatch watch(folder + "/P.qmrproj");
+        const QString error = project.saveProjectFiles();
+        QVERIFY2(watch.finish(), "the project file was waited on");
+        QVERIFY2(error.contains(folder + "/P.qmrproj"), qPrintable(error));
+    }
+    QVERIFY(!QFileInfo(folder + "/P.qmrproj").isFile());
 }
 
 void tst_ProjectFolder::openMissingProject()

@@ -9,11 +9,18 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <stdio.h>
+#include <thread>
+
 #include "projects/backupmarks.h"
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -56,6 +63,9 @@ private slots:
     void pathsFromTheBackupStayInside();
     void linksAtTheTarget_data();
     void linksAtTheTarget();
+    void copyReplacedAfterTheScan_data();
+    void copyReplacedAfterTheScan();
+    void targetFolderSwappedDuringTheWrite();
     void marksRecord_data();
     void marksRecord();
     void marksRecordGoesWithItsCopy();
@@ -388,6 +398,92 @@ void tst_Restore::linksAtTheTarget()
     QCOMPARE(Fixture::readBytes(backup + "/Demo/qmr/src/a.lua"), QByteArray("restored text"));
 }
 
+// The copy offered by the scan is replaced before it is restored (the
+// dialog stays open as long as the user likes): a link, at the copy's place
+// or on its way, is not followed, a pipe is not read, and what they lead to
+// never reaches the project.
+void tst_Restore::copyReplacedAfterTheScan_data()
+{
+    QTest::addColumn<QString>("replaced");  // below the backup folder
+    QTest::addColumn<QString>("by");        // "pipe", or a link to this place below the base
+    QTest::newRow("the copy, by a link to a secret") << "Demo/qmr/src/a.lua" << "outside/secret.lua";
+    QTest::newRow("its folder, by a link") << "Demo/qmr/src" << "outside";
+    QTest::newRow("its project's folder, by a link") << "Demo" << "outside/Demo";
+    QTest::newRow("the copy, by a pipe") << "Demo/qmr/src/a.lua" << "pipe";
+}
+
+void tst_Restore::copyReplacedAfterTheScan()
+{
+    QFETCH(QString, replaced);
+    QFETCH(QString, by);
+    QTemporaryDir base;
+    const QString work = base.path() + "/work";
+    const QString backup = base.path() + "/backup";
+    QVERIFY(Fixture::writeBytes(work + "/Demo/qmr/src/a.lua", "work text"));
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/a.lua", "backup text"));
+    // What the links lead to, readable by nobody else.
+    for (const QString& secret : {"outside/secret.lua", "outside/a.lua", "outside/Demo/qmr/src/a.lua"}) {
+        QVERIFY(Fixture::writeBytes(base.path() + "/" + secret, "secret"));
+        QVERIFY(QFile::setPermissions(base.path() + "/" + secret, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QList<RestoreRecord> records;
+    scanBackupFolder(backup, records);
+    QCOMPARE(records.size(), 1);
+
+    const QString place = backup + "/" + replaced;
+    QVERIFY(QFileInfo(place).isDir() ? QDir(place).removeRecursively() : QFile::remove(place));
+    std::unique_ptr<PipeWatch> watch;
+    if (by == "pipe") {
+        QVERIFY(makePipe(place));
+        watch.reset(new PipeWatch(place));
+    } else {
+        QVERIFY(QFile::link(base.path() + "/" + by, place));
+    }
+    const QString error = restoreBackupCopy(work, backup, records.first());
+    if (watch)
+        QVERIFY2(watch->finish(), "the restore waited on the pipe");
+    QVERIFY2(error.contains(backup + "/Demo/qmr/src/a.lua"), qPrintable(error));
+    QCOMPARE(Fixture::readBytes(work + "/Demo/qmr/src/a.lua"), QByteArray("work text"));
+    QCOMPARE(QDir(work + "/Demo/qmr/src").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"a.lua"});
+}
+
+// The target's folder is swapped for a link out of the project and back,
+// again and again, while copies are restored into it: whatever moment the
+// swap hits, nothing is written through the link.
+void tst_Restore::targetFolderSwappedDuringTheWrite()
+{
+    QTemporaryDir base;
+    const QString work = base.path() + "/work";
+    const QString backup = base.path() + "/backup";
+    const QString outside = base.path() + "/outside";
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(Fixture::writeBytes(work + "/Demo/qmr/src/a.lua", "work text"));
+    QVERIFY(Fixture::writeBytes(backup + "/Demo/qmr/src/a.lua", "backup text"));
+    const QString src = work + "/Demo/qmr/src";
+    const QString swap = work + "/Demo/qmr/swap";
+    QVERIFY(QFile::link(outside, swap));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const QByteArray a = QFile::encodeName(src);
+        const QByteArray b = QFile::encodeName(swap);
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    const RestoreRecord copy = record("t", "Demo", "a.lua", "src");
+    for (int i = 0; i < 300; ++i)
+        restoreBackupCopy(work, backup, copy);
+    stop = true;
+    swapper.join();
+    QVERIFY(swaps > 0);
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
 void tst_Restore::marksRecord_data()
 {
     QTest::addColumn<QString>("group");
@@ -506,6 +602,14 @@ void tst_Restore::marksRecordGoesWithItsCopy()
     scanBackupFolder(root, records);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().filePath, QStringLiteral("kept.lua"));
+
+    // A copy that became a pipe after its record was written is not read to
+    // check the record against it.
+    QVERIFY(QFile::remove(copies.at(0)));
+    QVERIFY(makePipe(copies.at(0)));
+    PipeWatch watch(copies.at(0));
+    QVERIFY(!readBackupMarks(copies.at(0), "/w/Demo/qmr/src/kept.lua", marks));
+    QVERIFY2(watch.finish(), "the record's check waited on the pipe");
 }
 
 void tst_Restore::titleShowsWhole_data()

@@ -7,6 +7,7 @@
 
 #include "shell/logfile.h"
 #include "shell/seams.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -222,6 +223,21 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).startsWith("Info[10:11:12]:made "));
         QVERIFY(lines.at(1).startsWith("Info[10:11:12]:after "));
+    }
+
+    // A pipe in place of the day's file holds no thread that logs: the
+    // message is dropped and the pipe left as it is.
+    void dayFileThatIsNoFile()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        const QString day = folder() + "/log-2024-03-05.log";
+        QVERIFY(makePipe(day));
+        {
+            PipeWatch watch(day, 10000, PipeWatch::Release::Writer);
+            log(QtInfoMsg, "not written");
+            QVERIFY2(watch.finish(), "the log waited on the pipe");
+        }
+        QVERIFY(QFileInfo(day).exists() && !QFileInfo(day).isFile());
     }
 
     void theDefaultFolderIsInDocuments()

@@ -6,10 +6,13 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "shell/language.h"
 #include "shell/seams.h"
 #include "shell/startup.h"
 #include "shell/version.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 
 class tst_Startup : public QObject
@@ -175,6 +178,37 @@ private slots:
         const QString first = QString::fromUtf8(f.readLine());
         const QRegularExpression line("^Info\\[\\d\\d:\\d\\d:\\d\\d\\]:={30}start={29}  \\(.*:\\d+,.*\\)\\n$");
         QVERIFY2(line.match(first).hasMatch(), qPrintable(first));
+    }
+
+    // A pipe in place of a file of the settings store holds nothing up: the
+    // program starts, says in its log which file it does not read, and the
+    // pipe is left as it is.
+    void settingsFileThatIsNoFile()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = TestEnv::childEnvironment(home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QString refused = home.path() + "/.config/Ostery.conf";
+        QVERIFY(makePipe(refused));
+        const QString log =
+            home.path() + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+        QProcess program;
+        program.setProcessEnvironment(env);
+        {
+            PipeWatch watch(refused);
+            program.start(QString(TAVRIN_PROGRAM_DIR) + "/tavrin", QStringList());
+            QVERIFY(program.waitForStarted(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(TestEnv::readAll(log).contains(refused.toUtf8()), 20000);
+            QVERIFY2(watch.finish(), "the program waited on the settings file");
+        }
+        program.kill();
+        program.waitForFinished(10000);
+        bool named = false;
+        for (const QByteArray& line : TestEnv::readAll(log).split('\n'))
+            named = named || (line.startsWith("Critical[") && line.contains(refused.toUtf8()));
+        QVERIFY2(named, TestEnv::readAll(log).constData());
+        struct stat info;
+        QVERIFY(::lstat(QFile::encodeName(refused).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 };
 

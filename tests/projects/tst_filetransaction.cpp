@@ -1,0 +1,336 @@
+// Writes that stage their files: names of any length, what a stopped write
+// leaves behind and how the next write or the next start puts it right, and
+// the permissions of the files every writer makes.
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "projects/dirfunctions.h"
+#include "projects/filetransaction.h"
+#include "projects/manageproject.h"
+#include "projects/restorerecord.h"
+#include "tests/common/testmain.h"
+#include "tests/projects/projectfixture.h"
+
+using Fixture::readBytes;
+using Fixture::writeBytes;
+
+namespace {
+
+// Every entry below folder, hidden ones included, relative and sorted;
+// folders end with "/".
+QStringList everything(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries << QDir(folder).relativeFilePath(path) + (it.fileInfo().isDir() && !it.fileInfo().isSymLink() ? "/" : "");
+    }
+    entries.sort();
+    return entries;
+}
+
+QString recordFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/staging";
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(07777);
+}
+
+// Sets the umask for a scope.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+} // namespace
+
+class tst_FileTransaction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void namesKeepTheirLength_data();
+    void namesKeepTheirLength();
+    void leftoversAreSwept_data();
+    void leftoversAreSwept();
+    void aLiveWriteIsLeftAlone();
+    void aStoppedWriteIsPutRightAtTheNextStart();
+    void newFilesTakeWhatTheUmaskLeaves_data();
+    void newFilesTakeWhatTheUmaskLeaves();
+};
+
+void tst_FileTransaction::init()
+{
+    QDir(recordFolder()).removeRecursively();
+}
+
+// A file keeps its own name while it is staged: names of up to 255 bytes
+// (79 Chinese characters are 237) are written, replaced and taken back.
+void tst_FileTransaction::namesKeepTheirLength_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("commit");
+    const QString chinese = QString(79, QChar(0x4E2D));
+    const QString longest = QString(251, 'x') + ".lua";
+    QCOMPARE(QFile::encodeName(chinese).size(), 237);
+    QCOMPARE(QFile::encodeName(longest).size(), 255);
+    for (const auto& [label, name] : {std::pair<const char*, QString>{"short", "a.lua"},
+                                      {"79 Chinese characters", chinese},
+                                      {"255 bytes", longest}}) {
+        QTest::newRow(qPrintable(QString("%1, new").arg(label))) << name << false << true;
+        QTest::newRow(qPrintable(QString("%1, replaced").arg(label))) << name << true << true;
+        QTest::newRow(qPrintable(QString("%1, replaced and taken back").arg(label))) << name << true << false;
+    }
+}
+
+void tst_FileTransaction::namesKeepTheirLength()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, replacing);
+    QFETCH(bool, commit);
+    QTemporaryDir dir;
+    const QString dest = dir.path() + "/" + name;
+    if (replacing)
+        QVERIFY(writeBytes(dest, "old"));
+    {
+        FileTransaction writes;
+        const QString staged = writes.stagingPath(dest);
+        QVERIFY(!staged.isEmpty());
+        QCOMPARE(QFileInfo(staged).fileName(), name);
+        QVERIFY(writeBytes(staged, "new"));
+        QVERIFY(writes.install(staged, dest));
+        QCOMPARE(readBytes(dest), QByteArray("new"));
+        if (commit)
+            writes.commit();
+        else
+            QVERIFY(writes.rollBack());
+    }
+    QCOMPARE(readBytes(dest), commit ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(everything(dir.path()), QStringList{name});
+    QCOMPARE(everything(recordFolder()), QStringList());
+}
+
+// What a write stopped in the middle left in a folder, and what the next
+// write into that folder makes of it.  An entry "path=content" makes a file
+// ("path/" a folder); "hard:path=target" a second name of target.
+void tst_FileTransaction::leftoversAreSwept_data()
+{
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QByteArray>("after");      // a.lua afterwards; empty: missing
+    QTest::addColumn<QStringList>("remaining"); // everything left besides a.lua
+
+    const QString stage = ".tavrin-stage-AbCd1234/";
+    const QString mark = stage + "tavrin-staging=";
+    QTest::newRow("staged, not placed")
+        << QStringList{"a.lua=old", mark, stage + "new/a.lua=new", stage + "old/"} << QByteArray("old")
+        << QStringList();
+    QTest::newRow("replaced, not finished")
+        << QStringList{"a.lua=new", mark, stage + "new/", stage + "old/a.lua=old"} << QByteArray("old")
+        << QStringList();
+    QTest::newRow("old put aside, new not in place yet")
+        << QStringList{mark, stage + "new/a.lua=new", stage + "old/a.lua=old"} << QByteArray("old")
+        << QStringList();
+    QTest::newRow("old kept by a second name, new not in place yet")
+        << QStringList{"a.lua=old", mark, stage + "new/a.lua=new", stage + "old/", "hard:" + stage + "old/a.lua=a.lua"}
+        << QByteArray("old") << QStringList();
+    QTest::newRow("finished, old not dropped yet")
+        << QStringList{"a.lua=new", mark, stage + "committed=", stage + "new/", stage + "old/a.lua=old"}
+        << QByteArray("new") << QStringList();
+    QTest::newRow("a folder of that name without our mark")
+        << QStringList{"a.lua=mine", stage + "old/a.lua=theirs"} << QByteArray("mine")
+        << QStringList{stage, stage + "old/", stage + "old/a.lua"};
+    QTest::newRow("an earlier version's staged copy")
+        << QStringList{"a.lua=old", ".a.lua.tavrin-new-abcdEFGH=new"} << QByteArray("old") << QStringList();
+    QTest::newRow("an earlier version's kept file, the file missing")
+        << QStringList{".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList();
+    QTest::newRow("an earlier version's kept file, the file replaced")
+        << QStringList{"a.lua=new", ".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList();
+    QTest::newRow("an earlier version's whole copy, the file removed")
+        << QStringList{"a.lua.tavrin-load=new"} << QByteArray("new") << QStringList();
+    QTest::newRow("an earlier version's whole copy, the file there")
+        << QStringList{"a.lua=old", "a.lua.tavrin-load=new"} << QByteArray("old")
+        << QStringList{"a.lua.tavrin-load"};
+}
+
+void tst_FileTransaction::leftoversAreSwept()
+{
+    QFETCH(QStringList, left);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, remaining);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/src";
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& entry : left) {
+        const int eq = entry.indexOf('=');
+        const QString path = entry.left(eq < 0 ? entry.size() : eq);
+        if (path.startsWith("hard:")) {
+            QCOMPARE(::link(QFile::encodeName(folder + "/" + entry.mid(eq + 1)).constData(),
+                            QFile::encodeName(folder + "/" + path.mid(5)).constData()),
+                     0);
+        } else if (path.endsWith('/')) {
+            QVERIFY(QDir().mkpath(folder + "/" + path));
+        } else {
+            QVERIFY(writeBytes(folder + "/" + path, entry.mid(eq + 1).toUtf8()));
+        }
+    }
+
+    // The next write into the folder.
+    {
+        FileTransaction writes;
+        const QString staged = writes.stagingPath(folder + "/b.lua");
+        QVERIFY(!staged.isEmpty());
+        QVERIFY(writeBytes(staged, "b"));
+        QVERIFY(writes.install(staged, folder + "/b.lua"));
+        writes.commit();
+    }
+    QCOMPARE(readBytes(folder + "/a.lua"), after);
+    QStringList expected = remaining;
+    if (!after.isEmpty())
+        expected << "a.lua";
+    expected << "b.lua";
+    expected.sort();
+    QCOMPARE(everything(folder), expected);
+}
+
+// A write that is still going on is never swept, neither by another write
+// into its folder nor by a start.
+void tst_FileTransaction::aLiveWriteIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString dest = dir.path() + "/a.lua";
+    QVERIFY(writeBytes(dest, "old"));
+    FileTransaction live;
+    const QString staged = live.stagingPath(dest);
+    QVERIFY(writeBytes(staged, "new"));
+    QVERIFY(live.install(staged, dest));
+    const QStringList during = everything(dir.path());
+
+    FileTransaction::sweepFolder(dir.path());
+    FileTransaction::sweepRecorded();
+    {
+        FileTransaction other;
+        const QString second = other.stagingPath(dir.path() + "/b.lua");
+        QVERIFY(writeBytes(second, "b"));
+        QVERIFY(other.install(second, dir.path() + "/b.lua"));
+        other.commit();
+    }
+    QCOMPARE(readBytes(dest), QByteArray("new"));
+    QStringList expected = during;
+    expected << "b.lua";
+    expected.sort();
+    QCOMPARE(everything(dir.path()), expected);
+
+    QVERIFY(live.rollBack());
+    QCOMPARE(readBytes(dest), QByteArray("old"));
+    QCOMPARE(everything(dir.path()), (QStringList{"a.lua", "b.lua"}));
+}
+
+// A process killed after it replaced a file, before its write was done: the
+// next start puts the old content back and clears the staging folder.
+void tst_FileTransaction::aStoppedWriteIsPutRightAtTheNextStart()
+{
+    QTemporaryDir dir;
+    const QString dest = dir.path() + "/" + QString(79, QChar(0x4E2D));
+    QVERIFY(writeBytes(dest, "old"));
+    QProcess child;
+    child.setProcessEnvironment(TestEnv::childEnvironment(TestEnv::home()));
+    child.start(QStringLiteral(STAGINGCHILD_PATH), {dir.path()});
+    QVERIFY(child.waitForFinished(30000 * TestEnv::kWaitScale));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(child.readAllStandardOutput().contains("INSTALLED"), child.readAllStandardError().constData());
+    QCOMPARE(readBytes(dest), QByteArray("new"));
+    QCOMPARE(everything(recordFolder()).size(), 1);
+
+    FileTransaction::sweepRecorded();
+    QCOMPARE(readBytes(dest), QByteArray("old"));
+    QCOMPARE(everything(dir.path()), QStringList{QFileInfo(dest).fileName()});
+    QCOMPARE(everything(recordFolder()), QStringList());
+}
+
+// Every writer gives a file it makes what the umask leaves of rw-rw-rw-
+// (a copy: of its source's permissions); a file that takes another's place
+// keeps that one's permissions.
+void tst_FileTransaction::newFilesTakeWhatTheUmaskLeaves_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("mask");
+    for (const char* road : {"import", "import over a file", "move", "official library", "user library",
+                             "restore", "package"}) {
+        QTest::newRow(qPrintable(QString("%1, umask 022").arg(road))) << road << 022;
+        QTest::newRow(qPrintable(QString("%1, umask 027").arg(road))) << road << 027;
+    }
+}
+
+void tst_FileTransaction::newFilesTakeWhatTheUmaskLeaves()
+{
+    QFETCH(QString, road);
+    QFETCH(int, mask);
+    QTemporaryDir dir;
+    // Sources and an existing file as others would leave them, whatever the
+    // umask of this run.
+    auto make = [](const QString& path, const QByteArray& bytes, mode_t mode) {
+        return writeBytes(path, bytes) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    QVERIFY(make(dir.path() + "/outside/a.lua", "a = 1\n", 0666));
+    QVERIFY(make(dir.path() + "/outside/icon.png", "png", 0666));
+    const QString folder = dir.path() + "/work/P";
+    QVERIFY(QDir().mkpath(folder));
+    ManageProject project;
+    project.createMyProject(folder + "/P.qmrproj", false);
+    const QString src = folder + "/qmr/src";
+
+    const Umask umaskOfTheRow{mode_t(mask)};
+    const mode_t fresh = 0666 & ~mode_t(mask);
+    QString made;
+    mode_t expected = fresh;
+    if (road == "import") {
+        QCOMPARE(importFile(dir.path() + "/outside/icon.png", src + "/icon.png", folder), QString());
+        made = src + "/icon.png";
+    } else if (road == "import over a file") {
+        QVERIFY(make(src + "/a.lua", "old", 0600));
+        QCOMPARE(importFile(dir.path() + "/outside/a.lua", src + "/a.lua", folder), QString());
+        made = src + "/a.lua";
+        expected = 0600;
+    } else if (road == "move") {
+        QCOMPARE(moveDirectoryContents(dir.path() + "/outside", dir.path() + "/moved"), QString());
+        made = dir.path() + "/moved/icon.png";
+        QCOMPARE(modeOf(dir.path() + "/moved/a.lua"), fresh);
+    } else if (road == "official library") {
+        QCOMPARE(project.InsertLibs({"lpeg"}, {}), QString());
+        made = src + "/lpeg/re.lua";
+    } else if (road == "user library") {
+        QCOMPARE(project.InsertLibs({}, {dir.path() + "/outside"}), QString());
+        made = src + "/icon.png";
+    } else if (road == "restore") {
+        const QString backup = dir.path() + "/backup";
+        QVERIFY(make(backup + "/P/qmr/src/lost.lua", "lost", 0600));
+        RestoreRecord record("t", "P", "lost.lua", true);
+        record.group = "src";
+        QCOMPARE(restoreBackupCopy(dir.path() + "/work", backup, record), QString());
+        made = src + "/lost.lua";
+    } else if (road == "package") {
+        QVERIFY(writeBytes(src + "/main.lua", "print(1)\n"));
+        made = dir.path() + "/P.qmr";
+        QCOMPARE(project.zipProject(made, false), QString());
+    }
+    QCOMPARE(QString::number(modeOf(made), 8), QString::number(expected, 8));
+}
+
+TAVRIN_TEST_MAIN(tst_FileTransaction)
+#include "tst_filetransaction.moc"
