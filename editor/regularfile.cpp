@@ -18,6 +18,20 @@ int notRegular(const struct stat& info)
 
 } // namespace
 
+DIR* openFolderListing(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return dir;
+}
+
 int openRegularFile(const char* path)
 {
     if (!path) {

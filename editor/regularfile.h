@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <dirent.h>
 
 class QFile;
 
@@ -17,6 +18,13 @@ class QFile;
 // waits: what lies at path is looked at before it is opened, and opened so
 // that a pipe put there meanwhile does not hold the open either.
 int openRegularFile(const char* path);
+
+// The listing of the folder at path (closedir ends it), or null with errno
+// telling why.  The folder is opened as a descriptor first: the listing's
+// descriptor is then one whose opening every checker of the program's
+// threads sees, as it sees the other files' (a number freed by one thread
+// and taken by another is no race).
+DIR* openFolderListing(const char* path);
 
 // Opens file for reading on the regular file at path (mode: ReadOnly, with
 // Text if wanted).  Qt's resource paths (":/...") open as usual.  False when

@@ -102,7 +102,7 @@ UnlistedNames unlistedNames(const QString& folder)
 {
     UnlistedNames found;
     const QByteArray path = QFile::encodeName(folder);
-    DIR* dir = ::opendir(path.constData());
+    DIR* dir = openFolderListing(path.constData());
     if (!dir)
         return found;
     QList<QByteArray> bad;

@@ -17,6 +17,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "editor/regularfile.h"
+
 namespace Seams {
 
 MessageBoxHook messageBox;
@@ -82,7 +84,7 @@ void reset()
     };
     lookUpName = [](const QByteArray& path, struct stat* info) { return ::lstat(path.constData(), info); };
     folderListsName = [](const QByteArray& folder, const QByteArray& name) {
-        DIR* dir = ::opendir(folder.constData());
+        DIR* dir = openFolderListing(folder.constData());
         if (!dir)
             return false;
         bool found = false;

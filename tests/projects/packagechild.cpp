@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "projects/manageproject.h"
+#include "editor/regularfile.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QByteArray folder = QFile::encodeName(project.getProjectPath());
-    DIR* watched = ::opendir(folder.constData());
+    DIR* watched = openFolderListing(folder.constData());
     if (!watched) {
         std::perror("packagechild: the project folder");
         return 2;
