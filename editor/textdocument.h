@@ -34,8 +34,9 @@ public:
     bool findNext() override;
 
     // The first match of expr from the start of the text: its line (from 0)
-    // and that line's whole text with its line end.  False, and the find-all
-    // state idle, when there is none or expr is empty.
+    // and that line's whole text with its line end, or for a long line a
+    // bounded piece of it around the match (linePiece).  False, and the
+    // find-all state idle, when there is none or expr is empty.
     virtual bool findAllFirst(int& line, QString& lineText, const QString& expr, bool re, bool cs, bool wo,
                               bool posix = false);
     // The next match after the previous one; several on one line give one
@@ -52,6 +53,15 @@ public:
 
     // The caret's line.
     int getCurrentLine() const;
+
+    // Reading single lines without converting them whole (a minified script
+    // has lines of megabytes): the first `chars` characters of a line with
+    // its line end counted in; whether a line holds only white space; a
+    // bounded piece of a line around the bytes [focus, focusEnd), or the
+    // whole line with its line end when it is short.
+    QString lineHead(int line, int chars) const;
+    bool isBlankLine(int line) const;
+    QString linePieceAround(long focus, long focusEnd) const;
 
     // Ends a mouse press whose release went to a modal box opened meanwhile,
     // so that the editor does not go on selecting; the caret stays put.
@@ -94,6 +104,8 @@ private slots:
 
 private:
     bool findAllStep(int& line, QString& lineText);
+    QByteArray bytesBetween(long from, long to) const;
+    QString decoded(const QByteArray& bytes) const;
     void insertExpansion(long wordStart, const QString& expansion);
 
     Instruction* m_tip = nullptr;

@@ -17,6 +17,7 @@
 #include "editor/textdocument.h"
 #include "shell/language.h"
 #include "shell/mytreeview.h"
+#include "editor/linepiece.h"
 #include "shell/seams.h"
 #include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
@@ -146,11 +147,13 @@ struct Panel {
     QSplitter splitter;
     MyCommand* panel = nullptr;
 
-    explicit Panel(const Records& records = Records())
+    explicit Panel(const Records& records = Records(), QList<BookMark> more = QList<BookMark>())
     {
         file = dir.path() + "/bookmarks.db";
         store.reset(new SQLiteTool(file));
         seed(*store, records);
+        if (!more.isEmpty())
+            store->UpdateBookData(more);
         splitter.addWidget(new QWidget);
         panel = new MyCommand(&splitter, &splitter);
         splitter.addWidget(panel);
@@ -268,6 +271,7 @@ private slots:
     void throttleKeepsAStoreWriteBeforeTyping();
     void stopFinishesTheQueue();
     void guiNeverWaitsForTheStore();
+    void longLineTextFromTheStore();
 };
 
 void tst_Bookmarks::loadBuildsThePage()
@@ -682,6 +686,17 @@ void tst_Bookmarks::guiNeverWaitsForTheStore()
     QCOMPARE(p.map(), expected);
     QCOMPARE(p.page(), expected);
     QCOMPARE(p.stored(), expected);
+}
+
+void tst_Bookmarks::longLineTextFromTheStore()
+{
+    // A store written by another program may hold a line's whole text; the
+    // row shows a piece of it.
+    const QString text = QStringLiteral("x").repeated(100000);
+    Panel p(Records(), {BookMark(QStringLiteral("Demo"), QStringLiteral("qmr/src/m.lua"), 0, text)});
+    QTRY_VERIFY(p.settled());
+    QStandardItem* line = p.panel->bookMarkModel()->item(0)->child(0)->child(0);
+    QCOMPARE(line->text(), QStringLiteral("1:") + text.left(kLinePieceChars) + QChar(0x2026));
 }
 
 TAVRIN_TEST_MAIN(tst_Bookmarks)

@@ -8,8 +8,10 @@
 
 #include <memory>
 
+#include "editor/linepiece.h"
 #include "editor/lualexer.h"
 #include "editor/textdocument.h"
+#include "tests/editor/minified.h"
 
 #include <Qsci/qsciapis.h>
 
@@ -66,6 +68,7 @@ private slots:
 
     void findAll_data();
     void findAll();
+    void findAllOnALongLine();
     void findAllLeavesSelection();
     void replaceWithoutFind_data();
     void replaceWithoutFind();
@@ -335,6 +338,23 @@ void tst_TextDocument::findAll()
     }
     QCOMPARE(found, lines);
     QVERIFY(!editor.findAllNext(line, lineText));
+}
+
+void tst_TextDocument::findAllOnALongLine()
+{
+    // A match in a minified line of a megabyte answers a piece of the line
+    // around it, not the line.
+    TextDocument editor(nullptr, nullptr);
+    editor.setUtf8(true);
+    editor.setText(QString::fromLatin1(minifiedLine(1 << 20, "tapWhenReady", 300 << 10)) + "\nshort tapWhenReady\n");
+    int line = -1;
+    QString lineText;
+    QStringList texts;
+    for (bool more = editor.findAllFirst(line, lineText, "tapWhenReady", false, true, false); more;
+         more = editor.findAllNext(line, lineText))
+        texts << QStringLiteral("%1:%2").arg(line).arg(lineText.size() <= kLinePieceChars + 2 && lineText.contains("tapWhenReady"));
+    QCOMPARE(texts, (QStringList{"0:1", "0:1", "0:1", "1:1"}));
+    QCOMPARE(lineText, QStringLiteral("short tapWhenReady\n"));
 }
 
 void tst_TextDocument::findAllLeavesSelection()

@@ -1,9 +1,11 @@
 // The widget-free find against the editor's own find-all on the same text:
 // letter case, whole words (non-ASCII word characters, punctuation and
-// symbols included), several matches on one line, lines and their texts.
+// symbols included), several matches on one line, lines and their texts
+// (pieces of the long ones, whatever characters stand where a piece ends).
 
 #include "tests/common/testmain.h"
 
+#include "editor/linepiece.h"
 #include "editor/textdocument.h"
 #include "editor/textfinder.h"
 
@@ -41,6 +43,8 @@ class tst_TextFinder : public QObject {
 private slots:
     void sameAsTheEditor_data();
     void sameAsTheEditor();
+    void linePieces_data();
+    void linePieces();
 };
 
 void tst_TextFinder::sameAsTheEditor_data()
@@ -84,6 +88,58 @@ void tst_TextFinder::sameAsTheEditor_data()
     };
     for (const Case& c : cases)
         QTest::newRow(c.name) << QString::fromUtf8(c.text) << QString::fromUtf8(c.expression) << c.count;
+
+    // Long lines: the editor reads only the bytes around a match, and its
+    // pieces must be those of the whole line.
+    const QString filler = QStringLiteral("x=1;").repeated(150);
+    QTest::newRow("long line: matches at its start, middle and end")
+        << "find " + filler + " find " + filler + " find\nfind" << "find" << 4;
+    QTest::newRow("line one longer than a piece")
+        << QStringLiteral("y").repeated(kLinePieceChars - 4) + " find" << "find" << 1;
+    QTest::newRow("line as long as a piece")
+        << QStringLiteral("y").repeated(kLinePieceChars - 5) + " find" << "find" << 1;
+    const QString chinese = QString::fromUtf8("中文字，").repeated(120);
+    QTest::newRow("long Chinese line")
+        << chinese + QString::fromUtf8("名字 ") + chinese + QString::fromUtf8(" 名字") << QString::fromUtf8("名字") << 2;
+    // Four-byte characters on either side of where pieces are cut.
+    for (int shift = 0; shift < 4; ++shift) {
+        const QString faces = QString::fromUtf8("\U0001F600").repeated(200);
+        QTest::newRow(qPrintable(QStringLiteral("characters outside the basic plane, shift %1").arg(shift)))
+            << QStringLiteral("a").repeated(shift) + faces + " find " + QStringLiteral("b").repeated(shift) + faces
+            << "find" << 1;
+    }
+}
+
+void tst_TextFinder::linePieces_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<bool>("whole");
+    const QString more(QChar(0x2026));
+    const QString digits = QStringLiteral("0123456789").repeated(50);  // 500 characters
+    QTest::newRow("short line whole") << QStringLiteral("local x = 1") << 6 << QStringLiteral("local x = 1") << true;
+    QTest::newRow("long line, focus at its start") << digits << 0 << digits.left(kLinePieceChars) + more << false;
+    QTest::newRow("long line, focus inside")
+        << digits << 250 << more + digits.mid(250 - kLinePieceBefore, kLinePieceChars) + more << false;
+    QTest::newRow("long line, focus near its end")
+        << digits << 480 << more + digits.right(kLinePieceChars) << false;
+    QTest::newRow("pair not split at the start")
+        << QStringLiteral("ab") + QString::fromUtf8("\U0001F600") + QStringLiteral("c").repeated(300)
+        << 3 + kLinePieceBefore << more + QStringLiteral("c").repeated(kLinePieceChars - 1) + more << false;
+}
+
+void tst_TextFinder::linePieces()
+{
+    QFETCH(QString, line);
+    QFETCH(int, focus);
+    QFETCH(QString, piece);
+    QFETCH(bool, whole);
+    LineSpan span;
+    span.end = line.size();
+    bool isWhole = !whole;
+    QCOMPARE(linePiece(line, span, focus, &isWhole), piece);
+    QCOMPARE(isWhole, whole);
 }
 
 void tst_TextFinder::sameAsTheEditor()
