@@ -159,7 +159,7 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
     QByteArray carried;
     qint64 offset = 0;  // of the chunk in the file
     bool atEnd = false;
-    QByteArray chunk(64 * 1024, '\0');
+    QByteArray chunk(256 * 1024, '\0');
     while (next < lines.size()) {
         const qint64 allowed = std::min<qint64>(chunk.size(), *budget);
         if (allowed <= 0)
@@ -179,12 +179,23 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
             const void* feed = std::memchr(data + i, '\n', size_t(n - i));
             const qint64 segmentEnd = feed ? static_cast<const char*>(feed) - data : n;
             if (line == lines.at(next) && focusAt < 0 && !focus.isEmpty()) {
-                const QByteArray hay = carried + QByteArray::fromRawData(data + i, int(segmentEnd - i));
-                const int at = hay.indexOf(focus);
-                if (at >= 0)
-                    focusAt = offset + i - carried.size() + at;
-                else
-                    carried = hay.right(focus.size() - 1);
+                const qint64 length = segmentEnd - i;
+                if (!carried.isEmpty()) {
+                    const QByteArray joint = carried + QByteArray(data + i, int(std::min<qint64>(length, focus.size() - 1)));
+                    const int at = joint.indexOf(focus);
+                    if (at >= 0)
+                        focusAt = offset + i - carried.size() + at;
+                }
+                if (focusAt < 0) {
+                    const void* at = ::memmem(data + i, size_t(length), focus.constData(), size_t(focus.size()));
+                    if (at)
+                        focusAt = offset + (static_cast<const char*>(at) - data);
+                }
+                if (focusAt < 0) {
+                    const int keep = focus.size() - 1;
+                    carried = length >= keep ? QByteArray(data + segmentEnd - keep, keep)
+                                             : (carried + QByteArray(data + i, int(length))).right(keep);
+                }
             }
             if (!feed)
                 break;

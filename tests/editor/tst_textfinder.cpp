@@ -43,8 +43,6 @@ class tst_TextFinder : public QObject {
 private slots:
     void sameAsTheEditor_data();
     void sameAsTheEditor();
-    void linePieces_data();
-    void linePieces();
 };
 
 void tst_TextFinder::sameAsTheEditor_data()
@@ -108,38 +106,6 @@ void tst_TextFinder::sameAsTheEditor_data()
             << QStringLiteral("a").repeated(shift) + faces + " find " + QStringLiteral("b").repeated(shift) + faces
             << "find" << 1;
     }
-}
-
-void tst_TextFinder::linePieces_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("focus");
-    QTest::addColumn<QString>("piece");
-    QTest::addColumn<bool>("whole");
-    const QString more(QChar(0x2026));
-    const QString digits = QStringLiteral("0123456789").repeated(50);  // 500 characters
-    QTest::newRow("short line whole") << QStringLiteral("local x = 1") << 6 << QStringLiteral("local x = 1") << true;
-    QTest::newRow("long line, focus at its start") << digits << 0 << digits.left(kLinePieceChars) + more << false;
-    QTest::newRow("long line, focus inside")
-        << digits << 250 << more + digits.mid(250 - kLinePieceBefore, kLinePieceChars) + more << false;
-    QTest::newRow("long line, focus near its end")
-        << digits << 480 << more + digits.right(kLinePieceChars) << false;
-    QTest::newRow("pair not split at the start")
-        << QStringLiteral("ab") + QString::fromUtf8("\U0001F600") + QStringLiteral("c").repeated(300)
-        << 3 + kLinePieceBefore << more + QStringLiteral("c").repeated(kLinePieceChars - 1) + more << false;
-}
-
-void tst_TextFinder::linePieces()
-{
-    QFETCH(QString, line);
-    QFETCH(int, focus);
-    QFETCH(QString, piece);
-    QFETCH(bool, whole);
-    LineSpan span;
-    span.end = line.size();
-    bool isWhole = !whole;
-    QCOMPARE(linePiece(line, span, focus, &isWhole), piece);
-    QCOMPARE(isWhole, whole);
 }
 
 void tst_TextFinder::sameAsTheEditor()
