@@ -75,7 +75,8 @@ void TextDocument::setAutoCompletionSource(AutoCompletionSource source)
 void TextDocument::updateCompletionMode()
 {
     const bool documentWords = m_source == AcsAll || m_source == AcsDocument;
-    const bool fromIndex = documentWords && lines() > kIndexFromLines;
+    const bool fromIndex = documentWords
+        && (lines() > kIndexFromLines || SendScintilla(SCI_GETLENGTH) > kIndexFromBytes);
     if (fromIndex == m_fromIndex && (fromIndex || QsciScintilla::autoCompletionSource() == m_source))
         return;
     m_fromIndex = fromIndex;
@@ -97,6 +98,9 @@ void TextDocument::updateCompletionMode()
 void TextDocument::countEdit()
 {
     ++m_edits;
+    // A change of length alone (a minified script has few lines) can cross
+    // the bound too.
+    updateCompletionMode();
     if (m_fromIndex) {
         m_indexStale = true;
         m_indexTimer->start(1000);  // a moment after the last change
@@ -283,6 +287,17 @@ QByteArray TextDocument::bytesBetween(long from, long to) const
     QByteArray bytes(int(to - from) + 1, '\0');
     SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
     bytes.chop(1);
+    return bytes;
+}
+
+QByteArray TextDocument::bytes() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    QByteArray bytes;
+    // Left unfilled: the engine writes every byte and the closing zero.
+    bytes.resize(int(length) + 1);
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length + 1), static_cast<void*>(bytes.data()));
+    bytes.resize(int(length));
     return bytes;
 }
 

@@ -63,6 +63,10 @@ public:
     bool isBlankLine(int line) const;
     QString linePieceAround(long focus, long focusEnd) const;
 
+    // The whole text as the engine holds it (UTF-8, or Latin-1 when not in
+    // UTF-8 mode): one copy of its bytes, nothing converted.
+    QByteArray bytes() const;
+
     // Ends a mouse press whose release went to a modal box opened meanwhile,
     // so that the editor does not go on selecting; the caret stays put.
     void releaseMouse();
@@ -71,15 +75,17 @@ public:
     // an abbreviation, else the entry; white space at both ends trimmed.
     QString keywordDetails(const QString& entry) const;
 
-    // Completion from the document's words: up to kIndexFromLines lines the
-    // engine searches the text on each key; in longer documents it would
-    // stall typing, so the words come from an index built off the GUI
-    // thread a moment after the text last changed.
+    // Completion from the document's words: up to kIndexFromLines lines and
+    // kIndexFromBytes bytes the engine searches the text on each key; in
+    // longer documents (a minified script is one long line) it would stall
+    // typing, so the words come from an index built off the GUI thread a
+    // moment after the text last changed.
     void setAutoCompletionSource(AutoCompletionSource source) override;
     AutoCompletionSource autoCompletionSource() const { return m_source; }
     bool completesFromIndex() const { return m_fromIndex; }
     int indexedWords() const { return m_words.size(); }
     static constexpr int kIndexFromLines = 10000;
+    static constexpr long kIndexFromBytes = 512 * 1024;
 
 public slots:
     void addText(const QString& text);

@@ -398,8 +398,14 @@ void MyMainWindow::reLoadCurrentFileKeys()
         return;
     if (m_tipWidget && m_tipWidget->isVisible())
         m_tipWidget->hide();
+    // Read in the engine's own bytes: this runs after each change while the
+    // page is shown, and converting a large document each time would stall
+    // typing.
     ManageLua lua;
-    const QList<FunctionUnit> functions = lua.getFileFunctions(doc->getScintilla()->text());
+    TextDocument* editor = doc->getScintilla();
+    const char* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    const QList<FunctionUnit> functions =
+        lua.getFileFunctions(bytes, editor->SendScintilla(QsciScintilla::SCI_GETLENGTH), editor->isUtf8());
     // An edit that changes no definition leaves the rows, with the selection
     // and the scroll position, as they are.
     if (m_commandModel->rowCount() == functions.size()) {

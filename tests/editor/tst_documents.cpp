@@ -36,6 +36,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "editor/documentopen.h"
+#include "tests/common/bytesread.h"
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
 #include "editor/setlexerdialog.h"
@@ -120,6 +121,7 @@ private slots:
     void saveFailure();
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
+    void backupTickWritesInTheWorkersThread();
     void outsideChange();
     void removedOutside_data();
     void removedOutside();
@@ -681,6 +683,30 @@ void tst_Documents::saveFailure()
     QVERIFY(SQLiteTool::GetInstance()->GetBookMarkData().isEmpty());
     QCOMPARE(readBytes(backup), QByteArray("backup"));
     QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::backupTickWritesInTheWorkersThread()
+{
+    // A backup tick takes an unsaved buffer's bytes in the window's thread
+    // and writes the copy (and reads it back for its marks) in the backup
+    // worker's: this thread writes and reads nothing of a 9 MB copy.
+    const QString path = project("src/big.lua");
+    writeBytes(path, "a = 1\n");
+    QVERIFY(main()->addFileWidget(path));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    const QByteArray text = QByteArray("print(1)\n").repeated(1 << 20);
+    current()->getScintilla()->setText(QString::fromLatin1(text));
+    current()->getScintilla()->setCursorPosition(3, 0);
+    main()->addOrRemoveBookmark();
+    QVERIFY(current()->isSave());
+    const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/big.lua");
+    const qint64 written = threadBytesWritten();
+    QMetaObject::invokeMethod(main()->backupAction(), "backupTimeout", Qt::QueuedConnection);
+    QTRY_VERIFY(QFileInfo::exists(QFileInfo(backup).path() + QStringLiteral("/.big.lua.marks")));
+    QCOMPARE(readBytes(backup), text);
+    if (written >= 0)
+        QVERIFY2(threadBytesWritten() - written < text.size() / 10,
+                 qPrintable(QString::number(threadBytesWritten() - written)));
 }
 
 void tst_Documents::saveOntoFullDisk_data()

@@ -297,6 +297,19 @@ void tst_TextDocument::longDocumentCompletesFromIndex()
     editor.setText(QStringLiteral("short"));
     QVERIFY(!editor.completesFromIndex());
     QCOMPARE(static_cast<QsciScintilla&>(editor).autoCompletionSource(), QsciScintilla::AcsAll);
+
+    // A minified script has few lines but many bytes: it is indexed too,
+    // also when a paste makes it long without a new line.
+    editor.setText(QString::fromLatin1(minifiedLine(TextDocument::kIndexFromBytes + 10)) + "\nsecond");
+    QVERIFY(editor.completesFromIndex());
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
+    editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    editor.insert(QString::fromLatin1(minifiedLine(TextDocument::kIndexFromBytes + 10)));
+    QVERIFY(editor.completesFromIndex());
+    QCOMPARE(editor.lines(), 1);
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
     editor.setLexer(nullptr);
 }
 
