@@ -28,6 +28,7 @@
 #include "commands/mylineedit.h"
 #include "commands/panelstyle.h"
 #include "device/managedebuginfo.h"
+#include "editor/codecheck.h"
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/managelua.h"
@@ -363,6 +364,14 @@ void MyMainWindow::insertUiCommand(const QModelIndex& index)
     TextDocument* editor = doc->getScintilla();
     if (refuseReadOnly(editor, m_debugInfo))
         return;
+    // Shaping reads the layout's whole structure in this thread.
+    if (editor->SendScintilla(QsciScintilla::SCI_GETLENGTH) > kMostFormattedBytes) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the file(%1) is larger than %2 MB, no UI control is inserted into it")
+                                       .arg(doc->getFileName())
+                                       .arg(kMostFormattedBytes >> 20));
+        return;
+    }
     uiCommandParser parser;
     QString shaped = parser.AppendComma(editor, snippet);
     shaped = parser.HandleInLinearLayout(editor, shaped);
