@@ -162,7 +162,7 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
             if (text.size() > kLinePieceChars) {
                 LineSpan span;
                 span.end = text.size();
-                text = linePiece(text, span, qMax(0, text.indexOf(location)));
+                text = linePiece(text, span, qMax(0, text.indexOf(location)), nullptr, kNarrowPieceBefore);
             }
             auto* item = new QStandardItem(text);
             item->setData(qlonglong(reinterpret_cast<quintptr>(frame)), Qt::UserRole);

@@ -28,7 +28,7 @@ bool isContinuation(char c)
 
 } // namespace
 
-QString linePiece(const QString& text, const LineSpan& line, int focus, bool* whole)
+QString linePiece(const QString& text, const LineSpan& line, int focus, bool* whole, int before)
 {
     const int start = qBound(0, line.start, text.size());
     const int end = qBound(start, line.end, text.size());
@@ -40,7 +40,7 @@ QString linePiece(const QString& text, const LineSpan& line, int focus, bool* wh
     if (whole)
         *whole = false;
     const int at = qBound(start, focus, end);
-    int from = std::max(start, at - kLinePieceBefore);
+    int from = std::max(start, at - qBound(0, before, kLinePieceChars));
     int to = std::min(end, from + kLinePieceChars);
     if (to - from < kLinePieceChars)
         from = std::max(start, to - kLinePieceChars);
@@ -137,7 +137,8 @@ private:
 
 } // namespace
 
-LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget)
+LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget,
+                          int before)
 {
     LinePieces result;
     std::sort(lines.begin(), lines.end());
@@ -239,7 +240,7 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
             continue;
         span.end = text.size();
         const int focusIndex = QString::fromUtf8(window.left(int(std::max<qint64>(0, focusStart - from)))).size();
-        QString piece = linePiece(text, span, focusIndex);
+        QString piece = linePiece(text, span, focusIndex, nullptr, before);
         piece.remove(QLatin1Char('\r'));
         piece.replace(QChar(0x00A0), QLatin1Char(' '));
         result.pieces.insert(at.line, piece);

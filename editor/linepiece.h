@@ -14,8 +14,11 @@
 
 // Characters of the line a piece holds at most (the marks come on top).
 constexpr int kLinePieceChars = 200;
-// Characters before the place that matters, where the line has them.
+// Characters before the place that matters, where the line has them: in a
+// wide pane, and in a narrow list, whose row shows little more than its
+// start.
 constexpr int kLinePieceBefore = 60;
+constexpr int kNarrowPieceBefore = 16;
 
 // One line in a text: text[start, end) without its line end.  The text may
 // hold only part of a long line: startsEarlier and goesOn then say that the
@@ -27,10 +30,11 @@ struct LineSpan {
     bool goesOn = false;
 };
 
-// The line's piece from a little before text[focus] on.  *whole (when
-// given) tells whether it is the whole line: a short line that the span
-// holds whole is returned as it is, without marks.
-QString linePiece(const QString& text, const LineSpan& line, int focus, bool* whole = nullptr);
+// The line's piece from `before` characters before text[focus] on.  *whole
+// (when given) tells whether it is the whole line: a short line that the
+// span holds whole is returned as it is, without marks.
+QString linePiece(const QString& text, const LineSpan& line, int focus, bool* whole = nullptr,
+                  int before = kLinePieceBefore);
 
 // The byte range a piece needs of a line held as UTF-8 (or Latin-1) bytes
 // from lineStart to lineEnd: around [focus, focusEnd), wide enough on each
@@ -58,8 +62,9 @@ struct LinePieces {
 };
 
 // The pieces of `lines` (counted from 1) of the UTF-8 file at path, each
-// from a little before the first occurrence of focus in the line (its start
-// when focus is empty or not there), carriage returns dropped and no-break
-// spaces made blanks.  A line past the end of the file, or whose bytes in
-// the piece do not decode cleanly, gets no piece.
-LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget);
+// from `before` characters before the first occurrence of focus in the line
+// (its start when focus is empty or not there), carriage returns dropped and
+// no-break spaces made blanks.  A line past the end of the file, or whose
+// bytes in the piece do not decode cleanly, gets no piece.
+LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget,
+                          int before = kLinePieceBefore);

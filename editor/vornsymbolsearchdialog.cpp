@@ -108,7 +108,8 @@ void VornSymbolSearchDialog::addEntries(const QByteArray& name, const Lookup& lo
     QHash<QString, LinePieces> read;
     for (const SymbolData& data : lookup.tags) {
         if (!read.contains(data.file))
-            read.insert(data.file, readLinePieces(data.file, wanted.value(data.file), name, &budget));
+            read.insert(data.file,
+                        readLinePieces(data.file, wanted.value(data.file), name, &budget, kNarrowPieceBefore));
     }
     for (const SymbolData& data : lookup.tags) {
         const LinePieces& pieces = read[data.file];

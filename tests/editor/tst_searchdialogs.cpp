@@ -462,6 +462,8 @@ void tst_SearchDialogs::symbolsInLargeFiles()
         QVERIFY2(parts.at(1).size() <= kLinePieceChars + 2, qPrintable(QString::number(parts.at(1).size())));
         QVERIFY2(parts.at(1).contains(line), qPrintable(parts.at(1)));
         QVERIFY(parts.at(1).startsWith(QChar(0x2026)) && parts.at(1).endsWith(QChar(0x2026)));
+        // The row is narrow: the name stands near its start.
+        QCOMPARE(parts.at(1).indexOf(name), 1 + kNarrowPieceBefore);
     } else {
         QCOMPARE(parts.at(1), line);
     }
