@@ -208,7 +208,8 @@ void tst_Backup::copiesWrittenInTheWorkersThread()
     start();
     QTRY_VERIFY(QFileInfo(folder).isDir());
     const QByteArray big = QByteArray("print(1)\r\n").repeated((16 << 20) / 10);
-    m_window.copies = {copyOf(folder + "/Demo/qmr/src/big.lua", big),
+    // The window hands over bytes of its own, as the editor's copy is.
+    m_window.copies = {copyOf(folder + "/Demo/qmr/src/big.lua", QByteArray(big.constData(), big.size())),
                        copyOf(folder + "/Demo/qmr/src/latin.lua", "caf\xe9\r\n", false)};
     const qint64 before = threadBytesWritten();
     QMetaObject::invokeMethod(m_worker, "backupTimeout", Qt::QueuedConnection);
