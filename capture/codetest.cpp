@@ -56,6 +56,8 @@ Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
         ScreenLuaState state(limits.instructions);
         state.setTimeLimit(limits.timeMs);
         state.setCancelFlag(limits.cancel);
+        if (!limits.moduleFolder.isEmpty())
+            state.addModuleFolder(limits.moduleFolder);
         state.setPicture(picture);
         outcome.error = state.call(&bind, nullptr);
         if (outcome.error.isEmpty())

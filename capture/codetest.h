@@ -2,8 +2,9 @@
 // Runs colour-finding code against a picture in a fresh screen-test state
 // (the modules Point, Size, Rect and screen over the picture) and reads the
 // points the code leaves in the global point, or else points.  Widget-free
-// and synchronous: the colour picker runs it on a worker thread
-// (CodeTestRunner) and shows the outcome.
+// and synchronous: the code-test process (tavrin-codetest) runs it for the
+// colour picker, whose CodeTestRunner shows the outcome; the program never
+// runs a user's test in its own process.
 
 #include <QImage>
 #include <QMetaType>
@@ -26,6 +27,8 @@ struct Limits
     int timeMs = ScreenLuaState::kTimeLimitMs;
     // Raised by another thread to stop the code; may be null.
     const std::atomic<bool>* cancel = nullptr;
+    // Where require finds Lua modules besides its default path.
+    QString moduleFolder;
 };
 
 struct Outcome

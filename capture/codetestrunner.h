@@ -1,15 +1,16 @@
 #pragma once
-// Runs the colour picker's code tests away from the window: each test on a
-// worker thread of its own with its own Lua state, the code and a copy of
-// the picture handed over by value, the outcome sent back by a queued
-// signal.  The window keeps painting and answering while a test runs.
+// Runs the colour picker's code tests away from the window: each test in a
+// process of its own (CodeTestProcess), the code and a copy of the picture
+// handed over in a private file, the outcome read back through a bounded
+// pipe.  The window keeps painting and answering while a test runs, and
+// nothing the code does (crash, end, loop inside a library call) reaches
+// the program.
 //
-// The worker stops the code itself at the time limit.  Should it not report
-// within a grace period after that (a system call that blocks: io.read from
-// a terminal, os.execute of a long command), the runner reports the stop on
-// its own and leaves the worker to end by itself; its outcome is dropped.
-// A new test while one runs cancels that one and drops its outcome; so
-// does cancel().
+// The process stops the code itself at the time limit.  Should it not
+// report within a grace period after that (a system call that blocks, a
+// library call that never looks at the limit), the runner kills it and
+// reports the stop.  A new test while one runs kills that one and drops
+// its outcome; so does cancel(), and so does the runner's end.
 
 #include <QImage>
 #include <QList>
@@ -18,40 +19,40 @@
 
 #include "capture/codetest.h"
 
-class CodeTestThread;
+class CodeTestProcess;
 
 class CodeTestRunner : public QObject
 {
     Q_OBJECT
 public:
     explicit CodeTestRunner(QObject* parent = nullptr);
-    // Cancels every worker and waits for them a bounded time; a worker that
-    // does not end is left running (ActionThread::leftRunning) and never
-    // destroyed under it.
+    // Kills every process; waits for none of them more than a few
+    // milliseconds.
     ~CodeTestRunner() override;
 
     void start(const QByteArray& code, const QImage& picture);
-    // Stops the awaited test, if any, without waiting for it: its worker is
-    // told to stop and whatever it reports is dropped, so nothing of it
+    // Kills the awaited test, if any, without waiting for it: nothing of it
     // (outcome or overdue report) reaches finished().
     void cancel();
     // A test whose outcome is still awaited.
     bool isRunning() const { return m_current != nullptr; }
-    // Worker threads that have not ended yet, awaited or dropped.
-    int workers() const { return m_threads.size(); }
+    // Test processes whose end has not been collected yet, awaited or
+    // dropped.
+    int workers() const { return m_processes.size(); }
+    // The awaited test's process; 0 when there is none.
+    qint64 processId() const;
 
     static constexpr int kGraceMs = 2000;
-    static constexpr int kStopBoundMs = 1000;
 
 signals:
     void finished(const CodeTest::Outcome& outcome);
 
 private:
-    void drop(CodeTestThread* thread);
+    void drop(CodeTestProcess* process);
     void overdue();
 
-    CodeTestThread* m_current = nullptr;
-    QList<CodeTestThread*> m_threads;
+    CodeTestProcess* m_current = nullptr;
+    QList<CodeTestProcess*> m_processes;
     QTimer m_overdue;
     int m_timeMs = 0;
     int m_overdueMs = 0;

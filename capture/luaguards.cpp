@@ -287,13 +287,18 @@ int guardedSetlocal(lua_State* L)
     if (L != L1 && !lua_checkstack(L1, 1))
         return luaL_error(L, "stack overflow");
     // A Lua function's slots past its named locals hold the work of the
-    // instruction under way (the table a constructor fills, say), which the
-    // interpreter uses without looking at its type again.
+    // instruction under way (the table a constructor fills, say), and a
+    // loop's hidden slots its counter, limit and step: the interpreter uses
+    // both without looking at their types again.  Its own slots are the
+    // ones with names in parentheses; the extra arguments of a vararg
+    // function are plain values.
     const char* current = lua_getlocal(L1, &ar, nvar);
     if (current) {
         lua_pop(L1, 1);
         if (std::strcmp(current, "(*temporary)") == 0)
             return luaL_error(L, "the temporary values of a running function cannot be changed here");
+        if (current[0] == '(' && std::strcmp(current, "(*vararg)") != 0)
+            return luaL_error(L, "the control values of a running loop cannot be changed here");
     }
     lua_xmove(L, L1, 1);
     const char* name = lua_setlocal(L1, &ar, nvar);
@@ -832,6 +837,14 @@ void replaceLuaSearcher(lua_State* L)
         lua_getfield(L, -3, "searchpath");
         lua_pushcclosure(L, &textOnlyLuaSearcher, 2);
         lua_rawseti(L, -2, 2);
+        // The searchers of native modules load any shared library that
+        // package.cpath names and run its code: one that calls exit, or a
+        // library without the limits, is past every guard here.  Modules
+        // come from preload (the program's own) and as Lua text.
+        for (lua_Integer i = luaL_len(L, -1); i > 2; --i) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, i);
+        }
     }
     lua_pop(L, 2);
 }

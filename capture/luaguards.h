@@ -12,12 +12,14 @@
 //   binary chunk crashes the interpreter;
 // - os.exit and package.loadlib (any symbol of any library, exit included)
 //   are refused: they would end the program without the unsaved-documents
-//   question;
+//   question; require loads no native module (package.cpath names any
+//   shared library), only what preload holds and Lua text;
 // - the debug functions that could hand a C function a value of the wrong
 //   type (setting the upvalues or locals of C functions, user values) are
 //   refused, and so is reading the upvalues or locals of C functions;
 // - the interpreter's own slots are out of reach: the temporary values of a
-//   running Lua function cannot be set (debug.setlocal), and debug.getinfo
+//   running Lua function and the control values of its loops cannot be set
+//   (debug.setlocal), and debug.getinfo
 //   takes no option that pops a function off a thread's stack ('>');
 // - string.rep, the pattern functions and table.sort look at the stop
 //   condition while they work (boundedstring.h), as table.insert,

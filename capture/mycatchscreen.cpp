@@ -26,6 +26,7 @@
 #include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
+#include "capture/toolwindow.h"
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
 
@@ -55,6 +56,8 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.setupUi(this);
     hide();
     resultDlg = new FindMultiColorResultDlg(this);
+    // Turning from the list to another window leaves the tool (event filter).
+    resultDlg->installEventFilter(this);
     codeTestRunner = std::make_unique<CodeTestRunner>();
     connect(codeTestRunner.get(), &CodeTestRunner::finished, this, &MyCatchScreen::codeTestFinished);
 
@@ -533,6 +536,8 @@ void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
 
 void MyCatchScreen::showResultList()
 {
+    resultListWasShown = false;
+    ToolWindow::setStaysOnTop(resultDlg, windowFlags() & Qt::WindowStaysOnTopHint);
     // A list already open stays where the developer has it.
     if (!resultDlg->isVisible()) {
         const QRect available = Seams::availableGeometry(this);
@@ -544,7 +549,40 @@ void MyCatchScreen::showResultList()
                                : resultDlg->size() + frame;
         resultDlg->move(resultListPlace(frameGeometry(), list, available, fieldRectangles()));
     }
-    resultDlg->show();
+    // A test that ends while the tool is minimised shows with the tool.
+    if (toolMinimised()) {
+        resultListWasShown = true;
+        return;
+    }
+    // The keyboard stays where the developer started the test (the picker,
+    // or the picture with Control+L or Control+R).
+    ToolWindow::showInactive(resultDlg);
+}
+
+bool MyCatchScreen::toolMinimised() const
+{
+    return isMinimized() || (pictureEdit && pictureEdit->isMinimized());
+}
+
+void MyCatchScreen::hideResultListWithTool()
+{
+    if (!resultDlg || !resultDlg->isVisible())
+        return;
+    // Hidden, not closed: its point stays pinned for when it comes back.
+    resultListWasShown = true;
+    resultDlg->hide();
+}
+
+void MyCatchScreen::showResultListWithTool()
+{
+    if (!resultListWasShown || !isVisible() || toolMinimised())
+        return;
+    resultListWasShown = false;
+    // The window manager may have minimised it along with the tool; shown
+    // minimised it would take the tool down with it again.
+    resultDlg->setWindowState(resultDlg->windowState() & ~Qt::WindowMinimized);
+    ToolWindow::setStaysOnTop(resultDlg, windowFlags() & Qt::WindowStaysOnTopHint);
+    ToolWindow::showInactive(resultDlg);
 }
 
 QVector<QRect> MyCatchScreen::fieldRectangles() const
@@ -803,8 +841,9 @@ void MyCatchScreen::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
-    const bool outside = !geometry().contains(QCursor::pos());
     if (pictureEdit) {
+        // Over the picture also where the picker's frame lies below it.
+        const bool outside = !geometry().contains(QCursor::pos()) || pictureEdit->pointerOverPicture();
         if (outside || digit) {
             pictureEdit->acceptKeyPressEvent(event);
         } else if ((modifiers == Qt::ControlModifier && (key == Qt::Key_L || key == Qt::Key_R))
@@ -819,6 +858,15 @@ void MyCatchScreen::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void MyCatchScreen::keyReleaseEvent(QKeyEvent* event)
+{
+    // The view holds Control as pressed until a key is released; the
+    // release of a Control that reached it through the picker comes here.
+    if (pictureEdit)
+        pictureEdit->acceptKeyReleaseEvent(event);
+    QDialog::keyReleaseEvent(event);
+}
+
 void MyCatchScreen::closeEvent(QCloseEvent* event)
 {
     emit closeDialog();
@@ -827,60 +875,105 @@ void MyCatchScreen::closeEvent(QCloseEvent* event)
 
 void MyCatchScreen::setVisible(bool visible)
 {
+    // Hidden while the window manager had it minimised along with the
+    // capture window, it would come back minimised and take that window
+    // down with it again.
+    if (visible && !changingFlags && isHidden() && isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     QDialog::setVisible(visible);
-    if (visible)
+    if (changingFlags) {
+        if (!visible)
+            emit closeDialog();
         return;
-    if (!changingFlags) {
-        // The tool goes away (closed, Escape, its button, the capture window
-        // closed or minimised): so does its test, and nothing of it, nor the
-        // result list, stays on screen over the closed tool.
-        stopCodeTest();
-        if (resultDlg && resultDlg->isVisible())
-            resultDlg->close();
     }
+    if (visible) {
+        showResultListWithTool();
+        return;
+    }
+    // The tool goes away (closed, Escape, its button, the capture window
+    // closed or minimised): so does its test, and the result list leaves
+    // the screen with it, to come back when the picker does.
+    stopCodeTest();
+    hideResultListWithTool();
     emit closeDialog();
 }
 
 bool MyCatchScreen::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowDeactivate) {
-        if (isVisible() && pictureEdit && !pictureEdit->isActiveWindow() && !pictureEdit->isMinimized()) {
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        // The result list is part of the tool: turning to it leaves nothing.
+        if (isVisible() && pictureEdit && !pictureEdit->isActiveWindow() && !pictureEdit->isMinimized()
+            && QApplication::activeWindow() != resultDlg) {
             showAsNormal();
             pictureEdit->raiseOwnWindow();
         }
-    } else if (event->type() == QEvent::WindowActivate) {
+        break;
+    case QEvent::WindowActivate:
         if (resultDlg && resultDlg->isVisible())
             resultDlg->raise();
+        break;
+    case QEvent::Hide:
+    case QEvent::Show:
+        // Minimised and restored, alone or with the capture window: the
+        // result list goes and comes with it.  A hidden picker hears of its
+        // window's state changes too; they concern no list.
+        if (event->spontaneous() && isVisible()) {
+            if (event->type() == QEvent::Hide)
+                hideResultListWithTool();
+            else
+                showResultListWithTool();
+        }
+        break;
+    default:
+        break;
     }
     return QDialog::event(event);
 }
 
+bool MyCatchScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == resultDlg && event->type() == QEvent::WindowDeactivate && isVisible() && pictureEdit) {
+        // From the result list to a window that is not the tool's: the tool
+        // has been left, as when the picker itself loses the focus.
+        const QWidget* active = QApplication::activeWindow();
+        if (active != this && active != pictureEdit && !pictureEdit->isMinimized()) {
+            showAsNormal();
+            pictureEdit->raiseOwnWindow();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool MyCatchScreen::setStaysOnTop(bool onTop)
+{
+    bool changed = false;
+    // Changing the flags hides the window; only a real change is worth it.
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
+        // Hiding may call back in here (a deactivation): the mark holds
+        // until the outer change is done, showing again included.
+        const QScopedValueRollback<bool> mark(changingFlags, true);
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        ToolWindow::showInactive(this);
+        changed = true;
+    }
+    // The result list goes along, open or not: it never stays above a
+    // window the developer turned to, nor falls below the picker.
+    if (resultDlg)
+        ToolWindow::setStaysOnTop(resultDlg, onTop);
+    return changed;
+}
+
 void MyCatchScreen::showOnTop()
 {
-    // Changing the flags hides the window; only a real change is worth it.
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        return;
-    {
-        // Hiding may call back in here (a deactivation): the mark holds
-        // until the outer change is done.
-        const QScopedValueRollback<bool> mark(changingFlags, true);
-        setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    }
-    show();
+    setStaysOnTop(true);
 }
 
 void MyCatchScreen::showAsNormal()
 {
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-        return;
     QWidget* active = QApplication::activeWindow();
-    {
-        // Hiding may call back in here (a deactivation): the mark holds
-        // until the outer change is done.
-        const QScopedValueRollback<bool> mark(changingFlags, true);
-        setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
-    }
-    show();
+    if (!setStaysOnTop(false))
+        return;
     if (active && QLatin1String(active->metaObject()->className()) == QLatin1String("MyTotalWindow")) {
         active->activateWindow();
         active->raise();

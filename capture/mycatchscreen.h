@@ -128,8 +128,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CheckState
@@ -146,6 +148,14 @@ private:
     void codeTestFinished(const CodeTest::Outcome& outcome);
     void stopCodeTest();
     void showResultList();
+    // The result list goes away and comes back with the picker.
+    void hideResultListWithTool();
+    void showResultListWithTool();
+    // The picker or the capture window is minimised.
+    bool toolMinimised() const;
+    // Sets the stays-on-top flag of the picker and its result list; false
+    // when the picker's was already so.
+    bool setStaysOnTop(bool onTop);
 
     Ui_MyCatchScreen ui;
     PictureEdit* pictureEdit;
@@ -160,6 +170,8 @@ private:
     QMetaObject::Connection testedViewGone;
     // A change of window flags hides the dialog only to show it again.
     bool changingFlags = false;
+    // The result list was open when the picker went away.
+    bool resultListWasShown = false;
     QImage selImage;
     QString lastColorDiff;
     bool rowRefresh = true;

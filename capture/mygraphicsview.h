@@ -61,8 +61,10 @@ public:
     QGraphicsPixmapItem* pin() const { return pinItem; }
     QGraphicsRectItem* selectionRect() const { return rectItem; }
 
-    // Public so the capture window can hand it keys that reach the picker.
+    // Public so the capture window can hand it keys that reach the picker
+    // or land elsewhere in the tool while the pointer is over the picture.
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 public slots:
     void startSelectArea();
@@ -81,7 +83,6 @@ signals:
     void updateSelectPointColor();
 
 protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

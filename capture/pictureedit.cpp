@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QTabBar>
 #include <QUrl>
 
+#include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/mygraphicsview.h"
 #include "capture/mywaitstate.h"
@@ -84,6 +86,9 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     connect(picker, &MyCatchScreen::closeDialog, this, &PictureEdit::closeScreen);
 
     pickerWasShown = false;
+    // Keys reach the focus widget of the active window before any of its
+    // parents: only a filter sees them first.
+    qApp->installEventFilter(this);
 }
 
 PictureEdit::~PictureEdit()
@@ -137,6 +142,66 @@ void PictureEdit::acceptKeyPressEvent(QKeyEvent* event)
 {
     if (MyGraphicsView* view = currentView())
         view->keyPressEvent(event);
+}
+
+void PictureEdit::acceptKeyReleaseEvent(QKeyEvent* event)
+{
+    if (MyGraphicsView* view = currentView())
+        view->keyReleaseEvent(event);
+}
+
+bool PictureEdit::pointerOverPicture() const
+{
+    MyGraphicsView* view = currentView();
+    if (!view || !view->isVisible())
+        return false;
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    return under && (under == view->viewport() || view->viewport()->isAncestorOf(under));
+}
+
+MyGraphicsView* PictureEdit::keyTargetInstead(const QWidget* receiver) const
+{
+    // Where the window manager put the keyboard (the picker it showed last,
+    // its first field, a button clicked before) is not what the developer
+    // points at: with the pointer over the picture, keys are for the
+    // picture.  Only the widget a key is first delivered to counts, not the
+    // parents an ignored key goes on to (the view's own among them).
+    const QWidget* window = receiver->window();
+    if (window != this && window != picker && window != picker->resultList())
+        return nullptr;
+    // The picker itself hands on what it receives.
+    if (receiver == picker)
+        return nullptr;
+    const QWidget* focus = QApplication::focusWidget();
+    if (receiver != (focus ? focus : QApplication::activeWindow()))
+        return nullptr;
+    MyGraphicsView* view = currentView();
+    if (!view || receiver == view || view->isAncestorOf(receiver) || !pointerOverPicture())
+        return nullptr;
+    return view;
+}
+
+bool PictureEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        const auto* receiver = static_cast<const QWidget*>(watched);
+        if (keyTargetInstead(receiver)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (type == QEvent::KeyRelease)
+                acceptKeyReleaseEvent(key);
+            else if (receiver->window() == picker)
+                // The picker's own key handling, as for a key none of its
+                // fields takes (Return never clicks a button there).
+                QCoreApplication::sendEvent(picker, key);
+            else
+                acceptKeyPressEvent(key);
+            // Taken: not handed on to the parents of the receiver.
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PictureEdit::showSize(const QSize& size)
@@ -472,9 +537,11 @@ void PictureEdit::showEvent(QShowEvent* event)
 
 void PictureEdit::hideEvent(QHideEvent* event)
 {
+    // The picker (and its result list) leaves with this window, whichever
+    // window had the keyboard, and comes back with it (showEvent): nothing
+    // of a minimised or closed tool stays over the other windows.
     if (picker && picker->isVisible()) {
-        if (picker->isActiveWindow())
-            picker->hide();
+        picker->hide();
         pickerWasShown = true;
     }
     QWidget::hideEvent(event);
@@ -486,7 +553,10 @@ bool PictureEdit::event(QEvent* event)
         if (picker && picker->isVisible())
             picker->showOnTop();
     } else if (event->type() == QEvent::WindowDeactivate) {
-        if (picker && !picker->isActiveWindow() && picker->isVisible()) {
+        // The result list is part of the tool: turning to it leaves nothing,
+        // unless this window went away.
+        const bool toResultList = picker && QApplication::activeWindow() == picker->resultList();
+        if (picker && !picker->isActiveWindow() && picker->isVisible() && (pickerWasShown || !toResultList)) {
             picker->showAsNormal();
             if (pickerWasShown)
                 picker->hide();

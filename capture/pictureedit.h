@@ -33,6 +33,10 @@ public:
     // keeps it); null without a tab.
     QImage currentImage() const;
     void acceptKeyPressEvent(QKeyEvent* event);
+    void acceptKeyReleaseEvent(QKeyEvent* event);
+    // The pointer is over the current tab's picture (its view's viewport),
+    // not over a window in front of it.
+    bool pointerOverPicture() const;
 
     // Read access for the main window and tests.
     Ui_PictureEdit& form() { return ui; }
@@ -94,6 +98,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    // Keys typed into this window or the picker while the pointer is over
+    // the picture go to the picture's view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -101,6 +108,8 @@ private:
     void initDocumentMenu();
     void rotate(double degrees);
     void showSize(const QSize& size);
+    // The view that a key delivered to receiver belongs to instead, or null.
+    MyGraphicsView* keyTargetInstead(const QWidget* receiver) const;
 
     Ui_PictureEdit ui;
     QList<QString> picturePaths;

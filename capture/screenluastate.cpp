@@ -1,7 +1,6 @@
 #include "capture/screenluastate.h"
 
 #include <QDebug>
-#include <QTextCodec>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,7 +14,6 @@
 
 #include "capture/luaguards.h"
 #include "capture/screenapi.h"
-#include "editor/codecheck.h"
 
 namespace {
 
@@ -286,6 +284,18 @@ int callWithData(lua_State* L)
     return call->fn(L);
 }
 
+int appendModuleFolder(lua_State* L)
+{
+    const auto* folder = static_cast<const QByteArray*>(lua_touserdata(L, 1));
+    lua_getglobal(L, LUA_LOADLIBNAME);
+    if (!lua_istable(L, -1))
+        return 0;
+    lua_getfield(L, -1, "path");
+    lua_pushfstring(L, "%s;%s/?.lua", luaL_optstring(L, -1, ""), folder->constData());
+    lua_setfield(L, -3, "path");
+    return 0;
+}
+
 int panic(lua_State* L)
 {
     qCritical().noquote() << "unprotected Lua error:" << ScreenLuaState::errorText(L, -1);
@@ -312,7 +322,6 @@ ScreenLuaState::ScreenLuaState(long long instructionLimit, size_t memoryLimit)
         lua_pop(m_state, 1);
         return;
     }
-    addLuaPath(m_state, QTextCodec::codecForName("utf-8"));
     lua_sethook(m_state, &limitHook, kHookMask, kHookInterval);
 }
 
@@ -326,6 +335,19 @@ ScreenLuaState::~ScreenLuaState()
     // The search's picture pointer must not outlive the picture.
     if (ScreenAPI::mageRef == &m_context->picture)
         ScreenAPI::mageRef = nullptr;
+}
+
+void ScreenLuaState::addModuleFolder(const QString& folder)
+{
+    if (!isValid())
+        return;
+    const QByteArray bytes = folder.toUtf8();
+    lua_pushcfunction(m_state, &appendModuleFolder);
+    lua_pushlightuserdata(m_state, const_cast<QByteArray*>(&bytes));
+    if (lua_pcall(m_state, 1, 0, 0) != LUA_OK) {
+        qWarning().noquote() << "package.path not extended:" << errorText(m_state, -1);
+        lua_pop(m_state, 1);
+    }
 }
 
 void ScreenLuaState::setTimeLimit(int ms)

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh Lua state for one operation of the colour tool (format listing,
-// code generation, code test): all standard libraries, the program folder on
-// the module path, the picture under work, and limits so that a user's
+// code generation, code test): all standard libraries, the modules of the
+// folder its owner names (addModuleFolder), the picture under work, and limits so that a user's
 // script cannot freeze or exhaust the program: an instruction budget (an
 // endless loop ends with an error), a wall-clock limit, a cancel flag the
 // owner may raise from another thread, and a memory cap.  The limits are
@@ -50,6 +50,9 @@ public:
     // error() says why.
     bool isValid() const { return m_state && m_error.isEmpty(); }
     QString error() const { return m_error; }
+
+    // Lets require find Lua modules in folder (the program's own).
+    void addModuleFolder(const QString& folder);
 
     // The wall-clock limit, counted from this call (at construction:
     // kTimeLimitMs).

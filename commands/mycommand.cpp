@@ -14,10 +14,8 @@
 namespace {
 
 const char* const kIconBase[6] = {"script_function", "command", "ui_command", "dev_pis", "bookmark", "callstack"};
-// Width of the collapsed panel, and of the scroll bar the button column
-// shows when it is lower than its buttons.
+// Width of the collapsed panel while its button column needs no scroll bar.
 const int kStripWidth = 30;
-const int kColumnBarWidth = 6;
 
 } // namespace
 
@@ -56,19 +54,14 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
     }
     // The buttons keep their size, so their labels stay readable however low
     // the panel gets (a small screen, a tall output pane): below the six of
-    // them the column scrolls, with a bar slim enough to fit beside them in
-    // the collapsed strip.
+    // them the column scrolls, and then shows the program's own scroll bar
+    // beside them, so that the buttons further down are seen to be there.
+    // The column (and the collapsed strip) widens by the bar while it shows.
+    m_buttonWidth = button.width();
     QScrollArea* column = ui->_button_column;
-    column->setFixedWidth(qMax(button.width() + kColumnBarWidth, kStripWidth));
-    column->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical{width:%1px;background:#27282a;margin:0px;border:none;}"
-        "QScrollBar::handle:vertical{background:#5c5f66;min-height:16px;border-radius:%2px;margin:0px;}"
-        "QScrollBar::handle:vertical:hover{background:#7a7d84;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;}"
-        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}")
-                                                   .arg(kColumnBarWidth)
-                                                   .arg(kColumnBarWidth / 2));
+    column->setFixedWidth(qMax(m_buttonWidth, kStripWidth));
     column->verticalScrollBar()->setMouseTracking(true);
+    connect(column->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MyCommand::fitButtonColumn);
     // The panel itself never scrolls: its contents take the panel's height
     // (a page lower than its least is cut, as before), so the column's own
     // scrolling is measured against the height that shows.
@@ -151,6 +144,37 @@ void MyCommand::setButtonIcon(int page, bool selected, bool english)
     pageButton(page)->setStyleSheet(QStringLiteral("image:url(:/images/images/") + file + QLatin1Char(')'));
 }
 
+int MyCommand::stripWidth() const
+{
+    return qMax(kStripWidth, ui->_button_column->width());
+}
+
+void MyCommand::applyStripWidth(QList<int> sizes)
+{
+    // The strip's width first: with the open panel's minimum of 50 still in
+    // force the splitter would keep 50 for it and leave a gap.
+    const int strip = stripWidth();
+    setMaximumWidth(strip);
+    setMinimumWidth(strip);
+    if (sizes.size() >= 2) {
+        sizes[0] = sizes.at(0) + sizes.at(1) - strip;
+        sizes[1] = strip;
+        m_splitter->setSizes(sizes);
+    }
+}
+
+void MyCommand::fitButtonColumn()
+{
+    QScrollArea* column = ui->_button_column;
+    QScrollBar* bar = column->verticalScrollBar();
+    const int width = qMax(m_buttonWidth + (bar->maximum() > 0 ? bar->sizeHint().width() : 0), kStripWidth);
+    if (column->minimumWidth() == width && column->maximumWidth() == width)
+        return;
+    column->setFixedWidth(width);
+    if (m_collapsed)
+        applyStripWidth(m_splitter->sizes());
+}
+
 bool MyCommand::anyPageVisible() const
 {
     for (int page = 1; page <= 6; ++page) {
@@ -167,16 +191,8 @@ void MyCommand::setCurrentWidget(int page)
     const bool english = getDefaultLanguageVersion() != 1;
     if (page == 0) {
         m_savedSizes = m_splitter->sizes();
-        // The strip's width first: with the open panel's minimum of 50 still
-        // in force the splitter would keep 50 for it and leave a gap.
-        setMaximumWidth(kStripWidth);
-        setMinimumWidth(kStripWidth);
-        QList<int> sizes = m_savedSizes;
-        if (sizes.size() >= 2) {
-            sizes[0] = sizes.at(0) + sizes.at(1) - kStripWidth;
-            sizes[1] = kStripWidth;
-            m_splitter->setSizes(sizes);
-        }
+        m_collapsed = true;
+        applyStripWidth(m_savedSizes);
         for (int p = 1; p <= 6; ++p) {
             pageWidget(p)->hide();
             setButtonIcon(p, false, english);
@@ -184,6 +200,7 @@ void MyCommand::setCurrentWidget(int page)
         return;
     }
 
+    m_collapsed = false;
     setMaximumWidth(9999);
     setMinimumWidth(50);
     if (!anyPageVisible())

@@ -1,8 +1,8 @@
 #pragma once
 // The side panel beside the editor tabs: a column of six icon buttons at its
 // right edge and, to their left, six pages of which at most one is visible.
-// With no page visible the panel is a strip of 30 pixels showing only the
-// buttons.  The frame decides which page shows, keeps the splitter sizes
+// With no page visible the panel is a strip showing only the buttons (30
+// pixels, wider by a scroll bar when the column is lower than its buttons).  The frame decides which page shows, keeps the splitter sizes
 // across a collapse, follows the kind of the current document and declares
 // the signals through which the pages talk to the main window.
 //
@@ -63,6 +63,9 @@ public:
     QWidget* pageWidget(int page) const;
     QSize minimumSizeHint() const override;
     bool isPageOpen(int page) const { return page >= 1 && page <= 6 && m_open[page - 1]; }
+    // The collapsed panel's width: 30 pixels, or the button column's width
+    // with its scroll bar when the column is lower than its buttons.
+    int stripWidth() const;
     QList<int> savedSizes() const { return m_savedSizes; }
 
     // --- page 4: saved devices (setting "IPS" of group "TOTAL")
@@ -171,6 +174,11 @@ private:
     void togglePage(int page);
     void setButtonIcon(int page, bool selected, bool english);
     bool anyPageVisible() const;
+    // Gives the panel the strip's width, taking it from the editor's side
+    // of the sizes given.
+    void applyStripWidth(QList<int> sizes);
+    // The column is as wide as its buttons and, while it scrolls, its bar.
+    void fitButtonColumn();
 
     // Page 4.
     void writeIps() const;
@@ -233,6 +241,8 @@ private:
     Ui::MyCommand* ui;
     QSplitter* m_splitter;
     bool m_open[6] = {false, true, false, false, false, false};
+    bool m_collapsed = false;
+    int m_buttonWidth = 0;
     int m_lastKind = 0;
     QList<int> m_savedSizes{1, 1};
 

@@ -76,7 +76,7 @@ struct LineRowTexts {
     explicit LineRowTexts(const BookMark& record)
     {
         const QString file = record.projectname + QLatin1Char('/') + record.filename + QLatin1Char(':');
-        const QString shownLine = QString::number(record.line + 1);
+        const QString shownLine = QString::number(qint64(record.line) + 1);
         // The store is a file of the user's: a text longer than a record
         // keeps is shown in part.
         LineSpan span;

@@ -297,6 +297,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     m_deviceName.clear();
     m_appVersion.clear();
     m_flags->stopConnect = false;
+    m_reconnectUnanswered = false;
     m_socket->abort();
     m_cutter.reset();
     m_screen.clear();
@@ -463,14 +464,26 @@ void ManageSocket::heartbeatTimeout()
         m_socket->disconnectFromHost();
         m_cutter.reset();
         m_screen.clear();
+        // A phone whose script app is stopped (not closed) still accepts
+        // connections, so a reconnect "succeeds" without a word from the
+        // app.  The silence goes on until data comes: when the last round
+        // of reconnects brought none, the phone is lost.
+        const bool answerless = m_reconnectUnanswered;
+        m_reconnectUnanswered = false;
         bool reconnected = false;
-        // A reconnect gives up when the link is silenced or its thread ends;
-        // an old request to abandon a connect attempt does not concern it.
-        for (int i = 0; i < kReconnectTries && !m_closed && !interrupted(); ++i) {
-            if (openConnection(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs),
-                               Abandon::Reconnect)) {
-                reconnected = true;
-                break;
+        if (answerless) {
+            qInfo("the phone sent nothing since the last reconnect; the link is lost");
+        } else {
+            // A reconnect gives up when the link is silenced or its thread
+            // ends; an old request to abandon a connect attempt does not
+            // concern it.
+            for (int i = 0; i < kReconnectTries && !m_closed && !interrupted(); ++i) {
+                if (openConnection(Seams::interval(QStringLiteral("ManageSocket.reconnectWait"), kReconnectWaitMs),
+                                   Abandon::Reconnect)) {
+                    reconnected = true;
+                    m_reconnectUnanswered = true;
+                    break;
+                }
             }
         }
         if (!reconnected) {
@@ -579,6 +592,7 @@ void ManageSocket::status(const QString& text)
 void ManageSocket::readMessage()
 {
     m_missedHeartbeats = 0;
+    m_reconnectUnanswered = false;
     if (m_cutter.hasFramingError() || m_flags->paused) {
         m_cutter.clearBuffer();
         m_screen.clear();

@@ -159,6 +159,7 @@ private:
     QString m_localAddress;
     bool m_closed = false;
     int m_missedHeartbeats = 0;
+    bool m_reconnectUnanswered = false;  // reconnected after a silence, and nothing came since
     QList<LogEntry> m_logQueue;
     qint64 m_logQueueBytes = 0;
     bool m_logBacklogCut = false;  // cut between two batches: the next batch cuts again

@@ -4,15 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutexLocker>
 #include <QTextCodec>
-#include <QtConcurrent>
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "editor/regularfile.h"
 #include "editor/textfile.h"
 #include "editor/textfinder.h"
+#include "shell/pooltask.h"
 
 namespace {
 
@@ -79,31 +80,31 @@ void ProjectSearch::append(const QStringList& lines)
 {
     if (lines.isEmpty())
         return;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_lines += lines;
 }
 
 void ProjectSearch::finish()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_finished = true;
 }
 
 int ProjectSearch::available() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_lines.size() - m_taken;
 }
 
 bool ProjectSearch::isFinished() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_finished;
 }
 
 QStringList ProjectSearch::take(int count)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     const int n = qMin(count, m_lines.size() - m_taken);
     const QStringList lines = m_lines.mid(m_taken, n);
     m_taken += n;
@@ -195,12 +196,13 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
                                + QLatin1Char('\r'));
             }
         }
-        const QList<QStringList> found = QtConcurrent::blockingMapped<QList<QStringList>>(
-            group, std::function<QStringList(const QString&)>([&searchFile](const QString& path) {
-                return path.isEmpty() ? QStringList() : searchFile(path);
-            }));
-        for (int i = 0; i < found.size(); ++i) {
-            QStringList lines = outside.at(i).isEmpty() ? found.at(i) : QStringList(outside.at(i));
+        std::vector<QStringList> found(size_t(group.size()));
+        PoolWork::runEach(group.size(), [&group, &found, &searchFile](int i) {
+            if (!group.at(i).isEmpty())
+                found[size_t(i)] = searchFile(group.at(i));
+        });
+        for (int i = 0; i < group.size(); ++i) {
+            QStringList lines = outside.at(i).isEmpty() ? found[size_t(i)] : QStringList(outside.at(i));
             if (listed + lines.size() > kMostLines) {
                 lines = lines.mid(0, kMostLines - listed);
                 lines.append(QObject::tr("the search stopped after %1 result lines").arg(kMostLines) + QLatin1Char('\r'));
@@ -234,7 +236,7 @@ void ProjectSearchDelivery::start(ProjectSearchRequest request)
     auto search = std::make_shared<ProjectSearch>(std::move(request));
     m_search = search;
     m_firstSent = false;
-    QtConcurrent::run([search]() { SearchAllFilee(search); });
+    PoolTask<void>::start([search]() { SearchAllFilee(search); });
     m_timer.start();
 }
 

@@ -11,13 +11,13 @@
 // line of an old search is delivered after the new one has begun.
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 struct ProjectSearchRequest {
     QString text;
@@ -52,7 +52,8 @@ public:
 private:
     const ProjectSearchRequest m_request;
     std::atomic<bool> m_cancelled{false};
-    mutable QMutex m_lock;
+    // The thread sanitizer sees this lock also when one side waits for it.
+    mutable std::mutex m_lock;
     QStringList m_lines;
     int m_taken = 0;
     bool m_finished = false;

@@ -5,19 +5,19 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCodec>
-#include <QtConcurrent>
 
 #include "editor/lualexer.h"
 #include "editor/sqlitetool.h"
 #include "editor/textfile.h"
+#include "shell/pooltask.h"
 
 int ManageDocument::sTabWidth = 4;
 bool ManageDocument::sIsWrapWord = false;
@@ -31,20 +31,6 @@ const char kCallTipText[] = "#dddee0";
 const int kDebugLineText = 2;
 // How long a marker loader waits for bookmark changes posted before it.
 const int kStoreWaitMs = 3000;
-
-// Open documents by number, so that a marker loader finishing after its
-// document was closed finds nothing.  GUI thread only.
-QHash<quint64, ManageDocument*>& registry()
-{
-    static QHash<quint64, ManageDocument*> documents;
-    return documents;
-}
-
-quint64 nextNumber()
-{
-    static quint64 number = 0;
-    return ++number;
-}
 
 // The symbol margin holds the breakpoint's dot and the bookmark's flag side
 // by side: the engine centres every marker of a line on the same spot, so
@@ -88,7 +74,7 @@ QString withoutLineEnd(QString text)
 
 ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciLexer* lexer, const QFont& font,
                                const QColor& colour, Instruction* tip, QObject* parent)
-    : ManageFile(parentWidget, path, parent), m_number(nextNumber())
+    : ManageFile(parentWidget, path, parent)
 {
     m_editor = new TextDocument(tip, parentWidget);
     m_editor->setAttribute(Qt::WA_MouseTracking);
@@ -126,18 +112,11 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 
     setStyle();
     setFold();
-    registry().insert(m_number, this);
 }
 
 ManageDocument::~ManageDocument()
 {
-    registry().remove(m_number);
     delete m_editor;
-}
-
-ManageDocument* ManageDocument::fromNumber(quint64 number)
-{
-    return registry().value(number);
 }
 
 QsciLexer* ManageDocument::lexer() const
@@ -547,15 +526,15 @@ void ManageDocument::ShowBreakPoint()
 
 void ManageDocument::startMarkerLoad(Marker marker)
 {
-    // The task gets values only; its answer finds the document by number.
+    // The task gets values only; its answer goes with the document, so a
+    // document closed meanwhile gets none.
     const QString path = m_path;
-    const quint64 number = m_number;
     SQLiteTool* store = SQLiteTool::GetInstance();
     // Bookmark changes posted before now (a toggle just before the file was
     // closed and opened again) are still on their way to the store: the
     // task reads after them.
     const quint64 changes = marker == BookmarkMarker ? store->bookmarkChangesAnnounced() : 0;
-    QtConcurrent::run([path, number, marker, store, changes]() {
+    const auto load = PoolTask<QList<int>>::start([path, marker, store, changes]() {
         QList<int> lines;
         QString project;
         QString file;
@@ -566,17 +545,14 @@ void ManageDocument::startMarkerLoad(Marker marker)
             for (const BookMark& record : stored.value(project).value(file))
                 lines.append(record.line);
         }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [number, marker, lines]() {
-                if (ManageDocument* document = fromNumber(number))
-                    document->applyStoredMarkers(marker, lines);
-            },
-            Qt::QueuedConnection);
+        return lines;
     });
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, marker, load]() {
+        watcher->deleteLater();
+        applyStoredMarkers(marker, load.result());
+    });
+    watcher->setFuture(load.future());
 }
 
 void ManageDocument::applyStoredMarkers(Marker marker, const QList<int>& lines)

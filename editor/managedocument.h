@@ -122,7 +122,6 @@ private slots:
     void marginClick(int margin, int line, Qt::KeyboardModifiers modifiers);
 
 private:
-    static ManageDocument* fromNumber(quint64 number);
     void startMarkerLoad(Marker marker);
     void applyStoredMarkers(Marker marker, const QList<int>& lines);
     QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
@@ -136,6 +135,5 @@ private:
     Instruction* m_tip = nullptr;
     QDateTime m_fileTime;
     QTextCodec* m_fileCodec = nullptr;
-    const quint64 m_number;
     bool m_bookmarksLoaded = false;
 };

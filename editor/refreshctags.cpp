@@ -7,12 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
-#include <QtConcurrent>
 
 #include <atomic>
 #include <cerrno>
@@ -26,6 +23,7 @@
 #include <unistd.h>
 
 #include "projects/manageproject.h"
+#include "shell/pooltask.h"
 #include "shell/seams.h"
 
 namespace {
@@ -40,7 +38,9 @@ struct RebuildState {
     CtagsJob next;
 };
 
-QMutex g_lock;
+// A lock the thread sanitizer sees also while rebuilds wait for it (a
+// QMutex that has to wait is ordered by Qt alone).
+std::mutex g_lock;
 QHash<QString, RebuildState> g_running;  // by tag file
 std::atomic<bool> g_stopped{false};
 std::atomic<quint64> g_serial{0};
@@ -252,7 +252,7 @@ bool rebuildTagFile(const CtagsJob& job)
         return false;
     const QString key = QDir::cleanPath(job.tagPath);
     {
-        QMutexLocker locker(&g_lock);
+        std::lock_guard<std::mutex> locker(g_lock);
         auto running = g_running.find(key);
         if (running != g_running.end()) {
             running->pending = true;
@@ -265,7 +265,7 @@ bool rebuildTagFile(const CtagsJob& job)
     bool replaced = false;
     for (;;) {
         replaced = runCtags(current);
-        QMutexLocker locker(&g_lock);
+        std::lock_guard<std::mutex> locker(g_lock);
         RebuildState& state = g_running[key];
         if (state.pending && !g_stopped) {
             current = state.next;
@@ -290,7 +290,7 @@ void RefreshCtagsFilee(ManageProject* project)
     const CtagsJob job = ctagsJobFor(*project);
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread())
-        QtConcurrent::run([job]() { rebuildTagFile(job); });
+        PoolTask<void>::start([job]() { rebuildTagFile(job); });
     else
         rebuildTagFile(job);  // already a task of its own, with a project it owns
 }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "editor/managelexer.h"
 #include "shell/seams.h"
@@ -19,6 +20,44 @@ namespace {
 
 // Where a row keeps its style's description, the key it is saved under.
 const int kDescriptionRole = Qt::UserRole + 2;
+
+const int kColourColumn = 1;
+const int kFamilyColumn = 2;
+const int kSizeColumn = 3;
+const int kSampleColumn = 4;
+
+// The family and size cells sit in a scrolling table: a wheel turned to
+// scroll it must not change the cell it passes over.  They take the wheel
+// only once the user has clicked (or tabbed) into them.
+class FamilyCell : public QFontComboBox
+{
+public:
+    explicit FamilyCell(QWidget* parent) : QFontComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QFontComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+};
+
+class SizeCell : public QDoubleSpinBox
+{
+public:
+    explicit SizeCell(QWidget* parent) : QDoubleSpinBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QDoubleSpinBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+};
 
 } // namespace
 
@@ -78,22 +117,26 @@ void SetLexerDialog::updateDialog()
         auto* colour = new QTableWidgetItem();
         colour->setFlags(colour->flags() & ~Qt::ItemIsEditable);
         colour->setBackground(QBrush(unit.getColor()));
-        table->setItem(row, 1, colour);
+        table->setItem(row, kColourColumn, colour);
 
-        auto* family = new QFontComboBox(table);
+        auto* family = new FamilyCell(table);
         family->setCurrentFont(unit.getFont());
-        table->setCellWidget(row, 2, family);
+        table->setCellWidget(row, kFamilyColumn, family);
 
-        auto* size = new QDoubleSpinBox(table);
+        auto* size = new SizeCell(table);
         size->setRange(0.0000001, 99999999);
         size->setValue(unit.getFont().pointSizeF());
-        table->setCellWidget(row, 3, size);
+        table->setCellWidget(row, kSizeColumn, size);
 
-        auto* sample = new QTableWidgetItem(unit.getFont().family());
+        auto* sample = new QTableWidgetItem();
         sample->setFlags(sample->flags() & ~Qt::ItemIsEditable);
-        sample->setFont(unit.getFont());
-        sample->setForeground(QBrush(unit.getColor()));
-        table->setItem(row, 4, sample);
+        table->setItem(row, kSampleColumn, sample);
+        updateSample(row);
+
+        // The sample follows every edit of the row, so it shows what "ok"
+        // will apply (the table is never sorted: rows keep their places).
+        connect(family, &QFontComboBox::currentFontChanged, this, [this, row] { updateSample(row); });
+        connect(size, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, row] { updateSample(row); });
     }
     table->resizeColumnsToContents();
 }
@@ -126,8 +169,10 @@ void SetLexerDialog::setColor(int row, int column)
         return;
     const QColor current = cell->background().color();
     const QColor chosen = Seams::getColor(current, this, QObject::tr("select color"));
-    if (chosen.isValid() && chosen != current)
+    if (chosen.isValid() && chosen != current) {
         cell->setBackground(QBrush(chosen));
+        updateSample(row);
+    }
     cell->setSelected(false);
 }
 
@@ -140,16 +185,38 @@ void SetLexerDialog::saveDialog()
         const QString description = label ? label->data(kDescriptionRole).toString() : QString();
         if (description.isEmpty())
             continue;
-        const auto* family = qobject_cast<QFontComboBox*>(table->cellWidget(row, 2));
-        const auto* size = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3));
-        const QTableWidgetItem* colour = table->item(row, 1);
-        // Only family and size are carried over.
-        QFont font(family ? family->currentFont().family() : QString());
-        if (size)
-            font.setPointSizeF(size->value());
-        styles.insert(description, StyleUnit(description, label->data(Qt::UserRole + 1).toInt(), font,
-                                             colour ? colour->background().color() : QColor()));
+        styles.insert(description,
+                      StyleUnit(description, label->data(Qt::UserRole + 1).toInt(), rowFont(row), rowColour(row)));
     }
     ManageLexer::setStyles(m_lexer, styles);
     accept();
+}
+
+QFont SetLexerDialog::rowFont(int row) const
+{
+    const QTableWidget* table = ui._table_widget;
+    const auto* family = qobject_cast<QFontComboBox*>(table->cellWidget(row, kFamilyColumn));
+    const auto* size = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, kSizeColumn));
+    // Only family and size are carried over.
+    QFont font(family ? family->currentFont().family() : QString());
+    if (size)
+        font.setPointSizeF(size->value());
+    return font;
+}
+
+QColor SetLexerDialog::rowColour(int row) const
+{
+    const QTableWidgetItem* colour = ui._table_widget->item(row, kColourColumn);
+    return colour ? colour->background().color() : QColor();
+}
+
+void SetLexerDialog::updateSample(int row)
+{
+    QTableWidgetItem* sample = ui._table_widget->item(row, kSampleColumn);
+    if (!sample)
+        return;
+    const QFont font = rowFont(row);
+    sample->setText(font.family());
+    sample->setFont(font);
+    sample->setForeground(QBrush(rowColour(row)));
 }

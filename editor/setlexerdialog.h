@@ -28,6 +28,11 @@ protected slots:
 private:
     void updateDialog();
     void fitTableWidth();
+    // What "ok" applies for a row: the family and size of its cells and the
+    // colour of its colour cell.
+    QFont rowFont(int row) const;
+    QColor rowColour(int row) const;
+    void updateSample(int row);
 
     Ui_SetLexerDialog ui;
     QsciLexer*& m_lexer;

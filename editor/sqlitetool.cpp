@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include <limits>
+
 #include "editor/managedocument.h"
 #include "editor/sqliteguard.h"
 #include "shell/seams.h"
@@ -376,8 +378,10 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
             int count = 0;
             qint64 bytes = 0;
             while (query.next()) {
+                bool isNumber = false;
+                const qlonglong line = query.value(3).toLongLong(&isNumber);
                 BookMark record(query.value(1).toString().simplified(), query.value(2).toString().simplified(),
-                                query.value(3).toInt(), query.value(4).toString().simplified());
+                                int(line), query.value(4).toString().simplified());
                 bytes += 2 * (qint64(record.projectname.size()) + record.filename.size() + record.content.size());
                 if (++count > m_limits.rows || bytes > m_limits.bytes) {
                     qCritical().noquote() << QStringLiteral("SQLiteTool : %1 of %2 holds more than %3 records or "
@@ -387,6 +391,12 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
                                                 .arg(m_limits.bytes);
                     break;
                 }
+                // Lines count from 0 and are shown from 1: a line no editor
+                // can have (no number, below 0, or shown past the largest
+                // int) marks nothing, and cut to an int it would land on
+                // some other line.
+                if (!isNumber || line < 0 || line >= qlonglong(std::numeric_limits<int>::max()))
+                    continue;
                 rows[record.projectname][record.filename].append(record);
             }
             if (query.lastError().isValid()) {

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <Qsci/qsciabstractapis.h>
 #include <Qsci/qscilexer.h>
@@ -120,16 +119,17 @@ void TextDocument::rebuildWordIndex()
     const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
     const QByteArray snapshot(text, int(SendScintilla(SCI_GETLENGTH)));
     if (!m_indexWatcher) {
-        m_indexWatcher = new QFutureWatcher<QStringList>(this);
+        m_indexWatcher = new QFutureWatcher<void>(this);
         connect(m_indexWatcher, SIGNAL(finished()), this, SLOT(takeWordIndex()));
     }
-    m_indexWatcher->setFuture(QtConcurrent::run([snapshot]() { return wordsOf(snapshot); }));
+    m_indexTask = PoolTask<QStringList>::start([snapshot]() { return wordsOf(snapshot); });
+    m_indexWatcher->setFuture(m_indexTask.future());
 }
 
 void TextDocument::takeWordIndex()
 {
     if (m_fromIndex)
-        m_words = m_indexWatcher->result();
+        m_words = m_indexTask.result();
 }
 
 void TextDocument::onCharAdded(int ch)

@@ -17,6 +17,8 @@
 
 #include <QStringList>
 
+#include "shell/pooltask.h"
+
 class Instruction;
 class QTimer;
 template <typename T> class QFutureWatcher;
@@ -135,6 +137,7 @@ private:
     bool m_fromIndex = false;
     QStringList m_words;
     QTimer* m_indexTimer = nullptr;
-    QFutureWatcher<QStringList>* m_indexWatcher = nullptr;
+    PoolTask<QStringList> m_indexTask;
+    QFutureWatcher<void>* m_indexWatcher = nullptr;
     bool m_indexStale = false;
 };

@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <limits>
 
@@ -273,17 +274,28 @@ int uiCommandParser::FindValidId(QString text, QString kind)
 {
     const QRegularExpression id(QStringLiteral("\"\\s*id\\s*\"\\s*:\\s*\"\\s*") + kind
                                 + QStringLiteral("(\\d+)\\s*\""));
-    // The number given is an int.  An id at or past the largest int (typed
-    // by hand, or from elsewhere) has no int after it and is not counted; the
-    // number given is then below it.
+    // The number given is an int nobody uses.  An id at or past the largest
+    // int (typed by hand, or from elsewhere) has no int after it and is not
+    // counted; the number given is then below it.  When the one after the
+    // largest counted id is taken as well (the largest int itself), the
+    // smallest number nobody uses is given instead.
     const qulonglong top = qulonglong(std::numeric_limits<int>::max());
     int largest = 0;
+    QSet<int> taken;
     QRegularExpressionMatchIterator it = id.globalMatch(text);
     while (it.hasNext()) {
         bool ok = false;
         const qulonglong n = it.next().captured(1).toULongLong(&ok);
-        if (ok && n < top)
+        if (!ok || n > top)
+            continue;
+        taken.insert(int(n));
+        if (n < top)
             largest = qMax(largest, int(n));
     }
-    return largest + 1;
+    if (!taken.contains(largest + 1))
+        return largest + 1;
+    int unused = 1;
+    while (taken.contains(unused))
+        ++unused;
+    return unused;
 }

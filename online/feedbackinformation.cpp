@@ -12,15 +12,19 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
     ui.setupUi(this);
     setWindowTitle(tr("user feedback"));
     ui._line_contact->setPlaceholderText(tr("phonenumber/qq/mail"));
+    // The question box has no label of its own: its hint says what it is for.
+    ui._text_edit->setPlaceholderText(tr("your question or suggestion"));
     ui.label->setStyleSheet(QStringLiteral("color:#a1a2a3"));
     const QString field = QStringLiteral("border-image:url(:/images/images/search_back.png);color:black;");
     ui._text_edit->setStyleSheet(field);
     ui._line_contact->setStyleSheet(field);
-    // The field's black text would make the hint look typed: grey it.
-    ui._line_contact->ensurePolished();
-    QPalette hint = ui._line_contact->palette();
-    hint.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8b, 0x8c));
-    ui._line_contact->setPalette(hint);
+    // The fields' black text would make the hints look typed: grey them.
+    for (QWidget* field : {static_cast<QWidget*>(ui._line_contact), static_cast<QWidget*>(ui._text_edit)}) {
+        field->ensurePolished();
+        QPalette hint = field->palette();
+        hint.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8b, 0x8c));
+        field->setPalette(hint);
+    }
     ui._button_commit->setStyleSheet(QStringLiteral(
         "QPushButton#_button_commit{border-image:url(:/images/images/button_back_icon.png);color:#a1a2a3;"
         "border:1px solid black;} "

@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QVector>
-#include <QtConcurrent>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "editor/savefile.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
+#include "shell/pooltask.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
         freeSlots.append(slot);
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
-    QVector<QFuture<DeflatedFile>> pending(entries.size());
+    QVector<PoolTask<DeflatedFile>> pending(entries.size());
     int next = 0; // next entry to hand to a worker
     auto schedule = [&](int written) {
         if (next <= written)
@@ -204,8 +204,10 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
         while (next < entries.size() && !freeSlots.isEmpty()) {
             if (parallel(next)) {
                 const int slot = freeSlots.takeLast();
-                pending[next] = QtConcurrent::run(&pool, deflateFile, entries.at(next).path, slot,
-                                                  &buffers[size_t(slot)]);
+                const QString path = entries.at(next).path;
+                std::vector<char>* buffer = &buffers[size_t(slot)];
+                pending[next] = PoolTask<DeflatedFile>::start(
+                    [path, slot, buffer]() { return deflateFile(path, slot, buffer); }, &pool);
             }
             ++next;
         }
@@ -231,7 +233,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
             freeSlots.append(slot);
         } else if (parallel(i)) {
             const DeflatedFile packed = pending[i].result();
-            pending[i] = QFuture<DeflatedFile>();
+            pending[i] = PoolTask<DeflatedFile>();
             ok = writeDeflated(zip, entry, packed, buffers[size_t(packed.slot)].data());
             freeSlots.append(packed.slot);
         } else {

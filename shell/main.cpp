@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QTranslator>
 #include <QWidget>
-#include <QtConcurrent>
 #include <google/protobuf/stubs/common.h>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "shell/language.h"
 #include "shell/logfile.h"
 #include "shell/mytotalwindow.h"
+#include "shell/pooltask.h"
 #include "shell/restart.h"
 #include "shell/startup.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     initTavrinResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/images/myapp.ico")));
 
-    QtConcurrent::run(ClearLogFile);
+    PoolTask<void>::start(ClearLogFile);
     qInstallMessageHandler(customMessageHandler);
     qInfo("==============================start============================= ");
 

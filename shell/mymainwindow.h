@@ -406,7 +406,7 @@ private:
     MenuActionThread* m_backupThread;
 
     // The API list, read once off the GUI thread.
-    QFutureWatcher<ApiIndex>* m_apiWatcher = nullptr;
+    QFutureWatcher<void>* m_apiWatcher = nullptr;
     // Set on the way out: the load of the API list ends at once.
     std::shared_ptr<std::atomic<bool>> m_apiStop = std::make_shared<std::atomic<bool>>(false);
     QSharedPointer<ApiIndex> m_apiIndex;

@@ -15,7 +15,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexer.h>
@@ -36,6 +35,7 @@
 #include "editor/uicommandparser.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
+#include "shell/pooltask.h"
 #include "shell/seams.h"
 
 namespace {
@@ -142,13 +142,16 @@ void MyMainWindow::initRecentCommandView()
     const QStringList words = getLuaAPIs(m_lexers.value(1));
     const QString path = ManageSql::defaultPath();
     const QString table = apiTableName(m_language);
-    m_apiWatcher = new QFutureWatcher<ApiIndex>(this);
-    connect(m_apiWatcher, &QFutureWatcherBase::finished, this, [this]() {
-        m_apiIndex = QSharedPointer<ApiIndex>::create(m_apiWatcher->result());
+    const std::shared_ptr<const std::atomic<bool>> stop = m_apiStop;
+    const auto load = PoolTask<ApiIndex>::start([path, table, words, stop]() {
+        return loadApiIndex(path, table, words, stop);
+    });
+    m_apiWatcher = new QFutureWatcher<void>(this);
+    connect(m_apiWatcher, &QFutureWatcherBase::finished, this, [this, load]() {
+        m_apiIndex = QSharedPointer<ApiIndex>::create(load.result());
         initConfigRecentCommand(m_recentCommandModel);
     });
-    m_apiWatcher->setFuture(QtConcurrent::run(loadApiIndex, path, table, words,
-                                              std::shared_ptr<const std::atomic<bool>>(m_apiStop)));
+    m_apiWatcher->setFuture(load.future());
 }
 
 void MyMainWindow::finishCallTips()

@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include <QtConcurrent>
 #include <lua.hpp>
 
 #include "commands/mycommand.h"

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
-#include <QtConcurrent>
+#include <QTextCodec>
 #include <functional>
 
 #include "commands/mycommand.h"
@@ -48,6 +48,7 @@
 #include "shell/mytoolbar.h"
 #include "shell/mytreeview.h"
 #include "shell/mywindowtitle.h"
+#include "shell/pooltask.h"
 #include "shell/projectwidget.h"
 #include "shell/seams.h"
 #include "shell/vornremoveprojectdlg.h"
@@ -153,7 +154,7 @@ void MyMainWindow::startTagRefresh(ManageProject* project)
         return;
     // The task gets its own copy: a rescan may destroy the project meanwhile.
     std::shared_ptr<ManageProject> copy = project->snapshot();
-    QtConcurrent::run([copy]() { RefreshCtagsFilee(copy.get()); });
+    PoolTask<void>::start([copy]() { RefreshCtagsFilee(copy.get()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -276,9 +277,9 @@ void MyMainWindow::createProject()
     project->createMyProject(projectFile, true);
     if (QStandardItem* row = project->openMyProjectListModel(m_projectListModel))
         m_projectListView->setCurrentIndex(row->index());
+    // Libraries that could not be added are all taken back: the project
+    // stands without them, which the one report of the creation says.
     const QString libErrors = project->InsertLibs(dialog.getSleOfficialLibs(), dialog.getSleLibs());
-    if (!libErrors.isEmpty())
-        m_debugInfo->inputString(QStringLiteral("error:") + libErrors);
     project->openMyProjectModel(m_projectModel);
     m_projects.insert(projectFile, project);
 
@@ -294,7 +295,11 @@ void MyMainWindow::createProject()
             }
         }
     }
-    m_debugInfo->inputString(QObject::tr("create project successful"));
+    if (libErrors.isEmpty())
+        m_debugInfo->inputString(QObject::tr("create project successful"));
+    else
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("the project was created without its libraries: ")
+                                 + libErrors);
     startTagRefresh(project);
 }
 
@@ -449,8 +454,17 @@ void MyMainWindow::showFileMenu(const QPoint& pos)
     if (!item || kind(item) == 0)
         return;
     m_projectView->setCurrentIndex(index);
-    for (QAction* action : m_fileMenu->actions())
-        action->setEnabled(menuEnabled(action->data().toInt(), item));
+    // One menu serves files and folders: its remove and rename entries name
+    // what they act on.
+    const bool file = kind(item) == FileItem;
+    for (QAction* action : m_fileMenu->actions()) {
+        const int command = action->data().toInt();
+        action->setEnabled(menuEnabled(command, item));
+        if (command == Remove)
+            action->setText(file ? QObject::tr("remove the file") : QObject::tr("remove the folder"));
+        else if (command == Rename)
+            action->setText(file ? QObject::tr("rename the file") : QObject::tr("rename the folder"));
+    }
     m_fileMenu->exec(QCursor::pos());
 }
 
@@ -894,13 +908,13 @@ void MyMainWindow::exportProject(ManageProject* project)
     // watcher that goes with the window: nothing of the window is reached
     // from the pool thread.
     std::shared_ptr<ManageProject> copy = project->snapshot();
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, fileName]() {
-        const QString error = watcher->result();
+    const auto build = PoolTask<QString>::start([copy, fileName]() { return ZipProject(copy.get(), fileName); });
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName]() {
         watcher->deleteLater();
-        emit finishZipProject(error, fileName);
+        emit finishZipProject(build.result(), fileName);
     });
-    watcher->setFuture(QtConcurrent::run([copy, fileName]() { return ZipProject(copy.get(), fileName); }));
+    watcher->setFuture(build.future());
 }
 
 QString ZipProject(ManageProject* project, const QString& fileName)

@@ -702,7 +702,9 @@ void MyMainWindow::readSettings()
     } splitters[] = {
         {"GeometryContent", m_mainSplit, {0, int(0.2 * w), int(0.8 * w)}},
         {"GeometryVertical", m_vertSplit, {int(0.8 * h), int(0.2 * h)}},
-        {"GeometryHorizon", m_horizSplit, {int(0.6 * w), int(0.2 * w)}},
+        // The side panel's share is the one a resize gives it (a quarter of
+        // the window), so that its rows have room on every screen.
+        {"GeometryHorizon", m_horizSplit, {int(0.55 * w), int(0.25 * w)}},
     };
     for (const auto& entry : splitters) {
         const QByteArray state = settings.value(QLatin1String(entry.key)).toByteArray();
@@ -1042,9 +1044,12 @@ void MyMainWindow::resizeEvent(QResizeEvent* e)
                 sizes[1] = 200;
             sizes[2] = width() - 200;
             m_mainSplit->setSizes(sizes);
+            // The side panel gets a share of the window, not a fixed width,
+            // so that its bookmark rows and call tips have room on every
+            // screen (the share it gets at the first start).
             QList<int> horiz = m_horizSplit->sizes();
             if (horiz.size() == 2 && horiz[0] != horiz[1]) {
-                horiz[1] = 200;
+                horiz[1] = int(0.25 * width());
                 m_horizSplit->setSizes(horiz);
             }
         }

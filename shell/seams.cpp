@@ -28,6 +28,7 @@ std::function<QDateTime()> now;
 std::function<QString()> logFolder;
 std::function<QLocale()> systemLocale;
 std::function<QRect(const QWidget*)> availableGeometry;
+std::function<QString()> codeTestProgram;
 
 namespace {
 QString g_programDir;
@@ -61,6 +62,7 @@ void reset()
     startDetached = [](const QString& program, const QStringList& args) {
         return QProcess::startDetached(program, args);
     };
+    codeTestProgram = [] { return programDir() + QStringLiteral("/tavrin-codetest"); };
     now = [] { return QDateTime::currentDateTime(); };
     logFolder = [] {
         const QStringList docs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);

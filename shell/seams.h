@@ -46,6 +46,10 @@ extern std::function<bool(const QString& program, const QStringList& arguments)>
 QString programDir();
 void setProgramDir(const QString& dir);
 
+// The program that runs the colour tool's code tests, one process per
+// test (tavrin-codetest in the program folder).
+extern std::function<QString()> codeTestProgram;
+
 // The clock of the log handler and the log pruning (local date and time).
 extern std::function<QDateTime()> now;
 

@@ -14,7 +14,7 @@ PACKAGES=(
   libquazip1-qt5-dev zlib1g-dev
   libuchardet-dev uchardet
   exuberant-ctags adb
-  xvfb xauth
+  xvfb xauth openbox
   fonts-wqy-microhei fonts-dejavu-core
   nlohmann-json3-dev rapidjson-dev
   clang libclang-rt-14-dev

@@ -281,4 +281,31 @@ Shift+R</translation>
         <translation>脚本已被停止：未能在 %1 秒内结束</translation>
     </message>
 </context>
+<context>
+    <name>CodeTestProcess</name>
+    <message>
+        <source>the test could not be started: %1</source>
+        <translation>测试无法启动：%1</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result was longer than %1 bytes</source>
+        <translation>测试异常结束：其结果超过 %1 字节</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally</source>
+        <translation>测试异常结束</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally (signal %1)</source>
+        <translation>测试异常结束（信号 %1）</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result could not be read</source>
+        <translation>测试异常结束：无法读取其结果</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally (exit code %1)</source>
+        <translation>测试异常结束（退出码 %1）</translation>
+    </message>
+</context>
 </TS>

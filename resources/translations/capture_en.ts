@@ -281,4 +281,31 @@ Shift+R</translation>
         <translation>The script was stopped: it did not finish within %1 seconds.</translation>
     </message>
 </context>
+<context>
+    <name>CodeTestProcess</name>
+    <message>
+        <source>the test could not be started: %1</source>
+        <translation>The test could not be started: %1</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result was longer than %1 bytes</source>
+        <translation>The test ended abnormally: its result was longer than %1 bytes.</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally</source>
+        <translation>The test ended abnormally.</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally (signal %1)</source>
+        <translation>The test ended abnormally (signal %1).</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result could not be read</source>
+        <translation>The test ended abnormally: its result could not be read.</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally (exit code %1)</source>
+        <translation>The test ended abnormally (exit code %1).</translation>
+    </message>
+</context>
 </TS>

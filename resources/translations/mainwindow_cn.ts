@@ -152,7 +152,7 @@
     </message>
     <message>
         <source>search all</source>
-        <translation>全局查找</translation>
+        <translation>在项目中查找</translation>
     </message>
     <message>
         <source>replace</source>
@@ -321,6 +321,14 @@
     <message>
         <source>rename the file</source>
         <translation>重命名文件</translation>
+    </message>
+    <message>
+        <source>remove the folder</source>
+        <translation>删除目录</translation>
+    </message>
+    <message>
+        <source>rename the folder</source>
+        <translation>重命名目录</translation>
     </message>
     <message>
         <source>refresh project</source>

@@ -323,6 +323,14 @@
         <translation>Rename</translation>
     </message>
     <message>
+        <source>remove the folder</source>
+        <translation>Delete Folder</translation>
+    </message>
+    <message>
+        <source>rename the folder</source>
+        <translation>Rename Folder</translation>
+    </message>
+    <message>
         <source>refresh project</source>
         <translation>Refresh Project</translation>
     </message>

@@ -63,6 +63,10 @@
         <translation>手机号/QQ/邮箱</translation>
     </message>
     <message>
+        <source>your question or suggestion</source>
+        <translation>请描述您的问题或建议</translation>
+    </message>
+    <message>
         <source>please input your questions</source>
         <translation>请输入您的问题</translation>
     </message>

@@ -63,6 +63,10 @@
         <translation>Phone number or e-mail</translation>
     </message>
     <message>
+        <source>your question or suggestion</source>
+        <translation>Describe your question or suggestion</translation>
+    </message>
+    <message>
         <source>please input your questions</source>
         <translation>Please describe your question.</translation>
     </message>

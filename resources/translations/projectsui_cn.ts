@@ -96,6 +96,10 @@
         <translation>创建工程成功</translation>
     </message>
     <message>
+        <source>the project was created without its libraries: </source>
+        <translation>工程已创建，但没有加入所选的库：</translation>
+    </message>
+    <message>
         <source>select the directory you want to load</source>
         <translation>选择要导入的目录</translation>
     </message>

@@ -96,6 +96,10 @@
         <translation>The project was created.</translation>
     </message>
     <message>
+        <source>the project was created without its libraries: </source>
+        <translation>The project was created without its libraries: </translation>
+    </message>
+    <message>
         <source>select the directory you want to load</source>
         <translation>Select the folder to import</translation>
     </message>

@@ -3,6 +3,7 @@
 // the modules Point, Size, Rect and screen bound, a prelude run first, the
 // screen module's process-wide state reset afterwards.
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <mutex>
 #include <thread>
 
@@ -245,6 +247,19 @@ inline QVector<Road> roads()
          "end\n"
          "local t = {1, 2, f()}",
          "the temporary values of a running function cannot be changed here", small},
+        {"a numeric loop's counter",
+         "local done = false\n"
+         "for i = 1.0, 10.0 do\n"
+         "  if not done then done = true; debug.setlocal(1, 2, {}) end\n"
+         "  collectgarbage()\n"
+         "end",
+         "the control values of a running loop cannot be changed here", small},
+        {"a numeric loop's limit and step",
+         "for i = 1, 3 do debug.setlocal(1, 2, 'x') debug.setlocal(1, 3, {}) end",
+         "the control values of a running loop cannot be changed here", small},
+        {"a generic loop's generator",
+         "for k in pairs({1, 2}) do debug.setlocal(1, 1, 5) end",
+         "the control values of a running loop cannot be changed here", small},
         {"debug.getinfo popping a coroutine's values",
          "local co = coroutine.create(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
          "coroutine.resume(co)\n"
@@ -255,7 +270,30 @@ inline QVector<Road> roads()
         // ending the program
         {"os.exit", "os.exit(0)", "os.exit is not available here", small},
         {"package.loadlib", "package.loadlib('libc.so.6', 'exit')", "package.loadlib is not available here", small},
+        // native modules run outside every limit and guard
+        {"a native module on the default path", "require('lpeg')", "module 'lpeg' not found", small},
+        {"a native module under a name of its own", "require('socket.core')", "module 'socket.core' not found",
+         small},
     };
+}
+
+// The interpreter's own library, whose opener functions give the standard
+// libraries once more, without the guards: package.cpath may name it.
+inline QByteArray interpreterLibrary()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&lua_newstate), &info) == 0 || !info.dli_fname)
+        return QByteArray();
+    return QByteArray(info.dli_fname);
+}
+
+// Code that loads the guard-free debug library through package.cpath:
+// refused, as every native module is.
+inline QByteArray rawDebugLibrary()
+{
+    return "package.cpath = '" + interpreterLibrary() + "'\n"
+           "local debug = require('debug-raw')\n"
+           "error('the debug library loaded once more: ' .. type(debug.sethook))";
 }
 
 inline QImage roadPicture(const QSize& size)

@@ -26,9 +26,9 @@
 #include "capture/myoverview.h"
 #include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
-#include "shell/actionthread.h"
 #include "shell/seams.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -495,12 +495,13 @@ void tst_CatchScreen::codeTestRunsOffTheWindow()
 
 void tst_CatchScreen::codeTestOverdue()
 {
-    // A worker blocked where no limit reaches it (a system call) is reported
-    // stopped by the runner after the time limit and a grace period, and left
-    // to end by itself; the next test runs meanwhile.  The worker is held in
-    // the pipe's open until the end: the report can only be the runner's.
-    // (Its time limit leaves the worker ample time to reach the pipe; should
-    // it not, it stops itself and the test fails, never passes by that.)
+    // A test held where no limit reaches it (a system call) is killed by the
+    // runner after the time limit and a grace period, and reported stopped;
+    // the next test runs meanwhile.  The test is held in the pipe's open
+    // until the end: the report can only be the runner's, and the process
+    // ends only by the kill.  (Its time limit leaves the test ample time to
+    // reach the pipe; should it not, it stops itself and the test fails,
+    // never passes by that.)
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
     QVERIFY(mkfifo(fifo.constData(), 0600) == 0);
@@ -518,30 +519,32 @@ void tst_CatchScreen::codeTestOverdue()
     QVERIFY2(boxes.calls().first().text.startsWith(QLatin1String("The command format is wrong,please check\n"))
                  && boxes.calls().first().text.contains(QLatin1String("the script was stopped: it did not end within")),
              qPrintable(boxes.calls().first().text));
-    QCOMPARE(runner->workers(), 1);
+    QTRY_COMPARE(runner->workers(), 0);
     QCOMPARE(f.picker->resultList()->list()->count(), 0);
 
     f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
     f.picker->form().code_test_2->click();
     QTRY_VERIFY(!runner->isRunning());
     QCOMPARE(f.picker->resultList()->list()->count(), 1);
-    releaseFifo(fifo, runner);
-    QTRY_COMPARE(runner->workers(), 0);
     QCOMPARE(f.picker->resultList()->list()->item(0)->text(), QStringLiteral("4,2"));
     QCOMPARE(boxes.calls().size(), 1);
 }
 
 void tst_CatchScreen::codeTestEndsWithTheWindow()
 {
-    // Closing the colour tool (as the program's quit does) stops a running
-    // test: no worker is left behind.
+    // Closing the colour tool (as the program's quit does) ends a running
+    // test's process: nothing is left behind.
+    qint64 process = 0;
     {
         Fixture f;
         f.picker->form()._text_left->setPlainText(QStringLiteral("local n = 0 while true do n = n + 1 end"));
         f.picker->form().code_test_1->click();
         QVERIFY(f.picker->codeTests()->isRunning());
+        process = f.picker->codeTests()->processId();
+        QVERIFY(process > 0);
     }
-    QCOMPARE(ActionThread::leftRunning(), 0);
+    // Killed, and collected at once or by a thread of its own soon after.
+    QTRY_VERIFY(::kill(pid_t(process), 0) != 0 && errno == ESRCH);
 }
 
 void tst_CatchScreen::codeTestStopsWhenTheToolGoes_data()

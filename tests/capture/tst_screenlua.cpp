@@ -372,6 +372,9 @@ void tst_ScreenLua::endlessLoopsStop_data()
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
         QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
                                  << LuaSnippet::roadTimeMs(road);
+    QVERIFY(!LuaSnippet::interpreterLibrary().isEmpty());
+    QTest::newRow("the interpreter's library named by package.cpath")
+        << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000;
 }
 
 void tst_ScreenLua::endlessLoopsStop()

@@ -6,6 +6,7 @@
 
 #include <QSplitter>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -147,13 +148,14 @@ struct Panel {
     QSplitter splitter;
     MyCommand* panel = nullptr;
 
-    explicit Panel(const Records& records = Records(), QList<BookMark> more = QList<BookMark>())
+    // rows: further rows of the bookmark table, as SQL values, written
+    // past the store's own operations.
+    explicit Panel(const Records& records = Records(), const QStringList& rows = QStringList())
     {
         file = dir.path() + "/bookmarks.db";
         store.reset(new SQLiteTool(file));
         seed(*store, records);
-        if (!more.isEmpty())
-            store->UpdateBookData(more);
+        insertRows(rows);
         splitter.addWidget(new QWidget);
         panel = new MyCommand(&splitter, &splitter);
         splitter.addWidget(panel);
@@ -174,6 +176,23 @@ struct Panel {
                 store.release();
         }
         delete panel;
+    }
+
+    void insertRows(const QStringList& rows)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_bookmarks_rows"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            for (const QString& row : rows) {
+                QSqlQuery query(db);
+                QVERIFY2(query.exec(QStringLiteral("INSERT INTO BookMark(projectname, filename, line, content) "
+                                                   "VALUES(%1)").arg(row)),
+                         qPrintable(query.lastError().text()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tst_bookmarks_rows"));
     }
 
     bool settled()
@@ -258,6 +277,7 @@ private slots:
     }
 
     void loadBuildsThePage();
+    void linesNoEditorHas();
     void upkeep_data();
     void upkeep();
     void upkeepInARow();
@@ -296,6 +316,23 @@ void tst_Bookmarks::loadBuildsThePage()
     QCOMPARE(line->text(), QStringLiteral("3:line 2"));
     QCOMPARE(line->toolTip(), QStringLiteral("Demo/qmr/src/a/x.lua:3"));
     QCOMPARE(line->data(Qt::UserRole + 1).toString(), QStringLiteral("Demo/qmr/src/a/x.lua:2"));
+}
+
+// A stored line shows as itself plus one: a line past what an int can show
+// is no bookmark, neither shown below 0 nor wrapped onto a real line.
+void tst_Bookmarks::linesNoEditorHas()
+{
+    Panel p({"Demo|qmr/src/main.lua|1"},
+            {"'Demo', 'qmr/src/main.lua', 2147483646, 'last'", "'Demo', 'qmr/src/main.lua', 2147483647, 'past'",
+             "'Demo', 'qmr/src/main.lua', 2147483648, 'negative'", "'Demo', 'qmr/src/main.lua', 4294967297, 'wraps'",
+             "'Demo', 'qmr/src/other.lua', -1, 'below'"});
+    QTRY_VERIFY(p.settled());
+    QCOMPARE(p.page(), sorted({"Demo|qmr/src/main.lua|1", "Demo|qmr/src/main.lua|2147483646"}));
+    QCOMPARE(p.map(), p.page());
+    QStandardItem* file = p.panel->bookMarkModel()->item(0)->child(0);
+    QCOMPARE(file->rowCount(), 2);
+    QCOMPARE(file->child(1)->text(), QStringLiteral("2147483647:last"));
+    QCOMPARE(file->child(1)->toolTip(), QStringLiteral("Demo/qmr/src/main.lua:2147483647"));
 }
 
 void tst_Bookmarks::upkeep_data()
@@ -693,7 +730,7 @@ void tst_Bookmarks::longLineTextFromTheStore()
     // A store written by another program may hold a line's whole text; the
     // row shows a piece of it.
     const QString text = QStringLiteral("x").repeated(100000);
-    Panel p(Records(), {BookMark(QStringLiteral("Demo"), QStringLiteral("qmr/src/m.lua"), 0, text)});
+    Panel p(Records(), {QStringLiteral("'Demo', 'qmr/src/m.lua', 0, '%1'").arg(text)});
     QTRY_VERIFY(p.settled());
     QStandardItem* line = p.panel->bookMarkModel()->item(0)->child(0)->child(0);
     QCOMPARE(line->text(), QStringLiteral("1:") + text.left(kLinePieceChars) + QChar(0x2026));

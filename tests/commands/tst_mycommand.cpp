@@ -3,11 +3,14 @@
 // collapse; the button icons of each language.
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QtTest>
 
 #include "commands/mycommand.h"
 #include "shell/language.h"
+#include "tests/common/programstyle.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -24,7 +27,8 @@ struct Panel {
         panel->setMinimumSize(50, 0);
         splitter.addWidget(panel);
         splitter.setChildrenCollapsible(false);
-        splitter.resize(1000, 500);
+        // Tall enough for the six buttons: the column does not scroll.
+        splitter.resize(1000, 600);
         splitter.show();
         splitter.setSizes({700, 300});
     }
@@ -80,6 +84,8 @@ private slots:
     void collapseKeepsTheWidth();
     void switchingPagesKeepsADraggedWidth();
     void collapsingTwiceOpensAtTheMinimum();
+    void lowColumnShowsItsScrollBar_data();
+    void lowColumnShowsItsScrollBar();
     void buttonsAndIcons_data();
     void buttonsAndIcons();
 };
@@ -199,6 +205,58 @@ void tst_MyCommand::buttonsAndIcons()
         QCOMPARE(button->styleSheet(), "image:url(:/images/images/" + file + ")");
         QVERIFY2(!QImage(":/images/images/" + file).isNull(), qPrintable(file));
     }
+}
+
+// A panel lower than its six buttons scrolls them: the column then shows
+// the program's own scroll bar beside the buttons, whole, open or collapsed,
+// and the collapsed strip widens by the bar.
+void tst_MyCommand::lowColumnShowsItsScrollBar_data()
+{
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("open") << false;
+    QTest::newRow("collapsed") << true;
+}
+
+void tst_MyCommand::lowColumnShowsItsScrollBar()
+{
+    QFETCH(bool, collapsed);
+    ProgramStyle style;
+    QVERIFY(style.applied());
+    QScrollBar reference(Qt::Vertical);
+    const int styleWidth = reference.sizeHint().width();
+    Panel p;
+    QVERIFY(QTest::qWaitForWindowExposed(&p.splitter));
+    QScrollArea* column = nullptr;
+    for (QWidget* w = p.panel->pageButton(1)->parentWidget(); w && !column; w = w->parentWidget())
+        column = qobject_cast<QScrollArea*>(w);
+    QVERIFY(column);
+    if (collapsed)
+        p.run("click:2");
+    QCOMPARE(p.panel->stripWidth(), 30);
+    QVERIFY(!column->verticalScrollBar()->isVisible());
+
+    p.splitter.resize(1000, 300);
+    QScrollBar* bar = column->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->width(), styleWidth);
+    const int button = p.panel->pageButton(1)->width();
+    QCOMPARE(p.panel->stripWidth(), button + styleWidth);
+    QTRY_COMPARE(column->viewport()->width(), button);
+    if (collapsed)
+        QTRY_COMPARE(p.splitter.sizes().at(1), button + styleWidth);
+    // Each button can be scrolled to and shows whole.
+    for (int page = 1; page <= 6; ++page) {
+        QPushButton* b = p.panel->pageButton(page);
+        column->ensureWidgetVisible(b, 0, 0);
+        QTRY_VERIFY(column->viewport()->rect().contains(QRect(b->mapTo(column->viewport(), QPoint(0, 0)), b->size())));
+    }
+
+    // Tall again: no bar, and the strip is 30 pixels again.
+    p.splitter.resize(1000, 600);
+    QTRY_VERIFY(!bar->isVisible());
+    QTRY_COMPARE(p.panel->stripWidth(), 30);
+    if (collapsed)
+        QTRY_COMPARE(p.splitter.sizes().at(1), 30);
 }
 
 TAVRIN_TEST_MAIN(tst_MyCommand)

@@ -51,7 +51,9 @@ struct Panel {
         splitter.addWidget(new QWidget);
         panel = new MyCommand(&splitter, &splitter);
         splitter.addWidget(panel);
-        splitter.resize(900, 500);
+        // Tall enough for the six page buttons: their column needs no
+        // scroll bar, and the pages have the panel's width less the buttons.
+        splitter.resize(900, 600);
         panel->initIPsView();
         panel->initCallStackView();
         splitter.show();

@@ -237,6 +237,7 @@ private slots:
     void startWaitingForThePhoneEnds_data();
     void startWaitingForThePhoneEnds();
     void documentsOpenedWhileStartingAreReadOnly();
+    void linkLossEndsTheSession_data();
     void linkLossEndsTheSession();
     void debugAreaPaintsItsGround();
 };
@@ -627,11 +628,27 @@ void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()
     QVERIFY(!main()->isDebugging());
 }
 
+void tst_DebugWindow::linkLossEndsTheSession_data()
+{
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("the phone closes the link") << false;
+    // The script app stopped, not closed: the phone still takes the
+    // heartbeat's reconnects, and answers nothing.
+    QTest::newRow("the phone freezes") << true;
+}
+
 void tst_DebugWindow::linkLossEndsTheSession()
 {
-    // The phone link drops while the script is stopped at a breakpoint: the
-    // session ends, and the script, told by the debugger, ends too.
-    ManageDocument* doc = readyWindow("127.0.0.84", true);
+    // The phone link is lost while the script is stopped at a breakpoint:
+    // the session ends, and the script, told by the debugger, ends too.
+    QFETCH(bool, frozen);
+    if (frozen) {
+        // Ticks long enough that a stand-in slowed by a loaded machine still
+        // answers in time while the session starts: a reconnect then would
+        // cut the package short.
+        Seams::setInterval("ManageSocket.heartbeat", 2000 * TestEnv::kWaitScale);
+    }
+    ManageDocument* doc = readyWindow(frozen ? "127.0.0.88" : "127.0.0.84", true);
     doc->addOrRemoveBreakpoint(4);
     bar()->m_buttonDebug->click();
     QTRY_COMPARE_WITH_TIMEOUT(stopLine(doc), 4, 20000);
@@ -649,8 +666,13 @@ void tst_DebugWindow::linkLossEndsTheSession()
         QVERIFY(!doc->getScintilla()->isReadOnly());
         endedWhileOpen = true;
     });
-    m_host->call([](PhoneStandIn* s) { s->closeClient(); });
-    QTRY_VERIFY(!main()->isLinked());
+    if (frozen)
+        m_host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+    else
+        m_host->call([](PhoneStandIn* s) { s->closeClient(); });
+    // Frozen: a reconnect after three to four silent ticks, the loss some
+    // four ticks later.
+    QTRY_VERIFY_WITH_TIMEOUT(!main()->isLinked(), 60000);
     QVERIFY(endedWhileOpen);
     QCOMPARE(boxes.calls().size(), 1);
     QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));

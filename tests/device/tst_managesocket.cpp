@@ -44,6 +44,16 @@ bool connectTo(ManageSocket& link, StandInHost& host)
     return StandIn::waitFor([&host] { return host.count(LinkRequests::DeviceInfoReq) >= 1; });
 }
 
+// The stand-in falls silent, still taking connections, and answers again
+// from the next connection on: a phone that was busy, not frozen.
+void silentUntilReconnected(StandInHost& host)
+{
+    host.call([](PhoneStandIn* s) {
+        s->setMisbehaviour(M::Silence);
+        QObject::connect(s, &PhoneStandIn::clientConnected, s, [s] { s->setMisbehaviour(M::None); });
+    });
+}
+
 } // namespace
 
 class tst_ManageSocket : public QObject
@@ -120,7 +130,7 @@ private slots:
     // (the dialog closed late) leaves the heartbeat's reconnects working.
     void reconnectAfterAnAbandonedConnect()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 20);
+        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
         auto host = StandIn::start(StandIn::options());
         auto flags = std::make_shared<LinkFlags>();
         ManageSocket link(nullptr, flags);
@@ -128,8 +138,11 @@ private slots:
         QVERIFY(connectTo(link, *host));
         QTRY_VERIFY(link.isConnected());
         flags->stopConnect = true;
-        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+        silentUntilReconnected(*host);
         QTRY_VERIFY(host->connections() >= 2);
+        // The answers on the new connection keep the link.
+        const int requests = host->count(LinkRequests::DeviceInfoReq);
+        QTRY_VERIFY_WITH_TIMEOUT(host->count(LinkRequests::DeviceInfoReq) >= requests + 8, 10000);
         QCOMPARE(lost.count(), 0);
         QVERIFY(link.isConnected());
     }
@@ -788,7 +801,9 @@ private slots:
 
     void heartbeatSilenceReconnects()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 20);
+        // The answer after the reconnect must come before the next round is
+        // due: ticks long enough for a loaded machine.
+        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
         auto o = StandIn::options();
         auto host = StandIn::start(o);
         ManageSocket link(nullptr);
@@ -796,26 +811,52 @@ private slots:
         QSignalSpy names(&link, &ManageSocket::changeDeviceName);
         QVERIFY(connectTo(link, *host));
         QTRY_COMPARE(names.count(), 1);
-        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
-        // The fourth silent tick reconnects; the connection stays established.
-        QTRY_VERIFY(host->connections() >= 2);
-        QCOMPARE(lost.count(), 0);
-        QVERIFY(link.isConnected());
-        // The phone answers again, each heartbeat with a message behind the
-        // answer on the same connection: once the link reports that
-        // message, it has read an answer that came after the reconnect.
+        // The fourth silent tick reconnects; the connection stays
+        // established.  Each answer on the new connection has a message
+        // behind it: once the link reports that message, it has read an
+        // answer that came after the reconnect.
         QSignalSpy behind(&link, &ManageSocket::stopRunning);
         host->call([](PhoneStandIn* s) {
-            QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
-                if (subcmd == LinkRequests::DeviceInfoReq) {
-                    s->sendDeviceInfo();
-                    s->sendStarted();
-                }
+            s->setMisbehaviour(M::Silence);
+            QObject::connect(s, &PhoneStandIn::clientConnected, s, [s] {
+                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
+                    if (subcmd == LinkRequests::DeviceInfoReq) {
+                        s->sendDeviceInfo();
+                        s->sendStarted();
+                    }
+                });
             });
         });
-        QTRY_VERIFY(behind.count() >= 1);
+        QTRY_VERIFY(host->connections() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(behind.count() >= 8, 10000);
         QCOMPARE(names.count(), 1);  // no new announcement
         QCOMPARE(lost.count(), 0);
+        QVERIFY(link.isConnected());
+    }
+
+    // A phone whose script app is stopped, not closed: its system still
+    // takes connections, so every reconnect "succeeds", and nothing ever
+    // comes.  The link is lost once, when the reconnect has brought nothing
+    // by the time the next one is due.
+    void heartbeatFrozenPhoneIsLost()
+    {
+        Seams::setInterval("ManageSocket.heartbeat", 50 * TestEnv::kWaitScale);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QSignalSpy names(&link, &ManageSocket::changeDeviceName);
+        QVERIFY(connectTo(link, *host));
+        QTRY_COMPARE(names.count(), 1);
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+        QTRY_COMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toBool(), false);
+        QVERIFY(host->connections() >= 2);  // it did reconnect first
+        QVERIFY(!link.isConnected());
+        QVERIFY(link.deviceName().isEmpty());
+        QCOMPARE(texts(logs).count("disconnect from host"), 1);
+        // The connection that brought nothing is given up, not kept open.
+        QTRY_VERIFY(host->disconnections() >= 1);
     }
 
     void heartbeatReconnectsExhausted()

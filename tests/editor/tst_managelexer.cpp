@@ -16,11 +16,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "editor/bookmarkitemdelegate.h"
 #include "editor/lualexer.h"
@@ -48,6 +50,9 @@ private slots:
     void dialogShowsEveryColumn();
     void dialogNamesInTheInterfaceLanguage();
     void dialogHeaderPaintsItsGround();
+    void dialogWheelScrollsUntilClicked_data();
+    void dialogWheelScrollsUntilClicked();
+    void dialogSampleFollowsColour();
 
     void delegateGeometry_data();
     void delegateGeometry();
@@ -383,6 +388,107 @@ void tst_ManageLexer::dialogHeaderPaintsItsGround()
     for (int x = header->length() + 1; x < header->viewport()->width(); ++x)
         QVERIFY2(QColor(shot.pixel(x, y)).lightness() < 100,
                  qPrintable(QString("x %1: %2").arg(x).arg(QColor(shot.pixel(x, y)).name())));
+}
+
+namespace {
+
+// One notch of the wheel over the middle of a widget, delivered as the
+// window system delivers it: to the widget under the pointer, passed on to
+// its parents when it does not take it.
+void turnWheel(QWidget* widget, int notches)
+{
+    QWidget* under = widget->childAt(widget->rect().center());
+    QWidget* target = under ? under : widget;
+    const QPoint local = target->mapFrom(widget, widget->rect().center());
+    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Only a wheel from the window system is passed on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+}
+
+// What a family or size cell shows, as text.
+QString cellValue(QWidget* cell)
+{
+    if (const auto* family = qobject_cast<QFontComboBox*>(cell))
+        return family->currentFont().family();
+    return QString::number(qobject_cast<QDoubleSpinBox*>(cell)->value());
+}
+
+} // namespace
+
+// Turning the wheel over the table scrolls it, also over a font or size
+// cell; only a cell the user has clicked into takes the wheel, and then the
+// sample column shows the change that "ok" applies.
+void tst_ManageLexer::dialogWheelScrollsUntilClicked_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("font") << 2;
+    QTest::newRow("font size") << 3;
+}
+
+void tst_ManageLexer::dialogWheelScrollsUntilClicked()
+{
+    QFETCH(int, column);
+    LuaLexer lua;
+    QsciLexerJavaScript json;
+    ManageLexer::loadStyleTables(&lua, &json);
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    dialog.resize(dialog.width(), 320);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTableWidget* table = dialog.table();
+    QScrollBar* bar = table->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    const int row = 4;  // still in sight after one notch down
+    QWidget* cell = table->cellWidget(row, column);
+    const QString before = cellValue(cell);
+    const int style = table->item(row, 0)->data(Qt::UserRole + 1).toInt();
+    const QFont styleFont = lua.font(style);
+    const int otherStyle = table->item(row + 1, 0)->data(Qt::UserRole + 1).toInt();
+    const QFont otherFont = lua.font(otherStyle);
+    turnWheel(cell, -1);
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(cellValue(cell), before);
+    QVERIFY(!cell->hasFocus());
+    const int scrolled = bar->value();
+
+    // Clicked into, the cell takes the wheel and the table stays.
+    cell->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(cell->hasFocus());
+    turnWheel(cell, -1);
+    QVERIFY(cellValue(cell) != before);
+    QCOMPARE(bar->value(), scrolled);
+    const QFont sample = table->item(row, 4)->font();
+    QCOMPARE(table->item(row, 4)->text(), sample.family());
+    if (column == 2)
+        QCOMPARE(sample.family(), cellValue(cell));
+    else
+        QCOMPARE(sample.pointSizeF(), qobject_cast<QDoubleSpinBox*>(cell)->value());
+
+    dialog.findChild<QPushButton*>("_button_ok")->click();
+    QCOMPARE(lua.font(style).family(), sample.family());
+    QCOMPARE(lua.font(style).pointSizeF(), sample.pointSizeF());
+    QVERIFY(lua.font(style).family() != styleFont.family() || lua.font(style).pointSizeF() != styleFont.pointSizeF());
+    // A row the wheel only passed over keeps its style.
+    QCOMPARE(lua.font(otherStyle).family(), otherFont.family());
+    QCOMPARE(lua.font(otherStyle).pointSizeF(), otherFont.pointSizeF());
+}
+
+// A colour chosen for a row shows in its sample at once.
+void tst_ManageLexer::dialogSampleFollowsColour()
+{
+    LuaLexer lua;
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    QTableWidget* table = dialog.table();
+    QCOMPARE(table->item(3, 4)->foreground().color(), table->item(3, 1)->background().color());
+    Seams::getColor = [](const QColor&, QWidget*, const QString&) { return QColor("#abcdef"); };
+    emit table->cellDoubleClicked(3, 1);
+    QCOMPARE(table->item(3, 4)->foreground().color(), QColor("#abcdef"));
 }
 
 TAVRIN_TEST_MAIN(tst_ManageLexer)

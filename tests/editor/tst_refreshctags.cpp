@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <atomic>
 
@@ -19,6 +18,7 @@
 #include "editor/readtags.h"
 #include "editor/refreshctags.h"
 #include "projects/manageproject.h"
+#include "shell/pooltask.h"
 #include "shell/seams.h"
 
 namespace {
@@ -295,19 +295,19 @@ void tst_RefreshCtags::overlappingRebuilds()
     // Rebuilds asked for from several threads at once, while lookups read the
     // tag file: every lookup sees a whole file.
     std::atomic<int> replaced{0};
-    QList<QFuture<void>> runs;
+    QList<PoolTask<void>> runs;
     for (int t = 0; t < 6; ++t)
-        runs << QtConcurrent::run([&replaced, job]() {
+        runs << PoolTask<void>::start([&replaced, job]() {
             for (int r = 0; r < 3; ++r)
                 replaced += rebuildTagFile(job) ? 1 : 0;
         });
     int lookups = 0;
-    while (std::any_of(runs.begin(), runs.end(), [](const QFuture<void>& f) { return !f.isFinished(); })) {
+    while (std::any_of(runs.begin(), runs.end(), [](const PoolTask<void>& run) { return !run.isFinished(); })) {
         QCOMPARE(lookUp(tags, "shared").size(), 150);
         QCOMPARE(lookUp(tags, "f149_19").size(), 1);
         ++lookups;
     }
-    for (QFuture<void>& run : runs)
+    for (const PoolTask<void>& run : runs)
         run.waitForFinished();
     QVERIFY(replaced >= 1);
     QVERIFY(lookups > 0);
@@ -330,7 +330,7 @@ void tst_RefreshCtags::refreshFromTheWindow()
 
     // From a task with a project of its own: the rebuild runs in that task.
     writeFile(folder + QStringLiteral("/qmr/src/more.lua"), "function later()\nend\n");
-    QtConcurrent::run([folder]() {
+    PoolTask<void>::start([folder]() {
         ManageProject own;
         own.createMyProject(folder + QStringLiteral("/window.qmrproj"), false);
         RefreshCtagsFilee(&own);
@@ -417,7 +417,7 @@ void tst_RefreshCtags::stopEndsARunningRebuild()
     ManageProject project;
     project.createMyProject(folder + QStringLiteral("/stopping.qmrproj"), false);
     const CtagsJob job = ctagsJobFor(project);
-    QFuture<bool> run = QtConcurrent::run([job]() { return rebuildTagFile(job); });
+    const PoolTask<bool> run = PoolTask<bool>::start([job]() { return rebuildTagFile(job); });
     QTRY_VERIFY_WITH_TIMEOUT(!leftovers(folder).isEmpty(), 5000);
     stopTagRebuilds();
     // The slow fake would end after half a minute and succeed: only the stop

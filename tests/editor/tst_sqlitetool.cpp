@@ -114,6 +114,8 @@ private slots:
     void replaceKeepsOrderAndText();
     void manyBreakpointsInOneFile();
     void freshBreakPointData();
+    void storedLines_data();
+    void storedLines();
     void threadsThenRestart();
     void waitForBookmarkChanges();
     void unconnectedStore_data();
@@ -346,6 +348,46 @@ void tst_SQLiteTool::freshBreakPointData()
     m_store->FreshBreakPointData({}, true, "p", "qmr/src/a.lua");
     QVERIFY(!m_store->GetBreakPointData().value("p").contains("qmr/src/a.lua"));
     QVERIFY(m_store->GetBreakPointData().value("p").contains("qmr/src/z.lua"));
+}
+
+// A line counts from 0 and is shown from 1.  A stored value that no editor
+// line can be marks nothing, in either table: cut to an int it would show
+// below 0 or land on another line.
+void tst_SQLiteTool::storedLines_data()
+{
+    QTest::addColumn<QString>("line");  // as SQL
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("first line") << "0" << true;
+    QTest::newRow("shown as the largest int") << "2147483646" << true;
+    QTest::newRow("shown past the largest int") << "2147483647" << false;
+    QTest::newRow("2^31") << "2147483648" << false;
+    QTest::newRow("2^32 + 1") << "4294967297" << false;
+    QTest::newRow("below 0") << "-1" << false;
+    QTest::newRow("smallest int") << "-2147483648" << false;
+    QTest::newRow("smallest 64-bit number") << "-9223372036854775808" << false;
+    QTest::newRow("text") << "'seven'" << false;
+    QTest::newRow("no value") << "NULL" << false;
+}
+
+void tst_SQLiteTool::storedLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, kept);
+    QStringList statements;
+    for (const QString table : {QStringLiteral("BookMark"), QStringLiteral("BreakPoint")}) {
+        statements << QStringLiteral("INSERT INTO %1(projectname, filename, line, content) "
+                                     "VALUES('p', 'qmr/src/a.lua', 4, 'real')").arg(table)
+                   << QStringLiteral("INSERT INTO %1(projectname, filename, line, content) "
+                                     "VALUES('p', 'qmr/src/a.lua', %2, 'stored')").arg(table, line);
+    }
+    QCOMPARE(runOn(m_file, statements), QString());
+    for (const BookMarkData& read : {m_store->GetBookMarkData(), m_store->GetBreakPointData()}) {
+        const QList<BookMark> records = read.value("p").value("qmr/src/a.lua");
+        QList<int> lines;
+        for (const BookMark& record : records)
+            lines << record.line;
+        QCOMPARE(lines, kept ? QList<int>({4, line.toInt()}) : QList<int>({4}));
+    }
 }
 
 void tst_SQLiteTool::threadsThenRestart()

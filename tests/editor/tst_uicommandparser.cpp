@@ -200,6 +200,13 @@ void tst_UiCommandParser::findValidId_data()
     QTest::newRow("the largest int") << QString("{\"id\":\"Edit2147483647\"}, {\"id\":\"Edit8\"}") << "Edit" << 9;
     QTest::newRow("one below the largest int")
         << QString("{\"id\":\"Edit2147483646\"}") << "Edit" << 2147483647;
+    // The one after the largest counted id is the largest int, and taken.
+    QTest::newRow("the largest int and the one below it")
+        << QString("{\"id\":\"Edit2147483647\"}, {\"id\":\"Edit2147483646\"}") << "Edit" << 1;
+    QTest::newRow("the two largest ints and the smallest ids")
+        << QString("{\"id\":\"Edit2147483646\"}, {\"id\":\"Edit1\"}, {\"id\":\"Edit2147483647\"}, "
+                   "{\"id\":\"Edit2\"}, {\"id\":\"Edit4\"}")
+        << "Edit" << 3;
 }
 
 void tst_UiCommandParser::findValidId()

@@ -3,9 +3,8 @@
 
 #include "tests/common/testmain.h"
 
-#include <QtConcurrent>
-
 #include "json/json_reader.h"
+#include "shell/pooltask.h"
 #include "tests/json/jsontree.h"
 
 namespace {
@@ -297,7 +296,7 @@ void tst_JsonReader::readerReuse()
 void tst_JsonReader::sortIndexCounterPerThread()
 {
     Json::g_index = 100;
-    QFuture<int> other = QtConcurrent::run([] {
+    const PoolTask<int> other = PoolTask<int>::start([] {
         Json::Reader reader;
         Json::Value root;
         reader.parse("{\"a\":1,\"b\":2,\"c\":3}", root, true);

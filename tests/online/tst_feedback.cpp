@@ -110,6 +110,7 @@ void tst_Feedback::looks()
     Pane pane;
     Form form(&pane.pane);
     QCOMPARE(form.contact->placeholderText(), QString("phonenumber/qq/mail"));
+    QCOMPARE(form.question->placeholderText(), QString("your question or suggestion"));
     QVERIFY(form.commit->isEnabled());
     QCOMPARE(form.commit->text(), QString("commit"));
 }
@@ -248,6 +249,8 @@ void tst_Feedback::outcomes()
     QVERIFY(web.started);
     web.answers().feedbackAnswer = Answer(answer);
     web.answers().feedbackResult = result;
+    if (Answer(answer) == Answer::Silent)
+        Web::stallQuickly();
     Pane pane;
     Form form(&pane.pane);
     MessageBoxScript boxes;
@@ -282,6 +285,7 @@ void tst_Feedback::commitDisabledWhileSending()
     Web web;
     QVERIFY(web.started);
     web.answers().feedbackAnswer = Answer::Silent;
+    Web::stallQuickly();
     Pane pane;
     Form form(&pane.pane);
     MessageBoxScript boxes;

@@ -198,6 +198,8 @@ void tst_UpdateCheck::replies()
         web.answers().updateAnswer = Answer(answer);
         web.answers().version = version;
         web.answers().updatePadding = padding;
+        if (Answer(answer) == Answer::Silent)
+            Web::stallQuickly();
         Pane pane;
         CheckUpdateVersion dialog(&pane.pane, nullptr);
         dialog.initDialog(explicitCheck);

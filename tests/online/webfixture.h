@@ -1,8 +1,8 @@
 #pragma once
 // What the update-check and feedback tests share: the web stand-in on
 // 127.0.0.1 with the exchange key of this build, the settings pointing the
-// program at it, a short transfer timeout, a recorder for opened pages, and
-// an output pane whose lines can be read back.
+// program at it, a recorder for opened pages, and an output pane whose lines
+// can be read back.
 
 #include <QFile>
 #include <QSettings>
@@ -35,7 +35,10 @@ struct Web {
         settings.setValue(QStringLiteral("WEB/ServiceBase"), standIn->baseUrl());
         settings.setValue(QStringLiteral("WEB/DeveloperSite"), standIn->baseUrl() + QStringLiteral("/en"));
         settings.setValue(QStringLiteral("WEB/DeveloperSiteCn"), standIn->baseUrl() + QStringLiteral("/cn"));
-        Seams::setInterval(QStringLiteral("webExchangeTimeout"), 400);
+        // The stand-in builds its reply in this thread: a big one, on a slow
+        // or loaded machine, must not look like a stalled server.  Tests of
+        // a silent server shorten the wait with stallQuickly().
+        Seams::setInterval(QStringLiteral("webExchangeTimeout"), 60000);
         Seams::openUrl = [this](const QUrl& url) {
             opened << url;
             return true;
@@ -48,6 +51,7 @@ struct Web {
         for (const char* key : {"WEB/ServiceBase", "WEB/DeveloperSite", "WEB/DeveloperSiteCn"})
             settings.setValue(QLatin1String(key), TestEnv::webBase());
     }
+    static void stallQuickly() { Seams::setInterval(QStringLiteral("webExchangeTimeout"), 400); }
     WebStandIn::Options& answers() { return standIn->options(); }
     const QList<WebStandIn::Request>& requests() const { return standIn->requests(); }
 

@@ -146,18 +146,18 @@ void tst_Backup::startAfterAbnormalEnd()
     QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/ui/page.json", "{}"));
     QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/ui/blank.json", ""));
     // The window deletes the folder while handling the report; the worker
-    // makes it again only after that, and copies nothing before.
+    // makes it again only after that, and copies nothing before.  While the
+    // report waits the worker cannot copy anyway, so what shows that no
+    // copy timer was running before is the interval: until the report it
+    // is so long that no copy could come within the test, and the window
+    // shortens it as it handles the report.  Only a timer started after
+    // that copies at all.
+    Seams::setInterval(QStringLiteral("backup"), 24 * 3600 * 1000);
     int copiesDuringReport = -1;
     m_onReport = [&] {
-        // A copy timer already running here would fire before a timer of
-        // twice its interval started now.
-        QTimer later;
-        later.setSingleShot(true);
-        QSignalSpy laterFired(&later, &QTimer::timeout);
-        later.start(2 * kBackupMs);
-        QTRY_COMPARE(laterFired.count(), 1);
         copiesDuringReport = m_window.folders.size();
         QDir(folder).removeRecursively();
+        Seams::setInterval(QStringLiteral("backup"), kBackupMs);
     };
     start();
     QTRY_COMPARE(m_reports.size(), 1);

@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTranslator>
-#include <QtConcurrent>
 
 #include <lua.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include "projects/manageproject.h"
+#include "shell/pooltask.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -432,9 +432,9 @@ void tst_Package::concurrentBuilds()
     ManageProject* game = makeGame(m_work->path());
     ManageProject* other = makeGame(m_work->path(), "Other");
     const QString a = m_work->path() + "/a.qmr", b = m_work->path() + "/b.qmr", c = m_work->path() + "/c.qmr";
-    QFuture<QString> first = QtConcurrent::run([&]() { return game->zipProject(a, false); });
-    QFuture<QString> second = QtConcurrent::run([&]() { return game->zipProject(b, true); });
-    QFuture<QString> third = QtConcurrent::run([&]() { return other->zipProject(c, false); });
+    const auto first = PoolTask<QString>::start([&]() { return game->zipProject(a, false); });
+    const auto second = PoolTask<QString>::start([&]() { return game->zipProject(b, true); });
+    const auto third = PoolTask<QString>::start([&]() { return other->zipProject(c, false); });
     QCOMPARE(first.result(), QString());
     QCOMPARE(second.result(), QString());
     QCOMPARE(third.result(), QString());

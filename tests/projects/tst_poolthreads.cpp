@@ -9,11 +9,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThreadPool>
-#include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
 
+#include "shell/pooltask.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -31,7 +31,7 @@ struct ThreadMark {
 
 struct Ran {
     int task = -1;
-    int thread = 0;  // 0: the caller waiting for the result ran it itself
+    int thread = 0;
     bool ownLoop = false;
 };
 
@@ -39,10 +39,6 @@ Ran work(int task)
 {
     QThread::usleep(unsigned(task % 5) * 100);
     QThread* self = QThread::currentThread();
-    // A task not started yet when its result is awaited runs on the
-    // waiting thread, as it does for the package builder.
-    if (self == qApp->thread())
-        return {task, 0, true};
     thread_local ThreadMark mark;
     return {task, mark.serial, self->eventDispatcher() != nullptr};
 }
@@ -67,14 +63,14 @@ void tst_PoolThreads::threadsComeAndGo()
             pool.setExpiryTimeout(round % 3);
             for (int wave = 0; wave < 2; ++wave) {
                 const int before = g_threadsStarted.load();
-                QVector<QFuture<Ran>> tasks;
+                QVector<PoolTask<Ran>> tasks;
                 for (int i = 0; i < kTasks; ++i)
-                    tasks << QtConcurrent::run(&pool, work, i);
+                    tasks << PoolTask<Ran>::start([i]() { return work(i); }, &pool);
                 for (int i = 0; i < kTasks; ++i) {
                     const Ran ran = tasks[i].result();
                     QCOMPARE(ran.task, i);
                     QVERIFY2(ran.ownLoop, "a task ran on a thread without an event loop of its own");
-                    if (wave == 1 && ran.thread != 0)
+                    if (wave == 1)
                         QVERIFY2(ran.thread > before, "a task ran on a thread of the first wave");
                 }
                 // With nothing to do the threads expire; the second wave

@@ -167,6 +167,7 @@ private slots:
     void cleanup();
 
     void projectRoad();
+    void createOntoFullDisk();
     void treeMenu_data();
     void treeMenu();
     void listMenuOnEmptySpace();
@@ -650,6 +651,39 @@ void tst_ProjectCommands::projectRoad()
     QCOMPARE(list()->rowCount(), 0);
     QCOMPARE(dialogs.pending(), 0);
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+}
+
+// The project's own files fit on the disk, its library does not: the
+// library is taken back, the project stands without it, and the output says
+// so once, without a word of success.
+void tst_ProjectCommands::createOntoFullDisk()
+{
+    const QString work = main()->workPath();
+    SmallDisk disk(work, 128);
+    SMALLDISK_OR_SKIP(disk);
+    // Room for the project's files (a few pages), not for "ruvo" (a dozen).
+    QVERIFY(Fixture::writeBytes(work + "/spare", QByteArray(8 * 4096, 's')));
+    QVERIFY(disk.fill());
+    QVERIFY(QFile::remove(work + "/spare"));
+    const QString folder = createProjectByDialog("Demo", true);
+    QVERIFY(QFileInfo(folder + "/qmr/manifest.json").isFile());
+    QVERIFY(QFileInfo(folder + "/qmr/ui/layout.json").isFile());
+    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ruvo"));
+    QVERIFY(!output().contains("create project successful"));
+    const QStringList report = output().split('\n').filter(folder);
+    QVERIFY2(report.size() == 1, qPrintable(report.join('\n')));
+    QVERIFY2(report.first().contains("the project was created without its libraries: save file(" + folder
+                                     + "/qmr/src/ruvo/"),
+             qPrintable(report.first()));
+    QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
+    // The project is there, without the library, as the report says.
+    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
+    QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
+    QVERIFY(!treeItem({"Demo", "source files", "ruvo"}));
+    // Nothing of the window may outlive the disk.
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000 * TestEnv::kWaitScale));
 }
 
 void tst_ProjectCommands::treeMenu_data()

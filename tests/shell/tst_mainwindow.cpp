@@ -1260,8 +1260,14 @@ void tst_MainWindow::resizeKeepsTheSidePanels()
     QCOMPARE(sizes.value(0), 0);  // the project tree is closed at start
     QVERIFY2(qAbs(sizes.value(1) - 200) <= 2, qPrintable(QString::number(sizes.value(1))));
     QVERIFY(sizes.value(2) > 500);
+    // The side panel has a quarter of the window, on a large screen too.
     const QList<int> horiz = horizSplit->sizes();
-    QVERIFY2(qAbs(horiz.value(1) - 200) <= 2, qPrintable(QString::number(horiz.value(1))));
+    QVERIFY2(qAbs(horiz.value(1) - main()->width() / 4) <= 2,
+             qPrintable(QString("%1 of %2").arg(horiz.value(1)).arg(main()->width())));
+    m_window->resize(1900, 1000);
+    QTRY_COMPARE(m_window->size(), QSize(1900, 1000));
+    QTRY_VERIFY2(qAbs(horizSplit->sizes().value(1) - main()->width() / 4) <= 2,
+                 qPrintable(QString("%1 of %2").arg(horizSplit->sizes().value(1)).arg(main()->width())));
 }
 
 void tst_MainWindow::sidePanelLabelsStayReadable_data()
@@ -1337,7 +1343,7 @@ void tst_MainWindow::sidePanelLabelsStayReadable()
                                 .arg(panel->width())
                                 .arg(panel->height())));
     if (collapsed)
-        QCOMPARE(panel->width(), 30);
+        QCOMPARE(panel->width(), panel->stripWidth());
 }
 
 // The window is translucent: beside the editor's tabs nothing but the

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QTimer>
 #include <cstdio>
 
 #include "tools/phonestandin/phonestandin.h"
@@ -32,8 +33,12 @@ int main(int argc, char* argv[])
     QCommandLineOption lua("lua", "Lua interpreter.", "program", "lua5.3");
     QCommandLineOption misbehave("misbehave",
         "Misbehave on purpose: " + PhoneStandIn::misbehaviourNames().join(", ") + ".", "mode", "none");
+    QCommandLineOption silentAfter("silent-after",
+        "Answer as usual for this many seconds, then answer nothing while still taking\n"
+        "connections, as a phone whose script app was stopped (not closed).", "seconds");
     QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
-    parser.addOptions({name, version, address, port, udpPort, screenshot, chunk, workDir, lua, misbehave, quiet});
+    parser.addOptions({name, version, address, port, udpPort, screenshot, chunk, workDir, lua, misbehave, silentAfter,
+                       quiet});
     parser.process(app);
 
     PhoneStandIn::Options o;
@@ -64,11 +69,28 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    int silentAfterMs = -1;
+    if (parser.isSet(silentAfter)) {
+        const double seconds = parser.value(silentAfter).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400) {
+            std::fprintf(stderr, "phone-standin: --silent-after must be 0 to 86400 seconds\n");
+            return 2;
+        }
+        silentAfterMs = int(seconds * 1000);
+    }
+
     PhoneStandIn standIn(o);
     QString error;
     if (!standIn.start(&error)) {
         std::fprintf(stderr, "phone-standin: %s\n", qPrintable(error));
         return 1;
+    }
+    if (silentAfterMs >= 0) {
+        QTimer::singleShot(silentAfterMs, &standIn, [&standIn, &o] {
+            if (o.verbose)
+                qInfo("stand-in: silent from now on (connections are still taken)");
+            standIn.setMisbehaviour(PhoneStandIn::Misbehaviour::Silence);
+        });
     }
     return app.exec();
 }

@@ -10,7 +10,9 @@ using namespace ImageKit;
 
 namespace {
 
-// ---- page buttons (30 x 95: a vertical tab with a glyph and a label) --------
+// ---- page buttons (30 x 106: a vertical tab with a glyph and a label, long
+// enough for the longest label at a size that stays readable at the four
+// fifths the button shows) -----------------------------------------------------
 
 enum class Glyph { Functions, Api, Controls, Devices, Bookmarks, CallStack };
 
@@ -77,61 +79,6 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour
     }
 }
 
-void paintPageButton(QPainter& p, const QSizeF& s, Glyph glyph, const QString& label, bool selected)
-{
-    const QRectF tab(QPointF(1.5, 1.5), s - QSizeF(3, 3));
-    p.setPen(pen(selected ? Colour::accentLight : Colour::line, 1));
-    p.setBrush(selected ? Colour::accent : Colour::groundLight);
-    p.drawRoundedRect(tab, 3, 3);
-
-    const QColor ink = selected ? Qt::white : Colour::glyph;
-    // A small glyph at the top leaves the length of the tab to the label.
-    const qreal glyphSize = tab.width() - 12;
-    drawGlyph(p, glyph, QRectF(tab.center().x() - glyphSize / 2, tab.top() + 4, glyphSize, glyphSize), ink);
-
-    const qreal labelTop = tab.top() + 4 + glyphSize + 4;
-    const QRectF area(tab.left(), labelTop, tab.width(), tab.bottom() - 4 - labelTop);
-    QFont font;
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
-    p.setPen(ink);
-    // The button shows the picture at four fifths of its size: the label is
-    // painted large enough to stay readable there, and as large as fits.
-    bool chinese = false;
-    for (const QChar c : label)
-        chinese = chinese || c.unicode() >= 0x2e80;
-    if (chinese) {
-        // Chinese stands upright, one character under the other.
-        int pixels = 16;
-        for (; pixels > 10; --pixels) {
-            font.setPixelSize(pixels);
-            if (QFontMetricsF(font).height() * 0.92 * label.size() <= area.height())
-                break;
-        }
-        p.setFont(font);
-        const qreal step = QFontMetricsF(font).height() * 0.92;
-        qreal y = area.top() + (area.height() - step * label.size()) / 2;
-        for (const QChar c : label) {
-            p.drawText(QRectF(area.left(), y, area.width(), step), Qt::AlignCenter, QString(c));
-            y += step;
-        }
-        return;
-    }
-    // Latin text runs down the tab, read with the head tilted to the right.
-    int pixels = 15;
-    for (; pixels > 10; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetricsF(font).horizontalAdvance(label) <= area.height())
-            break;
-    }
-    p.setFont(font);
-    const QRectF along(0, 0, area.height(), area.width());
-    p.save();
-    p.translate(area.right(), area.top());
-    p.rotate(90);
-    p.drawText(along, Qt::AlignCenter, label);
-    p.restore();
-}
-
 struct ButtonArt {
     const char* base;
     Glyph glyph;
@@ -148,6 +95,101 @@ const ButtonArt kButtons[] = {
     {"callstack", Glyph::CallStack, "调用栈", "call stack"},
 };
 
+bool isChinese(const QString& label)
+{
+    for (const QChar c : label) {
+        if (c.unicode() >= 0x2e80)
+            return true;
+    }
+    return false;
+}
+
+QFont labelFont(int pixels)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The tab, its glyph's box and the room left for the label.
+struct ButtonLayout {
+    QRectF tab;
+    qreal glyphSize;
+    QRectF label;
+    explicit ButtonLayout(const QSizeF& s)
+        : tab(QPointF(1.5, 1.5), s - QSizeF(3, 3))
+        // A small glyph at the top leaves the length of the tab to the label.
+        , glyphSize(tab.width() - 12)
+    {
+        const qreal top = tab.top() + 4 + glyphSize + 4;
+        label = QRectF(tab.left(), top, tab.width(), tab.bottom() - 4 - top);
+    }
+};
+
+// The largest size, within the bounds, at which the label fits its room.
+int fittingPixels(const QString& label, const QRectF& area)
+{
+    // Chinese stands upright, one character under the other; Latin text
+    // runs down the tab.
+    const bool chinese = isChinese(label);
+    int pixels = chinese ? 16 : 15;
+    for (; pixels > 10; --pixels) {
+        const QFontMetricsF metrics(labelFont(pixels));
+        const qreal length = chinese ? metrics.height() * 0.92 * label.size() : metrics.horizontalAdvance(label);
+        if (length <= area.height())
+            break;
+    }
+    return pixels;
+}
+
+// One size for the labels of a language: the tabs sit in one column, where
+// a label drawn smaller than the others looks like a fault.
+int labelPixels(const QRectF& area, bool english)
+{
+    int pixels = 16;
+    for (const ButtonArt& art : kButtons)
+        pixels = qMin(pixels, fittingPixels(QString::fromUtf8(english ? art.english : art.chinese), area));
+    return pixels;
+}
+
+void paintPageButton(QPainter& p, const QSizeF& s, Glyph glyph, const QString& label, bool english, bool selected)
+{
+    const ButtonLayout layout(s);
+    p.setPen(pen(selected ? Colour::accentLight : Colour::line, 1));
+    p.setBrush(selected ? Colour::accent : Colour::groundLight);
+    p.drawRoundedRect(layout.tab, 3, 3);
+
+    const QColor ink = selected ? Qt::white : Colour::glyph;
+    const QRectF& tab = layout.tab;
+    drawGlyph(p, glyph,
+              QRectF(tab.center().x() - layout.glyphSize / 2, tab.top() + 4, layout.glyphSize, layout.glyphSize), ink);
+
+    // The button shows the picture at four fifths of its size: the labels
+    // are painted large enough to stay readable there, and as large as the
+    // longest of them lets them be.
+    const QRectF& area = layout.label;
+    const QFont font = labelFont(labelPixels(area, english));
+    p.setPen(ink);
+    p.setFont(font);
+    if (isChinese(label)) {
+        const qreal step = QFontMetricsF(font).height() * 0.92;
+        qreal y = area.top() + (area.height() - step * label.size()) / 2;
+        for (const QChar c : label) {
+            p.drawText(QRectF(area.left(), y, area.width(), step), Qt::AlignCenter, QString(c));
+            y += step;
+        }
+        return;
+    }
+    // Read with the head tilted to the right.
+    const QRectF along(0, 0, area.height(), area.width());
+    p.save();
+    p.translate(area.right(), area.top());
+    p.rotate(90);
+    p.drawText(along, Qt::AlignCenter, label);
+    p.restore();
+}
+
 // Registers the four pictures of every button.
 struct RegisterButtons {
     RegisterButtons()
@@ -160,9 +202,9 @@ struct RegisterButtons {
                                      + (english ? QStringLiteral("_en.png") : QStringLiteral(".png"));
                 const QString label = QString::fromUtf8(english ? art.english : art.chinese);
                 const Glyph glyph = art.glyph;
-                registry().append({file, QSize(30, 95),
-                                   [glyph, label, selected](QPainter& p, const QSizeF& s) {
-                                       paintPageButton(p, s, glyph, label, selected);
+                registry().append({file, QSize(30, 106),
+                                   [glyph, label, english, selected](QPainter& p, const QSizeF& s) {
+                                       paintPageButton(p, s, glyph, label, english, selected);
                                    },
                                    true});
             }

@@ -1,0 +1,69 @@
+#pragma once
+// What the program and the code-test process (tavrin-codetest) say to each
+// other.  The program hands over one request (the code, the picture and
+// the limits) in a private file; the process answers with one outcome on a
+// pipe.  The process runs the user's code, so its answer is read as
+// untrusted input: bounded in bytes and in points, and every malformed
+// answer is refused as a whole.
+//
+// A request:
+//   tavrin-codetest-request 1\n
+//   limits <time ms> <instructions> <cpu seconds>\n
+//   folder <n>\n<n bytes>
+//   code <n>\n<n bytes>
+//   picture <QImage::Format> <width> <height> <bytes per line>\n
+//   zero bytes up to a multiple of 16 from the start, then the pixels
+//   (height * bytes per line bytes), so that they can be read in place
+// An outcome:
+//   tavrin-codetest-outcome 1\n
+//   error <n>\n<n bytes of UTF-8>end\n
+// or
+//   tavrin-codetest-outcome 1\n
+//   points <count> <more>\n
+//   <x> <y>\n            (count lines)
+//   end\n
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstddef>
+
+#include "capture/codetest.h"
+
+namespace CodeTestChannel {
+
+// An outcome longer than this is refused: the longest a sound process
+// sends is its longest error and kMaxPoints points.
+constexpr int kMaxOutcomeBytes = 4 << 20;
+// Error texts are cut to this many bytes before they are sent.
+constexpr int kMaxErrorBytes = 1 << 20;
+// Requests the process accepts: the code and the picture.
+constexpr int kMaxCodeBytes = 64 << 20;
+constexpr int kMaxPictureSide = 32768;
+constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
+
+struct Request
+{
+    QByteArray code;
+    QImage picture;
+    int timeMs = 0;
+    long long instructions = 0;
+    int cpuSeconds = 0;
+    // Added to package.path: the program's own folder.
+    QByteArray moduleFolder;
+};
+
+// Writes the request to fd (from its current position); empty on success,
+// otherwise why not.  The picture's bytes are written as they are, in
+// its own format (one with a colour table is converted first).
+QString writeRequest(int fd, const Request& request);
+// The request in data (size bytes); the picture refers to data, which
+// must outlive it.  Empty on success, otherwise what is wrong.
+QString readRequest(const uchar* data, size_t size, Request* request);
+
+QByteArray encodeOutcome(const CodeTest::Outcome& outcome);
+// False when bytes are no complete, well-formed outcome (outcome is then
+// left as it was).
+bool decodeOutcome(const QByteArray& bytes, CodeTest::Outcome* outcome);
+
+} // namespace CodeTestChannel

@@ -1,0 +1,69 @@
+#pragma once
+// One code test in a process of its own (tavrin-codetest): started with
+// the request in a private file, read back through a pipe with a bounded
+// buffer, ended with SIGKILL on demand.  Everything happens on the owner's
+// thread through its event loop; nothing here ever blocks on the process,
+// except a few milliseconds for its exit status after a kill when the
+// owner goes away.
+//
+// The process and everything it starts form a process group of their own,
+// which a kill ends as a whole.  Whatever the process does, exactly one
+// report follows a start (unless the owner kills it first): its outcome,
+// or an error that says how it ended.  ended() follows once the process
+// is gone and its status collected.
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <sys/types.h>
+
+#include "capture/codetest.h"
+#include "capture/codetestchannel.h"
+
+class QSocketNotifier;
+
+class CodeTestProcess : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CodeTestProcess(QObject* parent = nullptr);
+    ~CodeTestProcess() override;
+
+    // Starts program (called with this process's id as its argument) on
+    // request.  A start that fails reports why, from the event loop.
+    void start(const QString& program, const CodeTestChannel::Request& request);
+    // Ends the process and everything it started; nothing more is
+    // reported, ended() still follows.
+    void kill();
+    // The process while it has not been collected; 0 before and after.
+    qint64 processId() const { return m_reaped ? 0 : qint64(m_pid); }
+    bool hasEnded() const { return m_reaped; }
+
+    // How often the exit status is looked for once the process has closed
+    // its end of the pipe or has been killed.
+    static constexpr int kReapIntervalMs = 5;
+
+signals:
+    void reported(const CodeTest::Outcome& outcome);
+    void ended();
+
+private:
+    void readChannel();
+    void channelClosed();
+    void closeChannel();
+    void killGroup();
+    void tryReap();
+    void report(const CodeTest::Outcome& outcome);
+    void reportFailure(const QString& error);
+    QString abnormalEnd(int status) const;
+
+    pid_t m_pid = 0;
+    int m_channel = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_received;
+    bool m_overflow = false;
+    bool m_reported = false;
+    bool m_killed = false;
+    bool m_reaped = false;
+    QTimer m_reap;
+};

@@ -1,0 +1,102 @@
+// A stand-in for tavrin-codetest that misbehaves as its request's code
+// says, so that the tests can show what the program makes of each way a
+// code-test process can go wrong:
+//   crash | abort | exit <n> | garbage | half | trailing | flood | silence |
+//   closed and silent | outcome then silence | points
+// Started as the program starts the real one: the request on standard
+// input, the outcome to descriptor 3.
+
+#include <QByteArray>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "capture/codetestchannel.h"
+
+namespace {
+
+constexpr int kChannel = 3;
+
+void writeAll(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(kChannel, data, left);
+        if (written <= 0)
+            ::_exit(1);
+        data += written;
+        left -= size_t(written);
+    }
+}
+
+QByteArray pointOutcome()
+{
+    CodeTest::Outcome outcome;
+    outcome.points = {QPoint(7, 8)};
+    return CodeTestChannel::encodeOutcome(outcome);
+}
+
+[[noreturn]] void waitForEver()
+{
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+
+int main()
+{
+    struct stat input;
+    if (::fstat(STDIN_FILENO, &input) != 0 || input.st_size <= 0)
+        return 2;
+    void* mapped = ::mmap(nullptr, size_t(input.st_size), PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+    if (mapped == MAP_FAILED)
+        return 2;
+    CodeTestChannel::Request request;
+    if (!CodeTestChannel::readRequest(static_cast<const uchar*>(mapped), size_t(input.st_size), &request).isEmpty())
+        return 2;
+    const QByteArray what = request.code;
+
+    if (what == "crash") {
+        // As the system ends a crashed process, whatever a sanitizer
+        // runtime would have made of it.
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    } else if (what == "abort") {
+        std::abort();
+    } else if (what.startsWith("exit ")) {
+        ::_exit(what.mid(5).toInt());
+    } else if (what == "garbage") {
+        QByteArray bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes += char((i * 131 + 17) % 256);
+        writeAll(bytes);
+    } else if (what == "half") {
+        const QByteArray outcome = pointOutcome();
+        writeAll(outcome.left(outcome.size() / 2));
+    } else if (what == "trailing") {
+        writeAll(pointOutcome() + "points 1 0\n");
+    } else if (what == "flood") {
+        const QByteArray block(64 * 1024, 'x');
+        for (;;)
+            writeAll(block);
+    } else if (what == "silence") {
+        waitForEver();
+    } else if (what == "closed and silent") {
+        ::close(kChannel);
+        waitForEver();
+    } else if (what == "outcome then silence") {
+        writeAll(pointOutcome());
+        ::close(kChannel);
+        waitForEver();
+    } else if (what == "points") {
+        writeAll(pointOutcome());
+    } else {
+        return 2;
+    }
+    return 0;
+}

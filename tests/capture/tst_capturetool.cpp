@@ -1,0 +1,439 @@
+// The colour tool's windows as the developer meets them: keys typed with the
+// pointer over the picture reach the picture wherever the keyboard is in the
+// tool, and the tool's floating windows (the picker, the code-test result
+// list) never stay above a window the developer turned to and go and come
+// with the tool.  Runs offscreen and on a display with a window manager
+// (tst_capturetool_openbox), which decides where the keyboard goes.
+
+#include "tests/common/testmain.h"
+#include "tests/common/manageddisplay.h"
+
+#include <QCursor>
+#include <QGraphicsPixmapItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "capture/codetestrunner.h"
+#include "capture/findmulticolorresultdlg.h"
+#include "capture/mycatchscreen.h"
+#include "capture/mygraphicsview.h"
+#include "capture/pictureedit.h"
+#include "shell/seams.h"
+
+namespace {
+
+// The bound of every wait here, which only a fault reaches.
+constexpr int kWait = 5000 * TestEnv::kWaitScale;
+
+// 200 x 150, the pixel at (x, y) coloured (x, y, 128).
+QImage picture()
+{
+    QImage image(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, 128));
+    }
+    return image;
+}
+
+// Waits until the window manager has dealt with everything asked of it so
+// far (windows shown again, moved, given the keyboard): it deals with
+// requests in turn, and a window shown now shows after those.  That window
+// takes no keyboard.  Offscreen nothing is left to deal with.
+bool windowManagerDone()
+{
+    if (!ManagedDisplay::active())
+        return true;
+    QWidget probe;
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.setGeometry(QRect(1240, 680, 20, 20));
+    probe.show();
+    return QTest::qWaitForWindowExposed(&probe, kWait);
+}
+
+// The capture window with one picture, shown with its picker beside it.
+struct Tool
+{
+    QTemporaryDir dir;
+    PictureEdit window{nullptr, nullptr};
+    MyCatchScreen* picker = window.colourPicker();
+    MyGraphicsView* view = nullptr;
+
+    Tool()
+    {
+        Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+        // Offscreen the screen is too small for both side by side (the
+        // managed display is large enough).
+        if (!ManagedDisplay::active())
+            Seams::availableGeometry = [](const QWidget*) { return QRect(0, 0, 1920, 1080); };
+        picture().save(dir.filePath("p.png"));
+        window.addPicture(dir.filePath("p.png"));
+        view = window.currentView();
+        window.setGeometry(20, 40, 560, 500);
+    }
+
+    // Shown, and where it will stay: the capture window moves over to make
+    // room for the picker.
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(picker)
+               && windowManagerDone();
+    }
+
+    // "N:coordinate" for every filled row.
+    QString rows() const
+    {
+        QStringList out;
+        for (int row = 1; row <= MyCatchScreen::kRows; ++row) {
+            if (!picker->coordinateEdit(row)->text().isEmpty())
+                out << QStringLiteral("%1:%2").arg(row).arg(picker->coordinateEdit(row)->text());
+        }
+        return out.join(QLatin1Char(' '));
+    }
+
+    QPoint onPicture(int x, int y) const
+    {
+        return view->viewport()->mapToGlobal(view->mapFromScene(QPointF(x, y)));
+    }
+
+    // A code test that finds two points; its list shows them.
+    bool showResults()
+    {
+        picker->form()._text_left->setPlainText(QStringLiteral("points = {{x = 1, y = 2}, {x = 30, y = 40}}"));
+        picker->form().code_test_1->click();
+        return QTest::qWaitFor([&] { return picker->resultList()->isVisible(); }, kWait)
+               && picker->resultList()->list()->count() == 2;
+    }
+};
+
+bool onTop(const QWidget* window)
+{
+    return window->windowFlags() & Qt::WindowStaysOnTopHint;
+}
+
+// Gives window the keyboard as a click on it would.  The capture window
+// shows the picker again on top when it gets the keyboard, and offscreen
+// every window shown takes the keyboard: it is asked once more then.
+bool activate(QWidget* window)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            return window->isActiveWindow();
+        },
+        kWait);
+}
+
+// Moves the pointer onto the picture's pixel (x, y) and waits until the
+// picture has seen it there.  A move to where the pointer was last seen is
+// none to the program: first beside the pixel, then onto it.  A window
+// manager may still be moving the window: the pointer follows the pixel.
+bool pointAt(Tool& tool, int x, int y)
+{
+    for (const QPoint& pixel : {QPoint(x + 3, y + 3), QPoint(x, y)}) {
+        const QString shown = QStringLiteral("%1,%2").arg(pixel.x()).arg(pixel.y());
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                const QPoint at = tool.onPicture(pixel.x(), pixel.y());
+                if (QCursor::pos() != at) {
+                    QCursor::setPos(at);
+                    return false;
+                }
+                return QApplication::widgetAt(at) == tool.view->viewport()
+                       && tool.view->currentPoint() == QPointF(pixel)
+                       && tool.picker->form()._line_coord->text() == shown;
+            },
+            kWait);
+        if (!seen)
+            return false;
+    }
+    return true;
+}
+
+// A key typed where the keyboard is: into the window that has it.
+void typeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
+}
+
+} // namespace
+
+class tst_CaptureTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void keysOverThePicture_data();
+    void keysOverThePicture();
+    void controlIsReleasedInTheView_data();
+    void controlIsReleasedInTheView();
+    void toolKeepsTheKeyboard();
+    void resultListGoesWithTheTool_data();
+    void resultListGoesWithTheTool();
+    void nothingStaysAboveAWindowTurnedTo_data();
+    void nothingStaysAboveAWindowTurnedTo();
+};
+
+void tst_CaptureTool::cleanup()
+{
+    Seams::reset();
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+}
+
+void tst_CaptureTool::keysOverThePicture_data()
+{
+    // Where the keyboard is: "picker", "capture" or "list", and the object
+    // name of the widget with the focus there ("" for the window itself).
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("rows");
+    const int none = Qt::NoModifier;
+    QTest::newRow("the picker's Position box, where the window manager leaves the keyboard")
+        << "picker" << "_line_coord" << int(Qt::Key_1) << none << "1:5,5,0x050580";
+    QTest::newRow("a tolerance box, Control and a digit")
+        << "picker" << "lineEdit_cc_4" << int(Qt::Key_2) << int(Qt::ControlModifier) << "12:5,5,0x050580";
+    QTest::newRow("the similarity box") << "picker" << "_spin_similarity" << int(Qt::Key_3) << none
+                                        << "3:5,5,0x050580";
+    QTest::newRow("a code pane") << "picker" << "_text_left" << int(Qt::Key_4) << none << "4:5,5,0x050580";
+    QTest::newRow("a picker button clicked before: Return picks and clicks nothing")
+        << "picker" << "_button_generate_code" << int(Qt::Key_Return) << none << "1:5,5,0x050580";
+    QTest::newRow("the picker without a focused field") << "picker" << "" << int(Qt::Key_7) << none
+                                                        << "7:5,5,0x050580";
+    QTest::newRow("a capture-window button clicked before")
+        << "capture" << "_button_rotate_left" << int(Qt::Key_5) << none << "5:5,5,0x050580";
+    QTest::newRow("Space presses no capture-window button")
+        << "capture" << "_button_rotate_left" << int(Qt::Key_Space) << none << "";
+    QTest::newRow("the result list") << "list" << "resultlistWidget" << int(Qt::Key_6) << none << "6:5,5,0x050580";
+}
+
+// Wherever the keyboard is in the tool, a key typed with the pointer over
+// the picture is the picture's: what the field with the focus would have
+// taken stays out of it.
+void tst_CaptureTool::keysOverThePicture()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, rows);
+    Tool tool;
+    QVERIFY(tool.show());
+    FindMultiColorResultDlg* list = tool.picker->resultList();
+    if (window == QLatin1String("list"))
+        QVERIFY(tool.showResults());
+    QWidget* holder = window == QLatin1String("picker")    ? static_cast<QWidget*>(tool.picker)
+                      : window == QLatin1String("capture") ? static_cast<QWidget*>(&tool.window)
+                                                           : static_cast<QWidget*>(list);
+    QVERIFY(activate(holder));
+    QWidget* focused = focus.isEmpty() ? nullptr : holder->findChild<QWidget*>(focus);
+    QVERIFY(focus.isEmpty() || focused);
+    if (focused) {
+        focused->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+    } else if (QApplication::focusWidget()) {
+        QApplication::focusWidget()->clearFocus();
+    }
+    auto* edit = qobject_cast<QLineEdit*>(focused);
+    const QString editText = edit ? edit->text() : QString();
+    auto* spin = qobject_cast<QSpinBox*>(focused);
+    const int spinValue = spin ? spin->value() : 0;
+    auto* pane = qobject_cast<QTextEdit*>(focused);
+
+    QVERIFY2(pointAt(tool, 5, 5), qPrintable(tool.picker->form()._line_coord->text()));
+    typeKey(key, Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(tool.rows(), rows);
+    QCOMPARE(tool.picker->form()._line_coord->text(), QStringLiteral("5,5"));
+    if (edit && edit != tool.picker->form()._line_coord)
+        QCOMPARE(edit->text(), editText);
+    if (spin)
+        QCOMPARE(spin->value(), spinValue);
+    if (pane)
+        QCOMPARE(pane->toPlainText(), QString());
+    // Nothing the focused button does happened (a turn of the picture, code
+    // generated, whose missing points would have asked a question).
+    QCOMPARE(tool.view->getPictureSize(), QSize(200, 150));
+    QVERIFY(tool.picker->form()._text_left->toPlainText().isEmpty() || window == QLatin1String("list"));
+}
+
+void tst_CaptureTool::controlIsReleasedInTheView_data()
+{
+    QTest::addColumn<bool>("overPicture");
+    QTest::newRow("pointer over the picture") << true;
+    QTest::newRow("pointer beside the picker, off the picture") << false;
+}
+
+// Control pressed and released while the picker has the keyboard: the view
+// sees both, so a plain click on the picture afterwards does not pick.
+void tst_CaptureTool::controlIsReleasedInTheView()
+{
+    QFETCH(bool, overPicture);
+    Tool tool;
+    QVERIFY(tool.show());
+    QVERIFY(activate(tool.picker));
+    // A button, which takes no keys of its own.
+    QPushButton* button = tool.picker->form()._button_select_area;
+    button->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    if (overPicture) {
+        QVERIFY(pointAt(tool, 5, 5));
+    } else {
+        QPushButton* beside = tool.window.form()._button_zoom_in;
+        QCursor::setPos(beside->mapToGlobal(beside->rect().center()));
+        QTRY_COMPARE(QApplication::widgetAt(QCursor::pos()), static_cast<QWidget*>(beside));
+    }
+
+    // As the window system reports it: the state before the press, which a
+    // key event turns into Control held.
+    QTest::keyPress(QGuiApplication::focusWindow(), Qt::Key_Control);
+    QVERIFY(tool.view->isCtrlPressed());
+    QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Control);
+    QVERIFY(!tool.view->isCtrlPressed());
+}
+
+// The tool opens, and the developer comes back to it from another window:
+// the capture window keeps the keyboard the window manager gave it (the
+// picker shown again on top does not take it), and a digit over the picture
+// picks.
+void tst_CaptureTool::toolKeepsTheKeyboard()
+{
+    if (!ManagedDisplay::active())
+        QSKIP("Offscreen every window shown takes the keyboard; where it goes is a window manager's choice, "
+              "tested in tst_capturetool_openbox.");
+    Tool tool;
+    QVERIFY(tool.show());
+    // Shown with the capture window, the picker goes on top once that
+    // window has the keyboard.
+    QTRY_VERIFY(onTop(tool.picker));
+    QVERIFY(windowManagerDone());
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&tool.window));
+    QVERIFY(pointAt(tool, 5, 5));
+    typeKey(Qt::Key_1);
+    QCOMPARE(tool.rows(), QStringLiteral("1:5,5,0x050580"));
+    QCOMPARE(tool.picker->form()._line_coord->text(), QStringLiteral("5,5"));
+
+    // To another window and back, as a click on the capture window does.
+    QWidget other;
+    other.setGeometry(700, 100, 300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(activate(&other));
+    QTRY_VERIFY(!onTop(tool.picker));
+    tool.window.activateWindow();
+    QTRY_VERIFY(onTop(tool.picker));
+    QVERIFY(windowManagerDone());
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&tool.window));
+    QVERIFY(pointAt(tool, 6, 7));
+    typeKey(Qt::Key_2);
+    QCOMPARE(tool.rows(), QStringLiteral("1:5,5,0x050580 2:6,7,0x060780"));
+    QCOMPARE(tool.picker->form()._line_coord->text(), QStringLiteral("6,7"));
+}
+
+void tst_CaptureTool::resultListGoesWithTheTool_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the capture window minimised and restored") << "minimise";
+    QTest::newRow("the capture window closed and opened again") << "close";
+    QTest::newRow("the picker closed and opened by its button") << "picker";
+}
+
+// The result list leaves the screen with the tool and comes back with it,
+// its points and its pin as they were.
+void tst_CaptureTool::resultListGoesWithTheTool()
+{
+    QFETCH(QString, way);
+    Tool tool;
+    QVERIFY(tool.show());
+    QVERIFY(tool.showResults());
+    FindMultiColorResultDlg* list = tool.picker->resultList();
+    list->list()->setCurrentRow(1);
+    QVERIFY(tool.view->pin() && tool.view->pin()->isVisible());
+
+    if (way == QLatin1String("minimise"))
+        tool.window.showMinimized();
+    else if (way == QLatin1String("close"))
+        tool.window.close();
+    else
+        tool.window.form()._button_over_view->click();
+    QTRY_VERIFY(!list->isVisible());
+
+    if (way == QLatin1String("minimise")) {
+        // As the main window brings the tool back.
+        tool.window.showNormal();
+        tool.window.raise();
+        tool.window.activateWindow();
+    } else if (way == QLatin1String("close")) {
+        tool.window.show();
+    } else {
+        tool.window.form()._button_over_view->click();
+    }
+    QTRY_VERIFY(tool.picker->isVisible() && list->isVisible());
+    QVERIFY(!list->isMinimized());
+    QVERIFY(!tool.window.isMinimized());
+    QCOMPARE(list->list()->count(), 2);
+    QCOMPARE(list->list()->currentRow(), 1);
+    QVERIFY(tool.view->pin()->isVisible());
+    // Still the tool's: it goes again with it, and once closed by the
+    // developer it stays closed.
+    list->close();
+    QVERIFY(!tool.view->pin()->isVisible());
+    tool.window.form()._button_over_view->click();
+    QTRY_VERIFY(!tool.picker->isVisible());
+    tool.window.form()._button_over_view->click();
+    QTRY_VERIFY(tool.picker->isVisible());
+    QVERIFY(!list->isVisible());
+}
+
+void tst_CaptureTool::nothingStaysAboveAWindowTurnedTo_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("from the capture window") << "capture";
+    QTest::newRow("from the picker") << "picker";
+    QTest::newRow("from the result list") << "list";
+}
+
+// On top while the developer works in the tool, in any of its windows; when
+// the developer turns to another window, neither the picker nor the result
+// list stays above it; back in the tool, both are on top again.
+void tst_CaptureTool::nothingStaysAboveAWindowTurnedTo()
+{
+    QFETCH(QString, from);
+    Tool tool;
+    QVERIFY(tool.show());
+    QVERIFY(tool.showResults());
+    FindMultiColorResultDlg* list = tool.picker->resultList();
+    QVERIFY(activate(&tool.window));
+    QTRY_VERIFY(onTop(tool.picker) && onTop(list));
+    if (from == QLatin1String("picker"))
+        QVERIFY(activate(tool.picker));
+    else if (from == QLatin1String("list"))
+        QVERIFY(activate(list));
+    QVERIFY(windowManagerDone());
+    QVERIFY(onTop(tool.picker) && onTop(list));
+
+    QWidget other;
+    other.setGeometry(700, 100, 300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(activate(&other));
+    QTRY_VERIFY(!onTop(tool.picker) && !onTop(list));
+    QVERIFY(tool.picker->isVisible() && list->isVisible());
+
+    QVERIFY(activate(&tool.window));
+    QTRY_VERIFY(onTop(tool.picker) && onTop(list));
+    QVERIFY(list->isVisible());
+}
+
+TAVRIN_TEST_MAIN_WITH(tst_CaptureTool, ManagedDisplay::startIfAsked())
+#include "tst_capturetool.moc"

@@ -1,0 +1,613 @@
+// The colour code test in its own process: what the program and the
+// process say to each other, every way the process can end or misbehave,
+// and the hostile code of the screen-test state run through the real
+// process from the colour picker, each ending with one message in the
+// window and this process alive.  Also built with the sanitizers.
+
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTextEdit>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "capture/codetestchannel.h"
+#include "capture/codetestrunner.h"
+#include "capture/findmulticolorresultdlg.h"
+#include "capture/mycatchscreen.h"
+#include "capture/pictureedit.h"
+#include "shell/seams.h"
+#include "tests/capture/luareach.h"
+#include "tests/capture/luasnippet.h"
+
+namespace {
+
+const char kWrong[] = "The command format is wrong,please check\n";
+
+QImage grey(const QSize& size)
+{
+    return LuaSnippet::roadPicture(size);
+}
+
+// The colour picker over one picture, its test button and what it shows.
+struct Tool
+{
+    QTemporaryDir dir;
+    PictureEdit window{nullptr, nullptr};
+    MyCatchScreen* picker = nullptr;
+    MessageBoxScript boxes;
+
+    explicit Tool(const QImage& picture = grey(QSize(4, 4)))
+    {
+        picker = window.colourPicker();
+        picture.save(dir.filePath("p.png"));
+        window.addPicture(dir.filePath("p.png"));
+        // A list from before, which a failed test leaves as it was.
+        picker->resultList()->SetResultData({QPoint(9, 9)}, QPoint(-1, -1));
+    }
+
+    CodeTestRunner* runner() const { return picker->codeTests(); }
+
+    // Starts a test as the user does.
+    void click(const QString& code)
+    {
+        boxes.answer(QMessageBox::Ok);
+        picker->form()._text_left->setPlainText(code);
+        picker->form().code_test_1->click();
+    }
+
+    // Tests code as the user does, until the test has ended.
+    void test(const QString& code, int boundMs = 120000)
+    {
+        click(code);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner()->isRunning(), boundMs);
+    }
+
+    QStringList items() const
+    {
+        QStringList out;
+        const QListWidget* list = picker->resultList()->list();
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const MessageBoxCall& call : boxes.calls())
+            out << call.text;
+        return out;
+    }
+
+    // The program goes on: the next test runs in a process of its own and
+    // shows its point, and nothing is left running.
+    void goesOn()
+    {
+        QTRY_COMPARE(runner()->workers(), 0);
+        Seams::codeTestProgram = [] { return Seams::programDir() + QStringLiteral("/tavrin-codetest"); };
+        Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+        const QStringList before = messages();
+        test(QStringLiteral("points = {{x = 4, y = 2}}"));
+        QCOMPARE(items(), QStringList{"4,2"});
+        QCOMPARE(messages(), before);
+    }
+};
+
+// Whether the process is gone: no longer there, or ended and waiting to be
+// collected by whoever is its parent now.
+bool gone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) == "Z";
+}
+
+QString describe(const CodeTest::Outcome& outcome)
+{
+    if (!outcome.error.isEmpty())
+        return QStringLiteral("error: ") + outcome.error;
+    QStringList points;
+    for (const QPoint& p : outcome.points)
+        points << QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y());
+    return points.join(QLatin1Char(' ')) + QStringLiteral(" +%1").arg(outcome.more);
+}
+
+QByteArray requestBytes(const CodeTestChannel::Request& request)
+{
+    QTemporaryFile file;
+    if (!file.open() || !CodeTestChannel::writeRequest(int(file.handle()), request).isEmpty())
+        return QByteArray();
+    file.seek(0);
+    return file.readAll();
+}
+
+// readRequest over bytes placed as the process finds them (at a page
+// boundary); the picture is copied out of the place.
+QString readBack(const QByteArray& bytes, CodeTestChannel::Request* request)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return QStringLiteral("no file");
+    uchar* mapped = bytes.isEmpty() ? nullptr : file.map(0, bytes.size());
+    static const uchar nothing = 0;
+    const QString error = CodeTestChannel::readRequest(mapped ? mapped : &nothing, size_t(bytes.size()), request);
+    request->picture = request->picture.copy();
+    return error;
+}
+
+} // namespace
+
+class tst_CodeTestRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void outcomeChannel_data();
+    void outcomeChannel();
+    void outcomeRoundTrip();
+    void requestRoundTrip_data();
+    void requestRoundTrip();
+    void malformedRequests_data();
+    void malformedRequests();
+
+    void misbehavingProcess_data();
+    void misbehavingProcess();
+    void hostileCode_data();
+    void hostileCode();
+    void reachableFunctions_data();
+    void reachableFunctions();
+    void limitsInForce();
+    void nothingOutlivesTheTest_data();
+    void nothingOutlivesTheTest();
+    void endsWithTheProgram();
+};
+
+void tst_CodeTestRunner::init()
+{
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+}
+
+void tst_CodeTestRunner::cleanup()
+{
+    Seams::reset();
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+}
+
+void tst_CodeTestRunner::outcomeChannel_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");  // describe(), or "refused"
+    const QByteArray head = "tavrin-codetest-outcome 1\n";
+    QTest::newRow("points") << head + "points 2 5\n1 2\n-3 4\nend\n" << "(1,2) (-3,4) +5";
+    QTest::newRow("no points") << head + "points 0 0\nend\n" << " +0";
+    QTest::newRow("extreme coordinates") << head + "points 1 0\n-2147483648 2147483647\nend\n"
+                                         << "(-2147483648,2147483647) +0";
+    QTest::newRow("an error with line breaks") << head + "error 5\na\nb\ncend\n" << "error: a\nb\nc";
+    QTest::newRow("nothing") << QByteArray() << "refused";
+    QTest::newRow("another magic") << QByteArray("tavrin-codetest-outcome 2\npoints 0 0\nend\n") << "refused";
+    QTest::newRow("no end") << head + "points 1 0\n1 2\n" << "refused";
+    QTest::newRow("bytes after the end") << head + "points 0 0\nend\nx" << "refused";
+    QTest::newRow("a second outcome after the end") << head + "points 0 0\nend\n" + head + "points 0 0\nend\n"
+                                                    << "refused";
+    QTest::newRow("fewer points than counted") << head + "points 2 0\n1 2\nend\n" << "refused";
+    QTest::newRow("more points than counted") << head + "points 1 0\n1 2\n3 4\nend\n" << "refused";
+    QTest::newRow("more points than the list takes")
+        << head + "points " + QByteArray::number(CodeTest::kMaxPoints + 1) + " 0\nend\n" << "refused";
+    QTest::newRow("a coordinate past 32 bits") << head + "points 1 0\n2147483648 0\nend\n" << "refused";
+    QTest::newRow("a count of twenty digits") << head + "points 99999999999999999999 0\nend\n" << "refused";
+    QTest::newRow("a plus sign") << head + "points 1 0\n+1 2\nend\n" << "refused";
+    QTest::newRow("two blanks") << head + "points 1 0\n1  2\nend\n" << "refused";
+    QTest::newRow("a fraction") << head + "points 1 0\n1.5 2\nend\n" << "refused";
+    QTest::newRow("more points beyond negative") << head + "points 0 -1\nend\n" << "refused";
+    QTest::newRow("an empty error") << head + "error 0\nend\n" << "refused";
+    QTest::newRow("an error longer than its bytes") << head + "error 50\nabc\nend\n" << "refused";
+    QTest::newRow("an error longer than errors may be")
+        << head + "error " + QByteArray::number(CodeTestChannel::kMaxErrorBytes + 1) + "\n"
+               + QByteArray(CodeTestChannel::kMaxErrorBytes + 1, 'e') + "end\n"
+        << "refused";
+    QTest::newRow("a line without its end") << head + QByteArray(100000, '7') << "refused";
+    QTest::newRow("more than an outcome may be") << QByteArray(CodeTestChannel::kMaxOutcomeBytes + 1, '\n')
+                                                 << "refused";
+    QTest::newRow("bytes of every value") << [] {
+        QByteArray bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes += char((i * 131 + 17) % 256);
+        return bytes;
+    }() << "refused";
+}
+
+void tst_CodeTestRunner::outcomeChannel()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    CodeTest::Outcome outcome;
+    outcome.error = QStringLiteral("untouched");
+    const bool read = CodeTestChannel::decodeOutcome(bytes, &outcome);
+    QCOMPARE(read ? describe(outcome) : QStringLiteral("refused"), expected);
+    if (!read)
+        QCOMPARE(outcome.error, QStringLiteral("untouched"));
+}
+
+void tst_CodeTestRunner::outcomeRoundTrip()
+{
+    // The most a sound process sends: every point the list takes, and the
+    // longest error, cut where a character begins.
+    CodeTest::Outcome points;
+    for (int i = 0; i < CodeTest::kMaxPoints; ++i)
+        points.points.append(QPoint(INT_MIN + i, INT_MAX - i));
+    points.more = qint64(1) << 40;
+    CodeTest::Outcome read;
+    QVERIFY(CodeTestChannel::decodeOutcome(CodeTestChannel::encodeOutcome(points), &read));
+    QCOMPARE(read.points, points.points);
+    QCOMPARE(read.more, points.more);
+    QVERIFY(read.error.isEmpty());
+
+    CodeTest::Outcome error;
+    error.error = QStringLiteral("x") + QString(CodeTestChannel::kMaxErrorBytes, QChar(0x4e2d));
+    QVERIFY(CodeTestChannel::decodeOutcome(CodeTestChannel::encodeOutcome(error), &read));
+    QVERIFY(read.error.size() > 1000);
+    QVERIFY(read.error.toUtf8().size() <= CodeTestChannel::kMaxErrorBytes);
+    QVERIFY(error.error.startsWith(read.error));
+    QVERIFY(read.points.isEmpty());
+}
+
+void tst_CodeTestRunner::requestRoundTrip_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QImage rgb32(5, 3, QImage::Format_RGB32);
+    rgb32.fill(qRgb(1, 2, 3));
+    rgb32.setPixel(4, 2, qRgb(250, 128, 7));
+    QTest::newRow("RGB32") << rgb32;
+    QTest::newRow("premultiplied with alpha") << rgb32.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("three bytes a pixel, padded lines") << rgb32.convertToFormat(QImage::Format_RGB888);
+    QTest::newRow("with a colour table") << rgb32.convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("no picture") << QImage();
+}
+
+void tst_CodeTestRunner::requestRoundTrip()
+{
+    QFETCH(QImage, picture);
+    CodeTestChannel::Request request;
+    request.code = QByteArray("points = {}\n-- \0 and \xff\n", 24);
+    request.picture = picture;
+    request.timeMs = 1234;
+    request.instructions = 200000000;
+    request.cpuSeconds = 9;
+    request.moduleFolder = "/opt/the program's folder";
+    const QByteArray bytes = requestBytes(request);
+    QVERIFY(!bytes.isEmpty());
+    CodeTestChannel::Request read;
+    QCOMPARE(readBack(bytes, &read), QString());
+    QCOMPARE(read.code, request.code);
+    QCOMPARE(read.timeMs, 1234);
+    QCOMPARE(read.instructions, 200000000LL);
+    QCOMPARE(read.cpuSeconds, 9);
+    QCOMPARE(read.moduleFolder, request.moduleFolder);
+    QCOMPARE(read.picture.isNull(), picture.isNull());
+    if (!picture.isNull()) {
+        QCOMPARE(read.picture.size(), picture.size());
+        QCOMPARE(read.picture.convertToFormat(QImage::Format_ARGB32), picture.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+void tst_CodeTestRunner::malformedRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    CodeTestChannel::Request request;
+    request.code = "points = {}";
+    request.picture = grey(QSize(3, 2));
+    request.timeMs = 100;
+    const QByteArray good = requestBytes(request);
+    QVERIFY(!good.isEmpty());
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("cut short by one byte") << good.left(good.size() - 1);
+    QTest::newRow("cut inside the code") << good.left(good.indexOf("points = {}") + 3);
+    QTest::newRow("one byte more") << good + 'x';
+    QTest::newRow("another magic") << QByteArray(good).replace("request 1", "request 9");
+    QTest::newRow("a negative time") << QByteArray(good).replace("limits 100", "limits -100");
+    QTest::newRow("a code longer than the request")
+        << QByteArray(good).replace("code 11", "code 99999");
+    QTest::newRow("a picture with a colour table")
+        << QByteArray(good).replace("picture " + QByteArray::number(int(QImage::Format_RGB32)),
+                                    "picture " + QByteArray::number(int(QImage::Format_Indexed8)));
+    QTest::newRow("lines too short for their pixels") << QByteArray(good).replace(" 3 2 12\n", " 3 2 8\n");
+    QTest::newRow("a picture larger than its bytes") << QByteArray(good).replace(" 3 2 12\n", " 3 9 12\n");
+    QTest::newRow("a format beyond the known") << QByteArray(good).replace(
+        "picture " + QByteArray::number(int(QImage::Format_RGB32)), "picture 999");
+}
+
+void tst_CodeTestRunner::malformedRequests()
+{
+    QFETCH(QByteArray, bytes);
+    CodeTestChannel::Request read;
+    read.code = "untouched";
+    QVERIFY(!readBack(bytes, &read).isEmpty());
+    QCOMPARE(read.code, QByteArray("untouched"));
+}
+
+void tst_CodeTestRunner::misbehavingProcess_data()
+{
+    QTest::addColumn<QString>("program");  // "stand-in", "real" or "missing"
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("timeMs");       // the time limit; the grace after it is 100 ms
+    QTest::addColumn<bool>("killFromOutside");
+    QTest::addColumn<QString>("message");  // after kWrong; empty: the list shows 7,8
+    const int generous = 600000;
+    QTest::newRow("crashes") << "stand-in" << "crash" << generous << false << "the test ended abnormally (signal 11)";
+    QTest::newRow("aborts") << "stand-in" << "abort" << generous << false << "the test ended abnormally (signal 6)";
+    QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << false
+                                           << "the test ended abnormally (exit code 0)";
+    QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << false
+                                                 << "the test ended abnormally (exit code 3)";
+    QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << false
+                                    << "the test ended abnormally: its result could not be read";
+    QTest::newRow("ends halfway through its result")
+        << "stand-in" << "half" << generous << false << "the test ended abnormally: its result could not be read";
+    QTest::newRow("writes past its result")
+        << "stand-in" << "trailing" << generous << false << "the test ended abnormally: its result could not be read";
+    QTest::newRow("floods its channel")
+        << "stand-in" << "flood" << generous << false
+        << QStringLiteral("the test ended abnormally: its result was longer than %1 bytes")
+               .arg(CodeTestChannel::kMaxOutcomeBytes);
+    QTest::newRow("falls silent") << "stand-in" << "silence" << 200 << false
+                                  << "the script was stopped: it did not end within 0.3 seconds";
+    QTest::newRow("closes its channel and stays")
+        << "stand-in" << "closed and silent" << 200 << false
+        << "the script was stopped: it did not end within 0.3 seconds";
+    QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << false << "";
+    QTest::newRow("reports and ends") << "stand-in" << "points" << generous << false << "";
+    QTest::newRow("killed from outside mid-test")
+        << "real" << "while true do end" << generous << true << "the test ended abnormally (signal 9)";
+    QTest::newRow("the program is missing") << "missing" << "points = {}" << generous << false
+                                            << "the test could not be started: ";
+}
+
+// However the process ends, the window shows one message that says why,
+// keeps its list, and nothing of the test is left running; the next test
+// runs as ever.
+void tst_CodeTestRunner::misbehavingProcess()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, code);
+    QFETCH(int, timeMs);
+    QFETCH(bool, killFromOutside);
+    QFETCH(QString, message);
+    Tool tool;
+    if (program == "stand-in")
+        Seams::codeTestProgram = [] { return QStringLiteral(TAVRIN_FAKE_CODETEST); };
+    else if (program == "missing")
+        Seams::codeTestProgram = [&tool] { return tool.dir.filePath(QStringLiteral("no-such-program")); };
+    Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
+    QTimer killer;
+    qint64 killed = 0;
+    if (killFromOutside) {
+        // Once the code runs (its process has mapped its request and
+        // closed it): the process id is known from the start.
+        connect(&killer, &QTimer::timeout, [&] {
+            const qint64 pid = tool.runner()->processId();
+            if (pid > 0 && !killed && QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(pid)) == "/dev/null") {
+                killed = pid;
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        });
+        killer.start(1);
+    }
+    tool.test(code);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(killed > 0, killFromOutside);
+    if (message.isEmpty()) {
+        QCOMPARE(tool.messages(), QStringList());
+        QCOMPARE(tool.items(), QStringList{"7,8"});
+    } else {
+        QCOMPARE(tool.messages().size(), 1);
+        QVERIFY2(tool.messages().first().startsWith(kWrong + message), qPrintable(tool.messages().first()));
+        QCOMPARE(tool.items(), QStringList{"9,9"});
+    }
+    tool.goesOn();
+}
+
+void tst_CodeTestRunner::hostileCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");  // in the one message; empty: none, the code ends
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("timeMs");
+    for (const LuaSnippet::Road& road : LuaSnippet::roads())
+        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
+                                 << LuaSnippet::roadTimeMs(road);
+    const QString library = QString::fromUtf8(LuaSnippet::interpreterLibrary());
+    QVERIFY(!library.isEmpty());
+    QTest::newRow("the interpreter's library named by package.cpath, its os.exit called")
+        << QStringLiteral("package.cpath = '%1'\nrequire('os-raw').exit(3)").arg(library)
+        << "module 'os-raw' not found" << QSize(4, 4) << 600000;
+    QTest::newRow("the interpreter's library named by package.cpath, its debug library")
+        << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000;
+    QTest::newRow("an exponential grammar of a native module")
+        << "local lpeg = require('lpeg')\n"
+           "local g = {'S0'}\n"
+           "for i = 0, 39 do g['S' .. i] = lpeg.V('S' .. (i + 1)) * 'x' + lpeg.V('S' .. (i + 1)) * 'y' end\n"
+           "g.S40 = lpeg.P(true)\n"
+           "points = {{x = lpeg.P(g):match('z') or 0, y = 0}}"
+        << "module 'lpeg' not found" << QSize(4, 4) << 600000;
+    QTest::newRow("a native sleep of a minute") << "require('socket.core').sleep(60)"
+                                                << "module 'socket.core' not found" << QSize(4, 4) << 600000;
+}
+
+// Every road we know by which code could end, crash or freeze the program,
+// through the colour picker and the real process: one message, the list
+// as it was, and the program goes on.
+void tst_CodeTestRunner::hostileCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QFETCH(QSize, picture);
+    QFETCH(int, timeMs);
+    Tool tool(grey(picture));
+    QTemporaryDir cwd;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
+    // The code ends itself: the window never gives up on it here.
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 600000);
+    tool.test(code, 600000);
+    QDir::setCurrent(previous);
+    if (QTest::currentTestFailed())
+        return;
+    if (expected.isEmpty()) {
+        QCOMPARE(tool.messages(), QStringList());
+    } else {
+        QCOMPARE(tool.messages().size(), 1);
+        QVERIFY2(tool.messages().first().startsWith(QLatin1String(kWrong))
+                     && tool.messages().first().contains(expected),
+                 qPrintable(tool.messages().first()));
+        QCOMPARE(tool.items(), QStringList{"9,9"});
+    }
+    tool.goesOn();
+}
+
+void tst_CodeTestRunner::reachableFunctions_data()
+{
+    // Where the walk runs (luareach.h): each place puts other functions on
+    // the stack.  Whatever they do with odd arguments, the walk ends and
+    // reports how many it called.
+    QTest::addColumn<QString>("snippet");
+    QTest::newRow("at the top, with pairs and triples of arguments") << "result = walk(true)";
+    QTest::newRow("inside the transform of a search")
+        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
+           "screen.setMockTransform(function(r) result = result or walk(false) return r end)\n"
+           "screen.findColor(R, '0|0|0xffffff')";
+    QTest::newRow("inside an order function of sort")
+        << "table.sort({3, 1, 2}, function(a, b) result = result or walk(false) return a < b end)";
+    QTest::newRow("inside a coroutine, resumed whenever the walk yields")
+        << "local co = coroutine.create(walk)\n"
+           "local ok, text = coroutine.resume(co, false)\n"
+           "while coroutine.status(co) == 'suspended' do ok, text = coroutine.resume(co) end\n"
+           "result = text";
+}
+
+void tst_CodeTestRunner::reachableFunctions()
+{
+    QFETCH(QString, snippet);
+    QImage picture = grey(QSize(4, 4));
+    picture.setPixel(1, 1, qRgb(255, 255, 255));
+    Tool tool(picture);
+    QTemporaryDir cwd;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    const QString code = QStringLiteral("R = {x = 0, y = 0, width = 4, height = 4}\n") + QString::fromUtf8(LuaReach::kWalker)
+        + QLatin1Char('\n') + snippet
+        + QStringLiteral("\nlocal called, framed = tostring(result):match('^(%d+) (%d+)$')\n"
+                         "points = {{x = tonumber(called) or -1, y = tonumber(framed) or -1}}");
+    tool.test(code, 600000);
+    QDir::setCurrent(previous);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tool.messages(), QStringList());
+    const QStringList items = tool.items();
+    QCOMPARE(items.size(), 1);
+    QVERIFY2(items.first().section(QLatin1Char(','), 0, 0).toInt() >= 100, qPrintable(items.first()));
+}
+
+void tst_CodeTestRunner::limitsInForce()
+{
+    // The process has limited itself before the code starts.
+    Tool tool;
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 5000);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 2000);
+    tool.test(QStringLiteral(
+        "local f = io.open('/proc/self/limits') local s = f:read('a') f:close()\n"
+        "local function soft(name) local v = s:match(name .. '%s+(%S+)') return v == 'unlimited' and -1 or tonumber(v) end\n"
+        "points = {{x = soft('Max cpu time'), y = soft('Max open files')},\n"
+        "  {x = soft('Max file size') // 1048576, y = soft('Max core file size')},\n"
+        "  {x = soft('Max address space') == -1 and 0 or 1, y = 0}}"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tool.messages(), QStringList());
+    const QString addressSpace = TestEnv::kWaitScale > 1 ? "0,0" : "1,0";
+    QCOMPARE(tool.items(), (QStringList{"9,256", "64,0", addressSpace}));
+}
+
+void tst_CodeTestRunner::nothingOutlivesTheTest_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("after the outcome") << false;
+    QTest::newRow("after a cancel") << true;
+}
+
+// What the code starts is in the test's process group, and goes with it.
+void tst_CodeTestRunner::nothingOutlivesTheTest()
+{
+    QFETCH(bool, cancelled);
+    Tool tool;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pid"));
+    tool.click(QStringLiteral("os.execute('sleep 600 >/dev/null 2>&1 & echo $! > %1')\n%2")
+                   .arg(file, cancelled ? QStringLiteral("while true do end") : QStringLiteral("points = {}")));
+    QTRY_VERIFY(QFile(file).size() > 0);
+    QFile pidFile(file);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
+    QVERIFY(sleeper > 0);
+    if (cancelled) {
+        QVERIFY(tool.runner()->isRunning());
+        tool.runner()->cancel();
+    } else {
+        QTRY_VERIFY(!tool.runner()->isRunning());
+        QCOMPARE(tool.items(), QStringList());
+    }
+    QTRY_VERIFY(gone(sleeper));
+    QTRY_COMPARE(tool.runner()->workers(), 0);
+    QCOMPARE(tool.messages(), QStringList());
+}
+
+void tst_CodeTestRunner::endsWithTheProgram()
+{
+    // The program that started the process is gone (it crashed, or was
+    // killed): the process ends too, whatever its code does.  A shell
+    // stands in for the program, starting the process as the program
+    // does and then becoming a sleep, which the test kills.
+    CodeTestChannel::Request request;
+    request.code = "while true do end";
+    request.picture = grey(QSize(4, 4));
+    request.timeMs = 600000;
+    request.instructions = 1LL << 40;
+    request.cpuSeconds = 600;
+    QTemporaryFile requestFile;
+    QVERIFY(requestFile.open());
+    QCOMPARE(CodeTestChannel::writeRequest(int(requestFile.handle()), request), QString());
+    QVERIFY(requestFile.flush());
+    QProcess program;
+    program.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("\"$0\" $$ <\"$1\" 3>/dev/null >/dev/null 2>&1 & echo $!; exec sleep 600"),
+                   Seams::codeTestProgram(), requestFile.fileName()});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY(program.canReadLine());
+    const qint64 process = program.readLine().trimmed().toLongLong();
+    QVERIFY(process > 0);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(gone(process), 10000);
+}
+
+TAVRIN_TEST_MAIN(tst_CodeTestRunner)
+#include "tst_codetestrunner.moc"

@@ -1,0 +1,221 @@
+#include "tests/common/manageddisplay.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QVector>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ManagedDisplay {
+
+namespace {
+
+// A start that takes longer than this has failed: the programs are ready
+// within a second on any machine that can run the tests at all.
+constexpr int kStartBoundMs = 60000;
+
+struct Session
+{
+    pid_t server = -1;
+    pid_t manager = -1;
+    QByteArray folder;  // the window manager's HOME and the programs' log, until they run
+    bool running = false;
+
+    ~Session() { stop(); }
+
+    void stop()
+    {
+        for (pid_t* pid : {&manager, &server}) {
+            if (*pid > 0) {
+                ::kill(*pid, SIGTERM);
+                int status = 0;
+                while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                *pid = -1;
+            }
+        }
+        if (!folder.isEmpty())
+            QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+        folder.clear();
+        running = false;
+    }
+};
+
+Session g_session;
+
+qint64 nowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Starts argv with environment changes (name=value, or a bare name to
+// remove), its output into log.  The child is killed when this process ends.
+// keep is a descriptor the child keeps (-1: none).
+pid_t spawn(const QList<QByteArray>& argv, const QList<QByteArray>& environment, const QByteArray& log, int keep)
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child: only async-signal-safe calls until exec, bar setenv on the
+    // copy of a process that has one thread (main() has not made a second).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (null < 0 || out < 0)
+        ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keep)
+            ::close(fd);
+    }
+    for (const QByteArray& change : environment) {
+        const int equals = change.indexOf('=');
+        if (equals < 0)
+            ::unsetenv(change.constData());
+        else
+            ::setenv(change.left(equals).constData(), change.constData() + equals + 1, 1);
+    }
+    QVector<char*> args;
+    for (const QByteArray& arg : argv)
+        args.append(const_cast<char*>(arg.constData()));
+    args.append(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// Waits until fd has something to read or child has ended, within the
+// start bound.  False when it has nothing by then.
+bool waitReadable(int fd, pid_t child, const qint64 deadline)
+{
+    while (nowMs() < deadline) {
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 200);
+        if (ready > 0)
+            return (entry.revents & POLLIN) != 0;
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (::waitpid(child, nullptr, WNOHANG) == child)
+            return false;
+    }
+    return false;
+}
+
+bool start(QByteArray* why)
+{
+    Session& s = g_session;
+    QByteArray folder = QDir::tempPath().toLocal8Bit() + "/tavrin-display-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        *why = "cannot make a temporary folder";
+        return false;
+    }
+    s.folder = folder;
+    const QByteArray log = folder + "/programs.log";
+    const qint64 deadline = nowMs() + kStartBoundMs;
+
+    // Xvfb tries display numbers until one is free and writes it here.
+    int numberPipe[2];
+    if (::pipe(numberPipe) != 0) {
+        *why = "cannot make a pipe";
+        return false;
+    }
+    s.server = spawn({"Xvfb", "-displayfd", QByteArray::number(numberPipe[1]), "-screen", "0", "1280x720x24",
+                      "-nolisten", "tcp", "-noreset"},
+                     {}, log, numberPipe[1]);
+    ::close(numberPipe[1]);
+    QByteArray number;
+    while (!number.endsWith('\n') && waitReadable(numberPipe[0], s.server, deadline)) {
+        char buffer[16];
+        const ssize_t got = ::read(numberPipe[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, int(got));
+    }
+    ::close(numberPipe[0]);
+    if (!number.endsWith('\n')) {
+        *why = "Xvfb did not start";
+        return false;
+    }
+    const QByteArray display = ':' + number.trimmed();
+
+    // openbox runs its start-up command once it manages the display.
+    const QByteArray ready = folder + "/ready";
+    if (::mkfifo(ready.constData(), 0600) != 0) {
+        *why = "cannot make a pipe for openbox";
+        return false;
+    }
+    // Open for both directions, so no end of a writer is ever seen.
+    const int readyFd = ::open(ready.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    s.manager = spawn({"openbox", "--sm-disable", "--startup", "sh -c 'echo ready > \"" + ready + "\"'"},
+                      {"DISPLAY=" + display, "HOME=" + folder, "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                       "SESSION_MANAGER"},
+                      log, -1);
+    const bool managed = readyFd >= 0 && waitReadable(readyFd, s.manager, deadline);
+    if (readyFd >= 0)
+        ::close(readyFd);
+    if (!managed) {
+        *why = "openbox did not start on " + display;
+        return false;
+    }
+    // Both programs have what they need from the folder (a process killed
+    // later leaves nothing of it behind).
+    QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+    s.folder.clear();
+    ::setenv("DISPLAY", display.constData(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The test's own HOME (set after this) holds no X authority: none is
+    // needed on a server started without one.
+    ::unsetenv("XAUTHORITY");
+    s.running = true;
+    return true;
+}
+
+} // namespace
+
+void startIfAsked()
+{
+    const QByteArray asked = qgetenv("TAVRIN_TEST_WINDOW_MANAGER");
+    if (asked.isEmpty())
+        return;
+    QByteArray why;
+    if (asked != "openbox")
+        why = "unknown window manager " + asked;
+    else if (start(&why))
+        return;
+    QByteArray log;
+    if (!g_session.folder.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(g_session.folder + "/programs.log"));
+        if (file.open(QIODevice::ReadOnly))
+            log = file.readAll().right(2000);
+    }
+    g_session.stop();
+    std::fprintf(stderr,
+                 "SKIPPED: the tests under a window manager did not run: %s.\n"
+                 "Install Xvfb and openbox (tools/install-deps.sh) to run them.\n%s\n",
+                 why.constData(), log.constData());
+    std::exit(kSkipped);
+}
+
+bool active()
+{
+    return g_session.running;
+}
+
+} // namespace ManagedDisplay
