@@ -953,8 +953,13 @@ bool MyCatchScreen::setStaysOnTop(bool onTop)
         // Hiding may call back in here (a deactivation): the mark holds
         // until the outer change is done, showing again included.
         const QScopedValueRollback<bool> mark(changingFlags, true);
+        // A picker the developer has closed, or is closing (the window
+        // that gets the keyboard as it goes asks for this), stays closed:
+        // only its flag changes, for when it is shown again.
+        const bool shown = isVisible() && !isHidden();
         setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        ToolWindow::showInactive(this);
+        if (shown)
+            ToolWindow::showInactive(this);
         changed = true;
     }
     // The result list goes along, open or not: it never stays above a

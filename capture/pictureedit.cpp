@@ -550,7 +550,9 @@ void PictureEdit::hideEvent(QHideEvent* event)
 bool PictureEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
-        if (picker && picker->isVisible())
+        // This window gets the keyboard also as the picker is being closed
+        // (still visible then, but already hidden): that one stays closed.
+        if (picker && picker->isVisible() && !picker->isHidden())
             picker->showOnTop();
     } else if (event->type() == QEvent::WindowDeactivate) {
         // The result list is part of the tool: turning to it leaves nothing,

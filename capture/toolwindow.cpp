@@ -27,7 +27,7 @@ bool setStaysOnTop(QWidget* window, bool onTop)
 {
     if (bool(window->windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return false;
-    const bool shown = window->isVisible();
+    const bool shown = window->isVisible() && !window->isHidden();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (shown)
         showInactive(window);
