@@ -98,9 +98,11 @@ void TextDocument::countEdit()
 {
     ++m_edits;
     // A change of length alone (a minified script has few lines) can cross
-    // the bound too.
+    // the bound too; the index is then built at once, as when the line count
+    // crosses it, not put off while typing goes on.
+    const bool indexed = m_fromIndex;
     updateCompletionMode();
-    if (m_fromIndex) {
+    if (m_fromIndex && indexed) {
         m_indexStale = true;
         m_indexTimer->start(1000);  // a moment after the last change
     }

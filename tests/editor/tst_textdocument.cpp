@@ -7,6 +7,7 @@
 #include <Qsci/qscilexerjavascript.h>
 
 #include <memory>
+#include <QTimer>
 
 #include "editor/linepiece.h"
 #include "editor/lualexer.h"
@@ -69,6 +70,7 @@ private slots:
     void findAll_data();
     void findAll();
     void findAllOnALongLine();
+    void indexBuiltWhileTypingGoesOn();
     void findAllLeavesSelection();
     void replaceWithoutFind_data();
     void replaceWithoutFind();
@@ -351,6 +353,24 @@ void tst_TextDocument::findAll()
     }
     QCOMPARE(found, lines);
     QVERIFY(!editor.findAllNext(line, lineText));
+}
+
+void tst_TextDocument::indexBuiltWhileTypingGoesOn()
+{
+    // A document that becomes long (here by a paste of a minified line) is
+    // indexed at once, not only once typing pauses for a second.
+    LuaLexer lua;
+    TextDocument editor(nullptr, nullptr);
+    completingLuaEditor(editor, lua);
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
+    editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    editor.insert(QString::fromLatin1(minifiedLine(TextDocument::kIndexFromBytes + 10)) + " speciallyNamedValue");
+    QVERIFY(editor.completesFromIndex());
+    QTimer typing;
+    connect(&typing, &QTimer::timeout, &editor, [&editor]() { editor.insertAt(QStringLiteral("x"), 0, 0); });
+    typing.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.indexedWords() > 0, 10000);
 }
 
 void tst_TextDocument::findAllOnALongLine()
