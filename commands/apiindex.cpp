@@ -153,8 +153,10 @@ void fillApiList(const ApiIndex& index, QStandardItemModel* model)
         category->appendRows(functions);
         categories.append(category);
     }
-    for (QStandardItem* category : qAsConst(categories))
-        model->appendRow(category);
+    // All rows in one insertion: the page's filter and tree handle one
+    // change instead of one per category (100,000 categories took seconds
+    // of the window's thread, row by row).
+    model->invisibleRootItem()->appendRows(categories);
 }
 
 void addCallTips(const ApiIndex& index, QsciAPIs* apis, const QString& separator)

@@ -59,13 +59,16 @@ bool ManageSql::openDataBase()
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     // A pipe in the file's place would hold the open for good.
     if (!SqliteGuard::opensWithoutWaiting(m_path)) {
+        m_openError = QStringLiteral("it is no regular file");
         qDebug().noquote() << m_path << "is no regular file, it is not opened";
         return false;
     }
     if (!m_db.open()) {
+        m_openError = m_db.lastError().text();
         qDebug() << m_db.lastError();
         return false;
     }
+    m_openError.clear();
     SqliteGuard::limitValueLength(m_db, m_limits.valueBytes);
     return true;
 }
@@ -78,8 +81,15 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     }
     if (!m_db.isOpen())
         openDataBase();
+    // A file that cannot be read (missing, no permission, no regular file,
+    // no database at all) is said to be one, not taken for a database
+    // without the table.
+    if (!m_db.isOpen()) {
+        qCritical().noquote() << QStringLiteral("the API database %1 cannot be read: %2").arg(m_path, m_openError);
+        return false;
+    }
 
-    if (m_db.isOpen()) {
+    {
         // A view would run whatever its definition says, for as long as it
         // says (a recursive one without end); a trigger runs on its own terms.
         const SqliteGuard::TableCheck found = SqliteGuard::checkPlainTables(m_db, {table}, m_limits.steps, m_stop);
@@ -93,7 +103,8 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
             return false;
         }
         if (found.kind == SqliteGuard::TableCheck::Unknown) {
-            qCritical() << found.error;
+            qCritical().noquote()
+                << QStringLiteral("the API database %1 cannot be read: %2").arg(m_path, found.error.text());
             return false;
         }
     }

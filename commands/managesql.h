@@ -58,9 +58,10 @@ public:
 
     // Reads the whole table in the order of its first column and appends one
     // category per distinct simplified column 2 (in first-seen order) with
-    // its functions.  False, with the lists untouched, when the table is
-    // missing, is no plain table, has fewer than seven columns, is larger
-    // than the limits, cannot be read or the read was stopped.
+    // its functions.  False, with the lists untouched, when the file cannot
+    // be read as a database, or the table is missing, is no plain table, has
+    // fewer than seven columns, is larger than the limits, cannot be read or
+    // the read was stopped.
     bool getFunction(const QString& table, QStringList& categories, QList<QList<CommandUnit>>& units);
 
     QString path() const { return m_path; }
@@ -77,6 +78,7 @@ private:
     bool stopRequested() const;
 
     QString m_path;
+    QString m_openError;  // why the last open failed
     QString m_connection;
     ApiReadLimits m_limits;
     const std::atomic<bool>* m_stop;

@@ -20,6 +20,7 @@
 #include "commands/apiindex.h"
 #include "commands/panelstyle.h"
 #include "editor/bookmarkitemdelegate.h"
+#include "editor/linepiece.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
 #include "shell/mytreeview.h"
@@ -76,7 +77,11 @@ struct LineRowTexts {
     {
         const QString file = record.projectname + QLatin1Char('/') + record.filename + QLatin1Char(':');
         const QString shownLine = QString::number(qint64(record.line) + 1);
-        display = shownLine + QLatin1Char(':') + record.content;
+        // The store is a file of the user's: a text longer than a record
+        // keeps is shown in part.
+        LineSpan span;
+        span.end = record.content.size();
+        display = shownLine + QLatin1Char(':') + linePiece(record.content, span, 0);
         toolTip = file + shownLine;
         value = file + QString::number(record.line);
     }

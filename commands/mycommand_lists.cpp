@@ -14,6 +14,7 @@
 #include "commands/panelstyle.h"
 #include "commands/saveddevices.h"
 #include "device/tvaluecomponent.h"
+#include "editor/linepiece.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
     // The word string in square brackets with a quoted .lua name: the row
     // shows only the name.
     static const QRegularExpression tag(QStringLiteral("(?:\\[string\\s+\")(\\S+\\.lua)(?:\"\\])"));
+    static const QRegularExpression location(QStringLiteral("at\\s+line\\s+\\d+"));
     if (m_callStackModel) {
         for (int i = 0; i < root->count(); ++i) {
             TValueComponent* frame = root->child(i);
@@ -154,6 +156,14 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
             const QRegularExpressionMatch match = tag.match(text);
             if (match.hasMatch())
                 text.replace(match.captured(0), match.captured(1), Qt::CaseSensitive);
+            // The phone writes the frame's text; however long it is (a
+            // function defined on a minified line), the row shows a piece
+            // of it around the location.
+            if (text.size() > kLinePieceChars) {
+                LineSpan span;
+                span.end = text.size();
+                text = linePiece(text, span, qMax(0, text.indexOf(location)), nullptr, kNarrowPieceBefore);
+            }
             auto* item = new QStandardItem(text);
             item->setData(qlonglong(reinterpret_cast<quintptr>(frame)), Qt::UserRole);
             m_callStackModel->appendRow(item);

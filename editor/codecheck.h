@@ -10,6 +10,16 @@
 struct lua_State;
 class QTextCodec;
 
+// What the window's check and format commands take on (bytes of the
+// document): they run in the window's thread, and the larger a document the
+// longer the window stands still (a 200 MB layout file took 37 s to format
+// and 6 s to check).  Larger documents are refused with a message; the
+// package build still checks every file, off the window's thread.  Shaping a
+// UI-control snippet reads the layout's structure much as formatting does,
+// and takes the same bound.
+constexpr qint64 kMostCheckedBytes = 4 * 1024 * 1024;
+constexpr qint64 kMostFormattedBytes = 1024 * 1024;
+
 // Compiles a Lua file of a project's "qmr/src" or "qmr/ui" folder under the
 // chunk name "<project>-><path below that folder>" and returns Lua's error
 // message.  An empty text means: read the file at path (a file that is there

@@ -23,6 +23,13 @@ const qint64 kMaxSearchBytes = 128 * 1024 * 1024;
 const int kPollMs = 15;
 // Files searched at the same time, between two looks at the cancel mark.
 const int kFilesAtOnce = 64;
+// Result lines of one file at most.  A generated or minified file can match
+// millions of times; past these its matches are only counted, and one line
+// says how many were left out.
+const int kMostLinesPerFile = 1000;
+// Result lines of one search at most, as many as the pane keeps: the search
+// ends there and says so.
+const int kMostLines = 100000;
 
 bool isInsideFolder(const QString& path, const QString& folder)
 {
@@ -154,6 +161,7 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         return;
     }
     InsideCheck inside(request.projectFolder);
+    int listed = 0;
     // Files are read and searched several at a time; their lines are added
     // in file order.  The search stops between two groups when cancelled.
     const std::function<QStringList(const QString&)> searchFile = [&finder](const QString& path) {
@@ -161,11 +169,18 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         const QString error = readSearchText(path, text);
         if (!error.isEmpty())
             return QStringList(error + QLatin1Char('\r'));
-        const QVector<LineMatch> matches = findAllLines(text, finder);
+        qint64 total = 0;
+        const QVector<LineMatch> matches = findAllLines(text, finder, kMostLinesPerFile, &total);
+        text.clear();
         QStringList lines;
-        lines.reserve(matches.size());
+        lines.reserve(matches.size() + 1);
         for (const LineMatch& match : matches)
             lines.append(searchResultLine(path, match.line + 1, match.text));
+        if (total > matches.size())
+            lines.append(QObject::tr("the file(%1) has %2 more matches, they are not listed")
+                             .arg(path)
+                             .arg(total - matches.size())
+                         + QLatin1Char('\r'));
         return lines;
     };
     for (int from = 0; from < request.files.size() && !search->isCancelled(); from += kFilesAtOnce) {
@@ -186,8 +201,18 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
             if (!group.at(i).isEmpty())
                 found[size_t(i)] = searchFile(group.at(i));
         });
-        for (int i = 0; i < group.size(); ++i)
-            search->append(outside.at(i).isEmpty() ? found[size_t(i)] : QStringList(outside.at(i)));
+        for (int i = 0; i < group.size(); ++i) {
+            QStringList lines = outside.at(i).isEmpty() ? found[size_t(i)] : QStringList(outside.at(i));
+            if (listed + lines.size() > kMostLines) {
+                lines = lines.mid(0, kMostLines - listed);
+                lines.append(QObject::tr("the search stopped after %1 result lines").arg(kMostLines) + QLatin1Char('\r'));
+                search->append(lines);
+                search->finish();
+                return;
+            }
+            listed += lines.size();
+            search->append(lines);
+        }
     }
     search->finish();
 }

@@ -360,7 +360,7 @@ QString ManageDocument::breakpointFile(const QString& path)
 
 QString ManageDocument::recordContent(const QString& lineText)
 {
-    QString content = lineText.left(50);
+    QString content = lineText.left(kRecordContentChars);
     content.remove(QLatin1Char('\r'));
     content.remove(QLatin1Char('\n'));
     return content.trimmed();
@@ -378,10 +378,11 @@ QList<BookMark> ManageDocument::markerRecords(Marker marker, bool scriptsOnly, b
         return records;
     const unsigned mask = 1u << marker;
     for (int line = m_editor->markerFindNext(0, mask); line >= 0; line = m_editor->markerFindNext(line + 1, mask)) {
-        const QString text = m_editor->text(line);
-        if (skipBlank && text.simplified().isEmpty())
+        // Only the record's few characters are read of the line, which may
+        // be megabytes long.
+        if (skipBlank && m_editor->isBlankLine(line))
             continue;
-        records.append(BookMark(project, file, line, recordContent(text)));
+        records.append(BookMark(project, file, line, recordContent(m_editor->lineHead(line, kRecordContentChars))));
     }
     return records;
 }
@@ -450,7 +451,7 @@ void ManageDocument::addOrRemoveBreakpoint(int line)
     if (!present) {
         QString project;
         QString file;
-        if (m_editor->text(line).simplified().isEmpty() || !storeKey(m_path, true, project, file))
+        if (m_editor->isBlankLine(line) || !storeKey(m_path, true, project, file))
             return;
         m_editor->markerAdd(line, BreakpointMarker);
         emit updateBreakpoint(true, breakpointFile(m_path), line + 1);
@@ -467,7 +468,7 @@ void ManageDocument::checkInvalidBreakPoint()
     const unsigned mask = 1u << BreakpointMarker;
     QList<int> blank;
     for (int line = m_editor->markerFindNext(0, mask); line >= 0; line = m_editor->markerFindNext(line + 1, mask)) {
-        if (m_editor->text(line).simplified().isEmpty())
+        if (m_editor->isBlankLine(line))
             blank.append(line);
     }
     QString project;

@@ -101,7 +101,9 @@ public:
     static bool storeKey(const QString& path, bool scriptsOnly, QString& project, QString& file);
     // The file as the debugger names it: the path below qmr/src.
     static QString breakpointFile(const QString& path);
-    // A line's text as a record keeps it: 50 characters, no line ends, trimmed.
+    // A line's text as a record keeps it: kRecordContentChars characters, no
+    // line ends, trimmed.
+    static constexpr int kRecordContentChars = 50;
     static QString recordContent(const QString& lineText);
 
     static int sTabWidth;

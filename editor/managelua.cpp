@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 FunctionUnit::FunctionUnit(const QString& name_, int line_)
     : line(line_)
     , name(name_.simplified())
@@ -38,6 +40,35 @@ QList<FunctionUnit> ManageLua::getFileFunctions(const QString& text)
                 functions.append(unit);
         }
         start = end + 1;
+    }
+    return functions;
+}
+
+QList<FunctionUnit> ManageLua::getFileFunctions(const char* bytes, qint64 size, bool utf8)
+{
+    static const char keyword[] = "function";
+    const size_t keywordSize = sizeof keyword - 1;
+    QList<FunctionUnit> functions;
+    const char* const end = bytes + size;
+    const char* start = bytes;
+    for (int index = 0; start <= end; ++index) {
+        const char* feed = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
+        const char* lineEnd = feed ? feed : end;
+        const void* found = ::memmem(start, size_t(lineEnd - start), keyword, keywordSize);
+        if (found) {
+            const char* nameStart = static_cast<const char*>(found) + keywordSize;
+            const void* paren = std::memchr(nameStart, '(', size_t(lineEnd - nameStart));
+            if (paren) {
+                const int length = int(static_cast<const char*>(paren) - nameStart);
+                const FunctionUnit unit(utf8 ? QString::fromUtf8(nameStart, length) : QString::fromLatin1(nameStart, length),
+                                        index);
+                if (!unit.name.isEmpty() && !unit.name.contains(QLatin1Char(' ')))
+                    functions.append(unit);
+            }
+        }
+        if (!feed)
+            break;
+        start = feed + 1;
     }
     return functions;
 }

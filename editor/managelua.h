@@ -24,6 +24,10 @@ public:
     // The functions of a whole script, in line order.  A name holding a blank
     // is not a function name and is left out.
     QList<FunctionUnit> getFileFunctions(const QString& text);
+    // The same over a script's bytes as the editor engine holds them (UTF-8,
+    // or Latin-1 when utf8 is false), read in place: only the names are
+    // decoded, so a large document is not converted on every change.
+    QList<FunctionUnit> getFileFunctions(const char* bytes, qint64 size, bool utf8 = true);
 
     // The function declared on one line, with index as its line; line -1 and
     // an empty name when there is none.

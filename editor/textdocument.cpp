@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "commands/instruction.h"
+#include "editor/linepiece.h"
 #include "editor/lualexer.h"
 
 namespace {
@@ -73,7 +74,8 @@ void TextDocument::setAutoCompletionSource(AutoCompletionSource source)
 void TextDocument::updateCompletionMode()
 {
     const bool documentWords = m_source == AcsAll || m_source == AcsDocument;
-    const bool fromIndex = documentWords && lines() > kIndexFromLines;
+    const bool fromIndex = documentWords
+        && (lines() > kIndexFromLines || SendScintilla(SCI_GETLENGTH) > kIndexFromBytes);
     if (fromIndex == m_fromIndex && (fromIndex || QsciScintilla::autoCompletionSource() == m_source))
         return;
     m_fromIndex = fromIndex;
@@ -95,7 +97,12 @@ void TextDocument::updateCompletionMode()
 void TextDocument::countEdit()
 {
     ++m_edits;
-    if (m_fromIndex) {
+    // A change of length alone (a minified script has few lines) can cross
+    // the bound too; the index is then built at once, as when the line count
+    // crosses it, not put off while typing goes on.
+    const bool indexed = m_fromIndex;
+    updateCompletionMode();
+    if (m_fromIndex && indexed) {
         m_indexStale = true;
         m_indexTimer->start(1000);  // a moment after the last change
     }
@@ -235,7 +242,7 @@ bool TextDocument::findAllStep(int& line, QString& lineText)
     if (end == found)
         end = SendScintilla(SCI_POSITIONAFTER, end);
     line = int(SendScintilla(SCI_LINEFROMPOSITION, found));
-    lineText = text(line);
+    lineText = linePieceAround(found, SendScintilla(SCI_GETTARGETEND));
     m_findAllStart = end;
     return true;
 }
@@ -273,6 +280,96 @@ void TextDocument::replace(const QString& text)
 int TextDocument::getCurrentLine() const
 {
     return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+QByteArray TextDocument::bytesBetween(long from, long to) const
+{
+    if (to <= from)
+        return QByteArray();
+    QByteArray bytes(int(to - from) + 1, '\0');
+    SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
+    bytes.chop(1);
+    return bytes;
+}
+
+QByteArray TextDocument::bytes() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    QByteArray bytes;
+    // Left unfilled: the engine writes every byte and the closing zero.
+    bytes.resize(int(length) + 1);
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length + 1), static_cast<void*>(bytes.data()));
+    bytes.resize(int(length));
+    return bytes;
+}
+
+QString TextDocument::decoded(const QByteArray& bytes) const
+{
+    return isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+QString TextDocument::lineHead(int line, int chars) const
+{
+    if (line < 0 || line >= lines() || chars <= 0)
+        return QString();
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long next = line + 1 < lines() ? SendScintilla(SCI_POSITIONFROMLINE, line + 1) : SendScintilla(SCI_GETLENGTH);
+    // No character takes more than four bytes.
+    const long to = std::min(next, start + 4L * chars);
+    QByteArray bytes = bytesBetween(start, to);
+    if (isUtf8())
+        bytes = withoutCutSequences(bytes, false, to < next);
+    return decoded(bytes).left(chars);
+}
+
+bool TextDocument::isBlankLine(int line) const
+{
+    if (line < 0 || line >= lines())
+        return true;
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    // Blanks and tabs are skipped without looking at the text; the rest is
+    // looked at a little at a time, and the first character that is no white
+    // space ends the look.
+    long at = SendScintilla(SCI_GETLINEINDENTPOSITION, line);
+    while (at < end) {
+        const long to = std::min(end, at + 256);
+        QByteArray bytes = bytesBetween(at, to);
+        if (isUtf8())
+            bytes = withoutCutSequences(bytes, false, to < end);
+        for (const QChar c : decoded(bytes)) {
+            if (!c.isSpace())
+                return false;
+        }
+        at += bytes.size();
+    }
+    return true;
+}
+
+QString TextDocument::linePieceAround(long focus, long focusEnd) const
+{
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, focus));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long next = line + 1 < lines() ? SendScintilla(SCI_POSITIONFROMLINE, line + 1) : SendScintilla(SCI_GETLENGTH);
+    const ByteRange range = linePieceBytes(start, end, focus, focusEnd);
+    LineSpan span;
+    span.startsEarlier = range.from > start;
+    span.goesOn = range.to < end;
+    QByteArray bytes = bytesBetween(range.from, range.to);
+    long from = range.from;
+    if (isUtf8()) {
+        const QByteArray whole = withoutCutSequences(bytes, span.startsEarlier, false);
+        from += bytes.size() - whole.size();
+        bytes = withoutCutSequences(whole, false, span.goesOn);
+    }
+    const QString text = decoded(bytes);
+    span.end = text.size();
+    const int focusAt = decoded(bytes.left(int(std::max(0L, focus - from)))).size();
+    bool whole = false;
+    QString piece = linePiece(text, span, focusAt, &whole);
+    if (whole)
+        piece += decoded(bytesBetween(end, next));
+    return piece;
 }
 
 // ---------------------------------------------------------------------------

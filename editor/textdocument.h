@@ -36,8 +36,9 @@ public:
     bool findNext() override;
 
     // The first match of expr from the start of the text: its line (from 0)
-    // and that line's whole text with its line end.  False, and the find-all
-    // state idle, when there is none or expr is empty.
+    // and that line's whole text with its line end, or for a long line a
+    // bounded piece of it around the match (linePiece).  False, and the
+    // find-all state idle, when there is none or expr is empty.
     virtual bool findAllFirst(int& line, QString& lineText, const QString& expr, bool re, bool cs, bool wo,
                               bool posix = false);
     // The next match after the previous one; several on one line give one
@@ -55,6 +56,19 @@ public:
     // The caret's line.
     int getCurrentLine() const;
 
+    // Reading single lines without converting them whole (a minified script
+    // has lines of megabytes): the first `chars` characters of a line with
+    // its line end counted in; whether a line holds only white space; a
+    // bounded piece of a line around the bytes [focus, focusEnd), or the
+    // whole line with its line end when it is short.
+    QString lineHead(int line, int chars) const;
+    bool isBlankLine(int line) const;
+    QString linePieceAround(long focus, long focusEnd) const;
+
+    // The whole text as the engine holds it (UTF-8, or Latin-1 when not in
+    // UTF-8 mode): one copy of its bytes, nothing converted.
+    QByteArray bytes() const;
+
     // Ends a mouse press whose release went to a modal box opened meanwhile,
     // so that the editor does not go on selecting; the caret stays put.
     void releaseMouse();
@@ -63,15 +77,17 @@ public:
     // an abbreviation, else the entry; white space at both ends trimmed.
     QString keywordDetails(const QString& entry) const;
 
-    // Completion from the document's words: up to kIndexFromLines lines the
-    // engine searches the text on each key; in longer documents it would
-    // stall typing, so the words come from an index built off the GUI
-    // thread a moment after the text last changed.
+    // Completion from the document's words: up to kIndexFromLines lines and
+    // kIndexFromBytes bytes the engine searches the text on each key; in
+    // longer documents (a minified script is one long line) it would stall
+    // typing, so the words come from an index built off the GUI thread a
+    // moment after the text last changed.
     void setAutoCompletionSource(AutoCompletionSource source) override;
     AutoCompletionSource autoCompletionSource() const { return m_source; }
     bool completesFromIndex() const { return m_fromIndex; }
     int indexedWords() const { return m_words.size(); }
     static constexpr int kIndexFromLines = 10000;
+    static constexpr long kIndexFromBytes = 512 * 1024;
 
 public slots:
     void addText(const QString& text);
@@ -96,6 +112,8 @@ private slots:
 
 private:
     bool findAllStep(int& line, QString& lineText);
+    QByteArray bytesBetween(long from, long to) const;
+    QString decoded(const QByteArray& bytes) const;
     void insertExpansion(long wordStart, const QString& expansion);
 
     Instruction* m_tip = nullptr;

@@ -1,5 +1,7 @@
 #include "editor/textfinder.h"
 
+#include "editor/linepiece.h"
+
 #include <algorithm>
 
 namespace {
@@ -133,25 +135,51 @@ QVector<int> TextFinder::findAll(const QString& text) const
     return starts;
 }
 
-QVector<LineMatch> findAllLines(const QString& text, const TextFinder& finder)
+QVector<LineMatch> findAllLines(const QString& text, const TextFinder& finder, int most, qint64* total)
 {
     QVector<LineMatch> matches;
-    if (finder.isEmpty())
+    if (total)
+        *total = 0;
+    if (finder.isEmpty() || (most == 0 && !total))
         return matches;
     const QString folded = finder.caseSensitive() ? QString() : TextFinder::foldForSearch(text);
     const ushort* units = text.utf16();
+    // The line of the last match: its number, where it starts and (once
+    // looked up) where it ends.  Each is found once per line.
     int line = 0;
+    int lineStart = 0;
+    int lineEnd = -1;
     int counted = 0;  // line feeds before this index are in line
     int pos = 0;
     while ((pos = finder.find(text, folded, pos)) >= 0) {
-        line += static_cast<int>(std::count(units + counted, units + pos, ushort('\n')));
+        if (total)
+            ++*total;
+        for (const ushort *p = units + counted, *stop = units + pos; (p = std::find(p, stop, ushort('\n'))) != stop;
+             ++p) {
+            ++line;
+            lineStart = int(p - units) + 1;
+            lineEnd = -1;
+        }
         counted = pos;
-        const int lineStart = pos == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), pos - 1) + 1;
-        const int lineEnd = text.indexOf(QLatin1Char('\n'), pos);
-        LineMatch match;
-        match.line = line;
-        match.text = text.mid(lineStart, (lineEnd < 0 ? text.size() : lineEnd + 1) - lineStart);
-        matches.append(match);
+        if (most < 0 || matches.size() < most) {
+            if (lineEnd < 0) {
+                lineEnd = text.indexOf(QLatin1Char('\n'), pos);
+                if (lineEnd < 0)
+                    lineEnd = text.size();
+            }
+            LineMatch match;
+            match.line = line;
+            bool whole = false;
+            LineSpan span;
+            span.start = lineStart;
+            span.end = lineEnd;
+            match.text = linePiece(text, span, pos, &whole);
+            if (whole && lineEnd < text.size())
+                match.text += QLatin1Char('\n');
+            matches.append(match);
+        } else if (!total) {
+            break;
+        }
         pos += finder.length();
     }
     return matches;

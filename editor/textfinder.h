@@ -41,14 +41,19 @@ private:
     bool m_wholeWord;
 };
 
-// One answer of a find-all: the line of a match (counted from 0) and that
-// line's whole text including its line end.  A line with several matches is
-// answered once for each.
+// One answer of a find-all: the line of a match (counted from 0) and what a
+// row shows of that line: the whole line with its line end when it is
+// short, else a bounded piece of it around the match (linePiece).  A line
+// with several matches is answered once for each.
 struct LineMatch {
     int line = 0;
     QString text;
 };
 
 // Every match of finder in text as the editor's find-all reports it; lines
-// end at line feeds.
-QVector<LineMatch> findAllLines(const QString& text, const TextFinder& finder);
+// end at line feeds.  Only the first `most` matches are answered (every one
+// when most is negative); *total, when given, counts them all.  The work
+// grows with the text and the matches, never with matches times the length
+// of their lines.
+QVector<LineMatch> findAllLines(const QString& text, const TextFinder& finder, int most = -1,
+                                qint64* total = nullptr);

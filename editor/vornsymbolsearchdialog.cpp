@@ -9,8 +9,8 @@
 
 #include <limits>
 
+#include "editor/linepiece.h"
 #include "editor/readtags.h"
-#include "editor/textfile.h"
 
 namespace {
 
@@ -20,6 +20,10 @@ const int kVisibleRows = 4;
 // (a generated table may define one name thousands of times); past this many
 // they are only counted, so each change of the typed text stays quick.
 const int kMostEntries = 100;
+// Bytes of source files read for one lookup at most, so that each change of
+// the typed text stays quick: definitions farther into their files than
+// this are listed with their line number instead of their text.
+const qint64 kLookupBytes = 16 * 1024 * 1024;
 
 bool isInsideFolder(const QString& path, const QString& folder)
 {
@@ -58,20 +62,19 @@ void VornSymbolSearchDialog::SetData(QString tagPath, QString text)
     ui.symbolLineEdit->setFocus();
 }
 
-void VornSymbolSearchDialog::addEntries(const QByteArray& name, int options, Lookup& lookup)
+void VornSymbolSearchDialog::collectTags(const QByteArray& name, int options, Lookup& lookup)
 {
     TagFileInfo info;
     TagFile* tags = tagsOpen(m_tagPath.toLocal8Bit().constData(), &info);
     if (!tags)
         return;
-    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec* locale = QTextCodec::codecForLocale();
     TagEntry entry;
     for (TagResult r = tagsFind(tags, &entry, name.constData(), options); r == TagSuccess;
          r = tagsFindNext(tags, &entry)) {
         if (!entry.file)
             continue;
-        if (lookup.shown >= kMostEntries) {
+        if (lookup.tags.size() >= kMostEntries) {
             // Only counted: the list stays short whatever the tag file holds.
             ++lookup.more;
             continue;
@@ -82,29 +85,49 @@ void VornSymbolSearchDialog::addEntries(const QByteArray& name, int options, Loo
         SymbolData data;
         data.file = locale->toUnicode(entry.file).replace(QLatin1Char('\\'), QLatin1Char('/'));
         data.line = static_cast<int>(entry.lineNumber);
-        // Entries of one lookup often share files: each is looked at and
-        // read once.
+        // Only the project's own scripts are opened from here.
         auto known = lookup.files.find(data.file);
-        if (known == lookup.files.end()) {
-            QStringList lines;
-            // Only the project's own scripts are opened from here.
-            const QString real = QFileInfo(data.file).canonicalFilePath();
-            QString text;
-            if (isInsideFolder(real, m_baseFolder) && readFile(data.file, text, utf8).isEmpty())
-                lines = text.split(QLatin1Char('\n'));
-            // Gone, unreadable or outside: an empty list, no entries.
-            known = lookup.files.insert(data.file, lines);
-        }
-        if (known->isEmpty())
+        if (known == lookup.files.end())
+            known = lookup.files.insert(data.file, isInsideFolder(QFileInfo(data.file).canonicalFilePath(), m_baseFolder));
+        if (known.value())
+            lookup.tags.append(data);
+    }
+    tagsClose(tags);
+}
+
+void VornSymbolSearchDialog::addEntries(const QByteArray& name, const Lookup& lookup)
+{
+    // Each file is read once for all its definitions, only as far as the
+    // last of them, and all files together no further than the lookup's
+    // budget: a file of hundreds of megabytes, or a minified one whose lines
+    // are megabytes long, costs no more than that.
+    QHash<QString, QList<int>> wanted;
+    for (const SymbolData& data : lookup.tags)
+        wanted[data.file].append(data.line);
+    qint64 budget = kLookupBytes;
+    QHash<QString, LinePieces> read;
+    for (const SymbolData& data : lookup.tags) {
+        if (!read.contains(data.file))
+            read.insert(data.file,
+                        readLinePieces(data.file, wanted.value(data.file), name, &budget, kNarrowPieceBefore));
+    }
+    for (const SymbolData& data : lookup.tags) {
+        const LinePieces& pieces = read[data.file];
+        // Gone or unreadable: no entries.
+        if (!pieces.opened)
             continue;
-        const QString lineText = data.line - 1 < known->size() ? known->at(data.line - 1).trimmed() : QString();
+        QString lineText;
+        const auto piece = pieces.pieces.constFind(data.line);
+        if (piece != pieces.pieces.constEnd())
+            lineText = piece.value().trimmed();
+        else if (pieces.unread.contains(data.line))
+            lineText = tr("line %1").arg(data.line);
         QString shown = data.file;
         shown.remove(m_baseFolder);
         auto* item = new QListWidgetItem(QStringLiteral("%1\n%2").arg(shown, lineText), ui.resultListWidget);
         item->setData(Qt::UserRole, QVariant::fromValue(data));
-        ++lookup.shown;
+        ++m_entries;
     }
-    tagsClose(tags);
 }
 
 void VornSymbolSearchDialog::searchTextChanged(const QString& text)
@@ -118,11 +141,11 @@ void VornSymbolSearchDialog::searchTextChanged(const QString& text)
             m_baseFolder += QStringLiteral("/qmr/src");
         const QByteArray name = text.toUtf8();
         Lookup lookup;
-        addEntries(name, 0, lookup);
+        collectTags(name, 0, lookup);
         // The tag names of definitions written "function M.name(...)" and
         // "obj:name(...)" keep their parameter list; they are found too.
-        addEntries(name + '(', TagPartialMatch, lookup);
-        m_entries = lookup.shown;
+        collectTags(name + '(', TagPartialMatch, lookup);
+        addEntries(name, lookup);
         if (lookup.more > 0) {
             // Said, not listed: a row that cannot be chosen.
             auto* rest = new QListWidgetItem(tr("... and %1 more").arg(lookup.more), ui.resultListWidget);

@@ -55,11 +55,12 @@ private slots:
 private:
     // What one change of the typed text has found so far.
     struct Lookup {
-        QHash<QString, QStringList> files;  // the lines of each file read (none: not listed)
-        int shown = 0;                      // entries listed
-        qint64 more = 0;                    // tags past the listed ones
+        QList<SymbolData> tags;           // to be listed, in the tag file's order
+        QHash<QString, bool> files;       // whether a file may be read from here
+        qint64 more = 0;                  // tags past the listed ones
     };
-    void addEntries(const QByteArray& name, int options, Lookup& lookup);
+    void collectTags(const QByteArray& name, int options, Lookup& lookup);
+    void addEntries(const QByteArray& name, const Lookup& lookup);
     // Closed by the user's choice (a jump, Return, Escape): the receiver's
     // window takes the keyboard back.
     void returnToReceiver();

@@ -54,13 +54,15 @@ void BackupAction::backupTimeout()
     QObject* target = dynamic_cast<QObject*>(window);
     if (!target || stopRequested())
         return;
-    // The buffers belong to the GUI thread: the copies are made there while
-    // this thread waits.  The window serves this call also while it waits
-    // for the worker to stop.
+    // The buffers belong to the GUI thread: they are taken there, as bytes,
+    // while this thread waits (the window serves this call also while it
+    // waits for the worker to stop); they are converted and written here.
     const QString folder = backupPath;
+    BackupBatch batch;
     if (target->thread() == QThread::currentThread())
-        window->BackupModifiedFiles(folder);
+        batch = window->takeBackupCopies(folder);
     else
-        QMetaObject::invokeMethod(target, [window, folder]() { window->BackupModifiedFiles(folder); },
+        QMetaObject::invokeMethod(target, [window, folder, &batch]() { batch = window->takeBackupCopies(folder); },
                                   Qt::BlockingQueuedConnection);
+    writeBackupCopies(std::move(batch), [this]() { return stopRequested(); });
 }

@@ -5,11 +5,15 @@
 
 #include <QString>
 
+#include "projects/backupcopies.h"
+
 class BackupWindow
 {
 public:
     virtual ~BackupWindow();
-    // Writes every unsaved editor buffer of a file in the work folder into
-    // folder, under its path below the work folder.
-    virtual void BackupModifiedFiles(QString folder) = 0;
+    // Every unsaved editor buffer of a file in the work folder, as the
+    // editor holds it, with its copy's place in folder (under its path
+    // below the work folder).  Takes no more than one copy of the bytes:
+    // the worker converts and writes them (writeBackupCopies).
+    virtual BackupBatch takeBackupCopies(QString folder) = 0;
 };

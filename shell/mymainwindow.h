@@ -129,7 +129,9 @@ public:
     // replaces project by it (the caller owns it) and returns true.
     bool CreateTempProjiect(ManageProject*& project);
     void saveDebugProjectFiles(const QString& projectFile) override;
-    void BackupModifiedFiles(QString folder) override;
+    BackupBatch takeBackupCopies(QString folder) override;
+    // Takes the copies and writes them at once, in this thread.
+    void BackupModifiedFiles(QString folder);
     void GetBackupInfo(QDir dir, QList<RestoreRecord>& records);
     void ClearBackupFile();
     // Copies file into the folder of item (a file item stands for its
@@ -474,6 +476,8 @@ private:
     // Backups whose restore failed: they stay in the backup folder, to be
     // offered again at the next start.
     QStringList m_keptBackups;
+    // Copies given up while the backup worker writes (saved, discarded, moved).
+    std::shared_ptr<BackupLedger> m_backupLedger = std::make_shared<BackupLedger>();
     // Removes the backup copy of a file, or the copies of every file below a
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).

@@ -27,6 +27,7 @@
 #include "commands/mylineedit.h"
 #include "commands/panelstyle.h"
 #include "device/managedebuginfo.h"
+#include "editor/codecheck.h"
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/managelua.h"
@@ -366,6 +367,14 @@ void MyMainWindow::insertUiCommand(const QModelIndex& index)
     TextDocument* editor = doc->getScintilla();
     if (refuseReadOnly(editor, m_debugInfo))
         return;
+    // Shaping reads the layout's whole structure in this thread.
+    if (editor->SendScintilla(QsciScintilla::SCI_GETLENGTH) > kMostFormattedBytes) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the file(%1) is larger than %2 MB, no UI control is inserted into it")
+                                       .arg(doc->getFileName())
+                                       .arg(kMostFormattedBytes >> 20));
+        return;
+    }
     uiCommandParser parser;
     QString shaped = parser.AppendComma(editor, snippet);
     shaped = parser.HandleInLinearLayout(editor, shaped);
@@ -401,8 +410,14 @@ void MyMainWindow::reLoadCurrentFileKeys()
         return;
     if (m_tipWidget && m_tipWidget->isVisible())
         m_tipWidget->hide();
+    // Read in the engine's own bytes: this runs after each change while the
+    // page is shown, and converting a large document each time would stall
+    // typing.
     ManageLua lua;
-    const QList<FunctionUnit> functions = lua.getFileFunctions(doc->getScintilla()->text());
+    TextDocument* editor = doc->getScintilla();
+    const char* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    const QList<FunctionUnit> functions =
+        lua.getFileFunctions(bytes, editor->SendScintilla(QsciScintilla::SCI_GETLENGTH), editor->isUtf8());
     // An edit that changes no definition leaves the rows, with the selection
     // and the scroll position, as they are.
     if (m_commandModel->rowCount() == functions.size()) {

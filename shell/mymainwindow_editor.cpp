@@ -70,25 +70,61 @@ bool sameFile(const QString& documentPath, const QString& path)
 }
 
 // Puts formatted text in place of the editor's as one undo step.  When the
-// lines stay the same lines (the Lua formatter only re-indents), each changed
-// line is rewritten in place, so that bookmarks and breakpoints stay on their
-// lines, also through an undo.  Otherwise the text is replaced whole and the
-// markers are put back on the same line numbers.
+// lines stay the same lines (the Lua formatter only re-indents), the text
+// between two marked lines is rewritten in one piece and each changed marked
+// line in place, so that bookmarks and breakpoints stay on their lines, also
+// through an undo.  Otherwise the text is replaced whole and the markers are
+// put back on the same line numbers.
+//
+// Each change is announced to the widget, whose handling of it grows with
+// the document, and an undo replays every change: one change per line made
+// formatting a script of thousands of lines, and its undo, take minutes.
+// Here there are at most two changes per marked line and one more, and all
+// but the last go unannounced (the last tells the widget and the window
+// that the text changed).
 void replaceFormatted(TextDocument* editor, const QString& before, const QString& after)
 {
     const QStringList oldLines = before.split(QLatin1Char('\n'));
     const QStringList newLines = after.split(QLatin1Char('\n'));
     editor->beginUndoAction();
     if (oldLines.size() == newLines.size() && oldLines.size() == editor->lines()) {
+        // Line ranges [first, last] to rewrite, in order.
+        QList<QPair<int, int>> pieces;
+        int first = -1;
+        int last = -1;
+        const auto closePiece = [&]() {
+            if (first >= 0)
+                pieces.append({first, last});
+            first = last = -1;
+        };
         for (int line = 0; line < newLines.size(); ++line) {
-            if (oldLines.at(line) == newLines.at(line))
-                continue;
-            const long start = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
-            const long end = editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
-            const QByteArray bytes = newLines.at(line).toUtf8();
+            const bool changed = oldLines.at(line) != newLines.at(line);
+            if (editor->SendScintilla(QsciScintilla::SCI_MARKERGET, line) != 0) {
+                closePiece();
+                if (changed)
+                    pieces.append({line, line});
+            } else if (changed) {
+                if (first < 0)
+                    first = line;
+                last = line;
+            }
+        }
+        closePiece();
+        const long eol = editor->SendScintilla(QsciScintilla::SCI_GETEOLMODE);
+        const QString lineEnd = eol == QsciScintilla::SC_EOL_CRLF ? QStringLiteral("\r\n")
+                                : eol == QsciScintilla::SC_EOL_CR ? QStringLiteral("\r")
+                                                                  : QStringLiteral("\n");
+        const long mask = editor->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QPair<int, int>& piece = pieces.at(i);
+            editor->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, i + 1 < pieces.size() ? 0L : mask);
+            const long start = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, piece.first);
+            const long end = editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, piece.second);
+            const QByteArray bytes = newLines.mid(piece.first, piece.second - piece.first + 1).join(lineEnd).toUtf8();
             editor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, start, end);
             editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
         }
+        editor->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
     } else {
         QList<QPair<int, int>> marks;
         for (int marker : {int(ManageDocument::BreakpointMarker), int(ManageDocument::BookmarkMarker)}) {
@@ -913,9 +949,18 @@ void MyMainWindow::checkCode()
     ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!doc)
         return;
+    const QString path = doc->getFileName();
+    if ((endsWithSuffix(path, ".lua") || endsWithSuffix(path, ".json"))
+        && doc->getScintilla()->SendScintilla(QsciScintilla::SCI_GETLENGTH) > kMostCheckedBytes) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the file(%1) is larger than %2 MB, it is not checked here; its "
+                                               "package build checks it")
+                                       .arg(path)
+                                       .arg(kMostCheckedBytes >> 20));
+        return;
+    }
     QString text = doc->getScintilla()->text();
     text.remove(QLatin1Char('\r'));
-    const QString path = doc->getFileName();
     QString result;
     if (endsWithSuffix(path, ".lua")) {
         if (!m_luaState) {
@@ -943,12 +988,20 @@ void MyMainWindow::sortCode()
     if (!doc)
         return;
     TextDocument* editor = doc->getScintilla();
+    const QString path = doc->getFileName();
+    if ((endsWithSuffix(path, ".lua") || endsWithSuffix(path, ".json"))
+        && editor->SendScintilla(QsciScintilla::SCI_GETLENGTH) > kMostFormattedBytes) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the file(%1) is larger than %2 MB, it is not formatted")
+                                       .arg(path)
+                                       .arg(kMostFormattedBytes >> 20));
+        return;
+    }
     QString text = editor->text();
     text.remove(QLatin1Char('\r'));
     int line = 0;
     int column = 0;
     editor->getCursorPosition(&line, &column);
-    const QString path = doc->getFileName();
     QString out;
     QString error;
     if (endsWithSuffix(path, ".lua")) {

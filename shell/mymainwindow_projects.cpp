@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTextCodec>
 #include <functional>
 
 #include "commands/mycommand.h"
@@ -1028,8 +1029,14 @@ void MyMainWindow::setWorkPath()
 // ---------------------------------------------------------------------------
 // Backup of unsaved buffers
 
-void MyMainWindow::BackupModifiedFiles(QString folder)
+BackupBatch MyMainWindow::takeBackupCopies(QString folder)
 {
+    BackupBatch batch;
+    batch.folder = folder;
+    batch.codec = m_codec ? m_codec->name() : QByteArray("UTF-8");
+    batch.kept = m_keptBackups;
+    batch.ledger = m_backupLedger;
+    batch.mark = m_backupLedger->snapshot();
     for (int i = 0; i < m_documents.size() && i < m_codeWidget->count(); ++i) {
         ManageDocument* doc = GetDocFromTabIndex(i);
         if (!doc || !doc->isSave())
@@ -1037,18 +1044,28 @@ void MyMainWindow::BackupModifiedFiles(QString folder)
         const QString path = doc->getFileName();
         // Each file has a copy of its own: paths are compared exactly, so
         // that no copy stands for two files.
-        const QString copy = backupCopyPath(folder, m_workPath, path);
-        if (copy.isEmpty() || !QFileInfo(path).isFile())
+        BackupCopy copy;
+        copy.copy = backupCopyPath(folder, m_workPath, path);
+        if (copy.copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
-        if (!prepareBackupCopy(folder, copy) || !doc->SaveFile(copy, m_codec).isEmpty())
-            continue;
-        // The copy's lines differ from the saved file's: a restore puts the
-        // marks back where they stood in this text.
+        TextDocument* editor = doc->getScintilla();
+        copy.text = editor->bytes();
+        copy.utf8 = editor->isUtf8();
         QString project;
         QString file;
-        if (doc->getNameData(project, file))
-            writeBackupMarks(copy, doc->getBookmark(), doc->getBreakPoint());
+        copy.keepsMarks = doc->getNameData(project, file);
+        if (copy.keepsMarks) {
+            copy.bookmarks = doc->getBookmark();
+            copy.breakpoints = doc->getBreakPoint();
+        }
+        batch.copies.append(copy);
     }
+    return batch;
+}
+
+void MyMainWindow::BackupModifiedFiles(QString folder)
+{
+    writeBackupCopies(takeBackupCopies(folder));
 }
 
 void MyMainWindow::GetBackupInfo(QDir dir, QList<RestoreRecord>& records)
@@ -1061,6 +1078,7 @@ void MyMainWindow::ClearBackupFile()
     const QString folder = m_backupAction->backupPath;
     if (folder.isEmpty())
         return;
+    m_backupLedger->voidCopies(folder);
     // Copies that could not be restored stay for the next start.
     removeBackupCopies(folder, m_keptBackups);
 }
@@ -1072,7 +1090,11 @@ void MyMainWindow::removeBackupCopy(const QString& path)
     if (!m_backupReportHandled)
         return;
     const QString copy = backupCopyPath(m_backupAction->backupPath, m_workPath, path);
-    if (copy.isEmpty() || isPathInside(copy, m_workPath, true) || !QFileInfo::exists(copy))
+    if (copy.isEmpty() || isPathInside(copy, m_workPath, true))
+        return;
+    // A copy the worker is writing now goes as soon as it is written.
+    m_backupLedger->voidCopies(copy);
+    if (!QFileInfo::exists(copy))
         return;
     qInfo().noquote() << QStringLiteral("remove backfile ") + copy;
     removeBackupCopies(copy, m_keptBackups);
@@ -1084,8 +1106,12 @@ void MyMainWindow::moveBackupCopy(const QString& oldPath, const QString& newPath
         return;
     const QString folder = m_backupAction->backupPath;
     const QString from = backupCopyPath(folder, m_workPath, oldPath);
-    if (from.isEmpty() || isPathInside(from, m_workPath, true) || !QFileInfo(from).isFile()
-        || m_keptBackups.contains(QDir::cleanPath(from)))
+    if (from.isEmpty() || isPathInside(from, m_workPath, true))
+        return;
+    // A copy the worker is writing under the old name now goes as soon as it
+    // is written; the next backup writes it under the new one.
+    m_backupLedger->voidCopies(from);
+    if (!QFileInfo(from).isFile() || m_keptBackups.contains(QDir::cleanPath(from)))
         return;
     // Left under the old name, the copy would bring that file back at a
     // restore; where it cannot go along, the next backup writes it anew.

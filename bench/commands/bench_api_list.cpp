@@ -2,7 +2,9 @@
 // database, the way the main window does it (read and build the index, fill
 // the list's model, add the entries and prepare the call-tip list), against
 // the sqlite3 command running the same SELECT plus a bare preparation of the
-// same entries, in the same run.
+// same entries, in the same run.  Then the list of a database with 100,000
+// categories filled under the page's filter and tree view, as the window's
+// thread fills it, against the same rows put into a model without a view.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "commands/apiindex.h"
+#include "commands/myfilterproxymodel.h"
+#include "shell/mytreeview.h"
 #include "resources/resources.h"
 
 namespace {
@@ -201,5 +205,51 @@ int main(int argc, char* argv[])
     std::printf("bench api_list_5000_functions: %.2fx vs sqlite3 SELECT + bare QsciAPIs::prepare (target <= 3)\n", ratio);
     if (std::getenv("BENCH_VERBOSE"))
         std::fprintf(stderr, "  (median %.1f ms against %.1f ms)\n", median(ours) * 1000, median(theirs) * 1000);
+
+    // 100,000 categories of one function each.
+    ApiIndex wide;
+    wide.loaded = true;
+    for (int i = 0; i < 100000; ++i) {
+        CommandUnit unit;
+        unit.name = QStringLiteral("f%1").arg(i);
+        unit.group = QStringLiteral("c%1").arg(i);
+        wide.categories << unit.group;
+        wide.units << QList<CommandUnit>{unit};
+        wide.records << QStringList{buildCommandRecord(unit)};
+    }
+    std::vector<double> pageTimes, bareTimes;
+    for (int round = 0; round < 3; ++round) {
+        QStandardItemModel model;
+        MyFilterProxyModel proxy;
+        proxy.setFilterType(false);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        proxy.setSourceModel(&model);
+        MyTreeView view(nullptr);
+        view.setModel(&proxy);
+        view.resize(300, 600);
+        view.show();
+        QApplication::processEvents();
+        double start = now();
+        fillApiList(wide, &model);
+        QApplication::processEvents();
+        pageTimes.push_back(now() - start);
+        if (proxy.rowCount() != 100000)
+            return 1;
+
+        start = now();
+        QStandardItemModel bare;
+        QList<QStandardItem*> rows;
+        for (int i = 0; i < wide.categories.size(); ++i) {
+            auto* category = new QStandardItem(wide.categories.at(i));
+            category->appendRow(new QStandardItem(wide.units.at(i).first().name));
+            rows << category;
+        }
+        bare.invisibleRootItem()->appendRows(rows);
+        bareTimes.push_back(now() - start);
+    }
+    std::printf("bench api_list_100000_categories: %.2fx vs the rows put into a model without a view (target <= 5)\n",
+                median(pageTimes) / median(bareTimes));
+    if (std::getenv("BENCH_VERBOSE"))
+        std::fprintf(stderr, "  (median %.1f ms against %.1f ms)\n", median(pageTimes) * 1000, median(bareTimes) * 1000);
     return 0;
 }

@@ -19,6 +19,10 @@
         <source>the document is read-only while debugging, nothing is inserted</source>
         <translation>调试时文档为只读, 未插入任何内容</translation>
     </message>
+    <message>
+        <source>the file(%1) is larger than %2 MB, no UI control is inserted into it</source>
+        <translation>文件(%1)大于 %2 MB，不插入UI控件</translation>
+    </message>
 </context>
 <context>
     <name>Instruction</name>

@@ -19,6 +19,10 @@
         <source>the document is read-only while debugging, nothing is inserted</source>
         <translation>The document is read-only while debugging; nothing was inserted.</translation>
     </message>
+    <message>
+        <source>the file(%1) is larger than %2 MB, no UI control is inserted into it</source>
+        <translation>The file %1 is larger than %2 MB; no UI control is inserted into it.</translation>
+    </message>
 </context>
 <context>
     <name>Instruction</name>

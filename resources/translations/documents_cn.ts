@@ -79,6 +79,14 @@
         <source>select color</source>
         <translation>选择颜色</translation>
     </message>
+    <message>
+        <source>the file(%1) is larger than %2 MB, it is not checked here; its package build checks it</source>
+        <translation>文件(%1)大于 %2 MB，此处不检查；打包时会检查它</translation>
+    </message>
+    <message>
+        <source>the file(%1) is larger than %2 MB, it is not formatted</source>
+        <translation>文件(%1)大于 %2 MB，不进行格式化</translation>
+    </message>
 </context>
 <context>
     <name>MyMainWindow</name>

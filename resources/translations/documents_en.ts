@@ -79,6 +79,14 @@
         <source>select color</source>
         <translation>Select Color</translation>
     </message>
+    <message>
+        <source>the file(%1) is larger than %2 MB, it is not checked here; its package build checks it</source>
+        <translation>The file %1 is larger than %2 MB; it is not checked here. Building its package checks it.</translation>
+    </message>
+    <message>
+        <source>the file(%1) is larger than %2 MB, it is not formatted</source>
+        <translation>The file %1 is larger than %2 MB; it is not formatted.</translation>
+    </message>
 </context>
 <context>
     <name>MyMainWindow</name>

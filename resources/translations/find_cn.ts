@@ -89,6 +89,10 @@
         <source>... and %1 more</source>
         <translation>……另有 %1 处未列出</translation>
     </message>
+    <message>
+        <source>line %1</source>
+        <translation>第 %1 行</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -119,6 +123,14 @@
     <message>
         <source>the file(%1) lies outside the project, it is not searched</source>
         <translation>文件(%1)位于项目之外，未查找</translation>
+    </message>
+    <message>
+        <source>the file(%1) has %2 more matches, they are not listed</source>
+        <translation>文件(%1)另有 %2 处匹配，未列出</translation>
+    </message>
+    <message>
+        <source>the search stopped after %1 result lines</source>
+        <translation>查找在 %1 行结果后停止</translation>
     </message>
 </context>
 </TS>

@@ -89,6 +89,10 @@
         <source>... and %1 more</source>
         <translation>... and %1 more</translation>
     </message>
+    <message>
+        <source>line %1</source>
+        <translation>line %1</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -119,6 +123,14 @@
     <message>
         <source>the file(%1) lies outside the project, it is not searched</source>
         <translation>The file %1 lies outside the project; it was not searched.</translation>
+    </message>
+    <message>
+        <source>the file(%1) has %2 more matches, they are not listed</source>
+        <translation>The file %1 has %2 more matches; they are not listed.</translation>
+    </message>
+    <message>
+        <source>the search stopped after %1 result lines</source>
+        <translation>The search stopped after %1 result lines.</translation>
     </message>
 </context>
 </TS>

@@ -2,7 +2,9 @@
 // the call-tip entries made from prototypes, and the index the GUI fills
 // its list from.
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QStandardItemModel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include "commands/apiindex.h"
 #include "commands/managesql.h"
+#include "commands/myfilterproxymodel.h"
 #include "editor/codecheck.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
@@ -103,6 +106,8 @@ private slots:
     void stoppedReadEnds();
     void pipeIsNoDatabase();
     void manyCategories();
+    void unreadableDatabase_data();
+    void unreadableDatabase();
     void columnNamesAreQuoted_data();
     void columnNamesAreQuoted();
     void callTipEntries_data();
@@ -189,7 +194,10 @@ void tst_ApiDatabase::missingDatabaseOrTable()
     ManageSql reader(path);
     QStringList categories;
     QList<QList<CommandUnit>> units;
-    QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_en] column is less than 7\"");
+    if (fileExists)
+        QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_en] column is less than 7\"");
+    else
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the API database .*/sys.db cannot be read: "));
     QVERIFY(!reader.getFunction("sys_function_en", categories, units));
     QVERIFY(categories.isEmpty());
     QVERIFY(units.isEmpty());
@@ -342,7 +350,7 @@ void tst_ApiDatabase::pipeIsNoDatabase()
     QList<QList<CommandUnit>> units;
     bool read = true;
     {
-        QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_en] column is less than 7\"");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be read: it is no regular file$"));
         ManageSql reader(path);
         read = reader.getFunction("sys_function_en", categories, units);
     }
@@ -375,6 +383,57 @@ void tst_ApiDatabase::manyCategories()
     QCOMPARE(names(units.at(1)), QStringList({"f99999"}));
     QCOMPARE(categories.last(), QString("c1"));
     QCOMPARE(names(units.last()), QStringList({"f1"}));
+
+    // The list takes them in one insertion under the page's filter, not one
+    // insertion (and one filter and view update) per category.
+    const ApiIndex index = loadApiIndex(path, "sys_function_en", {});
+    QStandardItemModel model;
+    MyFilterProxyModel proxy;
+    proxy.setFilterType(false);
+    proxy.setSourceModel(&model);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    fillApiList(index, &model);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(proxy.rowCount(), 100000);
+    QCOMPARE(model.item(0)->rowCount(), 2);
+}
+
+void tst_ApiDatabase::unreadableDatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text, no database") << QByteArray("this is no database, only some text\n").repeated(50) << "file";
+    QTest::newRow("a database cut short") << QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x01') << "file";
+    QTest::newRow("no permission to read") << QByteArray() << "unreadable";
+    QTest::newRow("no file") << QByteArray() << "missing";
+    QTest::newRow("a folder") << QByteArray() << "folder";
+}
+
+void tst_ApiDatabase::unreadableDatabase()
+{
+    // Said to be a file that cannot be read, not a table of too few columns.
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sys.db");
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("unreadable")) {
+        // A good database the user may not read.
+        makeTable(path, "sys_function_en", 8, {{1, "f", "g", "", ""}});
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+    } else if (kind == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression("^the API database " + QRegularExpression::escape(path) + " cannot be read: .+"));
+    const ApiIndex index = loadApiIndex(path, "sys_function_en", {"print"});
+    QVERIFY(!index.loaded);
+    QVERIFY(index.categories.isEmpty());
 }
 
 void tst_ApiDatabase::columnNamesAreQuoted_data()
@@ -441,7 +500,7 @@ void tst_ApiDatabase::commandRecordKeepsEmptyParts()
 void tst_ApiDatabase::indexOfAnUnreadableTableHasNoTips()
 {
     QTemporaryDir dir;
-    QTest::ignoreMessage(QtCriticalMsg, "\"table[sys_function_cn] column is less than 7\"");
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the API database .*/none.db cannot be read: "));
     const ApiIndex index = loadApiIndex(dir.filePath("none.db"), "sys_function_cn", {"print", "pairs"});
     QVERIFY(!index.loaded);
     QVERIFY(index.callTips.isEmpty());   // not even the library words

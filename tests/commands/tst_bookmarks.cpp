@@ -18,6 +18,7 @@
 #include "editor/textdocument.h"
 #include "shell/language.h"
 #include "shell/mytreeview.h"
+#include "editor/linepiece.h"
 #include "shell/seams.h"
 #include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
@@ -290,6 +291,7 @@ private slots:
     void throttleKeepsAStoreWriteBeforeTyping();
     void stopFinishesTheQueue();
     void guiNeverWaitsForTheStore();
+    void longLineTextFromTheStore();
 };
 
 void tst_Bookmarks::loadBuildsThePage()
@@ -721,6 +723,17 @@ void tst_Bookmarks::guiNeverWaitsForTheStore()
     QCOMPARE(p.map(), expected);
     QCOMPARE(p.page(), expected);
     QCOMPARE(p.stored(), expected);
+}
+
+void tst_Bookmarks::longLineTextFromTheStore()
+{
+    // A store written by another program may hold a line's whole text; the
+    // row shows a piece of it.
+    const QString text = QStringLiteral("x").repeated(100000);
+    Panel p(Records(), {QStringLiteral("'Demo', 'qmr/src/m.lua', 0, '%1'").arg(text)});
+    QTRY_VERIFY(p.settled());
+    QStandardItem* line = p.panel->bookMarkModel()->item(0)->child(0)->child(0);
+    QCOMPARE(line->text(), QStringLiteral("1:") + text.left(kLinePieceChars) + QChar(0x2026));
 }
 
 TAVRIN_TEST_MAIN(tst_Bookmarks)

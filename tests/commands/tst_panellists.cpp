@@ -13,6 +13,7 @@
 
 #include "commands/mycommand.h"
 #include "device/tvaluecomponent.h"
+#include "editor/linepiece.h"
 #include "shell/language.h"
 #include "tests/common/testmain.h"
 
@@ -237,6 +238,11 @@ void tst_PanelLists::callStack_data()
     QTest::newRow("a path that climbs and comes back stays")
         << QStringList{"f at line 3 (defined at a/../b.lua)"} << QStringList{"f at line 3 (defined at a/../b.lua)"}
         << "a/../b.lua" << 3;
+    // A frame's text is the phone's: a function defined on a minified line
+    // gives a row of a bounded piece, around the location.
+    const QString longFrame = QStringLiteral("x").repeated(100000) + " at line 1 (defined at main.lua:1)";
+    QTest::newRow("a long frame text: a piece around the location")
+        << QStringList{longFrame} << QStringList{QChar(0x2026) + longFrame.right(kLinePieceChars)} << "main.lua" << 1;
     QTest::newRow("an absolute path names no file")
         << QStringList{"f at line 3 (defined at /etc/x.lua)"} << QStringList{"f at line 3 (defined at /etc/x.lua)"} << ""
         << 0;

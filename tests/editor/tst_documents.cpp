@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -36,10 +37,12 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "editor/documentopen.h"
+#include "tests/common/bytesread.h"
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
 #include "editor/setlexerdialog.h"
 #include "editor/sqlitetool.h"
+#include "editor/codecheck.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "shell/mytabwidget.h"
@@ -120,6 +123,7 @@ private slots:
     void saveFailure();
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
+    void backupTickWritesInTheWorkersThread();
     void outsideChange();
     void removedOutside_data();
     void removedOutside();
@@ -138,6 +142,9 @@ private slots:
 
     void checkCode_data();
     void checkCode();
+    void largeDocumentsAreRefused_data();
+    void largeDocumentsAreRefused();
+    void formatAnnouncesFewChanges();
     void formatIsOneUndoStep();
 
 private:
@@ -683,6 +690,30 @@ void tst_Documents::saveFailure()
     QCOMPARE(script.unexpected(), 0);
 }
 
+void tst_Documents::backupTickWritesInTheWorkersThread()
+{
+    // A backup tick takes an unsaved buffer's bytes in the window's thread
+    // and writes the copy (and reads it back for its marks) in the backup
+    // worker's: this thread writes and reads nothing of a 9 MB copy.
+    const QString path = project("src/big.lua");
+    writeBytes(path, "a = 1\n");
+    QVERIFY(main()->addFileWidget(path));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    const QByteArray text = QByteArray("print(1)\n").repeated(1 << 20);
+    current()->getScintilla()->setText(QString::fromLatin1(text));
+    current()->getScintilla()->setCursorPosition(3, 0);
+    main()->addOrRemoveBookmark();
+    QVERIFY(current()->isSave());
+    const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/big.lua");
+    const qint64 written = threadBytesWritten();
+    QMetaObject::invokeMethod(main()->backupAction(), "backupTimeout", Qt::QueuedConnection);
+    QTRY_VERIFY(QFileInfo::exists(QFileInfo(backup).path() + QStringLiteral("/.big.lua.marks")));
+    QCOMPARE(readBytes(backup), text);
+    if (written >= 0)
+        QVERIFY2(threadBytesWritten() - written < text.size() / 10,
+                 qPrintable(QString::number(threadBytesWritten() - written)));
+}
+
 void tst_Documents::saveOntoFullDisk_data()
 {
     QTest::addColumn<int>("size");
@@ -1198,6 +1229,104 @@ void tst_Documents::checkCode()
         QCOMPARE(outputWith(output, before).size(), 1);
     }
     QCOMPARE(script.unexpected(), 0);
+}
+
+void tst_Documents::largeDocumentsAreRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("refusal");  // empty: done
+    const QString checked = QStringLiteral("is larger than 4 MB, it is not checked here");
+    const QString formatted = QStringLiteral("is larger than 1 MB, it is not formatted");
+    const QString inserted = QStringLiteral("is larger than 1 MB, no UI control is inserted into it");
+    QTest::newRow("check of a layout past the bound") << "check" << "ui/big.json" << kMostCheckedBytes + 1 << checked;
+    QTest::newRow("check of a script past the bound") << "check" << "src/big.lua" << kMostCheckedBytes + 1 << checked;
+    QTest::newRow("format of a layout past the bound")
+        << "format" << "ui/big.json" << kMostFormattedBytes + 1 << formatted;
+    QTest::newRow("format of a script past the bound")
+        << "format" << "src/big.lua" << kMostFormattedBytes + 1 << formatted;
+    QTest::newRow("UI control into a layout past the bound")
+        << "insert" << "ui/big.json" << kMostFormattedBytes + 1 << inserted;
+    QTest::newRow("check of a layout at the bound") << "check" << "ui/big.json" << kMostCheckedBytes << QString();
+    QTest::newRow("format of a layout at the bound")
+        << "format" << "ui/big.json" << kMostFormattedBytes << QString();
+    QTest::newRow("UI control into a layout at the bound")
+        << "insert" << "ui/big.json" << kMostFormattedBytes << QString();
+}
+
+void tst_Documents::largeDocumentsAreRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(QString, refusal);
+    // A layout (or a script) of exactly `size` bytes, one control a line.
+    const bool json = file.endsWith(QLatin1String(".json"));
+    QByteArray text = json ? "[\n" : "";
+    const QByteArray item = json ? "{\"type\" : \"Edit\", \"id\" : \"Edit1\"},\n" : "local a = 1\n";
+    const QByteArray tail = json ? "{}\n]\n" : "";
+    while (text.size() + item.size() + tail.size() <= size)
+        text += item;
+    text += QByteArray(int(size - text.size() - tail.size()), ' ') + tail;
+    QCOMPARE(qint64(text.size()), size);
+    writeBytes(project(file), text);
+    QVERIFY(main()->addFileWidget(project(file)));
+    TextDocument* editor = current()->getScintilla();
+    editor->setCursorPosition(2, 0);
+    const int before = outputLines();
+    if (command == QLatin1String("check")) {
+        main()->checkCode();
+    } else if (command == QLatin1String("format")) {
+        main()->sortCode();
+    } else {
+        QStandardItemModel snippets;
+        auto* snippet = new QStandardItem(QStringLiteral("Edit"));
+        snippet->setData(QStringLiteral("{\n%s\"type\" : \"Edit\",\n%s\"id\" : \"Edit%d\"\n%s}"), Qt::UserRole + 1);
+        snippets.appendRow(snippet);
+        main()->insertUiCommand(snippets.index(0, 0));
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY(outputWith(QStringLiteral("larger than"), before).isEmpty());
+        if (command == QLatin1String("check"))
+            QCOMPARE(outputWith(QStringLiteral("no error"), before).size(), 1);
+        else
+            QVERIFY(current()->isSave());
+    } else {
+        QCOMPARE(outputWith(project(file) + QStringLiteral(") ") + refusal, before).size(), 1);
+        QVERIFY(!current()->isSave());
+        QCOMPARE(editor->SendScintilla(QsciScintilla::SCI_GETLENGTH), long(size));
+    }
+}
+
+void tst_Documents::formatAnnouncesFewChanges()
+{
+    // Re-indenting a script of thousands of lines changes most of them; the
+    // editor hears of the change once, and the undo replays a change for
+    // each stretch between marked lines, not one per line.
+    QByteArray lua;
+    for (int i = 0; i < 2000; ++i)
+        lua += "function f" + QByteArray::number(i) + "(a)\nif a then\nreturn a\nend\nend\n";
+    const QString path = project("src/long.lua");
+    writeBytes(path, lua);
+    QVERIFY(main()->addFileWidget(path));
+    QTRY_VERIFY(current()->bookmarksLoaded());
+    TextDocument* editor = current()->getScintilla();
+    current()->addOrRemoveBreakpoint(2);
+    editor->markerAdd(5001, ManageDocument::BookmarkMarker);
+    QSignalSpy changes(editor, SIGNAL(textChanged()));
+    main()->sortCode();
+    // One replacement: what it takes out, what it puts in.
+    QVERIFY2(changes.count() <= 2, qPrintable(QString::number(changes.count())));
+    QCOMPARE(editor->text(2), QStringLiteral("\t\treturn a\n"));
+    QVERIFY(current()->isSave());
+    changes.clear();
+    main()->undo();
+    // Five stretches: before, on and after each of the two marked lines.
+    QVERIFY2(changes.count() <= 10, qPrintable(QString::number(changes.count())));
+    QCOMPARE(editor->text(), QString::fromLatin1(lua));
+    QCOMPARE(markedLines(current(), ManageDocument::BreakpointMarker), QList<int>{2});
+    QCOMPARE(markedLines(current(), ManageDocument::BookmarkMarker), QList<int>{5001});
 }
 
 void tst_Documents::formatIsOneUndoStep()

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include "editor/findinproject.h"
+#include "editor/linepiece.h"
+#include "tests/editor/minified.h"
 
 namespace {
 
@@ -61,6 +63,9 @@ private slots:
     void resultLines();
     void filesThatCannotBeSearched();
     void linksOutOfTheProject();
+    void minifiedFiles_data();
+    void minifiedFiles();
+    void searchStopsAtTheLinesThePaneKeeps();
     void batches_data();
     void batches();
     void secondSearchDuringDelivery();
@@ -187,6 +192,72 @@ void tst_FindInProject::linksOutOfTheProject()
     QCOMPARE(lines.at(1), project + "/qmr/src/in.lua(1) hit inside\r");
     QVERIFY(!lines.at(2).contains(QLatin1String("hit outside")));
     QCOMPARE(lines.at(3), inside + "(1) hit inside\r");
+}
+
+void tst_FindInProject::minifiedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rows");  // result lines of matches
+    QTest::addColumn<qint64>("notListed");
+
+    // A row holds a piece of its line around the match, however long the
+    // line: one row per match of a 3 MB line would otherwise hold the whole
+    // line each time.
+    const QByteArray needles = minifiedLine(3 << 20, "tapWhenReady", 64 << 10);
+    QTest::newRow("needles in a 3 MB line") << needles << "tapWhenReady" << needles.count("tapWhenReady") << qint64(0);
+    QTest::newRow("needle at both ends of a long line")
+        << "tapWhenReady;" + minifiedLine(100000) + "tapWhenReady" << "tapWhenReady" << 2 << qint64(0);
+    // Every statement matches: the file's first thousand are listed, the
+    // rest counted.
+    QTest::newRow("a match in every statement") << minifiedLine(24000) << "a+1" << 1000 << qint64(3000);
+    QTest::newRow("long line, letter case ignored")
+        << minifiedLine(6000).toUpper() << "a+1" << 1000 << qint64(0);
+}
+
+void tst_FindInProject::minifiedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QFETCH(int, rows);
+    QFETCH(qint64, notListed);
+    const QString path = write(QStringLiteral("minified/qmr/src/%1.lua").arg(QTest::currentDataTag()), content);
+    ProjectSearchRequest r = request(text, {path});
+    r.caseSensitive = QString::fromLatin1(QTest::currentDataTag()).indexOf(QLatin1String("case ignored")) < 0;
+    const QStringList lines = search(r);
+    QCOMPARE(lines.size(), rows + (notListed > 0 ? 1 : 0));
+    const QString head = path + QStringLiteral("(1) ");
+    for (int i = 0; i < rows; ++i) {
+        const QString& line = lines.at(i);
+        QVERIFY2(line.startsWith(head) && line.endsWith(QLatin1Char('\r')), qPrintable(line.left(300)));
+        const QString piece = line.mid(head.size(), line.size() - head.size() - 1);
+        QVERIFY2(piece.size() <= kLinePieceChars + 2, qPrintable(QString::number(piece.size())));
+        QVERIFY2(piece.contains(text, Qt::CaseInsensitive), qPrintable(piece));
+        // A piece of the line, marked where the line goes on.
+        QString bare = piece;
+        const bool before = bare.startsWith(QChar(0x2026));
+        const bool after = bare.endsWith(QChar(0x2026));
+        bare = bare.mid(before ? 1 : 0, bare.size() - (before ? 1 : 0) - (after ? 1 : 0));
+        const QString whole = QString::fromLatin1(content);
+        QVERIFY(whole.contains(bare));
+        QCOMPARE(before, !whole.startsWith(bare));
+        QCOMPARE(after, !whole.endsWith(bare));
+    }
+    if (notListed > 0)
+        QCOMPARE(lines.last(), QStringLiteral("the file(%1) has %2 more matches, they are not listed\r").arg(path).arg(notListed));
+}
+
+void tst_FindInProject::searchStopsAtTheLinesThePaneKeeps()
+{
+    // 101 files of a thousand matches each: the search ends at the hundred
+    // thousand lines the pane keeps, and says so.
+    QStringList files;
+    for (int f = 0; f < 101; ++f)
+        files << write(QStringLiteral("many/qmr/src/f%1.lua").arg(f), QByteArray("hit\n").repeated(1000));
+    const QStringList lines = search(request(QStringLiteral("hit"), files));
+    QCOMPARE(lines.size(), 100001);
+    QCOMPARE(lines.at(99999), files.at(99) + QStringLiteral("(1000) hit\r"));
+    QCOMPARE(lines.last(), QStringLiteral("the search stopped after 100000 result lines\r"));
 }
 
 void tst_FindInProject::batches_data()

@@ -80,6 +80,19 @@ void tst_ManageLua::getFileFunctions()
     // A name split over two lines is not found.
     QCOMPARE(names, (QStringList{"helper", "M.run", "last"}));
     QCOMPARE(lines, (QList<int>{1, 5, 10}));
+
+    // The bytes as the editor holds them give the same, names outside ASCII
+    // included.
+    const QString more = text + QString::fromUtf8("\nfunction 中文(x)\nfunction  a\u3000b()\n");
+    const QByteArray bytes = more.toUtf8();
+    QStringList fromBytes;
+    for (const FunctionUnit& unit : lua.getFileFunctions(bytes.constData(), bytes.size()))
+        fromBytes << QStringLiteral("%1:%2").arg(unit.line).arg(unit.name);
+    QStringList fromText;
+    for (const FunctionUnit& unit : lua.getFileFunctions(more))
+        fromText << QStringLiteral("%1:%2").arg(unit.line).arg(unit.name);
+    QCOMPARE(fromBytes, fromText);
+    QCOMPARE(fromBytes.size(), 4);
 }
 
 TAVRIN_TEST_MAIN(tst_ManageLua)

@@ -14,12 +14,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "editor/linepiece.h"
 #include "editor/mycombobox.h"
 #include "editor/refreshctags.h"
 #include "editor/searchalldialog.h"
 #include "editor/vornsymbolsearchdialog.h"
 #include "projects/manageproject.h"
+#include "tests/common/bytesread.h"
 #include "tests/common/pipewatch.h"
+#include "tests/editor/minified.h"
 
 namespace {
 
@@ -62,16 +65,21 @@ private slots:
     void symbolTagsThatLeadNowhere_data();
     void symbolTagsThatLeadNowhere();
     void symbolManyDefinitions();
+    void symbolsInLargeFiles_data();
+    void symbolsInLargeFiles();
 
 private:
     ManageProject* makeProject(const QString& name);
     // A project folder with a tag file written by hand (returns its path).
     QString handMadeTags();
+    // Tags into a minified file and into a file of 20 MB.
+    QString largeFileTags();
 
     QTemporaryDir m_dir;
     QMap<QString, ManageProject*> m_projects;
     QString m_tags;
     QString m_src;
+    int m_lateLine = 0;
 };
 
 ManageProject* tst_SearchDialogs::makeProject(const QString& name)
@@ -394,6 +402,77 @@ void tst_SearchDialogs::symbolManyDefinitions()
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(window.jumps, (QList<QPair<QString, int>>{
                                {QFileInfo(handMadeTags()).absolutePath() + "/qmr/src/data.lua", 99}}));
+}
+
+QString tst_SearchDialogs::largeFileTags()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("large"));
+    const QString src = folder + "/qmr/src";
+    const QString tags = folder + "/large.tags";
+    if (m_lateLine > 0)
+        return tags;
+    writeFile(src + "/min.lua", minifiedLine(2 << 20) + "function tapNow(x) end;" + minifiedLine(1 << 20) + "\n");
+    QByteArray big = "-- big\nfunction early()\nend\n";
+    const QByteArray filler = "x = 1 -- filler line of the big file\n";
+    while (big.size() < 20 << 20)
+        big += filler;
+    const int late = big.count('\n') + 1;
+    m_lateLine = late;
+    big += "function late()\nend\n";
+    writeFile(src + "/big.lua", big);
+    const QByteArray bigPath = QFile::encodeName(src) + "/big.lua";
+    writeFile(tags, "!_TAG_FILE_SORTED\t1\t/sorted/\n"
+                    "early\t" + bigPath + "\t2;\"\tf\n"
+                    "late\t" + bigPath + "\t" + QByteArray::number(late) + ";\"\tf\n"
+                    "tapNow\t" + QFile::encodeName(src) + "/min.lua\t1;\"\tf\n");
+    return tags;
+}
+
+void tst_SearchDialogs::symbolsInLargeFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line");    // the entry's second line, or what it holds
+    QTest::addColumn<qint64>("mostRead"); // bytes a lookup may read
+    QTest::newRow("definition inside a 3 MB line")
+        << "tapNow" << "function tapNow(x) end;" << qint64(4 << 20);
+    QTest::newRow("definition at the start of a 20 MB file") << "early" << "function early()" << qint64(1 << 20);
+    QTest::newRow("definition farther into a file than a lookup reads")
+        << "late" << "line %1" << qint64(18 << 20);
+}
+
+void tst_SearchDialogs::symbolsInLargeFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    QFETCH(qint64, mostRead);
+    const QString tags = largeFileTags();
+    if (line.contains(QLatin1String("%1")))
+        line = line.arg(m_lateLine);
+    Window window;
+    VornSymbolSearchDialog dialog(&window, nullptr);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("resultListWidget"));
+    const qint64 before = bytesReadSoFar();
+    dialog.SetData(tags, name);
+    const qint64 read = bytesReadSoFar() - before;
+    QCOMPARE(list->count(), 1);
+    const QStringList parts = list->item(0)->text().split(QLatin1Char('\n'));
+    QCOMPARE(parts.size(), 2);
+    if (name == QLatin1String("tapNow")) {
+        // A piece of the line around the name, marked where the line goes on.
+        QVERIFY2(parts.at(1).size() <= kLinePieceChars + 2, qPrintable(QString::number(parts.at(1).size())));
+        QVERIFY2(parts.at(1).contains(line), qPrintable(parts.at(1)));
+        QVERIFY(parts.at(1).startsWith(QChar(0x2026)) && parts.at(1).endsWith(QChar(0x2026)));
+        // The row is narrow: the name stands near its start.
+        QCOMPARE(parts.at(1).indexOf(name), 1 + kNarrowPieceBefore);
+    } else {
+        QCOMPARE(parts.at(1), line);
+    }
+    if (before >= 0)
+        QVERIFY2(read <= mostRead, qPrintable(QString::number(read)));
+    // The entry still leads to the definition.
+    dialog.show();
+    QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("symbolLineEdit")), Qt::Key_Return);
+    QCOMPARE(window.jumps.size(), 1);
 }
 
 TAVRIN_TEST_MAIN(tst_SearchDialogs)

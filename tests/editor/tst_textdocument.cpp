@@ -7,9 +7,12 @@
 #include <Qsci/qscilexerjavascript.h>
 
 #include <memory>
+#include <QTimer>
 
+#include "editor/linepiece.h"
 #include "editor/lualexer.h"
 #include "editor/textdocument.h"
+#include "tests/editor/minified.h"
 
 #include <Qsci/qsciapis.h>
 
@@ -66,6 +69,8 @@ private slots:
 
     void findAll_data();
     void findAll();
+    void findAllOnALongLine();
+    void indexBuiltWhileTypingGoesOn();
     void findAllLeavesSelection();
     void replaceWithoutFind_data();
     void replaceWithoutFind();
@@ -294,6 +299,19 @@ void tst_TextDocument::longDocumentCompletesFromIndex()
     editor.setText(QStringLiteral("short"));
     QVERIFY(!editor.completesFromIndex());
     QCOMPARE(static_cast<QsciScintilla&>(editor).autoCompletionSource(), QsciScintilla::AcsAll);
+
+    // A minified script has few lines but many bytes: it is indexed too,
+    // also when a paste makes it long without a new line.
+    editor.setText(QString::fromLatin1(minifiedLine(TextDocument::kIndexFromBytes + 10)) + "\nsecond");
+    QVERIFY(editor.completesFromIndex());
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
+    editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    editor.insert(QString::fromLatin1(minifiedLine(TextDocument::kIndexFromBytes + 10)));
+    QVERIFY(editor.completesFromIndex());
+    QCOMPARE(editor.lines(), 1);
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
     editor.setLexer(nullptr);
 }
 
@@ -335,6 +353,41 @@ void tst_TextDocument::findAll()
     }
     QCOMPARE(found, lines);
     QVERIFY(!editor.findAllNext(line, lineText));
+}
+
+void tst_TextDocument::indexBuiltWhileTypingGoesOn()
+{
+    // A document that becomes long (here by a paste of a minified line) is
+    // indexed at once, not only once typing pauses for a second.
+    LuaLexer lua;
+    TextDocument editor(nullptr, nullptr);
+    completingLuaEditor(editor, lua);
+    editor.setText(QStringLiteral("short"));
+    QVERIFY(!editor.completesFromIndex());
+    editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    editor.insert(QString::fromLatin1(minifiedLine(TextDocument::kIndexFromBytes + 10)) + " speciallyNamedValue");
+    QVERIFY(editor.completesFromIndex());
+    QTimer typing;
+    connect(&typing, &QTimer::timeout, &editor, [&editor]() { editor.insertAt(QStringLiteral("x"), 0, 0); });
+    typing.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.indexedWords() > 0, 10000);
+}
+
+void tst_TextDocument::findAllOnALongLine()
+{
+    // A match in a minified line of a megabyte answers a piece of the line
+    // around it, not the line.
+    TextDocument editor(nullptr, nullptr);
+    editor.setUtf8(true);
+    editor.setText(QString::fromLatin1(minifiedLine(1 << 20, "tapWhenReady", 300 << 10)) + "\nshort tapWhenReady\n");
+    int line = -1;
+    QString lineText;
+    QStringList texts;
+    for (bool more = editor.findAllFirst(line, lineText, "tapWhenReady", false, true, false); more;
+         more = editor.findAllNext(line, lineText))
+        texts << QStringLiteral("%1:%2").arg(line).arg(lineText.size() <= kLinePieceChars + 2 && lineText.contains("tapWhenReady"));
+    QCOMPARE(texts, (QStringList{"0:1", "0:1", "0:1", "1:1"}));
+    QCOMPARE(lineText, QStringLiteral("short tapWhenReady\n"));
 }
 
 void tst_TextDocument::findAllLeavesSelection()

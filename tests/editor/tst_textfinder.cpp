@@ -1,9 +1,11 @@
 // The widget-free find against the editor's own find-all on the same text:
 // letter case, whole words (non-ASCII word characters, punctuation and
-// symbols included), several matches on one line, lines and their texts.
+// symbols included), several matches on one line, lines and their texts
+// (pieces of the long ones, whatever characters stand where a piece ends).
 
 #include "tests/common/testmain.h"
 
+#include "editor/linepiece.h"
 #include "editor/textdocument.h"
 #include "editor/textfinder.h"
 
@@ -84,6 +86,26 @@ void tst_TextFinder::sameAsTheEditor_data()
     };
     for (const Case& c : cases)
         QTest::newRow(c.name) << QString::fromUtf8(c.text) << QString::fromUtf8(c.expression) << c.count;
+
+    // Long lines: the editor reads only the bytes around a match, and its
+    // pieces must be those of the whole line.
+    const QString filler = QStringLiteral("x=1;").repeated(150);
+    QTest::newRow("long line: matches at its start, middle and end")
+        << "find " + filler + " find " + filler + " find\nfind" << "find" << 4;
+    QTest::newRow("line one longer than a piece")
+        << QStringLiteral("y").repeated(kLinePieceChars - 4) + " find" << "find" << 1;
+    QTest::newRow("line as long as a piece")
+        << QStringLiteral("y").repeated(kLinePieceChars - 5) + " find" << "find" << 1;
+    const QString chinese = QString::fromUtf8("中文字，").repeated(120);
+    QTest::newRow("long Chinese line")
+        << chinese + QString::fromUtf8("名字 ") + chinese + QString::fromUtf8(" 名字") << QString::fromUtf8("名字") << 2;
+    // Four-byte characters on either side of where pieces are cut.
+    for (int shift = 0; shift < 4; ++shift) {
+        const QString faces = QString::fromUtf8("\U0001F600").repeated(200);
+        QTest::newRow(qPrintable(QStringLiteral("characters outside the basic plane, shift %1").arg(shift)))
+            << QStringLiteral("a").repeated(shift) + faces + " find " + QStringLiteral("b").repeated(shift) + faces
+            << "find" << 1;
+    }
 }
 
 void tst_TextFinder::sameAsTheEditor()

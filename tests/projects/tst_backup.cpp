@@ -1,11 +1,16 @@
 // The backup worker on its own thread, with a fake window: the start-up
 // report (blocking: the worker waits until the window has handled it), the
-// folder made afterwards, and the periodic copies made in the GUI thread.
+// folder made afterwards, and the periodic copies: the buffers taken in the
+// GUI thread, written in the worker's.  The writing of copies: copies given
+// up while they were written, and a stop in the middle of one.
 
 #include <QtTest>
 #include <atomic>
 
 #include "projects/backupaction.h"
+#include "projects/backupcopies.h"
+#include "projects/restorerecord.h"
+#include "tests/common/bytesread.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -18,14 +23,31 @@ constexpr int kBackupMs = 20;
 class FakeWindow : public QObject, public BackupWindow
 {
 public:
-    void BackupModifiedFiles(QString folder) override
+    BackupBatch takeBackupCopies(QString folder) override
     {
         folders << folder;
         inGuiThread = inGuiThread && QThread::currentThread() == qApp->thread();
+        BackupBatch batch;
+        batch.folder = folder;
+        batch.codec = "UTF-8";
+        batch.copies = copies;
+        copies.clear();
+        return batch;
     }
     QStringList folders;
     bool inGuiThread = true;
+    // Handed over at the next take.
+    QList<BackupCopy> copies;
 };
+
+BackupCopy copyOf(const QString& path, const QByteArray& text, bool utf8 = true)
+{
+    BackupCopy copy;
+    copy.copy = path;
+    copy.text = text;
+    copy.utf8 = utf8;
+    return copy;
+}
 
 } // namespace
 
@@ -39,6 +61,10 @@ private slots:
     void startWithoutBackups();
     void startAfterAbnormalEnd();
     void stopsWhileWaiting();
+    void copiesWrittenInTheWorkersThread();
+    void givenUpCopies_data();
+    void givenUpCopies();
+    void stopInTheMiddleOfACopy();
 
 private:
     void start();
@@ -171,6 +197,120 @@ void tst_Backup::stopsWhileWaiting()
     later.start(2 * kBackupMs);
     QTRY_COMPARE(laterFired.count(), 1);
     QCOMPARE(m_window.folders.size(), 0);
+}
+
+void tst_Backup::copiesWrittenInTheWorkersThread()
+{
+    // The window's thread hands the bytes over; the worker's converts and
+    // writes them.  This thread writes nothing of a 16 MB copy.
+    const QString folder = BackupAction::defaultBackupPath();
+    Seams::setInterval(QStringLiteral("backup"), 60000);
+    start();
+    QTRY_VERIFY(QFileInfo(folder).isDir());
+    const QByteArray big = QByteArray("print(1)\r\n").repeated((16 << 20) / 10);
+    // The window hands over bytes of its own, as the editor's copy is.
+    m_window.copies = {copyOf(folder + "/Demo/qmr/src/big.lua", QByteArray(big.constData(), big.size())),
+                       copyOf(folder + "/Demo/qmr/src/latin.lua", "caf\xe9\r\n", false)};
+    const qint64 before = threadBytesWritten();
+    QMetaObject::invokeMethod(m_worker, "backupTimeout", Qt::QueuedConnection);
+    QByteArray expected = big;
+    expected.replace("\r", "");
+    QTRY_COMPARE(QFileInfo(folder + "/Demo/qmr/src/latin.lua").size(), qint64(6));
+    QCOMPARE(Fixture::readBytes(folder + "/Demo/qmr/src/big.lua"), expected);
+    QCOMPARE(Fixture::readBytes(folder + "/Demo/qmr/src/latin.lua"), QByteArray("caf\xc3\xa9\n"));
+    if (before >= 0)
+        QVERIFY2(threadBytesWritten() - before < big.size() / 10, qPrintable(QString::number(threadBytesWritten() - before)));
+    QVERIFY(m_window.inGuiThread);
+}
+
+void tst_Backup::givenUpCopies_data()
+{
+    // A path given up (its file saved, its folder deleted, ...) as the window
+    // does it: voided in the ledger, its copies removed.
+    QTest::addColumn<QString>("voided");  // relative to the backup folder
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QStringList>("left");
+    const QString a = QStringLiteral("Demo/qmr/src/a.lua");
+    const QString b = QStringLiteral("Demo/qmr/src/sub/b.lua");
+    QTest::newRow("nothing given up") << QString() << "while writing" << QStringList{a, b};
+    QTest::newRow("a file saved before the buffers were taken") << a << "before taking" << QStringList{a, b};
+    QTest::newRow("a file saved before its copy is written") << a << "before writing" << QStringList{b};
+    QTest::newRow("a file saved while its copy is written") << a << "while writing" << QStringList{b};
+    QTest::newRow("its folder deleted meanwhile") << "Demo/qmr/src/sub" << "while writing" << QStringList{a};
+    QTest::newRow("the project deleted meanwhile") << "Demo" << "while writing" << QStringList();
+    QTest::newRow("a folder whose name only begins alike") << "Demo/qmr/src/su" << "while writing" << QStringList{a, b};
+}
+
+void tst_Backup::givenUpCopies()
+{
+    QFETCH(QString, voided);
+    QFETCH(QString, when);
+    QFETCH(QStringList, left);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    BackupBatch batch;
+    batch.folder = folder;
+    batch.codec = "UTF-8";
+    batch.ledger = std::make_shared<BackupLedger>();
+    const auto giveUp = [&]() {
+        if (voided.isEmpty())
+            return;
+        batch.ledger->voidCopies(folder + "/" + voided);
+        removeBackupCopies(folder + "/" + voided, QStringList());
+    };
+    // A copy from an earlier backup stands already.
+    QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/src/a.lua", "older"));
+    if (when == QLatin1String("before taking"))
+        giveUp();
+    batch.mark = batch.ledger->snapshot();
+    for (const QString& file : {QStringLiteral("Demo/qmr/src/a.lua"), QStringLiteral("Demo/qmr/src/sub/b.lua")}) {
+        BackupCopy copy = copyOf(folder + "/" + file, "unsaved " + file.toUtf8());
+        copy.keepsMarks = true;
+        copy.bookmarks = {BookMark(QStringLiteral("Demo"), "qmr/src/" + file, 0, QStringLiteral("unsaved"))};
+        batch.copies << copy;
+    }
+    if (when == QLatin1String("before writing"))
+        giveUp();
+    // The writer looks for a stop before each copy and while it writes one:
+    // the second look falls in the first copy's writing.
+    int looks = 0;
+    writeBackupCopies(batch, [&]() {
+        if (++looks == 2 && when == QLatin1String("while writing"))
+            giveUp();
+        return false;
+    });
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    // Each copy left has its marks beside it, and nothing else is left.
+    QStringList expected;
+    for (const QString& file : left)
+        expected << file << QFileInfo(file).path() + "/." + QFileInfo(file).fileName() + ".marks";
+    expected.sort();
+    QCOMPARE(files, expected);
+    for (const QString& file : left)
+        QCOMPARE(Fixture::readBytes(folder + "/" + file), "unsaved " + file.toUtf8());
+}
+
+void tst_Backup::stopInTheMiddleOfACopy()
+{
+    // A stop while a large copy is written leaves the copy before it as it
+    // was, and no part of the new one.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    const QString path = folder + "/Demo/qmr/src/big.lua";
+    QVERIFY(Fixture::writeBytes(path, "older"));
+    BackupBatch batch;
+    batch.folder = folder;
+    batch.codec = "UTF-8";
+    batch.copies = {copyOf(path, QByteArray(20 << 20, 'x')), copyOf(folder + "/Demo/qmr/src/next.lua", "next")};
+    int looks = 0;
+    writeBackupCopies(batch, [&looks]() { return ++looks > 2; });
+    QVERIFY(looks > 2);
+    QCOMPARE(Fixture::readBytes(path), QByteArray("older"));
+    QCOMPARE(QDir(folder + "/Demo/qmr/src").entryList(QDir::Files | QDir::Hidden), QStringList{"big.lua"});
 }
 
 TAVRIN_TEST_MAIN(tst_Backup)

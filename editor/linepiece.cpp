@@ -1,0 +1,249 @@
+#include "editor/linepiece.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTextCodec>
+#include <QVector>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "editor/regularfile.h"
+#include "editor/textfile.h"
+
+namespace {
+
+const QChar kMore(0x2026);  // "…"
+
+// A UTF-8 character takes at most three bytes for each UTF-16 unit it
+// becomes (four bytes give a surrogate pair).
+constexpr qint64 kBytesPerUnit = 3;
+
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+QString linePiece(const QString& text, const LineSpan& line, int focus, bool* whole, int before)
+{
+    const int start = qBound(0, line.start, text.size());
+    const int end = qBound(start, line.end, text.size());
+    if (!line.startsEarlier && !line.goesOn && end - start <= kLinePieceChars) {
+        if (whole)
+            *whole = true;
+        return text.mid(start, end - start);
+    }
+    if (whole)
+        *whole = false;
+    const int at = qBound(start, focus, end);
+    int from = std::max(start, at - qBound(0, before, kLinePieceChars));
+    int to = std::min(end, from + kLinePieceChars);
+    if (to - from < kLinePieceChars)
+        from = std::max(start, to - kLinePieceChars);
+    // A character outside the basic plane stays whole or stays out.
+    if (from > start && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate())
+        ++from;
+    if (to < end && to > from && text.at(to - 1).isHighSurrogate() && text.at(to).isLowSurrogate())
+        --to;
+    QString piece;
+    piece.reserve(to - from + 2);
+    if (from > start || line.startsEarlier)
+        piece += kMore;
+    piece += QStringView(text).mid(from, to - from);
+    if (to < end || line.goesOn)
+        piece += kMore;
+    return piece;
+}
+
+ByteRange linePieceBytes(qint64 lineStart, qint64 lineEnd, qint64 focus, qint64 focusEnd)
+{
+    // Enough bytes on each side for kLinePieceChars characters, whatever
+    // characters they are.
+    const qint64 margin = kBytesPerUnit * kLinePieceChars + 4;
+    ByteRange range;
+    range.from = std::max(lineStart, std::min(focus, lineEnd) - margin);
+    range.to = std::min(lineEnd, std::max(focusEnd, range.from) + margin);
+    return range;
+}
+
+QByteArray withoutCutSequences(QByteArray bytes, bool cutAtStart, bool cutAtEnd)
+{
+    if (cutAtStart) {
+        int skip = 0;
+        while (skip < bytes.size() && skip < 4 && isContinuation(bytes.at(skip)))
+            ++skip;
+        bytes.remove(0, skip);
+    }
+    if (cutAtEnd && !bytes.isEmpty()) {
+        // The last lead byte and what follows it: a whole sequence or a cut one.
+        int lead = bytes.size() - 1;
+        while (lead > 0 && bytes.size() - lead < 4 && isContinuation(bytes.at(lead)))
+            --lead;
+        const unsigned char c = static_cast<unsigned char>(bytes.at(lead));
+        const int length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (bytes.size() - lead < length)
+            bytes.truncate(lead);
+    }
+    return bytes;
+}
+
+namespace {
+
+// Where a line asked for lies in the file.
+struct FoundLine {
+    int line = 0;
+    qint64 start = 0;
+    qint64 end = -1;    // its line feed; -1: not reached (the budget ended first)
+    qint64 focus = -1;  // first byte of the focus in it; -1: not there
+};
+
+// Reads count bytes at offset; fewer when the file has shrunk meanwhile.
+QByteArray readAt(int fd, qint64 offset, qint64 count)
+{
+    QByteArray bytes(int(count), '\0');
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(int(got));
+    return bytes;
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget,
+                          int before)
+{
+    LinePieces result;
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](int line) { return line < 1; }), lines.end());
+    const Descriptor fd(openRegularFile(QFile::encodeName(path).constData()));
+    if (fd.get() < 0)
+        return result;
+    result.opened = true;
+
+    // One pass over the bytes as far as needed: line feeds are counted, and
+    // in the lines asked for the focus is looked for (also where a read
+    // splits it: the end of the line read so far is kept).
+    QVector<FoundLine> found;
+    int next = 0;  // the next line asked for
+    int line = 1;
+    qint64 lineStart = 0;
+    qint64 focusAt = -1;
+    QByteArray carried;
+    qint64 offset = 0;  // of the chunk in the file
+    bool atEnd = false;
+    QByteArray chunk(256 * 1024, '\0');
+    while (next < lines.size()) {
+        const qint64 allowed = std::min<qint64>(chunk.size(), *budget);
+        if (allowed <= 0)
+            break;
+        ssize_t n;
+        do {
+            n = ::read(fd.get(), chunk.data(), size_t(allowed));
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            atEnd = true;  // a read error ends the file as its end does
+            break;
+        }
+        *budget -= n;
+        const char* data = chunk.constData();
+        qint64 i = 0;
+        while (i < n && next < lines.size()) {
+            const void* feed = std::memchr(data + i, '\n', size_t(n - i));
+            const qint64 segmentEnd = feed ? static_cast<const char*>(feed) - data : n;
+            if (line == lines.at(next) && focusAt < 0 && !focus.isEmpty()) {
+                const qint64 length = segmentEnd - i;
+                if (!carried.isEmpty()) {
+                    const QByteArray joint = carried + QByteArray(data + i, int(std::min<qint64>(length, focus.size() - 1)));
+                    const int at = joint.indexOf(focus);
+                    if (at >= 0)
+                        focusAt = offset + i - carried.size() + at;
+                }
+                if (focusAt < 0) {
+                    const void* at = ::memmem(data + i, size_t(length), focus.constData(), size_t(focus.size()));
+                    if (at)
+                        focusAt = offset + (static_cast<const char*>(at) - data);
+                }
+                if (focusAt < 0) {
+                    const int keep = focus.size() - 1;
+                    carried = length >= keep ? QByteArray(data + segmentEnd - keep, keep)
+                                             : (carried + QByteArray(data + i, int(length))).right(keep);
+                }
+            }
+            if (!feed)
+                break;
+            if (line == lines.at(next)) {
+                found.append({line, lineStart, offset + segmentEnd, focusAt});
+                ++next;
+            }
+            ++line;
+            lineStart = offset + segmentEnd + 1;
+            focusAt = -1;
+            carried.clear();
+            i = segmentEnd + 1;
+        }
+        offset += n;
+    }
+    if (next < lines.size() && line == lines.at(next)) {
+        // The line read when the file or the budget ended.
+        found.append({line, lineStart, atEnd ? offset : -1, focusAt});
+        ++next;
+    }
+    for (; next < lines.size(); ++next) {
+        if (!atEnd)
+            result.unread.insert(lines.at(next));
+    }
+
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    for (const FoundLine& at : qAsConst(found)) {
+        LineSpan span;
+        span.goesOn = at.end < 0;
+        const qint64 end = span.goesOn ? offset : at.end;
+        const qint64 focusStart = at.focus >= 0 ? at.focus : at.start;
+        const ByteRange range = linePieceBytes(at.start, end, focusStart, focusStart + focus.size());
+        span.startsEarlier = range.from > at.start;
+        span.goesOn = span.goesOn || range.to < end;
+        const QByteArray bytes = readAt(fd.get(), range.from, range.to - range.from);
+        const QByteArray head = withoutCutSequences(bytes, span.startsEarlier, false);
+        const qint64 from = range.from + (bytes.size() - head.size());
+        const QByteArray window = withoutCutSequences(head, false, span.goesOn);
+        QString text;
+        if (!decodeTextCleanly(utf8, window, text))
+            continue;
+        span.end = text.size();
+        const int focusIndex = QString::fromUtf8(window.left(int(std::max<qint64>(0, focusStart - from)))).size();
+        QString piece = linePiece(text, span, focusIndex, nullptr, before);
+        piece.remove(QLatin1Char('\r'));
+        piece.replace(QChar(0x00A0), QLatin1Char(' '));
+        result.pieces.insert(at.line, piece);
+    }
+    return result;
+}

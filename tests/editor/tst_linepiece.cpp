@@ -1,0 +1,176 @@
+// Pieces of lines: what a row shows of a long line, and the pieces of some
+// lines of a file read without holding the file (the focus split between
+// two reads, lines asked in any order, the end of the file and of the
+// budget, bytes that are no UTF-8, files that are no regular files).
+
+#include "tests/common/testmain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "editor/linepiece.h"
+#include "tests/common/pipewatch.h"
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+// "line:piece" of each piece, in line order, then "unread:line" of each line
+// past the budget.
+QStringList describe(const LinePieces& pieces)
+{
+    QStringList out;
+    QList<int> lines = pieces.pieces.keys();
+    std::sort(lines.begin(), lines.end());
+    for (int line : lines)
+        out << QStringLiteral("%1:%2").arg(line).arg(pieces.pieces.value(line));
+    QList<int> unread = pieces.unread.values();
+    std::sort(unread.begin(), unread.end());
+    for (int line : unread)
+        out << QStringLiteral("unread:%1").arg(line);
+    return out;
+}
+
+} // namespace
+
+class tst_LinePiece : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linePieces_data();
+    void linePieces();
+    void readPieces_data();
+    void readPieces();
+    void focusSplitBetweenReads();
+    void noRegularFile();
+};
+
+void tst_LinePiece::linePieces_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<bool>("whole");
+    const QString more(QChar(0x2026));
+    const QString digits = QStringLiteral("0123456789").repeated(50);  // 500 characters
+    QTest::newRow("short line whole") << QStringLiteral("local x = 1") << 6 << QStringLiteral("local x = 1") << true;
+    QTest::newRow("long line, focus at its start") << digits << 0 << digits.left(kLinePieceChars) + more << false;
+    QTest::newRow("long line, focus inside")
+        << digits << 250 << more + digits.mid(250 - kLinePieceBefore, kLinePieceChars) + more << false;
+    QTest::newRow("long line, focus near its end")
+        << digits << 480 << more + digits.right(kLinePieceChars) << false;
+    QTest::newRow("pair not split at the start")
+        << QStringLiteral("ab") + QString::fromUtf8("\U0001F600") + QStringLiteral("c").repeated(300)
+        << 3 + kLinePieceBefore << more + QStringLiteral("c").repeated(kLinePieceChars - 1) + more << false;
+}
+
+void tst_LinePiece::linePieces()
+{
+    QFETCH(QString, line);
+    QFETCH(int, focus);
+    QFETCH(QString, piece);
+    QFETCH(bool, whole);
+    LineSpan span;
+    span.end = line.size();
+    bool isWhole = !whole;
+    QCOMPARE(linePiece(line, span, focus, &isWhole), piece);
+    QCOMPARE(isWhole, whole);
+}
+
+void tst_LinePiece::readPieces_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QStringList>("pieces");
+    const QString more(QChar(0x2026));
+    const QByteArray filler = QByteArray("x").repeated(1000);
+
+    QTest::newRow("short lines whole, asked in any order, twice")
+        << QByteArray("one\ntwo name()\nthree\n") << QList<int>{3, 2, 3} << qint64(1000)
+        << QStringList{"2:two name()", "3:three"};
+    QTest::newRow("a long line: a piece from a little before the name")
+        << filler + "name()" + filler << QList<int>{1} << qint64(1 << 20)
+        << QStringList{"1:" + more + QString(kLinePieceBefore, QLatin1Char('x')) + "name()"
+                       + QString(kLinePieceChars - kLinePieceBefore - 6, QLatin1Char('x')) + more};
+    QTest::newRow("a long line without the name: its start")
+        << filler << QList<int>{1} << qint64(1 << 20)
+        << QStringList{"1:" + QString(kLinePieceChars, QLatin1Char('x')) + more};
+    QTest::newRow("the last line without a line feed; lines past the end get nothing")
+        << QByteArray("a\nlast name") << QList<int>{2, 3, 9} << qint64(1000) << QStringList{"2:last name"};
+    QTest::newRow("carriage returns dropped, no-break spaces made blanks")
+        << QByteArray("a\r\nb\xc2\xa0name\r\n") << QList<int>{1, 2} << qint64(1000)
+        << QStringList{"1:a", "2:b name"};
+    QTest::newRow("lines past the budget are unread")
+        << filler + "\nname\n" + filler + "\nname\n" << QList<int>{2, 4} << qint64(1500)
+        << QStringList{"2:name", "unread:4"};
+    QTest::newRow("the budget ends inside a line: the piece goes on")
+        << QByteArray("name") + filler << QList<int>{1} << qint64(300)
+        << QStringList{"1:name" + QString(kLinePieceChars - 4, QLatin1Char('x')) + more};
+    QTest::newRow("bytes that are no UTF-8 in the piece: no piece")
+        << QByteArray("ok\nbad \xff name\n") << QList<int>{1, 2} << qint64(1000) << QStringList{"1:ok"};
+    QTest::newRow("bytes that are no UTF-8 elsewhere in the file")
+        << QByteArray("\xff\xfe\nname\n") << QList<int>{2} << qint64(1000) << QStringList{"2:name"};
+    QTest::newRow("Chinese around the name, cut between whole characters")
+        << QString::fromUtf8("中").repeated(400).toUtf8() + "name" + QString::fromUtf8("文").repeated(400).toUtf8()
+        << QList<int>{1} << qint64(1 << 20)
+        << QStringList{"1:" + more + QString::fromUtf8("中").repeated(kLinePieceBefore) + "name"
+                       + QString::fromUtf8("文").repeated(kLinePieceChars - kLinePieceBefore - 4) + more};
+}
+
+void tst_LinePiece::readPieces()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<int>, lines);
+    QFETCH(qint64, budget);
+    QFETCH(QStringList, pieces);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("a.lua"), content);
+    qint64 left = budget;
+    const LinePieces read = readLinePieces(path, lines, "name", &left);
+    QVERIFY(read.opened);
+    QCOMPARE(describe(read), pieces);
+    QVERIFY(left >= 0 && left <= budget);
+}
+
+void tst_LinePiece::focusSplitBetweenReads()
+{
+    // The file is read in parts; a name across the border of two is found
+    // wherever the border falls in it.
+    QTemporaryDir dir;
+    for (int shift = -6; shift <= 1; ++shift) {
+        const int border = 256 * 1024;
+        QByteArray content = QByteArray("y").repeated(border + shift) + "tapWhenReady" + QByteArray("z").repeated(5000);
+        const QString path = writeFile(dir, QStringLiteral("split%1.lua").arg(shift + 10), content);
+        qint64 budget = 1 << 20;
+        const LinePieces read = readLinePieces(path, {1}, "tapWhenReady", &budget);
+        const QString piece = read.pieces.value(1);
+        QVERIFY2(piece.startsWith(QChar(0x2026) + QString(kLinePieceBefore, QLatin1Char('y')) + "tapWhenReady"),
+                 qPrintable(QStringLiteral("shift %1: %2").arg(shift).arg(piece.left(80))));
+    }
+}
+
+void tst_LinePiece::noRegularFile()
+{
+    QTemporaryDir dir;
+    qint64 budget = 1000;
+    QVERIFY(!readLinePieces(dir.filePath(QStringLiteral("gone.lua")), {1}, "name", &budget).opened);
+    QVERIFY(!readLinePieces(dir.path(), {1}, "name", &budget).opened);
+    const QString pipe = dir.filePath(QStringLiteral("pipe.lua"));
+    if (!makePipe(pipe))
+        QSKIP("no named pipes here");
+    PipeWatch watch(pipe);
+    QVERIFY(!readLinePieces(pipe, {1}, "name", &budget).opened);
+    QVERIFY2(watch.finish(), "the read waited on the pipe");
+}
+
+TAVRIN_TEST_MAIN(tst_LinePiece)
+#include "tst_linepiece.moc"
