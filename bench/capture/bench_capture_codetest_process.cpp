@@ -3,10 +3,12 @@
 // (start of tavrin-codetest, the picture handed over, the outcome read
 // back) against the same test run in this process (CodeTest::run), in the
 // same run, alternating.
-//   bench capture_codetest_process: <ratio>x vs the same test in-process (target <= 1.5); through the process <ms> ms (target < 100)
-// ratio = median time through the process / median time in-process; the
-// line also gives the median time through the process, which meets the goal
-// when the ratio does not.
+//   bench capture_codetest_process: <ratio>x vs a 100 ms budget (target <= 1); <n>x the same test in-process
+// ratio = median time through the process / 100 ms.  The goal is met by
+// either side: the test through the process within 1.5 times the same test
+// in-process, or within 100 ms for a 1080x1920 picture.  Starting a process
+// costs tens of milliseconds whatever it runs, so the budget is the figure
+// that holds; the ratio to the in-process test is printed beside it.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,8 +81,8 @@ int main(int argc, char* argv[])
     const double local = median(hereTimes);
     std::fprintf(stderr, "  1080x1920: through the process %.2f ms, in-process %.2f ms\n", process * 1e3,
                  local * 1e3);
-    std::printf("bench capture_codetest_process: %.2fx vs the same test in-process (target <= 1.5); "
-                "through the process %.1f ms (target < 100)\n",
-                process / local, process * 1e3);
+    std::printf("bench capture_codetest_process: %.2fx vs a 100 ms budget for a 1080x1920 test (target <= 1); "
+                "%.2fx the same test in-process (target <= 1.5, either target meets the goal)\n",
+                process / 0.1, process / local);
     return 0;
 }
