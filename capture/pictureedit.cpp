@@ -254,6 +254,12 @@ void PictureEdit::SetIsConnected(bool isConnected)
 // ---------------------------------------------------------------------------
 // Tabs
 
+bool PictureEdit::pictureSizeAccepted(const QSize& size)
+{
+    return size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
+        && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+}
+
 void PictureEdit::addPicture(const QString& path)
 {
     if (path.isEmpty())
@@ -278,6 +284,19 @@ void PictureEdit::addPicture(const QString& path)
         return;
     }
     QImageReader reader(&file, format);
+    // A few kilobytes of a compressed picture can stand for billions of
+    // pixels: the header's size is read first, and a picture far beyond
+    // any phone's screen is refused before it is decoded on this thread.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !pictureSizeAccepted(declared)) {
+        tip(this, tr("open file failed!") + QLatin1Char('\n')
+                      + tr("The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).")
+                            .arg(declared.width())
+                            .arg(declared.height())
+                            .arg(kMaxPictureSide)
+                            .arg(kMaxPicturePixels / 1000000));
+        return;
+    }
     const QPixmap pixmap = QPixmap::fromImageReader(&reader);
     if (pixmap.isNull()) {
         tip(this, tr("open file failed!"));

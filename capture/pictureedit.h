@@ -68,6 +68,12 @@ public:
     };
     static FirstPlace firstPickerPlace(const QRect& window, const QSize& picker, const QRect& available,
                                        int minimumWidth);
+    // Pictures beyond these sizes are refused before they are decoded: far
+    // beyond any phone's screen, and each would take the window's thread
+    // seconds and gigabytes.
+    static constexpr int kMaxPictureSide = 16384;
+    static constexpr qint64 kMaxPicturePixels = 64000000;
+    static bool pictureSizeAccepted(const QSize& size);
 
 signals:
     void screenshot(int orientation);

@@ -273,6 +273,10 @@ Shift+R</translation>
         <source>open file failed!</source>
         <translation>打开文件失败！</translation>
     </message>
+    <message>
+        <source>The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).</source>
+        <translation>图片太大：%1 x %2 像素（最多 %3 x %3，%4 百万像素）。</translation>
+    </message>
 </context>
 <context>
     <name>CodeTestRunner</name>

@@ -273,6 +273,10 @@ Shift+R</translation>
         <source>open file failed!</source>
         <translation>The file could not be opened.</translation>
     </message>
+    <message>
+        <source>The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).</source>
+        <translation>The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).</translation>
+    </message>
 </context>
 <context>
     <name>CodeTestRunner</name>

@@ -123,6 +123,8 @@ private slots:
     void dropping();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
+    void hugePicturesAreRefused_data();
+    void hugePicturesAreRefused();
 
     void screenshotRequest_data();
     void screenshotRequest();
@@ -380,6 +382,54 @@ void tst_PictureEdit::onlyRegularFilesAreRead()
     const QStringList shown = texts(boxes);
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith("open file failed!") && shown.first().contains(refused),
+             qPrintable(shown.first()));
+}
+
+// A picture's header is read before its pixels: one far beyond any
+// phone's screen (a few kilobytes on disk can stand for gigabytes) is
+// refused with its size named, and the pictures already open stay.
+void tst_PictureEdit::hugePicturesAreRefused_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("accepted");
+    const int side = PictureEdit::kMaxPictureSide;
+    QTest::newRow("a phone's screenshot") << QSize(1440, 3200) << true;
+    QTest::newRow("at the longest side") << QSize(side, 1) << true;
+    QTest::newRow("one pixel wider") << QSize(side + 1, 1) << false;
+    QTest::newRow("one pixel taller") << QSize(1, side + 1) << false;
+    QTest::newRow("far too wide") << QSize(200000, 1) << false;
+    QTest::newRow("sides within, pixels beyond") << QSize(16000, 4001) << false;
+    QTest::newRow("at the pixel count") << QSize(16000, 4000) << true;
+}
+
+void tst_PictureEdit::hugePicturesAreRefused()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, accepted);
+    QCOMPARE(PictureEdit::pictureSizeAccepted(size), accepted);
+    // One bit a pixel keeps the fixture small in memory and on disk.
+    QImage picture(size, QImage::Format_Mono);
+    picture.fill(0);
+    const QString path = dir->filePath("big.png");
+    QVERIFY(picture.save(path, "PNG"));
+    writePicture(dir->filePath("a.png"), QSize(6, 4), "PNG");
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    PictureEdit window(nullptr, nullptr);
+    window.addPicture(dir->filePath("a.png"));
+    window.addPicture(path);
+    if (accepted) {
+        QCOMPARE(window.paths(), (QStringList{dir->filePath("a.png"), path}));
+        QCOMPARE(window.currentImage().size(), size);
+        QCOMPARE(texts(boxes), QStringList());
+        return;
+    }
+    QCOMPARE(window.paths(), QStringList{dir->filePath("a.png")});
+    QCOMPARE(window.form()._label_size->text(), QStringLiteral("6x4"));
+    const QStringList shown = texts(boxes);
+    QCOMPARE(shown.size(), 1);
+    const QString named = QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
+    QVERIFY2(shown.first().startsWith("open file failed!") && shown.first().contains(named),
              qPrintable(shown.first()));
 }
 
