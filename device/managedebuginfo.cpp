@@ -59,11 +59,44 @@ void ManageDebugInfo::inputStrings(QStringList lines, bool trim)
     appendInGuiThread(lines.join(QString()), trim);
 }
 
+QString ManageDebugInfo::boundedLines(const QString& text)
+{
+    if (text.size() <= kMaxLineChars)
+        return text;
+    QString bounded;
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        end = end < 0 ? text.size() : end;
+        if (end - start <= kMaxLineChars) {
+            bounded += text.midRef(start, end - start);
+        } else {
+            int cut = start + kMaxLineChars;
+            // A surrogate pair stays whole.
+            if (text.at(cut - 1).isHighSurrogate())
+                --cut;
+            bounded += text.midRef(start, cut - start);
+            bounded += QLatin1Char(' ') + tr("(%1 more characters left out)").arg(end - cut);
+        }
+        if (end < text.size())
+            bounded += QLatin1Char('\n');
+        start = end + 1;
+    }
+    return bounded;
+}
+
 void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim)
+{
+    // Cut where the text is made: a worker's text is bounded before it
+    // reaches the window's thread.
+    appendBounded(boundedLines(text), trim);
+}
+
+void ManageDebugInfo::appendBounded(const QString& text, bool trim)
 {
     if (QThread::currentThread() != thread()) {
         // Posted events of one sending thread keep their order.
-        QMetaObject::invokeMethod(this, [this, text, trim]() { appendInGuiThread(text, trim); },
+        QMetaObject::invokeMethod(this, [this, text, trim]() { appendBounded(text, trim); },
                                   Qt::QueuedConnection);
         return;
     }

@@ -61,6 +61,14 @@ public:
     // steps of at most this many bytes, one per turn of the event loop.
     static constexpr long kGapStepBytes = 128 * 1024;
 
+    // A line longer than this many characters is shown cut, with how much
+    // was left out: the editor lays out a line of megabytes for seconds (a
+    // Lua error quotes the token it stopped at, which in a minified file
+    // can be the rest of a huge line).
+    static constexpr int kMaxLineChars = 16 * 1024;
+    // The text with every line longer than kMaxLineChars cut.
+    static QString boundedLines(const QString& text);
+
     // Whether text is still waiting for its slice.
     bool hasWaitingText() const { return !m_waiting.isEmpty(); }
 
@@ -76,6 +84,7 @@ private:
     };
 
     void appendInGuiThread(const QString& text, bool trim);
+    void appendBounded(const QString& text, bool trim);
     // Appends the next slice of the waiting text; posts itself again while
     // text is left.
     void appendSlice();

@@ -7,6 +7,10 @@
         <source>error message:</source>
         <translation>错误信息:</translation>
     </message>
+    <message>
+        <source>(%1 more characters left out)</source>
+        <translation>（另有 %1 个字符未显示）</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -7,6 +7,10 @@
         <source>error message:</source>
         <translation>Error: </translation>
     </message>
+    <message>
+        <source>(%1 more characters left out)</source>
+        <translation>(%1 more characters left out)</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -29,6 +29,8 @@ private slots:
     void appendsFromThreadsGiveWholeLines();
     void largeAppendsGoInSlicesInOrder();
     void clearDropsWaitingText();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
     void errorReference_data();
     void errorReference();
     void paneOwnsItsEditor();
@@ -240,6 +242,54 @@ void tst_ManageDebugInfo::clearDropsWaitingText()
     m_pane->inputStrings({QStringLiteral("new\n")});
     QTRY_VERIFY(!m_pane->hasWaitingText());
     QCOMPARE(m_editor->text(), QStringLiteral("new\n"));
+}
+
+// A line of megabytes (a Lua error quoting the rest of a minified line)
+// is shown cut with how much was left out; the lines around it, shorter
+// lines and characters of two code units stay whole.  From another thread
+// the text is cut once, before it is handed over.
+void tst_ManageDebugInfo::longLinesAreCut_data()
+{
+    const int max = ManageDebugInfo::kMaxLineChars;
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("fromThread");
+    const QString huge = QString(4 * 1024 * 1024, QLatin1Char('a'));
+    const QString cutHuge = QString(max, QLatin1Char('a')) + QStringLiteral(" (%1 more characters left out)").arg(huge.size() - max);
+    for (bool fromThread : {false, true}) {
+        const char* from = fromThread ? ", from a thread" : "";
+        QTest::newRow(qPrintable(QString("at the bound%1").arg(from)))
+            << QString(max, QLatin1Char('b')) + '\n' << QString(max, QLatin1Char('b')) + '\n' << fromThread;
+        QTest::newRow(qPrintable(QString("one beyond%1").arg(from)))
+            << QString(max + 1, QLatin1Char('b')) + '\n'
+            << QString(max, QLatin1Char('b')) + QStringLiteral(" (1 more characters left out)\n") << fromThread;
+        QTest::newRow(qPrintable(QString("megabytes between short lines%1").arg(from)))
+            << "before\n" + huge + "\nafter\n" << "before\n" + cutHuge + "\nafter\n" << fromThread;
+        QTest::newRow(qPrintable(QString("last line without its end%1").arg(from)))
+            << "x\n" + huge << "x\n" + cutHuge << fromThread;
+    }
+    QTest::newRow("a pair across the bound stays whole")
+        << QString(max - 1, QLatin1Char('c')) + pair + "tail\n"
+        << QString(max - 1, QLatin1Char('c')) + QStringLiteral(" (6 more characters left out)\n") << false;
+}
+
+void tst_ManageDebugInfo::longLinesAreCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(bool, fromThread);
+    QCOMPARE(ManageDebugInfo::boundedLines(text), shown);
+    if (fromThread) {
+        QThread* other = QThread::create([this, text] { m_pane->inputStrings({text}); });
+        other->start();
+        QVERIFY(other->wait(10000));
+        delete other;
+    } else {
+        m_pane->inputStrings({text});
+    }
+    QTRY_VERIFY(!m_pane->isEmpty() && !m_pane->hasWaitingText());
+    QCOMPARE(m_editor->text(), shown);
 }
 
 void tst_ManageDebugInfo::errorReference_data()
