@@ -12,6 +12,10 @@
 
 namespace {
 constexpr int kLineLength = 30;
+// Lines beyond these leave the box taller than a small screen (its buttons
+// out of reach), and a text of megabytes takes the label seconds to lay
+// out.
+constexpr int kMaxShownLines = 30;
 constexpr int kButtonWidth = 70;
 }
 
@@ -36,11 +40,31 @@ QString MyMessageBox::breakText(const QString& text)
     if (text.size() <= kLineLength)
         return text;
     QString broken;
-    broken.reserve(text.size() + text.size() / kLineLength);
-    for (int i = 0; i < text.size(); i += kLineLength) {
-        if (i > 0)
+    int lines = 1;
+    // A new line starts before character `at`: beyond the last line shown,
+    // the rest is counted instead.
+    const auto full = [&](int at) {
+        if (lines < kMaxShownLines)
+            return false;
+        if (at < text.size())
+            broken += QLatin1Char('\n')
+                + QCoreApplication::translate("QObject", "(%1 more characters left out)").arg(text.size() - at);
+        return true;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        if (i > 0 && i % kLineLength == 0) {
+            if (full(i))
+                return broken;
             broken += QLatin1Char('\n');
-        broken += text.midRef(i, kLineLength);
+            ++lines;
+        }
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            if (full(i + 1))
+                return broken;
+            ++lines;
+        }
+        broken += c;
     }
     return broken;
 }

@@ -29,7 +29,8 @@ public:
     int getResult() const { return m_result; }
 
     // The text as the box shows it: a line feed after every full 30
-    // characters that are followed by more text.
+    // characters that are followed by more text; of a text of more than 30
+    // lines, the first 30 and how many characters were left out.
     static QString breakText(const QString& text);
 
     // The answer for a result of getResult() given the offered buttons.

@@ -410,5 +410,9 @@
         <source>stop debug</source>
         <translation>停止调试</translation>
     </message>
+    <message>
+        <source>(%1 more characters left out)</source>
+        <translation>（另有 %1 个字符未显示）</translation>
+    </message>
 </context>
 </TS>

@@ -410,5 +410,9 @@
         <source>stop debug</source>
         <translation>Stop Debugging</translation>
     </message>
+    <message>
+        <source>(%1 more characters left out)</source>
+        <translation>(%1 more characters left out)</translation>
+    </message>
 </context>
 </TS>

@@ -96,6 +96,41 @@ private slots:
         QCOMPARE(MyMessageBox::breakText(text), QString("line one\n") + QString(21, 'x') + "\n" + QString(9, 'x'));
     }
 
+    // A long text shows its first 30 lines (broken and its own) and how
+    // much was left out: a megabyte error text neither freezes the box nor
+    // pushes its buttons off the screen.
+    void longTextsShowTheirStart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString row(30, 'r');
+        QString thirty;
+        for (int i = 0; i < 30; ++i)
+            thirty += (i ? "\n" : "") + row;
+        QTest::newRow("900 characters: 30 full lines") << QString(900, 'r') << thirty;
+        QTest::newRow("901 characters") << QString(901, 'r') << thirty + "\n(1 more characters left out)";
+        QTest::newRow("a megabyte") << QString(1 << 20, 'r')
+                                    << thirty + QString("\n(%1 more characters left out)").arg((1 << 20) - 900);
+        // Its own line feeds count as lines; the breaks still fall every 30
+        // characters of the text.
+        QString feeds;
+        for (int i = 0; i < 40; ++i)
+            feeds += QString("line %1\n").arg(i, 2, 10, QChar('0'));
+        QTest::newRow("40 short lines of its own")
+            << feeds
+            << "line 00\nline 01\nline 02\nline 0\n3\nline 04\nline 05\nline 06\nline\n 07\nline 08\n"
+               "line 09\nline 10\nli\nne 11\nline 12\nline 13\nline 14\n\nline 15\nline 16\nline 17\n"
+               "line 1\n8\nline 19\nline 20\nline 21\nline\n 22\nline 23\n(128 more characters left out)";
+        QTest::newRow("a last line feed after 30 lines") << QString(899, 'r') + "\n" << thirty.chopped(1);
+    }
+
+    void longTextsShowTheirStart()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(MyMessageBox::breakText(text), shown);
+    }
+
     void answers_data()
     {
         QTest::addColumn<QMessageBox::StandardButtons>("buttons");
