@@ -57,5 +57,20 @@ QVariant VornVariableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
     const TValueComponent* node = nodeAt(index);
-    return node->name() + QStringLiteral(" = ") + node->value();
+    // A row is one line the view lays out whole: a string of megabytes held
+    // by the script (a file read into a variable) would take it seconds.
+    // Only the start of a long name or value is copied.
+    const QString& name = node->name();
+    const QString& value = node->value();
+    QString row = name.left(kMaxRowChars + 1) + QStringLiteral(" = ");
+    const int room = kMaxRowChars + 1 - row.size();
+    if (room > 0)
+        row += value.leftRef(room);
+    if (qint64(name.size()) + 3 + value.size() > kMaxRowChars) {
+        row.truncate(kMaxRowChars);
+        if (row.at(row.size() - 1).isHighSurrogate())
+            row.chop(1);
+        row += QChar(0x2026);
+    }
+    return row;
 }

@@ -24,6 +24,10 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // A row shows at most this many characters of "name = value"; a longer
+    // one ends in an ellipsis.
+    static constexpr int kMaxRowChars = 1000;
+
 private:
     TValueComponent* nodeAt(const QModelIndex& index) const;
 

@@ -94,6 +94,8 @@ private slots:
     void compositeOperations();
     void model();
     void modelTester();
+    void longRowsAreCut_data();
+    void longRowsAreCut();
 };
 
 void tst_ValueTree::conversion_data()
@@ -309,6 +311,38 @@ void tst_ValueTree::model()
     model.setupModelData(nullptr);
     QCOMPARE(resets.count(), 1);
     QCOMPARE(model.rowCount(), 0);
+}
+
+// A variable holding megabytes (a file read whole) shows the start of its
+// row and an ellipsis; the view is never handed the whole text.
+void tst_ValueTree::longRowsAreCut_data()
+{
+    const int max = VornVariableModel::kMaxRowChars;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("short") << "s" << "\"abc\"" << "s = \"abc\"";
+    QTest::newRow("at the bound") << "s" << QString(max - 4, 'v') << "s = " + QString(max - 4, 'v');
+    QTest::newRow("one beyond") << "s" << QString(max - 3, 'v') << "s = " + QString(max - 4, 'v') + ellipsis;
+    QTest::newRow("a value of megabytes") << "s" << QString(8 << 20, 'v') << "s = " + QString(max - 4, 'v') + ellipsis;
+    QTest::newRow("a key of megabytes") << QString(8 << 20, 'k') << "1" << QString(max, 'k') + ellipsis;
+    QTest::newRow("a key up to the bound") << QString(max - 1, 'k') << "1" << QString(max - 1, 'k') + " " + ellipsis;
+    QTest::newRow("a pair across the bound stays whole")
+        << "s" << QString(max - 5, 'v') + QString::fromUcs4(U"\U0001F600") + "tail"
+        << "s = " + QString(max - 5, 'v') + ellipsis;
+}
+
+void tst_ValueTree::longRowsAreCut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    TValueComposite root(QString(), QString(), nullptr);
+    root.add(new TValueLeaf(name, value, &root));
+    VornVariableModel model(nullptr);
+    model.setupModelData(&root);
+    QCOMPARE(model.index(0, 0).data().toString(), shown);
 }
 
 void tst_ValueTree::modelTester()
