@@ -20,8 +20,11 @@
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 #include "device/debugscriptaction.h"
 #include "device/vorndebugtoolbar.h"
@@ -270,6 +273,17 @@ void tst_DebugWindow::debugAreaPaintsItsGround()
 
 void tst_DebugWindow::initTestCase()
 {
+    // The debug script listens on the computer's address on the phone link,
+    // 127.0.0.1 here, at the port the phone's package names, 8173: one
+    // address and port for the whole machine.  A second run of this test
+    // (another build's suite) would find the port taken, or reach the other
+    // run's listener where this run's should be closed; runs take turns.
+    const QByteArray turn = QFile::encodeName(QDir::tempPath() + "/tavrin-tests-127.0.0.1-8173.lock");
+    const int fd = ::open(turn.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    QVERIFY2(fd >= 0, turn.constData());
+    // Held until this process ends.
+    QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
+
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     // The link reports the address it sees (loopback), not a LAN address.
     ProjectSeams::networkInterfaces = [] { return QList<LocalInterface>(); };

@@ -9,6 +9,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "projects/backupaction.h"
 #include "editor/sqlitetool.h"
 #include "projects/filetransaction.h"
@@ -29,12 +35,66 @@ private:
     // Runs the child to its end (or kills it after `until` appears on its
     // output) and returns the lines it printed.  env: further variables of
     // the child ("NAME=value").
+    // Returns only once every process of the child's group has ended.
     QStringList runChild(const QStringList& arguments, const QString& until, const QStringList& env = {});
+    QStringList runChildProcess(const QStringList& arguments, const QString& until, const QStringList& env);
+
+    pid_t m_group = 0;
 };
+
+namespace {
+
+// The child leads a process group of its own; what it starts stays in it.
+class GroupLeader : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// Whether no process of the group is left: the ones orphaned by the child's
+// end come to this process (a subreaper), which collects them here.
+bool groupGone(pid_t group)
+{
+    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    return ::kill(-group, 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
 
 QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until, const QStringList& more)
 {
-    QProcess child;
+    QStringList lines = runChildProcess(arguments, until, more);
+    // The next start of the program comes after every process of the last
+    // one has ended.  What a killed child started ends a moment after it
+    // (ctags is killed when the thread that started it dies, its sort runs
+    // out), and a process forked but not yet running its program holds the
+    // child's open files, the locks of an unfinished write among them, until
+    // then: a sweep at that moment takes the write for a running one.
+    // Nothing of the child may outlive the test either: it would hold the
+    // test's output open.
+    if (m_group > 0) {
+        QDeadlineTimer deadline(30000 * TestEnv::kWaitScale);
+        while (!groupGone(m_group) && !deadline.hasExpired())
+            QThread::msleep(5);
+        if (!groupGone(m_group)) {
+            lines << "LINGERING";
+            ::kill(-m_group, SIGKILL);
+            deadline = QDeadlineTimer(10000 * TestEnv::kWaitScale);
+            while (!groupGone(m_group) && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+        m_group = 0;
+    }
+    return lines;
+}
+
+QStringList tst_CrashRecovery::runChildProcess(const QStringList& arguments, const QString& until,
+                                               const QStringList& more)
+{
+    // Orphans of the child's group come here, so that their end is seen.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    GroupLeader child;
     // The child shares this test's HOME, whose web addresses are loopback ones.
     QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -47,6 +107,7 @@ QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QStr
     child.start(QStringLiteral(CRASHCHILD_PATH), arguments);
     if (!child.waitForStarted(10000))
         return {"did not start"};
+    m_group = pid_t(child.processId());
     QStringList lines;
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
@@ -200,7 +261,8 @@ void tst_CrashRecovery::importKilledAsItReplaces()
     preload = (preload.isEmpty() ? QString() : preload + ' ') + QStringLiteral(RENAMEKILL_PATH);
     const QStringList lines = runChild({"import", "Demo", outside.path() + "/pic.png"}, QString(),
                                        {"LD_PRELOAD=" + preload, "TAVRIN_KILL_AT_RENAME_TO=pic.png"});
-    QVERIFY2(lines.contains("IMPORTING") && !lines.contains("IMPORTED") && !lines.contains("NOT IMPORTED"),
+    QVERIFY2(lines.contains("IMPORTING") && !lines.contains("IMPORTED") && !lines.contains("NOT IMPORTED")
+                 && !lines.contains("LINGERING"),
              qPrintable(lines.join('\n')));
     QCOMPARE(Fixture::readBytes(target), QByteArray("old picture"));
 
@@ -211,7 +273,7 @@ void tst_CrashRecovery::importKilledAsItReplaces()
 
     // Without the crash the same import replaces the file.
     const QStringList again = runChild({"import", "Demo", outside.path() + "/pic.png"}, QString());
-    QVERIFY2(again.contains("IMPORTED"), qPrintable(again.join('\n')));
+    QVERIFY2(again.contains("IMPORTED") && !again.contains("LINGERING"), qPrintable(again.join('\n')));
     QCOMPARE(Fixture::readBytes(target), QByteArray("new picture"));
 }
 

@@ -54,11 +54,26 @@ void tst_PoolTask::resultsAndEnds()
 
     // On a pool of its own; a task without result ends too.
     QThreadPool pool;
+    std::atomic<bool> go{false};
     QThread* ranOn = nullptr;
-    const PoolTask<void> other = PoolTask<void>::start([&ranOn]() { ranOn = QThread::currentThread(); }, &pool);
+    const PoolTask<void> other = PoolTask<void>::start(
+        [&go, &ranOn]() {
+            while (!go.load())
+                QThread::yieldCurrentThread();
+            ranOn = QThread::currentThread();
+        },
+        &pool);
+    // While it runs it holds a thread of that pool (the count includes the
+    // thread from the moment the pool takes the task).
+    QCOMPARE(pool.activeThreadCount(), 1);
+    QVERIFY(!other.isFinished());
+    go = true;
     other.waitForFinished();
     QVERIFY(other.isFinished());
     QVERIFY(ranOn && ranOn != QThread::currentThread());
+    // The task reports its end from inside its run; the pool counts its
+    // thread free only once that run has returned, a moment later.
+    QVERIFY(pool.waitForDone(30000 * TestEnv::kWaitScale));
     QCOMPARE(pool.activeThreadCount(), 0);
 }
 
