@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -125,7 +124,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
     for (;;) {
         Outcome outcome = Outcome::Failed;
         {
-            QMutexLocker locker(&m_mutex);
+            std::lock_guard<std::mutex> locker(m_mutex);
             QSqlDatabase db;
             if (!m_connected && m_openWasBusy)
                 openLocked();  // the tables were not reachable at the first use
@@ -216,7 +215,7 @@ void SQLiteTool::closeConnection()
 
 void SQLiteTool::open()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     openLocked();
 }
 
@@ -310,32 +309,28 @@ bool SQLiteTool::connection(QSqlDatabase& db)
 
 quint64 SQLiteTool::announceBookmarkChange()
 {
-    QMutexLocker locker(&m_changesMutex);
+    std::lock_guard<std::mutex> locker(m_changesMutex);
     return ++m_changesAnnounced;
 }
 
 void SQLiteTool::bookmarkChangeDone()
 {
-    QMutexLocker locker(&m_changesMutex);
+    std::lock_guard<std::mutex> locker(m_changesMutex);
     ++m_changesFinished;
-    m_changesDone.wakeAll();
+    m_changesDone.notify_all();
 }
 
 quint64 SQLiteTool::bookmarkChangesAnnounced()
 {
-    QMutexLocker locker(&m_changesMutex);
+    std::lock_guard<std::mutex> locker(m_changesMutex);
     return m_changesAnnounced;
 }
 
 bool SQLiteTool::waitForBookmarkChanges(quint64 announced, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    QMutexLocker locker(&m_changesMutex);
-    while (m_changesFinished < announced) {
-        if (!m_changesDone.wait(&m_changesMutex, deadline))
-            return m_changesFinished >= announced;
-    }
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, ms));
+    std::unique_lock<std::mutex> locker(m_changesMutex);
+    return m_changesDone.wait_until(locker, deadline, [&] { return m_changesFinished >= announced; });
 }
 
 BookMarkData SQLiteTool::GetBookMarkData()

@@ -23,12 +23,13 @@
 // stalling; other threads try again for up to five seconds, never holding
 // the mutex while they wait, so the GUI thread never waits behind them.
 
-#include <QMutex>
 #include <functional>
 #include <QString>
-#include <QWaitCondition>
 
 #include "editor/bookmark.h"
+
+#include <condition_variable>
+#include <mutex>
 
 class ManageDocument;
 class QSqlDatabase;
@@ -148,11 +149,14 @@ private:
     bool m_connected = false;
     bool m_openWasBusy = false;  // the tables were out of reach: open again on use
     BookMarkData m_cache[2];
-    QMutex m_mutex;
+    // Locks of the standard library: a QMutex that has to wait is ordered
+    // inside Qt alone, where the thread checker cannot see it, and every
+    // statement from the pool's tasks and the window's thread meets here.
+    std::mutex m_mutex;
 
     // Apart from m_mutex, so that a waiting reader holds up no statement.
-    QMutex m_changesMutex;
-    QWaitCondition m_changesDone;
+    std::mutex m_changesMutex;
+    std::condition_variable m_changesDone;
     quint64 m_changesAnnounced = 0;
     quint64 m_changesFinished = 0;
 };
