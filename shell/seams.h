@@ -72,8 +72,8 @@ extern std::function<QRect(const QWidget*)> availableGeometry;
 extern std::function<int(const QByteArray& path, struct stat* info)> lookUpName;
 extern std::function<bool(const QByteArray& folder, const QByteArray& name)> folderListsName;
 
-// Called by the folder copies right after a folder was listed, before any
-// entry is copied, and right after an entry (its path) was checked, before it
+// Called by the folder copies and archives right after a folder was listed,
+// before any entry is copied or packed, and right after an entry (its path) was checked, before it
 // is copied: tests change the folder there.  Empty: nothing happens.
 extern std::function<void(const QString& folder)> afterFolderListed;
 extern std::function<void(const QString& entry)> afterEntryChecked;
