@@ -16,6 +16,33 @@ int notRegular(const struct stat& info)
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
+// Opens path without waiting: a pipe or device put in the file's place after
+// a look at it is refused instead of holding the open.  Only a regular file
+// is kept open.
+int openChecked(const char* path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    const bool looked = ::fstat(fd, &opened) == 0;
+    if (!looked || !S_ISREG(opened.st_mode)) {
+        const int reason = looked ? notRegular(opened) : errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that the
+    // descriptor behaves as any other.
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags >= 0)
+        ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 DIR* openFolderListing(const char* path)
@@ -45,28 +72,16 @@ int openRegularFile(const char* path)
         errno = notRegular(before);
         return -1;
     }
-    // Opened without waiting: a pipe or device put in the file's place after
-    // the look above is refused below instead of holding the open.
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    struct stat opened;
-    const bool looked = ::fstat(fd, &opened) == 0;
-    if (!looked || !S_ISREG(opened.st_mode)) {
-        const int reason = looked ? notRegular(opened) : errno;
-        ::close(fd);
-        errno = reason;
+    return openChecked(path, 0);
+}
+
+int openRegularFileNoLink(const char* path)
+{
+    if (!path) {
+        errno = EINVAL;
         return -1;
     }
-    // Reads of a regular file never wait anyway; the flag goes so that the
-    // descriptor behaves as any other.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    return openChecked(path, O_NOFOLLOW);
 }
 
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
@@ -103,11 +118,17 @@ RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
+    const RegularCopy result = copyRegularFile(in, to, error);
+    ::close(in);
+    return result;
+}
+
+RegularCopy copyRegularFile(int in, const QString& to, int* error)
+{
     struct stat info;
     if (::fstat(in, &info) != 0) {
         if (error)
             *error = errno;
-        ::close(in);
         return RegularCopy::SourceRefused;
     }
     const QByteArray target = QFile::encodeName(to);
@@ -116,14 +137,16 @@ RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
     if (out < 0) {
         if (error)
             *error = errno;
-        ::close(in);
         return RegularCopy::TargetFailed;
     }
+    // Read by position: whoever read from the descriptor before leaves its
+    // offset anywhere.
+    off_t at = 0;
     off_t left = info.st_size;
     bool ok = true;
     char buffer[64 * 1024];
     while (ok && left > 0) {
-        const ssize_t got = ::read(in, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))));
+        const ssize_t got = ::pread(in, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))), at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -133,6 +156,7 @@ RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
         if (got == 0)
             break;  // the file shrank meanwhile: what it holds is copied
         left -= got;
+        at += got;
         for (const char* data = buffer; ok && data < buffer + got;) {
             const ssize_t put = ::write(out, data, size_t(buffer + got - data));
             if (put < 0 && errno == EINTR)
@@ -143,7 +167,6 @@ RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
         }
     }
     const int why = errno;
-    ::close(in);
     if (::close(out) != 0 || !ok) {
         if (error)
             *error = ok ? errno : why;

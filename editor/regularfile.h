@@ -19,6 +19,11 @@ class QFile;
 // that a pipe put there meanwhile does not hold the open either.
 int openRegularFile(const char* path);
 
+// The same, except that a link at path is not followed: refused with ELOOP.
+// What a check has found at a name is pinned so: every later step works
+// from the descriptor, and a link put there after the check leads nowhere.
+int openRegularFileNoLink(const char* path);
+
 // The listing of the folder at path (closedir ends it), or null with errno
 // telling why.  The folder is opened as a descriptor first: the listing's
 // descriptor is then one whose opening every checker of the program's
@@ -48,6 +53,10 @@ QString openRegularFileError(const QString& path, int error);
 // nothing at to.
 enum class RegularCopy { Copied, SourceRefused, TargetFailed };
 RegularCopy copyRegularFile(const QString& from, const QString& to, int* error = nullptr);
+// The same from a regular file open for reading at from (as the two
+// openRegularFile give it), read from its start whatever its offset; from
+// stays open.
+RegularCopy copyRegularFile(int from, const QString& to, int* error = nullptr);
 
 // Opens the regular file at folder + "/" + relative for reading, following
 // no link below folder (folder itself may be one): a link on the way or at

@@ -273,8 +273,23 @@ QString settleCharset(const QString& answer, const QByteArray& bytes, QString* t
     return fallbackCharset(bytes, text);
 }
 
-FILE* openForDetection(const QString& path)
+// The file at path, or the regular file open at pinned (when not -1) on a
+// descriptor of its own read from the start; pinned itself stays open.
+FILE* openForDetection(const QString& path, int pinned)
 {
+    if (pinned >= 0) {
+        const int fd = ::fcntl(pinned, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return nullptr;
+        // A duplicate shares the offset: reading starts where the file does.
+        FILE* file = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (!file) {
+            ::close(fd);
+            return nullptr;
+        }
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        return file;
+    }
     // The path's bytes may be in the locale's set, in GB18030 (files named on
     // Chinese systems) or in UTF-8: try them in that order.
     const QTextCodec* const codecs[] = {
@@ -309,10 +324,12 @@ enum class Detection { Done, CannotOpen, DetectorError, TooLarge };
 // block); text receives them decoded when the answer is a set other than
 // UTF-8 and ASCII.  Larger files are streamed through the detector, unless
 // the caller needs the text (TooLarge).  mode receives the file's permissions.
+// With pinned (not -1) the file is read from that descriptor, path only
+// names it.
 Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QString* text = nullptr,
-                     mode_t* mode = nullptr)
+                     mode_t* mode = nullptr, int pinned = -1)
 {
-    FILE* file = openForDetection(path);
+    FILE* file = openForDetection(path, pinned);
     if (!file)
         return Detection::CannotOpen;
     bytes->clear();
@@ -425,9 +442,9 @@ QString unsupportedError(const QString& code, const QString& path)
 // (nothing to convert), or another set in which bytes decoded cleanly into
 // text.  Otherwise the error why the file cannot be converted.
 QString detectForConversion(const QString& path, QString* code, QByteArray* bytes, QString* text,
-                            mode_t* mode = nullptr)
+                            mode_t* mode = nullptr, int pinned = -1)
 {
-    switch (detectFile(path, code, bytes, text, mode)) {
+    switch (detectFile(path, code, bytes, text, mode, pinned)) {
     case Detection::CannotOpen:
         return readError(path);
     case Detection::TooLarge:
@@ -561,11 +578,16 @@ QString convertUtf8(const QString& path, QString code)
 
 QString copyTextFileAsUtf8(const QString& from, const QString& to)
 {
+    return copyTextFileAsUtf8(-1, from, to);
+}
+
+QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
+{
     QString code;
     QByteArray bytes;
     QString text;
     mode_t mode = 0644;
-    const QString error = detectForConversion(from, &code, &bytes, &text, &mode);
+    const QString error = detectForConversion(from, &code, &bytes, &text, &mode, pinned);
     if (!error.isEmpty())
         return error;
     if (!isUtf8OrAscii(code)) {

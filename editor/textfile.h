@@ -44,6 +44,9 @@ QString convertUtf8(const QString& path, QString code = QString());
 // another set (carriage returns dropped as convertUtf8 does).  On an error,
 // which names from, nothing is written to to.
 QString copyTextFileAsUtf8(const QString& from, const QString& to);
+// The same for the regular file open for reading at pinned (-1: the file at
+// from); from only names it in errors.  pinned stays open.
+QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to);
 
 // Decodes bytes whole with codec into text.  False, with text left alone,
 // when that would drop or replace anything: a byte the codec cannot decode,

@@ -28,13 +28,24 @@ QString canonicalOrClean(const QString& path)
 
 // A hard link is a copy for every reader as long as nobody writes into it;
 // the package builder only ever replaces staged files, so linking saves
-// copying large resources.
-bool linkFile(const QString& from, const QString& to)
+// copying large resources.  The file linked is the one open at from, not
+// whatever its name holds by now.
+bool linkFile(int from, const QString& to)
 {
-    const QByteArray src = QFile::encodeName(from);
+    const QByteArray src = "/proc/self/fd/" + QByteArray::number(from);
     const QByteArray dst = QFile::encodeName(to);
     return ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
+
+// Closes a descriptor when it goes out of scope.
+struct Pinned {
+    int fd = -1;
+    ~Pinned()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // Length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
 int utf8Sequence(const QByteArray& bytes, int i)
@@ -201,24 +212,31 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
     if (job.targetRoot.isEmpty())
         job.targetRoot = canonicalOrClean(toDir);
     const QFileInfoList entries = QDir(fromDir).entryInfoList(job.filters);
+    if (Seams::afterFolderListed)
+        Seams::afterFolderListed(fromDir);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const QString source = entry.absoluteFilePath();
+        const auto leadsOut = [&] {
+            return fail(job, job.linksLeave.isEmpty()
+                                 ? linkOutsideText(source)
+                                 : QObject::tr("the link (%1) leads out of %2, it is not followed")
+                                       .arg(source, QDir::toNativeSeparators(job.linksLeave)));
+        };
+        QString leadsTo;
         if (entry.isSymLink()) {
-            const QString leadsTo = entry.canonicalFilePath();
-            if (!isPathInside(leadsTo, job.boundary, true)) {
-                return fail(job, job.linksLeave.isEmpty()
-                                     ? linkOutsideText(source)
-                                     : QObject::tr("the link (%1) leads out of %2, it is not followed")
-                                           .arg(source, QDir::toNativeSeparators(job.linksLeave)));
-            }
+            leadsTo = entry.canonicalFilePath();
+            if (!isPathInside(leadsTo, job.boundary, true))
+                return leadsOut();
             // Its content is being copied already, or holds it: following it
             // could not end, and leaving it out would go unnoticed.
             if (job.error && (job.active.contains(leadsTo) || isPathInside(self, leadsTo, true)))
                 return fail(job, loopingLinkText(source));
         }
+        if (Seams::afterEntryChecked)
+            Seams::afterEntryChecked(source);
         if (!entry.isDir() && !entry.isFile())
             continue; // sockets, pipes and devices hold no project data
         const QString dest = toDir + QLatin1Char('/') + name;
@@ -239,29 +257,45 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         const QString written = taken || job.writes ? changes.stagingPath(dest) : dest;
         if (written.isEmpty())
             return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
+        // What was checked is opened once, and everything below reads that
+        // file: a link put in its place after the listing is not followed,
+        // nor is a checked link that leads elsewhere by now.  A link's target
+        // is opened by its canonical path below the boundary, so that no
+        // link on the way is followed either.
+        Pinned pinned;
+        if (leadsTo.isEmpty()) {
+            pinned.fd = openRegularFileNoLink(QFile::encodeName(source).constData());
+        } else {
+            const QString below = QDir(job.boundary).relativeFilePath(leadsTo);
+            pinned.fd = openRegularFileBelow(job.boundary, below);
+        }
+        if (pinned.fd < 0) {
+            const int why = errno;
+            if (written != dest)
+                changes.discard(dest);
+            // Opened without waiting and only as a regular file: a pipe put
+            // in the file's place after the listing holds nothing to copy.
+            if (why == EINVAL || why == EISDIR)
+                continue;
+            // A link where the listing found a file, or on the way to what a
+            // checked link led to, is not followed: the copy stops.
+            if (!leadsTo.isEmpty() && why == ELOOP)
+                return leadsOut();
+            return fail(job, openRegularFileError(source, why));
+        }
         bool copied = false;
         if (isTextFile(dest)) {
             // Text arrives in UTF-8.  One whose set cannot be made out is
             // copied as it is, unless the caller needs every text in UTF-8.
-            const QString error = copyTextFileAsUtf8(source, written);
+            const QString error = copyTextFileAsUtf8(pinned.fd, source, written);
             copied = error.isEmpty();
             if (!copied && job.needUtf8)
                 return fail(job, error);
         } else if (job.linkBinaries) {
-            copied = linkFile(source, written);
+            copied = linkFile(pinned.fd, written);
         }
-        if (!copied) {
-            // Opened without waiting and only as a regular file: a pipe put
-            // in the file's place after the listing holds nothing to copy.
-            int why = 0;
-            const RegularCopy result = copyRegularFile(source, written, &why);
-            if (result == RegularCopy::SourceRefused && (why == EINVAL || why == EISDIR)) {
-                if (written != dest)
-                    changes.discard(dest);
-                continue;
-            }
-            copied = result == RegularCopy::Copied;
-        }
+        if (!copied)
+            copied = copyRegularFile(pinned.fd, written) == RegularCopy::Copied;
         if (!copied)
             return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
         if (written != dest) {

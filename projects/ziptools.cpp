@@ -26,6 +26,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
 #include "shell/pooltask.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -87,14 +88,18 @@ struct ArchiveEntry {
 };
 
 // Every entry below folder in listing order, each folder before its contents.
+// The folders archived are copies the program made, which hold no links: a
+// link found there is listed as a file, which then cannot be opened.
 void collectEntries(const QDir& root, const QString& folder, QList<ArchiveEntry>& out)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (Seams::afterFolderListed)
+        Seams::afterFolderListed(folder);
     for (const QFileInfo& entry : entries) {
         ArchiveEntry e;
         e.path = entry.absoluteFilePath();
         e.name = root.relativeFilePath(e.path);
-        e.folder = entry.isDir();
+        e.folder = entry.isDir() && !entry.isSymLink();
         e.size = e.folder ? 0 : entry.size();
         out.append(e);
         if (e.folder)
@@ -117,14 +122,23 @@ struct DeflatedFile {
     qint64 size = 0;
 };
 
-DeflatedFile deflateFile(const QString& path, int slot, std::vector<char>* out)
+// Opens the regular file name below root for reading.  A pipe or device put
+// in a packed file's place would hold the build at open or read for good, and
+// a link put there (or in a folder's place on the way) after the listing
+// would bring a file from elsewhere into the archive: neither is opened.
+bool openPacked(QFile& file, const QString& root, const QString& name)
+{
+    const int fd = openRegularFileBelow(root, name);
+    // A failed open closes the descriptor itself.
+    return fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
+DeflatedFile deflateFile(const QString& root, const QString& name, int slot, std::vector<char>* out)
 {
     DeflatedFile result;
     result.slot = slot;
-    // A pipe or device put in a packed file's place holds the build at open
-    // or read for good: regular files only.
     QFile file;
-    if (!openRegularFile(file, path) || file.size() > kParallelLimit)
+    if (!openPacked(file, root, name) || file.size() > kParallelLimit)
         return result;
     // The settings the archive writer itself uses, so the bytes are the same.
     z_stream stream = {};
@@ -159,10 +173,10 @@ DeflatedFile deflateFile(const QString& path, int slot, std::vector<char>* out)
     return result;
 }
 
-bool writeStreamed(QuaZip& zip, const ArchiveEntry& entry)
+bool writeStreamed(QuaZip& zip, const QString& root, const ArchiveEntry& entry)
 {
     QFile in;
-    if (!openRegularFile(in, entry.path))
+    if (!openPacked(in, root, entry.name))
         return false;
     QuaZipFile out(&zip);
     if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path)))
@@ -190,6 +204,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
 {
     QList<ArchiveEntry> entries;
     collectEntries(root, folder, entries);
+    const QString rootPath = root.absolutePath();
     auto parallel = [&entries](int i) { return !entries.at(i).folder && entries.at(i).size <= kParallelLimit; };
 
     const int workers = qMax(1, QThread::idealThreadCount());
@@ -207,10 +222,10 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
         while (next < entries.size() && !freeSlots.isEmpty()) {
             if (parallel(next)) {
                 const int slot = freeSlots.takeLast();
-                const QString path = entries.at(next).path;
+                const QString name = entries.at(next).name;
                 std::vector<char>* buffer = &buffers[size_t(slot)];
                 pending[next] = PoolTask<DeflatedFile>::start(
-                    [path, slot, buffer]() { return deflateFile(path, slot, buffer); }, &pool);
+                    [rootPath, name, slot, buffer]() { return deflateFile(rootPath, name, slot, buffer); }, &pool);
             }
             ++next;
         }
@@ -231,7 +246,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
             // Not handed out yet (cannot happen while slots come back in
             // order, but costs nothing to handle): deflate it here.
             const int slot = freeSlots.takeLast();
-            const DeflatedFile packed = deflateFile(entry.path, slot, &buffers[size_t(slot)]);
+            const DeflatedFile packed = deflateFile(rootPath, entry.name, slot, &buffers[size_t(slot)]);
             ok = writeDeflated(zip, entry, packed, buffers[size_t(slot)].data());
             freeSlots.append(slot);
         } else if (parallel(i)) {
@@ -240,7 +255,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
             ok = writeDeflated(zip, entry, packed, buffers[size_t(packed.slot)].data());
             freeSlots.append(packed.slot);
         } else {
-            ok = writeStreamed(zip, entry);
+            ok = writeStreamed(zip, rootPath, entry);
         }
         if (!ok) {
             pool.waitForDone(); // workers write into the buffers

@@ -36,6 +36,8 @@ std::function<QRect(const QWidget*)> availableGeometry;
 std::function<QString()> codeTestProgram;
 std::function<int(const QByteArray&, struct stat*)> lookUpName;
 std::function<bool(const QByteArray&, const QByteArray&)> folderListsName;
+std::function<void(const QString&)> afterFolderListed;
+std::function<void(const QString&)> afterEntryChecked;
 
 namespace {
 QString g_programDir;
@@ -97,6 +99,8 @@ void reset()
         ::closedir(dir);
         return found;
     };
+    afterFolderListed = nullptr;
+    afterEntryChecked = nullptr;
     clearIntervals();
 }
 

@@ -72,6 +72,12 @@ extern std::function<QRect(const QWidget*)> availableGeometry;
 extern std::function<int(const QByteArray& path, struct stat* info)> lookUpName;
 extern std::function<bool(const QByteArray& folder, const QByteArray& name)> folderListsName;
 
+// Called by the folder copies and archives right after a folder was listed,
+// before any entry is copied or packed, and right after an entry (its path) was checked, before it
+// is copied: tests change the folder there.  Empty: nothing happens.
+extern std::function<void(const QString& folder)> afterFolderListed;
+extern std::function<void(const QString& entry)> afterEntryChecked;
+
 // Interval of a named timer in ms; tests shorten them with setInterval.
 int interval(const QString& name, int defaultMs);
 void setInterval(const QString& name, int ms);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/regularfile.h"
 #include "projects/dirfunctions.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
@@ -26,6 +27,8 @@ private slots:
     void copyGuards();
     void copyLinks_data();
     void copyLinks();
+    void copyPinsWhatWasChecked_data();
+    void copyPinsWhatWasChecked();
     void move_data();
     void move();
     void deleteTree_data();
@@ -179,6 +182,134 @@ void tst_DirFunctions::copyLinks()
     QDirIterator it(root.path() + "/to", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(readBytes(it.next()) != "secret", qPrintable(it.filePath()));
+}
+
+// What the listing found is what gets copied: a file swapped for a link (or a
+// pipe) after the folder was listed, and a checked link whose target is
+// swapped or which is pointed elsewhere, never bring a file from outside into
+// the copy, whether the file is converted as text, copied or hard-linked.
+// The source folder "from" holds a.lua, b.bin, a-link.bin (a link to
+// z/real.bin) and z/real.bin; the change happens when "from" itself has just
+// been listed, or, for the link's changes, once the link has been checked.
+void tst_DirFunctions::copyPinsWhatWasChecked_data()
+{
+    QTest::addColumn<QString>("via");     // project: copyProjectFiles, stage: stageDirectoryFiles
+    QTest::addColumn<QString>("name");    // the entry looked at, below from
+    // none, file-to-secret, file-to-pipe, link-to-secret (before its check), link-retargeted and
+    // target-to-secret (after its check)
+    QTest::addColumn<QString>("race");
+    QTest::addColumn<bool>("overOld");    // the target already holds an older copy
+    QTest::addColumn<QString>("message"); // empty: copied; else "file" or "link" names name
+
+    QTest::newRow("text copied") << "project" << "a.lua" << "none" << false << "";
+    QTest::newRow("binary copied") << "project" << "b.bin" << "none" << false << "";
+    QTest::newRow("binary hard-linked") << "stage" << "b.bin" << "none" << false << "";
+    QTest::newRow("link inside followed") << "project" << "a-link.bin" << "none" << false << "";
+    QTest::newRow("link inside staged") << "stage" << "a-link.bin" << "none" << false << "";
+    QTest::newRow("text swapped for a link") << "project" << "a.lua" << "file-to-secret" << false << "file";
+    QTest::newRow("text swapped, staged in UTF-8") << "stage" << "a.lua" << "file-to-secret" << false << "file";
+    QTest::newRow("binary swapped, copied") << "project" << "b.bin" << "file-to-secret" << false << "file";
+    QTest::newRow("binary swapped, over an old copy") << "project" << "b.bin" << "file-to-secret" << true
+                                                      << "file";
+    QTest::newRow("binary swapped, hard-linked") << "stage" << "b.bin" << "file-to-secret" << false << "file";
+    QTest::newRow("binary swapped for a pipe") << "stage" << "b.bin" << "file-to-pipe" << false << "";
+    // Pointed out before its check, the link is refused as any link out.
+    QTest::newRow("link pointed out") << "project" << "a-link.bin" << "link-to-secret" << false << "link";
+    // Pointed out after its check, what the check found is copied.
+    QTest::newRow("checked link pointed out") << "project" << "a-link.bin" << "link-retargeted" << false << "";
+    QTest::newRow("checked link pointed out, staged") << "stage" << "a-link.bin" << "link-retargeted" << false
+                                                      << "";
+    QTest::newRow("checked link's target swapped") << "project" << "a-link.bin" << "target-to-secret" << false
+                                                   << "link";
+    QTest::newRow("checked link's target swapped, staged") << "stage" << "a-link.bin" << "target-to-secret"
+                                                           << false << "link";
+}
+
+void tst_DirFunctions::copyPinsWhatWasChecked()
+{
+    QFETCH(QString, via);
+    QFETCH(QString, name);
+    QFETCH(QString, race);
+    QFETCH(bool, overOld);
+    QFETCH(QString, message);
+
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    const QString to = root.path() + "/to";
+    const QByteArray secret("SECRET-KEY-0123456789");
+    const QString secretPath = root.path() + "/outside/id_rsa";
+    QVERIFY(writeBytes(secretPath, secret));
+    QVERIFY(QFile::setPermissions(secretPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QByteArray binary("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 300; ++i)
+        binary.append(char((i * 7919) & 0xff));
+    const QMap<QString, QByteArray> content{
+        {"a.lua", "print('a')\n"}, {"b.bin", binary}, {"z/real.bin", binary + "real"}};
+    for (auto it = content.begin(); it != content.end(); ++it)
+        QVERIFY(writeBytes(from + "/" + it.key(), it.value()));
+    QVERIFY(QFile::link(from + "/z/real.bin", from + "/a-link.bin"));
+    if (overOld)
+        QVERIFY(writeBytes(to + "/" + name, "old"));
+
+    struct Restore {
+        ~Restore() { Seams::reset(); }
+    } restore;
+    const QString swapped = name == "a-link.bin" && race == "target-to-secret" ? from + "/z/real.bin"
+                                                                              : from + "/" + name;
+    bool changed = false;
+    const auto change = [&] {
+        changed = QFile::remove(swapped);
+        if (race == "file-to-pipe")
+            changed = changed && ::mkfifo(QFile::encodeName(swapped).constData(), 0600) == 0;
+        else
+            changed = changed && QFile::link(secretPath, swapped);
+    };
+    const bool afterCheck = race == "link-retargeted" || race == "target-to-secret";
+    Seams::afterFolderListed = [&](const QString& folder) {
+        if (race != "none" && !afterCheck && QDir::cleanPath(folder) == from)
+            change();
+    };
+    Seams::afterEntryChecked = [&](const QString& entry) {
+        if (afterCheck && entry == from + "/" + name)
+            change();
+    };
+
+    const QString error = via == "stage" ? stageDirectoryFiles(from, to, from) : copyProjectFiles(from, to, from);
+    QCOMPARE(changed, race != "none");
+
+    const QString source = from + "/" + name;
+    const QString target = to + "/" + name;
+    if (message.isEmpty()) {
+        QCOMPARE(error, QString());
+        if (race == "file-to-pipe") {
+            QVERIFY(!QFileInfo::exists(target) && !QFileInfo(target).isSymLink());
+        } else {
+            const QByteArray expected = name == "a-link.bin" ? content.value("z/real.bin") : content.value(name);
+            QCOMPARE(readBytes(target), expected);
+            QVERIFY(!QFileInfo(target).isSymLink());
+        }
+        if (via == "stage" && name == "b.bin" && race == "none") {
+            // Resources are hard-linked: the staged file is the project's.
+            struct stat a, b;
+            QCOMPARE(::stat(QFile::encodeName(source).constData(), &a), 0);
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &b), 0);
+            QCOMPARE(b.st_ino, a.st_ino);
+        }
+    } else {
+        QCOMPARE(error, message == "file" ? notRegularFileText(source) : linkOutsideText(source));
+        if (overOld) {
+            QCOMPARE(readBytes(target), QByteArray("old"));
+        } else {
+            QVERIFY(!QFileInfo::exists(target));
+            QVERIFY(!QFileInfo(target).isSymLink());
+        }
+    }
+    QDirIterator it(to, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QVERIFY2(!QFileInfo(file).isSymLink(), qPrintable(file));
+        QVERIFY2(!readBytes(file).contains(secret), qPrintable(file));
+    }
 }
 
 // A folder's content moved into another: all or nothing.

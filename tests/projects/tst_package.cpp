@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "projects/manageproject.h"
+#include "projects/ziptools.h"
 #include "shell/pooltask.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
@@ -41,6 +42,8 @@ private slots:
     void concurrentBuilds();
     void killedBuildLeavesNothingBehind();
     void shippedPrefixesAreLua();
+    void archivePacksWhatWasListed_data();
+    void archivePacksWhatWasListed();
 
 private:
     // A project "Game" with scripts in sub-folders, layouts, pictures.
@@ -520,6 +523,76 @@ void tst_Package::shippedPrefixesAreLua()
         QCOMPARE(lua_tointeger(state, -1), lua_Integer(42));
         lua_close(state);
     }
+}
+
+// The archive of a package's copy holds what the copy holds: a link put in
+// the place of a file or folder after the folder was listed (or found there
+// at the listing: the copy makes none) does not bring a file from outside
+// into it, for small files deflated beside the writer and large ones streamed.
+void tst_Package::archivePacksWhatWasListed_data()
+{
+    QTest::addColumn<QString>("swapped"); // below src: replaced by a link out once src is listed
+    QTest::addColumn<bool>("listed");     // the link is there already when src is listed
+    QTest::newRow("nothing changed") << "" << false;
+    QTest::newRow("small file swapped for a link") << "small.bin" << false;
+    QTest::newRow("large file swapped for a link") << "large.bin" << false;
+    QTest::newRow("folder swapped for a link") << "sub" << false;
+    QTest::newRow("a link there when listed") << "small.bin" << true;
+}
+
+void tst_Package::archivePacksWhatWasListed()
+{
+    QFETCH(QString, swapped);
+    QFETCH(bool, listed);
+    QTemporaryDir root;
+    const QString src = root.path() + "/src";
+    const QByteArray secret("SECRET-KEY-0123456789");
+    QVERIFY(writeBytes(root.path() + "/outside/sub/c.lua", secret));
+    QVERIFY(writeBytes(root.path() + "/outside/id_rsa", secret));
+    QVERIFY(QFile::setPermissions(root.path() + "/outside/id_rsa", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QMap<QString, QByteArray> content{{"small.bin", QByteArray(300, 's')},
+                                            {"large.bin", QByteArray(4 * 1024 * 1024 + 1, 'l')},
+                                            {"sub/c.lua", "print('c')\n"}};
+    for (auto it = content.begin(); it != content.end(); ++it)
+        QVERIFY(writeBytes(src + "/" + it.key(), it.value()));
+
+    const QString path = src + "/" + swapped;
+    const QString outside = root.path() + (swapped == "sub" ? "/outside/sub" : "/outside/id_rsa");
+    const auto swap = [&] {
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+        return QFile::link(outside, path);
+    };
+    if (listed)
+        QVERIFY(swap());
+    struct Restore {
+        ~Restore() { Seams::reset(); }
+    } restore;
+    bool changed = false;
+    Seams::afterFolderListed = [&](const QString& folder) {
+        if (!swapped.isEmpty() && !listed && !changed && QDir::cleanPath(folder) == src)
+            changed = swap();
+    };
+
+    const QString archive = root.path() + "/bin.qmc";
+    const QString error = ZipTools::writeFolderArchive(src, archive);
+    QCOMPARE(changed, !swapped.isEmpty() && !listed);
+    if (swapped.isEmpty()) {
+        QCOMPARE(error, QString());
+        bool ok = false;
+        const QMap<QString, QByteArray> entries = zipEntries(readBytes(archive), &ok);
+        QVERIFY(ok);
+        for (auto it = content.begin(); it != content.end(); ++it)
+            QCOMPARE(entries.value(it.key()), it.value());
+    } else {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+    const QMap<QString, QByteArray> packed = zipEntries(readBytes(archive));
+    for (auto it = packed.begin(); it != packed.end(); ++it)
+        QVERIFY2(!it.value().contains(secret), qPrintable(it.key()));
 }
 
 TAVRIN_TEST_MAIN(tst_Package)
