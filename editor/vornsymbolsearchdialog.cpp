@@ -11,6 +11,7 @@
 
 #include "editor/linepiece.h"
 #include "editor/readtags.h"
+#include "shell/windowplace.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void VornSymbolSearchDialog::searchTextChanged(const QString& text)
     if (height != 0)
         height += 5;
     ui.resultListWidget->resize(width(), height);
-    resize(width(), height + ui.symbolLineEdit->height());
+    WindowPlace::resizeInPlace(this, QSize(width(), height + ui.symbolLineEdit->height()));
     ui.resultListWidget->setCurrentRow(0);
 }
 

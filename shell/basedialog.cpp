@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "shell/windowplace.h"
+
 BaseDialog::BaseDialog(QWidget* parent)
     : QDialog(parent)
 {
@@ -15,6 +17,8 @@ BaseDialog::BaseDialog(QWidget* parent)
 void BaseDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) <= m_dragBandHeight) {
+        // The drag moves the dialog from where it really stands.
+        WindowPlace::refresh(this);
         m_lastPos = event->globalPos();
         m_dragging = true;
     }

@@ -15,6 +15,7 @@
 #include "shell/mymessagebox.h"
 #include "shell/mytoolbar.h"
 #include "shell/mywindowtitle.h"
+#include "shell/windowplace.h"
 
 int MyTotalWindow::sDefaultWidth = 1494;
 int MyTotalWindow::sDefaultHeight = 786;
@@ -177,6 +178,8 @@ void MyTotalWindow::SetDrayMove(int globalX, int globalY, enum_Direction directi
 void MyTotalWindow::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
+        // An edge drag starts from where the window really stands.
+        WindowPlace::refresh(this);
         m_lastPos = e->globalPos();
         m_pressed = true;
     }

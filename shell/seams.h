@@ -65,6 +65,13 @@ extern std::function<QLocale()> systemLocale;
 // widget's screen, else of the primary one (tests pretend other screens).
 extern std::function<QRect(const QWidget*)> availableGeometry;
 
+// Where the window system has a shown top-level window: its client area in
+// screen coordinates, asked of the window system itself; an invalid
+// rectangle where it cannot tell (a window not shown, or a platform that is
+// not asked).  Qt's own idea of the place can be out of date
+// (shell/windowplace.h).
+extern std::function<QRect(const QWidget*)> windowGeometry;
+
 // How the file system answers for names, as the letter-case probe asks it:
 // the entry a path names, not followed when it is a link (lstat, 0 or -1
 // with errno), and whether a folder lists exactly this name among its

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QList>
 #include <QVector>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -136,7 +139,10 @@ bool start(QByteArray* why)
         *why = "cannot make a pipe";
         return false;
     }
-    s.server = spawn({"Xvfb", "-displayfd", QByteArray::number(numberPipe[1]), "-screen", "0", "1280x720x24",
+    QByteArray screen = qgetenv("TAVRIN_TEST_SCREEN");
+    if (screen.isEmpty())
+        screen = "1280x720";
+    s.server = spawn({"Xvfb", "-displayfd", QByteArray::number(numberPipe[1]), "-screen", "0", screen + "x24",
                       "-nolisten", "tcp", "-noreset"},
                      {}, log, numberPipe[1]);
     ::close(numberPipe[1]);
@@ -216,6 +222,97 @@ void startIfAsked()
 bool active()
 {
     return g_session.running;
+}
+
+namespace {
+
+// The native window of the widget's QWindow (it changes with the window's
+// flags; the widget's own id can be out of date).
+xcb_window_t nativeId(const QWidget* window)
+{
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle && handle->handle() ? xcb_window_t(handle->winId()) : 0;
+}
+
+xcb_connection_t* connection()
+{
+    static xcb_connection_t* c = [] {
+        xcb_connection_t* made = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(made)) {
+            xcb_disconnect(made);
+            return static_cast<xcb_connection_t*>(nullptr);
+        }
+        return made;
+    }();
+    return active() ? c : nullptr;
+}
+
+} // namespace
+
+QRect serverGeometry(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = nativeId(window);
+    if (!c || !id)
+        return QRect();
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    if (!size)
+        return QRect();
+    xcb_translate_coordinates_reply_t* place =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, size->root, 0, 0), nullptr);
+    QRect geometry;
+    if (place)
+        geometry = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    free(place);
+    free(size);
+    return geometry;
+}
+
+namespace {
+
+// The window's ancestor that is a child of the root: the window manager's
+// frame, or the window itself before the manager has taken it (0: unknown).
+xcb_window_t topAncestor(xcb_connection_t* c, const QWidget* window)
+{
+    xcb_window_t top = nativeId(window);
+    if (!c || !top)
+        return 0;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return 0;
+        const bool child = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (child)
+            return top;
+        top = parent;
+    }
+}
+
+} // namespace
+
+bool framed(const QWidget* window)
+{
+    const xcb_window_t top = topAncestor(connection(), window);
+    return top != 0 && top != nativeId(window);
+}
+
+bool moveFrameQuietly(const QWidget* window, const QPoint& delta)
+{
+    xcb_connection_t* c = connection();
+    if (!framed(window))
+        return false;
+    const xcb_window_t frame = topAncestor(c, window);
+    xcb_get_geometry_reply_t* at = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
+    if (!at)
+        return false;
+    const uint32_t values[] = {uint32_t(at->x + delta.x()), uint32_t(at->y + delta.y())};
+    free(at);
+    xcb_configure_window(c, frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    // A round trip: the server has moved it when the answer comes.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return true;
 }
 
 } // namespace ManagedDisplay

@@ -8,12 +8,17 @@
 // ManagedDisplay::startIfAsked(): when its environment holds
 // TAVRIN_TEST_WINDOW_MANAGER=openbox, both programs start before the
 // application object and the test runs on the xcb platform there; otherwise
-// nothing happens and the test runs offscreen.  Both programs end with the
+// nothing happens and the test runs offscreen.  The screen is 1280 by 720
+// pixels, or the size TAVRIN_TEST_SCREEN names ("1920x1080").  Both programs end with the
 // test process, also when it dies: no process is left behind.  When they
 // cannot start, the test says why and ends with kSkipped, which CTest reports
 // as a skipped test.
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
+
+class QWidget;
 
 namespace ManagedDisplay {
 
@@ -22,5 +27,15 @@ constexpr int kSkipped = 77;
 void startIfAsked();
 // The test runs on the managed display.
 bool active();
+
+// Asked of the X server, not of Qt: where the shown top-level window's
+// client area is; an invalid rectangle when it cannot tell.
+QRect serverGeometry(const QWidget* window);
+// The window manager has put the shown top-level window in a frame.
+bool framed(const QWidget* window);
+// Moves the frame the window manager put the shown top-level window in by
+// delta, as the manager does when it places a frame: the window itself
+// hears nothing of it, so Qt's idea of its place stays where it was.
+bool moveFrameQuietly(const QWidget* window, const QPoint& delta);
 
 } // namespace ManagedDisplay

@@ -1,0 +1,33 @@
+#pragma once
+// Where the program's own windows stand, as a window manager shows them.
+//
+// Qt keeps its own idea of where a top-level window stands, fed by the
+// window manager's notices, and a move or resize it is asked for is sent
+// with that place.  Under a reparenting manager such as openbox that idea
+// can be wrong from the first show on: Qt learns the place from a notice of
+// the window's own move by asking the server where the window is when it
+// handles the notice.  If it does so after the manager has put the window
+// into its frame but before the manager has moved the frame where the
+// window asked to be, the answer is the frame's interim place, the screen's
+// corner; the manager then moves the frame and, the window now standing
+// where it asked to be, says nothing more.  A window that then resizes
+// itself (or is dragged from where Qt believes it is) jumps to the corner.
+// So a shown window that moves or resizes itself from where it stands, at a
+// user's gesture, asks the window system first (refresh).
+
+#include <QSize>
+
+class QWidget;
+
+namespace WindowPlace {
+
+// Brings Qt's idea of where the shown top-level `window` stands in line with
+// the window system's (Seams::windowGeometry); nothing when they agree, when
+// the sizes differ (a resize of the program's own is still on its way) or
+// when the window system cannot tell.
+void refresh(QWidget* window);
+
+// `window` resized to `size` where it really stands.
+void resizeInPlace(QWidget* window, const QSize& size);
+
+} // namespace WindowPlace
