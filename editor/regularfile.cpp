@@ -45,6 +45,17 @@ int openChecked(const char* path, int flags)
 
 } // namespace
 
+int openAt(int folder, const char* name, int flags, mode_t mode)
+{
+#if defined(__SANITIZE_THREAD__)
+    if (folder != AT_FDCWD && name && name[0] != '/') {
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(folder) + '/' + name;
+        return ::open(path.constData(), flags, mode);
+    }
+#endif
+    return ::openat(folder, name, flags, mode);
+}
+
 DIR* openFolderListing(const char* path)
 {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,7 +196,7 @@ int openRegularFileBelow(const QString& folder, const QString& relative)
     }
     int at = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; at >= 0 && i + 1 < parts.size(); ++i) {
-        const int next = ::openat(at, QFile::encodeName(parts.at(i)).constData(),
+        const int next = openAt(at, QFile::encodeName(parts.at(i)).constData(),
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int why = errno;
         ::close(at);
@@ -196,7 +207,7 @@ int openRegularFileBelow(const QString& folder, const QString& relative)
         return -1;
     int fd;
     do {
-        fd = ::openat(at, QFile::encodeName(parts.last()).constData(),
+        fd = openAt(at, QFile::encodeName(parts.last()).constData(),
                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     const int why = errno;

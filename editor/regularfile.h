@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QString>
 #include <dirent.h>
+#include <sys/types.h>
 
 class QFile;
 
@@ -23,6 +24,12 @@ int openRegularFile(const char* path);
 // What a check has found at a name is pinned so: every later step works
 // from the descriptor, and a link put there after the check leads nowhere.
 int openRegularFileNoLink(const char* path);
+
+// openat(2), as the program calls it everywhere.  The thread checker does
+// not see the descriptors openat makes, and so takes the next owner of such
+// a number on another thread for a race; in its builds the same open goes
+// through the folder descriptor's name under /proc, which it does see.
+int openAt(int folder, const char* name, int flags, mode_t mode = 0);
 
 // The listing of the folder at path (closedir ends it), or null with errno
 // telling why.  The folder is opened as a descriptor first: the listing's

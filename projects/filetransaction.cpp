@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/regularfile.h"
 #include "projects/dirfunctions.h"
 
 namespace {
@@ -51,7 +52,7 @@ QString recordFolder()
 
 int openFolderAt(int at, const QByteArray& name)
 {
-    return ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return openAt(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // The path the system gives for what an open descriptor names.
@@ -129,7 +130,7 @@ Swept sweepStage(int folderFd, const QByteArray& name)
     const int stage = openFolderAt(folderFd, name);
     if (stage < 0)
         return errno == ENOENT ? Swept::Gone : Swept::Kept;
-    const int mark = ::openat(stage, kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int mark = openAt(stage, kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
     if (mark < 0 || ::fstat(mark, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (mark >= 0)
@@ -367,7 +368,7 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder)
     // below fails.  On a file system without locks the folder is swept only
     // by its own write.
     int mark = stageFd < 0 ? -1
-                           : ::openat(stageFd, kMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                           : openAt(stageFd, kMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool ready = mark >= 0 && (::flock(mark, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
                        && ::mkdirat(stageFd, kNew, 0700) == 0 && ::mkdirat(stageFd, kOld, 0700) == 0;
     const int why = errno;
@@ -561,7 +562,7 @@ void FileTransaction::commit()
         const int dir = ::open(QFile::encodeName(it.key()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int stageFd = dir < 0 ? -1 : openFolderAt(dir, QFile::encodeName(it->name));
         if (stageFd >= 0) {
-            const int done = ::openat(stageFd, kCommitted, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int done = openAt(stageFd, kCommitted, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (done >= 0)
                 ::close(done);
             ::close(stageFd);
@@ -675,7 +676,7 @@ void FileTransaction::sweepRecorded()
     if (dir < 0)
         return;
     for (const QByteArray& entry : namesIn(dir)) {
-        const int fd = ::openat(dir, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openAt(dir, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat info;
