@@ -19,7 +19,9 @@
 #include <QTreeView>
 #include <QtTest>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -279,10 +281,20 @@ void tst_DebugWindow::initTestCase()
     // (another build's suite) would find the port taken, or reach the other
     // run's listener where this run's should be closed; runs take turns.
     const QByteArray turn = QFile::encodeName(QDir::tempPath() + "/tavrin-tests-127.0.0.1-8173.lock");
-    const int fd = ::open(turn.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    QVERIFY2(fd >= 0, turn.constData());
-    // Held until this process ends.
-    QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
+    // Read-only, so that runs of other users share one lock file (a lock
+    // needs no write access); made by whoever comes first.
+    int fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(turn.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Without the file the runs cannot take turns; this one still runs.
+        qWarning("%s cannot be opened (%s): no turns with other runs", turn.constData(), strerror(errno));
+    } else {
+        // Held until this process ends.
+        QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
+    }
 
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     // The link reports the address it sees (loopback), not a LAN address.
