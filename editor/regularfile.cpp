@@ -16,6 +16,26 @@ int notRegular(const struct stat& info)
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
+// fd when it is open on a regular file, made blocking again; otherwise
+// closed, and -1 with errno telling why.
+int keptIfRegular(int fd)
+{
+    struct stat opened;
+    const bool looked = ::fstat(fd, &opened) == 0;
+    if (!looked || !S_ISREG(opened.st_mode)) {
+        const int reason = looked ? notRegular(opened) : errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that the
+    // descriptor behaves as any other.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 // Opens path without waiting: a pipe or device put in the file's place after
 // a look at it is refused instead of holding the open.  Only a regular file
 // is kept open.
@@ -27,23 +47,24 @@ int openChecked(const char* path, int flags)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    struct stat opened;
-    const bool looked = ::fstat(fd, &opened) == 0;
-    if (!looked || !S_ISREG(opened.st_mode)) {
-        const int reason = looked ? notRegular(opened) : errno;
-        ::close(fd);
-        errno = reason;
-        return -1;
-    }
-    // Reads of a regular file never wait anyway; the flag goes so that the
-    // descriptor behaves as any other.
-    const int fileFlags = ::fcntl(fd, F_GETFL);
-    if (fileFlags >= 0)
-        ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
-    return fd;
+    return keptIfRegular(fd);
 }
 
 } // namespace
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= size_t(put);
+    }
+    return true;
+}
 
 int openAt(int folder, const char* name, int flags, mode_t mode)
 {
@@ -168,14 +189,7 @@ RegularCopy copyRegularFile(int in, const QString& to, int* error)
             break;  // the file shrank meanwhile: what it holds is copied
         left -= got;
         at += got;
-        for (const char* data = buffer; ok && data < buffer + got;) {
-            const ssize_t put = ::write(out, data, size_t(buffer + got - data));
-            if (put < 0 && errno == EINTR)
-                continue;
-            ok = put > 0;
-            if (ok)
-                data += put;
-        }
+        ok = writeAll(out, buffer, size_t(got));
     }
     const int why = errno;
     if (::close(out) != 0 || !ok) {
@@ -216,18 +230,7 @@ int openRegularFileBelow(const QString& folder, const QString& relative)
         errno = why;
         return -1;
     }
-    struct stat opened;
-    const bool looked = ::fstat(fd, &opened) == 0;
-    if (!looked || !S_ISREG(opened.st_mode)) {
-        const int reason = looked ? notRegular(opened) : errno;
-        ::close(fd);
-        errno = reason;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    return keptIfRegular(fd);
 }
 
 QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing)

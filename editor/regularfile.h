@@ -31,6 +31,10 @@ int openRegularFileNoLink(const char* path);
 // through the folder descriptor's name under /proc, which it does see.
 int openAt(int folder, const char* name, int flags, mode_t mode = 0);
 
+// Writes all size bytes at data to fd, going on after short writes and
+// interruptions; false when the system refuses (errno tells why).
+bool writeAll(int fd, const char* data, size_t size);
+
 // The listing of the folder at path (closedir ends it), or null with errno
 // telling why.  The folder is opened as a descriptor first: the listing's
 // descriptor is then one whose opening every checker of the program's

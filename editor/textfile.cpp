@@ -600,18 +600,8 @@ QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return saveError(to);
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        data += written;
-        left -= written;
-    }
-    if (::close(fd) != 0 || left > 0) {
+    const bool written = writeAll(fd, bytes.constData(), size_t(bytes.size()));
+    if (::close(fd) != 0 || !written) {
         ::unlink(target.constData());
         return saveError(to);
     }

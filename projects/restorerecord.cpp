@@ -200,14 +200,7 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
             ok = got == 0;
             break;
         }
-        for (const char* data = buffer; ok && data < buffer + got;) {
-            const ssize_t put = ::write(out, data, size_t(buffer + got - data));
-            if (put < 0 && errno == EINTR)
-                continue;
-            ok = put > 0;
-            if (ok)
-                data += put;
-        }
+        ok = writeAll(out, buffer, size_t(got));
         if (!ok)
             break;
     }

@@ -12,16 +12,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 #include <QStandardPaths>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include "editor/regularfile.h"
+#include "shell/windowplace.h"
 
 namespace Seams {
 
@@ -48,46 +45,6 @@ namespace {
 QString g_programDir;
 QMutex g_intervalLock;
 QHash<QString, int> g_intervals;
-
-// The X server, asked through a connection of our own: Qt offers no public
-// way to its own, and the question needs none of Qt's state.
-xcb_connection_t* xConnection()
-{
-    static xcb_connection_t* connection = [] {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c)) {
-            xcb_disconnect(c);
-            return static_cast<xcb_connection_t*>(nullptr);
-        }
-        return c;
-    }();
-    return connection;
-}
-
-QRect xWindowGeometry(const QWidget* widget)
-{
-    // The native window of the widget's QWindow: a window whose flags
-    // changed while shown has a new one, which only the QWindow knows.
-    const QWindow* handle = widget && widget->isWindow() && widget->isVisible() ? widget->windowHandle() : nullptr;
-    if (!handle || !handle->handle() || QGuiApplication::platformName() != QLatin1String("xcb")
-        || widget->devicePixelRatioF() != 1.0)
-        return QRect();
-    xcb_connection_t* c = xConnection();
-    if (!c)
-        return QRect();
-    const auto window = xcb_window_t(handle->winId());
-    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    if (!size)
-        return QRect();
-    xcb_translate_coordinates_reply_t* place =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, size->root, 0, 0), nullptr);
-    QRect geometry;
-    if (place)
-        geometry = QRect(place->dst_x, place->dst_y, size->width, size->height);
-    free(place);
-    free(size);
-    return geometry;
-}
 
 struct Defaults {
     Defaults() { reset(); }
@@ -129,7 +86,7 @@ void reset()
         const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
         return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     };
-    windowGeometry = xWindowGeometry;
+    windowGeometry = WindowPlace::serverGeometry;
     lookUpName = [](const QByteArray& path, struct stat* info) { return ::lstat(path.constData(), info); };
     folderListsName = [](const QByteArray& folder, const QByteArray& name) {
         DIR* dir = openFolderListing(folder.constData());

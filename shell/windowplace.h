@@ -15,9 +15,11 @@
 // So a shown window that moves or resizes itself from where it stands, at a
 // user's gesture, asks the window system first (refresh).
 
+#include <QRect>
 #include <QSize>
 
 class QWidget;
+struct xcb_connection_t;
 
 namespace WindowPlace {
 
@@ -26,6 +28,16 @@ namespace WindowPlace {
 // the sizes differ (a resize of the program's own is still on its way) or
 // when the window system cannot tell.
 void refresh(QWidget* window);
+
+// The X server, through a connection of the program's own (Qt offers no
+// public way to its own, and the questions need none of Qt's state); null
+// where none can be made.
+xcb_connection_t* serverConnection();
+
+// Where the X server has the shown top-level `window`: its client area in
+// screen coordinates; an invalid rectangle on another platform or when the
+// server cannot tell.  The default of Seams::windowGeometry.
+QRect serverGeometry(const QWidget* window);
 
 // `window` resized to `size` where it really stands.
 void resizeInPlace(QWidget* window, const QSize& size);

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "shell/windowplace.h"
+
 namespace ManagedDisplay {
 
 namespace {
@@ -236,36 +238,14 @@ xcb_window_t nativeId(const QWidget* window)
 
 xcb_connection_t* connection()
 {
-    static xcb_connection_t* c = [] {
-        xcb_connection_t* made = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(made)) {
-            xcb_disconnect(made);
-            return static_cast<xcb_connection_t*>(nullptr);
-        }
-        return made;
-    }();
-    return active() ? c : nullptr;
+    return active() ? WindowPlace::serverConnection() : nullptr;
 }
 
 } // namespace
 
 QRect serverGeometry(const QWidget* window)
 {
-    xcb_connection_t* c = connection();
-    const xcb_window_t id = nativeId(window);
-    if (!c || !id)
-        return QRect();
-    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-    if (!size)
-        return QRect();
-    xcb_translate_coordinates_reply_t* place =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, size->root, 0, 0), nullptr);
-    QRect geometry;
-    if (place)
-        geometry = QRect(place->dst_x, place->dst_y, size->width, size->height);
-    free(place);
-    free(size);
-    return geometry;
+    return active() ? WindowPlace::serverGeometry(window) : QRect();
 }
 
 namespace {
