@@ -21,7 +21,7 @@
 #include "capture/mywaitstate.h"
 #include "capture/picturefile.h"
 #include "device/runscriptaction.h"
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"

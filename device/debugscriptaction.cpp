@@ -12,7 +12,7 @@
 #include <lua.hpp>
 
 #include "device/tvaluecomponent.h"
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "shell/seams.h"

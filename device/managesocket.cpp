@@ -33,7 +33,7 @@
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "shell/logfile.h"
 #include "shell/seams.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"

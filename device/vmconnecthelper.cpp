@@ -9,7 +9,7 @@
 #include <QTextCodec>
 #include <QtDebug>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "shell/logfile.h"
 #include "shell/seams.h"
 

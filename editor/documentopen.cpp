@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTextCodec>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "shell/mymessagebox.h"
 

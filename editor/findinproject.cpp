@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "editor/textfinder.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "editor/lualexer.h"
 #include "editor/sqlitetool.h"
 #include "editor/textfile.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 
 int ManageDocument::sTabWidth = 4;
 bool ManageDocument::sIsWrapWord = false;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 
 struct TagFile {
     int fd = -1;

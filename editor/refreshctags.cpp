@@ -22,9 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "projects/manageproject.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/seams.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include <QStringList>
 
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 
 class Instruction;
 class QTimer;

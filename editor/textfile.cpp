@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <uchardet/uchardet.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/savefile.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "editor/managedocument.h"
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/savefile.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
 #include "shell/seams.h"

@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "projects/dirfunctions.h"
 
 namespace {

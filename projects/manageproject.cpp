@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"

@@ -21,11 +21,11 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "editor/savefile.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/seams.h"
 
 namespace {

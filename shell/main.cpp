@@ -14,7 +14,7 @@
 #include "shell/logfile.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytotalwindow.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/restart.h"
 #include "shell/settingsstore.h"
 #include "shell/startup.h"

@@ -35,7 +35,7 @@
 #include "editor/uicommandparser.h"
 #include "shell/mytabwidget.h"
 #include "shell/mytreeview.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/seams.h"
 
 namespace {

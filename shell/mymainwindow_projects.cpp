@@ -48,7 +48,7 @@
 #include "shell/mytoolbar.h"
 #include "shell/mytreeview.h"
 #include "shell/mywindowtitle.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/projectwidget.h"
 #include "shell/seams.h"
 #include "shell/vornremoveprojectdlg.h"

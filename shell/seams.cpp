@@ -17,7 +17,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "shell/windowplace.h"
 
 namespace Seams {

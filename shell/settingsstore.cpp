@@ -16,7 +16,7 @@
 
 #include <sys/stat.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 
 namespace SettingsStore {
 

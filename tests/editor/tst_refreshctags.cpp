@@ -18,7 +18,7 @@
 #include "editor/readtags.h"
 #include "editor/refreshctags.h"
 #include "projects/manageproject.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/seams.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "tests/common/testmain.h"
 
 #include "json/json_reader.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "tests/json/jsontree.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "projects/manageproject.h"
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 
 namespace {
 

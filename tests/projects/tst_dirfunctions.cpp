@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 #include "projects/dirfunctions.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"

@@ -12,7 +12,7 @@
 
 #include "projects/manageproject.h"
 #include "projects/ziptools.h"
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"

@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "tests/common/testmain.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 
 namespace {
 

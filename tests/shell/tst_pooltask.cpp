@@ -12,7 +12,7 @@
 #include <atomic>
 #include <vector>
 
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 #include "tests/common/testmain.h"
 
 class tst_PoolTask : public QObject

@@ -1,4 +1,4 @@
-#include "shell/pooltask.h"
+#include "base/pooltask.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "editor/regularfile.h"
+#include "base/regularfile.h"
 
 #include <QFile>
 #include <QObject>
