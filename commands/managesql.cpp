@@ -21,6 +21,11 @@ QString nextConnectionName()
 // The columns a row gives: the sort key, six texts and the optional extra.
 const int kColumnsRead = 8;
 
+QString refusedText(const QStringList& files)
+{
+    return files.join(QStringLiteral(", ")) + QStringLiteral(" is no regular file");
+}
+
 } // namespace
 
 QString ManageSql::defaultPath()
@@ -57,10 +62,12 @@ bool ManageSql::openDataBase()
     // The reader writes nothing; read-only also keeps a missing file from
     // being created empty beside the program.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    // A pipe in the file's place would hold the open for good.
-    if (!SqliteGuard::opensWithoutWaiting(m_path)) {
-        m_openError = QStringLiteral("it is no regular file");
-        qDebug().noquote() << m_path << "is no regular file, it is not opened";
+    // A pipe in the file's place, or in a side file's, would hold the
+    // engine for good.
+    const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
+    if (!refused.isEmpty()) {
+        m_openError = refusedText(refused);
+        qDebug().noquote() << m_path << "is not opened:" << m_openError;
         return false;
     }
     if (!m_db.open()) {
@@ -79,8 +86,17 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
         qDebug().noquote() << "reading" << table << "of" << m_path << "was stopped";
         return false;
     }
-    if (!m_db.isOpen())
+    // The side files are looked at again at each read: the engine opens
+    // them as it goes (a journal left behind is looked for at each read).
+    if (m_db.isOpen()) {
+        const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
+        if (!refused.isEmpty()) {
+            m_db.close();
+            m_openError = refusedText(refused);
+        }
+    } else {
         openDataBase();
+    }
     // A file that cannot be read (missing, no permission, no regular file,
     // no database at all) is said to be one, not taken for a database
     // without the table.

@@ -1,8 +1,8 @@
 #include "shell/language.h"
 
-#include <QSettings>
 #include <QTranslator>
 
+#include "base/storefiles.h"
 #include "shell/seams.h"
 
 namespace {
@@ -25,7 +25,7 @@ int languageForCountry(QLocale::Country country)
 
 int getDefaultLanguageVersion()
 {
-    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    CheckedSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("DEFAULT"));
     const int stored = settings.value(QStringLiteral("LanguageVersion"), 0).toInt();
     settings.endGroup();
@@ -36,7 +36,7 @@ int getDefaultLanguageVersion()
 
 void saveDefaultLanguageVersion(int version)
 {
-    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    CheckedSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("DEFAULT"));
     settings.setValue(QStringLiteral("LanguageVersion"), version);
     settings.endGroup();

@@ -7,7 +7,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSettings>
 #include <atomic>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/storefiles.h"
 #include "shell/seams.h"
 
 namespace {
@@ -35,7 +35,7 @@ int minimumLevel()
 {
     int level = g_minimumLevel.load();
     if (level == -1) {
-        QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        CheckedSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
         level = settings.value(QStringLiteral("TOTAL/LogLevel"), 1).toInt();
         g_minimumLevel.store(level);
     }

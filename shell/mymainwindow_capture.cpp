@@ -3,8 +3,7 @@
 
 #include "shell/mymainwindow.h"
 
-#include <QSettings>
-
+#include "base/storefiles.h"
 #include "capture/pictureedit.h"
 
 void MyMainWindow::catchScreen()
@@ -12,7 +11,7 @@ void MyMainWindow::catchScreen()
     if (!m_pictureEdit) {
         m_pictureEdit = new PictureEdit(m_runScriptAction, nullptr);
         m_pictureEdit->SetIsConnected(m_linked);
-        QSettings settings;
+        CheckedSettings settings;
         settings.beginGroup(QStringLiteral("GEOMETRY"));
         const QByteArray geometry = settings.value(QStringLiteral("PictureEdit")).toByteArray();
         settings.endGroup();
