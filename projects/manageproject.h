@@ -61,7 +61,11 @@ public:
     static QStandardItem* createProjectItem(const QString& projectFile);
 
     // ---- one project ----------------------------------------------------
-    void createMyProject(const QString& projectFile, bool withTemplates);
+    // Makes the project's folders, its project file and manifest (with
+    // templates: an empty main.lua and the UI templates too).  Empty text
+    // when all of it was written, else why not, naming the file: what was
+    // made stays, for the caller to remove.
+    QString createMyProject(const QString& projectFile, bool withTemplates);
     QString openMyProject(const QString& projectFile);
     QString readProjectFile();
     QString saveMyProject(const QString& projectFile);
@@ -121,7 +125,8 @@ public:
 
     // ---- manifest (folder: a folder directly in the project folder, empty
     // means "qmr") --------------------------------------------------------
-    void createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
+    // Writes the manifest; empty text when it was written, else why not.
+    QString createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
     QMap<QString, QVariant> getJsonFile(QString folder);
     QMap<QString, QVariant> getClibSetting(QString folder);
 

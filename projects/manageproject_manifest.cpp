@@ -54,10 +54,10 @@ QString ManageProject::writeManifest(const QMap<QString, QVariant>& map,
     return writeFile(manifestPath(folder), text, QTextCodec::codecForName("UTF-8"));
 }
 
-void ManageProject::createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap,
-                                   QString folder)
+QString ManageProject::createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap,
+                                      QString folder)
 {
-    writeManifest(map, clibMap, folder);
+    return writeManifest(map, clibMap, folder);
 }
 
 QMap<QString, QVariant> ManageProject::getJsonFile(QString folder)

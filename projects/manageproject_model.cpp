@@ -194,19 +194,21 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
         // have the new file written wherever it points.
         if (tree.getFiles().contains(path) || QFileInfo(path).isSymLink())
             return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
+        // A file that could not be made is not listed.
         if (layout) {
             QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
             QString text;
             readFile(QStringLiteral(":/layout.json"), text, utf8);
-            if (!text.isEmpty()) {
-                text.replace(QStringLiteral("%s"), QFileInfo(projectFileName).completeBaseName());
-                writeFile(path, text, utf8);
-            }
+            text.replace(QStringLiteral("%s"), QFileInfo(projectFileName).completeBaseName());
+            const QString error = writeFile(path, text, utf8);
+            if (!error.isEmpty())
+                return error;
         } else if (!QFileInfo::exists(path)) {
             // Made only where nothing is, not even a link.
             QFile file(path);
-            if (file.open(QIODevice::NewOnly | QIODevice::Text))
-                file.close();
+            if (!file.open(QIODevice::NewOnly | QIODevice::Text))
+                return QObject::tr("save file(") + path + QObject::tr(") failed");
+            file.close();
         }
     }
     tree.push_back(path);

@@ -274,7 +274,17 @@ void MyMainWindow::createProject()
         return;
     }
     auto* project = new ManageProject;
-    project->createMyProject(projectFile, true);
+    const QString error = project->createMyProject(projectFile, true);
+    if (!error.isEmpty()) {
+        // A project that could not be made whole is none: what was made of
+        // it goes, or is named when it cannot.
+        delete project;
+        QString text = QObject::tr("the project was not created: ") + error;
+        if (!DeleteDirectory(folder))
+            text += QLatin1Char('\n') + QObject::tr("what was made of it is left in %1").arg(folder);
+        tip(this, text);
+        return;
+    }
     if (QStandardItem* row = project->openMyProjectListModel(m_projectListModel))
         m_projectListView->setCurrentIndex(row->index());
     // Libraries that could not be added are all taken back: the project
@@ -431,7 +441,6 @@ void MyMainWindow::renameProject(ManageProject* project)
     m_projects.insert(project->getProjectFileName(), project);
     if (!renamed) {
         const QString text = QObject::tr("the project rename failed");
-        m_debugInfo->inputString(QStringLiteral("error:") + text);
         tip(this, text);
         return;
     }
@@ -545,8 +554,6 @@ void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return;
     }
-    if (!QFileInfo(path).isFile())
-        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + path + QObject::tr(") failed"));
     if (created) {
         selectFile(created->index());
         m_projectView->setCurrentIndex(created->index());
@@ -713,7 +720,6 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
 
     if (!project->renameItem(oldPath, newPath, dirType(item), true)) {
         const QString text = QObject::tr("rename file failed");
-        m_debugInfo->inputString(QStringLiteral("error:") + text);
         tip(this, text);
         return;
     }
@@ -744,7 +750,6 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
     const int type = dirType(item);
     if (!project->renameItem(oldPath, newPath, type, false)) {
         const QString text = QObject::tr("rename dir failed");
-        m_debugInfo->inputString(QStringLiteral("error:") + text);
         tip(this, text);
         return;
     }

@@ -170,6 +170,7 @@ private slots:
     void cleanup();
 
     void projectRoad();
+    void createOntoFullDisk_data();
     void createOntoFullDisk();
     void treeMenu_data();
     void treeMenu();
@@ -663,30 +664,59 @@ void tst_ProjectCommands::projectRoad()
 // The project's own files fit on the disk, its library does not: the
 // library is taken back, the project stands without it, and the output says
 // so once, without a word of success.
+void tst_ProjectCommands::createOntoFullDisk_data()
+{
+    QTest::addColumn<int>("sparePages");  // room left for the new project
+    QTest::addColumn<bool>("created");
+    // Room for the project's files (a few pages), not for "ruvo" (a dozen).
+    QTest::newRow("room for the project, not its library") << 8 << true;
+    // Not even the project file, the manifest and the UI templates.
+    QTest::newRow("no room at all") << 0 << false;
+    QTest::newRow("room for one file") << 1 << false;
+}
+
 void tst_ProjectCommands::createOntoFullDisk()
 {
+    QFETCH(int, sparePages);
+    QFETCH(bool, created);
     const QString work = main()->workPath();
     SmallDisk disk(work, 128);
     SMALLDISK_OR_SKIP(disk);
-    // Room for the project's files (a few pages), not for "ruvo" (a dozen).
-    QVERIFY(Fixture::writeBytes(work + "/spare", QByteArray(8 * 4096, 's')));
+    if (sparePages > 0)
+        QVERIFY(Fixture::writeBytes(work + "/spare", QByteArray(sparePages * 4096, 's')));
     QVERIFY(disk.fill());
-    QVERIFY(QFile::remove(work + "/spare"));
+    QFile::remove(work + "/spare");
+    MessageBoxScript boxes;
+    if (!created)
+        boxes.answer(QMessageBox::Ok);
     const QString folder = createProjectByDialog("Demo", true);
-    QVERIFY(QFileInfo(folder + "/qmr/manifest.json").isFile());
-    QVERIFY(QFileInfo(folder + "/qmr/ui/layout.json").isFile());
-    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ruvo"));
     QVERIFY(!output().contains("create project successful"));
-    const QStringList report = output().split('\n').filter(folder);
-    QVERIFY2(report.size() == 1, qPrintable(report.join('\n')));
-    QVERIFY2(report.first().contains("the project was created without its libraries: save file(" + folder
-                                     + "/qmr/src/ruvo/"),
-             qPrintable(report.first()));
-    QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
-    // The project is there, without the library, as the report says.
-    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
-    QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
-    QVERIFY(!treeItem({"Demo", "source files", "ruvo"}));
+    if (created) {
+        QVERIFY(QFileInfo(folder + "/qmr/manifest.json").isFile());
+        QVERIFY(QFileInfo(folder + "/qmr/ui/layout.json").isFile());
+        QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ruvo"));
+        const QStringList report = output().split('\n').filter(folder);
+        QVERIFY2(report.size() == 1, qPrintable(report.join('\n')));
+        QVERIFY2(report.first().contains("the project was created without its libraries: save file(" + folder
+                                         + "/qmr/src/ruvo/"),
+                 qPrintable(report.first()));
+        QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
+        // The project is there, without the library, as the report says.
+        QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
+        QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
+        QVERIFY(!treeItem({"Demo", "source files", "ruvo"}));
+    } else {
+        // Said once, as not created, naming the file that could not be
+        // written; nothing of it stays, on disk or in the list.
+        QCOMPARE(boxes.calls().size(), 1);
+        const QString text = boxes.calls().at(0).text;
+        QVERIFY2(text.startsWith("the project was not created: save file(" + folder + "/"), qPrintable(text));
+        QVERIFY2(text.endsWith(") failed"), qPrintable(text));
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        QVERIFY(list()->match(list()->index(0, 0), Qt::DisplayRole, "Demo", 1, Qt::MatchExactly).isEmpty());
+        QVERIFY(output().split('\n').filter(folder).isEmpty());
+    }
+    QCOMPARE(boxes.unexpected(), 0);
     // Nothing of the window may outlive the disk.
     delete m_window;
     m_window = nullptr;

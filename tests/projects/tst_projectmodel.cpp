@@ -72,6 +72,8 @@ private slots:
     void addFiles();
     void newFileThroughNoLink_data();
     void newFileThroughNoLink();
+    void newFileThatCannotBeMade_data();
+    void newFileThatCannotBeMade();
     void removeItems_data();
     void removeItems();
     void removeFailureReadsWhole_data();
@@ -276,6 +278,36 @@ void tst_ProjectModel::newFileThroughNoLink()
     QVERIFY(QFile::link(outside.path() + "/project", projectFile));
     ManageProject::isProject(m_project->getProjectPath());
     QVERIFY(!QFileInfo::exists(outside.path() + "/project"));
+}
+
+void tst_ProjectModel::newFileThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("name");  // the new file, in a folder of src or ui that is gone
+    QTest::newRow("script") << "src/gone/a.lua";
+    QTest::newRow("layout") << "ui/gone/a.json";
+}
+
+// A new file that could not be written says so and is not listed: neither
+// a row of the tree nor an entry of the project file stands for nothing.
+void tst_ProjectModel::newFileThatCannotBeMade()
+{
+    QFETCH(QString, name);
+    makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    const QString path = m_project->getProjectPath() + "/qmr/" + name;
+    const int type = name.startsWith("ui") ? ManageProject::UiType : ManageProject::SrcType;
+    QStandardItem* group = top->child(type == ManageProject::UiType ? 1 : 0);
+    const int rows = group->rowCount();
+    const QString file = m_project->getProjectFileName();
+    const QStringList entries = projectFileEntries(file);
+    QStandardItem* added = nullptr;
+    const QString error = m_project->addNewFile(path, type, group, added);
+    QVERIFY2(error.startsWith("save file(" + path), qPrintable(error));
+    QVERIFY(!added);
+    QCOMPARE(group->rowCount(), rows);
+    QCOMPARE(projectFileEntries(file), entries);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void tst_ProjectModel::removeItems_data()
