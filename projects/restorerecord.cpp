@@ -248,12 +248,16 @@ void removeBackupCopies(const QString& copy, const QStringList& kept)
         for (const QFileInfo& entry : entries)
             removeBackupCopies(entry.absoluteFilePath(), kept);
         QDir().rmdir(copy);
-    } else if ((info.exists() || info.isSymLink()) && !kept.contains(QDir::cleanPath(info.absoluteFilePath()))) {
-        // The marks of a kept copy stay with it; those of a removed one go.
+    } else if (!kept.contains(QDir::cleanPath(info.absoluteFilePath()))) {
+        // The marks of a kept copy stay with it; those of a removed one go,
+        // also when the copy is gone already: the backup worker writes a
+        // copy's record after the copy, and the copy may be removed between
+        // the two.
         const QString owner = backupCopyOfMarks(info.absoluteFilePath());
         if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
             return;
-        QFile::remove(copy);
+        if (info.exists() || info.isSymLink())
+            QFile::remove(copy);
         const QFileInfo marks(backupMarksPath(info.absoluteFilePath()));
         if (owner.isEmpty() && (marks.exists() || marks.isSymLink()))
             QFile::remove(marks.absoluteFilePath());
