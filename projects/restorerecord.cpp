@@ -264,6 +264,30 @@ void removeBackupCopies(const QString& copy, const QStringList& kept)
     }
 }
 
+namespace {
+
+// Beside the projects' folders: the scan offers nothing outside them.
+QString orderlyEndMark(const QString& backupFolder)
+{
+    return backupFolder + QStringLiteral("/orderly-end");
+}
+
+} // namespace
+
+void markOrderlyEnd(const QString& backupFolder)
+{
+    // Made only where nothing is, never through a link.
+    QFile mark(orderlyEndMark(backupFolder));
+    if (mark.open(QIODevice::NewOnly))
+        mark.close();
+}
+
+bool leftByOrderlyEnd(const QString& backupFolder)
+{
+    const QFileInfo mark(orderlyEndMark(backupFolder));
+    return mark.isFile() && !mark.isSymLink();
+}
+
 bool moveBackupCopyFile(const QString& from, const QString& to)
 {
     QFile::remove(to);

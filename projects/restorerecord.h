@@ -72,6 +72,13 @@ QString backupCopyPath(const QString& backupFolder, const QString& workPath, con
 // are removed themselves, never followed.
 void removeBackupCopies(const QString& copy, const QStringList& kept);
 
+// Marks the backup folder as left by an orderly quit: the copies it still
+// holds are those that could not be restored, no sign of an abnormal end.
+// The next start's clearing of the folder takes the mark away with the rest.
+void markOrderlyEnd(const QString& backupFolder);
+// Whether the folder carries that mark.
+bool leftByOrderlyEnd(const QString& backupFolder);
+
 // Moves a backup copy, with its marks record, to another name of the backup
 // folder, replacing what is there.  False when the copy could not be moved.
 bool moveBackupCopyFile(const QString& from, const QString& to);

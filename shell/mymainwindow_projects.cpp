@@ -1154,6 +1154,8 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
         return;
     if (!records.isEmpty()) {
         RestoreSelectDialog dialog(m_workPath, folder, records, this);
+        if (leftByOrderlyEnd(folder))
+            dialog.offerKeptCopies();
         dialog.exec();
         applyRestoredMarks(dialog.restoredRecords(), folder);
         const QList<RestoreRecord> failed = dialog.failedRecords();

@@ -862,8 +862,12 @@ bool MyMainWindow::OnQuit()
 
     // The backup folder goes only once its writer has stopped, and only when
     // what it held from an abnormal end has been offered.
-    if (ActionThread::stop(m_backupThread, m_backupAction, kThreadStopBoundMs) && m_backupReportHandled)
+    if (ActionThread::stop(m_backupThread, m_backupAction, kThreadStopBoundMs) && m_backupReportHandled) {
         ClearBackupFile();
+        // What stays was kept by a failed restore, not left by a crash.
+        if (!m_keptBackups.isEmpty())
+            markOrderlyEnd(m_backupAction->backupPath);
+    }
     m_quitCompleted = true;
     return true;
 }

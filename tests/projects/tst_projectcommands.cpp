@@ -1759,8 +1759,11 @@ void tst_ProjectCommands::restoreOffer()
 
     DialogScript dialogs;
     int rows = 0;
+    QString heading;
+    const QString abnormalEnd = QStringLiteral("Check to abnormal last time out, please choose the file need to recover");
     dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
         rows = d->view()->model()->rowCount();
+        heading = d->findChild<QLabel*>("label_tip")->text();
         if (answer == "ok") {
             d->findChild<QCheckBox*>("checkBox")->click();
             d->findChild<QPushButton*>("btn_ok")->click();
@@ -1773,6 +1776,7 @@ void tst_ProjectCommands::restoreOffer()
     makeWindow();
     QCOMPARE(dialogs.pending(), 0);
     QCOMPARE(rows, 3);
+    QCOMPARE(heading, abnormalEnd);
     if (answer == "ok") {
         QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("restored main\n"));
         QCOMPARE(Fixture::readBytes(folder + "/qmr/ui/layout.json"), QByteArray("{\"restored\":1}"));
@@ -1792,12 +1796,21 @@ void tst_ProjectCommands::restoreOffer()
     m_window = nullptr;
     QCOMPARE(QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"), answer == "ok");
     if (answer == "ok") {
+        // Offered again, and said to be kept: the quit was in order.
         dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
             rows = d->view()->model()->rowCount();
+            heading = d->findChild<QLabel*>("label_tip")->text();
             d->findChild<QPushButton*>("btn_cannel")->click();
         });
         makeWindow();
         QCOMPARE(rows, 1);
+        QVERIFY2(heading.startsWith("These backups could not be restored last time"), qPrintable(heading));
+        // This run's quit is in order too, with nothing kept: the next start
+        // offers nothing.
+        QVERIFY(m_window->close());
+        delete m_window;
+        m_window = nullptr;
+        QVERIFY(!QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"));
     }
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 }
