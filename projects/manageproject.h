@@ -114,12 +114,15 @@ public:
     QString removeItem(const QString& path, bool deleteOnDisk, QStandardItem* folderItem);
     // Renames folder and project file on disk first; the list row, the
     // project's paths and the tree follow only when both renames succeeded.
-    bool setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree);
+    // why (when given) gets the system's reason of a failed rename.
+    bool setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree,
+                        QString* why = nullptr);
     void refreshProject(QStandardItemModel*& tree);
     // Renames a file or folder of the group `type` on disk; only when that
     // succeeded are the recorded paths (the folder's and all below it)
-    // changed.  The project file is written in every case.
-    bool renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile);
+    // changed.  The project file is written in every case.  why (when
+    // given) gets the system's reason when the rename itself failed.
+    bool renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile, QString* why = nullptr);
     // The folder of a group (DirType), empty for another value.
     QString groupPath(int type) const;
 

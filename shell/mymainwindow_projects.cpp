@@ -69,6 +69,12 @@ void tip(QWidget* parent, const QString& text)
     MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
+// A failure's text with the system's reason on a line of its own.
+QString withReason(const QString& text, const QString& why)
+{
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
+}
+
 // The path below the project folder when path lies below its qmr/src or
 // qmr/ui folder: the key of bookmark and breakpoint records.
 QString recordKey(const ManageProject* project, const QString& path)
@@ -437,10 +443,11 @@ void MyMainWindow::renameProject(ManageProject* project)
     const QString newName = dialog.getProjectName();
 
     m_projects.remove(oldKey);
-    const bool renamed = project->setProjectName(newName, m_projectListModel, m_projectModel);
+    QString why;
+    const bool renamed = project->setProjectName(newName, m_projectListModel, m_projectModel, &why);
     m_projects.insert(project->getProjectFileName(), project);
     if (!renamed) {
-        const QString text = QObject::tr("the project rename failed");
+        const QString text = withReason(QObject::tr("the project rename failed"), why);
         tip(this, text);
         return;
     }
@@ -718,8 +725,9 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
     if (!suffix.isEmpty())
         newPath += QLatin1Char('.') + suffix;
 
-    if (!project->renameItem(oldPath, newPath, dirType(item), true)) {
-        const QString text = QObject::tr("rename file failed");
+    QString why;
+    if (!project->renameItem(oldPath, newPath, dirType(item), true, &why)) {
+        const QString text = withReason(QObject::tr("rename file failed"), why);
         tip(this, text);
         return;
     }
@@ -748,8 +756,9 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
         return;
     const QString newPath = parentPath + QLatin1Char('/') + dialog.getProjectName();
     const int type = dirType(item);
-    if (!project->renameItem(oldPath, newPath, type, false)) {
-        const QString text = QObject::tr("rename dir failed");
+    QString why;
+    if (!project->renameItem(oldPath, newPath, type, false, &why)) {
+        const QString text = withReason(QObject::tr("rename dir failed"), why);
         tip(this, text);
         return;
     }
