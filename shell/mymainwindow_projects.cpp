@@ -793,10 +793,20 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         ManageProject* project = getCurrentProject(true);
         if (!project)
             return;
+        // A manifest that cannot be read is not shown as the defaults, which
+        // an OK would write over it.
+        const QString problem = project->manifestProblem(QString());
+        if (!problem.isEmpty()) {
+            tip(this, problem);
+            return;
+        }
         setProjectValue dialog(project->getJsonFile(QString()), project->getClibSetting(QString()), QStringList(),
                                QStringList(), this);
-        if (dialog.exec() == QDialog::Accepted)
-            project->createJsonFile(dialog.getVariantMap(), dialog.getClibSettingMap(), QString());
+        if (dialog.exec() == QDialog::Accepted) {
+            const QString error = project->createJsonFile(dialog.getVariantMap(), dialog.getClibSettingMap(), QString());
+            if (!error.isEmpty())
+                tip(this, error);
+        }
         return;
     }
     const QString path = index.data(PathRole).toString();

@@ -179,6 +179,8 @@ private slots:
     void renameFromListActsOnItsRow();
     void renameReplacesTheTagFile();
     void attributesFromTheProjectItem();
+    void attributesOfAManifestThatCannotBeRead_data();
+    void attributesOfAManifestThatCannotBeRead();
     void createRefusesTakenNames();
     void loadOverTheClickedFile();
     void loadReadsOnlyRegularFiles_data();
@@ -912,6 +914,53 @@ void tst_ProjectCommands::attributesFromTheProjectItem()
     QCOMPARE(dialogs.pending(), 0);
     QVERIFY(Fixture::readBytes(folder + "/qmr/manifest.json").contains("\"version\":\"2.0.0\""));
     QCOMPARE(main()->codeWidget()->count(), 0);
+}
+
+void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("manifest");  // what stands at its place
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("no JSON object") << "text";
+}
+
+// Shown as the defaults, an unreadable manifest would be written over with
+// them: the user is told why instead, and the disk stays as it is.
+void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
+{
+    QFETCH(QString, manifest);
+    const QString folder = makeProject("Demo");
+    const QString path = folder + "/qmr/manifest.json";
+    QVERIFY(QFile::remove(path));
+    if (manifest == "pipe")
+        QVERIFY(makePipe(path));
+    else if (manifest == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(Fixture::writeBytes(path, "version = 2"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QStandardItem* top = treeItem({"Demo"});
+    treeView()->setCurrentIndex(top->index());
+    DialogScript dialogs;
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    {
+        PipeWatch watch(path);
+        main()->selectFile(top->index());
+        QVERIFY2(watch.finish(), "the manifest was waited on");
+    }
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY2(boxes.calls().at(0).text.contains(path), qPrintable(boxes.calls().at(0).text));
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+    if (manifest == "pipe")
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else if (manifest == "folder")
+        QVERIFY(S_ISDIR(info.st_mode));
+    else
+        QCOMPARE(Fixture::readBytes(path), QByteArray("version = 2"));
 }
 
 void tst_ProjectCommands::createRefusesTakenNames()
