@@ -131,9 +131,9 @@ public:
     // Writes the manifest; empty text when it was written, else why not.
     QString createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
     QMap<QString, QVariant> getJsonFile(QString folder);
-    // Why the manifest that is there cannot be read (no regular file, not
-    // readable, not one JSON object); empty when it can, or is missing (it
-    // reads as the defaults then).
+    // Why the manifest that is there cannot be read at all (no regular
+    // file, not readable as text); empty when it can, or is missing (it
+    // reads as the defaults then, as text that is no manifest does).
     QString manifestProblem(QString folder) const;
     QMap<QString, QVariant> getClibSetting(QString folder);
 

@@ -20,8 +20,8 @@ const QString kClibEntries = QStringLiteral("clib_entries");
 
 // The readers enclose the text in brackets, so they accept exactly one
 // object as the writer makes it and any white space around or inside it.
-// problem (when given) gets why a manifest that is there cannot be read;
-// a missing one is no problem, it reads as nothing.
+// problem (when given) gets why a manifest that is there cannot be read at
+// all; a missing one, or text that is no manifest, reads as nothing.
 QVariantList readManifestList(const QString& file, QString* problem = nullptr)
 {
     struct stat info;
@@ -42,13 +42,8 @@ QVariantList readManifestList(const QString& file, QString* problem = nullptr)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(
         QStringLiteral("[%1]").arg(text).toUtf8(), &error);
-    // Nothing but white space reads as the defaults, as a missing file does.
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() > 1
-        || (doc.array().size() == 1 && !doc.array().first().isObject())) {
-        if (problem)
-            *problem = QObject::tr("the manifest (%1) is not one JSON object").arg(file);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
         return QVariantList();
-    }
     return doc.array().toVariantList();
 }
 

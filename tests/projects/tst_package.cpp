@@ -325,7 +325,7 @@ void tst_Package::failures_data()
     QTest::newRow("debug: resource folder name not UTF-8") << "rawname:folder" << true << "%qmr/res/\\xC3(";
     // Packed as the defaults, it would start the wrong script or none.
     QTest::newRow("manifest is a pipe") << "manifest:pipe" << false << "%qmr/manifest.json";
-    QTest::newRow("manifest is no JSON object") << "manifest:text" << true << "%qmr/manifest.json";
+    QTest::newRow("manifest of no known set") << "manifest:text" << true << "%qmr/manifest.json";
 }
 
 void tst_Package::failures()
@@ -382,7 +382,7 @@ void tst_Package::failures()
         QCOMPARE(::mkfifo(QFile::encodeName(manifest).constData(), 0600), 0);
     }
     if (kind == "manifest:text")
-        QVERIFY(writeBytes(manifest, "main = \"main.lua\""));
+        QVERIFY(writeBytes(manifest, "{\"main\":\"\xff\xfe.lua\"}"));
     QTemporaryDir emptyProgramDir;
     if (kind == "nolibs")
         Seams::setProgramDir(emptyProgramDir.path());

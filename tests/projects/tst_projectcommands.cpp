@@ -921,7 +921,7 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
     QTest::addColumn<QString>("manifest");  // what stands at its place
     QTest::newRow("a pipe") << "pipe";
     QTest::newRow("a folder") << "folder";
-    QTest::newRow("no JSON object") << "text";
+    QTest::newRow("text of no known set") << "text";
 }
 
 // Shown as the defaults, an unreadable manifest would be written over with
@@ -937,7 +937,7 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
     else if (manifest == "folder")
         QVERIFY(QDir().mkpath(path));
     else
-        QVERIFY(Fixture::writeBytes(path, "version = 2"));
+        QVERIFY(Fixture::writeBytes(path, "{\"version\":\"\xff\xfe\"}"));
     selectListRow("Demo");
     main()->selectMyProject(listView()->currentIndex());
     QStandardItem* top = treeItem({"Demo"});
@@ -960,7 +960,7 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
     else if (manifest == "folder")
         QVERIFY(S_ISDIR(info.st_mode));
     else
-        QCOMPARE(Fixture::readBytes(path), QByteArray("version = 2"));
+        QCOMPARE(Fixture::readBytes(path), QByteArray("{\"version\":\"\xff\xfe\"}"));
 }
 
 void tst_ProjectCommands::createRefusesTakenNames()
