@@ -36,6 +36,14 @@ std::function<void(const QString&)>& listener()
     return function;
 }
 
+// What was told before anyone listened (the stores are opened before the
+// window can show anything).
+QStringList& untold()
+{
+    static QStringList texts;
+    return texts;
+}
+
 // The files not told of yet, marked as told now.
 QStringList takeUnreported(const QStringList& files)
 {
@@ -70,6 +78,8 @@ void reportRefusedStore(const QStringList& files, const QString& text)
         if (takeUnreported(files).isEmpty())
             return;
         tell = listener();
+        if (!tell)
+            untold().append(text);
     }
     // Outside the lock: the log handler may read a store itself.
     qCritical().noquote() << text;
@@ -85,8 +95,15 @@ void markRefusedStoreReported(const QStringList& files)
 
 void setRefusedStoreListener(std::function<void(const QString& text)> function)
 {
-    std::lock_guard<std::mutex> locker(reportMutex());
-    listener() = std::move(function);
+    QStringList texts;
+    {
+        std::lock_guard<std::mutex> locker(reportMutex());
+        listener() = function;
+        if (function)
+            texts.swap(untold());
+    }
+    for (const QString& text : qAsConst(texts))
+        function(text);
 }
 
 namespace SettingsStore {

@@ -24,7 +24,8 @@ void reportRefusedStore(const QStringList& files, const QString& text);
 // itself).
 void markRefusedStoreReported(const QStringList& files);
 // Where reports go besides the log; called on the reporting thread, outside
-// any lock of the store's.  Empty: the log only.
+// any lock of the store's.  Empty: the log only.  A listener set gets at once
+// what was told while there was none.
 void setRefusedStoreListener(std::function<void(const QString& text)> listener);
 
 namespace SettingsStore {

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "base/storefiles.h"
 #include "editor/sqliteguard.h"
 #include "shell/seams.h"
 
@@ -24,6 +25,11 @@ const int kColumnsRead = 8;
 QString refusedText(const QStringList& files)
 {
     return files.join(QStringLiteral(", ")) + QStringLiteral(" is no regular file");
+}
+
+QString cannotReadText(const QString& path, const QString& why)
+{
+    return QStringLiteral("the API database %1 cannot be read: %2").arg(path, why);
 }
 
 } // namespace
@@ -66,8 +72,7 @@ bool ManageSql::openDataBase()
     // engine for good.
     const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
     if (!refused.isEmpty()) {
-        m_openError = refusedText(refused);
-        qDebug().noquote() << m_path << "is not opened:" << m_openError;
+        refuse(refused);
         return false;
     }
     if (!m_db.open()) {
@@ -76,6 +81,7 @@ bool ManageSql::openDataBase()
         return false;
     }
     m_openError.clear();
+    m_refused = false;
     SqliteGuard::limitValueLength(m_db, m_limits.valueBytes);
     return true;
 }
@@ -92,16 +98,17 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
         const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
         if (!refused.isEmpty()) {
             m_db.close();
-            m_openError = refusedText(refused);
+            refuse(refused);
         }
     } else {
         openDataBase();
     }
     // A file that cannot be read (missing, no permission, no regular file,
     // no database at all) is said to be one, not taken for a database
-    // without the table.
+    // without the table.  A refused one has been told of, once.
     if (!m_db.isOpen()) {
-        qCritical().noquote() << QStringLiteral("the API database %1 cannot be read: %2").arg(m_path, m_openError);
+        if (!m_refused)
+            qCritical().noquote() << cannotReadText(m_path, m_openError);
         return false;
     }
 
@@ -153,6 +160,13 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     categories += newCategories;
     units += newUnits;
     return true;
+}
+
+void ManageSql::refuse(const QStringList& files)
+{
+    m_openError = refusedText(files);
+    m_refused = true;
+    reportRefusedStore(files, cannotReadText(m_path, m_openError));
 }
 
 bool ManageSql::stopRequested() const

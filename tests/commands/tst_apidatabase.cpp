@@ -381,13 +381,13 @@ void tst_ApiDatabase::pipeIsNoDatabase()
         if (!makePipe(pipe))
             QSKIP("no named pipes here");
         PipeWatch watch(pipe);
-        const QRegularExpression refused("cannot be read: " + QRegularExpression::escape(pipe) + " is no regular file$");
-        QTest::ignoreMessage(QtCriticalMsg, refused);
+        // Said once, however often the file is asked for.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be read: " + QRegularExpression::escape(pipe)
+                                                               + " is no regular file$"));
         if (!reader)
             reader = std::make_unique<ManageSql>(path);
         read = reader->getFunction("sys_function_en", categories, units);
         // What the pool task of the window's list runs.
-        QTest::ignoreMessage(QtCriticalMsg, refused);
         loaded = loadApiIndex(path, "sys_function_en", {"print"}).loaded;
         reader.reset();
         QVERIFY2(watch.finish(), "the reader waited on the pipe");

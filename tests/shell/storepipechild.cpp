@@ -3,7 +3,8 @@
 //
 //   storepipechild <program folder> [<file>]
 //       prints "SHOWN" once the window is shown and its first loads (the
-//       backup report, the API list) are done; with a file, puts a named
+//       backup report, the API list) are done, then "PANE <line>" for each
+//       error line of the output pane; with a file, puts a named
 //       pipe in its place then (the file removed first) and prints "PIPE";
 //       then closes the window, prints "CLOSED" once the event loop has
 //       ended and "ENDED" once the application is gone (the wait for the
@@ -21,6 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <Qsci/qsciscintilla.h>
+
+#include "device/managedebuginfo.h"
 #include "resources/resources.h"
 #include "shell/logfile.h"
 #include "shell/mymainwindow.h"
@@ -79,6 +83,10 @@ int main(int argc, char* argv[])
                 return;
             poll.stop();
             say(QStringLiteral("SHOWN"));
+            for (const QString& line : main->outputPane()->getScintilla()->text().split(QLatin1Char('\n'))) {
+                if (line.startsWith(QLatin1String("error message:")))
+                    say(QStringLiteral("PANE ") + line);
+            }
             if (!pipe.isEmpty()) {
                 const QByteArray name = QFile::encodeName(pipe);
                 ::unlink(name.constData());

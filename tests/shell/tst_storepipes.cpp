@@ -58,24 +58,28 @@ void tst_StorePipes::pipeAtAStoreFile_data()
 {
     QTest::addColumn<QString>("file");      // below HOME, or "<program>/..." beside the program
     QTest::addColumn<bool>("whileRunning");  // else before the start
+    QTest::addColumn<QString>("told");       // where the user is told, besides the log
     const QString store = QStringLiteral(".local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db");
-    QTest::newRow("bookmark store journal") << store + "-journal" << false;
-    QTest::newRow("bookmark store write-ahead log") << store + "-wal" << false;
-    QTest::newRow("API database journal") << "<program>/sys.db-journal" << false;
-    QTest::newRow("API database write-ahead log") << "<program>/sys.db-wal" << false;
-    QTest::newRow("colour-style file") << ".config/Ostery/Tavrin/lexerColor.txt" << false;
-    QTest::newRow("colour-style lock file") << ".config/Ostery/Tavrin/lexerColor.txt.lock" << false;
-    QTest::newRow("settings lock file") << ".config/Ostery/Tavrin.conf.lock" << false;
-    QTest::newRow("settings file, while running") << ".config/Ostery/Tavrin.conf" << true;
-    QTest::newRow("settings lock file, while running") << ".config/Ostery/Tavrin.conf.lock" << true;
-    QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << true;
-    QTest::newRow("colour-style file, while running") << ".config/Ostery/Tavrin/lexerColor.txt" << true;
+    QTest::newRow("bookmark store journal") << store + "-journal" << false << "PANE";
+    QTest::newRow("bookmark store write-ahead log") << store + "-wal" << false << "PANE";
+    QTest::newRow("API database journal") << "<program>/sys.db-journal" << false << "PANE";
+    QTest::newRow("API database write-ahead log") << "<program>/sys.db-wal" << false << "PANE";
+    // Passed over at the start (it is no file to read), refused at the
+    // quit's write: the log only.
+    QTest::newRow("colour-style file") << ".config/Ostery/Tavrin/lexerColor.txt" << false << "";
+    QTest::newRow("colour-style lock file") << ".config/Ostery/Tavrin/lexerColor.txt.lock" << false << "PANE";
+    QTest::newRow("settings lock file") << ".config/Ostery/Tavrin.conf.lock" << false << "MESSAGE";
+    QTest::newRow("settings file, while running") << ".config/Ostery/Tavrin.conf" << true << "";
+    QTest::newRow("settings lock file, while running") << ".config/Ostery/Tavrin.conf.lock" << true << "";
+    QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << true << "";
+    QTest::newRow("colour-style file, while running") << ".config/Ostery/Tavrin/lexerColor.txt" << true << "";
 }
 
 void tst_StorePipes::pipeAtAStoreFile()
 {
     QFETCH(QString, file);
     QFETCH(bool, whileRunning);
+    QFETCH(QString, told);
     QTemporaryDir home;
     QTemporaryDir program;
     QVERIFY(home.isValid() && program.isValid());
@@ -118,6 +122,13 @@ void tst_StorePipes::pipeAtAStoreFile()
     if (whileRunning)
         QVERIFY2(said.contains("PIPE\n") && !said.contains("NO PIPE"), qPrintable(said));
     QVERIFY2(said.endsWith("CLOSED\nENDED\n"), qPrintable(said));
+    // Once.
+    const QStringList naming = said.split('\n').filter(pipe);
+    if (told.isEmpty()) {
+        QVERIFY2(naming.isEmpty(), qPrintable(said));
+    } else {
+        QVERIFY2(naming.size() == 1 && naming.first().startsWith(told + " "), qPrintable(said));
+    }
 
     // The pipe is left as it is, and the log names it.
     struct stat info;
