@@ -32,27 +32,6 @@
 
 namespace {
 
-// CPU time of the window's thread: what it spends, without the time other
-// programs on the machine take from it.
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// One key with every event it caused.
-double typeKey(QsciScintilla* editor, QChar c)
-{
-    const double start = threadSeconds();
-    QKeyEvent press(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(editor, &press);
-    QKeyEvent release(QEvent::KeyRelease, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(editor, &release);
-    QCoreApplication::processEvents();
-    return threadSeconds() - start;
-}
-
 // A pause of ms: the event loop runs as it would, each turn measured.
 double pause(int ms)
 {
@@ -60,9 +39,9 @@ double pause(int ms)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
-        const double start = threadSeconds();
+        const double start = BenchWindow::threadSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, threadSeconds() - start);
+        longest = std::max(longest, BenchWindow::threadSeconds() - start);
         QThread::msleep(2);
     }
     return longest;
@@ -128,7 +107,7 @@ int main(int argc, char* argv[])
             for (int burst = 0; burst < 6; ++burst) {
                 double keys = 0;
                 for (const QChar c : typed)
-                    keys = std::max(keys, typeKey(editor, c));
+                    keys = std::max(keys, BenchWindow::typeKey(editor, c));
                 editor->SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
                 const double turns = pause(burst == 5 ? 5000 : 1600);
                 if (verbose)
