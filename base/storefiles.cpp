@@ -137,6 +137,13 @@ QString userFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
+// The user's files, with the one where Qt's own file and colour choosers
+// keep what they remember.
+QStringList userStoreFiles()
+{
+    return storeFilesIn(userFolder()) + settingsFiles(userFolder() + QStringLiteral("/QtProject.conf"));
+}
+
 QString systemFolder()
 {
     return QLibraryInfo::location(QLibraryInfo::SettingsPath);
@@ -173,7 +180,7 @@ void useFolderInstead(QSettings::Scope scope, const QString& folderOfFiles,
 
 QStringList nativeStoreFiles()
 {
-    return storeFilesIn(userFolder()) + storeFilesIn(systemFolder());
+    return userStoreFiles() + storeFilesIn(systemFolder());
 }
 
 QStringList guardNativeStore()
@@ -184,7 +191,7 @@ QStringList guardNativeStore()
     static std::unique_ptr<QTemporaryDir> userInstead;
     static std::unique_ptr<QTemporaryDir> systemInstead;
     std::lock_guard<std::mutex> locker(mutex);
-    const QStringList user = userInstead ? QStringList() : refusedStoreFiles(storeFilesIn(userFolder()));
+    const QStringList user = userInstead ? QStringList() : refusedStoreFiles(userStoreFiles());
     const QStringList system = systemInstead ? QStringList() : refusedStoreFiles(storeFilesIn(systemFolder()));
     if (!user.isEmpty())
         useFolderInstead(QSettings::UserScope, userFolder(), userInstead);
@@ -216,11 +223,16 @@ bool settingsFileUsable(const QString& file)
     return false;
 }
 
-Detail::NativeStoreCheck::NativeStoreCheck()
+void checkNativeStore()
 {
     const QStringList refused = guardNativeStore();
     if (!refused.isEmpty())
         reportRefusedStore(refused, refusedStoreText(refused));
+}
+
+Detail::NativeStoreCheck::NativeStoreCheck()
+{
+    checkNativeStore();
 }
 
 } // namespace SettingsStore

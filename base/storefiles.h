@@ -32,7 +32,8 @@ namespace SettingsStore {
 
 // The files the native settings store of this application reads, with the
 // lock files it writes beside them: the application's and the
-// organisation's, in the user's settings folder and in the system's.
+// organisation's, in the user's settings folder and in the system's, and
+// the user's file of Qt's own choosers.
 QStringList nativeStoreFiles();
 
 // Keeps every settings object from waiting on a file that is no regular
@@ -49,6 +50,10 @@ QStringList nativeStoreFiles();
 QStringList guardNativeStore();
 // The message that names the refused files of the store.
 QString refusedStoreText(const QStringList& files);
+// guardNativeStore, with the user told once of what it refused: before a
+// settings object of the store is made, and before one of Qt's choosers,
+// which read and write the user's settings themselves.
+void checkNativeStore();
 
 // The files a settings file of its own (an INI table) is read and written
 // through: the file and its lock file.

@@ -69,6 +69,8 @@ void tst_StorePipes::pipeAtAStoreFile_data()
     QTest::newRow("colour-style file") << ".config/Ostery/Tavrin/lexerColor.txt" << false << "";
     QTest::newRow("colour-style lock file") << ".config/Ostery/Tavrin/lexerColor.txt.lock" << false << "PANE";
     QTest::newRow("settings lock file") << ".config/Ostery/Tavrin.conf.lock" << false << "MESSAGE";
+    // Where Qt's own file and colour choosers keep what they remember.
+    QTest::newRow("the choosers' settings file") << ".config/QtProject.conf" << false << "MESSAGE";
     QTest::newRow("settings file, while running") << ".config/Ostery/Tavrin.conf" << true << "";
     QTest::newRow("settings lock file, while running") << ".config/Ostery/Tavrin.conf.lock" << true << "";
     QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << true << "";
