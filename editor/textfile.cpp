@@ -583,17 +583,11 @@ QString copyTextFileAsUtf8(const QString& from, const QString& to)
 
 QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
 {
-    QString code;
     QByteArray bytes;
-    QString text;
     mode_t mode = 0644;
-    const QString error = detectForConversion(from, &code, &bytes, &text, &mode, pinned);
+    const QString error = textFileAsUtf8(pinned, from, bytes, &mode);
     if (!error.isEmpty())
         return error;
-    if (!isUtf8OrAscii(code)) {
-        tidyText(text);
-        bytes = text.toUtf8();
-    }
     // A new file holds nobody's text yet: written in place, removed again
     // when the write fails, it never stands half written under its name.
     const QByteArray target = QFile::encodeName(to);
@@ -604,6 +598,20 @@ QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
     if (::close(fd) != 0 || !written) {
         ::unlink(target.constData());
         return saveError(to);
+    }
+    return QString();
+}
+
+QString textFileAsUtf8(int pinned, const QString& from, QByteArray& bytes, mode_t* mode)
+{
+    QString code;
+    QString text;
+    const QString error = detectForConversion(from, &code, &bytes, &text, mode, pinned);
+    if (!error.isEmpty())
+        return error;
+    if (!isUtf8OrAscii(code)) {
+        tidyText(text);
+        bytes = text.toUtf8();
     }
     return QString();
 }

@@ -19,6 +19,7 @@
 
 #include <lua.hpp>
 
+#include "base/descriptor.h"
 #include "editor/codecheck.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
@@ -111,7 +112,7 @@ public:
                     drop();
                     continue;
                 }
-            } else if (::write(fd, kMarkText.constData(), size_t(kMarkText.size())) != kMarkText.size()) {
+            } else if (!writeAll(fd, kMarkText.constData(), size_t(kMarkText.size()))) {
                 drop();
                 return;
             }
