@@ -499,14 +499,13 @@ bool isUndeterminedTextCode(const QString& code)
     return code.isEmpty();
 }
 
-QString readFile(const QString& path, QString& text, QTextCodec* codec)
+namespace {
+
+// The text of the regular file open at file, named path.
+QString readOpenFile(QFile& file, const QString& path, QString& text, QTextCodec* codec)
 {
     if (!codec)
         codec = utf8Codec();
-    // Regular files only: opening a pipe would wait for a writer for good.
-    QFile file;
-    if (!openRegularFile(file, path))
-        return readError(path);
     if (file.size() > kMaxTextBytes)
         return tooLargeError(path);
     // Read in blocks: a read of the whole bound at once would take that much
@@ -530,6 +529,27 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
     tidyText(decoded);
     text = decoded;
     return QString();
+}
+
+} // namespace
+
+QString readFile(const QString& path, QString& text, QTextCodec* codec)
+{
+    if (!codec)
+        codec = utf8Codec();
+    // Regular files only: opening a pipe would wait for a writer for good.
+    QFile file;
+    if (!openRegularFile(file, path))
+        return readError(path);
+    return readOpenFile(file, path, text, codec);
+}
+
+QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return readError(path);
+    return readOpenFile(file, path, text, codec);
 }
 
 QString writeFile(const QString& path, const QString& text, QTextCodec* codec)

@@ -31,6 +31,8 @@ bool isUndeterminedTextCode(const QString& code);
 // cannot decode cleanly and files too large to hold as text are refused.  On
 // failure text keeps its value.
 QString readFile(const QString& path, QString& text, QTextCodec* codec);
+// The same for the regular file open at fd (which stays open), named path.
+QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec);
 
 // Writes text without carriage returns, encoded with codec (null means
 // UTF-8).  The file is replaced only when every byte was written.

@@ -195,20 +195,7 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     Descriptor out(writes.stageFile(written));
     if (!out.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = writeAll(out.get(), buffer, size_t(got));
-        if (!ok)
-            break;
-    }
+    bool ok = copyRegularFileInto(in.get(), out.get()) == RegularCopy::Copied;
     // The work file is replaced only once the whole copy is on disk.
     ok = ::fsync(out.get()) == 0 && ok;
     ok = out.close() && ok;
