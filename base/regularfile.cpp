@@ -95,15 +95,6 @@ int openRegularFile(const char* path)
     return openChecked(path, 0);
 }
 
-int openRegularFileNoLink(const char* path)
-{
-    if (!path) {
-        errno = EINVAL;
-        return -1;
-    }
-    return openChecked(path, O_NOFOLLOW);
-}
-
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
 {
     mode = (mode & QIODevice::Text) | QIODevice::ReadOnly;

@@ -22,11 +22,6 @@ class QFile;
 // that a pipe put there meanwhile does not hold the open either.
 int openRegularFile(const char* path);
 
-// The same, except that a link at path is not followed: refused with ELOOP.
-// What a check has found at a name is pinned so: every later step works
-// from the descriptor, and a link put there after the check leads nowhere.
-int openRegularFileNoLink(const char* path);
-
 // fd when it is open on a regular file, made blocking again; otherwise it
 // is closed, and -1 with errno telling why (as openRegularFile).
 int keepIfRegular(int fd);
