@@ -307,12 +307,6 @@ int FileTransaction::makeFolderAt(int parent, const QString& folder)
     return openFolderAt(parent, name);
 }
 
-void FileTransaction::recordCreated(const QString& path)
-{
-    const QFileInfo info(path);
-    m_steps.append({Kind::File, info.absolutePath(), info.fileName()});
-}
-
 bool FileTransaction::record(const QString& stagePath)
 {
     if (m_recordFd < 0) {

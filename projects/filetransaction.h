@@ -46,15 +46,11 @@ public:
     // Folders written from now on must really lie inside folder (or be it).
     void setBoundary(const QString& folder);
 
-    // Makes folder (its parent must exist), recording it.
-    bool makeFolder(const QString& folder);
     // Makes folder and its missing parents, recording each one made.
     bool makeFolders(const QString& folder);
     // Makes folder in the folder open at parent, recording it: the new
     // folder, opened without following a link, or -1 with errno.
     int makeFolderAt(int parent, const QString& folder);
-    // Records a file this write made at path (written there whole).
-    void recordCreated(const QString& path);
     // A new file of dest's own name in this write's staging folder beside
     // dest, open for writing, for dest's new content: the caller writes it
     // whole and closes it, then install(), replace() or discard() it.  -1
@@ -106,6 +102,8 @@ private:
         QString stage;   // Kept: the staging folder holding the old file
     };
 
+    // Makes folder (its parent must exist), recording it.
+    bool makeFolder(const QString& folder);
     int openFolder(const QString& folder) const;
     bool liesInside(int fd) const;
     Stage* stageIn(const QString& folder, int held);
