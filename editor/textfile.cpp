@@ -278,9 +278,13 @@ QString settleCharset(const QString& answer, const QByteArray& bytes, QString* t
 FILE* openForDetection(const QString& path, int pinned)
 {
     if (pinned >= 0) {
-        const int fd = ::fcntl(pinned, F_DUPFD_CLOEXEC, 0);
+        // dup, whose new descriptor every checker of the program's threads
+        // sees (a number freed by one thread and taken by another is no
+        // race); close-on-exec is set right after.
+        const int fd = ::dup(pinned);
         if (fd < 0)
             return nullptr;
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         // A duplicate shares the offset: reading starts where the file does.
         FILE* file = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
         if (!file) {

@@ -138,19 +138,22 @@ struct DeflatedFile {
 // or read for good, and a link put there (or in a folder's place on the way)
 // after the listing would bring a file from elsewhere into the archive:
 // neither is opened.
-bool openPacked(QFile& file, int root, const QString& name)
+// The descriptor stays with held and is closed by our own code: a close
+// inside Qt is one the thread checker does not see, and it would take the
+// number's next owner on another thread for a race.
+bool openPacked(QFile& file, Descriptor& held, int root, const QString& name)
 {
-    const int fd = openBelow(root, name);
-    // A failed open closes the descriptor itself.
-    return fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    held.reset(openBelow(root, name));
+    return held.isOpen() && file.open(held.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
 }
 
 DeflatedFile deflateFile(int root, const QString& name, int slot, std::vector<char>* out)
 {
     DeflatedFile result;
     result.slot = slot;
+    Descriptor held;
     QFile file;
-    if (!openPacked(file, root, name) || file.size() > kParallelLimit)
+    if (!openPacked(file, held, root, name) || file.size() > kParallelLimit)
         return result;
     // The settings the archive writer itself uses, so the bytes are the same.
     z_stream stream = {};
@@ -187,8 +190,9 @@ DeflatedFile deflateFile(int root, const QString& name, int slot, std::vector<ch
 
 bool writeStreamed(QuaZip& zip, int root, const ArchiveEntry& entry)
 {
+    Descriptor held;
     QFile in;
-    if (!openPacked(in, root, entry.name))
+    if (!openPacked(in, held, root, entry.name))
         return false;
     QuaZipFile out(&zip);
     if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path)))
