@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
 #include "capture/codetest.h"
 #include "capture/codetestchannel.h"
 
@@ -94,19 +95,7 @@ void limitSelf(const CodeTestChannel::Request& request)
 bool send(const CodeTest::Outcome& outcome)
 {
     const QByteArray bytes = CodeTestChannel::encodeOutcome(outcome);
-    const char* data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(kChannel, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= size_t(written);
-    }
-    return true;
+    return writeAll(kChannel, bytes.constData(), size_t(bytes.size()));
 }
 
 int fail(const QString& error)

@@ -799,18 +799,7 @@ public:
     void keep() { m_kept = true; }
     bool write(const QByteArray& bytes)
     {
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t put = ::write(m_fd, data, size_t(left));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            data += put;
-            left -= put;
-        }
-        return ::fsync(m_fd) == 0;
+        return writeAll(m_fd, bytes.constData(), size_t(bytes.size())) && ::fsync(m_fd) == 0;
     }
 
 private:

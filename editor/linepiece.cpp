@@ -118,23 +118,6 @@ QByteArray readAt(int fd, qint64 offset, qint64 count)
     return bytes;
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget,

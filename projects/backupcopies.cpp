@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QTextCodec>
 
@@ -57,7 +56,7 @@ bool writeInParts(const QString& path, const QByteArray& bytes, const std::funct
 
 quint64 BackupLedger::snapshot()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     const quint64 previous = m_previous;
     m_voided.erase(std::remove_if(m_voided.begin(), m_voided.end(),
                                   [previous](const QPair<quint64, QString>& voided) { return voided.first <= previous; }),
@@ -68,14 +67,14 @@ quint64 BackupLedger::snapshot()
 
 void BackupLedger::voidCopies(const QString& path)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_voided.append({++m_mark, QDir::cleanPath(path)});
 }
 
 bool BackupLedger::isVoid(const QString& path, quint64 mark) const
 {
     const QString clean = QDir::cleanPath(path);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (const auto& voided : m_voided) {
         if (voided.first > mark && isAtOrBelow(clean, voided.second))
             return true;

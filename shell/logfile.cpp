@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
 #include "shell/seams.h"
 
 namespace {
@@ -162,17 +163,7 @@ void customMessageHandler(QtMsgType type, const QMessageLogContext& context, con
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         const QByteArray bytes = line.toUtf8();  // UTF-8 without a byte-order mark
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t put = ::write(fd, data, size_t(left));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                break;
-            data += put;
-            left -= put;
-        }
+        writeAll(fd, bytes.constData(), size_t(bytes.size()));
     }
     ::close(fd);
 }

@@ -40,6 +40,7 @@ std::function<int(const QByteArray&, struct stat*)> lookUpName;
 std::function<bool(const QByteArray&, const QByteArray&)> folderListsName;
 std::function<void(const QString&)> afterFolderListed;
 std::function<void(const QString&)> afterEntryChecked;
+std::function<void(const QString&)> afterStagingFolderMade;
 
 namespace {
 QString g_programDir;
@@ -104,6 +105,7 @@ void reset()
     };
     afterFolderListed = nullptr;
     afterEntryChecked = nullptr;
+    afterStagingFolderMade = nullptr;
     clearIntervals();
 }
 

@@ -84,6 +84,9 @@ extern std::function<bool(const QByteArray& folder, const QByteArray& name)> fol
 // is copied: tests change the folder there.  Empty: nothing happens.
 extern std::function<void(const QString& folder)> afterFolderListed;
 extern std::function<void(const QString& entry)> afterEntryChecked;
+// Called when a staged write has made its staging folder (its path), before
+// anything is written into it: tests change the folder there.
+extern std::function<void(const QString& stagingFolder)> afterStagingFolderMade;
 
 // Interval of a named timer in ms; tests shorten them with setInterval.
 int interval(const QString& name, int defaultMs);
