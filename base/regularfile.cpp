@@ -175,9 +175,7 @@ RegularCopy copyRegularFileInto(int in, int out, int* error)
     off_t left = info.st_size;
     char buffer[64 * 1024];
     while (left > 0) {
-        const ssize_t got = ::pread(in, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))), at);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = readAllAt(in, at, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))));
         if (got < 0) {
             if (error)
                 *error = errno;
