@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,8 +106,23 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
     const int fd = openRegularFile(QFile::encodeName(path).constData());
     if (fd < 0)
         return false;
-    // A failed open closes the descriptor itself.
-    return file.open(fd, mode, QFileDevice::AutoCloseHandle);
+    // The descriptor is closed by our own code, when file is closed (also
+    // by going), rather than inside Qt, whose close the thread checker
+    // would not see: it would take the number's next owner on another
+    // thread for a race.  Qt lets go of a handle it does not own without
+    // using it once its file says it closes.
+    if (!file.open(fd, mode, QFileDevice::DontCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    auto closing = std::make_shared<QMetaObject::Connection>();
+    *closing = QObject::connect(&file, &QIODevice::aboutToClose, [fd, closing]() {
+        // Once: a file opened anew later has a descriptor of its own.
+        const int held = fd;
+        QObject::disconnect(*closing);
+        ::close(held);
+    });
+    return true;
 }
 
 QString notRegularFileText(const QString& path)

@@ -45,7 +45,8 @@ DIR* openFolderListing(const char* path);
 
 // Opens file for reading on the regular file at path (mode: ReadOnly, with
 // Text if wanted).  Qt's resource paths (":/...") open as usual.  False when
-// the file cannot be opened or is no regular file.
+// the file cannot be opened or is no regular file.  The descriptor is closed
+// when file is closed or goes, whichever comes first.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // The user's words for a file that is not read because it is no regular
