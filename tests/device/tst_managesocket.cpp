@@ -714,6 +714,65 @@ private slots:
         ManageSocket::setScreenshotPath(QString());
     }
 
+    // The screenshots folder is taken once, as its path leads; the sweep of
+    // stopped part files and the picture's own part file and name all go
+    // below it.  Swapped for a link afterwards, it sends nothing to where
+    // the link points and removes nothing there.
+    void screenshotFolderSwappedForALink_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("after it was listed for parts to sweep") << "listed";
+        QTest::newRow("after it was checked, before the picture is written") << "checked";
+    }
+
+    void screenshotFolderSwappedForALink()
+    {
+        QFETCH(QString, when);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("shots");
+        const QString outside = dir.filePath("outside");
+        const QString aside = dir.filePath("aside");
+        QVERIFY(TestEnv::writeFile(folder + "/.screenshot-stopped.part", "cut"));
+        QVERIFY(TestEnv::writeFile(outside + "/.screenshot-stopped.part", "the user's own"));
+        struct Restore {
+            ~Restore()
+            {
+                Seams::reset();
+                ManageSocket::setScreenshotPath(QString());
+            }
+        } restore;
+        bool linked = false;
+        const auto swap = [&] {
+            if (!linked)
+                linked = QDir().rename(folder, aside) && QFile::link(outside, folder);
+        };
+        Seams::afterFolderListed = [&](const QString&) {
+            if (when == "listed")
+                swap();
+        };
+        Seams::afterFolderChecked = [&](const QString&) {
+            if (when == "checked")
+                swap();
+        };
+        ManageSocket::setScreenshotPath(folder);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QVERIFY(connectTo(link, *host));
+        host->call([](PhoneStandIn* s) { s->sendScreenshot("a picture", 4); });
+        QTRY_COMPARE(shots.count(), 1);
+        QVERIFY(linked);
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{".screenshot-stopped.part"});
+        QCOMPARE(TestEnv::readAll(outside + "/.screenshot-stopped.part"), QByteArray("the user's own"));
+        // The picture is in the folder that was taken, the stopped part gone.
+        const QString name = QFileInfo(shots.at(0).at(0).toString()).fileName();
+        QVERIFY(name.endsWith(".png"));
+        QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{name});
+        QCOMPARE(TestEnv::readAll(aside + "/" + name), QByteArray("a picture"));
+    }
+
     void screenshotNameClashGetsASuffix()
     {
         QTemporaryDir dir;
