@@ -137,20 +137,18 @@ QString openRegularFileError(const QString& path, int error)
     return QObject::tr("open file(") + path + QObject::tr(") failed");
 }
 
-RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
+RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error)
 {
-    const int in = openRegularFile(QFile::encodeName(from).constData());
-    if (in < 0) {
+    const Descriptor in(openRegularFile(QFile::encodeName(from).constData()));
+    if (!in.isOpen()) {
         if (error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
-    const RegularCopy result = copyRegularFile(in, to, error);
-    ::close(in);
-    return result;
+    return copyRegularFile(in.get(), folder, name, error);
 }
 
-RegularCopy copyRegularFile(int in, const QString& to, int* error)
+RegularCopy copyRegularFile(int in, int folder, const QByteArray& name, int* error)
 {
     struct stat info;
     if (::fstat(in, &info) != 0) {
@@ -158,8 +156,7 @@ RegularCopy copyRegularFile(int in, const QString& to, int* error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
-    const QByteArray target = QFile::encodeName(to);
-    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    Descriptor out(openAt(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           info.st_mode & 0777));
     if (!out.isOpen()) {
         if (error)
@@ -173,7 +170,7 @@ RegularCopy copyRegularFile(int in, const QString& to, int* error)
         result = RegularCopy::TargetFailed;
     }
     if (result != RegularCopy::Copied)
-        ::unlink(target.constData());
+        ::unlinkat(folder, name.constData(), 0);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
@@ -714,6 +716,72 @@ private slots:
         QVERIFY(QFileInfo::exists(temp + "/" + PreviewProject::kMark));
         QVERIFY(PreviewProject(workFolder()).remove());
         QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    // The preview writes only below the folder it made and checked: one of
+    // its folders swapped for a link afterwards sends nothing to where the
+    // link points, whichever it is.
+    void previewFolderSwappedForALink_data()
+    {
+        QTest::addColumn<QString>("swapped");  // below the work folder
+        QTest::newRow("the preview folder") << "tempProject";
+        QTest::newRow("its layout folder") << "tempProject/qmr/ui";
+        QTest::newRow("its script folder") << "tempProject/qmr/src";
+        QTest::newRow("its resource folder") << "tempProject/qmr/res";
+    }
+
+    void previewFolderSwappedForALink()
+    {
+        QFETCH(QString, swapped);
+        QTemporaryDir dir;
+        const QString work = dir.filePath("work");
+        const QString outside = dir.filePath("outside");
+        writeFile(dir.filePath("project/qmr/ui/layout.json"), "{\"layout\":1}");
+        writeFile(dir.filePath("project/qmr/ui/style.json"), "{\"style\":1}");
+        writeFile(dir.filePath("project/qmr/res/img/a.png"), "png");
+        QVERIFY(QDir().mkpath(work));
+        // Where the link points, the folders the preview would write into
+        // through it stand ready.
+        QStringList ready;
+        for (const QString& group : {"ui", "src", "res"}) {
+            const QString below = "tempProject/qmr/" + group;
+            if (below.startsWith(swapped + "/"))
+                ready << below.mid(swapped.size() + 1);
+        }
+        for (const QString& folder : ready)
+            QVERIFY(QDir().mkpath(outside + "/" + folder));
+        QVERIFY(QDir().mkpath(outside));
+
+        const PreviewProject preview(work);
+        QCOMPARE(preview.makeFolder(), QString());
+        struct Restore {
+            ~Restore() { Seams::reset(); }
+        } restore;
+        bool linked = false;
+        Seams::afterFolderChecked = [&](const QString& folder) {
+            if (linked || folder != preview.folder())
+                return;
+            const QString place = work + "/" + swapped;
+            QDir().mkpath(place);
+            linked = QDir().rename(place, dir.filePath("aside")) && QFile::link(outside, place);
+        };
+        std::unique_ptr<ManageProject> made;
+        preview.fill(dir.filePath("project/qmr/ui/layout.json"), dir.filePath("project/qmr/res"), made);
+        QVERIFY(linked);
+        QStringList found;
+        QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(outside).relativeFilePath(it.next());
+        QStringList expected;
+        for (const QString& folder : ready) {
+            for (QString part = folder; part != "."; part = QFileInfo(part).path())
+                expected << part;
+        }
+        expected.removeDuplicates();
+        expected.sort();
+        found.sort();
+        QCOMPARE(found, expected);
     }
 
     // A folder of that name that the preview did not make is the user's.
