@@ -71,11 +71,18 @@ QString PreviewProject::makeFolder() const
     const QString path = folder();
     if (!remove())
         return QObject::tr("the folder %1 was not made by the preview and is left alone").arg(path);
-    if (!QDir().mkpath(QFileInfo(path).absoluteFilePath()))
+    // The folder is made and marked below the work folder, following no
+    // link: the mark goes into the very folder made, never elsewhere.
+    const Descriptor work(QDir().mkpath(m_workPath) ? openFolder(m_workPath) : -1);
+    if (!work.isOpen() || ::mkdirat(work.get(), kFolderName, 0777) != 0)
         return QObject::tr("preview ui fail");
-    QFile mark(path + QLatin1Char('/') + QLatin1String(kMark));
-    if (!mark.open(QIODevice::WriteOnly)) {
-        QDir().rmdir(path);
+    const Descriptor own(openFolderAt(work.get(), QByteArray(kFolderName)));
+    if (own.isOpen() && Seams::afterFolderChecked)
+        Seams::afterFolderChecked(path);
+    Descriptor mark(own.isOpen() ? openAt(own.get(), kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                                 : -1);
+    if (!mark.isOpen() || !mark.close()) {
+        ::unlinkat(work.get(), kFolderName, AT_REMOVEDIR);
         return QObject::tr("preview ui fail");
     }
     return QString();
@@ -103,21 +110,25 @@ QString PreviewProject::styleFileFor(const QString& layout)
 QString PreviewProject::fill(const QString& layout, const QString& resourceFolder,
                              std::unique_ptr<ManageProject>& project) const
 {
-    auto made = std::make_unique<ManageProject>();
-    made->createMyProject(projectFile(), false);
-    // The preview's own folder (marked, no link) is taken once; every file
-    // goes below it, each folder on the way opened following no link: a
-    // folder of the preview swapped for a link after this check sends
-    // nothing to where it points.
+    // The preview's own folder (marked, no link) is taken once, before the
+    // project is made in it; every file goes below it, each folder on the
+    // way opened following no link: a folder of the preview swapped for a
+    // link after this check sends nothing to where it points.
     const Descriptor work(openFolder(m_workPath));
     const Descriptor own(work.isOpen() ? openFolderAt(work.get(), QByteArray(kFolderName)) : -1);
     struct stat mark;
     bool ok = own.isOpen() && ::fstatat(own.get(), kMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode);
-    if (ok && Seams::afterFolderChecked)
+    if (!ok) {
+        remove();
+        return QObject::tr("preview ui fail");
+    }
+    auto made = std::make_unique<ManageProject>();
+    made->createMyProject(projectFile(), false);
+    if (Seams::afterFolderChecked)
         Seams::afterFolderChecked(folder());
     const QDir top(folder());
-    const Descriptor ui(ok ? openBelow(own.get(), top.relativeFilePath(made->getUiPath()), true) : -1);
-    const Descriptor src(ok ? openBelow(own.get(), top.relativeFilePath(made->getSourcePath()), true) : -1);
+    const Descriptor ui(openBelow(own.get(), top.relativeFilePath(made->getUiPath()), true));
+    const Descriptor src(openBelow(own.get(), top.relativeFilePath(made->getSourcePath()), true));
     // Regular files only, opened without waiting: a pipe in a layout's
     // place would hold the link thread.
     ok = ui.isOpen() && src.isOpen()

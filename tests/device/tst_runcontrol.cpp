@@ -724,15 +724,18 @@ private slots:
     void previewFolderSwappedForALink_data()
     {
         QTest::addColumn<QString>("swapped");  // below the work folder
-        QTest::newRow("the preview folder") << "tempProject";
-        QTest::newRow("its layout folder") << "tempProject/qmr/ui";
-        QTest::newRow("its script folder") << "tempProject/qmr/src";
-        QTest::newRow("its resource folder") << "tempProject/qmr/res";
+        QTest::addColumn<bool>("whenMade");    // else once it is filled
+        QTest::newRow("the preview folder, once made") << "tempProject" << true;
+        QTest::newRow("the preview folder") << "tempProject" << false;
+        QTest::newRow("its layout folder") << "tempProject/qmr/ui" << false;
+        QTest::newRow("its script folder") << "tempProject/qmr/src" << false;
+        QTest::newRow("its resource folder") << "tempProject/qmr/res" << false;
     }
 
     void previewFolderSwappedForALink()
     {
         QFETCH(QString, swapped);
+        QFETCH(bool, whenMade);
         QTemporaryDir dir;
         const QString work = dir.filePath("work");
         const QString outside = dir.filePath("outside");
@@ -753,7 +756,8 @@ private slots:
         QVERIFY(QDir().mkpath(outside));
 
         const PreviewProject preview(work);
-        QCOMPARE(preview.makeFolder(), QString());
+        if (!whenMade)
+            QCOMPARE(preview.makeFolder(), QString());
         struct Restore {
             ~Restore() { Seams::reset(); }
         } restore;
@@ -765,6 +769,8 @@ private slots:
             QDir().mkpath(place);
             linked = QDir().rename(place, dir.filePath("aside")) && QFile::link(outside, place);
         };
+        if (whenMade)
+            QCOMPARE(preview.makeFolder(), QString());
         std::unique_ptr<ManageProject> made;
         preview.fill(dir.filePath("project/qmr/ui/layout.json"), dir.filePath("project/qmr/res"), made);
         QVERIFY(linked);
