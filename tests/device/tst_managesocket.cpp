@@ -48,6 +48,21 @@ bool connectTo(ManageSocket& link, StandInHost& host)
     return StandIn::waitFor([&host] { return host.count(LinkRequests::DeviceInfoReq) >= 1; });
 }
 
+// The path the link reports for a picture the stand-in sends (in chunks of
+// four bytes): empty when it was not saved, "no report" when none came.
+QString receiveScreenshot(const QByteArray& picture)
+{
+    auto host = StandIn::start(StandIn::options());
+    ManageSocket link(nullptr);
+    QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+    if (!connectTo(link, *host))
+        return QStringLiteral("no connection");
+    host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 4); });
+    if (!StandIn::waitFor([&shots] { return shots.count() >= 1; }))
+        return QStringLiteral("no report");
+    return shots.at(0).at(0).toString();
+}
+
 // The stand-in falls silent, still taking connections, and answers again
 // from the next connection on: a phone that was busy, not frozen.
 void silentUntilReconnected(StandInHost& host)
@@ -696,16 +711,10 @@ private slots:
         const int held = ::open(QFile::encodeName(dir.filePath(".screenshot-writing.part")).constData(), O_RDONLY);
         QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
         const mode_t before = ::umask(mode_t(mask));
-        auto host = StandIn::start(StandIn::options());
-        ManageSocket link(nullptr);
-        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
-        QVERIFY(connectTo(link, *host));
-        host->call([](PhoneStandIn* s) { s->sendScreenshot("a picture", 4); });
-        QTRY_COMPARE(shots.count(), 1);
+        const QString path = receiveScreenshot("a picture");
         ::umask(before);
         ::close(held);
-        const QString path = shots.at(0).at(0).toString();
-        QVERIFY(!path.isEmpty());
+        QVERIFY2(path.startsWith(dir.path() + "/"), qPrintable(path));
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(0666 & ~mask, 8));
@@ -755,21 +764,14 @@ private slots:
                 swap();
         };
         ManageSocket::setScreenshotPath(folder);
-        auto host = StandIn::start(StandIn::options());
-        ManageSocket link(nullptr);
-        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
-        QVERIFY(connectTo(link, *host));
-        host->call([](PhoneStandIn* s) { s->sendScreenshot("a picture", 4); });
-        QTRY_COMPARE(shots.count(), 1);
+        const QString path = receiveScreenshot("a picture");
         QVERIFY(linked);
-        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList{".screenshot-stopped.part"});
+        QCOMPARE(TestEnv::entriesBelow(outside), QStringList{".screenshot-stopped.part"});
         QCOMPARE(TestEnv::readAll(outside + "/.screenshot-stopped.part"), QByteArray("the user's own"));
         // The picture is in the folder that was taken, the stopped part gone.
-        const QString name = QFileInfo(shots.at(0).at(0).toString()).fileName();
-        QVERIFY(name.endsWith(".png"));
-        QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList{name});
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(name.endsWith(".png"), qPrintable(path));
+        QCOMPARE(TestEnv::entriesBelow(aside), QStringList{name});
         QCOMPARE(TestEnv::readAll(aside + "/" + name), QByteArray("a picture"));
     }
 
@@ -788,13 +790,7 @@ private slots:
             f.write("old");
             taken << path;
         }
-        auto host = StandIn::start(StandIn::options());
-        ManageSocket link(nullptr);
-        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
-        QVERIFY(connectTo(link, *host));
-        host->call([](PhoneStandIn* s) { s->sendScreenshot("new picture", 4); });
-        QTRY_COMPARE(shots.count(), 1);
-        const QString path = shots.at(0).at(0).toString();
+        const QString path = receiveScreenshot("new picture");
         QVERIFY2(path.endsWith("_1.png"), qPrintable(path));
         QVERIFY(taken.contains(path.left(path.size() - 6) + ".png"));
         for (const QString& t : taken) {

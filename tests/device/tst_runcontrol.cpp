@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -774,11 +773,6 @@ private slots:
         std::unique_ptr<ManageProject> made;
         preview.fill(dir.filePath("project/qmr/ui/layout.json"), dir.filePath("project/qmr/res"), made);
         QVERIFY(linked);
-        QStringList found;
-        QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << QDir(outside).relativeFilePath(it.next());
         QStringList expected;
         for (const QString& folder : ready) {
             for (QString part = folder; part != "."; part = QFileInfo(part).path())
@@ -786,8 +780,7 @@ private slots:
         }
         expected.removeDuplicates();
         expected.sort();
-        found.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(TestEnv::entriesBelow(outside), expected);
     }
 
     // A folder of that name that the preview did not make is the user's.

@@ -390,17 +390,11 @@ void tst_Backup::linkInTheBackupTree()
         QVERIFY(!QFileInfo::exists(folder));
     }
     QVERIFY(linked);
-    QStringList found;
-    QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(outside).relativeFilePath(it.next());
-    found.sort();
     QStringList expected{below, marks};
     for (QString path = QFileInfo(below).path(); path != "."; path = QFileInfo(path).path())
         expected << path;
     expected.sort();
-    QCOMPARE(found, expected);
+    QCOMPARE(TestEnv::entriesBelow(outside), expected);
     QCOMPARE(Fixture::readBytes(outside + "/" + below), QByteArray("the user's own"));
     QCOMPARE(Fixture::readBytes(outside + "/" + marks), QByteArray("the user's own"));
 }
