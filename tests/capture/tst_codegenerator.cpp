@@ -479,7 +479,7 @@ void tst_CodeGenerator::codeTestEnds()
         QCOMPARE(error, QString());
     else
         QVERIFY2(error.contains(expected), qPrintable(error));
-    QTRY_COMPARE(runner.workers(), 0);
+    QTRY_COMPARE(runner.processCount(), 0);
 }
 
 void tst_CodeGenerator::longResultIsCut()

@@ -93,7 +93,7 @@ struct Tool
     // shows its point, and nothing is left running.
     void goesOn()
     {
-        QTRY_COMPARE(runner()->workers(), 0);
+        QTRY_COMPARE(runner()->processCount(), 0);
         Seams::codeTestProgram = [] { return Seams::programDir() + QStringLiteral("/tavrin-codetest"); };
         Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
         const QStringList before = messages();
@@ -576,7 +576,7 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
         QCOMPARE(tool.items(), QStringList());
     }
     QTRY_VERIFY(gone(sleeper));
-    QTRY_COMPARE(tool.runner()->workers(), 0);
+    QTRY_COMPARE(tool.runner()->processCount(), 0);
     QCOMPARE(tool.messages(), QStringList());
 }
 
