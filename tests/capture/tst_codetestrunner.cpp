@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,6 +34,8 @@
 namespace {
 
 const char kWrong[] = "The command format is wrong,please check\n";
+// What the code of a test writes to its output streams.
+const char kOwnOutput[] = "written-by-the-code-under-test";
 
 QImage grey(const QSize& size)
 {
@@ -175,6 +179,8 @@ private slots:
     void reachableFunctions_data();
     void reachableFunctions();
     void limitsInForce();
+    void outputStaysTheTests_data();
+    void outputStaysTheTests();
     void nothingOutlivesTheTest_data();
     void nothingOutlivesTheTest();
     void endsWithTheProgram();
@@ -545,6 +551,70 @@ void tst_CodeTestRunner::limitsInForce()
     QCOMPARE(tool.messages(), QStringList());
     const QString addressSpace = TestEnv::kWaitScale > 1 ? "0,0" : "1,0";
     QCOMPARE(tool.items(), (QStringList{"9,256", "64,0", addressSpace}));
+}
+
+void tst_CodeTestRunner::outputStaysTheTests_data()
+{
+    // The code writes kOwnOutput.
+    QTest::addColumn<QString>("code");
+    QTest::newRow("a print flood")
+        << "for i = 1, 100000 do print(string.rep(OUT, 4)) end\nio.stderr:write(OUT)";
+    QTest::newRow("writing through /proc/self/fd")
+        << "for _, fd in ipairs{1, 2} do\n"
+           "  local f = assert(io.open('/proc/self/fd/' .. fd, 'w'))\n"
+           "  f:write(OUT)\n"
+           "  f:close()\n"
+           "end";
+    QTest::newRow("shell commands")
+        << "os.execute('echo ' .. OUT .. '; echo ' .. OUT .. ' >&2; echo ' .. OUT .. ' > /proc/$$/fd/1')";
+}
+
+// What the code writes to its standard output and error, whichever way,
+// stays the test's: this program's own (files here) keep what they hold.
+void tst_CodeTestRunner::outputStaysTheTests()
+{
+    QFETCH(QString, code);
+    Tool tool;
+    QTemporaryDir dir;
+    struct Stream
+    {
+        int fd;
+        int saved;
+        QString path;
+    } streams[] = {{STDOUT_FILENO, -1, dir.filePath("out")}, {STDERR_FILENO, -1, dir.filePath("err")}};
+    std::fflush(nullptr);
+    for (Stream& stream : streams) {
+        const QByteArray path = QFile::encodeName(stream.path);
+        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(file >= 0);
+        QCOMPARE(::write(file, "mine\n", 5), ssize_t(5));
+        stream.saved = ::fcntl(stream.fd, F_DUPFD_CLOEXEC, 10);
+        QVERIFY(stream.saved >= 0);
+        QVERIFY(::dup2(file, stream.fd) == stream.fd);
+        ::close(file);
+    }
+    tool.test(QStringLiteral("OUT = '%1'\n%2\npoints = {{x = 1, y = 1}}").arg(QLatin1String(kOwnOutput), code));
+    std::fflush(nullptr);
+    QStringList held;
+    for (Stream& stream : streams) {
+        ::dup2(stream.saved, stream.fd);
+        ::close(stream.saved);
+        QFile file(stream.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        // What this program wrote meanwhile (its warnings) goes on.
+        if (text.size() > 5) {
+            const QByteArray rest = text.mid(5);
+            const ssize_t written = ::write(stream.fd, rest.constData(), size_t(rest.size()));
+            Q_UNUSED(written);
+        }
+        held << QString::fromLatin1(text);
+    }
+    for (const QString& text : held)
+        QVERIFY2(text.startsWith(QLatin1String("mine\n")) && !text.contains(QLatin1String(kOwnOutput)),
+                 qPrintable(text.left(300)));
+    QCOMPARE(tool.messages(), QStringList());
+    QCOMPARE(tool.items(), QStringList{"1,1"});
 }
 
 void tst_CodeTestRunner::nothingOutlivesTheTest_data()
