@@ -2,7 +2,9 @@
 // process say to each other, every way the process can end or misbehave,
 // and the hostile code of the screen-test state run through the real
 // process from the colour picker, each ending with one message in the
-// window and this process alive.  Also built with the sanitizers.
+// window and this process alive, its own output untouched, and nothing of
+// the test left running, also when its owner is killed.  Also built with
+// the sanitizers.
 
 #include "tests/common/testmain.h"
 
@@ -121,6 +123,28 @@ bool gone(qint64 pid)
     return end < 0 || line.mid(end + 2, 1) == "Z";
 }
 
+// The processes of a process group that are still running.
+QList<qint64> runningMembers(qint64 group)
+{
+    QList<qint64> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, parent, group.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group)
+            members << pid;
+    }
+    return members;
+}
+
 QString describe(const CodeTest::Outcome& outcome)
 {
     if (!outcome.error.isEmpty())
@@ -184,6 +208,8 @@ private slots:
     void nothingOutlivesTheTest_data();
     void nothingOutlivesTheTest();
     void endsWithTheProgram();
+    void nothingOutlivesTheOwner_data();
+    void nothingOutlivesTheOwner();
 };
 
 void tst_CodeTestRunner::init()
@@ -677,6 +703,40 @@ void tst_CodeTestRunner::endsWithTheProgram()
     program.kill();
     QVERIFY(program.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(gone(process), 10000);
+}
+
+void tst_CodeTestRunner::nothingOutlivesTheOwner_data()
+{
+    QTest::addColumn<QString>("then");  // what the code does after starting a sleep in the background
+    QTest::newRow("the code loops") << "while true do end";
+    QTest::newRow("the code waits for a shell command") << "os.execute('sleep 600')";
+}
+
+// The program that owns the test is killed while the code has a shell's
+// sleep running in the background: the test process ends, and everything
+// it started with it.
+void tst_CodeTestRunner::nothingOutlivesTheOwner()
+{
+    QFETCH(QString, then);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pid"));
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(TAVRIN_CODETEST_OWNER),
+                {Seams::codeTestProgram(),
+                 QStringLiteral("os.execute('sleep 600 >/dev/null 2>&1 & echo $! > %1')\n%2").arg(file, then)});
+    QVERIFY(owner.waitForStarted());
+    QTRY_VERIFY(owner.canReadLine());
+    const qint64 process = owner.readLine().trimmed().toLongLong();
+    QVERIFY(process > 0);
+    QTRY_VERIFY(QFile(file).size() > 0);
+    QFile pidFile(file);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
+    QVERIFY(runningMembers(process).contains(sleeper));
+    ::kill(pid_t(owner.processId()), SIGKILL);
+    QVERIFY(owner.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(runningMembers(process), QList<qint64>(), 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_CodeTestRunner)
