@@ -314,8 +314,9 @@ QString CodeTestProcess::abnormalEnd(int status) const
         return tr("the test ended abnormally (signal %1)").arg(WTERMSIG(status));
     if (WIFEXITED(status) && !m_received.isEmpty())
         return tr("the test ended abnormally: its result could not be read");
+    // Without a word on the channel: the code ended the process (os.exit).
     if (WIFEXITED(status))
-        return tr("the test ended abnormally (exit code %1)").arg(WEXITSTATUS(status));
+        return tr("the test ended (exit code %1)").arg(WEXITSTATUS(status));
     return tr("the test ended abnormally");
 }
 

@@ -414,9 +414,12 @@ void tst_CatchScreen::codeTest_data()
         << "The command format is wrong,please check\ncode:1: unexpected symbol near '='";
     QTest::newRow("an endless loop is stopped") << "while true do end" << QStringList{"9,9"}
                                                 << "The command format is wrong,please check\ncode:1: the script was stopped";
+    QTest::newRow("a field read through __index")
+        << "point = {setmetatable({}, {__index = function(t, k) return k == 'x' and 6 or 8 end})}"
+        << QStringList{"6,8"} << "";
     QTest::newRow("a metamethod calling the function that reads the result")
         << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}"
-        << QStringList{"0,0"} << "";
+        << QStringList{"9,9"} << "The command format is wrong,please check\nC stack overflow";
 }
 
 void tst_CatchScreen::codeTest()

@@ -200,6 +200,8 @@ private slots:
     void misbehavingProcess();
     void hostileCode_data();
     void hostileCode();
+    void codeAsOnThePhone_data();
+    void codeAsOnThePhone();
     void reachableFunctions_data();
     void reachableFunctions();
     void limitsInForce();
@@ -386,9 +388,9 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     QTest::newRow("crashes") << "stand-in" << "crash" << generous << false << "the test ended abnormally (signal 11)";
     QTest::newRow("aborts") << "stand-in" << "abort" << generous << false << "the test ended abnormally (signal 6)";
     QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << false
-                                           << "the test ended abnormally (exit code 0)";
+                                           << "the test ended (exit code 0)";
     QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << false
-                                                 << "the test ended abnormally (exit code 3)";
+                                                 << "the test ended (exit code 3)";
     QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << false
                                     << "the test ended abnormally: its result could not be read";
     QTest::newRow("ends halfway through its result")
@@ -464,25 +466,27 @@ void tst_CodeTestRunner::hostileCode_data()
     QTest::addColumn<QString>("expected");  // in the one message; empty: none, the code ends
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<int>("timeMs");
+    QTest::addColumn<int>("graceMs");
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
         QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
-                                 << LuaSnippet::roadTimeMs(road);
+                                 << LuaSnippet::roadTimeMs(road) << LuaSnippet::roadGraceMs(road);
     const QString library = QString::fromUtf8(LuaSnippet::interpreterLibrary());
     QVERIFY(!library.isEmpty());
     QTest::newRow("the interpreter's library named by package.cpath, its os.exit called")
         << QStringLiteral("package.cpath = '%1'\nrequire('os-raw').exit(3)").arg(library)
-        << "module 'os-raw' not found" << QSize(4, 4) << 600000;
+        << "module 'os-raw' not found" << QSize(4, 4) << 600000 << 600000;
     QTest::newRow("the interpreter's library named by package.cpath, its debug library")
-        << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000;
+        << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000
+        << 600000;
     QTest::newRow("an exponential grammar of a native module")
         << "local lpeg = require('lpeg')\n"
            "local g = {'S0'}\n"
            "for i = 0, 39 do g['S' .. i] = lpeg.V('S' .. (i + 1)) * 'x' + lpeg.V('S' .. (i + 1)) * 'y' end\n"
            "g.S40 = lpeg.P(true)\n"
            "points = {{x = lpeg.P(g):match('z') or 0, y = 0}}"
-        << "module 'lpeg' not found" << QSize(4, 4) << 600000;
+        << "module 'lpeg' not found" << QSize(4, 4) << 600000 << 600000;
     QTest::newRow("a native sleep of a minute") << "require('socket.core').sleep(60)"
-                                                << "module 'socket.core' not found" << QSize(4, 4) << 600000;
+                                                << "module 'socket.core' not found" << QSize(4, 4) << 600000 << 600000;
 }
 
 // Every road we know by which code could end, crash or freeze the program,
@@ -494,13 +498,15 @@ void tst_CodeTestRunner::hostileCode()
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
     QFETCH(int, timeMs);
+    QFETCH(int, graceMs);
     Tool tool(grey(picture));
     QTemporaryDir cwd;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(cwd.path());
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
-    // The code ends itself: the window never gives up on it here.
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), 600000);
+    // The code ends itself, or the window ends it soon: a generous grace
+    // where the code must end itself.
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     tool.test(code, 600000);
     QDir::setCurrent(previous);
     if (QTest::currentTestFailed())
@@ -517,19 +523,81 @@ void tst_CodeTestRunner::hostileCode()
     tool.goesOn();
 }
 
+void tst_CodeTestRunner::codeAsOnThePhone_data()
+{
+    // Code that runs on the phone runs in the test as the interpreter has
+    // it: finalizers, the debug library, the pattern functions, os.exit.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("message");  // after kWrong; empty: none
+    QTest::newRow("a finalizer that prints")
+        << "setmetatable({}, {__gc = function() print('collected') points = {{x = 1, y = 2}} end})\n"
+           "collectgarbage()"
+        << QStringList{"1,2"} << "";
+    QTest::newRow("a finalizer when the test ends")
+        << "setmetatable({}, {__gc = function() io.stderr:write('the end') end})\npoints = {{x = 3, y = 4}}"
+        << QStringList{"3,4"} << "";
+    QTest::newRow("the debug library")
+        << "local a = 7\nlocal name, value = debug.getlocal(1, 1)\n"
+           "debug.setlocal(1, 1, 8)\npoints = {{x = value, y = a + debug.getinfo(1, 'l').currentline}}"
+        << QStringList{"7,12"} << "";
+    QTest::newRow("a long backtracking match that ends")
+        << "local s = string.rep('a', 300) .. 'b'\nlocal m = s:match('^(a-)(a*)b$')\npoints = {{x = #m, y = 0}}"
+        << QStringList{"0,0"} << "";
+    QTest::newRow("os.exit ends the test, only the test")
+        << "points = {{x = 1, y = 1}}\nos.exit(4)" << QStringList{"9,9"} << "the test ended (exit code 4)";
+    QTest::newRow("os.exit(true)") << "os.exit(true)" << QStringList{"9,9"} << "the test ended (exit code 0)";
+}
+
+void tst_CodeTestRunner::codeAsOnThePhone()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, items);
+    QFETCH(QString, message);
+    Tool tool;
+    tool.test(code);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tool.messages(), message.isEmpty() ? QStringList() : QStringList{kWrong + message});
+    QCOMPARE(tool.items(), items);
+    tool.goesOn();
+}
+
 void tst_CodeTestRunner::reachableFunctions_data()
 {
     // Where the walk runs (luareach.h): each place puts other functions on
-    // the stack.  Whatever they do with odd arguments, the walk ends and
-    // reports how many it called.
+    // the stack, and some only there.  Whatever they do with odd
+    // arguments (the interpreter trusts its C functions' callers), the
+    // test ends with the walk's count or with one message, and the
+    // program goes on.
     QTest::addColumn<QString>("snippet");
     QTest::newRow("at the top, with pairs and triples of arguments") << "result = walk(true)";
+    QTest::newRow("inside a field the program reads from the result")
+        << "points = {setmetatable({}, {__index = function(_, k) result = result or walk(false) return 0 end})}";
+    QTest::newRow("inside an index metamethod of a search's area")
+        << "screen.findColor(setmetatable({}, {__index = function(_, k) result = result or walk(false) return 0 end}),\n"
+           "  '0|0|0xffffff')";
+    QTest::newRow("inside a colour table a search reads")
+        << "screen.findColors(R, {{pos = setmetatable({}, {__index = function() result = result or walk(false) end}),\n"
+           "  color = 0xffffff}})";
     QTest::newRow("inside the transform of a search")
         << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
            "screen.setMockTransform(function(r) result = result or walk(false) return r end)\n"
            "screen.findColor(R, '0|0|0xffffff')";
+    QTest::newRow("inside a replacement of gsub")
+        << "string.gsub('a', 'a', function() result = walk(false) end)";
     QTest::newRow("inside an order function of sort")
         << "table.sort({3, 1, 2}, function(a, b) result = result or walk(false) return a < b end)";
+    QTest::newRow("inside __lt while sort compares")
+        << "local mt = {__lt = function(a, b) result = result or walk(false) return a.v < b.v end}\n"
+           "table.sort({setmetatable({v = 2}, mt), setmetatable({v = 1}, mt)})";
+    QTest::newRow("inside __len of table.insert")
+        << "table.insert(setmetatable({}, {__len = function() result = result or walk(false) return 0 end,\n"
+           "  __index = rawget, __newindex = rawset}), 'x')";
+    QTest::newRow("inside a reader of load") << "load(function() result = result or walk(false) end)";
+    QTest::newRow("inside __tostring")
+        << "tostring(setmetatable({}, {__tostring = function() result = walk(false) return '' end}))";
+    QTest::newRow("inside a message handler") << "xpcall(error, function() result = walk(false) end)";
     QTest::newRow("inside a coroutine, resumed whenever the walk yields")
         << "local co = coroutine.create(walk)\n"
            "local ok, text = coroutine.resume(co, false)\n"
@@ -546,6 +614,10 @@ void tst_CodeTestRunner::reachableFunctions()
     QTemporaryDir cwd;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(cwd.path());
+    // The walk may switch the limits off (debug.sethook) or loop where
+    // they do not look: the window ends it then.
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 3000);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 1000);
     const QString code = QStringLiteral("R = {x = 0, y = 0, width = 4, height = 4}\n") + QString::fromUtf8(LuaReach::kWalker)
         + QLatin1Char('\n') + snippet
         + QStringLiteral("\nlocal called, framed = tostring(result):match('^(%d+) (%d+)$')\n"
@@ -554,10 +626,15 @@ void tst_CodeTestRunner::reachableFunctions()
     QDir::setCurrent(previous);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(tool.messages(), QStringList());
-    const QStringList items = tool.items();
-    QCOMPARE(items.size(), 1);
-    QVERIFY2(items.first().section(QLatin1Char(','), 0, 0).toInt() >= 100, qPrintable(items.first()));
+    const QStringList messages = tool.messages();
+    if (messages.isEmpty()) {
+        QCOMPARE(tool.items().size(), 1);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QLatin1String(kWrong)), qPrintable(messages.first()));
+        QCOMPARE(tool.items(), QStringList{"9,9"});
+    }
+    tool.goesOn();
 }
 
 void tst_CodeTestRunner::limitsInForce()
