@@ -308,8 +308,8 @@ Shift+R</translation>
         <translation>The test ended abnormally: its result could not be read.</translation>
     </message>
     <message>
-        <source>the test ended abnormally (exit code %1)</source>
-        <translation>The test ended abnormally (exit code %1).</translation>
+        <source>the test ended (exit code %1)</source>
+        <translation>The test ended (exit code %1).</translation>
     </message>
 </context>
 </TS>
