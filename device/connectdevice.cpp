@@ -15,7 +15,6 @@
 #include "commands/saveddevices.h"
 #include "shell/stylefunctions.h"
 #include "shell/weblinks.h"
-#include "shell/windowplace.h"
 #include "ui_connectdevice.h"
 
 namespace {
@@ -201,7 +200,7 @@ void ConnectDevice::showSearchPage()
     ui->widget_search->show();
     ui->btn_retry->setEnabled(false);
     ui->widget_bkg->resize(ui->widget_bkg->width(), 325);
-    WindowPlace::resizeInPlace(this, QSize(width(), 335));
+    resize(width(), 335);
 }
 
 void ConnectDevice::InitIPComboBox()
@@ -255,7 +254,7 @@ void ConnectDevice::OnManualConnect()
     const int height = qMax(kManualPageHeight, page->layout()->totalHeightForWidth(page->width()));
     page->setFixedHeight(height);
     ui->widget_bkg->resize(ui->widget_bkg->width(), height + 30);
-    WindowPlace::resizeInPlace(this, QSize(width(), height + 40));
+    resize(width(), height + 40);
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)
