@@ -249,7 +249,26 @@ void MyCommand::showCallstackWidget()
 {
     if (pageWidget(6)->isVisible())
         return;
+    if (m_pageBeforeStack < 0) {
+        m_pageBeforeStack = 0;
+        for (int page = 1; page <= 5; ++page) {
+            if (m_open[page - 1])
+                m_pageBeforeStack = page;
+        }
+    }
     togglePage(6);
+}
+
+void MyCommand::leaveCallstackWidget()
+{
+    const int before = m_pageBeforeStack;
+    m_pageBeforeStack = -1;
+    if (before < 0 || !m_open[5])
+        return;
+    if (before == 0)
+        togglePage(6);  // closes it
+    else
+        togglePage(before);
 }
 
 void MyCommand::setCurrentSource(int kind)

@@ -177,7 +177,9 @@ void ManageDocument::setFold()
     // The fold margin is dark like the others (the engine's default is a
     // light checkerboard).
     m_editor->setFoldMarginColors(QColor(kPaper), QColor(kPaper));
-    m_editor->setMarkerForegroundColor(Qt::white, -1);
+    // A fold marker's box is filled with the foreground colour and drawn
+    // with the background one: a dark box with a grey sign, like the margin.
+    m_editor->setMarkerForegroundColor(QColor(kPaper), -1);
     m_editor->setMarkerBackgroundColor(QColor("#a1a3a4"), -1);
     m_editor->markerDefine(bookmarkPicture(), BookmarkMarker);
     m_editor->markerDefine(breakpointPicture(), BreakpointMarker);
