@@ -43,6 +43,7 @@
 #include "shell/tabwidthsettingdlg.h"
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -101,21 +102,7 @@ private:
             QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(actions.join(' ')));
     }
 
-    ConnectDevice* connectDialog()
-    {
-        auto* dialog = new ConnectDevice(nullptr, nullptr, nullptr, QStringLiteral("0.0.0.0"), 12121);
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = server.serverPort();
-        server.close();
-        const QString table = m_noNeighbours.fileName();
-        dialog->searchAction()->setSearcherSetup([port, table](DevicesSearcher* s) {
-            s->setMulticastGroup(QHostAddress());
-            s->setNeighbourTable(table);
-            s->setProbePort(port);
-        });
-        return dialog;
-    }
+    ConnectDevice* connectDialog() { return quietConnectDialog(m_noNeighbours.fileName()); }
 
 private slots:
     void initTestCase()

@@ -26,6 +26,7 @@
 #include "shell/seams.h"
 #include "shell/windowplace.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -138,21 +139,7 @@ private:
     }
 
     // The connect dialog, its searches confined to a closed loopback port.
-    ConnectDevice* connectDialog()
-    {
-        auto* dialog = new ConnectDevice(nullptr, nullptr, nullptr, QStringLiteral("0.0.0.0"), 12121);
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = server.serverPort();
-        server.close();
-        const QString table = m_noNeighbours.fileName();
-        dialog->searchAction()->setSearcherSetup([port, table](DevicesSearcher* s) {
-            s->setMulticastGroup(QHostAddress());
-            s->setNeighbourTable(table);
-            s->setProbePort(port);
-        });
-        return dialog;
-    }
+    ConnectDevice* connectDialog() { return quietConnectDialog(m_noNeighbours.fileName()); }
 
     static MyTotalWindow* mainWindow()
     {
