@@ -28,6 +28,7 @@
 #include "shell/mytreeview.h"
 #include "shell/restart.h"
 #include "shell/seams.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/messageboxscript.h"
 #include "tests/common/testmain.h"
 #include "tests/device/windowfixture.h"
@@ -405,6 +406,12 @@ void tst_PanelPages::savedDeviceConnectsByDoubleClick()
     doubleClick(view, view->visualRect(view->model()->index(0, 0)).center() - QPoint(30, 0));
     QTRY_VERIFY(main()->isLinked());
     QCOMPARE(main()->deviceAddress(), QStringLiteral("127.0.0.61"));
+    // The connect dialog came and went: a window manager gives the keyboard
+    // back to the window (a dialog that went before the manager had handed
+    // it the keyboard kept it, hidden).
+    QTRY_VERIFY(!main()->connectDialog()->isVisible());
+    if (ManagedDisplay::active())
+        QTRY_COMPARE(QGuiApplication::focusWindow(), m_window->windowHandle());
     // A connection from the saved list adds no second row.
     QCOMPARE(rowTexts(view->model()), QStringList{entry});
     // The fixture closes the window before the phone.
@@ -524,5 +531,5 @@ void tst_PanelPages::callStackInTheWindow()
     fixture.close();
 }
 
-TAVRIN_TEST_MAIN(tst_PanelPages)
+TAVRIN_TEST_MAIN_WITH(tst_PanelPages, ManagedDisplay::startIfAsked())
 #include "tst_panelpages.moc"
