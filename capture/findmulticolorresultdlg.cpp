@@ -8,9 +8,6 @@ FindMultiColorResultDlg::FindMultiColorResultDlg(MyCatchScreen* parent) : QDialo
 {
     ui.setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    // The window manager writes the title beside its buttons: the window is
-    // wide enough for it to show whole.
-    setMinimumWidth(qMax(minimumWidth(), fontMetrics().horizontalAdvance(windowTitle()) + 80));
     connect(this, &FindMultiColorResultDlg::locationThePoint, parent, &MyCatchScreen::onLocationThePoint);
     connect(this, &FindMultiColorResultDlg::hidePin, parent, &MyCatchScreen::hidePin);
     connect(ui.resultlistWidget, &QListWidget::currentTextChanged, this, &FindMultiColorResultDlg::onCurrentTextChanged);
