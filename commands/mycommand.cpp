@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,18 +49,22 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
 
     const QSize image = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
     const QSize button(qRound(image.width() / 5.0) * 4, qRound(image.height() / 5.0) * 4);
+    m_wholeButton = button;
+    m_leastButton = QSize(qRound(image.width() * 0.7), qRound(image.height() * 0.7));
     for (int page = 1; page <= 6; ++page) {
         pageButton(page)->setMinimumSize(button);
         pageButton(page)->setMaximumSize(button);
     }
-    // The buttons keep their size, so their labels stay readable however low
-    // the panel gets (a small screen, a tall output pane): below the six of
-    // them the column scrolls, and then shows the program's own scroll bar
-    // beside them, so that the buttons further down are seen to be there.
-    // The column (and the collapsed strip) widens by the bar while it shows.
+    // The buttons give way only so far that their labels stay readable
+    // however low the panel gets (a small screen, a tall output pane): below
+    // the six of them the column scrolls, and then shows the program's own
+    // scroll bar beside them, so that the buttons further down are seen to
+    // be there.  The column (and the collapsed strip) widens by the bar
+    // while it shows.
     m_buttonWidth = button.width();
     QScrollArea* column = ui->_button_column;
     column->setFixedWidth(qMax(m_buttonWidth, kStripWidth));
+    column->installEventFilter(this);
     column->verticalScrollBar()->setMouseTracking(true);
     connect(column->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MyCommand::fitButtonColumn);
     // The panel itself never scrolls: its contents take the panel's height
@@ -161,6 +166,29 @@ void MyCommand::applyStripWidth(QList<int> sizes)
         sizes[1] = strip;
         m_splitter->setSizes(sizes);
     }
+}
+
+bool MyCommand::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->_button_column && event->type() == QEvent::Resize)
+        fitButtonSize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyCommand::fitButtonSize()
+{
+    QScrollArea* column = ui->_button_column;
+    const int room = column->height() - 2 * column->frameWidth();
+    const int height = qBound(m_leastButton.height(), room / 6, m_wholeButton.height());
+    const QSize size(qRound(m_wholeButton.width() * double(height) / m_wholeButton.height()), height);
+    if (pageButton(1)->minimumSize() == size && pageButton(1)->maximumSize() == size)
+        return;
+    for (int page = 1; page <= 6; ++page) {
+        pageButton(page)->setMinimumSize(size);
+        pageButton(page)->setMaximumSize(size);
+    }
+    m_buttonWidth = size.width();
+    fitButtonColumn();
 }
 
 void MyCommand::fitButtonColumn()

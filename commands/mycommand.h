@@ -165,6 +165,7 @@ public slots:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void doubleClickedSlot(const QModelIndex& index);
@@ -186,6 +187,10 @@ private:
     void applyStripWidth(QList<int> sizes);
     // The column is as wide as its buttons and, while it scrolls, its bar.
     void fitButtonColumn();
+    // The buttons' size for the column's height: their pictures at four
+    // fifths, or smaller (down to seven tenths) where that lets all six
+    // show; below that the column scrolls.
+    void fitButtonSize();
 
     // Page 4.
     void writeIps() const;
@@ -250,6 +255,8 @@ private:
     bool m_open[6] = {false, true, false, false, false, false};
     bool m_collapsed = false;
     int m_buttonWidth = 0;
+    QSize m_wholeButton;
+    QSize m_leastButton;
     int m_lastKind = 0;
     // The page open before the call stack showed (0: none), -1 while the
     // call stack has not been shown for a session.
