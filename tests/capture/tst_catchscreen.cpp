@@ -160,6 +160,8 @@ private slots:
     void testKeyOpensTheClosedTool();
     void resultListCoversNoField_data();
     void resultListCoversNoField();
+    void pickerLeavesRoomForThePicture_data() { resultListCoversNoField_data(); }
+    void pickerLeavesRoomForThePicture();
     void resultListPlaceWithoutRoom_data();
     void resultListPlaceWithoutRoom();
     void longResultIsCut();
@@ -674,6 +676,33 @@ void tst_CatchScreen::testKeyOpensTheClosedTool()
     QTRY_COMPARE(runner->workers(), 0);
     QVERIFY(!f.picker->resultList()->isVisible());
     QCOMPARE(texts(boxes), QStringList());
+}
+
+// Beside the picker the capture window keeps room for a phone's picture in
+// either language, also on a screen of 1280 x 720 (the picker's direction
+// boxes once made it so wide that the picture had 210 pixels).
+void tst_CatchScreen::pickerLeavesRoomForThePicture()
+{
+    QFETCH(QString, translation);
+    QFETCH(QRect, screen);
+    ProgramStyle style;
+    QVERIFY(style.applied());
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(&translator);
+    struct Reset {
+        QTranslator* translator;
+        ~Reset() { QCoreApplication::removeTranslator(translator); }
+    } reset{&translator};
+    Seams::availableGeometry = [screen](const QWidget*) { return screen; };
+
+    Fixture f;
+    f.window.setGeometry(QRect(screen.topLeft() + QPoint(40, 30), QSize(1059, 622)));
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
+    const int room = screen.width() - f.picker->frameGeometry().width();
+    QVERIFY2(room >= 480, qPrintable(QStringLiteral("%1 pixels beside a picker of %2")
+                                         .arg(room).arg(f.picker->frameGeometry().width())));
 }
 
 void tst_CatchScreen::resultListCoversNoField_data()
