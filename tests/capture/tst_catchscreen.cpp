@@ -160,8 +160,6 @@ private slots:
     void testKeyOpensTheClosedTool();
     void resultListCoversNoField_data();
     void resultListCoversNoField();
-    void pickerLeavesRoomForThePicture_data() { resultListCoversNoField_data(); }
-    void pickerLeavesRoomForThePicture();
     void resultListPlaceWithoutRoom_data();
     void resultListPlaceWithoutRoom();
     void longResultIsCut();
@@ -678,33 +676,6 @@ void tst_CatchScreen::testKeyOpensTheClosedTool()
     QCOMPARE(texts(boxes), QStringList());
 }
 
-// Beside the picker the capture window keeps room for a phone's picture in
-// either language, also on a screen of 1280 x 720 (the picker's direction
-// boxes once made it so wide that the picture had 210 pixels).
-void tst_CatchScreen::pickerLeavesRoomForThePicture()
-{
-    QFETCH(QString, translation);
-    QFETCH(QRect, screen);
-    ProgramStyle style;
-    QVERIFY(style.applied());
-    QTranslator translator;
-    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-    QCoreApplication::installTranslator(&translator);
-    struct Reset {
-        QTranslator* translator;
-        ~Reset() { QCoreApplication::removeTranslator(translator); }
-    } reset{&translator};
-    Seams::availableGeometry = [screen](const QWidget*) { return screen; };
-
-    Fixture f;
-    f.window.setGeometry(QRect(screen.topLeft() + QPoint(40, 30), QSize(1059, 622)));
-    f.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.picker));
-    const int room = screen.width() - f.picker->frameGeometry().width();
-    QVERIFY2(room >= 480, qPrintable(QStringLiteral("%1 pixels beside a picker of %2")
-                                         .arg(room).arg(f.picker->frameGeometry().width())));
-}
-
 void tst_CatchScreen::resultListCoversNoField_data()
 {
     QTest::addColumn<QString>("translation");
@@ -717,8 +688,9 @@ void tst_CatchScreen::resultListCoversNoField_data()
 }
 
 // With the program's own look and language, the capture window opens on a
-// screen of that size and places its picker; a test's result list then
-// opens beside the picker, on the screen, over none of its fields.
+// screen of that size and places its picker, leaving the window room for
+// the picture; a test's result list then opens beside the picker, on the
+// screen, over none of its fields.
 void tst_CatchScreen::resultListCoversNoField()
 {
     QFETCH(QString, translation);
@@ -744,6 +716,10 @@ void tst_CatchScreen::resultListCoversNoField()
                                                      .arg(picker.height()).arg(f.window.frameGeometry().x())
                                                      .arg(f.window.frameGeometry().y()).arg(f.window.frameGeometry().width())
                                                      .arg(f.window.frameGeometry().height())));
+    // Beside the picker the capture window keeps room for a phone's picture
+    // (the picker's direction boxes once made it so wide that the picture
+    // had 210 pixels at 1280 x 720).
+    QVERIFY2(screen.width() - picker.width() >= 480, qPrintable(QStringLiteral("a picker of %1").arg(picker.width())));
     const QVector<QRect> fields = f.picker->fieldRectangles();
     // The position box, the R, G and B values and the direction boxes are
     // among them.
