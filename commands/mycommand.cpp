@@ -179,7 +179,10 @@ void MyCommand::fitButtonSize()
 {
     QScrollArea* column = ui->_button_column;
     const int room = column->height() - 2 * column->frameWidth();
-    const int height = qBound(m_leastButton.height(), room / 6, m_wholeButton.height());
+    // Smaller only where that lets all six show: where even that is too
+    // low, they keep their whole size and the column scrolls.
+    const int height = room / 6 >= m_leastButton.height() ? qMin(room / 6, m_wholeButton.height())
+                                                           : m_wholeButton.height();
     const QSize size(qRound(m_wholeButton.width() * double(height) / m_wholeButton.height()), height);
     if (pageButton(1)->minimumSize() == size && pageButton(1)->maximumSize() == size)
         return;

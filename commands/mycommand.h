@@ -189,7 +189,7 @@ private:
     void fitButtonColumn();
     // The buttons' size for the column's height: their pictures at four
     // fifths, or smaller (down to seven tenths) where that lets all six
-    // show; below that the column scrolls.
+    // show; where not even that does, four fifths and the column scrolls.
     void fitButtonSize();
 
     // Page 4.

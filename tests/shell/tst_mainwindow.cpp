@@ -1325,12 +1325,15 @@ void tst_MainWindow::sidePanelLabelsStayReadable()
     QVERIFY(column);
     // All six show without scrolling wherever they fit at their least.
     const auto room = [column] { return column->height() - 2 * column->frameWidth(); };
-    if (room() >= 6 * least.height())
+    const bool allFit = room() >= 6 * least.height();
+    if (allFit)
         QTRY_COMPARE(column->verticalScrollBar()->maximum(), 0);
     for (int page = 1; page <= 6; ++page) {
         QPushButton* button = panel->pageButton(page);
-        QTRY_VERIFY2(button->height() >= least.height() && button->height() <= whole.height()
-                         && button->size() == panel->pageButton(1)->size(),
+        // Where they cannot all show, they keep their whole size.
+        QTRY_VERIFY2(allFit ? button->height() >= least.height() && button->height() <= whole.height()
+                                  && button->size() == panel->pageButton(1)->size()
+                            : button->size() == whole,
                      qPrintable(QString("button %1: %2 x %3").arg(page).arg(button->width()).arg(button->height())));
         const auto place = [&] {
             column->ensureWidgetVisible(button, 0, 0);
