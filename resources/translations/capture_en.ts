@@ -5,7 +5,7 @@
     <name>FindMultiColorResultDlg</name>
     <message>
         <source>FindMultiColorResultDlg</source>
-        <translation>Search Results</translation>
+        <translation>Results</translation>
     </message>
     <message>
         <source>... %1 more points</source>

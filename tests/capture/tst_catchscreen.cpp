@@ -691,8 +691,9 @@ void tst_CatchScreen::resultListCoversNoField_data()
 }
 
 // With the program's own look and language, the capture window opens on a
-// screen of that size and places its picker; a test's result list then
-// opens beside the picker, on the screen, over none of its fields.
+// screen of that size and places its picker, leaving the window room for
+// the picture; a test's result list then opens beside the picker, on the
+// screen, over none of its fields.
 void tst_CatchScreen::resultListCoversNoField()
 {
     QFETCH(QString, translation);
@@ -718,6 +719,10 @@ void tst_CatchScreen::resultListCoversNoField()
                                                      .arg(picker.height()).arg(f.window.frameGeometry().x())
                                                      .arg(f.window.frameGeometry().y()).arg(f.window.frameGeometry().width())
                                                      .arg(f.window.frameGeometry().height())));
+    // Beside the picker the capture window keeps room for a phone's picture
+    // (the picker's direction boxes once made it so wide that the picture
+    // had 210 pixels at 1280 x 720).
+    QVERIFY2(screen.width() - picker.width() >= 480, qPrintable(QStringLiteral("a picker of %1").arg(picker.width())));
     const QVector<QRect> fields = f.picker->fieldRectangles();
     // The position box, the R, G and B values and the direction boxes are
     // among them.
