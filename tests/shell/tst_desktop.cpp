@@ -329,7 +329,7 @@ private slots:
                 runningAtQuestion = runner->isRunning();
                 // The user reads the question; the test's process is gone
                 // meanwhile, and whatever it would have said comes now.
-                QTest::qWaitFor([runner] { return runner->workers() == 0; }, 10000);
+                (void)QTest::qWaitFor([runner] { return runner->processCount() == 0; }, 10000);
             }
             return QMessageBox::No;  // the window stays open
         };
