@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+#include "capture/codetestrunner.h"
+#include "capture/mycatchscreen.h"
 #include "capture/pictureedit.h"
 
 void MyMainWindow::catchScreen()
@@ -27,4 +29,10 @@ void MyMainWindow::catchScreen()
     } else {
         m_pictureEdit->show();
     }
+}
+
+void MyMainWindow::endCodeTest()
+{
+    if (m_pictureEdit && m_pictureEdit->colourPicker())
+        m_pictureEdit->colourPicker()->codeTests()->cancel();
 }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "base/regularfile.h"
+#include "shell/desktopwindows.h"
 #include "shell/windowplace.h"
 
 namespace Seams {
@@ -35,6 +36,7 @@ std::function<QString()> logFolder;
 std::function<QLocale()> systemLocale;
 std::function<QRect(const QWidget*)> availableGeometry;
 std::function<QRect(const QWidget*)> windowGeometry;
+std::function<bool(const QWidget*)> compositing;
 std::function<QString()> codeTestProgram;
 std::function<int(const QByteArray&, struct stat*)> lookUpName;
 std::function<bool(const QByteArray&, const QByteArray&)> folderListsName;
@@ -89,6 +91,7 @@ void reset()
         return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     };
     windowGeometry = WindowPlace::serverGeometry;
+    compositing = DesktopWindows::serverCompositing;
     lookUpName = [](const QByteArray& path, struct stat* info) { return ::lstat(path.constData(), info); };
     folderListsName = [](const QByteArray& folder, const QByteArray& name) {
         DIR* dir = openFolderListing(folder.constData());

@@ -72,6 +72,12 @@ extern std::function<QRect(const QWidget*)> availableGeometry;
 // (shell/windowplace.h).
 extern std::function<QRect(const QWidget*)> windowGeometry;
 
+// Whether a compositing manager draws the screen of a window, so that what
+// a translucent window leaves transparent shows the windows behind it
+// (without one it shows black).  Asked of the window system; tests pretend
+// either.
+extern std::function<bool(const QWidget*)> compositing;
+
 // How the file system answers for names, as the letter-case probe asks it:
 // the entry a path names, not followed when it is a link (lstat, 0 or -1
 // with errno), and whether a folder lists exactly this name among its
