@@ -36,3 +36,19 @@ bool writeAll(int fd, const char* data, size_t size)
     }
     return true;
 }
+
+ssize_t readAllAt(int fd, off_t offset, char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, data + done, size - done, offset + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && done == 0)
+            return -1;
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    return ssize_t(done);
+}

@@ -4,6 +4,7 @@
 // after the guard went out of scope is still the failure's own.
 
 #include <cstddef>
+#include <sys/types.h>
 #include <utility>
 
 class Descriptor
@@ -40,3 +41,9 @@ private:
 // interruptions; false when the system refuses (errno tells why).  For a
 // descriptor that blocks: one that would have to wait counts as refusing.
 bool writeAll(int fd, const char* data, size_t size);
+
+// Reads up to size bytes at offset of fd into data, going on after short
+// reads and interruptions, without moving the descriptor's own offset: fewer
+// bytes only at the end of the file.  -1 (errno tells why) when the first
+// read fails; a failure after some bytes ends the read with those.
+ssize_t readAllAt(int fd, off_t offset, char* data, size_t size);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,8 +106,23 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
     const int fd = openRegularFile(QFile::encodeName(path).constData());
     if (fd < 0)
         return false;
-    // A failed open closes the descriptor itself.
-    return file.open(fd, mode, QFileDevice::AutoCloseHandle);
+    // The descriptor is closed by our own code, when file is closed (also
+    // by going), rather than inside Qt, whose close the thread checker
+    // would not see: it would take the number's next owner on another
+    // thread for a race.  Qt lets go of a handle it does not own without
+    // using it once its file says it closes.
+    if (!file.open(fd, mode, QFileDevice::DontCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    auto closing = std::make_shared<QMetaObject::Connection>();
+    *closing = QObject::connect(&file, &QIODevice::aboutToClose, [fd, closing]() {
+        // Once: a file opened anew later has a descriptor of its own.
+        const int held = fd;
+        QObject::disconnect(*closing);
+        ::close(held);
+    });
+    return true;
 }
 
 QString notRegularFileText(const QString& path)
@@ -121,20 +137,18 @@ QString openRegularFileError(const QString& path, int error)
     return QObject::tr("open file(") + path + QObject::tr(") failed");
 }
 
-RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
+RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error)
 {
-    const int in = openRegularFile(QFile::encodeName(from).constData());
-    if (in < 0) {
+    const Descriptor in(openRegularFile(QFile::encodeName(from).constData()));
+    if (!in.isOpen()) {
         if (error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
-    const RegularCopy result = copyRegularFile(in, to, error);
-    ::close(in);
-    return result;
+    return copyRegularFile(in.get(), folder, name, error);
 }
 
-RegularCopy copyRegularFile(int in, const QString& to, int* error)
+RegularCopy copyRegularFile(int in, int folder, const QByteArray& name, int* error)
 {
     struct stat info;
     if (::fstat(in, &info) != 0) {
@@ -142,8 +156,7 @@ RegularCopy copyRegularFile(int in, const QString& to, int* error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
-    const QByteArray target = QFile::encodeName(to);
-    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    Descriptor out(openAt(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           info.st_mode & 0777));
     if (!out.isOpen()) {
         if (error)
@@ -157,7 +170,7 @@ RegularCopy copyRegularFile(int in, const QString& to, int* error)
         result = RegularCopy::TargetFailed;
     }
     if (result != RegularCopy::Copied)
-        ::unlink(target.constData());
+        ::unlinkat(folder, name.constData(), 0);
     return result;
 }
 
@@ -175,9 +188,7 @@ RegularCopy copyRegularFileInto(int in, int out, int* error)
     off_t left = info.st_size;
     char buffer[64 * 1024];
     while (left > 0) {
-        const ssize_t got = ::pread(in, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))), at);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = readAllAt(in, at, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))));
         if (got < 0) {
             if (error)
                 *error = errno;

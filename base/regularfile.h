@@ -45,7 +45,8 @@ DIR* openFolderListing(const char* path);
 
 // Opens file for reading on the regular file at path (mode: ReadOnly, with
 // Text if wanted).  Qt's resource paths (":/...") open as usual.  False when
-// the file cannot be opened or is no regular file.
+// the file cannot be opened or is no regular file.  The descriptor is closed
+// when file is closed or goes, whichever comes first.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // The user's words for a file that is not read because it is no regular
@@ -57,18 +58,18 @@ QString notRegularFileText(const QString& path);
 // so, any other failure is the usual open error.
 QString openRegularFileError(const QString& path, int error);
 
-// Copies the regular file at from into a new file at to.  The new file is
-// made, never opened where something is (a link there is not followed), with
-// from's permissions as far as the umask lets them, as a copy by hand gets
-// them.  At most as many bytes as from held when it was opened are copied,
-// so a file that grows meanwhile cannot hold the copy.  A failed copy leaves
-// nothing at to.
+// Copies the regular file at from into a new file name in the folder open
+// at folder.  The new file is made, never opened where something is (a link
+// there is not followed), with from's permissions as far as the umask lets
+// them, as a copy by hand gets them.  At most as many bytes as from held when
+// it was opened are copied, so a file that grows meanwhile cannot hold the
+// copy.  A failed copy leaves nothing at name.
 enum class RegularCopy { Copied, SourceRefused, TargetFailed };
-RegularCopy copyRegularFile(const QString& from, const QString& to, int* error = nullptr);
+RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error = nullptr);
 // The same from a regular file open for reading at from (as the two
 // openRegularFile give it), read from its start whatever its offset; from
 // stays open.
-RegularCopy copyRegularFile(int from, const QString& to, int* error = nullptr);
+RegularCopy copyRegularFile(int from, int folder, const QByteArray& name, int* error = nullptr);
 // The same into out, a file open for writing that the caller made (and
 // closes, or removes when the copy failed).
 RegularCopy copyRegularFileInto(int from, int out, int* error = nullptr);

@@ -62,7 +62,8 @@ struct BackupBatch {
 };
 
 // Writes the batch's copies without carriage returns, each replacing its
-// file only once it is written whole, and records their marks beside them.
+// file only once it is written whole, and records their marks beside them;
+// all of it inside the batch's folder, reached through no link below it.
 // A copy given up meanwhile is removed again.  Ends early, leaving the
 // copy not yet written as it was, as soon as stop() says so.  Any thread.
 void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop = nullptr);

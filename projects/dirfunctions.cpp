@@ -356,7 +356,10 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
     return fail(job, saveFailed(toDir));
 }
 
-bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job)
+// Copies fromDir into toDir, which is the folder of its name in the folder
+// open at heldParent when one is given (reached below it, following no
+// link), else the folder its path leads to.
+bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job, int heldParent = -1)
 {
     // Copying a folder into a folder below itself would never end.
     if (isPathInside(canonicalOrClean(toDir), canonicalOrClean(fromDir), true))
@@ -368,11 +371,13 @@ bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job)
     job.boundaryFd.reset(openFolder(job.boundary));
     const Descriptor from(openFolder(fromDir));
     const QFileInfo to(QDir::cleanPath(QFileInfo(toDir).absoluteFilePath()));
-    const Descriptor parent(openFolder(to.absolutePath()));
+    const Descriptor parent(heldParent >= 0 ? ::dup(heldParent) : openFolder(to.absolutePath()));
     if (!job.boundaryFd.isOpen() || !from.isOpen() || !parent.isOpen())
         return fail(job, saveFailed(toDir));
-    // The target folder itself may be a link the user made: followed.
-    const Descriptor existing(openFolder(to.absoluteFilePath()));
+    // The target folder itself may be a link the user made: followed, unless
+    // it is reached below a folder held.
+    const Descriptor existing(heldParent >= 0 ? openFolderAt(heldParent, QFile::encodeName(to.fileName()))
+                                              : openFolder(to.absoluteFilePath()));
     if (existing.isOpen()) {
         job.targetRoot = pathOf(existing.get());
         job.targetRootFd.reset(::dup(existing.get()));
@@ -416,6 +421,13 @@ bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool cover
     CopyJob job;
     job.cover = coverFileIfExist;
     return copyChecked(fromDir, toDir, job);
+}
+
+bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist)
+{
+    CopyJob job;
+    job.cover = coverFileIfExist;
+    return copyChecked(fromDir, toDir, job, parent);
 }
 
 QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,

@@ -269,9 +269,9 @@ bool FileTransaction::makeFolder(const QString& folder)
         return false;
     const QByteArray name = QFile::encodeName(info.fileName());
     const bool made = ::mkdirat(parent, name.constData(), 0777) == 0;
-    ::close(parent);
     if (made)
-        m_steps.append({Kind::Folder, info.absolutePath(), info.fileName()});
+        addStep(Kind::Folder, parent, info.absolutePath(), info.fileName());
+    ::close(parent);
     return made;
 }
 
@@ -303,8 +303,20 @@ int FileTransaction::makeFolderAt(int parent, const QString& folder)
     }
     if (::mkdirat(parent, name.constData(), 0777) != 0)
         return -1;
-    m_steps.append({Kind::Folder, info.absolutePath(), info.fileName()});
+    addStep(Kind::Folder, parent, info.absolutePath(), info.fileName());
     return openFolderAt(parent, name);
+}
+
+void FileTransaction::addStep(Kind kind, int folderFd, const QString& folder, const QString& name,
+                              const QString& stage)
+{
+    Step step{kind, folder, name, stage};
+    struct stat info;
+    if (::fstat(folderFd, &info) == 0) {
+        step.device = info.st_dev;
+        step.inode = info.st_ino;
+    }
+    m_steps.append(step);
 }
 
 bool FileTransaction::record(const QString& stagePath)
@@ -523,7 +535,7 @@ bool FileTransaction::install(const QString& dest)
     const QFileInfo info(dest);
     const QString folder = folderKey(info.absolutePath());
     if (placed == 0) {
-        m_steps.append({Kind::File, folder, info.fileName()});
+        addStep(Kind::File, dir, folder, info.fileName());
         return true;
     }
     if (errno != EEXIST)
@@ -552,7 +564,7 @@ bool FileTransaction::install(const QString& dest)
         }
     }
     ++stage.kept;
-    m_steps.append({Kind::Kept, folder, info.fileName(), stage.name});
+    addStep(Kind::Kept, dir, folder, info.fileName(), stage.name);
     return true;
 }
 
@@ -619,12 +631,25 @@ bool FileTransaction::rollBack()
         const Step& step = m_steps.at(i);
         const QByteArray name = QFile::encodeName(step.name);
         // A folder that still has its stage is the one written: held, not
-        // looked up again.
+        // looked up again.  One whose stage was retired (the write went on
+        // in other folders) is looked up by its path, and undone only when
+        // the path still leads to the very folder written: a folder swapped
+        // for a link meanwhile would have the undoing remove another
+        // folder's files.  (Holding every folder written until the end
+        // would hold a descriptor for each, thousands for a work folder
+        // moved, past what a process may have open.)
         auto held = m_stages.find(step.folder);
-        const Descriptor opened(held != m_stages.end() && held->folderFd >= 0 ? ::dup(held->folderFd)
-                                                                                : openFolder(step.folder));
+        const bool kept = held != m_stages.end() && held->folderFd >= 0;
+        const Descriptor opened(kept ? ::dup(held->folderFd) : openFolder(step.folder));
         const int dir = opened.get();
         if (dir < 0) {
+            whole = false;
+            continue;
+        }
+        struct stat info;
+        if (!kept && (::fstat(dir, &info) != 0 || info.st_dev != step.device || info.st_ino != step.inode)) {
+            qWarning().noquote() << step.folder + QLatin1Char('/') + step.name
+                                 << "is not undone: its folder is no longer the folder written";
             whole = false;
             continue;
         }

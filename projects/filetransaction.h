@@ -75,7 +75,9 @@ public:
     void commit();
     // Undoes everything recorded, newest first.  False when something could
     // not be put back (a kept file then stays in its staging folder, which a
-    // later sweep tries again).
+    // later sweep tries again), or not undone because its folder's path no
+    // longer leads to the folder written (it was moved, or swapped for a
+    // link): nothing is undone anywhere else.
     bool rollBack();
 
     // Clears what writes that ended without finishing left in folder: the
@@ -100,12 +102,17 @@ private:
         QString folder;  // where it happened
         QString name;    // what was made or replaced there
         QString stage;   // Kept: the staging folder holding the old file
+        // The folder it happened in, as the system tells folders apart: what
+        // its path leads to later is undone only when it is this folder.
+        dev_t device = 0;
+        ino_t inode = 0;
     };
 
     // Makes folder (its parent must exist), recording it.
     bool makeFolder(const QString& folder);
     int openFolder(const QString& folder) const;
     bool liesInside(int fd) const;
+    void addStep(Kind kind, int folderFd, const QString& folder, const QString& name, const QString& stage = QString());
     Stage* stageIn(const QString& folder, int held);
     Stage* stageOf(const QString& dest, QByteArray* name);
     void retire(const QString& folder, Stage& stage);

@@ -12,6 +12,7 @@
 #include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
+#include "shell/seams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -232,6 +233,37 @@ QString backupCopyPath(const QString& backupFolder, const QString& workPath, con
     return QDir::cleanPath(backupFolder) + rest;
 }
 
+int openBackupCopyFolder(const QString& backupFolder, const QString& copy, bool make)
+{
+    const QString root = QDir::cleanPath(QFileInfo(backupFolder).absoluteFilePath());
+    const QString file = QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
+    if (!isPathInside(file, root)) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (make && !QDir().mkpath(root))
+        return -1;
+    Descriptor folder(openFolder(root));
+    if (!folder.isOpen())
+        return -1;
+    const QString relative = QFileInfo(file.mid(root.size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1))).path();
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        const QByteArray name = QFile::encodeName(part);
+        int next = openFolderAt(folder.get(), name);
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(folder.get(), name.constData(), 0777) != 0 && errno != EEXIST)
+                return -1;
+            next = openFolderAt(folder.get(), name);
+        }
+        if (next < 0)
+            return -1;
+        folder.reset(next);
+    }
+    return folder.release();
+}
+
 namespace {
 
 // Removes the copy name in the folder open at folder (full: its path) unless
@@ -249,32 +281,17 @@ void removeBackupCopy(int folder, const QByteArray& name, const QString& full, c
         ::unlinkat(folder, QFile::encodeName(QFileInfo(backupMarksPath(full)).fileName()).constData(), 0);
 }
 
-} // namespace
-
-void removeBackupCopies(const QString& copy, const QStringList& kept)
+// Removes the copies below the folder open at folder (full: its path) and
+// the folders left empty.  Each folder below is opened below the one that
+// listed it: a folder swapped for a link meanwhile is removed as a link,
+// never followed.
+void removeCopiesBelow(int folder, const QString& full, const QStringList& kept)
 {
-    const QFileInfo info(QDir::cleanPath(QFileInfo(copy).absoluteFilePath()));
-    const Descriptor parent(openFolder(info.absolutePath()));
-    if (!parent.isOpen())
-        return;
-    const QByteArray name = QFile::encodeName(info.fileName());
-    struct stat there;
-    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (!S_ISDIR(there.st_mode)) {
-        removeBackupCopy(parent.get(), name, info.filePath(), kept);
-        return;
-    }
-    // Each folder below is opened below the one that listed it: a folder
-    // swapped for a link meanwhile is removed as a link, never followed.
-    const Descriptor folder(openFolderAt(parent.get(), name));
-    if (!folder.isOpen())
-        return;
     FolderWalk walk;
     walk.visit = [&](const FolderWalk::Entry& entry) {
         if (entry.entry.isFolder())
             return FolderWalk::Enter;
-        removeBackupCopy(entry.folder, entry.entry.name, info.filePath() + QLatin1Char('/') + entry.path, kept);
+        removeBackupCopy(entry.folder, entry.entry.name, full + QLatin1Char('/') + entry.path, kept);
         return FolderWalk::Next;
     };
     walk.left = [](const FolderWalk::Entry& entry, int) {
@@ -282,45 +299,76 @@ void removeBackupCopies(const QString& copy, const QStringList& kept)
         return true;
     };
     walk.refused = [&](const FolderWalk::Entry& entry, int) {
-        removeBackupCopy(entry.folder, entry.entry.name, info.filePath() + QLatin1Char('/') + entry.path, kept);
+        removeBackupCopy(entry.folder, entry.entry.name, full + QLatin1Char('/') + entry.path, kept);
         return true;
     };
-    walk.walk(folder.get());
+    walk.walk(folder);
+}
+
+} // namespace
+
+void removeBackupCopies(const QString& backupFolder, const QString& copy, const QStringList& kept)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(copy).absoluteFilePath()));
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (info.filePath() == QDir::cleanPath(QFileInfo(backupFolder).absoluteFilePath())) {
+        // The backup folder itself, as its path leads; it goes when it is
+        // left empty.
+        const Descriptor folder(openFolder(info.filePath()));
+        if (folder.isOpen())
+            removeCopiesBelow(folder.get(), info.filePath(), kept);
+        const Descriptor parent(openFolder(info.absolutePath()));
+        if (parent.isOpen())
+            ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
+        return;
+    }
+    const Descriptor parent(openBackupCopyFolder(backupFolder, info.filePath(), false));
+    if (!parent.isOpen())
+        return;
+    struct stat there;
+    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(there.st_mode)) {
+        removeBackupCopy(parent.get(), name, info.filePath(), kept);
+        return;
+    }
+    const Descriptor folder(openFolderAt(parent.get(), name));
+    if (!folder.isOpen())
+        return;
+    removeCopiesBelow(folder.get(), info.filePath(), kept);
     ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
 }
 
-bool moveBackupCopyFile(const QString& from, const QString& to)
+bool moveBackupCopyFile(const QString& backupFolder, const QString& from, const QString& to)
 {
-    QFile::remove(to);
-    QFile::remove(backupMarksPath(to));
-    if (!QFile::rename(from, to))
+    const QString source = QDir::cleanPath(QFileInfo(from).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(to).absoluteFilePath());
+    if (source == target)
+        return true;
+    const Descriptor fromFolder(openBackupCopyFolder(backupFolder, source, false));
+    if (!fromFolder.isOpen())
+        return false;
+    const QByteArray fromName = QFile::encodeName(QFileInfo(source).fileName());
+    struct stat info;
+    // Only a copy moves: a link or a folder under a copy's name is nobody's.
+    if (::fstatat(fromFolder.get(), fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const Descriptor toFolder(openBackupCopyFolder(backupFolder, target, true));
+    if (!toFolder.isOpen())
+        return false;
+    if (Seams::afterFolderChecked)
+        Seams::afterFolderChecked(QFileInfo(target).absolutePath());
+    const QByteArray toName = QFile::encodeName(QFileInfo(target).fileName());
+    const QByteArray fromMarks = QFile::encodeName(QFileInfo(backupMarksPath(source)).fileName());
+    const QByteArray toMarks = QFile::encodeName(QFileInfo(backupMarksPath(target)).fileName());
+    // The rename replaces what stands at the new name, a link as the link it
+    // is; the old name's record must not stay with the new copy.
+    ::unlinkat(toFolder.get(), toMarks.constData(), 0);
+    if (::renameat(fromFolder.get(), fromName.constData(), toFolder.get(), toName.constData()) != 0)
         return false;
     // Without its own marks record the copy restores with the marks the
     // store has; a record left under the old name would be nobody's.
-    if (!QFile::rename(backupMarksPath(from), backupMarksPath(to)))
-        QFile::remove(backupMarksPath(from));
+    if (::renameat(fromFolder.get(), fromMarks.constData(), toFolder.get(), toMarks.constData()) != 0)
+        ::unlinkat(fromFolder.get(), fromMarks.constData(), 0);
     return true;
-}
-
-bool prepareBackupCopy(const QString& backupFolder, const QString& copy)
-{
-    if (!QDir().mkpath(backupFolder))
-        return false;
-    const QString root = QFileInfo(backupFolder).canonicalFilePath();
-    if (root.isEmpty() || !isPathInside(copy, backupFolder))
-        return false;
-    // The deepest folder on the way that is there already must lie inside
-    // before anything is made below it, and the copy's folder afterwards.
-    const QString folder = QFileInfo(copy).absolutePath();
-    QString existing = folder;
-    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink() && isPathInside(existing, backupFolder))
-        existing = QFileInfo(existing).absolutePath();
-    const QString before = QFileInfo(existing).canonicalFilePath();
-    if (before.isEmpty() || !isPathInside(before, root, true) || !QDir().mkpath(folder))
-        return false;
-    const QString after = QFileInfo(folder).canonicalFilePath();
-    if (after.isEmpty() || !isPathInside(after, root, true))
-        return false;
-    // A link at the copy's place is replaced, never written through.
-    return !QFileInfo(copy).isSymLink() || QFile::remove(copy);
 }

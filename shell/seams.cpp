@@ -43,6 +43,7 @@ std::function<bool(const QByteArray&, const QByteArray&)> folderListsName;
 std::function<void(const QString&)> afterFolderListed;
 std::function<void(const QString&)> afterEntryChecked;
 std::function<void(const QString&)> afterStagingFolderMade;
+std::function<void(const QString&)> afterFolderChecked;
 
 namespace {
 QString g_programDir;
@@ -109,6 +110,7 @@ void reset()
     afterFolderListed = nullptr;
     afterEntryChecked = nullptr;
     afterStagingFolderMade = nullptr;
+    afterFolderChecked = nullptr;
     clearIntervals();
 }
 

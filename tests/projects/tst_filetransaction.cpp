@@ -84,6 +84,8 @@ private slots:
     void aStoppedWriteIsPutRightAtTheNextStart();
     void newFilesTakeWhatTheUmaskLeaves_data();
     void newFilesTakeWhatTheUmaskLeaves();
+    void undoingFollowsNoLaterLink_data();
+    void undoingFollowsNoLaterLink();
 };
 
 void tst_FileTransaction::init()
@@ -337,6 +339,48 @@ void tst_FileTransaction::newFilesTakeWhatTheUmaskLeaves()
         QCOMPARE(project.zipProject(made, false), QString());
     }
     QCOMPARE(QString::number(modeOf(made), 8), QString::number(expected, 8));
+}
+
+// A write that went on into another folder and is then taken back undoes
+// what it made in the first folder only there: when that folder was swapped
+// for a link meanwhile, what the link leads to keeps its files and folders
+// of the same names, and the taking back says it is not whole.
+void tst_FileTransaction::undoingFollowsNoLaterLink_data()
+{
+    QTest::addColumn<QString>("made");  // in the first folder: a file or a folder
+    QTest::newRow("a new file") << "file";
+    QTest::newRow("a new folder") << "folder";
+}
+
+void tst_FileTransaction::undoingFollowsNoLaterLink()
+{
+    QFETCH(QString, made);
+    QTemporaryDir dir;
+    const QString first = dir.path() + "/first";
+    const QString outside = dir.path() + "/outside";
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(writeBytes(outside + "/a.lua", "the user's own"));
+    QVERIFY(QDir().mkpath(outside + "/sub"));
+
+    FileTransaction writes;
+    if (made == "file") {
+        QVERIFY(!stage(writes, first + "/a.lua", "new").isEmpty());
+        QVERIFY(writes.install(first + "/a.lua"));
+    } else {
+        QVERIFY(writes.makeFolders(first + "/sub"));
+    }
+    QVERIFY(writes.makeFolders(dir.path() + "/second"));
+    QVERIFY(!stage(writes, dir.path() + "/second/b.lua", "b").isEmpty());
+    QVERIFY(writes.install(dir.path() + "/second/b.lua"));
+
+    QVERIFY(QDir().rename(first, dir.path() + "/aside"));
+    QVERIFY(QFile::link(outside, first));
+    const bool whole = writes.rollBack();
+
+    QCOMPARE(readBytes(outside + "/a.lua"), QByteArray("the user's own"));
+    QVERIFY(QFileInfo(outside + "/sub").isDir());
+    QVERIFY(!QFileInfo::exists(dir.path() + "/second"));
+    QVERIFY(!whole);
 }
 
 TAVRIN_TEST_MAIN(tst_FileTransaction)
