@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@ int notRegular(const struct stat& info)
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
-// fd when it is open on a regular file, made blocking again; otherwise
-// closed, and -1 with errno telling why.
-int keptIfRegular(int fd)
+} // namespace
+
+int keepIfRegular(int fd)
 {
     struct stat opened;
     const bool looked = ::fstat(fd, &opened) == 0;
@@ -36,6 +37,8 @@ int keptIfRegular(int fd)
     return fd;
 }
 
+namespace {
+
 // Opens path without waiting: a pipe or device put in the file's place after
 // a look at it is refused instead of holding the open.  Only a regular file
 // is kept open.
@@ -47,24 +50,10 @@ int openChecked(const char* path, int flags)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    return keptIfRegular(fd);
+    return keepIfRegular(fd);
 }
 
 } // namespace
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= size_t(put);
-    }
-    return true;
-}
 
 int openAt(int folder, const char* name, int flags, mode_t mode)
 {
@@ -107,15 +96,6 @@ int openRegularFile(const char* path)
     return openChecked(path, 0);
 }
 
-int openRegularFileNoLink(const char* path)
-{
-    if (!path) {
-        errno = EINVAL;
-        return -1;
-    }
-    return openChecked(path, O_NOFOLLOW);
-}
-
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
 {
     mode = (mode & QIODevice::Text) | QIODevice::ReadOnly;
@@ -126,8 +106,23 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
     const int fd = openRegularFile(QFile::encodeName(path).constData());
     if (fd < 0)
         return false;
-    // A failed open closes the descriptor itself.
-    return file.open(fd, mode, QFileDevice::AutoCloseHandle);
+    // The descriptor is closed by our own code, when file is closed (also
+    // by going), rather than inside Qt, whose close the thread checker
+    // would not see: it would take the number's next owner on another
+    // thread for a race.  Qt lets go of a handle it does not own without
+    // using it once its file says it closes.
+    if (!file.open(fd, mode, QFileDevice::DontCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    auto closing = std::make_shared<QMetaObject::Connection>();
+    *closing = QObject::connect(&file, &QIODevice::aboutToClose, [fd, closing]() {
+        // Once: a file opened anew later has a descriptor of its own.
+        const int held = fd;
+        QObject::disconnect(*closing);
+        ::close(held);
+    });
+    return true;
 }
 
 QString notRegularFileText(const QString& path)
@@ -142,20 +137,18 @@ QString openRegularFileError(const QString& path, int error)
     return QObject::tr("open file(") + path + QObject::tr(") failed");
 }
 
-RegularCopy copyRegularFile(const QString& from, const QString& to, int* error)
+RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error)
 {
-    const int in = openRegularFile(QFile::encodeName(from).constData());
-    if (in < 0) {
+    const Descriptor in(openRegularFile(QFile::encodeName(from).constData()));
+    if (!in.isOpen()) {
         if (error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
-    const RegularCopy result = copyRegularFile(in, to, error);
-    ::close(in);
-    return result;
+    return copyRegularFile(in.get(), folder, name, error);
 }
 
-RegularCopy copyRegularFile(int in, const QString& to, int* error)
+RegularCopy copyRegularFile(int in, int folder, const QByteArray& name, int* error)
 {
     struct stat info;
     if (::fstat(in, &info) != 0) {
@@ -163,74 +156,55 @@ RegularCopy copyRegularFile(int in, const QString& to, int* error)
             *error = errno;
         return RegularCopy::SourceRefused;
     }
-    const QByteArray target = QFile::encodeName(to);
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           info.st_mode & 0777);
-    if (out < 0) {
+    Descriptor out(openAt(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          info.st_mode & 0777));
+    if (!out.isOpen()) {
         if (error)
             *error = errno;
         return RegularCopy::TargetFailed;
+    }
+    RegularCopy result = copyRegularFileInto(in, out.get(), error);
+    if (result == RegularCopy::Copied && !out.close()) {
+        if (error)
+            *error = errno;
+        result = RegularCopy::TargetFailed;
+    }
+    if (result != RegularCopy::Copied)
+        ::unlinkat(folder, name.constData(), 0);
+    return result;
+}
+
+RegularCopy copyRegularFileInto(int in, int out, int* error)
+{
+    struct stat info;
+    if (::fstat(in, &info) != 0) {
+        if (error)
+            *error = errno;
+        return RegularCopy::SourceRefused;
     }
     // Read by position: whoever read from the descriptor before leaves its
     // offset anywhere.
     off_t at = 0;
     off_t left = info.st_size;
-    bool ok = true;
     char buffer[64 * 1024];
-    while (ok && left > 0) {
-        const ssize_t got = ::pread(in, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))), at);
-        if (got < 0 && errno == EINTR)
-            continue;
+    while (left > 0) {
+        const ssize_t got = readAllAt(in, at, buffer, size_t(qMin<off_t>(left, off_t(sizeof buffer))));
         if (got < 0) {
-            ok = false;
-            break;
+            if (error)
+                *error = errno;
+            return RegularCopy::TargetFailed;
         }
         if (got == 0)
             break;  // the file shrank meanwhile: what it holds is copied
         left -= got;
         at += got;
-        ok = writeAll(out, buffer, size_t(got));
-    }
-    const int why = errno;
-    if (::close(out) != 0 || !ok) {
-        if (error)
-            *error = ok ? errno : why;
-        ::unlink(target.constData());
-        return RegularCopy::TargetFailed;
+        if (!writeAll(out, buffer, size_t(got))) {
+            if (error)
+                *error = errno;
+            return RegularCopy::TargetFailed;
+        }
     }
     return RegularCopy::Copied;
-}
-
-int openRegularFileBelow(const QString& folder, const QString& relative)
-{
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))) {
-        errno = EINVAL;
-        return -1;
-    }
-    int at = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; at >= 0 && i + 1 < parts.size(); ++i) {
-        const int next = openAt(at, QFile::encodeName(parts.at(i)).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int why = errno;
-        ::close(at);
-        errno = why;
-        at = next;
-    }
-    if (at < 0)
-        return -1;
-    int fd;
-    do {
-        fd = openAt(at, QFile::encodeName(parts.last()).constData(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    const int why = errno;
-    ::close(at);
-    if (fd < 0) {
-        errno = why;
-        return -1;
-    }
-    return keptIfRegular(fd);
 }
 
 QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing)

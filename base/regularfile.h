@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include "base/descriptor.h"
+
 class QFile;
 
 // A descriptor (close-on-exec) for reading the regular file at path, the
@@ -20,20 +22,19 @@ class QFile;
 // that a pipe put there meanwhile does not hold the open either.
 int openRegularFile(const char* path);
 
-// The same, except that a link at path is not followed: refused with ELOOP.
-// What a check has found at a name is pinned so: every later step works
-// from the descriptor, and a link put there after the check leads nowhere.
-int openRegularFileNoLink(const char* path);
+// fd when it is open on a regular file, made blocking again; otherwise it
+// is closed, and -1 with errno telling why (as openRegularFile).
+int keepIfRegular(int fd);
 
-// openat(2), as the program calls it everywhere.  The thread checker does
-// not see the descriptors openat makes, and so takes the next owner of such
-// a number on another thread for a race; in its builds the same open goes
-// through the folder descriptor's name under /proc, which it does see.
+// openat(2), as the program calls it everywhere: every descriptor opened
+// below a folder descriptor is opened here.  This is the one place where
+// the thread-checker build opens differently from what users run: the
+// checker does not see the descriptors openat makes, and so takes the next
+// owner of such a number on another thread for a race; in its builds the
+// same open goes through the folder descriptor's name under /proc
+// (/proc/self/fd/N/name, which reaches the same folder and follows the same
+// rules for name), which it does see.
 int openAt(int folder, const char* name, int flags, mode_t mode = 0);
-
-// Writes all size bytes at data to fd, going on after short writes and
-// interruptions; false when the system refuses (errno tells why).
-bool writeAll(int fd, const char* data, size_t size);
 
 // The listing of the folder at path (closedir ends it), or null with errno
 // telling why.  The folder is opened as a descriptor first: the listing's
@@ -44,7 +45,8 @@ DIR* openFolderListing(const char* path);
 
 // Opens file for reading on the regular file at path (mode: ReadOnly, with
 // Text if wanted).  Qt's resource paths (":/...") open as usual.  False when
-// the file cannot be opened or is no regular file.
+// the file cannot be opened or is no regular file.  The descriptor is closed
+// when file is closed or goes, whichever comes first.
 bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // The user's words for a file that is not read because it is no regular
@@ -56,24 +58,21 @@ QString notRegularFileText(const QString& path);
 // so, any other failure is the usual open error.
 QString openRegularFileError(const QString& path, int error);
 
-// Copies the regular file at from into a new file at to.  The new file is
-// made, never opened where something is (a link there is not followed), with
-// from's permissions as far as the umask lets them, as a copy by hand gets
-// them.  At most as many bytes as from held when it was opened are copied,
-// so a file that grows meanwhile cannot hold the copy.  A failed copy leaves
-// nothing at to.
+// Copies the regular file at from into a new file name in the folder open
+// at folder.  The new file is made, never opened where something is (a link
+// there is not followed), with from's permissions as far as the umask lets
+// them, as a copy by hand gets them.  At most as many bytes as from held when
+// it was opened are copied, so a file that grows meanwhile cannot hold the
+// copy.  A failed copy leaves nothing at name.
 enum class RegularCopy { Copied, SourceRefused, TargetFailed };
-RegularCopy copyRegularFile(const QString& from, const QString& to, int* error = nullptr);
+RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error = nullptr);
 // The same from a regular file open for reading at from (as the two
 // openRegularFile give it), read from its start whatever its offset; from
 // stays open.
-RegularCopy copyRegularFile(int from, const QString& to, int* error = nullptr);
-
-// Opens the regular file at folder + "/" + relative for reading, following
-// no link below folder (folder itself may be one): a link on the way or at
-// the end is refused (ELOOP), as is a file that is no regular one.  Never
-// waits.  The descriptor (close-on-exec) or -1 with errno.
-int openRegularFileBelow(const QString& folder, const QString& relative);
+RegularCopy copyRegularFile(int from, int folder, const QByteArray& name, int* error = nullptr);
+// The same into out, a file open for writing that the caller made (and
+// closes, or removes when the copy failed).
+RegularCopy copyRegularFileInto(int from, int out, int* error = nullptr);
 
 // Reads the whole regular file at path, opened as openRegularFile opens it.
 // A file larger than maxBytes is not read.  Empty text on success, else why,

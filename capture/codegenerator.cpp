@@ -60,7 +60,7 @@ int registerFunctions(lua_State* L)
 
 int readNames(lua_State* L)
 {
-    auto* names = static_cast<QStringList*>(lua_touserdata(L, 1));
+    auto* names = static_cast<QStringList*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_getglobal(L, "config_names");
     if (!lua_istable(L, -1))
         return 0;
@@ -88,7 +88,7 @@ struct ExeConfigCall
 
 int callExeConfig(lua_State* L)
 {
-    auto* call = static_cast<ExeConfigCall*>(lua_touserdata(L, 1));
+    auto* call = static_cast<ExeConfigCall*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_getglobal(L, "exeConfig");
     lua_pushlstring(L, call->format.constData(), size_t(call->format.size()));
     lua_pushlstring(L, call->points.constData(), size_t(call->points.size()));

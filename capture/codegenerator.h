@@ -3,8 +3,10 @@
 // beside the program: the names of its formats, and the two code variants of
 // one format for the picked points, the area, the similarity and the search
 // priority.  Widget-free: the colour picker gathers the inputs and shows the
-// result.  Every operation reads the script afresh and runs it in a fresh,
-// bounded Lua state (ScreenLuaState).
+// result.  Every operation reads the script afresh and runs it in a fresh
+// Lua state (ScreenLuaState) with all standard libraries: the script is the
+// program's own, and the state's time limit and memory cap only keep a
+// faulty one from freezing the window.
 
 #include <QImage>
 #include <QSize>

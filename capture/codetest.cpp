@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "capture/luabinding.h"
+#include "capture/luaguards.h"
 #include "capture/luavaluetypes.h"
 
 namespace CodeTest {
@@ -11,38 +12,38 @@ namespace {
 
 int bind(lua_State* L)
 {
-    LuaBinding(L);
+    openModules(L);
     return 0;
 }
 
-// point, or points when point is nil: a list of tables with x and y.  An
-// entry that is no table is skipped; a field without an integer value
-// counts as 0.  Past kMaxPoints the points are only counted.  Everything is
-// read raw: a metamethod of the script's would run inside the program's own
-// function, where it could reach that function (debug.getinfo) and call it.
+// point, or points when point is nil: a list (up to its raw length) of
+// tables with x and y, read as any Lua code reads them.  An entry that is
+// no table is skipped; a field without an integer value counts as 0.  Past
+// kMaxPoints the points are only counted.
 int readResult(lua_State* L)
 {
-    auto* outcome = static_cast<Outcome*>(lua_touserdata(L, 1));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushliteral(L, "point");
-    if (lua_rawget(L, -2) == LUA_TNIL) {
+    auto* outcome = static_cast<Outcome*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_getglobal(L, "point") == LUA_TNIL) {
         lua_pop(L, 1);
-        lua_pushliteral(L, "points");
-        lua_rawget(L, -2);
+        lua_getglobal(L, "points");
     }
     if (!lua_istable(L, -1))
         return 0;
-    const lua_Integer n = lua_Integer(lua_rawlen(L, -1));
+    const int list = lua_gettop(L);
+    const lua_Integer n = lua_Integer(lua_rawlen(L, list));
     for (lua_Integer i = 1; i <= n; ++i) {
         if (i % 65536 == 0)
             ScreenLuaState::checkpoint(L);
-        if (lua_rawgeti(L, -1, i) == LUA_TTABLE) {
-            if (outcome->points.size() < kMaxPoints)
-                outcome->points.append(QPoint(LuaInt32::rawField(L, -1, "x"), LuaInt32::rawField(L, -1, "y")));
-            else
+        if (lua_rawgeti(L, list, i) == LUA_TTABLE) {
+            if (outcome->points.size() < kMaxPoints) {
+                const int x = LuaInt32::field(L, -1, "x");
+                const int y = LuaInt32::field(L, -1, "y");
+                outcome->points.append(QPoint(x, y));
+            } else {
                 ++outcome->more;
+            }
         }
-        lua_pop(L, 1);
+        lua_settop(L, list);
     }
     return 0;
 }
@@ -55,7 +56,6 @@ Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
     {
         ScreenLuaState state(limits.instructions);
         state.setTimeLimit(limits.timeMs);
-        state.setCancelFlag(limits.cancel);
         if (!limits.moduleFolder.isEmpty())
             state.addModuleFolder(limits.moduleFolder);
         state.setPicture(picture);
@@ -67,11 +67,19 @@ Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
         // The transform calls into this state: it goes before the state.
         ResetLuaBinding();
     }
+    // And once more: a finalizer run as the state closed may have set one.
+    ResetLuaBinding();
     if (!outcome.error.isEmpty()) {
         outcome.points.clear();
         outcome.more = 0;
     }
     return outcome;
+}
+
+void openModules(lua_State* L)
+{
+    installLuaGuards(L);
+    LuaBinding(L);
 }
 
 } // namespace CodeTest

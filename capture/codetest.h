@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QString>
 #include <QVector>
-#include <atomic>
 
 #include "capture/screenluastate.h"
 
@@ -25,8 +24,6 @@ struct Limits
 {
     long long instructions = ScreenLuaState::kInstructionLimit;
     int timeMs = ScreenLuaState::kTimeLimitMs;
-    // Raised by another thread to stop the code; may be null.
-    const std::atomic<bool>* cancel = nullptr;
     // Where require finds Lua modules besides its default path.
     QString moduleFolder;
 };
@@ -39,6 +36,11 @@ struct Outcome
 };
 
 Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits = Limits());
+
+// What the code test adds to a fresh state's standard libraries: the
+// refusals of installLuaGuards, then the screen modules (LuaBinding, which
+// leaves the four modules on the stack).  From inside a protected call.
+void openModules(lua_State* L);
 
 } // namespace CodeTest
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "base/descriptor.h"
+
 namespace CodeTestChannel {
 
 namespace {
@@ -19,24 +21,9 @@ constexpr size_t kMaxLine = 128;
 // mapped at a page boundary).
 constexpr size_t kPictureAlignment = 16;
 
-QString writeAll(int fd, const char* data, size_t size)
+QString writeWhole(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return QString::fromLocal8Bit(std::strerror(errno));
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return QString();
-}
-
-QString writeAll(int fd, const QByteArray& bytes)
-{
-    return writeAll(fd, bytes.constData(), size_t(bytes.size()));
+    return writeAll(fd, data, size) ? QString() : QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Reads what the other side wrote, refusing everything that is not exactly
@@ -177,9 +164,9 @@ QString writeRequest(int fd, const Request& request)
         + QByteArray::number(picture.height()) + ' ' + QByteArray::number(qint64(picture.bytesPerLine())) + '\n';
     if (!picture.isNull())
         head.append(int(kPictureAlignment - size_t(head.size()) % kPictureAlignment) % int(kPictureAlignment), '\0');
-    QString error = writeAll(fd, head);
+    QString error = writeWhole(fd, head.constData(), size_t(head.size()));
     if (error.isEmpty() && !picture.isNull())
-        error = writeAll(fd, reinterpret_cast<const char*>(picture.constBits()), size_t(picture.sizeInBytes()));
+        error = writeWhole(fd, reinterpret_cast<const char*>(picture.constBits()), size_t(picture.sizeInBytes()));
     return error;
 }
 

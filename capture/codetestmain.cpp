@@ -5,9 +5,11 @@
 //
 //   tavrin-codetest <program's process id>
 // The request comes on standard input (a file the process maps), the
-// outcome goes to descriptor 3 (codetestchannel.h).  Before the code
-// starts the process limits itself, so that it ends even when the program
-// that started it is gone.
+// outcome goes to descriptor 3 (codetestchannel.h); standard output and
+// error are the process's own (the program hands it /dev/null).  Before
+// the code starts the process limits itself, so that it ends even when
+// the program that started it is gone, and everything the code started
+// ends with it.
 
 #include <QByteArray>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
 #include "capture/codetest.h"
 #include "capture/codetestchannel.h"
 
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr int kChannel = 3;
+
 constexpr rlim_t kOpenFiles = 256;
 constexpr rlim_t kFileBytes = rlim_t(64) << 20;
 // Address space beyond what the process has mapped when the code starts:
@@ -94,18 +98,50 @@ void limitSelf(const CodeTestChannel::Request& request)
 bool send(const CodeTest::Outcome& outcome)
 {
     const QByteArray bytes = CodeTestChannel::encodeOutcome(outcome);
-    const char* data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(kChannel, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= size_t(written);
+    return writeAll(kChannel, bytes.constData(), size_t(bytes.size()));
+}
+
+// Everything the code starts joins this process's group (unless it leaves
+// on purpose), and the group ends with this process, however this process
+// ends: its outcome sent, a crash, os.exit, one of its limits, or the kill
+// that follows the program's end.  A keeper forked here waits for that end
+// (the end of a pipe only this process writes to) and then ends the group,
+// itself included.  False when this process leads no group of its own.
+bool keepGroup()
+{
+    if (::getpgrp() != ::getpid())
+        ::setpgid(0, 0);
+    const pid_t group = ::getpgrp();
+    if (group != ::getpid())
+        return false;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    const pid_t keeper = ::fork();
+    if (keeper < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
     }
+    if (keeper == 0) {
+        // Signals meant for the code's processes leave the keeper to its
+        // work; it holds nothing of this process's but its end of the pipe.
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
+            std::signal(sig, SIG_IGN);
+        // (limitSelf keeps every descriptor below kOpenFiles.)
+        for (int fd = 0; fd < int(kOpenFiles); ++fd) {
+            if (fd != ends[0])
+                ::close(fd);
+        }
+        char byte;
+        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::kill(-group, SIGKILL);
+        ::_exit(0);
+    }
+    // The write end stays open for this process's whole life, and in
+    // nothing the code starts (close-on-exec).
+    ::close(ends[0]);
     return true;
 }
 
@@ -148,6 +184,7 @@ int main(int argc, char* argv[])
     if (!error.isEmpty())
         return fail(error);
     limitSelf(request);
+    keepGroup();
 
     CodeTest::Limits limits;
     limits.timeMs = request.timeMs;
@@ -157,7 +194,6 @@ int main(int argc, char* argv[])
     std::fflush(nullptr);
     const bool sent = send(outcome);
     ::close(kChannel);
-    // Nothing else runs: whatever the code left behind ends with the
-    // process.
+    // Whatever the code left running ends with the process (keepGroup).
     ::_exit(sent ? 0 : 1);
 }

@@ -66,6 +66,10 @@ struct SpawnSettings
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, request, kRequestFd);
         posix_spawn_file_actions_adddup2(&actions, channel, kChannelFd);
+        // Output streams of its own: nothing the code prints, or writes
+        // through /proc/self/fd/1, reaches the program's.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
         // Whatever the program holds open stays with the program.
         posix_spawn_file_actions_addclosefrom_np(&actions, kChannelFd + 1);
@@ -310,8 +314,9 @@ QString CodeTestProcess::abnormalEnd(int status) const
         return tr("the test ended abnormally (signal %1)").arg(WTERMSIG(status));
     if (WIFEXITED(status) && !m_received.isEmpty())
         return tr("the test ended abnormally: its result could not be read");
+    // Without a word on the channel: the code ended the process (os.exit).
     if (WIFEXITED(status))
-        return tr("the test ended abnormally (exit code %1)").arg(WEXITSTATUS(status));
+        return tr("the test ended (exit code %1)").arg(WEXITSTATUS(status));
     return tr("the test ended abnormally");
 }
 

@@ -38,7 +38,7 @@ public:
     bool isRunning() const { return m_current != nullptr; }
     // Test processes whose end has not been collected yet, awaited or
     // dropped.
-    int workers() const { return m_processes.size(); }
+    int processCount() const { return m_processes.size(); }
     // The awaited test's process; 0 when there is none.
     qint64 processId() const;
 

@@ -177,17 +177,6 @@ int32_t field(lua_State* L, int index, const char* key)
     return v;
 }
 
-int32_t rawField(lua_State* L, int index, const char* key)
-{
-    index = lua_absindex(L, index);
-    lua_pushstring(L, key);
-    lua_rawget(L, index);
-    int32_t v = 0;
-    value(L, -1, &v);
-    lua_pop(L, 1);
-    return v;
-}
-
 int32_t tableField(lua_State* L, int index, const char* key)
 {
     if (!lua_istable(L, index))

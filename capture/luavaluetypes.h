@@ -18,8 +18,6 @@ bool value(lua_State* L, int index, int32_t* out);
 // Field key of the value at index, read through normal indexing (may raise
 // the interpreter's indexing error); 0 when it has no 32-bit integer value.
 int32_t field(lua_State* L, int index, const char* key);
-// Like field, but read raw from the table at index: no metamethod runs.
-int32_t rawField(lua_State* L, int index, const char* key);
 // Like field, but a value that is not a table counts as all zeros and is
 // not indexed.
 int32_t tableField(lua_State* L, int index, const char* key);

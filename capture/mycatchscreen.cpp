@@ -499,8 +499,8 @@ QVector<MColorPoint> MyCatchScreen::getColorListEx() const
     return points;
 }
 
-// The code runs on a worker (CodeTestRunner); the result list fills when it
-// reports.  A test started while one runs replaces it.
+// The code runs in a process of its own (CodeTestRunner); the result list
+// fills when it reports.  A test started while one runs replaces it.
 void MyCatchScreen::TestCodeHelper(QString code)
 {
     if (!pictureEdit || !pictureEdit->GetCurentImage()) {

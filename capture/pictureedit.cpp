@@ -68,6 +68,10 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     initDocumentMenu();
     ui._tab_widget_pictures->setTabsClosable(true);
     ui._tab_widget_pictures->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Screenshots are named by the time they were taken, which differs at
+    // the end: where the tabs are short of room, each keeps its name's start
+    // and end, and none is scrolled out of sight.
+    ui._tab_widget_pictures->setElideMode(Qt::ElideMiddle);
 
     lastLoadDir = QStringLiteral(".");
     lastSaveDir = QStringLiteral(".");

@@ -1,29 +1,22 @@
 #pragma once
 // A fresh Lua state for one operation of the colour tool (format listing,
 // code generation, code test): all standard libraries, the modules of the
-// folder its owner names (addModuleFolder), the picture under work, and limits so that a user's
-// script cannot freeze or exhaust the program: an instruction budget (an
-// endless loop ends with an error), a wall-clock limit, a cancel flag the
-// owner may raise from another thread, and a memory cap.  The limits are
-// looked at by the hook (on instruction counts and on every call, C
-// functions included), by the allocator on every allocation that grows, by
-// the screen functions while they scan and by the library functions that
-// loop long inside one call (checkpoint, step), so no call escapes them for
-// long.  The memory cap keeps every single string, table and collection
-// small enough that one pass over it is quick; while long strings live, the
-// hook comes after fewer instructions, as each may work through one.  What
-// else could get past the limits, end the program or crash it is closed by
-// installLuaGuards (luaguards.h).
+// folder its owner names (addModuleFolder), the picture under work, and the
+// limits that end a script with a message naming its line: an instruction
+// budget (an endless loop ends with an error), a wall-clock limit and a
+// memory cap.  The limits are looked at by the hook (on instruction counts
+// and on every call, C functions included) and by the screen functions
+// while they scan (checkpoint).  What the limits cannot reach (a loop
+// inside one library call, a crash) is the code-test process's to end:
+// the program kills it (codetestprocess.h).
 //
-// The picture is held by the state's allocator context, out of reach of Lua
-// code: the screen functions and getColor read it there, never through a
-// global the script could overwrite.  The global vornImage still names it
-// for scripts that look for it.
+// The picture is held by the state's allocator context: the screen
+// functions and getColor read it there, whatever the script does to the
+// global vornImage, which still names it for scripts that look for it.
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -34,9 +27,8 @@ class ScreenLuaState
 {
 public:
     static constexpr long long kInstructionLimit = 200000000;  // about a second of plain Lua
-    // Enough for any test of colours; small enough that one pass of a
-    // library function over the largest string, or one full collection,
-    // ends well within a second.
+    // Enough for any test of colours; a script that keeps allocating ends
+    // with "not enough memory" long before the machine runs short.
     static constexpr size_t kMemoryLimit = size_t(256) << 20;
     static constexpr int kTimeLimitMs = 5000;
 
@@ -57,9 +49,6 @@ public:
     // The wall-clock limit, counted from this call (at construction:
     // kTimeLimitMs).
     void setTimeLimit(int ms);
-    // When set, the script is stopped as soon as *flag is true.  The flag
-    // must outlive the state.
-    void setCancelFlag(const std::atomic<bool>* flag);
 
     // Keeps a 32-bit copy of picture for the life of the state and sets the
     // global vornImage to it.
@@ -68,11 +57,12 @@ public:
     // Loads text (never bytecode) as a chunk and calls it with no arguments,
     // keeping no results.  Empty on success, otherwise the error text.
     QString run(const QByteArray& code, const QByteArray& chunkName);
-    // Calls fn protected with data as a light userdata argument; fn's
-    // results are dropped.  Empty on success, otherwise the error text.
+    // Calls fn protected with data as the light userdata of its first
+    // upvalue (lua_upvalueindex(1)); fn's results are dropped.  Empty on
+    // success, otherwise the error text.
     QString call(lua_CFunction fn, void* data);
 
-    // A limit was reached or the cancel flag raised: the script was stopped.
+    // A limit was reached: the script was stopped.
     bool limitReached() const;
     // Why the script was stopped ("the script was stopped: ..."); empty
     // while it was not.
@@ -83,13 +73,9 @@ public:
     static const QImage* pictureOf(lua_State* L);
     static bool limitReached(lua_State* L);
     // For C functions that work long inside one call: raises the stop error
-    // (with the caller's position) when the state of L has reached a limit
-    // or is cancelled; nothing for a state not made here.
+    // (with the caller's position) when the state of L has reached a limit;
+    // nothing for a state not made here.
     static void checkpoint(lua_State* L);
-    // For C functions that loop long inside one call without allocating:
-    // counts one step in *steps (start it at 0) and, every so many steps
-    // (every step while long strings live), does what checkpoint does.
-    static void step(lua_State* L, int* steps);
     // The error value at index as text, without calling any metamethod.
     static QString errorText(lua_State* L, int index);
 

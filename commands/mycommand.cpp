@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,18 +49,22 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
 
     const QSize image = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
     const QSize button(qRound(image.width() / 5.0) * 4, qRound(image.height() / 5.0) * 4);
+    m_wholeButton = button;
+    m_leastButton = QSize(qRound(image.width() * 0.7), qRound(image.height() * 0.7));
     for (int page = 1; page <= 6; ++page) {
         pageButton(page)->setMinimumSize(button);
         pageButton(page)->setMaximumSize(button);
     }
-    // The buttons keep their size, so their labels stay readable however low
-    // the panel gets (a small screen, a tall output pane): below the six of
-    // them the column scrolls, and then shows the program's own scroll bar
-    // beside them, so that the buttons further down are seen to be there.
-    // The column (and the collapsed strip) widens by the bar while it shows.
+    // The buttons give way only so far that their labels stay readable
+    // however low the panel gets (a small screen, a tall output pane): below
+    // the six of them the column scrolls, and then shows the program's own
+    // scroll bar beside them, so that the buttons further down are seen to
+    // be there.  The column (and the collapsed strip) widens by the bar
+    // while it shows.
     m_buttonWidth = button.width();
     QScrollArea* column = ui->_button_column;
     column->setFixedWidth(qMax(m_buttonWidth, kStripWidth));
+    column->installEventFilter(this);
     column->verticalScrollBar()->setMouseTracking(true);
     connect(column->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MyCommand::fitButtonColumn);
     // The panel itself never scrolls: its contents take the panel's height
@@ -163,6 +168,32 @@ void MyCommand::applyStripWidth(QList<int> sizes)
     }
 }
 
+bool MyCommand::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->_button_column && event->type() == QEvent::Resize)
+        fitButtonSize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyCommand::fitButtonSize()
+{
+    QScrollArea* column = ui->_button_column;
+    const int room = column->height() - 2 * column->frameWidth();
+    // Smaller only where that lets all six show: where even that is too
+    // low, they keep their whole size and the column scrolls.
+    const int height = room / 6 >= m_leastButton.height() ? qMin(room / 6, m_wholeButton.height())
+                                                           : m_wholeButton.height();
+    const QSize size(qRound(m_wholeButton.width() * double(height) / m_wholeButton.height()), height);
+    if (pageButton(1)->minimumSize() == size && pageButton(1)->maximumSize() == size)
+        return;
+    for (int page = 1; page <= 6; ++page) {
+        pageButton(page)->setMinimumSize(size);
+        pageButton(page)->setMaximumSize(size);
+    }
+    m_buttonWidth = size.width();
+    fitButtonColumn();
+}
+
 void MyCommand::fitButtonColumn()
 {
     QScrollArea* column = ui->_button_column;
@@ -249,7 +280,26 @@ void MyCommand::showCallstackWidget()
 {
     if (pageWidget(6)->isVisible())
         return;
+    if (m_pageBeforeStack < 0) {
+        m_pageBeforeStack = 0;
+        for (int page = 1; page <= 5; ++page) {
+            if (m_open[page - 1])
+                m_pageBeforeStack = page;
+        }
+    }
     togglePage(6);
+}
+
+void MyCommand::leaveCallstackWidget()
+{
+    const int before = m_pageBeforeStack;
+    m_pageBeforeStack = -1;
+    if (before < 0 || !m_open[5])
+        return;
+    if (before == 0)
+        togglePage(6);  // closes it
+    else
+        togglePage(before);
 }
 
 void MyCommand::setCurrentSource(int kind)

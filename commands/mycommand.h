@@ -76,8 +76,15 @@ public:
     // --- page 6: the debugger's call stack
     void initCallStackView();
     void showCallstackWidget();
+    // The debug session ended: the panel goes back to the page that was
+    // open before the call stack showed (collapsed when none was).
+    void leaveCallstackWidget();
     // Removes the rows; the tree stays held until the next stack.
     void clearCallStackView();
+    // A frame's row: the phone's text of a frame ("main chunk at line 3
+    // (defined in main.lua)", "f at line 7 (defined at main.lua:5)") in the
+    // program's language; any other text as it came.
+    static QString stackRowText(const QString& frame);
     // Works out the frame's file and line and emits updateVariableInfo.
     void NotifyUpdateVariableInfo(TValueComponent* frame, bool atStop);
     QListView* callStackView() const { return m_callStackView; }
@@ -158,6 +165,7 @@ public slots:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void doubleClickedSlot(const QModelIndex& index);
@@ -179,6 +187,10 @@ private:
     void applyStripWidth(QList<int> sizes);
     // The column is as wide as its buttons and, while it scrolls, its bar.
     void fitButtonColumn();
+    // The buttons' size for the column's height: their pictures at four
+    // fifths, or smaller (down to seven tenths) where that lets all six
+    // show; where not even that does, four fifths and the column scrolls.
+    void fitButtonSize();
 
     // Page 4.
     void writeIps() const;
@@ -243,7 +255,12 @@ private:
     bool m_open[6] = {false, true, false, false, false, false};
     bool m_collapsed = false;
     int m_buttonWidth = 0;
+    QSize m_wholeButton;
+    QSize m_leastButton;
     int m_lastKind = 0;
+    // The page open before the call stack showed (0: none), -1 while the
+    // call stack has not been shown for a session.
+    int m_pageBeforeStack = -1;
     QList<int> m_savedSizes{1, 1};
 
     // Page 4.

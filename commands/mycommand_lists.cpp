@@ -156,6 +156,8 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
             const QRegularExpressionMatch match = tag.match(text);
             if (match.hasMatch())
                 text.replace(match.captured(0), match.captured(1), Qt::CaseSensitive);
+            if (text.size() <= kLinePieceChars)
+                text = stackRowText(text);
             // The phone writes the frame's text; however long it is (a
             // function defined on a minified line), the row shows a piece
             // of it around the location.
@@ -172,6 +174,25 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
     }
     NotifyUpdateVariableInfo(root->child(0), true);
     delete old;
+}
+
+QString MyCommand::stackRowText(const QString& frame)
+{
+    // The phone's debugger writes these two forms in English.
+    static const QRegularExpression chunk(
+        QStringLiteral("^main chunk at line (\\d+) \\(defined in (.*)\\)$"));
+    static const QRegularExpression function(
+        QStringLiteral("^(.*) at line (\\d+) \\(defined at (.*):(\\d+)\\)$"));
+    QRegularExpressionMatch match = chunk.match(frame);
+    if (match.hasMatch())
+        return tr("main chunk at line %1 (defined in %2)").arg(match.captured(1), match.captured(2));
+    match = function.match(frame);
+    if (match.hasMatch()) {
+        const QString name = match.captured(1) == QLatin1String("main chunk") ? tr("main chunk") : match.captured(1);
+        return tr("%1 at line %2 (defined at %3:%4)")
+            .arg(name, match.captured(2), match.captured(3), match.captured(4));
+    }
+    return frame;
 }
 
 void MyCommand::NotifyUpdateVariableInfo(TValueComponent* frame, bool atStop)

@@ -4,6 +4,8 @@
 #include <QCompleter>
 #include <QListWidgetItem>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTimer>
 
 #include "base/storefiles.h"
 #include "device/runscriptaction.h"
@@ -15,7 +17,6 @@
 #include "commands/saveddevices.h"
 #include "shell/stylefunctions.h"
 #include "shell/weblinks.h"
-#include "shell/windowplace.h"
 #include "ui_connectdevice.h"
 
 namespace {
@@ -201,7 +202,7 @@ void ConnectDevice::showSearchPage()
     ui->widget_search->show();
     ui->btn_retry->setEnabled(false);
     ui->widget_bkg->resize(ui->widget_bkg->width(), 325);
-    WindowPlace::resizeInPlace(this, QSize(width(), 335));
+    resize(width(), 335);
 }
 
 void ConnectDevice::InitIPComboBox()
@@ -255,7 +256,7 @@ void ConnectDevice::OnManualConnect()
     const int height = qMax(kManualPageHeight, page->layout()->totalHeightForWidth(page->width()));
     page->setFixedHeight(height);
     ui->widget_bkg->resize(ui->widget_bkg->width(), height + 30);
-    WindowPlace::resizeInPlace(this, QSize(width(), height + 40));
+    resize(width(), height + 40);
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)
@@ -331,12 +332,44 @@ void ConnectDevice::OnConnectResult(bool ok)
     connecting(false);
     if (ok) {
         if (isVisible())
-            accept();
+            acceptOnceActive();
         return;
     }
     if (!closing)
         MyMessageBox::information(mainWindow(), QObject::tr("tip"), QObject::tr("connect failed"), QMessageBox::Ok,
                                   QMessageBox::NoButton);
+}
+
+void ConnectDevice::acceptOnceActive()
+{
+    // A dialog that goes while the window manager is still handing it the
+    // keyboard (a saved device answers at once) leaves Qt sending every key
+    // to the hidden dialog: it goes once it has the keyboard, or after a
+    // bound where the manager gives it none.
+    if (isActiveWindow()) {
+        accept();
+        return;
+    }
+    m_acceptPending = true;
+    QTimer::singleShot(Seams::interval(QStringLiteral("ConnectDevice.activation"), 1000), this, [this] {
+        if (m_acceptPending && isVisible()) {
+            m_acceptPending = false;
+            accept();
+        }
+    });
+}
+
+void ConnectDevice::changeEvent(QEvent* event)
+{
+    BaseDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_acceptPending && isActiveWindow() && isVisible()) {
+        m_acceptPending = false;
+        // After the activation has been handled in full.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                accept();
+        });
+    }
 }
 
 void ConnectDevice::setDeviceName(const QString& name, const QString& appVersion)
@@ -373,6 +406,7 @@ void ConnectDevice::cancel()
 void ConnectDevice::aboutToClose()
 {
     closing = true;
+    m_acceptPending = false;
     directConnect = false;
     m_awaitingResult = false;
     if (!m_connectSucceeded && m_worker)

@@ -83,9 +83,12 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showSearchPage();
+    // Accepts once the dialog has the keyboard, or after a short bound.
+    void acceptOnceActive();
     // The dialog goes away: a connect still in progress is abandoned.
     void aboutToClose();
     QWidget* mainWindow() const;
@@ -97,6 +100,7 @@ private:
     quint16 ipPort;
     bool m_connectSucceeded = false;
     bool m_awaitingResult = false;
+    bool m_acceptPending = false;
     bool saveAfterConnect = true;
     bool closing = false;
     bool directConnect = false;

@@ -33,6 +33,8 @@
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
+#include "base/descriptor.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "shell/logfile.h"
@@ -733,14 +735,12 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
 
 namespace {
 
-// Renames from to to unless to exists, atomically: a file another writer
-// makes under that name in the meantime is never replaced.  taken tells
-// that the name was in use.
-bool takeFreeName(const QString& from, const QString& to, bool* taken)
+// Renames from to to in the folder open at folder unless to exists,
+// atomically: a file another writer makes under that name in the meantime is
+// never replaced.  taken tells that the name was in use.
+bool takeFreeName(int folder, const QByteArray& from, const QByteArray& to, bool* taken)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno == EEXIST) {
         *taken = true;
@@ -749,8 +749,8 @@ bool takeFreeName(const QString& from, const QString& to, bool* taken)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without that kind of rename: a new link is as exclusive.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
+        ::unlinkat(folder, from.constData(), 0);
         return true;
     }
     *taken = errno == EEXIST;
@@ -760,27 +760,27 @@ bool takeFreeName(const QString& from, const QString& to, bool* taken)
 const char kPartPrefix[] = ".screenshot-";
 const char kPartSuffix[] = ".part";
 
-// The file a screenshot is written into before it takes its name: removed
-// again unless keep() was called; locked while it exists, so that a sweep
-// never takes it from the writer.
+// The file a screenshot is written into before it takes its name, in the
+// folder open at folder (which outlives it): removed again unless keep() was
+// called; locked while it exists, so that a sweep never takes it from the
+// writer.
 class PartFile
 {
 public:
-    explicit PartFile(const QString& folder)
+    explicit PartFile(int folder)
+        : m_folder(folder)
     {
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            const QString name = folder + QLatin1Char('/') + QLatin1String(kPartPrefix)
-                                 + QString::number(QRandomGenerator::global()->generate64(), 36)
-                                 + QLatin1String(kPartSuffix);
-            const QByteArray path = QFile::encodeName(name);
-            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const QByteArray name = kPartPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36)
+                                    + kPartSuffix;
+            m_fd = openAt(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (m_fd < 0) {
                 if (errno == EEXIST)
                     continue;
                 return;
             }
             ::flock(m_fd, LOCK_EX | LOCK_NB);
-            m_path = name;
+            m_name = name;
         }
     }
     ~PartFile()
@@ -788,59 +788,56 @@ public:
         if (m_fd < 0)
             return;
         if (!m_kept)
-            ::unlink(QFile::encodeName(m_path).constData());
+            ::unlinkat(m_folder, m_name.constData(), 0);
         ::close(m_fd);
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    QString fileName() const { return m_path; }
+    QByteArray name() const { return m_name; }
     void keep() { m_kept = true; }
     bool write(const QByteArray& bytes)
     {
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t put = ::write(m_fd, data, size_t(left));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            data += put;
-            left -= put;
-        }
-        return ::fsync(m_fd) == 0;
+        return writeAll(m_fd, bytes.constData(), size_t(bytes.size())) && ::fsync(m_fd) == 0;
     }
 
 private:
-    QString m_path;
+    const int m_folder;
+    QByteArray m_name;
     int m_fd = -1;
     bool m_kept = false;
 };
 
-} // namespace
-
-void ManageSocket::sweepScreenshotParts(const QString& folder)
+// Removes the part files of screenshots whose writer stopped before the
+// picture got its name, in the folder open at folder (named path); those
+// still being written stay.  Each is looked at and removed below the
+// folder, never through a link.
+void sweepParts(int folder, const QString& path)
 {
-    const QFileInfoList parts = QDir(folder).entryInfoList(
-        {QLatin1String(kPartPrefix) + QLatin1Char('*') + QLatin1String(kPartSuffix)},
-        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& part : parts) {
-        if (part.isSymLink())
+    QVector<FolderEntry> entries;
+    if (!listFolder(folder, entries))
+        return;
+    if (Seams::afterFolderListed)
+        Seams::afterFolderListed(path);
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (!entry.isFile() || !entry.name.startsWith(kPartPrefix) || !entry.name.endsWith(kPartSuffix))
             continue;
-        const QByteArray path = QFile::encodeName(part.absoluteFilePath());
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        const Descriptor part(openAt(folder, entry.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info;
+        struct stat there;
         // Nobody writes it any more once its lock is free: it is a cut
-        // picture that never got its name.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        ::close(fd);
+        // picture that never got its name.  The name goes only while it is
+        // still that file's.
+        if (part.isOpen() && ::fstat(part.get(), &info) == 0 && S_ISREG(info.st_mode)
+            && ::flock(part.get(), LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folder, entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && there.st_dev == info.st_dev && there.st_ino == info.st_ino)
+            ::unlinkat(folder, entry.name.constData(), 0);
     }
 }
+
+} // namespace
 
 QString ManageSocket::saveScreenshot()
 {
@@ -849,39 +846,51 @@ QString ManageSocket::saveScreenshot()
         qCritical("no screenshot folder set");
         return QString();
     }
-    QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const auto nameFor = [&](int n) {
-        return n == 0 ? QStringLiteral("%1/%2.png").arg(folder, stamp)
-                      : QStringLiteral("%1/%2_%3.png").arg(folder, stamp).arg(n);
+        return n == 0 ? QStringLiteral("%1.png").arg(stamp) : QStringLiteral("%1_%2.png").arg(stamp).arg(n);
     };
+    // The folder the user chose is taken as its path leads, once; all that
+    // follows happens below it, so that a link put in its place (or found
+    // there) later sends nothing elsewhere.
+    QDir().mkpath(folder);
+    const Descriptor dir(openFolder(folder));
+    if (!dir.isOpen()) {
+        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
+                              << QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
     // A part file left by a link thread that was stopped while writing goes
     // first; one another copy of the program is writing is locked and stays.
-    sweepScreenshotParts(folder);
+    sweepParts(dir.get(), folder);
+    if (Seams::afterFolderChecked)
+        Seams::afterFolderChecked(folder);
     // The picture is written whole beside its name first, under a name that
     // is no picture's, and only then takes its name: a full disk or a crash
     // never leaves a cut picture behind.  The part file is made with the
     // permissions every new file gets (what the umask leaves of 0666), and is
     // locked while it is being written.
-    PartFile part(folder);
+    PartFile part(dir.get());
     if (!part.isOpen()) {
-        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(nameFor(0))
+        qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
                               << QString::fromLocal8Bit(std::strerror(errno));
         return QString();
     }
     if (!part.write(m_screen)) {
-        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(nameFor(0))
+        qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
                               << QString::fromLocal8Bit(std::strerror(errno));
         return QString();
     }
     // A name taken in the same second gets a suffix; an existing file is
     // never replaced, also not one another writer makes meanwhile.
     for (int n = 0; n < 1000; ++n) {
-        const QString path = nameFor(n);
-        if (QFile::exists(path))
+        const QString path = folder + QLatin1Char('/') + nameFor(n);
+        const QByteArray name = QFile::encodeName(nameFor(n));
+        struct stat there;
+        if (::fstatat(dir.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         bool taken = false;
-        if (takeFreeName(part.fileName(), path, &taken)) {
+        if (takeFreeName(dir.get(), part.name(), name, &taken)) {
             part.keep();
             qDebug().noquote() << QStringLiteral("save file(%1) successed!").arg(path);
             return path;

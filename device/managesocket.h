@@ -85,9 +85,6 @@ public:
     // read by the link's thread.
     static void setScreenshotPath(const QString& path);
     static QString screenshotPath();
-    // Removes the part files of screenshots whose writer stopped before the
-    // picture got its name; those still being written stay.
-    static void sweepScreenshotParts(const QString& folder);
 
     // The line that a log text from the phone becomes in the output pane.
     static QString formatLogLine(const QString& text);

@@ -3,18 +3,42 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextCodec>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/descriptor.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
-#include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
+#include "shell/seams.h"
 
 const char PreviewProject::kFolderName[] = "tempProject";
 const char PreviewProject::kMark[] = "tavrin-preview.mark";
 const char PreviewProject::kEntryScript[] =
     "local context = UI.createContext('layout.json','style.json')\r\ncontext:show()\r\nwhile true do\r\n"
     "\tsleep(500)\r\nend ";
+
+namespace {
+
+// Writes bytes as the new file name in the folder open at folder; a link or
+// anything else already there is not written through.
+bool writeNewFile(int folder, const QByteArray& name, const QByteArray& bytes)
+{
+    Descriptor out(openAt(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out.isOpen())
+        return false;
+    if (writeAll(out.get(), bytes.constData(), size_t(bytes.size())) && out.close())
+        return true;
+    out.reset();
+    ::unlinkat(folder, name.constData(), 0);
+    return false;
+}
+
+} // namespace
 
 PreviewProject::PreviewProject(const QString& workPath)
     : m_workPath(workPath)
@@ -47,11 +71,18 @@ QString PreviewProject::makeFolder() const
     const QString path = folder();
     if (!remove())
         return QObject::tr("the folder %1 was not made by the preview and is left alone").arg(path);
-    if (!QDir().mkpath(QFileInfo(path).absoluteFilePath()))
+    // The folder is made and marked below the work folder, following no
+    // link: the mark goes into the very folder made, never elsewhere.
+    const Descriptor work(QDir().mkpath(m_workPath) ? openFolder(m_workPath) : -1);
+    if (!work.isOpen() || ::mkdirat(work.get(), kFolderName, 0777) != 0)
         return QObject::tr("preview ui fail");
-    QFile mark(path + QLatin1Char('/') + QLatin1String(kMark));
-    if (!mark.open(QIODevice::WriteOnly)) {
-        QDir().rmdir(path);
+    const Descriptor own(openFolderAt(work.get(), QByteArray(kFolderName)));
+    if (own.isOpen() && Seams::afterFolderChecked)
+        Seams::afterFolderChecked(path);
+    Descriptor mark(own.isOpen() ? openAt(own.get(), kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                                 : -1);
+    if (!mark.isOpen() || !mark.close()) {
+        ::unlinkat(work.get(), kFolderName, AT_REMOVEDIR);
         return QObject::tr("preview ui fail");
     }
     return QString();
@@ -79,19 +110,37 @@ QString PreviewProject::styleFileFor(const QString& layout)
 QString PreviewProject::fill(const QString& layout, const QString& resourceFolder,
                              std::unique_ptr<ManageProject>& project) const
 {
+    // The preview's own folder (marked, no link) is taken once, before the
+    // project is made in it; every file goes below it, each folder on the
+    // way opened following no link: a folder of the preview swapped for a
+    // link after this check sends nothing to where it points.
+    const Descriptor work(openFolder(m_workPath));
+    const Descriptor own(work.isOpen() ? openFolderAt(work.get(), QByteArray(kFolderName)) : -1);
+    struct stat mark;
+    bool ok = own.isOpen() && ::fstatat(own.get(), kMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode);
+    if (!ok) {
+        remove();
+        return QObject::tr("preview ui fail");
+    }
     auto made = std::make_unique<ManageProject>();
     made->createMyProject(projectFile(), false);
-    const QString ui = made->getUiPath();
+    if (Seams::afterFolderChecked)
+        Seams::afterFolderChecked(folder());
+    const QDir top(folder());
+    const Descriptor ui(openBelow(own.get(), top.relativeFilePath(made->getUiPath()), true));
+    const Descriptor src(openBelow(own.get(), top.relativeFilePath(made->getSourcePath()), true));
     // Regular files only, opened without waiting: a pipe in a layout's
     // place would hold the link thread.
-    bool ok = copyRegularFile(layout, ui + QStringLiteral("/layout.json")) == RegularCopy::Copied
-              && copyRegularFile(styleFileFor(layout), ui + QStringLiteral("/style.json")) == RegularCopy::Copied
-              && writeFile(made->getSourcePath() + QStringLiteral("/main.lua"), QString::fromUtf8(kEntryScript),
-                           QTextCodec::codecForName("utf-8"))
-                     .isEmpty();
+    ok = ui.isOpen() && src.isOpen()
+         && copyRegularFile(layout, ui.get(), QByteArrayLiteral("layout.json")) == RegularCopy::Copied
+         && copyRegularFile(styleFileFor(layout), ui.get(), QByteArrayLiteral("style.json")) == RegularCopy::Copied
+         && writeNewFile(src.get(), QByteArrayLiteral("main.lua"), QByteArray(kEntryScript).replace('\r', ""));
     // A project without resources has nothing to copy.
-    if (ok && QFileInfo(resourceFolder).isDir())
-        ok = copyDirectoryFiles(resourceFolder, made->getResPath(), true);
+    if (ok && QFileInfo(resourceFolder).isDir()) {
+        const QFileInfo res(made->getResPath());
+        const Descriptor parent(openBelow(own.get(), top.relativeFilePath(res.absolutePath()), true));
+        ok = parent.isOpen() && copyDirectoryFilesAt(resourceFolder, parent.get(), res.absoluteFilePath(), true);
+    }
     if (!ok) {
         made.reset();
         remove();

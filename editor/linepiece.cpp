@@ -6,10 +6,9 @@
 #include <QVector>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
+#include "base/descriptor.h"
 #include "base/regularfile.h"
 #include "editor/textfile.h"
 
@@ -105,35 +104,10 @@ struct FoundLine {
 QByteArray readAt(int fd, qint64 offset, qint64 count)
 {
     QByteArray bytes(int(count), '\0');
-    qint64 got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(count - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(int(got));
+    const ssize_t got = readAllAt(fd, off_t(offset), bytes.data(), size_t(count));
+    bytes.truncate(int(std::max<ssize_t>(got, 0)));
     return bytes;
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -165,10 +139,7 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
         const qint64 allowed = std::min<qint64>(chunk.size(), *budget);
         if (allowed <= 0)
             break;
-        ssize_t n;
-        do {
-            n = ::read(fd.get(), chunk.data(), size_t(allowed));
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = readAllAt(fd.get(), off_t(offset), chunk.data(), size_t(allowed));
         if (n <= 0) {
             atEnd = true;  // a read error ends the file as its end does
             break;

@@ -179,6 +179,14 @@ void ManageDocument::setFold()
     m_editor->setFoldMarginColors(QColor(kPaper), QColor(kPaper));
     m_editor->setMarkerForegroundColor(Qt::white, -1);
     m_editor->setMarkerBackgroundColor(QColor("#a1a3a4"), -1);
+    // The fold markers are the engine's own (the calls above reach only the
+    // program's markers): their box is filled with the foreground colour,
+    // their sign and lines drawn with the background one.  A dark box with
+    // a grey sign, like the margin, instead of the editor's white default.
+    for (int marker = QsciScintillaBase::SC_MARKNUM_FOLDEREND; marker <= QsciScintillaBase::SC_MARKNUM_FOLDEROPEN; ++marker) {
+        m_editor->SendScintilla(QsciScintillaBase::SCI_MARKERSETFORE, marker, QColor(kPaper));
+        m_editor->SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, marker, QColor("#a1a3a4"));
+    }
     m_editor->markerDefine(bookmarkPicture(), BookmarkMarker);
     m_editor->markerDefine(breakpointPicture(), BreakpointMarker);
     m_editor->setMarginWidth(1, kSymbolMarginWidth);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "base/regularfile.h"
 
 struct TagFile {
@@ -69,16 +70,8 @@ off_t fileSize(const TagFile* f)
 // Reads up to count bytes at pos into buffer; fewer at the end of the file.
 size_t readAt(TagFile* f, off_t pos, char* buffer, size_t count)
 {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(f->fd, buffer + done, count - done, pos + off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += size_t(got);
-    }
-    return done;
+    const ssize_t got = readAllAt(f->fd, pos, buffer, count);
+    return got < 0 ? 0 : size_t(got);
 }
 
 // The window's bytes from pos on (count of them in *available), read anew

@@ -94,7 +94,7 @@ public:
         // The text is written only once the mark is locked: a sweep that
         // looks at it before finds no text and leaves it alone.
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0
-            || ::write(m_fd, kMarkText.constData(), size_t(kMarkText.size())) != kMarkText.size()) {
+            || !writeAll(m_fd, kMarkText.constData(), size_t(kMarkText.size()))) {
             ::unlink(m_path.constData());
             ::close(m_fd);
             m_fd = -1;

@@ -4,6 +4,7 @@
 
 #include "projects/manageproject.h"
 #include "shell/stylefunctions.h"
+#include "shell/desktopwindows.h"
 
 SearchAllDialog::SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidget* parent)
     : QDialog(parent), m_projects(projects)
@@ -27,6 +28,7 @@ SearchAllDialog::SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidge
     connect(&m_delivery, &ProjectSearchDelivery::batch, this, &SearchAllDialog::FinishSearch);
     if (parent && parent->metaObject()->indexOfSlot("OnFinishSearch(QStringList,bool)") >= 0)
         connect(this, SIGNAL(FinishSearch(QStringList, bool)), parent, SLOT(OnFinishSearch(QStringList, bool)));
+    DesktopWindows::fixSize(this);
 }
 
 SearchAllDialog::~SearchAllDialog() = default;

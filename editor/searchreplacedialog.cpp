@@ -10,6 +10,7 @@
 #include "shell/mymainwindow.h"
 #include "shell/mymessagebox.h"
 #include "shell/stylefunctions.h"
+#include "shell/desktopwindows.h"
 
 SearchReplaceDialog::SearchReplaceDialog(QWidget* parent) : QDialog(parent)
 {
@@ -48,7 +49,7 @@ void SearchReplaceDialog::setType(MyMainWindow* window, bool replaceMode)
 
 void SearchReplaceDialog::setType(std::function<QsciScintilla*()> currentEditor, bool replaceMode)
 {
-    ui._button_next->setDefault(true);
+    DesktopWindows::holdDefaultButton(this, ui._button_next);
     m_currentEditor = std::move(currentEditor);
     m_replaceMode = replaceMode;
     if (QsciScintilla* editor = refreshEditor()) {
@@ -61,6 +62,7 @@ void SearchReplaceDialog::setType(std::function<QsciScintilla*()> currentEditor,
     for (QWidget* w : std::initializer_list<QWidget*>{ui._label_replace_content, ui._combo_replace,
                                                       ui._button_replace, ui._button_replace_all})
         w->setVisible(replaceMode);
+    DesktopWindows::fixSize(this);
 }
 
 QsciScintilla* SearchReplaceDialog::getCurrentDocument()

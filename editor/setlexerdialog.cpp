@@ -219,4 +219,11 @@ void SetLexerDialog::updateSample(int row)
     sample->setText(font.family());
     sample->setFont(font);
     sample->setForeground(QBrush(rowColour(row)));
+    // A larger font shows whole: its cell grows with it (the table is fitted
+    // once when it is filled).
+    QTableWidget* table = ui._table_widget;
+    if (table->item(row, 0) && table->columnWidth(kSampleColumn) > 0) {
+        table->resizeColumnToContents(kSampleColumn);
+        table->resizeRowToContents(row);
+    }
 }

@@ -278,9 +278,13 @@ QString settleCharset(const QString& answer, const QByteArray& bytes, QString* t
 FILE* openForDetection(const QString& path, int pinned)
 {
     if (pinned >= 0) {
-        const int fd = ::fcntl(pinned, F_DUPFD_CLOEXEC, 0);
+        // dup, whose new descriptor every checker of the program's threads
+        // sees (a number freed by one thread and taken by another is no
+        // race); close-on-exec is set right after.
+        const int fd = ::dup(pinned);
         if (fd < 0)
             return nullptr;
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         // A duplicate shares the offset: reading starts where the file does.
         FILE* file = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
         if (!file) {
@@ -499,14 +503,13 @@ bool isUndeterminedTextCode(const QString& code)
     return code.isEmpty();
 }
 
-QString readFile(const QString& path, QString& text, QTextCodec* codec)
+namespace {
+
+// The text of the regular file open at file, named path.
+QString readOpenFile(QFile& file, const QString& path, QString& text, QTextCodec* codec)
 {
     if (!codec)
         codec = utf8Codec();
-    // Regular files only: opening a pipe would wait for a writer for good.
-    QFile file;
-    if (!openRegularFile(file, path))
-        return readError(path);
     if (file.size() > kMaxTextBytes)
         return tooLargeError(path);
     // Read in blocks: a read of the whole bound at once would take that much
@@ -530,6 +533,27 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
     tidyText(decoded);
     text = decoded;
     return QString();
+}
+
+} // namespace
+
+QString readFile(const QString& path, QString& text, QTextCodec* codec)
+{
+    if (!codec)
+        codec = utf8Codec();
+    // Regular files only: opening a pipe would wait for a writer for good.
+    QFile file;
+    if (!openRegularFile(file, path))
+        return readError(path);
+    return readOpenFile(file, path, text, codec);
+}
+
+QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return readError(path);
+    return readOpenFile(file, path, text, codec);
 }
 
 QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
@@ -583,17 +607,11 @@ QString copyTextFileAsUtf8(const QString& from, const QString& to)
 
 QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
 {
-    QString code;
     QByteArray bytes;
-    QString text;
     mode_t mode = 0644;
-    const QString error = detectForConversion(from, &code, &bytes, &text, &mode, pinned);
+    const QString error = textFileAsUtf8(pinned, from, bytes, &mode);
     if (!error.isEmpty())
         return error;
-    if (!isUtf8OrAscii(code)) {
-        tidyText(text);
-        bytes = text.toUtf8();
-    }
     // A new file holds nobody's text yet: written in place, removed again
     // when the write fails, it never stands half written under its name.
     const QByteArray target = QFile::encodeName(to);
@@ -604,6 +622,20 @@ QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
     if (::close(fd) != 0 || !written) {
         ::unlink(target.constData());
         return saveError(to);
+    }
+    return QString();
+}
+
+QString textFileAsUtf8(int pinned, const QString& from, QByteArray& bytes, mode_t* mode)
+{
+    QString code;
+    QString text;
+    const QString error = detectForConversion(from, &code, &bytes, &text, mode, pinned);
+    if (!error.isEmpty())
+        return error;
+    if (!isUtf8OrAscii(code)) {
+        tidyText(text);
+        bytes = text.toUtf8();
     }
     return QString();
 }

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 class QTextCodec;
 
 // The character set of a file as the detector names it ("UTF-8", "GB18030",
@@ -29,6 +31,8 @@ bool isUndeterminedTextCode(const QString& code);
 // cannot decode cleanly and files too large to hold as text are refused.  On
 // failure text keeps its value.
 QString readFile(const QString& path, QString& text, QTextCodec* codec);
+// The same for the regular file open at fd (which stays open), named path.
+QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec);
 
 // Writes text without carriage returns, encoded with codec (null means
 // UTF-8).  The file is replaced only when every byte was written.
@@ -47,6 +51,10 @@ QString copyTextFileAsUtf8(const QString& from, const QString& to);
 // The same for the regular file open for reading at pinned (-1: the file at
 // from); from only names it in errors.  pinned stays open.
 QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to);
+// The bytes copyTextFileAsUtf8 writes for the regular file open at pinned
+// (-1: the file at from), and its permissions when mode is given.  Empty
+// text on success, else why, naming from.
+QString textFileAsUtf8(int pinned, const QString& from, QByteArray& bytes, mode_t* mode = nullptr);
 
 // Decodes bytes whole with codec into text.  False, with text left alone,
 // when that would drop or replace anything: a byte the codec cannot decode,

@@ -11,7 +11,6 @@
 
 #include "editor/linepiece.h"
 #include "editor/readtags.h"
-#include "shell/windowplace.h"
 
 namespace {
 
@@ -159,7 +158,7 @@ void VornSymbolSearchDialog::searchTextChanged(const QString& text)
     if (height != 0)
         height += 5;
     ui.resultListWidget->resize(width(), height);
-    WindowPlace::resizeInPlace(this, QSize(width(), height + ui.symbolLineEdit->height()));
+    resize(width(), height + ui.symbolLineEdit->height());
     ui.resultListWidget->setCurrentRow(0);
 }
 

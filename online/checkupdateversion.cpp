@@ -8,6 +8,7 @@
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"
 #include "shell/weblinks.h"
+#include "shell/desktopwindows.h"
 
 CheckUpdateVersion::CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* parent)
     : QDialog(parent), m_output(outputPane)
@@ -20,6 +21,7 @@ CheckUpdateVersion::CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* par
     connect(m_transfer, &WebExchange::Transfer::finished, this, &CheckUpdateVersion::replyFinished);
     connect(ui._button_ok, &QPushButton::clicked, this, &CheckUpdateVersion::Update);
     connect(ui._button_cancel, &QPushButton::clicked, this, &CheckUpdateVersion::cancelUpdate);
+    DesktopWindows::fixSize(this);
 }
 
 bool CheckUpdateVersion::isChecking() const

@@ -2,16 +2,19 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QMutexLocker>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
-#include "editor/savefile.h"
-#include "editor/textfile.h"
+#include "base/descriptor.h"
 #include "projects/backupmarks.h"
+#include "projects/filetransaction.h"
 #include "projects/restorerecord.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -24,40 +27,48 @@ bool isAtOrBelow(const QString& path, const QString& folder)
                               && (folder.endsWith(QLatin1Char('/')) || path.at(folder.size()) == QLatin1Char('/')));
 }
 
-// The bytes written in parts through a save file; false when stopped (the
-// old file then stays) or when the write failed (why in *reason).
-bool writeInParts(const QString& path, const QByteArray& bytes, const std::function<bool()>& stop, QString* reason)
+// The bytes written in parts as the file at path in the folder open at
+// folder: staged below that folder and put in place only once they are all
+// on disk.  False when stopped (the old file then stays) or when the write
+// failed (why in *reason).
+bool writeInParts(FileTransaction& writes, int folder, const QString& path, const QByteArray& bytes,
+                  const std::function<bool()>& stop, QString* reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
+    Descriptor out(writes.stageFileAt(folder, path));
+    if (!out.isOpen()) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    const auto giveUp = [&](bool failed) {
+        if (failed)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        out.reset();
+        writes.discard(path);
+        return false;
+    };
     for (qint64 at = 0; at < bytes.size(); at += kWritePart) {
-        if (stop && stop()) {
-            file.cancelWriting();
-            return false;
-        }
+        if (stop && stop())
+            return giveUp(false);
         const qint64 count = std::min<qint64>(kWritePart, bytes.size() - at);
-        if (file.write(bytes.constData() + at, count) != count) {
-            *reason = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
+        if (!writeAll(out.get(), bytes.constData() + at, size_t(count)))
+            return giveUp(true);
     }
-    if (stop && stop()) {
-        file.cancelWriting();
+    if (stop && stop())
+        return giveUp(false);
+    if (::fsync(out.get()) != 0 || !out.close())
+        return giveUp(true);
+    if (!writes.replace(path)) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    *reason = commitSaveFile(file, bytes.size());
-    return reason->isEmpty();
+    return true;
 }
 
 } // namespace
 
 quint64 BackupLedger::snapshot()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     const quint64 previous = m_previous;
     m_voided.erase(std::remove_if(m_voided.begin(), m_voided.end(),
                                   [previous](const QPair<quint64, QString>& voided) { return voided.first <= previous; }),
@@ -68,14 +79,14 @@ quint64 BackupLedger::snapshot()
 
 void BackupLedger::voidCopies(const QString& path)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_voided.append({++m_mark, QDir::cleanPath(path)});
 }
 
 bool BackupLedger::isVoid(const QString& path, quint64 mark) const
 {
     const QString clean = QDir::cleanPath(path);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (const auto& voided : m_voided) {
         if (voided.first > mark && isAtOrBelow(clean, voided.second))
             return true;
@@ -87,40 +98,57 @@ void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop)
 {
     QTextCodec* codec = QTextCodec::codecForName(batch.codec);
     const bool utf8Out = !codec || codec->mibEnum() == 106;
+    if (!codec)
+        codec = QTextCodec::codecForName("UTF-8");
+    // Every file goes below the backup folder's descriptor, each folder on
+    // the way opened below the one holding it: a folder of the backup tree
+    // that becomes a link (after it was made or checked, too) takes nothing
+    // out of the backup folder.
+    FileTransaction writes;
     for (BackupCopy& copy : batch.copies) {
         if (stop && stop())
-            return;
+            break;
         if (batch.ledger && batch.ledger->isVoid(copy.copy, batch.mark))
             continue;
-        if (!prepareBackupCopy(batch.folder, copy.copy))
+        const Descriptor folder(openBackupCopyFolder(batch.folder, copy.copy, true));
+        if (!folder.isOpen()) {
+            qWarning().noquote() << "backup not written:" << copy.copy << QString::fromLocal8Bit(std::strerror(errno));
             continue;
-        QString reason;
-        bool written = false;
+        }
+        if (Seams::afterFolderChecked)
+            Seams::afterFolderChecked(QFileInfo(copy.copy).absolutePath());
+        QByteArray bytes;
         if (copy.utf8 && utf8Out) {
             // The engine's bytes are the copy's bytes, carriage returns
             // dropped: no conversion, no second copy of a large text.
-            QByteArray& bytes = copy.text;
+            bytes = std::move(copy.text);
             if (bytes.contains('\r'))
                 bytes.truncate(int(std::remove(bytes.begin(), bytes.end(), '\r') - bytes.begin()));
-            written = writeInParts(copy.copy, bytes, stop, &reason);
         } else {
-            const QString text = copy.utf8 ? QString::fromUtf8(copy.text) : QString::fromLatin1(copy.text);
+            QString text = copy.utf8 ? QString::fromUtf8(copy.text) : QString::fromLatin1(copy.text);
             copy.text.clear();
-            reason = writeFile(copy.copy, text, codec);
-            written = reason.isEmpty();
+            text.remove(QLatin1Char('\r'));
+            bytes = codec->fromUnicode(text);
         }
         copy.text.clear();
-        if (!written) {
+        QString reason;
+        if (!writeInParts(writes, folder.get(), copy.copy, bytes, stop, &reason)) {
             if (!reason.isEmpty())
                 qWarning().noquote() << "backup not written:" << copy.copy << reason;
             continue;
         }
         // The copy's lines differ from the saved file's: a restore puts the
         // marks back where they stood in this text.
-        if (copy.keepsMarks)
-            writeBackupMarks(copy.copy, copy.bookmarks, copy.breakpoints);
+        if (copy.keepsMarks) {
+            const QString marks = backupMarksPath(copy.copy);
+            if (!writeInParts(writes, folder.get(), marks,
+                              backupMarksRecord(bytes, copy.bookmarks, copy.breakpoints), nullptr, &reason))
+                qWarning().noquote() << "backup marks not written:" << marks << reason;
+        }
+        bytes.clear();
         // Saved, closed or moved while this was written: it goes again.
         if (batch.ledger && batch.ledger->isVoid(copy.copy, batch.mark))
-            removeBackupCopies(copy.copy, batch.kept);
+            removeBackupCopies(batch.folder, copy.copy, batch.kept);
     }
+    writes.commit();
 }

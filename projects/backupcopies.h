@@ -12,12 +12,12 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "editor/bookmark.h"
 
@@ -34,7 +34,9 @@ public:
     bool isVoid(const QString& path, quint64 mark) const;
 
 private:
-    mutable QMutex m_lock;
+    // A lock of the standard library, as every lock that threads of ours
+    // share: the thread checker sees what it orders.
+    mutable std::mutex m_lock;
     quint64 m_mark = 0;
     quint64 m_previous = 0;
     QList<QPair<quint64, QString>> m_voided;
@@ -60,7 +62,8 @@ struct BackupBatch {
 };
 
 // Writes the batch's copies without carriage returns, each replacing its
-// file only once it is written whole, and records their marks beside them.
+// file only once it is written whole, and records their marks beside them;
+// all of it inside the batch's folder, reached through no link below it.
 // A copy given up meanwhile is removed again.  Ends early, leaving the
 // copy not yet written as it was, as soon as stop() says so.  Any thread.
 void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop = nullptr);

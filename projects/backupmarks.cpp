@@ -13,7 +13,6 @@
 
 #include "editor/managedocument.h"
 #include "base/regularfile.h"
-#include "editor/savefile.h"
 
 namespace {
 
@@ -93,20 +92,15 @@ QString backupCopyOfMarks(const QString& path)
     return info.path() + QLatin1Char('/') + name.mid(1, name.size() - 7);
 }
 
-QString writeBackupMarks(const QString& copy, const QList<BookMark>& bookmarks, const QList<BookMark>& breakpoints)
+QByteArray backupMarksRecord(const QByteArray& copy, const QList<BookMark>& bookmarks,
+                             const QList<BookMark>& breakpoints)
 {
-    const QString path = backupMarksPath(copy);
-    QByteArray digest;
-    qint64 lines = 0;
-    if (!digestOf(copy, digest, lines))
-        return QObject::tr("open file(") + copy + QObject::tr(") failed");
-    const QFileInfo existing(path);
-    if (existing.isSymLink() && !QFile::remove(path))
-        return QObject::tr("save file(") + path + QObject::tr(") failed");
-    const QJsonObject record{{QStringLiteral("copy"), QString::fromLatin1(digest)},
-                             {QStringLiteral("bookmarks"), toJson(bookmarks)},
-                             {QStringLiteral("breakpoints"), toJson(breakpoints)}};
-    return saveFileBytes(path, QJsonDocument(record).toJson(QJsonDocument::Compact));
+    const QJsonObject record{
+        {QStringLiteral("copy"),
+         QString::fromLatin1(QCryptographicHash::hash(copy, QCryptographicHash::Sha256).toHex())},
+        {QStringLiteral("bookmarks"), toJson(bookmarks)},
+        {QStringLiteral("breakpoints"), toJson(breakpoints)}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
 bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& marks)

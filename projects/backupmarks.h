@@ -33,10 +33,10 @@ QString backupMarksPath(const QString& copy);
 // The copy whose record lies at path; empty when path is no record's name.
 QString backupCopyOfMarks(const QString& path);
 
-// Records the marks of the document whose text was just written to copy (as
-// the document hands them to the store).  A link in the record's place is
-// replaced, never written through.  Empty on success, else why.
-QString writeBackupMarks(const QString& copy, const QList<BookMark>& bookmarks, const QList<BookMark>& breakpoints);
+// The record of the marks of a document (as the document hands them to the
+// store) whose copy holds the bytes copy: what the backup writes beside it.
+QByteArray backupMarksRecord(const QByteArray& copy, const QList<BookMark>& bookmarks,
+                             const QList<BookMark>& breakpoints);
 
 // The marks recorded with copy, for the file at workFile that the copy
 // restores.  False when there is nothing to apply: no record (a backup made

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
@@ -25,27 +26,6 @@ QString canonicalOrClean(const QString& path)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
 }
-
-// A hard link is a copy for every reader as long as nobody writes into it;
-// the package builder only ever replaces staged files, so linking saves
-// copying large resources.  The file linked is the one open at from, not
-// whatever its name holds by now.
-bool linkFile(int from, const QString& to)
-{
-    const QByteArray src = "/proc/self/fd/" + QByteArray::number(from);
-    const QByteArray dst = QFile::encodeName(to);
-    return ::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Closes a descriptor when it goes out of scope.
-struct Pinned {
-    int fd = -1;
-    ~Pinned()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // Length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
 int utf8Sequence(const QByteArray& bytes, int i)
@@ -99,69 +79,36 @@ bool isUtf8Name(const QByteArray& name)
     return true;
 }
 
-// What a project copy must not pass over without a word, found by reading
-// the folder itself: the folder listing leaves out a name that is not valid
-// UTF-8 (it cannot tell it apart) and a link that leads round to itself (it
-// does not exist for the listing).  Hidden names are not copied and not
-// looked at.
-struct UnlistedNames {
-    QString notUtf8;  // the first in byte order, escaped
-    QString looping;  // the first in byte order
-};
-
-UnlistedNames unlistedNames(const QString& folder)
-{
-    UnlistedNames found;
-    const QByteArray path = QFile::encodeName(folder);
-    DIR* dir = openFolderListing(path.constData());
-    if (!dir)
-        return found;
-    QList<QByteArray> bad;
-    QList<QByteArray> loops;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
-            continue;
-        if (!isUtf8Name(name)) {
-            bad << name;
-            continue;
-        }
-        if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-            continue;
-        struct stat st;
-        const QByteArray full = path + '/' + name;
-        if (::lstat(full.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0
-            && errno == ELOOP)
-            loops << name;
-    }
-    ::closedir(dir);
-    std::sort(bad.begin(), bad.end());
-    std::sort(loops.begin(), loops.end());
-    if (!bad.isEmpty())
-        found.notUtf8 = escapedName(bad.first());
-    if (!loops.isEmpty())
-        found.looping = QString::fromUtf8(loops.first());
-    return found;
-}
-
 QString loopingLinkText(const QString& link)
 {
     return QObject::tr("the link (%1) leads to itself or to a folder above it, it is not followed").arg(link);
 }
 
+QString saveFailed(const QString& path)
+{
+    return QObject::tr("save file(") + path + QObject::tr(") failed");
+}
+
+// The folder a copy writes into, with the descriptor it is written through.
+struct CopyTarget {
+    int fd;        // the open folder
+    QString path;  // as named to the user
+};
+
 struct CopyJob {
     QString boundary;      // canonical: links are followed only to places inside
+    Descriptor boundaryFd; // the boundary folder: what a link leads to is opened below it
     bool cover = false;
     bool linkBinaries = false;
     QString* error = nullptr; // when set: why the copy stopped, in the user's words
     bool needUtf8 = false;    // a text file that cannot be converted stops the copy
-    // Project copies also list links that lead nowhere, to name them.
-    QDir::Filters filters = QDir::AllEntries;
-    QSet<QString> active;  // canonical folders being copied, against link loops
+    bool listBroken = false;  // links that lead nowhere are named, not passed over
+    QSet<QString> active;  // real paths of the folders being copied, against link loops
     FileTransaction* writes = nullptr; // when set: records every change, to undo it
     FileTransaction staging;           // otherwise: stages replacements, recording nothing
     QString linksLeave;    // when set: the folder a link out of leaves, for its message
-    QString targetRoot;    // canonical target folder: links in the target lead no further
+    QString targetRoot;    // real path of the target folder: links in the target lead no further
+    Descriptor targetRootFd;
 };
 
 bool fail(CopyJob& job, const QString& text)
@@ -171,11 +118,181 @@ bool fail(CopyJob& job, const QString& text)
     return false;
 }
 
-bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
+bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const QString& toDir, CopyJob& job);
+
+// The folder toDir, name of the folder open at parent: opened, or made when
+// it is missing.  A folder of the target that is a link is followed only
+// while it stays inside the target, and then opened below the target's own
+// descriptor: nothing is written through one elsewhere.
+int openTargetFolder(const CopyTarget& parent, const QString& toDir, CopyJob& job)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(toDir).fileName());
+    const int fd = openFolderAt(parent.fd, name);
+    if (fd >= 0 || (errno != ENOENT && errno != ELOOP)) {
+        if (fd < 0)
+            fail(job, saveFailed(toDir));
+        return fd;
+    }
+    if (errno == ENOENT) {
+        const int made = job.writes ? job.writes->makeFolderAt(parent.fd, toDir)
+                         : ::mkdirat(parent.fd, name.constData(), 0777) == 0 ? openFolderAt(parent.fd, name)
+                                                                              : -1;
+        if (made < 0)
+            fail(job, saveFailed(toDir));
+        return made;
+    }
+    const QString leadsTo = QFileInfo(pathOf(parent.fd) + QLatin1Char('/') + QFile::decodeName(name))
+                                .canonicalFilePath();
+    if (leadsTo.isEmpty() || !isPathInside(leadsTo, job.targetRoot, true) || !QFileInfo(leadsTo).isDir()) {
+        fail(job, QObject::tr("the folder (%1) is a link that leads out of %2, nothing is written through it")
+                      .arg(toDir, QDir::toNativeSeparators(job.targetRoot)));
+        return -1;
+    }
+    const int below = leadsTo == job.targetRoot ? ::dup(job.targetRootFd.get())
+                                                : openBelow(job.targetRootFd.get(),
+                                                            QDir(job.targetRoot).relativeFilePath(leadsTo), true);
+    if (below < 0)
+        fail(job, saveFailed(toDir));
+    return below;
+}
+
+// Copies the regular file open at pinned to name in the target folder.  A
+// file that replaces another is written whole beside it first, so that a
+// failed write leaves the old one; a link there is replaced, never written
+// through.
+bool copyFile(int pinned, const QString& source, const CopyTarget& target, const QString& dest, CopyJob& job)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(dest).fileName());
+    struct stat there;
+    const bool taken = ::fstatat(target.fd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    // Without overwriting, a taken name stops the copy.
+    if (taken && (!job.cover || S_ISDIR(there.st_mode)))
+        return fail(job, saveFailed(dest));
+    struct stat info;
+    if (::fstat(pinned, &info) != 0)
+        return fail(job, openRegularFileError(source, errno));
+    const mode_t mode = info.st_mode & 0777;
+    const bool text = isTextFile(dest);
+    FileTransaction& changes = job.writes ? *job.writes : job.staging;
+    const bool staged = taken || job.writes;
+
+    // A hard link is a copy for every reader as long as nobody writes into
+    // it; the package builder only ever replaces staged files, so linking
+    // saves copying large resources.  The file linked is the one open at
+    // pinned, not whatever its name holds by now.
+    if (!staged && !text && job.linkBinaries) {
+        const QByteArray open = "/proc/self/fd/" + QByteArray::number(pinned);
+        if (::linkat(AT_FDCWD, open.constData(), target.fd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+    }
+    Descriptor out(staged ? changes.stageFileAt(target.fd, dest, mode)
+                          : openAt(target.fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   mode));
+    if (!out.isOpen())
+        return fail(job, saveFailed(dest));
+    const auto drop = [&](const QString& why) {
+        out.reset();
+        if (staged)
+            changes.discard(dest);
+        else
+            ::unlinkat(target.fd, name.constData(), 0);
+        return fail(job, why);
+    };
+    bool copied = false;
+    if (text) {
+        // Text arrives in UTF-8.  One whose set cannot be made out is
+        // copied as it is, unless the caller needs every text in UTF-8.
+        QByteArray bytes;
+        const QString error = textFileAsUtf8(pinned, source, bytes);
+        if (!error.isEmpty() && job.needUtf8)
+            return drop(error);
+        if (error.isEmpty()) {
+            if (!writeAll(out.get(), bytes.constData(), size_t(bytes.size())))
+                return drop(saveFailed(dest));
+            copied = true;
+        }
+    }
+    if (!copied && copyRegularFileInto(pinned, out.get()) != RegularCopy::Copied)
+        return drop(saveFailed(dest));
+    if (!out.close())
+        return drop(saveFailed(dest));
+    if (staged && !(job.writes ? job.writes->install(dest) : changes.replace(dest)))
+        return fail(job, saveFailed(dest));
+    return true;
+}
+
+// One entry of a folder being copied, found by the listing of from.
+bool copyEntry(int from, const QString& fromDir, const FolderEntry& entry, const CopyTarget& target, CopyJob& job)
+{
+    const QString name = QFile::decodeName(entry.name);
+    const QString source = fromDir + QLatin1Char('/') + name;
+    const QString dest = target.path + QLatin1Char('/') + name;
+    const auto leadsOut = [&] {
+        return fail(job, job.linksLeave.isEmpty()
+                             ? linkOutsideText(source)
+                             : QObject::tr("the link (%1) leads out of %2, it is not followed")
+                                   .arg(source, QDir::toNativeSeparators(job.linksLeave)));
+    };
+    Descriptor opened;
+    bool folder = entry.isFolder();
+    if (entry.isLink()) {
+        const QString self = pathOf(from);
+        const QString leadsTo = QFileInfo(self + QLatin1Char('/') + name).canonicalFilePath();
+        // A link that leads nowhere holds nothing to copy; a project copy
+        // names it.
+        if (leadsTo.isEmpty() && !job.listBroken)
+            return true;
+        if (!isPathInside(leadsTo, job.boundary, true))
+            return leadsOut();
+        // Its content is being copied already, or holds it: following it
+        // could not end, and leaving it out would go unnoticed.
+        if (job.active.contains(leadsTo) || isPathInside(self, leadsTo, true))
+            return job.error ? fail(job, loopingLinkText(source)) : true;
+        if (Seams::afterEntryChecked)
+            Seams::afterEntryChecked(source);
+        // What the link leads to is opened by its real path below the
+        // boundary, so that no link on the way is followed either.
+        folder = QFileInfo(leadsTo).isDir();
+        opened.reset(openBelow(job.boundaryFd.get(), QDir(job.boundary).relativeFilePath(leadsTo), folder));
+        if (!opened.isOpen()) {
+            const int why = errno;
+            // Opened without waiting and only as a regular file: a pipe put
+            // there after the check holds nothing to copy.
+            if (!folder && (why == EINVAL || why == EISDIR))
+                return true;
+            // A link on the way to what the checked link led to is not
+            // followed: the copy stops.
+            return why == ELOOP || why == ENOTDIR ? leadsOut() : fail(job, openRegularFileError(source, why));
+        }
+    } else {
+        if (!folder && !entry.isFile())
+            return true;  // sockets, pipes and devices hold no project data
+        if (Seams::afterEntryChecked)
+            Seams::afterEntryChecked(source);
+        // What was checked is opened below the folder that listed it: a link
+        // put in its place after the listing is not followed.
+        opened.reset(folder ? openFolderAt(from, entry.name) : openFileAt(from, entry.name));
+        if (!opened.isOpen()) {
+            const int why = errno;
+            if (!folder && (why == EINVAL || why == EISDIR))
+                return true;
+            if (folder && why == ELOOP)
+                return leadsOut();
+            return fail(job, folder ? saveFailed(dest) : openRegularFileError(source, why));
+        }
+    }
+    if (folder)
+        return copyTree(opened.get(), source, target, dest, job);
+    return copyFile(opened.get(), source, target, dest, job);
+}
+
+// Copies the content of the folder open at from (named fromDir) into toDir,
+// the folder of that name in parent (made when missing).
+bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const QString& toDir, CopyJob& job)
 {
     // A link back to a folder being copied would recurse without end.  A
     // project copy has named such a link already; here it only guards.
-    const QString self = canonicalOrClean(fromDir);
+    const QString self = pathOf(from);
     if (job.active.contains(self))
         return job.error ? fail(job, loopingLinkText(fromDir)) : true;
     job.active.insert(self);
@@ -185,158 +302,110 @@ bool copyTree(const QString& fromDir, const QString& toDir, CopyJob& job)
         ~Leave() { active.remove(self); }
     } leave{job.active, self};
 
-    if (job.error) {
-        const UnlistedNames unlisted = unlistedNames(fromDir);
-        if (!unlisted.notUtf8.isEmpty()) {
-            return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
-                                 .arg(fromDir + QLatin1Char('/') + unlisted.notUtf8));
+    Descriptor target;
+    FolderWalk walk;
+    walk.listed = [&](int, const QString&, const QVector<FolderEntry>& entries) {
+        if (job.error) {
+            // What a project copy must not pass over without a word: a name
+            // that is not valid UTF-8 and a link that leads round to itself,
+            // the first of each in byte order.  Hidden names are not copied
+            // and not looked at.
+            QList<QByteArray> bad;
+            QList<QByteArray> loops;
+            for (const FolderEntry& entry : entries) {
+                if (entry.isHidden())
+                    continue;
+                if (!isUtf8Name(entry.name)) {
+                    bad << entry.name;
+                    continue;
+                }
+                struct stat info;
+                if (entry.isLink() && ::fstatat(from, entry.name.constData(), &info, 0) != 0 && errno == ELOOP)
+                    loops << entry.name;
+            }
+            std::sort(bad.begin(), bad.end());
+            std::sort(loops.begin(), loops.end());
+            if (!bad.isEmpty()) {
+                return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
+                                     .arg(fromDir + QLatin1Char('/') + escapedName(bad.first())));
+            }
+            if (!loops.isEmpty())
+                return fail(job, loopingLinkText(fromDir + QLatin1Char('/') + QString::fromUtf8(loops.first())));
         }
-        if (!unlisted.looping.isEmpty())
-            return fail(job, loopingLinkText(fromDir + QLatin1Char('/') + unlisted.looping));
-    }
-    const QFileInfo target(toDir);
-    if (target.exists() || target.isSymLink()) {
-        // A folder of the target that is a link is followed only while it
-        // stays inside the target: nothing is written through one elsewhere.
-        if (!job.targetRoot.isEmpty() && !isPathInside(canonicalOrClean(toDir), job.targetRoot, true)) {
-            return fail(job, QObject::tr("the folder (%1) is a link that leads out of %2, nothing is written "
-                                         "through it")
-                                 .arg(toDir, QDir::toNativeSeparators(job.targetRoot)));
+        target.reset(openTargetFolder(parent, toDir, job));
+        if (!target.isOpen())
+            return false;
+        if (job.targetRoot.isEmpty()) {
+            job.targetRoot = pathOf(target.get());
+            job.targetRootFd.reset(::dup(target.get()));
         }
-    }
-    if (!target.isDir()) {
-        const bool made = job.writes ? job.writes->makeFolder(toDir) : QDir().mkdir(toDir);
-        if (!made)
-            return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
-    }
-    if (job.targetRoot.isEmpty())
-        job.targetRoot = canonicalOrClean(toDir);
-    const QFileInfoList entries = QDir(fromDir).entryInfoList(job.filters);
-    if (Seams::afterFolderListed)
-        Seams::afterFolderListed(fromDir);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        const QString source = entry.absoluteFilePath();
-        const auto leadsOut = [&] {
-            return fail(job, job.linksLeave.isEmpty()
-                                 ? linkOutsideText(source)
-                                 : QObject::tr("the link (%1) leads out of %2, it is not followed")
-                                       .arg(source, QDir::toNativeSeparators(job.linksLeave)));
-        };
-        QString leadsTo;
-        if (entry.isSymLink()) {
-            leadsTo = entry.canonicalFilePath();
-            if (!isPathInside(leadsTo, job.boundary, true))
-                return leadsOut();
-            // Its content is being copied already, or holds it: following it
-            // could not end, and leaving it out would go unnoticed.
-            if (job.error && (job.active.contains(leadsTo) || isPathInside(self, leadsTo, true)))
-                return fail(job, loopingLinkText(source));
-        }
-        if (Seams::afterEntryChecked)
-            Seams::afterEntryChecked(source);
-        if (!entry.isDir() && !entry.isFile())
-            continue; // sockets, pipes and devices hold no project data
-        const QString dest = toDir + QLatin1Char('/') + name;
-        if (entry.isDir()) {
-            if (!copyTree(source, dest, job))
-                return false;
-            continue;
-        }
-        const QFileInfo existing(dest);
-        const bool taken = existing.exists() || existing.isSymLink();
-        // Without overwriting, a taken name stops the copy.
-        if (taken && (!job.cover || existing.isDir()))
-            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
-        // A file that replaces another is written whole beside it first, so
-        // that a failed write leaves the old one; a link there is replaced,
-        // never written through.
-        FileTransaction& changes = job.writes ? *job.writes : job.staging;
-        const QString written = taken || job.writes ? changes.stagingPath(dest) : dest;
-        if (written.isEmpty())
-            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
-        // What was checked is opened once, and everything below reads that
-        // file: a link put in its place after the listing is not followed,
-        // nor is a checked link that leads elsewhere by now.  A link's target
-        // is opened by its canonical path below the boundary, so that no
-        // link on the way is followed either.
-        Pinned pinned;
-        if (leadsTo.isEmpty()) {
-            pinned.fd = openRegularFileNoLink(QFile::encodeName(source).constData());
-        } else {
-            const QString below = QDir(job.boundary).relativeFilePath(leadsTo);
-            pinned.fd = openRegularFileBelow(job.boundary, below);
-        }
-        if (pinned.fd < 0) {
-            const int why = errno;
-            if (written != dest)
-                changes.discard(dest);
-            // Opened without waiting and only as a regular file: a pipe put
-            // in the file's place after the listing holds nothing to copy.
-            if (why == EINVAL || why == EISDIR)
-                continue;
-            // A link where the listing found a file, or on the way to what a
-            // checked link led to, is not followed: the copy stops.
-            if (!leadsTo.isEmpty() && why == ELOOP)
-                return leadsOut();
-            return fail(job, openRegularFileError(source, why));
-        }
-        bool copied = false;
-        if (isTextFile(dest)) {
-            // Text arrives in UTF-8.  One whose set cannot be made out is
-            // copied as it is, unless the caller needs every text in UTF-8.
-            const QString error = copyTextFileAsUtf8(pinned.fd, source, written);
-            copied = error.isEmpty();
-            if (!copied && job.needUtf8)
-                return fail(job, error);
-        } else if (job.linkBinaries) {
-            copied = linkFile(pinned.fd, written);
-        }
-        if (!copied)
-            copied = copyRegularFile(pinned.fd, written) == RegularCopy::Copied;
-        if (!copied)
-            return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
-        if (written != dest) {
-            const bool placed = job.writes ? job.writes->install(written, dest) : changes.replace(written, dest);
-            if (!placed)
-                return fail(job, QObject::tr("save file(") + dest + QObject::tr(") failed"));
-        }
-    }
-    return true;
+        if (Seams::afterFolderListed)
+            Seams::afterFolderListed(fromDir);
+        return true;
+    };
+    walk.visit = [&](const FolderWalk::Entry& entry) {
+        if (entry.entry.isHidden())
+            return FolderWalk::Next;
+        const CopyTarget here{target.get(), toDir};
+        return copyEntry(from, fromDir, entry.entry, here, job) ? FolderWalk::Next : FolderWalk::Stop;
+    };
+    if (walk.walk(from))
+        return true;
+    // A folder that cannot be listed stops the copy; a stop inside has
+    // given its reason already.
+    return fail(job, saveFailed(toDir));
 }
 
-bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job)
+// Copies fromDir into toDir, which is the folder of its name in the folder
+// open at heldParent when one is given (reached below it, following no
+// link), else the folder its path leads to.
+bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job, int heldParent = -1)
 {
     // Copying a folder into a folder below itself would never end.
     if (isPathInside(canonicalOrClean(toDir), canonicalOrClean(fromDir), true))
-        return fail(job, QObject::tr("save file(") + toDir + QObject::tr(") failed"));
+        return fail(job, saveFailed(toDir));
     if (job.boundary.isEmpty())
         job.boundary = canonicalOrClean(fromDir);
-    return copyTree(fromDir, toDir, job);
+    // The folders the user named are taken as they are found now, links
+    // and all; everything below them is reached through their descriptors.
+    job.boundaryFd.reset(openFolder(job.boundary));
+    const Descriptor from(openFolder(fromDir));
+    const QFileInfo to(QDir::cleanPath(QFileInfo(toDir).absoluteFilePath()));
+    const Descriptor parent(heldParent >= 0 ? ::dup(heldParent) : openFolder(to.absolutePath()));
+    if (!job.boundaryFd.isOpen() || !from.isOpen() || !parent.isOpen())
+        return fail(job, saveFailed(toDir));
+    // The target folder itself may be a link the user made: followed, unless
+    // it is reached below a folder held.
+    const Descriptor existing(heldParent >= 0 ? openFolderAt(heldParent, QFile::encodeName(to.fileName()))
+                                              : openFolder(to.absoluteFilePath()));
+    if (existing.isOpen()) {
+        job.targetRoot = pathOf(existing.get());
+        job.targetRootFd.reset(::dup(existing.get()));
+    }
+    return copyTree(from.get(), fromDir, CopyTarget{parent.get(), to.absolutePath()}, toDir, job);
 }
 
 } // namespace
 
 QString importFile(const QString& source, const QString& target, const QString& projectFolder)
 {
-    const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
+    const QString saveError = saveFailed(target);
+    const Descriptor in(openRegularFile(QFile::encodeName(source).constData()));
+    if (!in.isOpen())
+        return openRegularFileError(source, errno);
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        return openRegularFileError(source, errno);
     FileTransaction writes;
     writes.setBoundary(projectFolder);
-    const QString staged = writes.stagingPath(target);
-    if (staged.isEmpty())
+    Descriptor staged(writes.stageFile(target, info.st_mode & 0777));
+    if (!staged.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    int why = 0;
-    switch (copyRegularFile(source, staged, &why)) {
-    case RegularCopy::Copied:
-        break;
-    case RegularCopy::SourceRefused:
-        return openRegularFileError(source, why);
-    case RegularCopy::TargetFailed:
+    if (copyRegularFileInto(in.get(), staged.get()) != RegularCopy::Copied || !staged.close()) {
+        writes.discard(target);
         return saveError;
     }
-    if (!writes.install(staged, target))
+    if (!writes.install(target))
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
     writes.commit();
     return QString();
@@ -354,6 +423,13 @@ bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool cover
     return copyChecked(fromDir, toDir, job);
 }
 
+bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist)
+{
+    CopyJob job;
+    job.cover = coverFileIfExist;
+    return copyChecked(fromDir, toDir, job, parent);
+}
+
 QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
                          FileTransaction* writes)
 {
@@ -363,7 +439,7 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
     job.cover = true;
     job.error = &error;
     job.writes = writes;
-    job.filters |= QDir::System;
+    job.listBroken = true;
     if (!copyChecked(fromDir, toDir, job) && error.isEmpty())
         error = QObject::tr("save file(") + toDir + QObject::tr(") failed");
     return error;
@@ -378,7 +454,7 @@ QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const 
     job.linkBinaries = true;
     job.needUtf8 = true;
     job.error = &error;
-    job.filters |= QDir::System;
+    job.listBroken = true;
     copyChecked(fromDir, toDir, job);
     return error;
 }
@@ -391,8 +467,8 @@ QString moveDirectoryContents(const QString& fromDir, const QString& toDir)
     job.error = &error;
     job.writes = &writes;
     job.linksLeave = fromDir;
-    // Links that lead nowhere are listed too: they are named, not lost.
-    job.filters |= QDir::System;
+    // Links that lead nowhere are named, not lost.
+    job.listBroken = true;
     if (!copyChecked(fromDir, toDir, job)) {
         // Only what this move made goes again, newest first; the origin was
         // not touched.
@@ -419,21 +495,39 @@ bool DeleteDirectory(const QString& path)
         return false;
     if (QFileInfo(path).isSymLink())
         return QFile::remove(path);
-    QDir dir(path);
-    if (!dir.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return true;
-    const QFileInfoList entries = dir.entryInfoList();
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        // A link is removed itself: what it points to lies outside this tree.
-        if (entry.isSymLink() || !entry.isDir())
-            QFile::remove(entry.absoluteFilePath());
-        else
-            DeleteDirectory(entry.absoluteFilePath());
-    }
-    return QDir().rmdir(path);
+    const Descriptor parent(openFolder(info.absolutePath()));
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const Descriptor folder(parent.isOpen() ? openFolderAt(parent.get(), name) : -1);
+    if (!folder.isOpen())
+        return false;
+    // Every folder below is opened below the one that listed it and every
+    // entry removed by its name there: a folder swapped for a link meanwhile
+    // is removed as the link it is, never followed.
+    FolderWalk walk;
+    walk.visit = [](const FolderWalk::Entry& entry) {
+        // Hidden entries stay, and with them their folder: what a move did
+        // not copy is not deleted either.
+        if (entry.entry.isHidden())
+            return FolderWalk::Next;
+        if (entry.entry.isFolder())
+            return FolderWalk::Enter;
+        ::unlinkat(entry.folder, entry.entry.name.constData(), 0);
+        return FolderWalk::Next;
+    };
+    walk.left = [](const FolderWalk::Entry& entry, int) {
+        ::unlinkat(entry.folder, entry.entry.name.constData(), AT_REMOVEDIR);
+        return true;
+    };
+    walk.refused = [](const FolderWalk::Entry& entry, int) {
+        // A link by now: it goes itself.
+        ::unlinkat(entry.folder, entry.entry.name.constData(), 0);
+        return true;
+    };
+    walk.walk(folder.get());
+    return ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0;
 }
 
 bool DeleteToRecycle(const QString& path)

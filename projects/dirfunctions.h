@@ -16,6 +16,9 @@ class FileTransaction;
 // a link leading out of toDir is not written through: the copy fails.  True
 // when every entry was copied.
 bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist);
+// The same into toDir, the folder of that name in the folder open at parent:
+// reached below parent, following no link (a link there fails the copy).
+bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist);
 // The same for a project's files, overwriting: links are followed while
 // they lead to a place inside projectFolder.  Empty text on success, else why
 // the copy stopped, naming the project's own file: a link that leads out of

@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -50,21 +52,21 @@ QString recordFolder()
     return base.isEmpty() ? QString() : base + QStringLiteral("/staging");
 }
 
-int openFolderAt(int at, const QByteArray& name)
+// The sub-folder sub of the staging folder stage in the folder open at
+// folder, reached through no link.
+int openStageSub(int folder, const QString& stage, const char* sub)
 {
-    return openAt(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const Descriptor staging(openFolderAt(folder, QFile::encodeName(stage)));
+    return staging.isOpen() ? openFolderAt(staging.get(), QByteArray(sub)) : -1;
 }
 
-// The path the system gives for what an open descriptor names.
-QString realPathOf(int fd)
+bool sameFile(const struct stat& a, const struct stat& b);
+
+bool sameFolder(int a, int b)
 {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX + 1];
-    const ssize_t length = ::readlink(link, target, PATH_MAX);
-    if (length <= 0)
-        return QString();
-    return QFile::decodeName(QByteArray(target, int(length)));
+    struct stat one;
+    struct stat other;
+    return ::fstat(a, &one) == 0 && ::fstat(b, &other) == 0 && sameFile(one, other);
 }
 
 // The names in an open folder, without "." and "..".
@@ -153,7 +155,7 @@ Swept sweepStage(int folderFd, const QByteArray& name)
                 if (!ok) {
                     qWarning().noquote() << "the old content of"
                                          << QFile::decodeName(entry) << "could not be put back, it is kept in"
-                                         << realPathOf(old);
+                                         << pathOf(old);
                     whole = false;
                 }
             }
@@ -245,16 +247,18 @@ void FileTransaction::setBoundary(const QString& folder)
 int FileTransaction::openFolder(const QString& folder) const
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || m_boundary.isEmpty())
+    if (fd < 0 || liesInside(fd))
         return fd;
+    ::close(fd);
+    errno = EXDEV;
+    return -1;
+}
+
+bool FileTransaction::liesInside(int fd) const
+{
     // What was opened is what gets written: it must lie inside, whatever
     // the path led through.
-    if (!isPathInside(realPathOf(fd), m_boundary, true)) {
-        ::close(fd);
-        errno = EXDEV;
-        return -1;
-    }
-    return fd;
+    return m_boundary.isEmpty() || isPathInside(pathOf(fd), m_boundary, true);
 }
 
 bool FileTransaction::makeFolder(const QString& folder)
@@ -265,9 +269,9 @@ bool FileTransaction::makeFolder(const QString& folder)
         return false;
     const QByteArray name = QFile::encodeName(info.fileName());
     const bool made = ::mkdirat(parent, name.constData(), 0777) == 0;
-    ::close(parent);
     if (made)
-        m_steps.append({Kind::Folder, info.absolutePath(), info.fileName()});
+        addStep(Kind::Folder, parent, info.absolutePath(), info.fileName());
+    ::close(parent);
     return made;
 }
 
@@ -289,10 +293,30 @@ bool FileTransaction::makeFolders(const QString& folder)
     return QFileInfo(folder).isDir();
 }
 
-void FileTransaction::recordCreated(const QString& path)
+int FileTransaction::makeFolderAt(int parent, const QString& folder)
 {
-    const QFileInfo info(path);
-    m_steps.append({Kind::File, info.absolutePath(), info.fileName()});
+    const QFileInfo info(folder);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (!liesInside(parent)) {
+        errno = EXDEV;
+        return -1;
+    }
+    if (::mkdirat(parent, name.constData(), 0777) != 0)
+        return -1;
+    addStep(Kind::Folder, parent, info.absolutePath(), info.fileName());
+    return openFolderAt(parent, name);
+}
+
+void FileTransaction::addStep(Kind kind, int folderFd, const QString& folder, const QString& name,
+                              const QString& stage)
+{
+    Step step{kind, folder, name, stage};
+    struct stat info;
+    if (::fstat(folderFd, &info) == 0) {
+        step.device = info.st_dev;
+        step.inode = info.st_ino;
+    }
+    m_steps.append(step);
 }
 
 bool FileTransaction::record(const QString& stagePath)
@@ -313,7 +337,7 @@ bool FileTransaction::record(const QString& stagePath)
             // Locked before it says what it is: a sweep never takes a record
             // of a write that still runs.
             ::flock(fd, LOCK_EX | LOCK_NB);
-            if (::write(fd, kRecordText.constData(), size_t(kRecordText.size())) != kRecordText.size()) {
+            if (!writeAll(fd, kRecordText.constData(), size_t(kRecordText.size()))) {
                 ::unlink(QFile::encodeName(path).constData());
                 ::close(fd);
                 return false;
@@ -325,24 +349,42 @@ bool FileTransaction::record(const QString& stagePath)
             return false;
     }
     const QByteArray line = QFile::encodeName(stagePath).toPercentEncoding("/") + '\n';
-    return ::write(m_recordFd, line.constData(), size_t(line.size())) == line.size();
+    return writeAll(m_recordFd, line.constData(), size_t(line.size()));
 }
 
-FileTransaction::Stage* FileTransaction::stageIn(const QString& folder)
+FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held)
 {
     auto found = m_stages.find(folder);
-    if (found != m_stages.end())
-        return found->stuck ? nullptr : &found.value();
+    if (found != m_stages.end()) {
+        if (found->stuck) {
+            errno = EIO;
+            return nullptr;
+        }
+        // The folder a caller holds must be the one the stage serves: a path
+        // that leads elsewhere by now gets no share of it.
+        if (held >= 0 && !sameFolder(held, found->folderFd)) {
+            errno = EXDEV;
+            return nullptr;
+        }
+        return &found.value();
+    }
     retireIdle(folder);
 
-    const int dir = openFolder(folder);
-    if (dir < 0)
+    Descriptor dir(held >= 0 ? ::dup(held) : openFolder(folder));
+    if (!dir.isOpen())
         return nullptr;
+    if (held >= 0) {
+        ::fcntl(dir.get(), F_SETFD, FD_CLOEXEC);
+        if (!liesInside(dir.get())) {
+            errno = EXDEV;
+            return nullptr;
+        }
+    }
     // What a write that was stopped here left behind goes before this one
     // adds its own (once: a folder this write comes back to is known).
     if (!m_swept.contains(folder)) {
         m_swept.insert(folder);
-        sweepOpenFolder(dir);
+        sweepOpenFolder(dir.get());
     }
     Stage stage;
     QByteArray name;
@@ -351,71 +393,66 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder)
         // Recorded before it exists, so that a start-up sweep finds it
         // whenever this process stops.
         record(folder + QLatin1Char('/') + QFile::decodeName(candidate));
-        if (::mkdirat(dir, candidate.constData(), 0700) == 0)
+        if (::mkdirat(dir.get(), candidate.constData(), 0700) == 0)
             name = candidate;
         else if (errno != EEXIST)
             break;
     }
-    if (name.isEmpty()) {
-        const int why = errno;
-        ::close(dir);
-        errno = why;
+    if (name.isEmpty())
         return nullptr;
-    }
-    const int stageFd = openFolderAt(dir, name);
+    Descriptor stageFd(openFolderAt(dir.get(), name));
     // The mark is locked at once; a sweep that opens it first takes it for
     // a stopped write's and removes the still empty folder, and the making
     // below fails.  On a file system without locks the folder is swept only
     // by its own write.
-    int mark = stageFd < 0 ? -1
-                           : openAt(stageFd, kMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool ready = mark >= 0 && (::flock(mark, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-                       && ::mkdirat(stageFd, kNew, 0700) == 0 && ::mkdirat(stageFd, kOld, 0700) == 0;
-    const int why = errno;
+    Descriptor mark(stageFd.isOpen()
+                        ? openAt(stageFd.get(), kMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                        : -1);
+    const bool ready = mark.isOpen() && (::flock(mark.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                       && ::mkdirat(stageFd.get(), kNew, 0700) == 0 && ::mkdirat(stageFd.get(), kOld, 0700) == 0;
     if (!ready) {
-        if (stageFd >= 0) {
-            ::unlinkat(stageFd, kNew, AT_REMOVEDIR);
-            ::unlinkat(stageFd, kOld, AT_REMOVEDIR);
-            ::unlinkat(stageFd, kMark, 0);
-            ::close(stageFd);
+        const int why = errno;
+        if (stageFd.isOpen()) {
+            ::unlinkat(stageFd.get(), kNew, AT_REMOVEDIR);
+            ::unlinkat(stageFd.get(), kOld, AT_REMOVEDIR);
+            ::unlinkat(stageFd.get(), kMark, 0);
         }
-        if (mark >= 0)
-            ::close(mark);
-        ::unlinkat(dir, name.constData(), AT_REMOVEDIR);
-        ::close(dir);
+        ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR);
         errno = why;
         return nullptr;
     }
-    ::close(stageFd);
-    ::close(dir);
     stage.name = QFile::decodeName(name);
-    stage.markFd = mark;
-    return &m_stages.insert(folder, stage).value();
+    stage.folderFd = dir.release();
+    stage.markFd = mark.release();
+    Stage* made = &m_stages.insert(folder, stage).value();
+    if (Seams::afterStagingFolderMade)
+        Seams::afterStagingFolderMade(folder + QLatin1Char('/') + stage.name);
+    return made;
 }
 
 void FileTransaction::retire(const QString& folder, Stage& stage)
 {
+    Q_UNUSED(folder);
     if (stage.markFd < 0)
         return;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int stageFd = dir < 0 ? -1 : openFolderAt(dir, QFile::encodeName(stage.name));
-    if (stageFd >= 0) {
-        clearSubFolder(stageFd, kNew);
+    const QByteArray name = QFile::encodeName(stage.name);
+    const Descriptor stageFd(openFolderAt(stage.folderFd, name));
+    if (stageFd.isOpen()) {
+        clearSubFolder(stageFd.get(), kNew);
         // Old content that could not be put back stays, and with it the
         // folder and its mark: a later sweep tries again.
-        if (!stage.stuck && clearSubFolder(stageFd, kOld)) {
-            ::unlinkat(stageFd, kCommitted, 0);
-            ::unlinkat(stageFd, kMark, 0);
-            ::unlinkat(dir, QFile::encodeName(stage.name).constData(), AT_REMOVEDIR);
+        if (!stage.stuck && clearSubFolder(stageFd.get(), kOld)) {
+            ::unlinkat(stageFd.get(), kCommitted, 0);
+            ::unlinkat(stageFd.get(), kMark, 0);
+            ::unlinkat(stage.folderFd, name.constData(), AT_REMOVEDIR);
         } else {
             stage.stuck = true;
         }
-        ::close(stageFd);
     }
-    if (dir >= 0)
-        ::close(dir);
     ::close(stage.markFd);
     stage.markFd = -1;
+    ::close(stage.folderFd);
+    stage.folderFd = -1;
 }
 
 void FileTransaction::retireIdle(const QString& except)
@@ -430,126 +467,134 @@ void FileTransaction::retireIdle(const QString& except)
     }
 }
 
-QString FileTransaction::stagingPath(const QString& dest)
+int FileTransaction::stageFile(const QString& dest, mode_t mode)
 {
-    const QFileInfo info(dest);
-    const QString folder = folderKey(info.absolutePath());
-    Stage* stage = stageIn(folder);
-    if (!stage)
-        return QString();
-    ++stage->pending;
-    return folder + QLatin1Char('/') + stage->name + QLatin1Char('/') + QLatin1String(kNew) + QLatin1Char('/')
-           + info.fileName();
+    return stageFileAt(-1, dest, mode);
 }
 
-bool FileTransaction::install(const QString& staged, const QString& dest)
+int FileTransaction::stageFileAt(int folder, const QString& dest, mode_t mode)
 {
     const QFileInfo info(dest);
-    const QString folder = folderKey(info.absolutePath());
-    auto found = m_stages.find(folder);
-    if (found == m_stages.end() || !staged.startsWith(folder + QLatin1Char('/') + found->name + QLatin1Char('/'))) {
-        ::unlink(QFile::encodeName(staged).constData());
-        return false;
+    Stage* stage = stageIn(folderKey(info.absolutePath()), folder);
+    if (!stage)
+        return -1;
+    const Descriptor fresh(openStageSub(stage->folderFd, stage->name, kNew));
+    if (!fresh.isOpen())
+        return -1;
+    const int fd = openAt(fresh.get(), QFile::encodeName(info.fileName()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        ++stage->pending;
+    return fd;
+}
+
+FileTransaction::Stage* FileTransaction::stageOf(const QString& dest, QByteArray* name)
+{
+    const QFileInfo info(dest);
+    *name = QFile::encodeName(info.fileName());
+    auto found = m_stages.find(folderKey(info.absolutePath()));
+    if (found == m_stages.end() || found->folderFd < 0) {
+        errno = ENOENT;
+        return nullptr;
     }
-    Stage& stage = found.value();
-    --stage.pending;
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const QByteArray from = QFile::encodeName(stage.name) + '/' + kNew + '/' + name;
-    const QByteArray kept = QFile::encodeName(stage.name) + '/' + kOld + '/' + name;
-    const int dir = openFolder(folder);
-    if (dir < 0) {
-        const int why = errno;
-        ::unlink(QFile::encodeName(staged).constData());
-        errno = why;
+    if (found->pending > 0)
+        --found->pending;
+    return &found.value();
+}
+
+bool FileTransaction::install(const QString& dest)
+{
+    QByteArray name;
+    Stage* found = stageOf(dest, &name);
+    if (!found)
         return false;
-    }
-    auto dropStaged = [&]() {
-        const int why = errno;
-        ::unlinkat(dir, from.constData(), 0);
-        ::close(dir);
-        errno = why;
+    Stage& stage = *found;
+    const int dir = stage.folderFd;
+    const Descriptor fresh(openStageSub(dir, stage.name, kNew));
+    const Descriptor old(openStageSub(dir, stage.name, kOld));
+    const auto dropStaged = [&]() {
+        if (fresh.isOpen()) {
+            const int why = errno;
+            ::unlinkat(fresh.get(), name.constData(), 0);
+            errno = why;
+        }
         return false;
     };
-    int placed = ::renameat2(dir, from.constData(), dir, name.constData(), RENAME_NOREPLACE);
+    if (!fresh.isOpen() || !old.isOpen())
+        return dropStaged();
+    const char* const n = name.constData();
+    int placed = ::renameat2(fresh.get(), n, dir, n, RENAME_NOREPLACE);
     if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // A file system that cannot promise it: a plain rename after a look.
         struct stat st;
-        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(dir, n, &st, AT_SYMLINK_NOFOLLOW) == 0)
             errno = EEXIST;
         else
-            placed = ::renameat(dir, from.constData(), dir, name.constData());
+            placed = ::renameat(fresh.get(), n, dir, n);
     }
+    const QFileInfo info(dest);
+    const QString folder = folderKey(info.absolutePath());
     if (placed == 0) {
-        m_steps.append({Kind::File, folder, info.fileName()});
-        ::close(dir);
+        addStep(Kind::File, dir, folder, info.fileName());
         return true;
     }
     if (errno != EEXIST)
         return dropStaged();
     struct stat st;
-    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    if (::fstatat(dir, n, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
         return dropStaged();
     // The new content takes over the old file's permissions.
     if (S_ISREG(st.st_mode))
-        ::fchmodat(dir, from.constData(), st.st_mode & 07777, 0);
+        ::fchmodat(fresh.get(), n, st.st_mode & 07777, 0);
 
     // A second name for the old file keeps it while the new one takes its
     // place in one step; a link is kept as the link it is, not followed.
-    if (::linkat(dir, name.constData(), dir, kept.constData(), 0) == 0) {
-        if (::renameat(dir, from.constData(), dir, name.constData()) != 0) {
-            ::unlinkat(dir, kept.constData(), 0);
+    if (::linkat(dir, n, old.get(), n, 0) == 0) {
+        if (::renameat(fresh.get(), n, dir, n) != 0) {
+            ::unlinkat(old.get(), n, 0);
             return dropStaged();
         }
     } else {
         // No hard links here: the old file steps aside first.
-        if (::renameat(dir, name.constData(), dir, kept.constData()) != 0)
+        if (::renameat(dir, n, old.get(), n) != 0)
             return dropStaged();
-        if (::renameat(dir, from.constData(), dir, name.constData()) != 0) {
-            ::renameat(dir, kept.constData(), dir, name.constData());
+        if (::renameat(fresh.get(), n, dir, n) != 0) {
+            ::renameat(old.get(), n, dir, n);
             return dropStaged();
         }
     }
-    ::close(dir);
     ++stage.kept;
-    m_steps.append({Kind::Kept, folder, info.fileName(), stage.name});
+    addStep(Kind::Kept, dir, folder, info.fileName(), stage.name);
     return true;
 }
 
-bool FileTransaction::replace(const QString& staged, const QString& dest)
+bool FileTransaction::replace(const QString& dest)
 {
-    const QFileInfo info(dest);
-    const QString folder = folderKey(info.absolutePath());
-    auto found = m_stages.find(folder);
-    if (found == m_stages.end() || !staged.startsWith(folder + QLatin1Char('/') + found->name + QLatin1Char('/'))) {
-        ::unlink(QFile::encodeName(staged).constData());
+    QByteArray name;
+    Stage* stage = stageOf(dest, &name);
+    if (!stage)
         return false;
-    }
-    --found->pending;
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const QByteArray from = QFile::encodeName(found->name) + '/' + kNew + '/' + name;
-    const int dir = openFolder(folder);
-    if (dir < 0) {
-        ::unlink(QFile::encodeName(staged).constData());
+    const Descriptor fresh(openStageSub(stage->folderFd, stage->name, kNew));
+    if (!fresh.isOpen())
         return false;
+    const bool placed = ::renameat(fresh.get(), name.constData(), stage->folderFd, name.constData()) == 0;
+    if (!placed) {
+        const int why = errno;
+        ::unlinkat(fresh.get(), name.constData(), 0);
+        errno = why;
     }
-    const bool placed = ::renameat(dir, from.constData(), dir, name.constData()) == 0;
-    if (!placed)
-        ::unlinkat(dir, from.constData(), 0);
-    ::close(dir);
     return placed;
 }
 
 void FileTransaction::discard(const QString& dest)
 {
-    const QFileInfo info(dest);
-    auto found = m_stages.find(folderKey(info.absolutePath()));
-    if (found == m_stages.end())
+    QByteArray name;
+    Stage* stage = stageOf(dest, &name);
+    if (!stage)
         return;
-    ::unlink(QFile::encodeName(found.key() + QLatin1Char('/') + found->name + QLatin1Char('/')
-                               + QLatin1String(kNew) + QLatin1Char('/') + info.fileName())
-                 .constData());
-    if (found->pending > 0)
-        --found->pending;
+    const Descriptor fresh(openStageSub(stage->folderFd, stage->name, kNew));
+    if (fresh.isOpen())
+        ::unlinkat(fresh.get(), name.constData(), 0);
 }
 
 void FileTransaction::commit()
@@ -557,28 +602,22 @@ void FileTransaction::commit()
     // Marked before the kept files go: a write stopped while it drops them
     // is not undone by a sweep halfway.
     for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
-        if (it->kept == 0)
+        if (it->kept == 0 || it->folderFd < 0)
             continue;
-        const int dir = ::open(QFile::encodeName(it.key()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int stageFd = dir < 0 ? -1 : openFolderAt(dir, QFile::encodeName(it->name));
-        if (stageFd >= 0) {
-            const int done = openAt(stageFd, kCommitted, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (done >= 0)
-                ::close(done);
-            ::close(stageFd);
-        }
-        if (dir >= 0)
-            ::close(dir);
+        const Descriptor stageFd(openFolderAt(it->folderFd, QFile::encodeName(it->name)));
+        if (stageFd.isOpen())
+            Descriptor(openAt(stageFd.get(), kCommitted, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)).close();
     }
     for (const Step& step : qAsConst(m_steps)) {
         if (step.kind != Kind::Kept)
             continue;
-        const QByteArray kept = QFile::encodeName(step.folder + QLatin1Char('/') + step.stage + QLatin1Char('/')
-                                                  + QLatin1String(kOld) + QLatin1Char('/') + step.name);
-        ::unlink(kept.constData());
         auto stage = m_stages.find(step.folder);
-        if (stage != m_stages.end() && stage->name == step.stage)
-            --stage->kept;
+        if (stage == m_stages.end() || stage->name != step.stage || stage->folderFd < 0)
+            continue;
+        const Descriptor old(openStageSub(stage->folderFd, stage->name, kOld));
+        if (old.isOpen())
+            ::unlinkat(old.get(), QFile::encodeName(step.name).constData(), 0);
+        --stage->kept;
     }
     m_steps.clear();
     m_done = true;
@@ -591,8 +630,26 @@ bool FileTransaction::rollBack()
     for (int i = m_steps.size() - 1; i >= 0; --i) {
         const Step& step = m_steps.at(i);
         const QByteArray name = QFile::encodeName(step.name);
-        const int dir = openFolder(step.folder);
+        // A folder that still has its stage is the one written: held, not
+        // looked up again.  One whose stage was retired (the write went on
+        // in other folders) is looked up by its path, and undone only when
+        // the path still leads to the very folder written: a folder swapped
+        // for a link meanwhile would have the undoing remove another
+        // folder's files.  (Holding every folder written until the end
+        // would hold a descriptor for each, thousands for a work folder
+        // moved, past what a process may have open.)
+        auto held = m_stages.find(step.folder);
+        const bool kept = held != m_stages.end() && held->folderFd >= 0;
+        const Descriptor opened(kept ? ::dup(held->folderFd) : openFolder(step.folder));
+        const int dir = opened.get();
         if (dir < 0) {
+            whole = false;
+            continue;
+        }
+        struct stat info;
+        if (!kept && (::fstat(dir, &info) != 0 || info.st_dev != step.device || info.st_ino != step.inode)) {
+            qWarning().noquote() << step.folder + QLatin1Char('/') + step.name
+                                 << "is not undone: its folder is no longer the folder written";
             whole = false;
             continue;
         }
@@ -602,10 +659,8 @@ bool FileTransaction::rollBack()
                 whole = false;
             break;
         case Kind::Kept: {
-            const int old = openFolderAt(dir, QFile::encodeName(step.stage) + '/' + kOld);
-            const bool back = old >= 0 && putBack(old, name, dir, name);
-            if (old >= 0)
-                ::close(old);
+            const Descriptor old(openStageSub(dir, step.stage, kOld));
+            const bool back = old.isOpen() && putBack(old.get(), name, dir, name);
             auto stage = m_stages.find(step.folder);
             if (!back) {
                 qWarning().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
@@ -632,7 +687,6 @@ bool FileTransaction::rollBack()
             break;
         }
         }
-        ::close(dir);
     }
     m_steps.clear();
     m_done = true;

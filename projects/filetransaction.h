@@ -20,15 +20,20 @@
 // and a file the unfinished write had replaced gets its old content back.
 //
 // Nothing is ever written through a link: a rename replaces a link at the
-// destination itself, and a kept link comes back as the link it was.  With a
-// boundary set, every folder is written through a descriptor whose real path
-// was found inside the boundary, so a link put in a folder's place after a
-// check leads nowhere.
+// destination itself, and a kept link comes back as the link it was.  The
+// folder a file goes to is held by a descriptor from the moment its staging
+// folder is made, and the staging folder and what it holds are reached only
+// below that descriptor, following no link: a link put in place of the
+// staging folder (or of the folder itself) after it was made leads nowhere.
+// With a boundary set, every folder is written through a descriptor whose
+// real path was found inside the boundary.
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
+
+#include <sys/types.h>
 
 class FileTransaction
 {
@@ -41,23 +46,28 @@ public:
     // Folders written from now on must really lie inside folder (or be it).
     void setBoundary(const QString& folder);
 
-    // Makes folder (its parent must exist), recording it.
-    bool makeFolder(const QString& folder);
     // Makes folder and its missing parents, recording each one made.
     bool makeFolders(const QString& folder);
-    // Records a file this write made at path (written there whole).
-    void recordCreated(const QString& path);
-    // Where to write the new content of dest: a free path of dest's own name
-    // in this write's staging folder beside dest.  Empty when no staging
-    // folder can be made there (the error is left in errno).
-    QString stagingPath(const QString& dest);
-    // Puts the finished file staged (from stagingPath(dest)) in place of
-    // dest.  A file or link already at dest is kept for rollBack(); a folder
-    // there is not replaced.  On failure staged is removed and dest is as it
-    // was.
-    bool install(const QString& staged, const QString& dest);
-    // Puts staged in place of dest for good, without keeping the old file.
-    bool replace(const QString& staged, const QString& dest);
+    // Makes folder in the folder open at parent, recording it: the new
+    // folder, opened without following a link, or -1 with errno.
+    int makeFolderAt(int parent, const QString& folder);
+    // A new file of dest's own name in this write's staging folder beside
+    // dest, open for writing, for dest's new content: the caller writes it
+    // whole and closes it, then install(), replace() or discard() it.  -1
+    // (errno set) when no staging folder can be made there or reached
+    // below the folder it was made in.  mode as for open(2).
+    int stageFile(const QString& dest, mode_t mode = 0666);
+    // The same for dest in the folder the caller holds open at folder (dest's
+    // own folder, which then names it).  A staging folder this write made in
+    // that folder's place earlier must be in this very folder (EXDEV).
+    int stageFileAt(int folder, const QString& dest, mode_t mode = 0666);
+    // Puts the content staged for dest in dest's place.  A file or link
+    // already at dest is kept for rollBack(); a folder there is not
+    // replaced.  On failure the staged content goes and dest is as it was.
+    bool install(const QString& dest);
+    // Puts the content staged for dest in place for good, without keeping
+    // the old file.
+    bool replace(const QString& dest);
     // Gives up the content staged for dest: it is removed, dest stays.
     void discard(const QString& dest);
 
@@ -65,7 +75,9 @@ public:
     void commit();
     // Undoes everything recorded, newest first.  False when something could
     // not be put back (a kept file then stays in its staging folder, which a
-    // later sweep tries again).
+    // later sweep tries again), or not undone because its folder's path no
+    // longer leads to the folder written (it was moved, or swapped for a
+    // link): nothing is undone anywhere else.
     bool rollBack();
 
     // Clears what writes that ended without finishing left in folder: the
@@ -78,6 +90,7 @@ public:
 private:
     struct Stage {
         QString name;     // of the staging folder, inside its folder
+        int folderFd = -1;  // the folder it serves, held while it lives
         int markFd = -1;  // the locked mark
         int kept = 0;     // old files waiting in it
         int pending = 0;  // staged files not placed yet
@@ -89,10 +102,19 @@ private:
         QString folder;  // where it happened
         QString name;    // what was made or replaced there
         QString stage;   // Kept: the staging folder holding the old file
+        // The folder it happened in, as the system tells folders apart: what
+        // its path leads to later is undone only when it is this folder.
+        dev_t device = 0;
+        ino_t inode = 0;
     };
 
+    // Makes folder (its parent must exist), recording it.
+    bool makeFolder(const QString& folder);
     int openFolder(const QString& folder) const;
-    Stage* stageIn(const QString& folder);
+    bool liesInside(int fd) const;
+    void addStep(Kind kind, int folderFd, const QString& folder, const QString& name, const QString& stage = QString());
+    Stage* stageIn(const QString& folder, int held);
+    Stage* stageOf(const QString& dest, QByteArray* name);
     void retire(const QString& folder, Stage& stage);
     void retireIdle(const QString& except);
     bool record(const QString& stagePath);

@@ -4,6 +4,7 @@
 #include "shell/mymessagebox.h"
 #include "shell/stylefunctions.h"
 #include "ui_inputfilename.h"
+#include "shell/desktopwindows.h"
 
 namespace {
 const NameRuleTexts kFileTexts = {
@@ -54,6 +55,7 @@ InputFileName::InputFileName(const QString& suffix, const QString& name, const Q
     connect(ui->_button_ok, &QPushButton::clicked, this, &InputFileName::saveName);
     connect(ui->_line_file_name, &QLineEdit::textChanged, this, &InputFileName::fileNameChanged);
     connect(ui->_button_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    DesktopWindows::fixSize(this);
 }
 
 InputFileName::~InputFileName()

@@ -8,6 +8,7 @@
 #include "shell/mymessagebox.h"
 #include "shell/stylefunctions.h"
 #include "ui_inputprojectname.h"
+#include "shell/desktopwindows.h"
 
 namespace {
 const char kLibraryArchive[] = ":/script/lua.zip";
@@ -83,6 +84,7 @@ InputProjectName::InputProjectName(const QString& name, const QStringList& refus
     }
     if (rename)
         m_oldName = name;
+    DesktopWindows::fixSize(this);
 }
 
 InputProjectName::~InputProjectName()

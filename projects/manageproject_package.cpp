@@ -19,6 +19,9 @@
 
 #include <lua.hpp>
 
+#include "base/descriptor.h"
+#include "base/folderwalk.h"
+#include "base/regularfile.h"
 #include "editor/codecheck.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
@@ -111,7 +114,7 @@ public:
                     drop();
                     continue;
                 }
-            } else if (::write(fd, kMarkText.constData(), size_t(kMarkText.size())) != kMarkText.size()) {
+            } else if (!writeAll(fd, kMarkText.constData(), size_t(kMarkText.size()))) {
                 drop();
                 return;
             }
@@ -203,37 +206,45 @@ enum class CodeKind { Lua, Json };
 // Checks every Lua or JSON file below folder, in name order with letter case
 // ignored, folders and files mixed; a file is checked under the path it has
 // below shownAs (the project's own folder when folder is a package's copy),
-// so messages and chunk names name the project's file.
+// so messages and chunk names name the project's file.  Links and hidden
+// entries are passed over; every folder and file is opened below the folder
+// that listed it, so what is checked is what the archive then packs.
 QString checkTree(const QString& folder, const QString& shownAs, CodeKind kind, lua_State* state)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        const QString shown = shownAs + QLatin1Char('/') + entry.fileName();
-        QString result;
-        if (entry.isDir()) {
-            result = checkTree(entry.absoluteFilePath(), shown, kind, state);
-        } else {
-            const QLatin1String suffix(kind == CodeKind::Lua ? ".lua" : ".json");
-            if (!entry.fileName().endsWith(suffix, Qt::CaseInsensitive))
-                continue;
-            QString text;
-            result = readFile(entry.absoluteFilePath(), text, utf8());
-            if (!result.isEmpty()) {
-                result.replace(entry.absoluteFilePath(), shown);
-            } else if (kind == CodeKind::Lua) {
-                // Each check leaves its chunk or message on the stack.
-                const int top = lua_gettop(state);
-                result = checkLuaCode(shown, state, text);
-                lua_settop(state, top);
-            } else {
-                result = checkJsonCode(shown, text);
-            }
+    const Descriptor root(openFolder(folder));
+    if (!root.isOpen())
+        return QString();
+    const QLatin1String suffix(kind == CodeKind::Lua ? ".lua" : ".json");
+    QString result;
+    FolderWalk walk;
+    walk.visit = [&](const FolderWalk::Entry& entry) {
+        const FolderEntry& found = entry.entry;
+        if (found.isHidden() || found.isLink())
+            return FolderWalk::Next;
+        if (found.isFolder())
+            return FolderWalk::Enter;
+        if (!found.isFile() || !entry.path.endsWith(suffix, Qt::CaseInsensitive))
+            return FolderWalk::Next;
+        const QString shown = shownAs + QLatin1Char('/') + entry.path;
+        const Descriptor file(openFileAt(entry.folder, found.name));
+        QString text;
+        result = file.isOpen() ? readFile(file.get(), shown, text, utf8()) : openRegularFileError(shown, errno);
+        if (result.isEmpty() && kind == CodeKind::Lua) {
+            // Each check leaves its chunk or message on the stack.
+            const int top = lua_gettop(state);
+            result = checkLuaCode(shown, state, text);
+            lua_settop(state, top);
+        } else if (result.isEmpty()) {
+            result = checkJsonCode(shown, text);
         }
-        if (!result.isEmpty())
-            return result;
-    }
-    return QString();
+        return result.isEmpty() ? FolderWalk::Next : FolderWalk::Stop;
+    };
+    walk.refused = [&](const FolderWalk::Entry& entry, int error) {
+        result = openRegularFileError(shownAs + QLatin1Char('/') + entry.path, error);
+        return false;
+    };
+    walk.walk(root.get());
+    return result;
 }
 
 } // namespace

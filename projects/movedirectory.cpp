@@ -8,6 +8,7 @@
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"
 #include "ui_movedirectory.h"
+#include "shell/desktopwindows.h"
 
 namespace {
 const char kFieldLook[] = "border-image:url(:/images/images/search_back.png);color:black;";
@@ -39,6 +40,7 @@ MoveDirectory::MoveDirectory(const QString& path, QWidget* parent)
     connect(ui->_button_yes, &QPushButton::clicked, this, &MoveDirectory::saveData);
     connect(ui->_button_select_origin_dir, &QPushButton::clicked, this, &MoveDirectory::selectOriginDir);
     connect(ui->_button_select_new_dir, &QPushButton::clicked, this, &MoveDirectory::selectNewDir);
+    DesktopWindows::fixSize(this);
 }
 
 MoveDirectory::~MoveDirectory()

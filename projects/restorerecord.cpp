@@ -7,13 +7,16 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
+#include "shell/seams.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,26 +28,34 @@ bool lowerLess(const QString& a, const QString& b)
     return a.toLower() < b.toLower();
 }
 
-void scanInto(const QString& root, const QString& folder, QList<RestoreRecord>& records)
+// Every non-empty regular file below the folder open at root that lies at
+// <project>/qmr/<group>/<path>, depth first, names in order with letter case
+// ignored; links and hidden entries are not followed.
+void scanInto(int root, QList<RestoreRecord>& records)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
-            scanInto(root, entry.absoluteFilePath(), records);
-            continue;
-        }
-        if (entry.size() == 0)
-            continue;
+    FolderWalk walk;
+    walk.visit = [&records](const FolderWalk::Entry& entry) {
+        const FolderEntry& found = entry.entry;
+        if (found.isHidden())
+            return FolderWalk::Next;
+        if (found.isFolder())
+            return FolderWalk::Enter;
+        if (!found.isFile() || found.info.st_size == 0)
+            return FolderWalk::Next;
         // <project>/qmr/<group>/<path below the group folder>
-        const QStringList parts = QDir(root).relativeFilePath(entry.absoluteFilePath()).split(QLatin1Char('/'));
+        const QStringList parts = entry.path.split(QLatin1Char('/'));
         if (parts.size() < 4 || parts.at(1) != QLatin1String("qmr") || !kGroups.contains(parts.at(2)))
-            continue;
-        RestoreRecord record(QLocale::system().toString(entry.lastModified(), QLocale::ShortFormat), parts.at(0),
+            return FolderWalk::Next;
+        const QDateTime modified = QDateTime::fromSecsSinceEpoch(found.info.st_mtim.tv_sec);
+        RestoreRecord record(QLocale::system().toString(modified, QLocale::ShortFormat), parts.at(0),
                              parts.mid(3).join(QLatin1Char('/')), false);
         record.group = parts.at(2);
         records.append(record);
-    }
+        return FolderWalk::Next;
+    };
+    // A folder that went or became a link meanwhile offers nothing.
+    walk.refused = [](const FolderWalk::Entry&, int) { return true; };
+    walk.walk(root);
 }
 
 // A relative "/" path without empty, "." or ".." parts.
@@ -132,8 +143,9 @@ bool SortByFilePathDescendingOrder(const RestoreRecord& a, const RestoreRecord& 
 
 void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records)
 {
-    if (QFileInfo(backupFolder).isDir())
-        scanInto(QFileInfo(backupFolder).absoluteFilePath(), backupFolder, records);
+    const Descriptor root(openFolder(backupFolder));
+    if (root.isOpen())
+        scanInto(root.get(), records);
 }
 
 QString restoreBackupCopy(const QString& workPath, const QString& backupPath, const RestoreRecord& record)
@@ -169,49 +181,31 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     // The copy is read through no link: a backup that a link took the place
     // of (after the scan, while the dialog was open) could carry any file
     // into the project.
-    const int in = openRegularFileBelow(backupPath, QDir(backupPath).relativeFilePath(source));
-    if (in < 0)
+    const Descriptor backups(openFolder(backupPath));
+    const Descriptor in(backups.isOpen() ? openBelow(backups.get(), QDir(backupPath).relativeFilePath(source)) : -1);
+    if (!in.isOpen())
         return openRegularFileError(source, errno);
-    struct FdGuard {
-        int fd;
-        ~FdGuard() { ::close(fd); }
-    } inGuard{in};
 
     // Every step of the write happens through a descriptor of the target's
-    // folder whose real path lies inside the project: a link put in place
-    // of the folder after the check above leads nowhere.
+    // folder whose real path lies inside the project, and the copy is staged
+    // below it: a link put in place of the folder or of its staging folder
+    // after the check above leads nowhere.
     const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
     FileTransaction writes;
     writes.setBoundary(project);
-    const QString staged = writes.stagingPath(written);
-    if (staged.isEmpty())
+    Descriptor out(writes.stageFile(written));
+    if (!out.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    const int out = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666);
-    if (out < 0)
-        return saveError;
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = writeAll(out, buffer, size_t(got));
-        if (!ok)
-            break;
-    }
+    bool ok = copyRegularFileInto(in.get(), out.get()) == RegularCopy::Copied;
     // The work file is replaced only once the whole copy is on disk.
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
+    ok = ::fsync(out.get()) == 0 && ok;
+    ok = out.close() && ok;
     if (!ok) {
+        writes.discard(written);
         qWarning().noquote() << "not restored:" << target << "the copy could not be written";
         return saveError;
     }
-    if (!writes.install(staged, written))
+    if (!writes.install(written))
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
     writes.commit();
     return QString();
@@ -239,29 +233,35 @@ QString backupCopyPath(const QString& backupFolder, const QString& workPath, con
     return QDir::cleanPath(backupFolder) + rest;
 }
 
-void removeBackupCopies(const QString& copy, const QStringList& kept)
+int openBackupCopyFolder(const QString& backupFolder, const QString& copy, bool make)
 {
-    const QFileInfo info(copy);
-    if (info.isDir() && !info.isSymLink()) {
-        const QFileInfoList entries =
-            QDir(copy).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& entry : entries)
-            removeBackupCopies(entry.absoluteFilePath(), kept);
-        QDir().rmdir(copy);
-    } else if (!kept.contains(QDir::cleanPath(info.absoluteFilePath()))) {
-        // The marks of a kept copy stay with it; those of a removed one go,
-        // also when the copy is gone already: the backup worker writes a
-        // copy's record after the copy, and the copy may be removed between
-        // the two.
-        const QString owner = backupCopyOfMarks(info.absoluteFilePath());
-        if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
-            return;
-        if (info.exists() || info.isSymLink())
-            QFile::remove(copy);
-        const QFileInfo marks(backupMarksPath(info.absoluteFilePath()));
-        if (owner.isEmpty() && (marks.exists() || marks.isSymLink()))
-            QFile::remove(marks.absoluteFilePath());
+    const QString root = QDir::cleanPath(QFileInfo(backupFolder).absoluteFilePath());
+    const QString file = QDir::cleanPath(QFileInfo(copy).absoluteFilePath());
+    if (!isPathInside(file, root)) {
+        errno = EXDEV;
+        return -1;
     }
+    if (make && !QDir().mkpath(root))
+        return -1;
+    Descriptor folder(openFolder(root));
+    if (!folder.isOpen())
+        return -1;
+    const QString relative = QFileInfo(file.mid(root.size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1))).path();
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        const QByteArray name = QFile::encodeName(part);
+        int next = openFolderAt(folder.get(), name);
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(folder.get(), name.constData(), 0777) != 0 && errno != EEXIST)
+                return -1;
+            next = openFolderAt(folder.get(), name);
+        }
+        if (next < 0)
+            return -1;
+        folder.reset(next);
+    }
+    return folder.release();
 }
 
 namespace {
@@ -272,54 +272,130 @@ QString orderlyEndMark(const QString& backupFolder)
     return backupFolder + QStringLiteral("/orderly-end");
 }
 
+// Removes the copy name in the folder open at folder (full: its path) unless
+// it is kept; its marks record goes or stays with it.
+void removeBackupCopy(int folder, const QByteArray& name, const QString& full, const QStringList& kept)
+{
+    if (kept.contains(QDir::cleanPath(full)))
+        return;
+    // The marks of a kept copy stay with it; those of a removed one go.
+    const QString owner = backupCopyOfMarks(full);
+    if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
+        return;
+    ::unlinkat(folder, name.constData(), 0);
+    if (owner.isEmpty())
+        ::unlinkat(folder, QFile::encodeName(QFileInfo(backupMarksPath(full)).fileName()).constData(), 0);
+}
+
+// Removes the copies below the folder open at folder (full: its path) and
+// the folders left empty.  Each folder below is opened below the one that
+// listed it: a folder swapped for a link meanwhile is removed as a link,
+// never followed.
+void removeCopiesBelow(int folder, const QString& full, const QStringList& kept)
+{
+    FolderWalk walk;
+    walk.visit = [&](const FolderWalk::Entry& entry) {
+        if (entry.entry.isFolder())
+            return FolderWalk::Enter;
+        removeBackupCopy(entry.folder, entry.entry.name, full + QLatin1Char('/') + entry.path, kept);
+        return FolderWalk::Next;
+    };
+    walk.left = [](const FolderWalk::Entry& entry, int) {
+        ::unlinkat(entry.folder, entry.entry.name.constData(), AT_REMOVEDIR);  // only when left empty
+        return true;
+    };
+    walk.refused = [&](const FolderWalk::Entry& entry, int) {
+        removeBackupCopy(entry.folder, entry.entry.name, full + QLatin1Char('/') + entry.path, kept);
+        return true;
+    };
+    walk.walk(folder);
+}
+
 } // namespace
+
+void removeBackupCopies(const QString& backupFolder, const QString& copy, const QStringList& kept)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(copy).absoluteFilePath()));
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (info.filePath() == QDir::cleanPath(QFileInfo(backupFolder).absoluteFilePath())) {
+        // The backup folder itself, as its path leads; it goes when it is
+        // left empty.
+        const Descriptor folder(openFolder(info.filePath()));
+        if (folder.isOpen())
+            removeCopiesBelow(folder.get(), info.filePath(), kept);
+        const Descriptor parent(openFolder(info.absolutePath()));
+        if (parent.isOpen())
+            ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
+        return;
+    }
+    const Descriptor parent(openBackupCopyFolder(backupFolder, info.filePath(), false));
+    if (!parent.isOpen())
+        return;
+    struct stat there;
+    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(there.st_mode)) {
+        removeBackupCopy(parent.get(), name, info.filePath(), kept);
+        return;
+    }
+    const Descriptor folder(openFolderAt(parent.get(), name));
+    if (!folder.isOpen())
+        return;
+    removeCopiesBelow(folder.get(), info.filePath(), kept);
+    ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
+}
+
+bool moveBackupCopyFile(const QString& backupFolder, const QString& from, const QString& to)
+{
+    const QString source = QDir::cleanPath(QFileInfo(from).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(to).absoluteFilePath());
+    if (source == target)
+        return true;
+    const Descriptor fromFolder(openBackupCopyFolder(backupFolder, source, false));
+    if (!fromFolder.isOpen())
+        return false;
+    const QByteArray fromName = QFile::encodeName(QFileInfo(source).fileName());
+    struct stat info;
+    // Only a copy moves: a link or a folder under a copy's name is nobody's.
+    if (::fstatat(fromFolder.get(), fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const Descriptor toFolder(openBackupCopyFolder(backupFolder, target, true));
+    if (!toFolder.isOpen())
+        return false;
+    if (Seams::afterFolderChecked)
+        Seams::afterFolderChecked(QFileInfo(target).absolutePath());
+    const QByteArray toName = QFile::encodeName(QFileInfo(target).fileName());
+    const QByteArray fromMarks = QFile::encodeName(QFileInfo(backupMarksPath(source)).fileName());
+    const QByteArray toMarks = QFile::encodeName(QFileInfo(backupMarksPath(target)).fileName());
+    // The rename replaces what stands at the new name, a link as the link it
+    // is; the old name's record must not stay with the new copy.
+    ::unlinkat(toFolder.get(), toMarks.constData(), 0);
+    if (::renameat(fromFolder.get(), fromName.constData(), toFolder.get(), toName.constData()) != 0)
+        return false;
+    // Without its own marks record the copy restores with the marks the
+    // store has; a record left under the old name would be nobody's.
+    if (::renameat(fromFolder.get(), fromMarks.constData(), toFolder.get(), toMarks.constData()) != 0)
+        ::unlinkat(fromFolder.get(), fromMarks.constData(), 0);
+    return true;
+}
 
 void markOrderlyEnd(const QString& backupFolder)
 {
-    // Made only where nothing is, never through a link.
-    QFile mark(orderlyEndMark(backupFolder));
-    if (mark.open(QIODevice::NewOnly))
-        mark.close();
+    // Made only where nothing is, below the folder as its path leads, never
+    // through a link.
+    const Descriptor folder(openFolder(QDir::cleanPath(backupFolder)));
+    if (!folder.isOpen())
+        return;
+    const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
+    Descriptor mark(openAt(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
 }
 
 bool leftByOrderlyEnd(const QString& backupFolder)
 {
-    const QFileInfo mark(orderlyEndMark(backupFolder));
-    return mark.isFile() && !mark.isSymLink();
-}
-
-bool moveBackupCopyFile(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    QFile::remove(backupMarksPath(to));
-    if (!QFile::rename(from, to))
+    const Descriptor folder(openFolder(QDir::cleanPath(backupFolder)));
+    if (!folder.isOpen())
         return false;
-    // Without its own marks record the copy restores with the marks the
-    // store has; a record left under the old name would be nobody's.
-    if (!QFile::rename(backupMarksPath(from), backupMarksPath(to)))
-        QFile::remove(backupMarksPath(from));
-    return true;
-}
-
-bool prepareBackupCopy(const QString& backupFolder, const QString& copy)
-{
-    if (!QDir().mkpath(backupFolder))
-        return false;
-    const QString root = QFileInfo(backupFolder).canonicalFilePath();
-    if (root.isEmpty() || !isPathInside(copy, backupFolder))
-        return false;
-    // The deepest folder on the way that is there already must lie inside
-    // before anything is made below it, and the copy's folder afterwards.
-    const QString folder = QFileInfo(copy).absolutePath();
-    QString existing = folder;
-    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink() && isPathInside(existing, backupFolder))
-        existing = QFileInfo(existing).absolutePath();
-    const QString before = QFileInfo(existing).canonicalFilePath();
-    if (before.isEmpty() || !isPathInside(before, root, true) || !QDir().mkpath(folder))
-        return false;
-    const QString after = QFileInfo(folder).canonicalFilePath();
-    if (after.isEmpty() || !isPathInside(after, root, true))
-        return false;
-    // A link at the copy's place is replaced, never written through.
-    return !QFileInfo(copy).isSymLink() || QFile::remove(copy);
+    const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
+    struct stat info;
+    return ::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }

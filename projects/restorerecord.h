@@ -66,11 +66,21 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
 // for the same folder.
 QString backupCopyPath(const QString& backupFolder, const QString& workPath, const QString& path);
 
+// The folder that holds the copy at copy below backupFolder, opened: each
+// folder below the backup folder is opened below the one that holds it,
+// following no link (ELOOP), so that a link put at a folder of the backup
+// tree, however late, leads nowhere.  The backup folder itself is taken as
+// its path leads.  With make, the folders missing on the way are made (the
+// backup folder too).  -1 with errno; EXDEV when copy does not lie in the
+// backup folder.
+int openBackupCopyFolder(const QString& backupFolder, const QString& copy, bool make);
+
 // Removes a backup copy, or every copy below a folder of the backup folder
-// (and the folders left empty), except the paths listed in kept (cleaned
-// absolute paths).  Each copy's marks record goes or stays with it.  Links
-// are removed themselves, never followed.
-void removeBackupCopies(const QString& copy, const QStringList& kept);
+// backupFolder (the folder itself too), and the folders left empty, except
+// the paths listed in kept (cleaned absolute paths).  Each copy's marks
+// record goes or stays with it.  Links are removed themselves, never
+// followed, also on the way to copy.
+void removeBackupCopies(const QString& backupFolder, const QString& copy, const QStringList& kept);
 
 // Marks the backup folder as left by an orderly quit: the copies it still
 // holds are those that could not be restored, no sign of an abnormal end.
@@ -80,11 +90,7 @@ void markOrderlyEnd(const QString& backupFolder);
 bool leftByOrderlyEnd(const QString& backupFolder);
 
 // Moves a backup copy, with its marks record, to another name of the backup
-// folder, replacing what is there.  False when the copy could not be moved.
-bool moveBackupCopyFile(const QString& from, const QString& to);
-
-// Makes the folders for a copy at copy below backupFolder (the backup folder
-// too when it is missing).  False, with nothing made outside, when a folder
-// on the way leads out of the backup folder; a link at the copy's own place
-// is removed, so that what is written there stays in the folder.
-bool prepareBackupCopy(const QString& backupFolder, const QString& copy);
+// folder (its folders made as needed), replacing what is there; both are
+// reached as openBackupCopyFolder reaches them.  False when the copy could
+// not be moved.
+bool moveBackupCopyFile(const QString& backupFolder, const QString& from, const QString& to);

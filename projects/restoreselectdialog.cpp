@@ -40,6 +40,8 @@ RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, Q
     , workPath(workPath)
 {
     ui->setupUi(this);
+    // The form's title is its object name; the task bar shows this one.
+    setWindowTitle(ui->label_title->text());
     setStyleSheet(QString::fromUtf8(kDialogStyle));
     // The title is centred in a label narrower than a translated title can
     // be: it grows to its text about the same middle.

@@ -6,6 +6,7 @@
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"
 #include "ui_workpath.h"
+#include "shell/desktopwindows.h"
 
 namespace {
 const char kFieldLook[] = "border-image:url(:/images/images/search_back.png);color:black;";
@@ -46,6 +47,7 @@ WorkPath::WorkPath(QString workPath, QString libsPath, QString screenshotPath, Q
     connect(ui->_line_edit_path, &QLineEdit::textChanged, this, &WorkPath::workPathChanged);
     connect(ui->_line_edit_path_screenshot, &QLineEdit::textChanged, this, &WorkPath::screenshotPathChanged);
     connect(ui->_line_edit_path_libs, &QLineEdit::textChanged, this, &WorkPath::libsPathChanged);
+    DesktopWindows::fixSize(this);
 }
 
 WorkPath::~WorkPath()

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +22,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "editor/savefile.h"
 #include "projects/dirfunctions.h"
@@ -87,24 +89,33 @@ struct ArchiveEntry {
     qint64 size = 0;
 };
 
-// Every entry below folder in listing order, each folder before its contents.
-// The folders archived are copies the program made, which hold no links: a
-// link found there is listed as a file, which then cannot be opened.
-void collectEntries(const QDir& root, const QString& folder, QList<ArchiveEntry>& out)
+// Every entry below the folder open at root (named rootPath) in listing
+// order, each folder before its contents; hidden entries are left out.  The
+// folders archived are copies the program made, which hold no links: a link
+// found there is listed as a file, which then cannot be opened.
+bool collectEntries(int root, const QString& rootPath, QList<ArchiveEntry>& out)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    if (Seams::afterFolderListed)
-        Seams::afterFolderListed(folder);
-    for (const QFileInfo& entry : entries) {
+    FolderWalk walk;
+    walk.listed = [&rootPath](int, const QString& path, const QVector<FolderEntry>&) {
+        if (Seams::afterFolderListed)
+            Seams::afterFolderListed(path.isEmpty() ? rootPath : rootPath + QLatin1Char('/') + path);
+        return true;
+    };
+    walk.visit = [&](const FolderWalk::Entry& entry) {
+        // Pipes, sockets and devices hold nothing to pack.
+        if (entry.entry.isHidden() || !(entry.entry.isFolder() || entry.entry.isFile() || entry.entry.isLink()))
+            return FolderWalk::Next;
         ArchiveEntry e;
-        e.path = entry.absoluteFilePath();
-        e.name = root.relativeFilePath(e.path);
-        e.folder = entry.isDir() && !entry.isSymLink();
-        e.size = e.folder ? 0 : entry.size();
+        e.name = entry.path;
+        e.path = rootPath + QLatin1Char('/') + entry.path;
+        e.folder = entry.entry.isFolder();
+        e.size = e.folder ? 0 : qint64(entry.entry.info.st_size);
         out.append(e);
-        if (e.folder)
-            collectEntries(root, e.path, out);
-    }
+        return e.folder ? FolderWalk::Enter : FolderWalk::Next;
+    };
+    // A folder swapped for a link after it was listed is not followed: the
+    // archive fails.
+    return walk.walk(root);
 }
 
 // Files up to this size are deflated on worker threads into memory and then
@@ -122,23 +133,27 @@ struct DeflatedFile {
     qint64 size = 0;
 };
 
-// Opens the regular file name below root for reading.  A pipe or device put
-// in a packed file's place would hold the build at open or read for good, and
-// a link put there (or in a folder's place on the way) after the listing
-// would bring a file from elsewhere into the archive: neither is opened.
-bool openPacked(QFile& file, const QString& root, const QString& name)
+// Opens the regular file name below the folder open at root for reading.
+// A pipe or device put in a packed file's place would hold the build at open
+// or read for good, and a link put there (or in a folder's place on the way)
+// after the listing would bring a file from elsewhere into the archive:
+// neither is opened.
+// The descriptor stays with held and is closed by our own code: a close
+// inside Qt is one the thread checker does not see, and it would take the
+// number's next owner on another thread for a race.
+bool openPacked(QFile& file, Descriptor& held, int root, const QString& name)
 {
-    const int fd = openRegularFileBelow(root, name);
-    // A failed open closes the descriptor itself.
-    return fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    held.reset(openBelow(root, name));
+    return held.isOpen() && file.open(held.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
 }
 
-DeflatedFile deflateFile(const QString& root, const QString& name, int slot, std::vector<char>* out)
+DeflatedFile deflateFile(int root, const QString& name, int slot, std::vector<char>* out)
 {
     DeflatedFile result;
     result.slot = slot;
+    Descriptor held;
     QFile file;
-    if (!openPacked(file, root, name) || file.size() > kParallelLimit)
+    if (!openPacked(file, held, root, name) || file.size() > kParallelLimit)
         return result;
     // The settings the archive writer itself uses, so the bytes are the same.
     z_stream stream = {};
@@ -173,10 +188,11 @@ DeflatedFile deflateFile(const QString& root, const QString& name, int slot, std
     return result;
 }
 
-bool writeStreamed(QuaZip& zip, const QString& root, const ArchiveEntry& entry)
+bool writeStreamed(QuaZip& zip, int root, const ArchiveEntry& entry)
 {
+    Descriptor held;
     QFile in;
-    if (!openPacked(in, root, entry.name))
+    if (!openPacked(in, held, root, entry.name))
         return false;
     QuaZipFile out(&zip);
     if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path)))
@@ -200,11 +216,15 @@ bool writeDeflated(QuaZip& zip, const ArchiveEntry& entry, const DeflatedFile& p
     return written && out.getZipError() == ZIP_OK;
 }
 
-bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
+bool addFolder(QuaZip& zip, const QString& folder)
 {
+    // Held for the whole archive: every file is opened below it, on
+    // whichever thread deflates it.
+    const Descriptor root(openFolder(folder));
     QList<ArchiveEntry> entries;
-    collectEntries(root, folder, entries);
-    const QString rootPath = root.absolutePath();
+    if (!root.isOpen() || !collectEntries(root.get(), QDir(folder).absolutePath(), entries))
+        return false;
+    const int rootFd = root.get();
     auto parallel = [&entries](int i) { return !entries.at(i).folder && entries.at(i).size <= kParallelLimit; };
 
     const int workers = qMax(1, QThread::idealThreadCount());
@@ -225,7 +245,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
                 const QString name = entries.at(next).name;
                 std::vector<char>* buffer = &buffers[size_t(slot)];
                 pending[next] = PoolTask<DeflatedFile>::start(
-                    [rootPath, name, slot, buffer]() { return deflateFile(rootPath, name, slot, buffer); }, &pool);
+                    [rootFd, name, slot, buffer]() { return deflateFile(rootFd, name, slot, buffer); }, &pool);
             }
             ++next;
         }
@@ -246,7 +266,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
             // Not handed out yet (cannot happen while slots come back in
             // order, but costs nothing to handle): deflate it here.
             const int slot = freeSlots.takeLast();
-            const DeflatedFile packed = deflateFile(rootPath, entry.name, slot, &buffers[size_t(slot)]);
+            const DeflatedFile packed = deflateFile(rootFd, entry.name, slot, &buffers[size_t(slot)]);
             ok = writeDeflated(zip, entry, packed, buffers[size_t(slot)].data());
             freeSlots.append(slot);
         } else if (parallel(i)) {
@@ -255,7 +275,7 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
             ok = writeDeflated(zip, entry, packed, buffers[size_t(packed.slot)].data());
             freeSlots.append(packed.slot);
         } else {
-            ok = writeStreamed(zip, rootPath, entry);
+            ok = writeStreamed(zip, rootFd, entry);
         }
         if (!ok) {
             pool.waitForDone(); // workers write into the buffers
@@ -264,22 +284,6 @@ bool addFolder(QuaZip& zip, const QDir& root, const QString& folder)
         schedule(i);
     }
     return true;
-}
-
-// The deepest part of path that exists, resolved through links.
-QString resolvedExisting(const QString& path)
-{
-    QString probe = QDir::cleanPath(path);
-    while (!probe.isEmpty()) {
-        const QFileInfo info(probe);
-        if (info.exists())
-            return info.canonicalFilePath();
-        const QString parent = info.absolutePath();
-        if (parent == probe)
-            break;
-        probe = parent;
-    }
-    return QString();
 }
 
 } // namespace
@@ -342,7 +346,7 @@ QString writeFolderArchive(const QString& folder, QIODevice* device)
     zip.setAutoClose(false);
     if (!zip.open(QuaZip::mdCreate))
         return compressFailed();
-    const bool ok = addFolder(zip, QDir(folder), folder);
+    const bool ok = addFolder(zip, folder);
     zip.close();
     if (!ok || zip.getZipError() != ZIP_OK)
         return compressFailed();
@@ -432,17 +436,37 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
     // back when it returns early.
     FileTransaction own;
     FileTransaction& changes = writes ? *writes : own;
-    const QString canonicalRoot = resolvedExisting(root);
+    // The target folder is taken as it is found now (the user's links on
+    // the way to it and all); below it every folder is opened below the one
+    // before it, so that no link inside the target carries an entry
+    // elsewhere, also one put there while the archive is extracted.
+    if (!QFileInfo(root).isDir() && !changes.makeFolders(root))
+        return QObject::tr("save file(") + root + QObject::tr(") failed");
+    const Descriptor rootFd(openFolder(root));
+    if (!rootFd.isOpen())
+        return QObject::tr("save file(") + root + QObject::tr(") failed");
     for (const QString& name : entries) {
         const QString dest = QDir::cleanPath(root + QLatin1Char('/') + name);
         const bool isFolder = name.endsWith(QLatin1Char('/'));
-        const QString folder = isFolder ? dest : QFileInfo(dest).absolutePath();
-        // A link inside the target must not carry the entry elsewhere.
-        const QString resolved = resolvedExisting(folder);
-        if (!isPathInside(dest, root) || !isPathInside(resolved, canonicalRoot, true))
+        if (!isPathInside(dest, root))
             return QObject::tr("the archive entry (%1) lies outside the target folder").arg(name);
-        if (!changes.makeFolders(folder))
-            return QObject::tr("save file(") + folder + QObject::tr(") failed");
+        QStringList parts = QDir(root).relativeFilePath(dest).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!isFolder)
+            parts.removeLast();
+        Descriptor at(::dup(rootFd.get()));
+        QString atPath = root;
+        for (const QString& part : qAsConst(parts)) {
+            atPath += QLatin1Char('/') + part;
+            int next = openFolderAt(at.get(), QFile::encodeName(part));
+            if (next < 0 && errno == ENOENT)
+                next = changes.makeFolderAt(at.get(), atPath);
+            if (next < 0) {
+                return errno == ELOOP
+                           ? QObject::tr("the archive entry (%1) would be written through the link %2").arg(name, atPath)
+                           : QObject::tr("save file(") + atPath + QObject::tr(") failed");
+            }
+            at.reset(next);
+        }
         if (isFolder)
             continue;
         if (!zip.setCurrentFile(name))
@@ -454,20 +478,20 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
         // it points: never write through one.  (The new file takes its place
         // by a rename, which would replace a link put there meanwhile, not
         // follow it.)
-        if (QFileInfo(dest).isSymLink())
+        struct stat there;
+        if (::fstatat(at.get(), QFile::encodeName(QFileInfo(dest).fileName()).constData(), &there,
+                      AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(there.st_mode))
             return QObject::tr("the archive entry (%1) would be written through the link %2").arg(name, dest);
-        // The entry is written whole beside its place and only then takes
-        // it: a full disk leaves the file that was there as it was.
-        const QString staged = changes.stagingPath(dest);
-        if (staged.isEmpty())
-            return QObject::tr("save file(") + dest + QObject::tr(") failed");
-        const QByteArray stagedName = QFile::encodeName(staged);
-        const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The entry is written whole beside its place, below the folder
+        // opened above, and only then takes it: a full disk leaves the file
+        // that was there as it was.
+        Descriptor staged(changes.stageFileAt(at.get(), dest));
         QFile out;
-        if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            if (fd >= 0) {
-                ::close(fd);
-                ::unlink(stagedName.constData());
+        if (!staged.isOpen() || !out.open(staged.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            if (staged.isOpen()) {
+                staged.reset();
+                changes.discard(dest);
             }
             return QObject::tr("save file(") + dest + QObject::tr(") failed");
         }
@@ -475,11 +499,11 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
         in.close();
         const bool written = ok && in.getZipError() == UNZ_OK && out.error() == QFile::NoError;
         out.close();
-        if (!written || out.error() != QFile::NoError) {
-            ::unlink(stagedName.constData());
+        if (!written || !staged.close()) {
+            changes.discard(dest);
             return QObject::tr("save file(") + dest + QObject::tr(") failed");
         }
-        if (!changes.install(staged, dest))
+        if (!changes.install(dest))
             return QObject::tr("save file(") + dest + QObject::tr(") failed");
     }
     zip.close();

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QtMath>
 
-#include "shell/windowplace.h"
+#include "shell/desktopwindows.h"
 
 BaseDialog::BaseDialog(QWidget* parent)
     : QDialog(parent)
@@ -17,8 +17,6 @@ BaseDialog::BaseDialog(QWidget* parent)
 void BaseDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) <= m_dragBandHeight) {
-        // The drag moves the dialog from where it really stands.
-        WindowPlace::refresh(this);
         m_lastPos = event->globalPos();
         m_dragging = true;
     }
@@ -42,12 +40,54 @@ void BaseDialog::mouseReleaseEvent(QMouseEvent* event)
     event->ignore();
 }
 
+void BaseDialog::followCompositing()
+{
+    const bool shadow = DesktopWindows::compositing(this);
+    if (shadow == m_drawsShadow)
+        return;
+    m_drawsShadow = shadow;
+    if (shadow)
+        clearMask();
+    else
+        cutToBody();
+    update();
+}
+
+void BaseDialog::cutToBody()
+{
+    const int s = m_shadowWidth;
+    setMask(QRegion(s, s, width() - 2 * s, height() - 2 * s));
+}
+
+void BaseDialog::showEvent(QShowEvent* event)
+{
+    followCompositing();
+    QDialog::showEvent(event);
+}
+
+void BaseDialog::resizeEvent(QResizeEvent* event)
+{
+    if (!m_drawsShadow)
+        cutToBody();
+    QDialog::resizeEvent(event);
+}
+
+void BaseDialog::changeEvent(QEvent* event)
+{
+    // A compositing manager started or ended since the dialog showed.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followCompositing();
+    QDialog::changeEvent(event);
+}
+
 void BaseDialog::paintEvent(QPaintEvent*)
 {
     const int s = m_shadowWidth;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(QRect(s, s, width() - 2 * s, height() - 2 * s), Qt::white);
+    if (!m_drawsShadow)
+        return;
 
     // Rings fading outward: alpha 150, 100, 79, ... 0.
     for (int i = 0; i < s; ++i) {

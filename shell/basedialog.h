@@ -1,6 +1,8 @@
 #pragma once
 // Base of the program's frameless dialogs: a white body with a soft drop
-// shadow on a translucent window, moved by dragging its top band.
+// shadow on a translucent window, moved by dragging its top band.  Where no
+// compositing manager runs the window is cut to its body instead (its
+// shadow would show black), decided each time it shows or is turned to.
 
 #include <QDialog>
 #include <QPoint>
@@ -15,17 +17,26 @@ public:
     int dragBandHeight() const { return m_dragBandHeight; }
     void setShadowWidth(int width) { m_shadowWidth = width; }
     void setDragBandHeight(int height) { m_dragBandHeight = height; }
+    // The soft shadow is drawn (a compositing manager shows it).
+    bool drawsShadow() const { return m_drawsShadow; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void followCompositing();
+    void cutToBody();
+
     QPoint m_lastPos;
     QPoint m_currentPos;
     bool m_dragging = false;
     int m_shadowWidth = 10;
     int m_dragBandHeight = 70;
+    bool m_drawsShadow = true;
 };

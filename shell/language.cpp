@@ -1,9 +1,15 @@
 #include "shell/language.h"
 
+#include <QFile>
+#include <QLibraryInfo>
 #include <QTranslator>
 
+#include "base/regularfile.h"
 #include "base/storefiles.h"
 #include "shell/seams.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 const char kOrganisation[] = "Ostery";
@@ -51,10 +57,41 @@ QString translationFile(int language)
     }
 }
 
-bool loadTranslation(QTranslator* translator, int language)
+namespace {
+
+bool loadTranslationFile(QTranslator* translator, const QString& file, QString* why)
+{
+    const int fd = openRegularFile(QFile::encodeName(file).constData());
+    if (fd < 0) {
+        const int error = errno;
+        // No file for the language is no fault: the source texts show.
+        if (error != ENOENT && why)
+            *why = openRegularFileError(file, error);
+        return false;
+    }
+    // Qt opens the file that was checked, whatever has been put at its name
+    // since.
+    const bool loaded = translator->load(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    ::close(fd);
+    if (!loaded && why)
+        *why = withName(QObject::tr("This is no translation file: "), file);
+    return loaded;
+}
+
+} // namespace
+
+bool loadTranslation(QTranslator* translator, int language, QString* why)
 {
     const QString file = translationFile(language);
-    return !file.isEmpty() && translator->load(file);
+    return !file.isEmpty() && loadTranslationFile(translator, file, why);
+}
+
+bool loadQtTranslation(QTranslator* translator, int language, QString* why)
+{
+    if (language != 1)
+        return false;
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    return loadTranslationFile(translator, folder + QStringLiteral("/qtbase_zh_CN.qm"), why);
 }
 
 QString withName(const QString& translated, const QString& name)

@@ -21,8 +21,16 @@ int languageForCountry(QLocale::Country country);
 QString translationFile(int language);
 
 // Loads the translation of `language` into `translator`; false when there is
-// none for that value or the file cannot be loaded.
-bool loadTranslation(QTranslator* translator, int language);
+// none for that value or the file cannot be loaded.  Only a regular file is
+// loaded, the one that was checked.  When a file of the language is there
+// but cannot be loaded, *why (if given) says why, naming it (for the log: the
+// source texts show instead).
+bool loadTranslation(QTranslator* translator, int language, QString* why = nullptr);
+
+// Qt's own translation for `language` (its dialogs' buttons, the file
+// dialogs' labels), from Qt's translations folder; none for English, whose
+// texts Qt's are.  False and *why as above.
+bool loadQtTranslation(QTranslator* translator, int language, QString* why = nullptr);
 
 // A translated text that a name follows.  A translation may place the name
 // itself with "%1" (to put a question mark after it, or the words in another

@@ -10,10 +10,14 @@
 #include <atomic>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
+#include "base/folderwalk.h"
+#include "base/regularfile.h"
 #include "base/storefiles.h"
 #include "shell/seams.h"
 
@@ -40,6 +44,19 @@ int minimumLevel()
         g_minimumLevel.store(level);
     }
     return level;
+}
+
+// Says once on the standard error stream that the day file at path is not
+// written; the log cannot say it of itself.  Called under the log mutex.
+void refuseDayFile(const QString& path)
+{
+    static QString said;
+    if (said == path)
+        return;
+    said = path;
+    std::fprintf(stderr, "the log file (%s) is not a regular file, nothing is written to it\n",
+                 QFile::encodeName(path).constData());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -152,43 +169,55 @@ void customMessageHandler(QtMsgType type, const QMessageLogContext& context, con
     const QString dir = LogFile::folder();
     if (!QDir(dir).exists())
         QDir().mkpath(dir);
-    // Opened without waiting and used only as a regular file: opening a
-    // pipe in the day file's place for writing would wait for a reader, in
-    // every thread that logs.
-    const int fd = ::open(QFile::encodeName(LogFile::filePath(now.date())).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
+    // The folder as its path leads (it lies in the user's Documents,
+    // wherever that is); the day file below it, following no link.  Opened
+    // without waiting and used only as a regular file: opening a pipe in the
+    // day file's place for writing would wait for a reader, in every thread
+    // that logs, and a link there would have every thread write wherever it
+    // points.
+    const Descriptor folder(openFolder(dir));
+    if (!folder.isOpen())
         return;
+    const QString path = LogFile::filePath(now.date());
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const Descriptor fd(openAt(folder.get(), name.constData(),
+                               O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666));
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const QByteArray bytes = line.toUtf8();  // UTF-8 without a byte-order mark
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t put = ::write(fd, data, size_t(left));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                break;
-            data += put;
-            left -= put;
-        }
+    const bool regular = fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular) {
+        // A link (ELOOP), a pipe nobody reads (ENXIO), a folder (EISDIR) or
+        // anything else that is no regular file.
+        const int why = errno;
+        if (fd.isOpen() || why == ELOOP || why == ENXIO || why == EISDIR)
+            refuseDayFile(path);
+        return;
     }
-    ::close(fd);
+    const QByteArray bytes = line.toUtf8();  // UTF-8 without a byte-order mark
+    writeAll(fd.get(), bytes.constData(), size_t(bytes.size()));
 }
 
 void ClearLogFile()
 {
     const QString dir = LogFile::folder();
-    QDir folder(dir);
-    if (!folder.exists())
+    const Descriptor folder(openFolder(dir));
+    QVector<FolderEntry> entries;
+    if (!folder.isOpen() || !listFolder(folder.get(), entries))
         return;
+    if (Seams::afterFolderListed)
+        Seams::afterFolderListed(dir);
     const QDateTime now = Seams::now();
-    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries, QDir::NoSort);
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isFile() || !LogFile::isDayFileName(entry.fileName()))
+    // Only day files go, each a regular file below the folder listed: a
+    // link under a day file's name stays, and so does what it points to.
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (!entry.isFile() || !LogFile::isDayFileName(QFile::decodeName(entry.name)))
             continue;
-        if (entry.lastModified().addMonths(1).secsTo(now) > 0)
-            QFile::remove(entry.absoluteFilePath());
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(qint64(entry.info.st_mtim.tv_sec) * 1000
+                                                                  + entry.info.st_mtim.tv_nsec / 1000000);
+        if (modified.addMonths(1).secsTo(now) <= 0)
+            continue;
+        struct stat there;
+        if (::fstatat(folder.get(), entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(there.st_mode) && there.st_ino == entry.info.st_ino && there.st_dev == entry.info.st_dev)
+            ::unlinkat(folder.get(), entry.name.constData(), 0);
     }
 }

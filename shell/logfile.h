@@ -3,6 +3,8 @@
 // qCritical and qFatal of every thread and appends one line to
 // "<Documents>/log/log-yyyy-MM-dd.log"; warnings are dropped.  The minimum
 // level comes from "LogLevel" in "TOTAL" (default 1), read once per process.
+// A day file that is a link, a pipe or anything else but a regular file is
+// not written; the standard error stream says so once.
 
 #include <QDate>
 #include <QString>
@@ -10,8 +12,9 @@
 
 void customMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-// Removes the log files last modified more than one month ago.  Only files
-// named log-yyyy-MM-dd.log are touched; other entries of the folder stay.
+// Removes the log files last modified more than one month ago.  Only regular
+// files named log-yyyy-MM-dd.log are touched; other entries of the folder
+// stay, links under such a name too.
 void ClearLogFile();
 
 namespace LogFile {

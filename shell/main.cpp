@@ -42,9 +42,21 @@ int main(int argc, char* argv[])
     applyApplicationStyle();
     const QString project = commandLineProject(argc, argv);
 
+    const int language = getDefaultLanguageVersion();
     auto translator = std::make_unique<QTranslator>();
-    if (loadTranslation(translator.get(), getDefaultLanguageVersion()))
+    QString why;
+    if (loadTranslation(translator.get(), language, &why))
         QApplication::installTranslator(translator.get());
+    else if (!why.isEmpty())
+        qCritical().noquote() << why << "(the source texts show)";
+    // Qt's own texts (the file dialogs, the standard buttons) in the same
+    // language; it lives as long as every window.
+    QTranslator qtTranslator;
+    why.clear();
+    if (loadQtTranslation(&qtTranslator, language, &why))
+        QApplication::installTranslator(&qtTranslator);
+    else if (!why.isEmpty())
+        qCritical().noquote() << why << "(Qt's own texts show in English)";
     if (!refusedSettings.isEmpty()) {
         const QString message = SettingsStore::refusedStoreText(refusedSettings);
         qCritical().noquote() << message;

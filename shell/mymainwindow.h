@@ -97,6 +97,10 @@ public:
     // False when the last OnQuit stopped because a document could not be
     // saved or its save question was cancelled.
     bool quitCompleted() const { return m_quitCompleted; }
+    // Ends a running code test of the capture tool without a word of it:
+    // quitting does this first, so no outcome of the test comes over the
+    // questions of the quit.
+    void endCodeTest();
 
     // --- documents (editor)
     bool isSave();

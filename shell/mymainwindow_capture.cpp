@@ -4,6 +4,10 @@
 #include "shell/mymainwindow.h"
 
 #include "base/storefiles.h"
+#include <QSettings>
+
+#include "capture/codetestrunner.h"
+#include "capture/mycatchscreen.h"
 #include "capture/pictureedit.h"
 
 void MyMainWindow::catchScreen()
@@ -26,4 +30,10 @@ void MyMainWindow::catchScreen()
     } else {
         m_pictureEdit->show();
     }
+}
+
+void MyMainWindow::endCodeTest()
+{
+    if (m_pictureEdit && m_pictureEdit->colourPicker())
+        m_pictureEdit->colourPicker()->codeTests()->cancel();
 }

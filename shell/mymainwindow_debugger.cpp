@@ -164,6 +164,7 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
         m_debugRunPending = false;
         m_variableModel->setupModelData(nullptr);
         m_command->clearCallStackView();
+        m_command->leaveCallstackWidget();
         SetDebuggingModle(false);
     }
     emit updateDebugStatus(status);

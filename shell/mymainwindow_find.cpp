@@ -17,7 +17,6 @@
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "shell/mytabwidget.h"
-#include "shell/windowplace.h"
 
 namespace {
 
@@ -108,8 +107,7 @@ void MyMainWindow::searchSymbol()
     if (editor)
         editor->clearFocus();
     m_symbolSearch->SetData(project->getProjectCtagsPath(), selected);
-    // Over the editor area, near its top, wherever the window really stands.
-    WindowPlace::refresh(window());
+    // Over the editor area, near its top.
     const QPoint top = m_codeWidget->mapToGlobal(QPoint((m_codeWidget->width() - m_symbolSearch->width()) / 2, 40));
     m_symbolSearch->move(top);
     m_symbolSearch->show();

@@ -1104,7 +1104,7 @@ void MyMainWindow::ClearBackupFile()
         return;
     m_backupLedger->voidCopies(folder);
     // Copies that could not be restored stay for the next start.
-    removeBackupCopies(folder, m_keptBackups);
+    removeBackupCopies(folder, folder, m_keptBackups);
 }
 
 void MyMainWindow::removeBackupCopy(const QString& path)
@@ -1121,7 +1121,7 @@ void MyMainWindow::removeBackupCopy(const QString& path)
     if (!QFileInfo::exists(copy))
         return;
     qInfo().noquote() << QStringLiteral("remove backfile ") + copy;
-    removeBackupCopies(copy, m_keptBackups);
+    removeBackupCopies(m_backupAction->backupPath, copy, m_keptBackups);
 }
 
 void MyMainWindow::moveBackupCopy(const QString& oldPath, const QString& newPath)
@@ -1140,10 +1140,9 @@ void MyMainWindow::moveBackupCopy(const QString& oldPath, const QString& newPath
     // Left under the old name, the copy would bring that file back at a
     // restore; where it cannot go along, the next backup writes it anew.
     const QString to = backupCopyPath(folder, m_workPath, newPath);
-    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && prepareBackupCopy(folder, to)
-        && moveBackupCopyFile(from, to))
+    if (!to.isEmpty() && !isPathInside(to, m_workPath, true) && moveBackupCopyFile(folder, from, to))
         return;
-    removeBackupCopies(from, m_keptBackups);
+    removeBackupCopies(folder, from, m_keptBackups);
 }
 
 void MyMainWindow::applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder)

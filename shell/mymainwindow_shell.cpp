@@ -825,6 +825,7 @@ bool MyMainWindow::OnQuit()
 {
     m_quitCompleted = false;
     m_quitting = true;
+    endCodeTest();
 
     // Close the documents first: a cancelled or failed save stops the quit
     // before anything else has been taken down.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "shell/desktopwindows.h"
 #include "shell/seams.h"
 #include "shell/stylefunctions.h"
 
@@ -126,8 +127,10 @@ QMessageBox::StandardButton MyMessageBox::information(QWidget* parent, const QSt
     box->setWindowTitle(title);
 
     QPushButton* def = defaultButton == QMessageBox::No ? box->m_noButton : box->m_yesButton;
+    DesktopWindows::holdDefaultButton(box, def);
     if (def)
-        def->setDefault(true);
+        def->setFocus();
+    DesktopWindows::fixSize(box);
 
     // The parent may go away while the box runs its own event loop.
     QPointer<MyMessageBox> guard(box);

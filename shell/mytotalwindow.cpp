@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "shell/desktopwindows.h"
 #include "shell/mymainwindow.h"
 #include "shell/mymessagebox.h"
 #include "shell/mytoolbar.h"
 #include "shell/mywindowtitle.h"
-#include "shell/windowplace.h"
 
 int MyTotalWindow::sDefaultWidth = 1494;
 int MyTotalWindow::sDefaultHeight = 786;
@@ -178,8 +178,6 @@ void MyTotalWindow::SetDrayMove(int globalX, int globalY, enum_Direction directi
 void MyTotalWindow::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
-        // An edge drag starts from where the window really stands.
-        WindowPlace::refresh(this);
         m_lastPos = e->globalPos();
         m_pressed = true;
     }
@@ -253,12 +251,41 @@ void MyTotalWindow::maxWindow()
     m_maximised = false;
 }
 
+void MyTotalWindow::followCompositing()
+{
+    const bool shadow = DesktopWindows::compositing(this);
+    if (shadow != m_drawsShadow) {
+        m_drawsShadow = shadow;
+        update();
+    }
+}
+
+void MyTotalWindow::showEvent(QShowEvent* e)
+{
+    followCompositing();
+    QWidget::showEvent(e);
+}
+
+void MyTotalWindow::changeEvent(QEvent* e)
+{
+    // A compositing manager started or ended since the window showed.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        followCompositing();
+    QWidget::changeEvent(e);
+}
+
 void MyTotalWindow::paintEvent(QPaintEvent* e)
 {
     Q_UNUSED(e);
     QPainter painter(this);
     const int w = width();
     const int h = height();
+    if (!m_drawsShadow) {
+        // Nothing would show the shadow's transparency: the edge the
+        // window's resize zone needs is opaque, in the title bar's colour.
+        painter.fillRect(rect(), QColor(0x39, 0x39, 0x39));
+        return;
+    }
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(6, 6, w - 12, h - 12, 5, 5, Qt::AbsoluteSize);
@@ -280,6 +307,9 @@ void MyTotalWindow::closeEvent(QCloseEvent* e)
         return;
     }
     m_closing = true;
+    // A code test still running would report over the questions below.
+    if (m_main)
+        m_main->endCodeTest();
     if (m_main && m_main->isSave()) {
         const auto answer = MyMessageBox::information(this, QObject::tr("tip"),
                                                       QObject::tr("the modify hasn't save, do you want to close now"),

@@ -1,6 +1,7 @@
 #pragma once
 // The program's one top-level window.  It has no system frame: it paints its
-// own outline and shadow, stacks the title bar, the tool bar and the main
+// own outline and shadow (where no compositing manager would show the
+// shadow, an opaque edge in the title bar's colour instead), stacks the title bar, the tool bar and the main
 // window, resizes from its edges and corners, maximises and restores, and on
 // close asks about unsaved documents before it tells the main window to quit.
 
@@ -44,6 +45,8 @@ public:
     MyToolBar* toolBar() const { return m_toolBar; }
     MyMainWindow* mainWindow() const { return m_main; }
     bool isMaximised() const { return m_maximised; }
+    // The soft shadow is drawn (a compositing manager shows it).
+    bool drawsShadow() const { return m_drawsShadow; }
 
     static int sDefaultWidth;
     static int sDefaultHeight;
@@ -63,10 +66,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     QRect maximisedGeometry() const;
     QRect defaultRectCentredOn(const QRect& area) const;
+    void followCompositing();
 
     QVBoxLayout* m_layout = nullptr;
     QFrame* m_lines[4] = {};
@@ -79,4 +85,5 @@ private:
     QRect m_normalGeometry;
     enum_Direction m_direction = None;
     bool m_closing = false;
+    bool m_drawsShadow = true;
 };

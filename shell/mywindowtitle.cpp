@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "shell/stylefunctions.h"
-#include "shell/windowplace.h"
 
 MyWindowTitle::MyWindowTitle(QWidget* parent)
     : QFrame(parent)
@@ -260,8 +259,6 @@ void MyWindowTitle::mousePressEvent(QMouseEvent* e)
 {
     const QPoint p = e->pos();
     if (e->button() == Qt::LeftButton && p.y() >= 4 && p.x() >= 4 && width() - p.x() >= 4) {
-        // The drag moves the window from where it really stands.
-        WindowPlace::refresh(window());
         m_lastPos = e->globalPos();
         m_dragging = true;
     }

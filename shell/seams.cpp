@@ -19,6 +19,7 @@
 
 #include "base/regularfile.h"
 #include "base/storefiles.h"
+#include "shell/desktopwindows.h"
 #include "shell/windowplace.h"
 
 namespace Seams {
@@ -36,11 +37,14 @@ std::function<QString()> logFolder;
 std::function<QLocale()> systemLocale;
 std::function<QRect(const QWidget*)> availableGeometry;
 std::function<QRect(const QWidget*)> windowGeometry;
+std::function<bool(const QWidget*)> compositing;
 std::function<QString()> codeTestProgram;
 std::function<int(const QByteArray&, struct stat*)> lookUpName;
 std::function<bool(const QByteArray&, const QByteArray&)> folderListsName;
 std::function<void(const QString&)> afterFolderListed;
 std::function<void(const QString&)> afterEntryChecked;
+std::function<void(const QString&)> afterStagingFolderMade;
+std::function<void(const QString&)> afterFolderChecked;
 
 namespace {
 QString g_programDir;
@@ -93,6 +97,7 @@ void reset()
         return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     };
     windowGeometry = WindowPlace::serverGeometry;
+    compositing = DesktopWindows::serverCompositing;
     lookUpName = [](const QByteArray& path, struct stat* info) { return ::lstat(path.constData(), info); };
     folderListsName = [](const QByteArray& folder, const QByteArray& name) {
         DIR* dir = openFolderListing(folder.constData());
@@ -110,6 +115,8 @@ void reset()
     };
     afterFolderListed = nullptr;
     afterEntryChecked = nullptr;
+    afterStagingFolderMade = nullptr;
+    afterFolderChecked = nullptr;
     clearIntervals();
 }
 

@@ -72,6 +72,12 @@ extern std::function<QRect(const QWidget*)> availableGeometry;
 // (shell/windowplace.h).
 extern std::function<QRect(const QWidget*)> windowGeometry;
 
+// Whether a compositing manager draws the screen of a window, so that what
+// a translucent window leaves transparent shows the windows behind it
+// (without one it shows black).  Asked of the window system; tests pretend
+// either.
+extern std::function<bool(const QWidget*)> compositing;
+
 // How the file system answers for names, as the letter-case probe asks it:
 // the entry a path names, not followed when it is a link (lstat, 0 or -1
 // with errno), and whether a folder lists exactly this name among its
@@ -79,11 +85,19 @@ extern std::function<QRect(const QWidget*)> windowGeometry;
 extern std::function<int(const QByteArray& path, struct stat* info)> lookUpName;
 extern std::function<bool(const QByteArray& folder, const QByteArray& name)> folderListsName;
 
-// Called by the folder copies and archives right after a folder was listed,
-// before any entry is copied or packed, and right after an entry (its path) was checked, before it
-// is copied: tests change the folder there.  Empty: nothing happens.
+// Called by the folder copies, archives and sweeps right after a folder was
+// listed, before any entry is copied, packed or removed, and right after an
+// entry (its path) was checked, before it is copied: tests change the folder
+// there.  Empty: nothing happens.
 extern std::function<void(const QString& folder)> afterFolderListed;
 extern std::function<void(const QString& entry)> afterEntryChecked;
+// Called when a staged write has made its staging folder (its path), before
+// anything is written into it: tests change the folder there.
+extern std::function<void(const QString& stagingFolder)> afterStagingFolderMade;
+// Called where a write has checked the folder it writes into (made it, or
+// found it in the folder it belongs to and opened it), before anything is
+// written there (its path): tests change the folder there.
+extern std::function<void(const QString& folder)> afterFolderChecked;
 
 // Interval of a named timer in ms; tests shorten them with setInterval.
 int interval(const QString& name, int defaultMs);

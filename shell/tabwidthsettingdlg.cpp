@@ -1,4 +1,5 @@
 #include "shell/tabwidthsettingdlg.h"
+#include "shell/desktopwindows.h"
 
 #include <QIntValidator>
 
@@ -17,6 +18,7 @@ TabWidthSettingDlg::TabWidthSettingDlg(int tabWidth, QWidget* parent)
     // Selected, so typing one digit replaces the current width.
     ui.lineEdit_tabWidth->selectAll();
     ui.lineEdit_tabWidth->setFocus();
+    DesktopWindows::fixSize(this);
 }
 
 int TabWidthSettingDlg::GetTabWidth()

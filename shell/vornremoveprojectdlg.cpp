@@ -1,9 +1,11 @@
 #include "shell/vornremoveprojectdlg.h"
+#include "shell/desktopwindows.h"
 
 VornRemoveProjectDlg::VornRemoveProjectDlg(QWidget* parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    DesktopWindows::fixSize(this);
 }
 
 bool VornRemoveProjectDlg::IsDeleteProject()

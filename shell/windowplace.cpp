@@ -1,6 +1,9 @@
 #include "shell/windowplace.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -65,10 +68,52 @@ void refresh(QWidget* window)
     window->setGeometry(QRect(real.topLeft(), window->size()));
 }
 
-void resizeInPlace(QWidget* window, const QSize& size)
+} // namespace WindowPlace
+
+namespace {
+
+// Refreshes the window of every mouse press and key press before the widget
+// hears of it.  A press the widget leaves to its parents reaches the filter
+// once for each of them: the window is asked once per press.
+class GestureWatch : public QObject
 {
-    refresh(window);
-    window->resize(size);
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:  // a shortcut's key press reaches no widget
+            break;
+        default:
+            return false;
+        }
+        if (!receiver->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(receiver)->window();
+        const ulong stamp = static_cast<QInputEvent*>(event)->timestamp();
+        if (stamp != 0 && stamp == m_lastStamp && window == m_lastWindow)
+            return false;
+        m_lastStamp = stamp;
+        m_lastWindow = window;
+        WindowPlace::refresh(window);
+        return false;
+    }
+
+private:
+    ulong m_lastStamp = 0;
+    QPointer<QWidget> m_lastWindow;
+};
+
+void watchGestures()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new GestureWatch(app));
 }
 
-} // namespace WindowPlace
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchGestures)

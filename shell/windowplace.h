@@ -12,8 +12,13 @@
 // corner; the manager then moves the frame and, the window now standing
 // where it asked to be, says nothing more.  A window that then resizes
 // itself (or is dragged from where Qt believes it is) jumps to the corner.
-// So a shown window that moves or resizes itself from where it stands, at a
-// user's gesture, asks the window system first (refresh).
+//
+// A window moves or resizes itself at a user's gesture (a drag, a click, a
+// key).  So every press of a mouse button or a key that reaches a shown
+// window of the program first asks the window system where that window
+// stands (refresh): one filter of the whole application, installed as soon
+// as the application object exists, so a drag added anywhere later is
+// covered as well.
 
 #include <QRect>
 #include <QSize>
@@ -39,7 +44,5 @@ xcb_connection_t* serverConnection();
 // server cannot tell.  The default of Seams::windowGeometry.
 QRect serverGeometry(const QWidget* window);
 
-// `window` resized to `size` where it really stands.
-void resizeInPlace(QWidget* window, const QSize& size);
 
 } // namespace WindowPlace

@@ -21,7 +21,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libopencv-core-dev
   zip unzip sqlite3
-  locales
+  locales qttranslations5-l10n
 )
 
 missing=()

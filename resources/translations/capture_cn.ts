@@ -308,8 +308,8 @@ Shift+R</translation>
         <translation>测试异常结束：无法读取其结果</translation>
     </message>
     <message>
-        <source>the test ended abnormally (exit code %1)</source>
-        <translation>测试异常结束（退出码 %1）</translation>
+        <source>the test ended (exit code %1)</source>
+        <translation>测试结束（退出码 %1）</translation>
     </message>
 </context>
 </TS>

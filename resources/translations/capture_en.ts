@@ -5,7 +5,7 @@
     <name>FindMultiColorResultDlg</name>
     <message>
         <source>FindMultiColorResultDlg</source>
-        <translation>Search Results</translation>
+        <translation>Results</translation>
     </message>
     <message>
         <source>... %1 more points</source>
@@ -308,8 +308,8 @@ Shift+R</translation>
         <translation>The test ended abnormally: its result could not be read.</translation>
     </message>
     <message>
-        <source>the test ended abnormally (exit code %1)</source>
-        <translation>The test ended abnormally (exit code %1).</translation>
+        <source>the test ended (exit code %1)</source>
+        <translation>The test ended (exit code %1).</translation>
     </message>
 </context>
 </TS>

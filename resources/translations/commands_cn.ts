@@ -38,6 +38,18 @@
 <context>
     <name>MyCommand</name>
     <message>
+        <source>main chunk</source>
+        <translation>主代码块</translation>
+    </message>
+    <message>
+        <source>main chunk at line %1 (defined in %2)</source>
+        <translation>主代码块 第 %1 行（定义于 %2）</translation>
+    </message>
+    <message>
+        <source>%1 at line %2 (defined at %3:%4)</source>
+        <translation>%1 第 %2 行（定义于 %3:%4）</translation>
+    </message>
+    <message>
         <source>MyCommand</source>
         <translation>命令面板</translation>
     </message>

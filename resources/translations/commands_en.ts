@@ -38,6 +38,18 @@
 <context>
     <name>MyCommand</name>
     <message>
+        <source>main chunk</source>
+        <translation>main chunk</translation>
+    </message>
+    <message>
+        <source>main chunk at line %1 (defined in %2)</source>
+        <translation>main chunk at line %1 (defined in %2)</translation>
+    </message>
+    <message>
+        <source>%1 at line %2 (defined at %3:%4)</source>
+        <translation>%1 at line %2 (defined at %3:%4)</translation>
+    </message>
+    <message>
         <source>MyCommand</source>
         <translation>Command Panel</translation>
     </message>

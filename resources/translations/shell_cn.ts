@@ -4,6 +4,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>This is no translation file: </source>
+        <translation>这不是翻译文件：</translation>
+    </message>
+    <message>
         <source>ok</source>
         <translation>确定</translation>
     </message>

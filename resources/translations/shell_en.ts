@@ -4,6 +4,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>This is no translation file: </source>
+        <translation>This is no translation file: </translation>
+    </message>
+    <message>
         <source>ok</source>
         <translation>OK</translation>
     </message>

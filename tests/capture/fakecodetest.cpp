@@ -14,23 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
 #include "capture/codetestchannel.h"
 
 namespace {
 
 constexpr int kChannel = 3;
 
-void writeAll(const QByteArray& bytes)
+// The outcome channel is gone: nothing is left to do.
+void send(const QByteArray& bytes)
 {
-    const char* data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(kChannel, data, left);
-        if (written <= 0)
-            ::_exit(1);
-        data += written;
-        left -= size_t(written);
-    }
+    if (!writeAll(kChannel, bytes.constData(), size_t(bytes.size())))
+        ::_exit(1);
 }
 
 QByteArray pointOutcome()
@@ -74,27 +69,27 @@ int main()
         QByteArray bytes;
         for (int i = 0; i < 4096; ++i)
             bytes += char((i * 131 + 17) % 256);
-        writeAll(bytes);
+        send(bytes);
     } else if (what == "half") {
         const QByteArray outcome = pointOutcome();
-        writeAll(outcome.left(outcome.size() / 2));
+        send(outcome.left(outcome.size() / 2));
     } else if (what == "trailing") {
-        writeAll(pointOutcome() + "points 1 0\n");
+        send(pointOutcome() + "points 1 0\n");
     } else if (what == "flood") {
         const QByteArray block(64 * 1024, 'x');
         for (;;)
-            writeAll(block);
+            send(block);
     } else if (what == "silence") {
         waitForEver();
     } else if (what == "closed and silent") {
         ::close(kChannel);
         waitForEver();
     } else if (what == "outcome then silence") {
-        writeAll(pointOutcome());
+        send(pointOutcome());
         ::close(kChannel);
         waitForEver();
     } else if (what == "points") {
-        writeAll(pointOutcome());
+        send(pointOutcome());
     } else {
         return 2;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Random calls of the functions the screen-test state replaces with its own
-// (string.find, match, gmatch, gsub, rep; table.insert, remove, move), run
-// in two states, for comparing the state's versions with the interpreter's:
+// Random calls of the string functions of patterns and repetition
+// (string.find, match, gmatch, gsub, rep) and of table.insert, remove and
+// move, run in two states, for comparing the code test's state with a
+// plain one:
 // patterns from the whole pattern grammar (classes and their complements,
 // sets with ranges and '^', the four quantifiers, anchors, captures and
 // position captures, back-references, %b, %f), malformed ones among them;

@@ -16,8 +16,9 @@
 // The caller runs it in a folder of its own (os.remove, io.open and the
 // like act on names among the odd values) with the standard input at its
 // end (io.read, dofile() and the like read it).  Shell commands, os.tmpname
-// (files in /tmp), debug.debug (the terminal) and print (its output; the
-// tostring it calls is called) are left out.
+// (files in /tmp), debug.debug (the terminal), print (its output; the
+// tostring it calls is called) and os.exit (the end of the walk) are left
+// out.
 
 namespace LuaReach {
 
@@ -31,7 +32,7 @@ local stdin, ioout, ioin, iotype, setlocale = io.stdin, io.output, io.input, io.
 local stringMeta = dgetmetatable('')
 local sink = io.tmpfile()
 local skip = {}
-for _, f in ipairs{os.execute, io.popen, os.tmpname, debug.debug, print} do skip[f] = true end
+for _, f in ipairs{os.execute, io.popen, os.tmpname, debug.debug, print, os.exit} do skip[f] = true end
 local walking = false
 -- A coroutine among the odd values, resumed after every call: what a call
 -- did to its stack shows at once.

@@ -105,7 +105,7 @@ struct PaintCounter : QObject
 };
 
 // Lets code blocked opening the pipe go on: opens it for writing once the
-// code is opening it for reading (or once no worker is left that could).
+// code is opening it for reading (or once no test process is left that could).
 // The code may stop right after its open returns, so a write may find no
 // reader: that is no failure here.
 void releaseFifo(const QByteArray& fifo, CodeTestRunner* runner)
@@ -122,7 +122,7 @@ void releaseFifo(const QByteArray& fifo, CodeTestRunner* runner)
                 ::close(fd);
             }
         }
-        return released || runner->workers() == 0;
+        return released || runner->processCount() == 0;
     };
     QTRY_VERIFY(release());
 }
@@ -414,9 +414,12 @@ void tst_CatchScreen::codeTest_data()
         << "The command format is wrong,please check\ncode:1: unexpected symbol near '='";
     QTest::newRow("an endless loop is stopped") << "while true do end" << QStringList{"9,9"}
                                                 << "The command format is wrong,please check\ncode:1: the script was stopped";
+    QTest::newRow("a field read through __index")
+        << "point = {setmetatable({}, {__index = function(t, k) return k == 'x' and 6 or 8 end})}"
+        << QStringList{"6,8"} << "";
     QTest::newRow("a metamethod calling the function that reads the result")
         << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}"
-        << QStringList{"0,0"} << "";
+        << QStringList{"9,9"} << "The command format is wrong,please check\nC stack overflow";
 }
 
 void tst_CatchScreen::codeTest()
@@ -487,7 +490,7 @@ void tst_CatchScreen::codeTestRunsOffTheWindow()
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("4,2"));
     releaseFifo(fifo, runner);
-    QTRY_COMPARE(runner->workers(), 0);
+    QTRY_COMPARE(runner->processCount(), 0);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("4,2"));
     QCOMPARE(texts(boxes), QStringList());
@@ -519,7 +522,7 @@ void tst_CatchScreen::codeTestOverdue()
     QVERIFY2(boxes.calls().first().text.startsWith(QLatin1String("The command format is wrong,please check\n"))
                  && boxes.calls().first().text.contains(QLatin1String("the script was stopped: it did not end within")),
              qPrintable(boxes.calls().first().text));
-    QTRY_COMPARE(runner->workers(), 0);
+    QTRY_COMPARE(runner->processCount(), 0);
     QCOMPARE(f.picker->resultList()->list()->count(), 0);
 
     f.picker->form()._text_right->setPlainText(QStringLiteral("points = {{x = 4, y = 2}}"));
@@ -566,7 +569,7 @@ void tst_CatchScreen::codeTestStopsWhenTheToolGoes_data()
 }
 
 // Whatever ends the tool or the picture under test ends the test, at once
-// (the window does not wait for the worker), and nothing the test reports
+// (the window does not wait for the test process), and nothing the test reports
 // afterwards shows: no result list, no message.
 void tst_CatchScreen::codeTestStopsWhenTheToolGoes()
 {
@@ -626,7 +629,7 @@ void tst_CatchScreen::codeTestStopsWhenTheToolGoes()
 
     if (!endless)
         releaseFifo(fifo, runner);
-    QTRY_COMPARE(runner->workers(), 0);
+    QTRY_COMPARE(runner->processCount(), 0);
     QListWidget* list = f.picker->resultList()->list();
     if (stops) {
         QCOMPARE(list->count(), 1);
@@ -671,7 +674,7 @@ void tst_CatchScreen::testKeyOpensTheClosedTool()
     f.picker->close();
     QVERIFY(!runner->isRunning());
     releaseFifo(fifo, runner);
-    QTRY_COMPARE(runner->workers(), 0);
+    QTRY_COMPARE(runner->processCount(), 0);
     QVERIFY(!f.picker->resultList()->isVisible());
     QCOMPARE(texts(boxes), QStringList());
 }
@@ -688,8 +691,9 @@ void tst_CatchScreen::resultListCoversNoField_data()
 }
 
 // With the program's own look and language, the capture window opens on a
-// screen of that size and places its picker; a test's result list then
-// opens beside the picker, on the screen, over none of its fields.
+// screen of that size and places its picker, leaving the window room for
+// the picture; a test's result list then opens beside the picker, on the
+// screen, over none of its fields.
 void tst_CatchScreen::resultListCoversNoField()
 {
     QFETCH(QString, translation);
@@ -715,6 +719,10 @@ void tst_CatchScreen::resultListCoversNoField()
                                                      .arg(picker.height()).arg(f.window.frameGeometry().x())
                                                      .arg(f.window.frameGeometry().y()).arg(f.window.frameGeometry().width())
                                                      .arg(f.window.frameGeometry().height())));
+    // Beside the picker the capture window keeps room for a phone's picture
+    // (the picker's direction boxes once made it so wide that the picture
+    // had 210 pixels at 1280 x 720).
+    QVERIFY2(screen.width() - picker.width() >= 480, qPrintable(QStringLiteral("a picker of %1").arg(picker.width())));
     const QVector<QRect> fields = f.picker->fieldRectangles();
     // The position box, the R, G and B values and the direction boxes are
     // among them.

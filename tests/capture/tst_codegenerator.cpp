@@ -6,6 +6,7 @@
 #include "tests/common/testmain.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -409,19 +410,24 @@ void tst_CodeGenerator::codeTest_data()
         << "45,50";
     QTest::newRow("syntax error") << "point = = 1" << "error:code:1:";
     QTest::newRow("runtime error") << "point = nil + 1" << "error:attempt to perform arithmetic on a nil value";
-    // The result is read raw: no metamethod of the code's runs inside the
-    // program's reader, where it could reach the reader itself.
-    QTest::newRow("the result's metamethods do not run")
-        << "point = setmetatable({}, {__len = function() return 1 end})\n"
-           "rawset(point, 1, setmetatable({}, {__index = function() error('bad field') end}))"
-        << "0,0";
-    QTest::newRow("a metamethod calling the function that reads the result")
-        << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}" << "0,0";
-    QTest::newRow("the globals' metamethods do not run")
-        << "setmetatable(_G, {__index = function(_, k)\n"
-           "  if k == 'points' then debug.getinfo(2, 'f').func() return {{x = 1, y = 2}} end\n"
-           "end})"
-        << "";
+    // The result is read as Lua code reads it: the list up to its raw
+    // length, the globals and the fields through their metamethods.
+    QTest::newRow("the list's length is its raw length")
+        << "point = setmetatable({}, {__len = function() return 1 end})" << "";
+    QTest::newRow("fields through __index")
+        << "point = {setmetatable({}, {__index = function(_, k) return k == 'x' and 3 or 4 end})}" << "3,4";
+    QTest::newRow("a field's metamethod that raises")
+        << "point = {setmetatable({}, {__index = function() error('bad field') end})}" << "error:bad field";
+    QTest::newRow("a field's metamethod that calls the reader, which reads it again")
+        << "point = {setmetatable({}, {__index = function(t, k) debug.getinfo(2, 'f').func() end})}"
+        << "error:stack overflow";
+    QTest::newRow("the globals through __index")
+        << "setmetatable(_G, {__index = function(_, k) if k == 'points' then return {{x = 1, y = 2}} end end})"
+        << "1,2";
+    QTest::newRow("a finalizer that prints runs")
+        << "setmetatable({}, {__gc = function() print('collected') points = {{x = 5, y = 6}} end})\n"
+           "collectgarbage()"
+        << "5,6";
     QTest::newRow("point values") << "point = {Point(3, 4), Rect(5, 6, 1, 1):tl()}" << "3,4 5,6";
 }
 
@@ -451,35 +457,45 @@ void tst_CodeGenerator::codeTestEnds_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<int>("timeMs");
+    QTest::addColumn<int>("graceMs");
+    QTest::addColumn<bool>("processOnly");
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
         QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
-                                 << LuaSnippet::roadTimeMs(road);
+                                 << LuaSnippet::roadTimeMs(road) << LuaSnippet::roadGraceMs(road)
+                                 << road.processOnly;
 }
 
 void tst_CodeGenerator::codeTestEnds()
 {
     // As the window runs it, through the runner with the real limits:
-    // whatever the code does, the test ends by itself, with the stop or the
-    // error expected, before the runner gives up on it ("did not end"),
-    // instead of freezing the window or ending the program.
+    // whatever the code does, the test ends with the stop or the error
+    // expected, instead of freezing the window or ending the program: by
+    // itself, before the runner would give up on it ("did not end"), or,
+    // for the roads only the process's boundary ends, by the runner or the
+    // end of the process.
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
     QFETCH(int, timeMs);
+    QFETCH(int, graceMs);
+    QFETCH(bool, processOnly);
+    if (!processOnly)
+        graceMs = LuaSnippet::kGraceMs;
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), LuaSnippet::kGraceMs);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     CodeTestRunner runner;
     QSignalSpy finished(&runner, &CodeTestRunner::finished);
     runner.start(code.toUtf8(), LuaSnippet::roadPicture(picture));
     // The runner reports by itself once the grace has passed.
-    QVERIFY(finished.wait(timeMs + LuaSnippet::kGraceMs + 60000));
+    QVERIFY(finished.wait(std::min(timeMs + graceMs, 600000) + 60000));
     const QString error = finished.first().first().value<CodeTest::Outcome>().error;
-    QVERIFY2(!error.contains(QLatin1String("did not end within")), qPrintable(error));
+    if (!processOnly)
+        QVERIFY2(!error.contains(QLatin1String("did not end within")), qPrintable(error));
     if (expected.isEmpty())
         QCOMPARE(error, QString());
     else
         QVERIFY2(error.contains(expected), qPrintable(error));
-    QTRY_COMPARE(runner.workers(), 0);
+    QTRY_COMPARE(runner.processCount(), 0);
 }
 
 void tst_CodeGenerator::longResultIsCut()

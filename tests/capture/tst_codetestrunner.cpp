@@ -2,7 +2,9 @@
 // process say to each other, every way the process can end or misbehave,
 // and the hostile code of the screen-test state run through the real
 // process from the colour picker, each ending with one message in the
-// window and this process alive.  Also built with the sanitizers.
+// window and this process alive, its own output untouched, and nothing of
+// the test left running, also when its owner is killed.  Also built with
+// the sanitizers.
 
 #include "tests/common/testmain.h"
 
@@ -17,6 +19,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,6 +36,8 @@
 namespace {
 
 const char kWrong[] = "The command format is wrong,please check\n";
+// What the code of a test writes to its output streams.
+const char kOwnOutput[] = "written-by-the-code-under-test";
 
 QImage grey(const QSize& size)
 {
@@ -93,7 +99,7 @@ struct Tool
     // shows its point, and nothing is left running.
     void goesOn()
     {
-        QTRY_COMPARE(runner()->workers(), 0);
+        QTRY_COMPARE(runner()->processCount(), 0);
         Seams::codeTestProgram = [] { return Seams::programDir() + QStringLiteral("/tavrin-codetest"); };
         Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
         const QStringList before = messages();
@@ -115,6 +121,28 @@ bool gone(qint64 pid)
     const QByteArray line = stat.readAll();
     const int end = line.lastIndexOf(')');
     return end < 0 || line.mid(end + 2, 1) == "Z";
+}
+
+// The processes of a process group that are still running.
+QList<qint64> runningMembers(qint64 group)
+{
+    QList<qint64> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, parent, group.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group)
+            members << pid;
+    }
+    return members;
 }
 
 QString describe(const CodeTest::Outcome& outcome)
@@ -172,12 +200,18 @@ private slots:
     void misbehavingProcess();
     void hostileCode_data();
     void hostileCode();
+    void codeAsOnThePhone_data();
+    void codeAsOnThePhone();
     void reachableFunctions_data();
     void reachableFunctions();
     void limitsInForce();
+    void outputStaysTheTests_data();
+    void outputStaysTheTests();
     void nothingOutlivesTheTest_data();
     void nothingOutlivesTheTest();
     void endsWithTheProgram();
+    void nothingOutlivesTheOwner_data();
+    void nothingOutlivesTheOwner();
 };
 
 void tst_CodeTestRunner::init()
@@ -354,9 +388,9 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     QTest::newRow("crashes") << "stand-in" << "crash" << generous << false << "the test ended abnormally (signal 11)";
     QTest::newRow("aborts") << "stand-in" << "abort" << generous << false << "the test ended abnormally (signal 6)";
     QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << false
-                                           << "the test ended abnormally (exit code 0)";
+                                           << "the test ended (exit code 0)";
     QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << false
-                                                 << "the test ended abnormally (exit code 3)";
+                                                 << "the test ended (exit code 3)";
     QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << false
                                     << "the test ended abnormally: its result could not be read";
     QTest::newRow("ends halfway through its result")
@@ -432,25 +466,27 @@ void tst_CodeTestRunner::hostileCode_data()
     QTest::addColumn<QString>("expected");  // in the one message; empty: none, the code ends
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<int>("timeMs");
+    QTest::addColumn<int>("graceMs");
     for (const LuaSnippet::Road& road : LuaSnippet::roads())
         QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
-                                 << LuaSnippet::roadTimeMs(road);
+                                 << LuaSnippet::roadTimeMs(road) << LuaSnippet::roadGraceMs(road);
     const QString library = QString::fromUtf8(LuaSnippet::interpreterLibrary());
     QVERIFY(!library.isEmpty());
     QTest::newRow("the interpreter's library named by package.cpath, its os.exit called")
         << QStringLiteral("package.cpath = '%1'\nrequire('os-raw').exit(3)").arg(library)
-        << "module 'os-raw' not found" << QSize(4, 4) << 600000;
+        << "module 'os-raw' not found" << QSize(4, 4) << 600000 << 600000;
     QTest::newRow("the interpreter's library named by package.cpath, its debug library")
-        << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000;
+        << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000
+        << 600000;
     QTest::newRow("an exponential grammar of a native module")
         << "local lpeg = require('lpeg')\n"
            "local g = {'S0'}\n"
            "for i = 0, 39 do g['S' .. i] = lpeg.V('S' .. (i + 1)) * 'x' + lpeg.V('S' .. (i + 1)) * 'y' end\n"
            "g.S40 = lpeg.P(true)\n"
            "points = {{x = lpeg.P(g):match('z') or 0, y = 0}}"
-        << "module 'lpeg' not found" << QSize(4, 4) << 600000;
+        << "module 'lpeg' not found" << QSize(4, 4) << 600000 << 600000;
     QTest::newRow("a native sleep of a minute") << "require('socket.core').sleep(60)"
-                                                << "module 'socket.core' not found" << QSize(4, 4) << 600000;
+                                                << "module 'socket.core' not found" << QSize(4, 4) << 600000 << 600000;
 }
 
 // Every road we know by which code could end, crash or freeze the program,
@@ -462,13 +498,15 @@ void tst_CodeTestRunner::hostileCode()
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
     QFETCH(int, timeMs);
+    QFETCH(int, graceMs);
     Tool tool(grey(picture));
     QTemporaryDir cwd;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(cwd.path());
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
-    // The code ends itself: the window never gives up on it here.
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), 600000);
+    // The code ends itself, or the window ends it soon: a generous grace
+    // where the code must end itself.
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     tool.test(code, 600000);
     QDir::setCurrent(previous);
     if (QTest::currentTestFailed())
@@ -485,19 +523,81 @@ void tst_CodeTestRunner::hostileCode()
     tool.goesOn();
 }
 
+void tst_CodeTestRunner::codeAsOnThePhone_data()
+{
+    // Code that runs on the phone runs in the test as the interpreter has
+    // it: finalizers, the debug library, the pattern functions, os.exit.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("message");  // after kWrong; empty: none
+    QTest::newRow("a finalizer that prints")
+        << "setmetatable({}, {__gc = function() print('collected') points = {{x = 1, y = 2}} end})\n"
+           "collectgarbage()"
+        << QStringList{"1,2"} << "";
+    QTest::newRow("a finalizer when the test ends")
+        << "setmetatable({}, {__gc = function() io.stderr:write('the end') end})\npoints = {{x = 3, y = 4}}"
+        << QStringList{"3,4"} << "";
+    QTest::newRow("the debug library")
+        << "local a = 7\nlocal name, value = debug.getlocal(1, 1)\n"
+           "debug.setlocal(1, 1, 8)\npoints = {{x = value, y = a + debug.getinfo(1, 'l').currentline}}"
+        << QStringList{"7,12"} << "";
+    QTest::newRow("a long backtracking match that ends")
+        << "local s = string.rep('a', 300) .. 'b'\nlocal m = s:match('^(a-)(a*)b$')\npoints = {{x = #m, y = 0}}"
+        << QStringList{"0,0"} << "";
+    QTest::newRow("os.exit ends the test, only the test")
+        << "points = {{x = 1, y = 1}}\nos.exit(4)" << QStringList{"9,9"} << "the test ended (exit code 4)";
+    QTest::newRow("os.exit(true)") << "os.exit(true)" << QStringList{"9,9"} << "the test ended (exit code 0)";
+}
+
+void tst_CodeTestRunner::codeAsOnThePhone()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, items);
+    QFETCH(QString, message);
+    Tool tool;
+    tool.test(code);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tool.messages(), message.isEmpty() ? QStringList() : QStringList{kWrong + message});
+    QCOMPARE(tool.items(), items);
+    tool.goesOn();
+}
+
 void tst_CodeTestRunner::reachableFunctions_data()
 {
     // Where the walk runs (luareach.h): each place puts other functions on
-    // the stack.  Whatever they do with odd arguments, the walk ends and
-    // reports how many it called.
+    // the stack, and some only there.  Whatever they do with odd
+    // arguments (the interpreter trusts its C functions' callers), the
+    // test ends with the walk's count or with one message, and the
+    // program goes on.
     QTest::addColumn<QString>("snippet");
     QTest::newRow("at the top, with pairs and triples of arguments") << "result = walk(true)";
+    QTest::newRow("inside a field the program reads from the result")
+        << "points = {setmetatable({}, {__index = function(_, k) result = result or walk(false) return 0 end})}";
+    QTest::newRow("inside an index metamethod of a search's area")
+        << "screen.findColor(setmetatable({}, {__index = function(_, k) result = result or walk(false) return 0 end}),\n"
+           "  '0|0|0xffffff')";
+    QTest::newRow("inside a colour table a search reads")
+        << "screen.findColors(R, {{pos = setmetatable({}, {__index = function() result = result or walk(false) end}),\n"
+           "  color = 0xffffff}})";
     QTest::newRow("inside the transform of a search")
         << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
            "screen.setMockTransform(function(r) result = result or walk(false) return r end)\n"
            "screen.findColor(R, '0|0|0xffffff')";
+    QTest::newRow("inside a replacement of gsub")
+        << "string.gsub('a', 'a', function() result = walk(false) end)";
     QTest::newRow("inside an order function of sort")
         << "table.sort({3, 1, 2}, function(a, b) result = result or walk(false) return a < b end)";
+    QTest::newRow("inside __lt while sort compares")
+        << "local mt = {__lt = function(a, b) result = result or walk(false) return a.v < b.v end}\n"
+           "table.sort({setmetatable({v = 2}, mt), setmetatable({v = 1}, mt)})";
+    QTest::newRow("inside __len of table.insert")
+        << "table.insert(setmetatable({}, {__len = function() result = result or walk(false) return 0 end,\n"
+           "  __index = rawget, __newindex = rawset}), 'x')";
+    QTest::newRow("inside a reader of load") << "load(function() result = result or walk(false) end)";
+    QTest::newRow("inside __tostring")
+        << "tostring(setmetatable({}, {__tostring = function() result = walk(false) return '' end}))";
+    QTest::newRow("inside a message handler") << "xpcall(error, function() result = walk(false) end)";
     QTest::newRow("inside a coroutine, resumed whenever the walk yields")
         << "local co = coroutine.create(walk)\n"
            "local ok, text = coroutine.resume(co, false)\n"
@@ -514,6 +614,10 @@ void tst_CodeTestRunner::reachableFunctions()
     QTemporaryDir cwd;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(cwd.path());
+    // The walk may switch the limits off (debug.sethook) or loop where
+    // they do not look: the window ends it then.
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 3000);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 1000);
     const QString code = QStringLiteral("R = {x = 0, y = 0, width = 4, height = 4}\n") + QString::fromUtf8(LuaReach::kWalker)
         + QLatin1Char('\n') + snippet
         + QStringLiteral("\nlocal called, framed = tostring(result):match('^(%d+) (%d+)$')\n"
@@ -522,10 +626,15 @@ void tst_CodeTestRunner::reachableFunctions()
     QDir::setCurrent(previous);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(tool.messages(), QStringList());
-    const QStringList items = tool.items();
-    QCOMPARE(items.size(), 1);
-    QVERIFY2(items.first().section(QLatin1Char(','), 0, 0).toInt() >= 100, qPrintable(items.first()));
+    const QStringList messages = tool.messages();
+    if (messages.isEmpty()) {
+        QCOMPARE(tool.items().size(), 1);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QLatin1String(kWrong)), qPrintable(messages.first()));
+        QCOMPARE(tool.items(), QStringList{"9,9"});
+    }
+    tool.goesOn();
 }
 
 void tst_CodeTestRunner::limitsInForce()
@@ -545,6 +654,70 @@ void tst_CodeTestRunner::limitsInForce()
     QCOMPARE(tool.messages(), QStringList());
     const QString addressSpace = TestEnv::kWaitScale > 1 ? "0,0" : "1,0";
     QCOMPARE(tool.items(), (QStringList{"9,256", "64,0", addressSpace}));
+}
+
+void tst_CodeTestRunner::outputStaysTheTests_data()
+{
+    // The code writes kOwnOutput.
+    QTest::addColumn<QString>("code");
+    QTest::newRow("a print flood")
+        << "for i = 1, 100000 do print(string.rep(OUT, 4)) end\nio.stderr:write(OUT)";
+    QTest::newRow("writing through /proc/self/fd")
+        << "for _, fd in ipairs{1, 2} do\n"
+           "  local f = assert(io.open('/proc/self/fd/' .. fd, 'w'))\n"
+           "  f:write(OUT)\n"
+           "  f:close()\n"
+           "end";
+    QTest::newRow("shell commands")
+        << "os.execute('echo ' .. OUT .. '; echo ' .. OUT .. ' >&2; echo ' .. OUT .. ' > /proc/$$/fd/1')";
+}
+
+// What the code writes to its standard output and error, whichever way,
+// stays the test's: this program's own (files here) keep what they hold.
+void tst_CodeTestRunner::outputStaysTheTests()
+{
+    QFETCH(QString, code);
+    Tool tool;
+    QTemporaryDir dir;
+    struct Stream
+    {
+        int fd;
+        int saved;
+        QString path;
+    } streams[] = {{STDOUT_FILENO, -1, dir.filePath("out")}, {STDERR_FILENO, -1, dir.filePath("err")}};
+    std::fflush(nullptr);
+    for (Stream& stream : streams) {
+        const QByteArray path = QFile::encodeName(stream.path);
+        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(file >= 0);
+        QCOMPARE(::write(file, "mine\n", 5), ssize_t(5));
+        stream.saved = ::fcntl(stream.fd, F_DUPFD_CLOEXEC, 10);
+        QVERIFY(stream.saved >= 0);
+        QVERIFY(::dup2(file, stream.fd) == stream.fd);
+        ::close(file);
+    }
+    tool.test(QStringLiteral("OUT = '%1'\n%2\npoints = {{x = 1, y = 1}}").arg(QLatin1String(kOwnOutput), code));
+    std::fflush(nullptr);
+    QStringList held;
+    for (Stream& stream : streams) {
+        ::dup2(stream.saved, stream.fd);
+        ::close(stream.saved);
+        QFile file(stream.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        // What this program wrote meanwhile (its warnings) goes on.
+        if (text.size() > 5) {
+            const QByteArray rest = text.mid(5);
+            const ssize_t written = ::write(stream.fd, rest.constData(), size_t(rest.size()));
+            Q_UNUSED(written);
+        }
+        held << QString::fromLatin1(text);
+    }
+    for (const QString& text : held)
+        QVERIFY2(text.startsWith(QLatin1String("mine\n")) && !text.contains(QLatin1String(kOwnOutput)),
+                 qPrintable(text.left(300)));
+    QCOMPARE(tool.messages(), QStringList());
+    QCOMPARE(tool.items(), QStringList{"1,1"});
 }
 
 void tst_CodeTestRunner::nothingOutlivesTheTest_data()
@@ -576,7 +749,7 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
         QCOMPARE(tool.items(), QStringList());
     }
     QTRY_VERIFY(gone(sleeper));
-    QTRY_COMPARE(tool.runner()->workers(), 0);
+    QTRY_COMPARE(tool.runner()->processCount(), 0);
     QCOMPARE(tool.messages(), QStringList());
 }
 
@@ -607,6 +780,40 @@ void tst_CodeTestRunner::endsWithTheProgram()
     program.kill();
     QVERIFY(program.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(gone(process), 10000);
+}
+
+void tst_CodeTestRunner::nothingOutlivesTheOwner_data()
+{
+    QTest::addColumn<QString>("then");  // what the code does after starting a sleep in the background
+    QTest::newRow("the code loops") << "while true do end";
+    QTest::newRow("the code waits for a shell command") << "os.execute('sleep 600')";
+}
+
+// The program that owns the test is killed while the code has a shell's
+// sleep running in the background: the test process ends, and everything
+// it started with it.
+void tst_CodeTestRunner::nothingOutlivesTheOwner()
+{
+    QFETCH(QString, then);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pid"));
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(TAVRIN_CODETEST_OWNER),
+                {Seams::codeTestProgram(),
+                 QStringLiteral("os.execute('sleep 600 >/dev/null 2>&1 & echo $! > %1')\n%2").arg(file, then)});
+    QVERIFY(owner.waitForStarted());
+    QTRY_VERIFY(owner.canReadLine());
+    const qint64 process = owner.readLine().trimmed().toLongLong();
+    QVERIFY(process > 0);
+    QTRY_VERIFY(QFile(file).size() > 0);
+    QFile pidFile(file);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
+    QVERIFY(runningMembers(process).contains(sleeper));
+    ::kill(pid_t(owner.processId()), SIGKILL);
+    QVERIFY(owner.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(runningMembers(process), QList<qint64>(), 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_CodeTestRunner)

@@ -118,6 +118,7 @@ private slots:
     void addPicture_data();
     void addPicture();
     void reopeningSelectsTheTab();
+    void tabsShowTheirNamesInANarrowWindow();
     void groundAroundThePictureIsDark();
     void dropping_data();
     void dropping();
@@ -278,6 +279,28 @@ void tst_PictureEdit::reopeningSelectsTheTab()
         QCOMPARE(window.form()._tab_widget_pictures->currentIndex(), 0);
         QCOMPARE(window.form()._label_size->text(), QStringLiteral("30x20"));
     }
+}
+
+// Screenshots are named by the time they were taken: in a narrow window
+// every tab still shows its name's start and end (where the time differs),
+// none is scrolled out of sight.
+void tst_PictureEdit::tabsShowTheirNamesInANarrowWindow()
+{
+    const QStringList names{"20261214061608.png", "20261214061845.png"};
+    // The picker takes its place beside the window on a screen of 1280 x 720.
+    Seams::availableGeometry = [](const QWidget*) { return QRect(0, 0, 1280, 720); };
+    PictureEdit window(nullptr, nullptr);
+    for (const QString& name : names)
+        window.addPicture(writePicture(dir->filePath(name), QSize(30, 20), "PNG"));
+    window.setGeometry(0, 0, 1059, 622);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTabBar* bar = window.form()._tab_widget_pictures->tabBar();
+    QTRY_VERIFY(bar->width() < 400);
+    for (int tab = 0; tab < names.size(); ++tab)
+        QVERIFY2(bar->rect().contains(bar->tabRect(tab)),
+                 qPrintable(QString("tab %1 at %2..%3 in a bar of %4").arg(tab).arg(bar->tabRect(tab).left())
+                                .arg(bar->tabRect(tab).right()).arg(bar->width())));
 }
 
 void tst_PictureEdit::dropping_data()

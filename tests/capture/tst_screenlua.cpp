@@ -4,11 +4,7 @@
 
 #include "tests/common/testmain.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <lua.hpp>
 
@@ -16,7 +12,6 @@
 #include "capture/screenapi.h"
 #include "capture/screenluastate.h"
 #include "tests/capture/luadifferential.h"
-#include "tests/capture/luareach.h"
 #include "tests/capture/luasnippet.h"
 
 namespace {
@@ -51,38 +46,6 @@ QString runSnippet(const QString& snippet, bool withPicture = true, long long li
     return LuaSnippet::run(kPrelude, snippet, withPicture ? fixture() : QImage(), limit, "=snippet");
 }
 
-// A C function of the program's own that calls the script's global
-// fromProgram, as the code generator's call of exeConfig does.
-int callFromProgram(lua_State* L)
-{
-    lua_getglobal(L, "fromProgram");
-    lua_call(L, 0, 0);
-    return 0;
-}
-
-// For the time of a walk: a folder of its own as the current one, and the
-// standard input at its end.
-struct WalkSurroundings
-{
-    QTemporaryDir dir;
-    QString previous = QDir::currentPath();
-    int input = ::dup(0);
-
-    WalkSurroundings()
-    {
-        QDir::setCurrent(dir.path());
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::close(null);
-    }
-    ~WalkSurroundings()
-    {
-        ::dup2(input, 0);
-        ::close(input);
-        QDir::setCurrent(previous);
-    }
-};
-
 } // namespace
 
 class tst_ScreenLua : public QObject
@@ -96,12 +59,10 @@ private slots:
     void withoutPicture();
     void endlessLoopsStop_data();
     void endlessLoopsStop();
-    void boundedFunctionsAsTheInterpreters_data();
-    void boundedFunctionsAsTheInterpreters();
+    void functionsAsTheInterpreters_data();
+    void functionsAsTheInterpreters();
     void randomCallsAsTheInterpreters();
     void memoryIsCapped();
-    void reachableFunctionsTakeAnyArguments_data();
-    void reachableFunctionsTakeAnyArguments();
 };
 
 void tst_ScreenLua::snippets_data()
@@ -289,25 +250,25 @@ void tst_ScreenLua::snippets_data()
            "result = tostring(ok) .. ' ' .. text"
         << "true (10,10)";
 
-    // finalizers run with hooks off and debug.sethook could end the budget:
-    // both are refused, setmetatable otherwise works as in the base library
-    QTest::newRow("setmetatable still sets metatables")
+    // the base and debug libraries as the interpreter has them
+    QTest::newRow("setmetatable sets metatables")
         << "result = getmetatable(setmetatable({}, {__index = {a = 1}})).__index.a" << "1";
     QTest::newRow("setmetatable keeps protected metatables")
         << "setmetatable(setmetatable({}, {__metatable = 1}), {})" << "error: cannot change a protected metatable";
     QTest::newRow("setmetatable with a number")
         << "setmetatable({}, 5)" << "error: snippet:1: bad argument #2 to 'setmetatable' (nil or table expected)";
-    QTest::newRow("a finalizer is refused")
-        << "setmetatable({}, {__gc = function() while true do end end})" << "error: a metatable with __gc is refused";
-    QTest::newRow("a finalizer through the debug library is refused")
-        << "debug.setmetatable({}, {__gc = function() end})" << "error: a metatable with __gc is refused";
-    QTest::newRow("a finalizer hidden behind __index is refused")
+    QTest::newRow("a finalizer runs")
+        << "setmetatable({}, {__gc = function() result = 'collected' end})\ncollectgarbage()" << "collected";
+    QTest::newRow("a finalizer set through the debug library runs")
+        << "debug.setmetatable({}, {__gc = function() result = 'collected' end})\ncollectgarbage()" << "collected";
+    QTest::newRow("a __gc behind __index is no finalizer")
         << "local mt = setmetatable({}, {__index = function(t, k) rawset(t, '__gc', print) end})\n"
            "local ok = pcall(setmetatable, {}, mt)\n"
            "result = tostring(ok) .. ' ' .. tostring(rawget(mt, '__gc') == nil)"
         << "true true";
-    QTest::newRow("debug.sethook cannot switch the limit off")
-        << "debug.sethook()\nwhile true do end" << "error: debug.sethook is not available here";
+    // (a loop after it is the code-test process's to end)
+    QTest::newRow("debug.sethook switches the limit off")
+        << "debug.sethook()\nresult = tostring(debug.gethook())" << "nil";
 
     // the module set
     QTest::newRow("constants")
@@ -369,9 +330,11 @@ void tst_ScreenLua::endlessLoopsStop_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<int>("timeMs");
-    for (const LuaSnippet::Road& road : LuaSnippet::roads())
-        QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected) << road.picture
-                                 << LuaSnippet::roadTimeMs(road);
+    for (const LuaSnippet::Road& road : LuaSnippet::roads()) {
+        if (!road.processOnly)
+            QTest::newRow(road.name) << QString::fromUtf8(road.code) << QString::fromUtf8(road.expected)
+                                     << road.picture << LuaSnippet::roadTimeMs(road);
+    }
     QVERIFY(!LuaSnippet::interpreterLibrary().isEmpty());
     QTest::newRow("the interpreter's library named by package.cpath")
         << QString::fromUtf8(LuaSnippet::rawDebugLibrary()) << "module 'debug-raw' not found" << QSize(4, 4) << 600000;
@@ -383,9 +346,9 @@ void tst_ScreenLua::endlessLoopsStop()
     QFETCH(QString, expected);
     QFETCH(QSize, picture);
     QFETCH(int, timeMs);
-    // The real instruction budget and memory cap: whatever the snippet does,
-    // it ends itself, with the stop or the error expected, before the window
-    // would give up on it.
+    // The real instruction budget and memory cap: the snippet ends itself,
+    // with the stop or the error expected, before the window would give up
+    // on it.
     const QString got = LuaSnippet::runWithin(kPrelude, snippet, LuaSnippet::roadPicture(picture),
                                               ScreenLuaState::kInstructionLimit, "=snippet", timeMs);
     if (expected.isEmpty())
@@ -395,13 +358,12 @@ void tst_ScreenLua::endlessLoopsStop()
         QVERIFY2(got.startsWith(QLatin1String("error:")) && got.contains(expected), qPrintable(got));
 }
 
-void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
+void tst_ScreenLua::functionsAsTheInterpreters_data()
 {
-    // What string.rep, the pattern functions, table.insert, table.remove,
-    // table.move, the loading functions and the guarded debug and metatable
-    // functions give, errors included: the state's own versions (which look
-    // at the limits while they work, or refuse what could crash) against the
-    // interpreter's.
+    // What string.rep, the pattern functions, the table functions, the
+    // loading functions and the debug and metatable functions give, errors
+    // included, in the code test's state (whose loading functions refuse
+    // binary chunks) against the interpreter's.
     QTest::addColumn<QString>("expression");
     const char* const expressions[] = {
         "string.rep('ab', 3)", "string.rep('ab', 3, ', ')", "string.rep('x', 0)", "string.rep('x', -1)",
@@ -502,7 +464,7 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "(function() local mt = {__lt = function(a, b) return a.v < b.v end} local t = {} for i = 1, 10 do "
         "t[i] = setmetatable({v = (i * 3) % 10}, mt) end table.sort(t) local r = {} for i = 1, 10 do r[i] = t[i].v end "
         "return table.concat(r, ',') end)()",
-        // debug.getinfo, refusing only what pops a thread's values
+        // debug.getinfo
         "debug.getinfo(1, 'Sl').currentline", "debug.getinfo(1, 'S').what", "debug.getinfo(print).what",
         "debug.getinfo(print, 'S').short_src", "debug.getinfo(100)", "debug.getinfo(1, 'x')", "debug.getinfo('x')",
         "debug.getinfo()", "debug.getinfo(1, 'u').nparams", "debug.getinfo(1, 't').istailcall",
@@ -513,7 +475,7 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         "local i = debug.getinfo(co, 0, 'nSl') return i.name, i.what, i.currentline end)()",
         "(function() local co = coroutine.create(print) return debug.getinfo(co, 0), debug.getinfo(co, 'x') end)()",
         "(function() local f = function() end return debug.getinfo(f, 'f').func == f end)()",
-        // text-only loading, the guarded debug functions and metatables
+        // text-only loading, the debug functions and metatables
         "load('return 1 + 1')()", "load('return x', 'chunk', 't', {x = 5})()", "load('x x')", "load(5)",
         "load('return 1', 'c', 'b')", "load(function() return nil end)()",
         "(function() local parts = {'return ', '4'} return load(function() return table.remove(parts, 1) end)() end)()",
@@ -537,7 +499,7 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters_data()
         QTest::newRow(expression) << QString::fromUtf8(expression);
 }
 
-void tst_ScreenLua::boundedFunctionsAsTheInterpreters()
+void tst_ScreenLua::functionsAsTheInterpreters()
 {
     QFETCH(QString, expression);
     const QByteArray code = "local function show(...)\n"
@@ -557,14 +519,15 @@ void tst_ScreenLua::boundedFunctionsAsTheInterpreters()
     luaL_openlibs(plain);
     const QString expected = evaluate(plain);
     lua_close(plain);
-    ScreenLuaState bounded;
-    QCOMPARE(evaluate(bounded.state()), expected);
+    ScreenLuaState state;
+    QCOMPARE(state.call(&LuaSnippet::bind, nullptr), QString());
+    QCOMPARE(evaluate(state.state()), expected);
 }
 
 void tst_ScreenLua::randomCallsAsTheInterpreters()
 {
-    // The state's own string.find, match, gmatch, gsub, rep and
-    // table.insert, remove, move against the interpreter's, on random calls:
+    // string.find, match, gmatch, gsub, rep and table.insert, remove, move
+    // in the code test's state against the interpreter's, on random calls:
     // a fixed seed and a few thousand calls (quick enough for the sanitizer
     // builds too); TAVRIN_LUA_CASES and TAVRIN_LUA_SEED run others, and
     // TAVRIN_LUA_TRACE prints each call before it runs.  A difference prints
@@ -577,24 +540,25 @@ void tst_ScreenLua::randomCallsAsTheInterpreters()
     const bool trace = qEnvironmentVariableIsSet("TAVRIN_LUA_TRACE");
     LuaDifferential::Generator generator(seed);
     std::unique_ptr<lua_State, void (*)(lua_State*)> plain(nullptr, &lua_close);
-    std::unique_ptr<ScreenLuaState> bounded;
+    std::unique_ptr<ScreenLuaState> codeTest;
     QStringList differences;
     for (int i = 0; i < cases && differences.size() < 20; ++i) {
-        // Fresh states now and then: the bounded one counts every
+        // Fresh states now and then: the code test's counts every
         // instruction against its budget.
         if (i % 1000 == 0) {
             plain.reset(luaL_newstate());
             luaL_openlibs(plain.get());
             QVERIFY(LuaDifferential::pushRunner(plain.get()));
-            bounded = std::make_unique<ScreenLuaState>();
-            bounded->setTimeLimit(24 * 3600 * 1000);
-            QVERIFY(LuaDifferential::pushRunner(bounded->state()));
+            codeTest = std::make_unique<ScreenLuaState>();
+            codeTest->setTimeLimit(24 * 3600 * 1000);
+            QCOMPARE(codeTest->call(&LuaSnippet::bind, nullptr), QString());
+            QVERIFY(LuaDifferential::pushRunner(codeTest->state()));
         }
         const LuaDifferential::Case c = generator.next();
         if (trace)
             std::fprintf(stderr, "%s\n", c.lua().constData());
         const QString expected = LuaDifferential::run(plain.get(), 1, c);
-        const QString got = LuaDifferential::run(bounded->state(), 1, c);
+        const QString got = LuaDifferential::run(codeTest->state(), 1, c);
         if (got != expected) {
             differences << QString::fromLatin1(c.lua());
             qWarning().noquote() << c.lua() << "\n  interpreter:" << expected << "\n  here:       " << got;
@@ -611,89 +575,6 @@ void tst_ScreenLua::memoryIsCapped()
         got = state.run("local s = string.rep('x', 100 * 1024 * 1024)", "=snippet");
     }
     QVERIFY2(got.contains(QLatin1String("not enough memory")), qPrintable(got));
-}
-
-void tst_ScreenLua::reachableFunctionsTakeAnyArguments_data()
-{
-    // Where the walk runs (walk, luareach.h): each place puts other
-    // functions on the stack, and some only there.  None of what it calls
-    // may crash the program, whatever the arguments.
-    QTest::addColumn<QString>("snippet");
-    QTest::addColumn<bool>("fromProgram");  // the snippet's fromProgram is called by a C function of the program
-    QTest::addColumn<int>("onlyFramed");    // at least this many C functions are reached only through the frames
-    QTest::newRow("at the top, with pairs and triples of arguments") << "result = walk(true)" << false << 0;
-    QTest::newRow("inside a call of the program's own")
-        << "function fromProgram() result = walk(false) end" << true << 1;
-    QTest::newRow("inside an index metamethod of a search's area")
-        << "screen.findColor(setmetatable({}, {__index = function(_, k) result = result or walk(false) return 0 end}),\n"
-           "  '0|0|0xffffff')"
-        << false << 0;
-    QTest::newRow("inside a colour table a search reads")
-        << "screen.findColors(R, {{pos = setmetatable({}, {__index = function() result = result or walk(false) end}),\n"
-           "  color = 0xffffff}})"
-        << false << 0;
-    QTest::newRow("inside the transform of a search")
-        << "screen.setMockMode(screen.MOCK_OUTPUT)\n"
-           "screen.setMockTransform(function(r) result = result or walk(false) return r end)\n"
-           "screen.findColor(R, '0|0|0xffffff')"
-        << false << 0;
-    QTest::newRow("inside a replacement of gsub")
-        << "string.gsub('a', 'a', function() result = walk(false) end)" << false << 0;
-    QTest::newRow("inside an order function of sort")
-        << "table.sort({3, 1, 2}, function(a, b) result = result or walk(false) return a < b end)" << false << 0;
-    QTest::newRow("inside __lt while sort compares")
-        << "local mt = {__lt = function(a, b) result = result or walk(false) return a.v < b.v end}\n"
-           "table.sort({setmetatable({v = 2}, mt), setmetatable({v = 1}, mt)})"
-        << false << 0;
-    QTest::newRow("inside __len of table.insert")
-        << "table.insert(setmetatable({}, {__len = function() result = result or walk(false) return 0 end,\n"
-           "  __index = rawget, __newindex = rawset}), 'x')"
-        << false << 0;
-    QTest::newRow("inside a reader of load")
-        << "load(function() result = result or walk(false) end)" << false << 0;
-    QTest::newRow("inside __tostring")
-        << "tostring(setmetatable({}, {__tostring = function() result = walk(false) return '' end}))" << false << 0;
-    QTest::newRow("inside a message handler") << "xpcall(error, function() result = walk(false) end)" << false << 0;
-    QTest::newRow("inside a coroutine, resumed whenever the walk yields")
-        << "local co = coroutine.create(walk)\n"
-           "local ok, text = coroutine.resume(co, false)\n"
-           "while coroutine.status(co) == 'suspended' do ok, text = coroutine.resume(co) end\n"
-           "result = text"
-        << false << 0;
-}
-
-void tst_ScreenLua::reachableFunctionsTakeAnyArguments()
-{
-    QFETCH(QString, snippet);
-    QFETCH(bool, fromProgram);
-    QFETCH(int, onlyFramed);
-    QString got;
-    {
-        WalkSurroundings surroundings;
-        QVERIFY(surroundings.dir.isValid());
-        ScreenLuaState state(1LL << 40);
-        state.setTimeLimit(24 * 3600 * 1000);
-        state.setPicture(fixture());
-        QString error = state.call(&LuaSnippet::bind, nullptr);
-        if (error.isEmpty())
-            error = state.run(kPrelude, "=prelude");
-        if (error.isEmpty())
-            error = state.run(LuaReach::kWalker, "=walker");
-        if (error.isEmpty())
-            error = state.run(snippet.toUtf8(), "=snippet");
-        if (error.isEmpty() && fromProgram)
-            error = state.call(&callFromProgram, nullptr);
-        if (error.isEmpty())
-            error = state.call(&LuaSnippet::readResult, &got);
-        if (!error.isEmpty())
-            got = QStringLiteral("error: ") + error;
-        ResetLuaBinding();
-    }
-    // The walk reached the libraries (and, where it should, what only the
-    // frames lead to).
-    const QStringList counts = got.split(QLatin1Char(' '));
-    QVERIFY2(counts.size() == 2 && counts.at(0).toInt() >= 100 && counts.at(1).toInt() >= onlyFramed,
-             qPrintable(got));
 }
 
 TAVRIN_TEST_MAIN(tst_ScreenLua)

@@ -28,6 +28,7 @@
 #include "shell/mytreeview.h"
 #include "shell/restart.h"
 #include "shell/seams.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/messageboxscript.h"
 #include "tests/common/testmain.h"
 #include "tests/device/windowfixture.h"
@@ -104,6 +105,8 @@ private slots:
     void bookmarkThreadEndsAtEveryWayOut();
     void savedDeviceConnectsByDoubleClick();
     void callStackInTheWindow();
+    void stackRowsInTheLanguage_data();
+    void stackRowsInTheLanguage();
 
 private:
     void makeWindow();
@@ -403,6 +406,12 @@ void tst_PanelPages::savedDeviceConnectsByDoubleClick()
     doubleClick(view, view->visualRect(view->model()->index(0, 0)).center() - QPoint(30, 0));
     QTRY_VERIFY(main()->isLinked());
     QCOMPARE(main()->deviceAddress(), QStringLiteral("127.0.0.61"));
+    // The connect dialog came and went: a window manager gives the keyboard
+    // back to the window (a dialog that went before the manager had handed
+    // it the keyboard kept it, hidden).
+    QTRY_VERIFY(!main()->connectDialog()->isVisible());
+    if (ManagedDisplay::active())
+        QTRY_COMPARE(QGuiApplication::focusWindow(), m_window->windowHandle());
     // A connection from the saved list adds no second row.
     QCOMPARE(rowTexts(view->model()), QStringList{entry});
     // The fixture closes the window before the phone.
@@ -413,6 +422,40 @@ void tst_PanelPages::savedDeviceConnectsByDoubleClick()
 // The debugger's stack reaches the page: the stop frame's file opens with
 // its line marked, a double click shows another frame's place, and a frame
 // whose file lies outside the project's script folder opens nothing.
+// The phone writes its frames in English; the rows speak the program's
+// language.
+void tst_PanelPages::stackRowsInTheLanguage_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("row");
+    const QString chunk = QStringLiteral("main chunk at line 3 (defined in main.lua)");
+    const QString function = QStringLiteral("add at line 7 (defined at sub/u.lua:5)");
+    const QString chunkAt = QStringLiteral("main chunk at line 3 (defined at main.lua:0)");
+    QTest::newRow("Chinese: main chunk") << "tavrin_cn.qm" << chunk << QString::fromUtf8("主代码块 第 3 行（定义于 main.lua）");
+    QTest::newRow("Chinese: a function") << "tavrin_cn.qm" << function
+                                         << QString::fromUtf8("add 第 7 行（定义于 sub/u.lua:5）");
+    QTest::newRow("Chinese: main chunk of a string") << "tavrin_cn.qm" << chunkAt
+                                                     << QString::fromUtf8("主代码块 第 3 行（定义于 main.lua:0）");
+    QTest::newRow("Chinese: another text stays") << "tavrin_cn.qm" << "g" << "g";
+    QTest::newRow("English: main chunk") << "tavrin_en.qm" << chunk << chunk;
+    QTest::newRow("English: a function") << "tavrin_en.qm" << function << function;
+    QTest::newRow("English: main chunk of a string") << "tavrin_en.qm" << chunkAt << chunkAt;
+}
+
+void tst_PanelPages::stackRowsInTheLanguage()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, frame);
+    QFETCH(QString, row);
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(&translator);
+    const QString shown = MyCommand::stackRowText(frame);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(shown, row);
+}
+
 void tst_PanelPages::callStackInTheWindow()
 {
     delete m_window;
@@ -441,6 +484,12 @@ void tst_PanelPages::callStackInTheWindow()
     auto* variables = m_window->findChild<QTreeView*>(QStringLiteral("_variable_view"));
     QVERIFY(variables);
     const auto shownVariable = [variables]() { return variables->model()->index(0, 0).data().toString(); };
+    int pageBefore = 0;
+    for (int page = 1; page <= 6; ++page) {
+        if (panel()->isPageOpen(page))
+            pageBefore = page;
+    }
+    QVERIFY(pageBefore != 6);
     panel()->OnUpdateStackInfo(root);
     QVERIFY(panel()->pageWidget(6)->isVisible());
     QListView* view = panel()->callStackView();
@@ -468,12 +517,19 @@ void tst_PanelPages::callStackInTheWindow()
     for (const QString& path : main()->documents().keys())
         QVERIFY2(!path.endsWith("outside.lua") && !path.endsWith("evil.lua"), qPrintable(path));
 
-    // The run ends: the rows go.
-    panel()->clearCallStackView();
+    // The run ends: the rows go, and the panel is back on the page it
+    // showed before, its button highlighted.
+    main()->OnUpdateDebugStatus(4);
     QCOMPARE(view->model()->rowCount(), 0);
+    QVERIFY(!panel()->pageWidget(6)->isVisible());
+    QVERIFY(!panel()->isPageOpen(6));
+    if (pageBefore != 0) {
+        QVERIFY(panel()->pageWidget(pageBefore)->isVisible());
+        QVERIFY(panel()->isPageOpen(pageBefore));
+    }
     m_window = nullptr;
     fixture.close();
 }
 
-TAVRIN_TEST_MAIN(tst_PanelPages)
+TAVRIN_TEST_MAIN_WITH(tst_PanelPages, ManagedDisplay::startIfAsked())
 #include "tst_panelpages.moc"

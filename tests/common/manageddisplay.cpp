@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -293,6 +295,37 @@ bool moveFrameQuietly(const QWidget* window, const QPoint& delta)
     // A round trip: the server has moved it when the answer comes.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return true;
+}
+
+QStringList allowedActions(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = nativeId(window);
+    if (!c || !id)
+        return {};
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, id, atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (!reply)
+        return {};
+    QStringList names;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i) {
+        xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+        if (name) {
+            names << QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+            free(name);
+        }
+    }
+    free(reply);
+    return names;
 }
 
 } // namespace ManagedDisplay

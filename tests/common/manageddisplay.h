@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -37,5 +38,9 @@ bool framed(const QWidget* window);
 // delta, as the manager does when it places a frame: the window itself
 // hears nothing of it, so Qt's idea of its place stays where it was.
 bool moveFrameQuietly(const QWidget* window, const QPoint& delta);
+// What the window manager lets the user do with the shown window, as it
+// tells in _NET_WM_ALLOWED_ACTIONS ("_NET_WM_ACTION_RESIZE", ...); empty
+// before it has taken the window.
+QStringList allowedActions(const QWidget* window);
 
 } // namespace ManagedDisplay

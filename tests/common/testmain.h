@@ -33,6 +33,9 @@ QString documents();
 // reads a whole file, empty when it cannot.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readAll(const QString& path);
+// Every entry below folder, hidden ones included, relative to it and sorted
+// (links are listed, not followed).
+QStringList entriesBelow(const QString& folder);
 // Where the program's web exchanges and pages go in a test: a port on the
 // loopback address.  setUpApplication stores it in the settings of the test's
 // HOME; tests may point single keys elsewhere on 127.0.0.1.

@@ -48,6 +48,21 @@ bool connectTo(ManageSocket& link, StandInHost& host)
     return StandIn::waitFor([&host] { return host.count(LinkRequests::DeviceInfoReq) >= 1; });
 }
 
+// The path the link reports for a picture the stand-in sends (in chunks of
+// four bytes): empty when it was not saved, "no report" when none came.
+QString receiveScreenshot(const QByteArray& picture)
+{
+    auto host = StandIn::start(StandIn::options());
+    ManageSocket link(nullptr);
+    QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+    if (!connectTo(link, *host))
+        return QStringLiteral("no connection");
+    host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 4); });
+    if (!StandIn::waitFor([&shots] { return shots.count() >= 1; }))
+        return QStringLiteral("no report");
+    return shots.at(0).at(0).toString();
+}
+
 // The stand-in falls silent, still taking connections, and answers again
 // from the next connection on: a phone that was busy, not frozen.
 void silentUntilReconnected(StandInHost& host)
@@ -696,22 +711,68 @@ private slots:
         const int held = ::open(QFile::encodeName(dir.filePath(".screenshot-writing.part")).constData(), O_RDONLY);
         QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
         const mode_t before = ::umask(mode_t(mask));
-        auto host = StandIn::start(StandIn::options());
-        ManageSocket link(nullptr);
-        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
-        QVERIFY(connectTo(link, *host));
-        host->call([](PhoneStandIn* s) { s->sendScreenshot("a picture", 4); });
-        QTRY_COMPARE(shots.count(), 1);
+        const QString path = receiveScreenshot("a picture");
         ::umask(before);
         ::close(held);
-        const QString path = shots.at(0).at(0).toString();
-        QVERIFY(!path.isEmpty());
+        QVERIFY2(path.startsWith(dir.path() + "/"), qPrintable(path));
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(0666 & ~mask, 8));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
                  (QStringList{".screenshot-writing.part", QFileInfo(path).fileName()}));
         ManageSocket::setScreenshotPath(QString());
+    }
+
+    // The screenshots folder is taken once, as its path leads; the sweep of
+    // stopped part files and the picture's own part file and name all go
+    // below it.  Swapped for a link afterwards, it sends nothing to where
+    // the link points and removes nothing there.
+    void screenshotFolderSwappedForALink_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("after it was listed for parts to sweep") << "listed";
+        QTest::newRow("after it was checked, before the picture is written") << "checked";
+    }
+
+    void screenshotFolderSwappedForALink()
+    {
+        QFETCH(QString, when);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("shots");
+        const QString outside = dir.filePath("outside");
+        const QString aside = dir.filePath("aside");
+        QVERIFY(TestEnv::writeFile(folder + "/.screenshot-stopped.part", "cut"));
+        QVERIFY(TestEnv::writeFile(outside + "/.screenshot-stopped.part", "the user's own"));
+        struct Restore {
+            ~Restore()
+            {
+                Seams::reset();
+                ManageSocket::setScreenshotPath(QString());
+            }
+        } restore;
+        bool linked = false;
+        const auto swap = [&] {
+            if (!linked)
+                linked = QDir().rename(folder, aside) && QFile::link(outside, folder);
+        };
+        Seams::afterFolderListed = [&](const QString&) {
+            if (when == "listed")
+                swap();
+        };
+        Seams::afterFolderChecked = [&](const QString&) {
+            if (when == "checked")
+                swap();
+        };
+        ManageSocket::setScreenshotPath(folder);
+        const QString path = receiveScreenshot("a picture");
+        QVERIFY(linked);
+        QCOMPARE(TestEnv::entriesBelow(outside), QStringList{".screenshot-stopped.part"});
+        QCOMPARE(TestEnv::readAll(outside + "/.screenshot-stopped.part"), QByteArray("the user's own"));
+        // The picture is in the folder that was taken, the stopped part gone.
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(name.endsWith(".png"), qPrintable(path));
+        QCOMPARE(TestEnv::entriesBelow(aside), QStringList{name});
+        QCOMPARE(TestEnv::readAll(aside + "/" + name), QByteArray("a picture"));
     }
 
     void screenshotNameClashGetsASuffix()
@@ -729,13 +790,7 @@ private slots:
             f.write("old");
             taken << path;
         }
-        auto host = StandIn::start(StandIn::options());
-        ManageSocket link(nullptr);
-        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
-        QVERIFY(connectTo(link, *host));
-        host->call([](PhoneStandIn* s) { s->sendScreenshot("new picture", 4); });
-        QTRY_COMPARE(shots.count(), 1);
-        const QString path = shots.at(0).at(0).toString();
+        const QString path = receiveScreenshot("new picture");
         QVERIFY2(path.endsWith("_1.png"), qPrintable(path));
         QVERIFY(taken.contains(path.left(path.size() - 6) + ".png"));
         for (const QString& t : taken) {

@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
@@ -714,6 +715,72 @@ private slots:
         QVERIFY(QFileInfo::exists(temp + "/" + PreviewProject::kMark));
         QVERIFY(PreviewProject(workFolder()).remove());
         QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    // The preview writes only below the folder it made and checked: one of
+    // its folders swapped for a link afterwards sends nothing to where the
+    // link points, whichever it is.
+    void previewFolderSwappedForALink_data()
+    {
+        QTest::addColumn<QString>("swapped");  // below the work folder
+        QTest::addColumn<bool>("whenMade");    // else once it is filled
+        QTest::newRow("the preview folder, once made") << "tempProject" << true;
+        QTest::newRow("the preview folder") << "tempProject" << false;
+        QTest::newRow("its layout folder") << "tempProject/qmr/ui" << false;
+        QTest::newRow("its script folder") << "tempProject/qmr/src" << false;
+        QTest::newRow("its resource folder") << "tempProject/qmr/res" << false;
+    }
+
+    void previewFolderSwappedForALink()
+    {
+        QFETCH(QString, swapped);
+        QFETCH(bool, whenMade);
+        QTemporaryDir dir;
+        const QString work = dir.filePath("work");
+        const QString outside = dir.filePath("outside");
+        writeFile(dir.filePath("project/qmr/ui/layout.json"), "{\"layout\":1}");
+        writeFile(dir.filePath("project/qmr/ui/style.json"), "{\"style\":1}");
+        writeFile(dir.filePath("project/qmr/res/img/a.png"), "png");
+        QVERIFY(QDir().mkpath(work));
+        // Where the link points, the folders the preview would write into
+        // through it stand ready.
+        QStringList ready;
+        for (const QString& group : {"ui", "src", "res"}) {
+            const QString below = "tempProject/qmr/" + group;
+            if (below.startsWith(swapped + "/"))
+                ready << below.mid(swapped.size() + 1);
+        }
+        for (const QString& folder : ready)
+            QVERIFY(QDir().mkpath(outside + "/" + folder));
+        QVERIFY(QDir().mkpath(outside));
+
+        const PreviewProject preview(work);
+        if (!whenMade)
+            QCOMPARE(preview.makeFolder(), QString());
+        struct Restore {
+            ~Restore() { Seams::reset(); }
+        } restore;
+        bool linked = false;
+        Seams::afterFolderChecked = [&](const QString& folder) {
+            if (linked || folder != preview.folder())
+                return;
+            const QString place = work + "/" + swapped;
+            QDir().mkpath(place);
+            linked = QDir().rename(place, dir.filePath("aside")) && QFile::link(outside, place);
+        };
+        if (whenMade)
+            QCOMPARE(preview.makeFolder(), QString());
+        std::unique_ptr<ManageProject> made;
+        preview.fill(dir.filePath("project/qmr/ui/layout.json"), dir.filePath("project/qmr/res"), made);
+        QVERIFY(linked);
+        QStringList expected;
+        for (const QString& folder : ready) {
+            for (QString part = folder; part != "."; part = QFileInfo(part).path())
+                expected << part;
+        }
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(TestEnv::entriesBelow(outside), expected);
     }
 
     // A folder of that name that the preview did not make is the user's.

@@ -53,6 +53,7 @@ private slots:
     void dialogWheelScrollsUntilClicked_data();
     void dialogWheelScrollsUntilClicked();
     void dialogSampleFollowsColour();
+    void dialogSampleShowsWhole();
 
     void delegateGeometry_data();
     void delegateGeometry();
@@ -489,6 +490,23 @@ void tst_ManageLexer::dialogSampleFollowsColour()
     Seams::getColor = [](const QColor&, QWidget*, const QString&) { return QColor("#abcdef"); };
     emit table->cellDoubleClicked(3, 1);
     QCOMPARE(table->item(3, 4)->foreground().color(), QColor("#abcdef"));
+}
+
+// A larger size shows its sample whole: the cell grows with it.
+void tst_ManageLexer::dialogSampleShowsWhole()
+{
+    LuaLexer lua;
+    QsciLexer* lexer = &lua;
+    SetLexerDialog dialog(lexer, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* table = dialog.table();
+    const int row = 3;
+    qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3))->setValue(15);
+    const QTableWidgetItem* sample = table->item(row, 4);
+    const QFontMetrics metrics(sample->font());
+    QVERIFY(table->columnWidth(4) >= metrics.horizontalAdvance(sample->text()));
+    QVERIFY(table->rowHeight(row) >= metrics.height());
 }
 
 TAVRIN_TEST_MAIN(tst_ManageLexer)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "base/descriptor.h"
 #include "projects/filetransaction.h"
 
 int main(int argc, char* argv[])
@@ -23,14 +24,12 @@ int main(int argc, char* argv[])
     }
     const QString dest = QFile::decodeName(argv[1]) + QLatin1Char('/') + QString(79, QChar(0x4E2D));
     FileTransaction writes;
-    const QString staged = writes.stagingPath(dest);
-    QFile file(staged);
-    if (staged.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write("new") != 3) {
+    Descriptor staged(writes.stageFile(dest));
+    if (!staged.isOpen() || !writeAll(staged.get(), "new", 3) || !staged.close()) {
         std::fputs("stagingchild: cannot stage\n", stderr);
         return 2;
     }
-    file.close();
-    if (!writes.install(staged, dest)) {
+    if (!writes.install(dest)) {
         std::fputs("stagingchild: cannot install\n", stderr);
         return 2;
     }

@@ -65,6 +65,8 @@ private slots:
     void givenUpCopies_data();
     void givenUpCopies();
     void stopInTheMiddleOfACopy();
+    void linkInTheBackupTree_data();
+    void linkInTheBackupTree();
 
 private:
     void start();
@@ -256,7 +258,7 @@ void tst_Backup::givenUpCopies()
         if (voided.isEmpty())
             return;
         batch.ledger->voidCopies(folder + "/" + voided);
-        removeBackupCopies(folder + "/" + voided, QStringList());
+        removeBackupCopies(folder, folder + "/" + voided, QStringList());
     };
     // A copy from an earlier backup stands already.
     QVERIFY(Fixture::writeBytes(folder + "/Demo/qmr/src/a.lua", "older"));
@@ -311,6 +313,90 @@ void tst_Backup::stopInTheMiddleOfACopy()
     QVERIFY(looks > 2);
     QCOMPARE(Fixture::readBytes(path), QByteArray("older"));
     QCOMPARE(QDir(folder + "/Demo/qmr/src").entryList(QDir::Files | QDir::Hidden), QStringList{"big.lua"});
+}
+
+// The backup folder is the boundary of everything the backup writes, moves
+// and removes: a folder of the backup tree that becomes a link once it was
+// checked (or is one) leads nowhere, whatever it points to.  The place it
+// points to gets nothing and loses nothing.
+void tst_Backup::linkInTheBackupTree_data()
+{
+    QTest::addColumn<QString>("road");     // write, move, move from, remove, clear
+    QTest::addColumn<QString>("swapped");  // below the backup folder: the folder that becomes a link
+    QTest::addColumn<QString>("target");   // below the backup folder: the copy written, moved or removed there
+    const QString copy = QStringLiteral("Demo/qmr/src/a.lua");
+    QTest::newRow("a copy, in its own folder") << "write" << "Demo/qmr/src" << copy;
+    QTest::newRow("a copy, in a folder above it") << "write" << "Demo" << copy;
+    QTest::newRow("a copy moved, into its new folder") << "move" << "Demo/qmr/ui" << "Demo/qmr/ui/b/a.lua";
+    QTest::newRow("a copy moved, out of a link") << "move from" << "Demo/qmr/src" << copy;
+    QTest::newRow("a copy removed, below a link") << "remove" << "Demo" << copy;
+    QTest::newRow("the folder cleared, with a link inside") << "clear" << "Demo/qmr" << copy;
+}
+
+void tst_Backup::linkInTheBackupTree()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, swapped);
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    const QString copy = folder + "/Demo/qmr/src/a.lua";
+    QVERIFY(Fixture::writeBytes(copy, "older copy"));
+    // The place the link points to holds a file and a marks record where the
+    // target would be found through the link.
+    const QString below = target.mid(swapped.size() + 1);
+    const QString belowFolder = QFileInfo(below).path();
+    const QString marks =
+        (belowFolder == "." ? QString() : belowFolder + "/") + "." + QFileInfo(below).fileName() + ".marks";
+    QVERIFY(Fixture::writeBytes(outside + "/" + below, "the user's own"));
+    QVERIFY(Fixture::writeBytes(outside + "/" + marks, "the user's own"));
+    const auto linkIn = [&] {
+        const QString place = folder + "/" + swapped;
+        QDir().mkpath(place);
+        return QDir().rename(place, dir.filePath(QStringLiteral("aside"))) && QFile::link(outside, place);
+    };
+    struct Restore {
+        ~Restore() { Seams::reset(); }
+    } restore;
+    bool linked = false;
+    Seams::afterFolderChecked = [&](const QString& checked) {
+        const QString place = folder + "/" + swapped;
+        const QString clean = QDir::cleanPath(checked);
+        if (!linked && (clean == place || clean.startsWith(place + "/")))
+            linked = linkIn();
+    };
+
+    if (road == "write") {
+        BackupBatch batch;
+        batch.folder = folder;
+        batch.codec = "UTF-8";
+        BackupCopy written = copyOf(copy, "unsaved text");
+        written.keepsMarks = true;
+        written.bookmarks = {BookMark(QStringLiteral("Demo"), QStringLiteral("qmr/src/a.lua"), 0, QStringLiteral("x"))};
+        batch.copies << written;
+        writeBackupCopies(batch);
+    } else if (road == "move") {
+        moveBackupCopyFile(folder, copy, folder + "/" + target);
+    } else if (road == "move from") {
+        linked = linkIn();
+        QVERIFY(!moveBackupCopyFile(folder, copy, folder + "/Demo/qmr/ui/a.lua"));
+    } else if (road == "remove") {
+        linked = linkIn();
+        removeBackupCopies(folder, copy, QStringList());
+    } else {
+        linked = linkIn();
+        removeBackupCopies(folder, folder, QStringList());
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    QVERIFY(linked);
+    QStringList expected{below, marks};
+    for (QString path = QFileInfo(below).path(); path != "."; path = QFileInfo(path).path())
+        expected << path;
+    expected.sort();
+    QCOMPARE(TestEnv::entriesBelow(outside), expected);
+    QCOMPARE(Fixture::readBytes(outside + "/" + below), QByteArray("the user's own"));
+    QCOMPARE(Fixture::readBytes(outside + "/" + marks), QByteArray("the user's own"));
 }
 
 TAVRIN_TEST_MAIN(tst_Backup)

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -6,8 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
+#include "projects/restorerecord.h"
+#include "projects/ziptools.h"
 #include "shell/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -29,6 +36,10 @@ private slots:
     void copyLinks();
     void copyPinsWhatWasChecked_data();
     void copyPinsWhatWasChecked();
+    void folderSwappedForALink_data();
+    void folderSwappedForALink();
+    void stagingFolderSwappedForALink_data();
+    void stagingFolderSwappedForALink();
     void move_data();
     void move();
     void deleteTree_data();
@@ -310,6 +321,154 @@ void tst_DirFunctions::copyPinsWhatWasChecked()
         QVERIFY2(!QFileInfo(file).isSymLink(), qPrintable(file));
         QVERIFY2(!readBytes(file).contains(secret), qPrintable(file));
     }
+}
+
+// A sub-folder swapped for a link to a folder outside after its parent was
+// listed (and the sub-folder checked) brings nothing from outside into the
+// copy, the package's stage, a project copy or an archive: each refuses.
+void tst_DirFunctions::folderSwappedForALink_data()
+{
+    QTest::addColumn<QString>("road");  // copy, stage, project, archive
+    QTest::newRow("folder copy") << "copy";
+    QTest::newRow("package stage") << "stage";
+    QTest::newRow("project copy") << "project";
+    QTest::newRow("archive") << "archive";
+}
+
+void tst_DirFunctions::folderSwappedForALink()
+{
+    QFETCH(QString, road);
+    QTemporaryDir root;
+    const QString from = root.path() + "/from";
+    const QString to = root.path() + "/to";
+    const QString outside = root.path() + "/outside";
+    const QByteArray secret("SECRET-KEY-0123456789");
+    QVERIFY(writeBytes(outside + "/id_rsa.lua", secret));
+    QVERIFY(writeBytes(outside + "/deeper/key.bin", secret));
+    QVERIFY(writeBytes(from + "/a.lua", "print('a')\n"));
+    QVERIFY(writeBytes(from + "/sub/b.lua", "print('b')\n"));
+
+    struct Restore {
+        ~Restore() { Seams::reset(); }
+    } restore;
+    bool swapped = false;
+    const auto swap = [&] {
+        if (swapped)
+            return;
+        swapped = QDir(from + "/sub").removeRecursively() && QFile::link(outside, from + "/sub");
+    };
+    // The copies check each entry before they take it; the archive lists a
+    // folder and then takes its entries.
+    Seams::afterEntryChecked = [&](const QString& entry) {
+        if (entry == from + "/sub")
+            swap();
+    };
+    Seams::afterFolderListed = [&](const QString& folder) {
+        if (road == "archive" && QDir::cleanPath(folder) == from)
+            swap();
+    };
+
+    bool ok = false;
+    QByteArray archive;
+    if (road == "copy") {
+        ok = copyDirectoryFiles(from, to, true);
+    } else if (road == "stage") {
+        ok = stageDirectoryFiles(from, to, from).isEmpty();
+    } else if (road == "project") {
+        const QString error = copyProjectFiles(from, to, from);
+        ok = error.isEmpty();
+        if (!ok)
+            QVERIFY2(error.contains(from + "/sub"), qPrintable(error));
+    } else {
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadWrite));
+        ok = ZipTools::writeFolderArchive(from, &buffer).isEmpty();
+    }
+    QVERIFY(swapped);
+    QVERIFY(!ok);
+    QDirIterator it(to, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QVERIFY2(!readBytes(file).contains(secret), qPrintable(file));
+    }
+    QVERIFY(!archive.contains(secret));
+    QCOMPARE(readBytes(outside + "/id_rsa.lua"), secret);
+}
+
+// A staged write keeps its staging folder by descriptor: a link put at the
+// staging folder's name once it is made sends nothing to where it points,
+// whichever road writes (import of a file, a project copy over an older
+// file, a restore from the backup, extraction of an archive); the write is
+// refused and the file it was to replace stays as it was.
+void tst_DirFunctions::stagingFolderSwappedForALink_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("import a file") << "import";
+    QTest::newRow("project copy over a file") << "project";
+    QTest::newRow("restore a backup") << "restore";
+    QTest::newRow("extract an archive") << "extract";
+}
+
+void tst_DirFunctions::stagingFolderSwappedForALink()
+{
+    QFETCH(QString, road);
+    QTemporaryDir root;
+    const QString project = root.path() + "/work/P";
+    const QString src = project + "/qmr/src";
+    const QString dest = src + "/a.lua";
+    const QString outside = root.path() + "/outside";
+    const QString aside = root.path() + "/aside";
+    QVERIFY(writeBytes(dest, "old"));
+    QVERIFY(QDir().mkpath(outside + "/new"));
+    QVERIFY(QDir().mkpath(outside + "/old"));
+    const QByteArray text("print('new text')\n");
+
+    struct Restore {
+        ~Restore() { Seams::reset(); }
+    } restore;
+    QString linked;
+    Seams::afterStagingFolderMade = [&](const QString& staging) {
+        if (!linked.isEmpty())
+            return;
+        // The real staging folder is moved aside whole (with its locked
+        // mark), and a link takes its name.
+        if (QDir().rename(staging, aside) && QFile::link(outside, staging))
+            linked = staging;
+    };
+
+    QString error;
+    if (road == "import") {
+        QVERIFY(writeBytes(root.path() + "/pick/a.lua", text));
+        error = importFile(root.path() + "/pick/a.lua", dest, project);
+    } else if (road == "project") {
+        QVERIFY(writeBytes(root.path() + "/lib/a.lua", text));
+        error = copyProjectFiles(root.path() + "/lib", src, root.path() + "/lib");
+    } else if (road == "restore") {
+        QVERIFY(writeBytes(root.path() + "/backup/P/qmr/src/a.lua", text));
+        RestoreRecord record(QString(), "P", "a.lua", true);
+        record.group = "src";
+        error = restoreBackupCopy(root.path() + "/work", root.path() + "/backup", record);
+    } else {
+        const QString archive = root.path() + "/lib.zip";
+        QuaZip zip(archive);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        QuaZipFile file(&zip);
+        QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo("a.lua")));
+        file.write(text);
+        file.close();
+        zip.close();
+        error = ZipTools::extractEntries(archive, {"a.lua"}, src);
+    }
+    QVERIFY(!linked.isEmpty());
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(dest), QByteArray("old"));
+    QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList found;
+    while (it.hasNext())
+        found << QDir(outside).relativeFilePath(it.next());
+    found.sort();
+    QCOMPARE(found, QStringList({"new", "old"}));
 }
 
 // A folder's content moved into another: all or nothing.

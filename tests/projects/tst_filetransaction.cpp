@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/folderwalk.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
 #include "projects/manageproject.h"
@@ -36,6 +37,17 @@ QStringList everything(const QString& folder)
     }
     entries.sort();
     return entries;
+}
+
+// Stages content for dest in writes: the staged file's path, empty when
+// it could not be written.
+QString stage(FileTransaction& writes, const QString& dest, const QByteArray& content)
+{
+    Descriptor staged(writes.stageFile(dest));
+    const QString path = staged.isOpen() ? pathOf(staged.get()) : QString();
+    if (!staged.isOpen() || !writeAll(staged.get(), content.constData(), size_t(content.size())) || !staged.close())
+        return QString();
+    return path;
 }
 
 QString recordFolder()
@@ -72,6 +84,8 @@ private slots:
     void aStoppedWriteIsPutRightAtTheNextStart();
     void newFilesTakeWhatTheUmaskLeaves_data();
     void newFilesTakeWhatTheUmaskLeaves();
+    void undoingFollowsNoLaterLink_data();
+    void undoingFollowsNoLaterLink();
 };
 
 void tst_FileTransaction::init()
@@ -110,11 +124,10 @@ void tst_FileTransaction::namesKeepTheirLength()
         QVERIFY(writeBytes(dest, "old"));
     {
         FileTransaction writes;
-        const QString staged = writes.stagingPath(dest);
+        const QString staged = stage(writes, dest, "new");
         QVERIFY(!staged.isEmpty());
         QCOMPARE(QFileInfo(staged).fileName(), name);
-        QVERIFY(writeBytes(staged, "new"));
-        QVERIFY(writes.install(staged, dest));
+        QVERIFY(writes.install(dest));
         QCOMPARE(readBytes(dest), QByteArray("new"));
         if (commit)
             writes.commit();
@@ -193,10 +206,8 @@ void tst_FileTransaction::leftoversAreSwept()
     // The next write into the folder.
     {
         FileTransaction writes;
-        const QString staged = writes.stagingPath(folder + "/b.lua");
-        QVERIFY(!staged.isEmpty());
-        QVERIFY(writeBytes(staged, "b"));
-        QVERIFY(writes.install(staged, folder + "/b.lua"));
+        QVERIFY(!stage(writes, folder + "/b.lua", "b").isEmpty());
+        QVERIFY(writes.install(folder + "/b.lua"));
         writes.commit();
     }
     QCOMPARE(readBytes(folder + "/a.lua"), after);
@@ -216,18 +227,16 @@ void tst_FileTransaction::aLiveWriteIsLeftAlone()
     const QString dest = dir.path() + "/a.lua";
     QVERIFY(writeBytes(dest, "old"));
     FileTransaction live;
-    const QString staged = live.stagingPath(dest);
-    QVERIFY(writeBytes(staged, "new"));
-    QVERIFY(live.install(staged, dest));
+    QVERIFY(!stage(live, dest, "new").isEmpty());
+    QVERIFY(live.install(dest));
     const QStringList during = everything(dir.path());
 
     FileTransaction::sweepFolder(dir.path());
     FileTransaction::sweepRecorded();
     {
         FileTransaction other;
-        const QString second = other.stagingPath(dir.path() + "/b.lua");
-        QVERIFY(writeBytes(second, "b"));
-        QVERIFY(other.install(second, dir.path() + "/b.lua"));
+        QVERIFY(!stage(other, dir.path() + "/b.lua", "b").isEmpty());
+        QVERIFY(other.install(dir.path() + "/b.lua"));
         other.commit();
     }
     QCOMPARE(readBytes(dest), QByteArray("new"));
@@ -330,6 +339,48 @@ void tst_FileTransaction::newFilesTakeWhatTheUmaskLeaves()
         QCOMPARE(project.zipProject(made, false), QString());
     }
     QCOMPARE(QString::number(modeOf(made), 8), QString::number(expected, 8));
+}
+
+// A write that went on into another folder and is then taken back undoes
+// what it made in the first folder only there: when that folder was swapped
+// for a link meanwhile, what the link leads to keeps its files and folders
+// of the same names, and the taking back says it is not whole.
+void tst_FileTransaction::undoingFollowsNoLaterLink_data()
+{
+    QTest::addColumn<QString>("made");  // in the first folder: a file or a folder
+    QTest::newRow("a new file") << "file";
+    QTest::newRow("a new folder") << "folder";
+}
+
+void tst_FileTransaction::undoingFollowsNoLaterLink()
+{
+    QFETCH(QString, made);
+    QTemporaryDir dir;
+    const QString first = dir.path() + "/first";
+    const QString outside = dir.path() + "/outside";
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(writeBytes(outside + "/a.lua", "the user's own"));
+    QVERIFY(QDir().mkpath(outside + "/sub"));
+
+    FileTransaction writes;
+    if (made == "file") {
+        QVERIFY(!stage(writes, first + "/a.lua", "new").isEmpty());
+        QVERIFY(writes.install(first + "/a.lua"));
+    } else {
+        QVERIFY(writes.makeFolders(first + "/sub"));
+    }
+    QVERIFY(writes.makeFolders(dir.path() + "/second"));
+    QVERIFY(!stage(writes, dir.path() + "/second/b.lua", "b").isEmpty());
+    QVERIFY(writes.install(dir.path() + "/second/b.lua"));
+
+    QVERIFY(QDir().rename(first, dir.path() + "/aside"));
+    QVERIFY(QFile::link(outside, first));
+    const bool whole = writes.rollBack();
+
+    QCOMPARE(readBytes(outside + "/a.lua"), QByteArray("the user's own"));
+    QVERIFY(QFileInfo(outside + "/sub").isDir());
+    QVERIFY(!QFileInfo::exists(dir.path() + "/second"));
+    QVERIFY(!whole);
 }
 
 TAVRIN_TEST_MAIN(tst_FileTransaction)

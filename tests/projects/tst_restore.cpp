@@ -529,7 +529,7 @@ void tst_Restore::marksRecord()
         marks << BookMark("Old", "qmr/src/old.lua", line, QStringLiteral("  text %1  ").arg(line));
         points << BookMark("Old", "qmr/src/old.lua", line + 1, QStringLiteral("point %1").arg(line + 1));
     }
-    QCOMPARE(writeBackupMarks(copy, marks, points), QString());
+    QVERIFY(Fixture::writeBytes(backupMarksPath(copy), backupMarksRecord(Fixture::readBytes(copy), marks, points)));
     const QString record = backupMarksPath(copy);
     QCOMPARE(QFileInfo(record).fileName(), QStringLiteral(".a.lua.marks"));
     if (spoil == "remove record")
@@ -580,15 +580,16 @@ void tst_Restore::marksRecordGoesWithItsCopy()
                                 root + "/Demo/qmr/src/moved.lua"};
     for (const QString& copy : copies) {
         QVERIFY(Fixture::writeBytes(copy, "text\n"));
-        QCOMPARE(writeBackupMarks(copy, {BookMark("Demo", "qmr/src/x.lua", 0, "text")}, {}), QString());
+        const QList<BookMark> marks{BookMark("Demo", "qmr/src/x.lua", 0, "text")};
+        QVERIFY(Fixture::writeBytes(backupMarksPath(copy), backupMarksRecord(Fixture::readBytes(copy), marks, {})));
     }
-    QVERIFY(moveBackupCopyFile(copies.at(2), root + "/Demo/qmr/src/new.lua"));
+    QVERIFY(moveBackupCopyFile(root, copies.at(2), root + "/Demo/qmr/src/new.lua"));
     QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(2))));
     BackupMarks marks;
     QVERIFY(readBackupMarks(root + "/Demo/qmr/src/new.lua", "/w/Demo/qmr/src/new.lua", marks));
     QCOMPARE(marks.bookmarks.size(), 1);
 
-    removeBackupCopies(copies.at(1), {});
+    removeBackupCopies(root, copies.at(1), {});
     QVERIFY(!QFileInfo::exists(copies.at(1)));
     QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(1))));
     // A record that comes after its copy was removed (the worker records a
@@ -599,7 +600,7 @@ void tst_Restore::marksRecordGoesWithItsCopy()
     removeBackupCopies(copies.at(1), {});
     QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(1))));
 
-    removeBackupCopies(root, {QDir::cleanPath(copies.at(0))});
+    removeBackupCopies(root, root, {QDir::cleanPath(copies.at(0))});
     QVERIFY(QFileInfo::exists(copies.at(0)));
     QVERIFY(QFileInfo::exists(backupMarksPath(copies.at(0))));
     QVERIFY(!QFileInfo::exists(root + "/Demo/qmr/src/new.lua"));

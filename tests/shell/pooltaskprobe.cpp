@@ -2,13 +2,12 @@
 // inside a task, or hands data to and from tasks the way the program does,
 // so that the test can see what the sanitizer reports with the project's
 // suppressions.  Exits with 0 when nothing was reported.
-//   pooltaskprobe race-in-qtconcurrent | race-in-pooltask | hand-overs
+//   pooltaskprobe race-in-pooltask | hand-overs
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 #include <QVector>
-#include <QtConcurrent>
 
 #include <atomic>
 #include <cstdio>
@@ -92,13 +91,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "race-in-qtconcurrent") {
-        // A lambda, as the program's tasks were.
-        QFuture<void> task = QtConcurrent::run([]() { raceInTask(); });
-        const bool came = addAfterTheTask();
-        task.waitForFinished();
-        return came ? 0 : 3;
-    } else if (mode == "race-in-pooltask") {
+    if (mode == "race-in-pooltask") {
         const PoolTask<void> task = PoolTask<void>::start(raceInTask);
         const bool came = addAfterTheTask();
         task.waitForFinished();
@@ -109,7 +102,7 @@ int main(int argc, char* argv[])
             return 3;
         }
     } else {
-        std::fputs("usage: pooltaskprobe race-in-qtconcurrent | race-in-pooltask | hand-overs\n", stderr);
+        std::fputs("usage: pooltaskprobe race-in-pooltask | hand-overs\n", stderr);
         return 2;
     }
     return 0;

@@ -2,8 +2,13 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 #include "shell/logfile.h"
 #include "shell/seams.h"
@@ -34,8 +39,41 @@ QStringList linesOf(const QString& path)
     return lines;
 }
 
+// Takes what is written to the standard error stream while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file.open())
+            ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QByteArray take()
+    {
+        restore();
+        return TestEnv::readAll(m_file.fileName());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 void touch(const QString& path, const QDateTime& modified)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("x\n");
@@ -225,19 +263,58 @@ private slots:
         QVERIFY(lines.at(1).startsWith("Info[10:11:12]:after "));
     }
 
-    // A pipe in place of the day's file holds no thread that logs: the
-    // message is dropped and the pipe left as it is.
+    // A day file that is no regular file is not written: a pipe holds no
+    // thread that logs, a link sends nothing to where it points (nor makes
+    // the file it names).  The standard error stream says so once.
+    void dayFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("a pipe") << "pipe" << "2024-03-05";
+        QTest::newRow("a link to a file") << "link" << "2024-03-06";
+        QTest::newRow("a link that leads nowhere") << "dangling link" << "2024-03-07";
+        QTest::newRow("a folder") << "folder" << "2024-03-08";
+    }
+
     void dayFileThatIsNoFile()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, day);
+        const QDateTime when = at(qPrintable(day + "T10:11:12"));
+        Seams::now = [when] { return when; };
         QVERIFY(QDir().mkpath(folder()));
-        const QString day = folder() + "/log-2024-03-05.log";
-        QVERIFY(makePipe(day));
-        {
-            PipeWatch watch(day, 10000, PipeWatch::Release::Writer);
-            log(QtInfoMsg, "not written");
-            QVERIFY2(watch.finish(), "the log waited on the pipe");
+        const QString path = folder() + "/log-" + day + ".log";
+        const QString target = m_dir.path() + "/elsewhere-" + day;
+        if (kind == "pipe") {
+            QVERIFY(makePipe(path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            if (kind == "link")
+                touch(target, when);
+            QVERIFY(QFile::link(target, path));
         }
-        QVERIFY(QFileInfo(day).exists() && !QFileInfo(day).isFile());
+        QByteArray said;
+        {
+            std::unique_ptr<PipeWatch> watch;
+            if (kind == "pipe")
+                watch = std::make_unique<PipeWatch>(path, 10000, PipeWatch::Release::Writer);
+            StandardErrorCapture capture;
+            log(QtInfoMsg, "not written");
+            log(QtInfoMsg, "nor this");
+            said = capture.take();
+            if (watch)
+                QVERIFY2(watch->finish(), "the log waited on the pipe");
+        }
+        QFileInfo left(path);
+        QVERIFY(left.exists() || left.isSymLink());
+        QVERIFY(!left.isFile() || left.isSymLink());
+        if (kind == "link")
+            QCOMPARE(linesOf(target), QStringList{"x"});
+        if (kind == "dangling link")
+            QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(said.count('\n'), 1);
+        QVERIFY2(said.contains(QFile::encodeName(path)) && said.contains("not a regular file"), said.constData());
     }
 
     void theDefaultFolderIsInDocuments()
@@ -279,6 +356,48 @@ private slots:
         for (const QString& o : others)
             QVERIFY2(QFile::exists(folder() + "/" + o), qPrintable(o));
         QVERIFY(QFileInfo(folder() + "/log-2000-01-01.log").isDir());
+    }
+
+    // Pruning removes old day files of the folder it listed, never through
+    // a link: a link under a day file's name stays, with what it points to,
+    // and a folder swapped for a link after its listing loses nothing
+    // where the link points.
+    void pruningFollowsNoLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("a day file that is a link") << "file";
+        QTest::newRow("the folder swapped for a link after its listing") << "folder";
+    }
+
+    void pruningFollowsNoLink()
+    {
+        QFETCH(QString, link);
+        const QDateTime old = at("2000-01-01T00:00:00");
+        const QString outside = m_dir.path() + "/outside";
+        QVERIFY(QDir().mkpath(outside));
+        touch(outside + "/log-2000-01-01.log", old);
+        touch(folder() + "/log-2000-01-02.log", old);
+        if (link == "file")
+            QVERIFY(QFile::link(outside + "/log-2000-01-01.log", folder() + "/log-2000-01-01.log"));
+        else
+            touch(folder() + "/log-2000-01-01.log", old);
+        bool swapped = false;
+        Seams::afterFolderListed = [&](const QString& listed) {
+            if (link == "folder" && !swapped && listed == folder())
+                swapped = QDir().rename(folder(), m_dir.path() + "/aside") && QFile::link(outside, folder());
+        };
+
+        ClearLogFile();
+
+        QCOMPARE(linesOf(outside + "/log-2000-01-01.log"), QStringList{"x"});
+        if (link == "file") {
+            QVERIFY(QFileInfo(folder() + "/log-2000-01-01.log").isSymLink());
+            QVERIFY(!QFileInfo::exists(folder() + "/log-2000-01-02.log"));
+        } else {
+            QVERIFY(swapped);
+            QCOMPARE(QDir(m_dir.path() + "/aside").entryList(QDir::Files), QStringList());
+            QVERIFY(QFile::remove(folder()));
+        }
     }
 
     void pruningWithoutFolderCreatesNothing()

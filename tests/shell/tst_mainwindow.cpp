@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
@@ -1282,14 +1283,16 @@ void tst_MainWindow::sidePanelLabelsStayReadable_data()
     QTest::newRow("first start on 1280 x 720, pane at half") << QSize(1024, 576) << "half" << false;
     QTest::newRow("first start on 1280 x 720, collapsed, pane at half") << QSize(1024, 576) << "half" << true;
     QTest::newRow("1280 x 720, pane at most") << QSize(1280, 720) << "most" << false;
+    QTest::newRow("1280 x 720, pane at least") << QSize(1280, 720) << "least" << false;
     QTest::newRow("1600 x 900, pane at half") << QSize(1600, 900) << "half" << false;
     QTest::newRow("default size") << QSize(1494, 786) << "least" << false;
 }
 
-// The side panel's six buttons keep their size, so their labels (pictures
-// that would shrink with them) stay readable at every size the window can
-// take and however far the output pane is dragged up; where the panel is
-// lower than the six, the button column scrolls to each of them.
+// The side panel's six buttons give way only so far that their labels
+// (pictures that shrink with them) stay readable at every size the window
+// can take and however far the output pane is dragged up: where that lets
+// all six show, they all show; where the panel is lower, the button column
+// scrolls to each of them.
 void tst_MainWindow::sidePanelLabelsStayReadable()
 {
     QFETCH(QSize, size);
@@ -1315,13 +1318,23 @@ void tst_MainWindow::sidePanelLabelsStayReadable()
 
     const QSize art = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
     const QSize whole(qRound(art.width() / 5.0) * 4, qRound(art.height() / 5.0) * 4);
+    const QSize least(qRound(art.width() * 0.7), qRound(art.height() * 0.7));
     QScrollArea* column = nullptr;
     for (QWidget* w = panel->pageButton(1)->parentWidget(); w && !column; w = w->parentWidget())
         column = qobject_cast<QScrollArea*>(w);
     QVERIFY(column);
+    // All six show without scrolling wherever they fit at their least.
+    const auto room = [column] { return column->height() - 2 * column->frameWidth(); };
+    const bool allFit = room() >= 6 * least.height();
+    if (allFit)
+        QTRY_COMPARE(column->verticalScrollBar()->maximum(), 0);
     for (int page = 1; page <= 6; ++page) {
         QPushButton* button = panel->pageButton(page);
-        QTRY_COMPARE(button->size(), whole);
+        // Where they cannot all show, they keep their whole size.
+        QTRY_VERIFY2(allFit ? button->height() >= least.height() && button->height() <= whole.height()
+                                  && button->size() == panel->pageButton(1)->size()
+                            : button->size() == whole,
+                     qPrintable(QString("button %1: %2 x %3").arg(page).arg(button->width()).arg(button->height())));
         const auto place = [&] {
             column->ensureWidgetVisible(button, 0, 0);
             return QRect(button->mapTo(column->viewport(), QPoint(0, 0)), button->size());

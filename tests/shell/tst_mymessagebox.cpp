@@ -4,6 +4,7 @@
 
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/testmain.h"
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -12,7 +13,11 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButtons)
 namespace {
 
 // What the test does to the real box once it is up.
-enum class Gesture { Return, Escape, CloseWindow, ClickYes, ClickNo, ClickCancel };
+// Return and Escape go to the box, or (the ...Focus ones) to the widget with
+// the keyboard focus as real key presses do, after the focus was moved to a
+// button (ReturnOnYes, ReturnOnCancel).
+enum class Gesture { Return, Escape, CloseWindow, ClickYes, ClickNo, ClickCancel,
+                     ReturnOnFocus, EscapeOnFocus, ReturnOnYes, ReturnOnCancel };
 
 struct SeenBox {
     QStringList buttonTexts;
@@ -43,7 +48,20 @@ QMessageBox::StandardButton runBox(const QString& text, QMessageBox::StandardBut
             QVERIFY2(b, name);
             QTest::mouseClick(b, Qt::LeftButton);
         };
+        auto keyOn = [&](const char* name, Qt::Key key) {
+            if (name) {
+                auto* b = box->findChild<QPushButton*>(name);
+                QVERIFY2(b, name);
+                b->setFocus(Qt::TabFocusReason);
+            }
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(focus, key);
+        };
         switch (gesture) {
+        case Gesture::ReturnOnFocus: keyOn(nullptr, Qt::Key_Return); break;
+        case Gesture::EscapeOnFocus: keyOn(nullptr, Qt::Key_Escape); break;
+        case Gesture::ReturnOnYes: keyOn("_button_yes", Qt::Key_Return); break;
+        case Gesture::ReturnOnCancel: keyOn("_button_cancel", Qt::Key_Return); break;
         case Gesture::Return: QTest::keyClick(box, Qt::Key_Return); break;
         case Gesture::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
         case Gesture::CloseWindow: box->close(); break;
@@ -154,6 +172,14 @@ private slots:
         QTest::newRow("yes/no/cancel: Escape answers Cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::Escape) << MB::Cancel << ync << "_button_yes";
         QTest::newRow("yes/no/cancel: cancel button") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ClickCancel) << MB::Cancel << ync << "_button_yes";
         QTest::newRow("yes/no/cancel: yes button") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ClickYes) << MB::Yes << ync << "_button_yes";
+        // Return answers the default button wherever the focus is; Escape
+        // closes the box without a button.
+        QTest::newRow("yes/no default no: Return where the focus is") << (MB::Yes | MB::No) << MB::No << int(Gesture::ReturnOnFocus) << MB::No << yn << "_button_no";
+        QTest::newRow("yes/no default no: Return with the focus on yes") << (MB::Yes | MB::No) << MB::No << int(Gesture::ReturnOnYes) << MB::No << yn << "_button_no";
+        QTest::newRow("yes/no default yes: Return where the focus is") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::ReturnOnFocus) << MB::Yes << yn << "_button_yes";
+        QTest::newRow("yes/no/cancel: Return with the focus on cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ReturnOnCancel) << MB::Yes << ync << "_button_yes";
+        QTest::newRow("yes/no/cancel: Escape where the focus is") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::EscapeOnFocus) << MB::Cancel << ync << "_button_yes";
+        QTest::newRow("yes/no default no: Escape where the focus is") << (MB::Yes | MB::No) << MB::No << int(Gesture::EscapeOnFocus) << MB::No << yn << "_button_no";
         QTest::newRow("yes|ok: one ok button answering Yes") << (MB::Yes | MB::Ok) << MB::NoButton << int(Gesture::ClickYes) << MB::Yes << ok << "_button_yes";
     }
 
@@ -191,5 +217,5 @@ private slots:
     }
 };
 
-TAVRIN_TEST_MAIN(tst_MyMessageBox)
+TAVRIN_TEST_MAIN_WITH(tst_MyMessageBox, ManagedDisplay::startIfAsked())
 #include "tst_mymessagebox.moc"

@@ -136,7 +136,6 @@ void tst_PoolTask::sanitizerReports_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("race in a QtConcurrent task") << "race-in-qtconcurrent" << true;
     QTest::newRow("race in a pool task") << "race-in-pooltask" << true;
     QTest::newRow("hand-overs through the handle") << "hand-overs" << false;
 }

@@ -90,6 +90,70 @@ private slots:
         QCOMPARE(translationFile(2), empty.path() + "/tavrin_en.qm");
     }
 
+    // A file of the language that cannot be loaded is said by name (the log
+    // shows it, the source texts show); a pipe there holds nothing up.
+    void unusableTranslationFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("pipe") << "pipe" << "not a regular file";
+        QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("not a translation") << "garbage" << "no translation file";
+        QTest::newRow("missing: nothing to say") << "missing" << "";
+    }
+
+    void unusableTranslationFileIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        Seams::setProgramDir(dir.path());
+        const QString file = translationFile(1);
+        if (kind == "pipe")
+            QVERIFY(makePipe(file));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(file));
+        else if (kind == "garbage")
+            QVERIFY(TestEnv::writeFile(file, "not a translation"));
+        QTranslator translator;
+        QString why;
+        {
+            PipeWatch watch(file);
+            QVERIFY(!loadTranslation(&translator, 1, &why));
+            QVERIFY2(watch.finish(), "the load waited on the pipe");
+        }
+        if (said.isEmpty()) {
+            QVERIFY(why.isEmpty());
+        } else {
+            QVERIFY2(why.contains(said) && why.contains(file), qPrintable(why));
+        }
+    }
+
+    // Qt's own dialogs speak the chosen language: its translation loads
+    // with the program's for Chinese; English needs none.
+    void qtTranslations_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("lookIn");
+        QTest::newRow("Chinese") << 1 << true << QString::fromUtf8("查找范围：");
+        QTest::newRow("English") << 2 << false << "Look in:";
+    }
+
+    void qtTranslations()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, loads);
+        QFETCH(QString, lookIn);
+        QTranslator translator;
+        QString why;
+        QCOMPARE(loadQtTranslation(&translator, language, &why), loads);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCoreApplication::installTranslator(&translator);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+        QCoreApplication::removeTranslator(&translator);
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");

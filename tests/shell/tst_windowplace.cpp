@@ -1,9 +1,12 @@
 // The program's own windows under a window manager: a shown window that
 // resizes itself or is dragged by the user stays where it really stands,
-// also when Qt's idea of its place is out of date.  Runs offscreen, where a
+// also when Qt's idea of its place is out of date.  Each change follows a
+// gesture (a press of the mouse or of a key), as a user makes it.  Runs offscreen, where a
 // stand-in plays the window system, and on displays with openbox at
 // 1280x720 and 1920x1080, where the X server is asked.
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -23,6 +26,7 @@
 #include "shell/seams.h"
 #include "shell/windowplace.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -135,21 +139,7 @@ private:
     }
 
     // The connect dialog, its searches confined to a closed loopback port.
-    ConnectDevice* connectDialog()
-    {
-        auto* dialog = new ConnectDevice(nullptr, nullptr, nullptr, QStringLiteral("0.0.0.0"), 12121);
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = server.serverPort();
-        server.close();
-        const QString table = m_noNeighbours.fileName();
-        dialog->searchAction()->setSearcherSetup([port, table](DevicesSearcher* s) {
-            s->setMulticastGroup(QHostAddress());
-            s->setNeighbourTable(table);
-            s->setProbePort(port);
-        });
-        return dialog;
-    }
+    ConnectDevice* connectDialog() { return quietConnectDialog(m_noNeighbours.fileName()); }
 
     static MyTotalWindow* mainWindow()
     {
@@ -193,14 +183,18 @@ private slots:
         QTest::addColumn<bool>("resizes");
         QTest::newRow("connect dialog: its manual page")
             << Make([this] { return connectDialog(); })
-            << Act([](QWidget* w) { static_cast<ConnectDevice*>(w)->OnManualConnect(); }) << QPoint() << true;
+            << Act([](QWidget* w) {
+                   QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btn_search_cancel")), Qt::LeftButton);
+               })
+            << QPoint() << true;
         QTest::newRow("connect dialog: dragged by its top band")
             << Make([this] { return connectDialog(); })
             << Act([this](QWidget* w) { drag(w, QPoint(100, 15), QPoint(30, 18)); }) << QPoint(30, 18) << false;
         QTest::newRow("symbol search: its list grows") << Make([] {
             return new VornSymbolSearchDialog(nullptr, nullptr);
         }) << Act([this](QWidget* w) {
-            static_cast<VornSymbolSearchDialog*>(w)->SetData(m_tags, QStringLiteral("ok"));
+            static_cast<VornSymbolSearchDialog*>(w)->SetData(m_tags, QString());
+            QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("symbolLineEdit")), QStringLiteral("ok"));
         }) << QPoint() << true;
         QTest::newRow("main window: dragged by its title bar")
             << Make([] { return mainWindow(); })

@@ -1,0 +1,155 @@
+#include "base/folderwalk.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/regularfile.h"
+
+bool listFolder(int folder, QVector<FolderEntry>& entries)
+{
+    entries.clear();
+    // A listing of its own: the caller's descriptor keeps its offset, and a
+    // folder listed twice is listed whole twice.
+    const int own = openAt(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return false;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        Descriptor closing(own);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* found = ::readdir(dir)) {
+        FolderEntry entry;
+        entry.name = QByteArray(found->d_name);
+        if (entry.name == "." || entry.name == "..")
+            continue;
+        entry.looked = ::fstatat(folder, found->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) == 0;
+        entries.append(entry);
+        errno = 0;
+    }
+    const int why = errno;
+    ::closedir(dir);
+    if (why != 0) {
+        entries.clear();
+        errno = why;
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        const int order = QFile::decodeName(a.name).compare(QFile::decodeName(b.name), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    return true;
+}
+
+int openFolderAt(int folder, const QByteArray& name)
+{
+    int fd;
+    do {
+        fd = openAt(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOTDIR) {
+        // The system may say "no folder" of a link it did not follow.
+        struct stat info;
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            errno = ELOOP;
+        else
+            errno = ENOTDIR;
+    }
+    return fd;
+}
+
+int openFileAt(int folder, const QByteArray& name)
+{
+    int fd;
+    do {
+        fd = openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : keepIfRegular(fd);
+}
+
+int openBelow(int folder, const QString& relative, bool wantFolder)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))
+        || relative.startsWith(QLatin1Char('/'))) {
+        errno = EINVAL;
+        return -1;
+    }
+    Descriptor at;
+    int current = folder;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        Descriptor next(openFolderAt(current, QFile::encodeName(parts.at(i))));
+        if (!next.isOpen())
+            return -1;
+        at = std::move(next);
+        current = at.get();
+    }
+    const QByteArray last = QFile::encodeName(parts.last());
+    return wantFolder ? openFolderAt(current, last) : openFileAt(current, last);
+}
+
+int openFolder(const QString& path)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+QString pathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX + 1];
+    const ssize_t length = ::readlink(link, target, PATH_MAX);
+    if (length <= 0)
+        return QString();
+    return QFile::decodeName(QByteArray(target, int(length)));
+}
+
+bool FolderWalk::walk(int root) const
+{
+    return walkFolder(root, QString()) == Walked::Through;
+}
+
+FolderWalk::Walked FolderWalk::walkFolder(int folder, const QString& path) const
+{
+    QVector<FolderEntry> entries;
+    if (!listFolder(folder, entries))
+        return Walked::Unlisted;
+    if (listed && !listed(folder, path, entries))
+        return Walked::Stopped;
+    for (const FolderEntry& found : qAsConst(entries)) {
+        const QString name = QFile::decodeName(found.name);
+        const Entry entry{folder, found, path.isEmpty() ? name : path + QLatin1Char('/') + name};
+        const Step step = visit ? visit(entry) : Next;
+        if (step == Stop)
+            return Walked::Stopped;
+        if (step != Enter)
+            continue;
+        // Opened below the folder that listed it: a folder swapped for a
+        // link since is refused here, whatever the visitor saw.
+        Descriptor inner(openFolderAt(folder, found.name));
+        const Walked walked = inner.isOpen() ? walkFolder(inner.get(), entry.path) : Walked::Unlisted;
+        if (walked == Walked::Stopped)
+            return walked;
+        if (walked == Walked::Unlisted) {
+            if (!refused || !refused(entry, errno))
+                return Walked::Stopped;
+            continue;
+        }
+        if (left && !left(entry, inner.get()))
+            return Walked::Stopped;
+    }
+    return Walked::Through;
+}

@@ -1,0 +1,29 @@
+// Owns one code test as the program does (CodeTestRunner), for the tests
+// that kill the owner:
+//   codetestowner <code-test program> <code>
+// Prints the test process's id on a line as soon as it is started, then
+// runs until it is killed.
+
+#include <QCoreApplication>
+#include <QImage>
+#include <cstdio>
+
+#include "capture/codetestrunner.h"
+#include "shell/seams.h"
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    Seams::codeTestProgram = [program] { return program; };
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(128, 128, 128));
+    CodeTestRunner runner;
+    runner.start(QByteArray(argv[2]), picture);
+    std::printf("%lld\n", runner.processId());
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,346 @@
+// The program's windows as an ordinary desktop shows them: a dialog of one
+// size says so to the window manager, a window that paints its own shadow
+// shows no black rim where nothing composes translucent windows, and
+// quitting ends a running code test before it asks anything.  Runs
+// offscreen, where the test pretends either kind of desktop, and on a
+// display with openbox and no compositing manager, where the window
+// manager and the X server's own picture are asked.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <QTranslator>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "capture/codetestrunner.h"
+#include "capture/mycatchscreen.h"
+#include "capture/pictureedit.h"
+#include "device/connectdevice.h"
+#include "device/devicessearcher.h"
+#include "device/searchdevicesaction.h"
+#include "editor/managedocument.h"
+#include "editor/searchalldialog.h"
+#include "editor/searchreplacedialog.h"
+#include "online/checkupdateversion.h"
+#include "projects/inputfilename.h"
+#include "projects/inputprojectname.h"
+#include "projects/movedirectory.h"
+#include "projects/restoreselectdialog.h"
+#include "projects/workpath.h"
+#include "shell/basedialog.h"
+#include "shell/desktopwindows.h"
+#include "shell/mymainwindow.h"
+#include "shell/mymessagebox.h"
+#include "shell/mytotalwindow.h"
+#include "shell/seams.h"
+#include "shell/tabwidthsettingdlg.h"
+#include "shell/vornremoveprojectdlg.h"
+#include "tests/common/manageddisplay.h"
+#include "tests/common/quietconnectdialog.h"
+#include "tests/common/testmain.h"
+
+namespace {
+
+using Make = std::function<QWidget*()>;
+
+// The title bar's colour, which an edge without a shadow takes.
+const QRgb kEdge = qRgb(0x39, 0x39, 0x39);
+
+// The picture the X server shows; null offscreen.
+QImage screenPicture()
+{
+    if (!ManagedDisplay::active())
+        return QImage();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+MyTotalWindow* mainWindow()
+{
+    // The update check must never leave this machine.
+    QSettings().setValue(QStringLiteral("WEB/ServiceBase"), QStringLiteral("http://127.0.0.1:9"));
+    return new MyTotalWindow(new QTranslator, nullptr);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Make)
+
+class tst_Desktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryFile m_noNeighbours;
+    QMap<QString, ManageProject*> m_noProjects;
+
+    static void showExposed(QWidget* window)
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // The dialog's window manager (openbox) offers no resizing and no
+    // maximising; offscreen, the window says it has one size.
+    static void saysItHasOneSize(QWidget* window)
+    {
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->size(), window->minimumSize());
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        if (!ManagedDisplay::active())
+            return;
+        QTRY_VERIFY(!ManagedDisplay::allowedActions(window).isEmpty());
+        const QStringList actions = ManagedDisplay::allowedActions(window);
+        for (const char* refused : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                    "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(actions.join(' ')));
+    }
+
+    ConnectDevice* connectDialog() { return quietConnectDialog(m_noNeighbours.fileName()); }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        QVERIFY(m_noNeighbours.open());
+        Seams::setInterval(QStringLiteral("DevicesSearcher.finish"), 300);
+        Seams::setInterval(QStringLiteral("DevicesSearcher.resend"), 50);
+    }
+
+    void cleanup()
+    {
+        Seams::compositing = DesktopWindows::serverCompositing;
+        MessageBoxScript::installStrict();
+    }
+
+    void oneSizeSaysSo_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::newRow("tab width") << Make([] { return new TabWidthSettingDlg(4, nullptr); });
+        QTest::newRow("remove project") << Make([] { return new VornRemoveProjectDlg(nullptr); });
+        QTest::newRow("update check") << Make([] { return new CheckUpdateVersion(nullptr, nullptr); });
+        QTest::newRow("file name") << Make([] {
+            return new InputFileName(QStringLiteral(".lua"), QString(), {}, nullptr, false);
+        });
+        QTest::newRow("project name") << Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QString(), false);
+        });
+        QTest::newRow("move folder") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); });
+        QTest::newRow("work folders") << Make([] {
+            return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
+        });
+        QTest::newRow("find in projects") << Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); });
+        QTest::newRow("find and replace") << Make([] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(std::function<QsciScintilla*()>(), true);
+            return dialog;
+        });
+    }
+
+    void oneSizeSaysSo()
+    {
+        QFETCH(Make, make);
+        std::unique_ptr<QWidget> dialog(make());
+        showExposed(dialog.get());
+        saysItHasOneSize(dialog.get());
+    }
+
+    // Its rows grow and shrink with the mode; it still has one size.
+    void findAndReplaceFollowsItsMode()
+    {
+        SearchReplaceDialog dialog(nullptr);
+        dialog.setType(std::function<QsciScintilla*()>(), true);
+        const QSize replace = dialog.size();
+        dialog.setType(std::function<QsciScintilla*()>(), false);
+        QVERIFY(dialog.height() < replace.height());
+        showExposed(&dialog);
+        saysItHasOneSize(&dialog);
+    }
+
+    void messageBoxHasOneSize()
+    {
+        Seams::messageBox = nullptr;
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            saysItHasOneSize(box);
+            // Not smaller than a box always was.
+            QVERIFY(box->width() >= 296 && box->height() >= 63);
+            checked = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        MyMessageBox::information(nullptr, QStringLiteral("tip"), QStringLiteral("the modify hasn't save"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        QVERIFY(checked);
+    }
+
+    // Without a compositing manager the X server shows what a translucent
+    // window leaves transparent as black: the dialogs show no shadow margin
+    // at all (the screen behind them stays as it was), the main window an
+    // opaque edge in the title bar's colour.  With one, both keep their
+    // soft shadow.
+    void noBlackRim_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<bool>("maximise");
+        QTest::addColumn<bool>("compositor");
+        const Make restore = [] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), true)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        const Make connect = [this] { return connectDialog(); };
+        const Make main = [] { return mainWindow(); };
+        for (const bool compositor : {false, true}) {
+            // The display with openbox runs no compositing manager.
+            if (compositor && ManagedDisplay::active())
+                continue;
+            const char* desktop = compositor ? "compositor" : "no compositor";
+            QTest::addRow("%s: connect dialog", desktop) << connect << false << compositor;
+            QTest::addRow("%s: restore dialog", desktop) << restore << false << compositor;
+            QTest::addRow("%s: main window", desktop) << main << false << compositor;
+            QTest::addRow("%s: main window maximised", desktop) << main << true << compositor;
+        }
+    }
+
+    void noBlackRim()
+    {
+        QFETCH(Make, make);
+        QFETCH(bool, maximise);
+        QFETCH(bool, compositor);
+        if (ManagedDisplay::active())
+            QVERIFY(!DesktopWindows::serverCompositing(nullptr));
+        else
+            Seams::compositing = [compositor](const QWidget*) { return compositor; };
+
+        const QImage before = screenPicture();
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<BaseDialog*>(window.get());
+        auto* main = qobject_cast<MyTotalWindow*>(window.get());
+        QVERIFY(dialog || main);
+        showExposed(window.get());
+        if (maximise) {
+            main->maxWindow();
+            QVERIFY(main->isMaximised());
+        }
+
+        const QImage painted = window->grab().toImage();
+        const QRect rect = window->rect();
+        if (dialog) {
+            const int s = dialog->shadowWidth();
+            const QRect body = rect.adjusted(s, s, -s, -s);
+            QCOMPARE(dialog->drawsShadow(), compositor);
+            QCOMPARE(dialog->mask(), compositor ? QRegion() : QRegion(body));
+            if (compositor) {
+                // The ring next to the body: black, half transparent.
+                const QColor ring = painted.pixelColor(s - 1, rect.height() / 2);
+                QVERIFY(ring.alpha() > 0 && ring.alpha() < 255);
+            }
+        } else {
+            QCOMPARE(main->drawsShadow(), compositor);
+            const QColor corner = painted.pixelColor(1, rect.height() / 2);
+            if (compositor)
+                QVERIFY(corner.alpha() < 255);
+            else
+                QCOMPARE(corner.rgba(), kEdge);
+        }
+
+        if (!ManagedDisplay::active())
+            return;
+        // What the screen shows where the shadow would be.
+        const QRect real = ManagedDisplay::serverGeometry(window.get());
+        QVERIFY(real.isValid());
+        const QRect shown = real.intersected(QGuiApplication::primaryScreen()->geometry());
+        const QList<QPoint> rim{{shown.left(), shown.center().y()},
+                                {shown.right(), shown.center().y()},
+                                {shown.center().x(), shown.top()},
+                                {shown.center().x(), shown.bottom()}};
+        if (dialog) {
+            // The screen behind shows through the margin.
+            QTRY_VERIFY2(
+                [&] {
+                    const QImage now = screenPicture();
+                    for (const QPoint& p : rim) {
+                        if (now.pixel(p) != before.pixel(p))
+                            return false;
+                    }
+                    return true;
+                }(),
+                "the dialog's margin is not the screen behind it");
+        } else {
+            QTRY_VERIFY2(
+                [&] {
+                    const QImage now = screenPicture();
+                    for (const QPoint& p : rim) {
+                        if (now.pixel(p) != kEdge)
+                            return false;
+                    }
+                    return true;
+                }(),
+                "the main window's edge is not the title bar's colour");
+        }
+    }
+
+    // Quitting with unsaved text while a code test runs: the test ends
+    // before the first question, and nothing of it (its overdue message)
+    // comes over the questions.
+    void quitEndsTheCodeTestFirst()
+    {
+        Seams::codeTestProgram = [] { return QStringLiteral(TAVRIN_FAKE_CODETEST); };
+        Seams::setInterval(QStringLiteral("CodeTest.time"), 100);
+        Seams::setInterval(QStringLiteral("CodeTest.grace"), 300);
+        std::unique_ptr<MyTotalWindow> window(mainWindow());
+        MyMainWindow* main = window->mainWindow();
+        const QString file = main->workPath() + QStringLiteral("/docs/a.lua");
+        QVERIFY(TestEnv::writeFile(file, "print(1)\n"));
+        QVERIFY(main->addFileWidget(file));
+        main->getCurrentDocument()->setText(QStringLiteral("print(2)\n"));
+        QVERIFY(main->isSave());
+        showExposed(window.get());
+
+        main->catchScreen();
+        PictureEdit* tool = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<PictureEdit*>(w))
+                tool = found;
+        }
+        QVERIFY(tool);
+        CodeTestRunner* runner = tool->colourPicker()->codeTests();
+        // A test that never reports: only its overdue message would end it.
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        runner->start("silence", picture);
+        QVERIFY(runner->isRunning());
+
+        QStringList shown;
+        bool runningAtQuestion = true;
+        Seams::messageBox = [&](QWidget*, const QString&, const QString& text, QMessageBox::StandardButtons,
+                                QMessageBox::StandardButton) -> QMessageBox::StandardButton {
+            shown << text;
+            if (shown.size() == 1) {
+                runningAtQuestion = runner->isRunning();
+                // The user reads the question; the test's process is gone
+                // meanwhile, and whatever it would have said comes now.
+                (void)QTest::qWaitFor([runner] { return runner->processCount() == 0; }, 10000);
+            }
+            return QMessageBox::No;  // the window stays open
+        };
+        QVERIFY(!window->close());
+        QVERIFY(!runningAtQuestion);
+        QCOMPARE(shown, QStringList{QObject::tr("the modify hasn't save, do you want to close now")});
+        QVERIFY(!runner->isRunning());
+        MessageBoxScript::installStrict();
+        Seams::clearIntervals();
+    }
+};
+
+TAVRIN_TEST_MAIN_WITH(tst_Desktop, ManagedDisplay::startIfAsked())
+#include "tst_desktop.moc"
