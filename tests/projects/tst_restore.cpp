@@ -595,9 +595,10 @@ void tst_Restore::marksRecordGoesWithItsCopy()
     // A record that comes after its copy was removed (the worker records a
     // large copy's marks a while after the copy) goes with the next removal.
     QVERIFY(Fixture::writeBytes(copies.at(1), "text\n"));
-    QCOMPARE(writeBackupMarks(copies.at(1), {BookMark("Demo", "qmr/src/x.lua", 0, "text")}, {}), QString());
+    QVERIFY(Fixture::writeBytes(backupMarksPath(copies.at(1)),
+                                backupMarksRecord("text\n", {BookMark("Demo", "qmr/src/x.lua", 0, "text")}, {})));
     QVERIFY(QFile::remove(copies.at(1)));
-    removeBackupCopies(copies.at(1), {});
+    removeBackupCopies(root, copies.at(1), {});
     QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(1))));
 
     removeBackupCopies(root, root, {QDir::cleanPath(copies.at(0))});
