@@ -332,8 +332,13 @@ void removeBackupCopies(const QString& backupFolder, const QString& copy, const 
     if (!parent.isOpen())
         return;
     struct stat there;
-    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The copy may be gone before its marks record came: the worker
+        // writes a large copy's record a while after the copy.
+        if (errno == ENOENT)
+            removeBackupCopy(parent.get(), name, info.filePath(), kept);
         return;
+    }
     if (!S_ISDIR(there.st_mode)) {
         removeBackupCopy(parent.get(), name, info.filePath(), kept);
         return;
