@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "base/storefiles.h"
 #include "editor/sqliteguard.h"
 #include "shell/seams.h"
 
@@ -20,6 +21,16 @@ QString nextConnectionName()
 
 // The columns a row gives: the sort key, six texts and the optional extra.
 const int kColumnsRead = 8;
+
+QString refusedText(const QStringList& files)
+{
+    return files.join(QStringLiteral(", ")) + QStringLiteral(" is no regular file");
+}
+
+QString cannotReadText(const QString& path, const QString& why)
+{
+    return QStringLiteral("the API database %1 cannot be read: %2").arg(path, why);
+}
 
 } // namespace
 
@@ -57,10 +68,11 @@ bool ManageSql::openDataBase()
     // The reader writes nothing; read-only also keeps a missing file from
     // being created empty beside the program.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    // A pipe in the file's place would hold the open for good.
-    if (!SqliteGuard::opensWithoutWaiting(m_path)) {
-        m_openError = QStringLiteral("it is no regular file");
-        qDebug().noquote() << m_path << "is no regular file, it is not opened";
+    // A pipe in the file's place, or in a side file's, would hold the
+    // engine for good.
+    const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
+    if (!refused.isEmpty()) {
+        refuse(refused);
         return false;
     }
     if (!m_db.open()) {
@@ -69,6 +81,7 @@ bool ManageSql::openDataBase()
         return false;
     }
     m_openError.clear();
+    m_refused = false;
     SqliteGuard::limitValueLength(m_db, m_limits.valueBytes);
     return true;
 }
@@ -79,13 +92,23 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
         qDebug().noquote() << "reading" << table << "of" << m_path << "was stopped";
         return false;
     }
-    if (!m_db.isOpen())
+    // The side files are looked at again at each read: the engine opens
+    // them as it goes (a journal left behind is looked for at each read).
+    if (m_db.isOpen()) {
+        const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
+        if (!refused.isEmpty()) {
+            m_db.close();
+            refuse(refused);
+        }
+    } else {
         openDataBase();
+    }
     // A file that cannot be read (missing, no permission, no regular file,
     // no database at all) is said to be one, not taken for a database
-    // without the table.
+    // without the table.  A refused one has been told of, once.
     if (!m_db.isOpen()) {
-        qCritical().noquote() << QStringLiteral("the API database %1 cannot be read: %2").arg(m_path, m_openError);
+        if (!m_refused)
+            qCritical().noquote() << cannotReadText(m_path, m_openError);
         return false;
     }
 
@@ -137,6 +160,13 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     categories += newCategories;
     units += newUnits;
     return true;
+}
+
+void ManageSql::refuse(const QStringList& files)
+{
+    m_openError = refusedText(files);
+    m_refused = true;
+    reportRefusedStore(files, cannotReadText(m_path, m_openError));
 }
 
 bool ManageSql::stopRequested() const

@@ -76,9 +76,12 @@ private:
     bool readTable(const QString& table, QStringList& categories, QList<QList<CommandUnit>>& units,
                    QSqlError* error);
     bool stopRequested() const;
+    // Gives up the file: files of it are no regular file (told once a run).
+    void refuse(const QStringList& files);
 
     QString m_path;
     QString m_openError;  // why the last open failed
+    bool m_refused = false;  // files of it were no regular file
     QString m_connection;
     ApiReadLimits m_limits;
     const std::atomic<bool>* m_stop;

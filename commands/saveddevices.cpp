@@ -1,8 +1,8 @@
 #include "commands/saveddevices.h"
 
 #include <QRegularExpression>
-#include <QSettings>
 
+#include "base/storefiles.h"
 #include "device/managesocket.h"
 
 namespace SavedDevices {
@@ -26,12 +26,12 @@ const QRegularExpression& entryPattern()
 
 QString storedList()
 {
-    return QSettings().value(QLatin1String(kKey), QString()).toString();
+    return CheckedSettings().value(QLatin1String(kKey), QString()).toString();
 }
 
 void store(const QStringList& entries)
 {
-    QSettings().setValue(QLatin1String(kKey), entries.join(QLatin1Char(';')));
+    CheckedSettings().setValue(QLatin1String(kKey), entries.join(QLatin1Char(';')));
 }
 
 QString listedEntry(const QString& entry)

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "base/storefiles.h"
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
 #include "shell/actionthread.h"
@@ -207,7 +208,7 @@ void ConnectDevice::showSearchPage()
 void ConnectDevice::InitIPComboBox()
 {
     ui->comboBox_ip->clear();
-    const QString ips = QSettings().value(QStringLiteral("TOTAL/IPS"), QString()).toString();
+    const QString ips = CheckedSettings().value(QStringLiteral("TOTAL/IPS"), QString()).toString();
     ui->comboBox_ip->addItems(historyEntries(ips));
     ui->comboBox_ip->setCurrentIndex(-1);
     ui->comboBox_ip->setEditText(ipAddress);

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "base/storefiles.h"
 #include "commands/saveddevices.h"
 #include "device/managesocket.h"
 #include "shell/seams.h"
@@ -63,7 +63,7 @@ void DevicesSearcher::SearchDevices()
         if (isProbeTarget(address))
             probe(QHostAddress(address));
     }
-    const QString ips = QSettings().value(QStringLiteral("TOTAL/IPS"), QString()).toString();
+    const QString ips = CheckedSettings().value(QStringLiteral("TOTAL/IPS"), QString()).toString();
     for (const QString& address : savedProbeTargets(ips))
         probe(QHostAddress(address));
 }

@@ -59,6 +59,29 @@ void ManageDebugInfo::inputStrings(QStringList lines, bool trim)
     appendInGuiThread(lines.join(QString()), trim);
 }
 
+namespace {
+
+// Where the row that starts at `from` ends: its text runs to *contentEnd and
+// its line end (a line feed, a carriage return, or both) to the result.  The
+// editor starts a new row at each of them, so the find results, which end
+// in a carriage return, are rows of their own.
+int rowEnd(const QString& text, int from, int* contentEnd)
+{
+    const int size = text.size();
+    const QChar* data = text.constData();
+    int at = from;
+    while (at < size && data[at] != QLatin1Char('\n') && data[at] != QLatin1Char('\r'))
+        ++at;
+    *contentEnd = at;
+    if (at < size && data[at] == QLatin1Char('\r'))
+        ++at;
+    if (at < size && data[at] == QLatin1Char('\n'))
+        ++at;
+    return at;
+}
+
+} // namespace
+
 QString ManageDebugInfo::boundedLines(const QString& text)
 {
     if (text.size() <= kMaxLineChars)
@@ -66,10 +89,10 @@ QString ManageDebugInfo::boundedLines(const QString& text)
     QString bounded;
     int start = 0;
     while (start < text.size()) {
-        int end = text.indexOf(QLatin1Char('\n'), start);
-        end = end < 0 ? text.size() : end;
+        int end = 0;
+        const int next = rowEnd(text, start, &end);
         if (end - start <= kMaxLineChars) {
-            bounded += text.midRef(start, end - start);
+            bounded += text.midRef(start, next - start);
         } else {
             int cut = start + kMaxLineChars;
             // A surrogate pair stays whole.
@@ -77,10 +100,9 @@ QString ManageDebugInfo::boundedLines(const QString& text)
                 --cut;
             bounded += text.midRef(start, cut - start);
             bounded += QLatin1Char(' ') + tr("(%1 more characters left out)").arg(end - cut);
+            bounded += text.midRef(end, next - end);
         }
-        if (end < text.size())
-            bounded += QLatin1Char('\n');
-        start = end + 1;
+        start = next;
     }
     return bounded;
 }
@@ -134,8 +156,8 @@ void ManageDebugInfo::appendSlice()
         // whole).
         int end = m_waitingOffset;
         while (end < piece.text.size()) {
-            int next = piece.text.indexOf(QLatin1Char('\n'), end);
-            next = next < 0 ? piece.text.size() : next + 1;
+            int contentEnd = 0;
+            const int next = rowEnd(piece.text, end, &contentEnd);
             if (lines == kSliceLines || (lines > 0 && chars + (next - end) > kSliceChars)) {
                 full = true;
                 break;

@@ -64,9 +64,12 @@ public:
     // A line longer than this many characters is shown cut, with how much
     // was left out: the editor lays out a line of megabytes for seconds (a
     // Lua error quotes the token it stopped at, which in a minified file
-    // can be the rest of a huge line).
+    // can be the rest of a huge line).  A line is what the editor shows as
+    // one: it ends at a line feed, a carriage return or both, so a batch of
+    // rows is never cut as one piece.
     static constexpr int kMaxLineChars = 16 * 1024;
-    // The text with every line longer than kMaxLineChars cut.
+    // The text with every line longer than kMaxLineChars cut; line ends
+    // stay as they were.
     static QString boundedLines(const QString& text);
 
     // Whether text is still waiting for its slice.

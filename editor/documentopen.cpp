@@ -47,7 +47,7 @@ QString openError(const QString& path)
     return QObject::tr("open file(") + path + QObject::tr(") failed");
 }
 
-bool readBytes(const QString& path, QByteArray& bytes, QString& error)
+bool readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error)
 {
     // Regular files only: a pipe would hold the window until a writer came.
     QFile file;
@@ -55,13 +55,23 @@ bool readBytes(const QString& path, QByteArray& bytes, QString& error)
         error = openError(path);
         return false;
     }
-    if (file.size() > kMaxDocumentBytes) {
-        error = QObject::tr("the file(%1) is too large to open in the editor").arg(path);
+    // The size is looked at first, so that a huge file is refused unread;
+    // one that grows meanwhile is read no further than one byte past the
+    // bound, which tells it is too large.
+    const QString tooLarge = QObject::tr("the file(%1) is too large to open in the editor").arg(path);
+    if (file.size() > maxBytes) {
+        error = tooLarge;
         return false;
     }
-    bytes = file.readAll();
+    bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
         error = openError(path);
+        return false;
+    }
+    if (bytes.size() > maxBytes) {
+        bytes.clear();
+        error = tooLarge;
         return false;
     }
     return true;
@@ -99,13 +109,13 @@ QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& t
 
 namespace {
 
-DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion)
+DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion, qint64 maxBytes)
 {
     DocumentText result;
     // A file too large to open is refused before its set is detected: the
     // detection would read all of it first, with the window waiting.
     QByteArray bytes;
-    if (!readBytes(path, bytes, result.error))
+    if (!readBytes(path, maxBytes, bytes, result.error))
         return result;
     const QString code = getFileTextCode(path);
 
@@ -133,7 +143,7 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
             const QString error = convertUtf8(path, name);
             if (error.isEmpty()) {
                 QString converted;
-                if (readBytes(path, bytes, result.error)
+                if (readBytes(path, maxBytes, bytes, result.error)
                     && decodesCleanly(QTextCodec::codecForName("UTF-8"), bytes, converted)) {
                     result.text = editorText(converted);
                     return result;
@@ -153,9 +163,9 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
 
 } // namespace
 
-DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion)
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion, qint64 maxBytes)
 {
-    DocumentText result = decodeDocument(path, parent, offerConversion);
+    DocumentText result = decodeDocument(path, parent, offerConversion, maxBytes);
     // The editor's text ends at a zero character: what follows would be gone
     // from the tab and lost at the next save.
     if (result.error.isEmpty() && result.text.contains(QChar(0))) {

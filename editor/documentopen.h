@@ -25,8 +25,10 @@ struct DocumentText {
 constexpr qint64 kMaxDocumentBytes = qint64(512) * 1024 * 1024;
 
 // Reads path for a tab; with offerConversion the user is asked (through
-// MyMessageBox, over parent) before a file of another set is converted.
-DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion = true);
+// MyMessageBox, over parent) before a file of another set is converted.  A
+// file of more than maxBytes is refused (never read past one byte more).
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion = true,
+                              qint64 maxBytes = kMaxDocumentBytes);
 
 // The set the bytes are read in: the detector's answer (code) when it
 // decodes them cleanly, else UTF-8, else GB18030; null when none does, or

@@ -17,8 +17,6 @@
 
 namespace {
 
-// A file larger than this is not held as text for a search.
-const qint64 kMaxSearchBytes = 128 * 1024 * 1024;
 // How often the delivery looks for lines while a search runs.
 const int kPollMs = 15;
 // Files searched at the same time, between two looks at the cancel mark.
@@ -124,17 +122,22 @@ QString searchResultLine(const QString& path, int line, const QString& lineText)
            + QLatin1Char('\r');
 }
 
-QString readSearchText(const QString& path, QString& text)
+QString readSearchText(const QString& path, QString& text, qint64 maxBytes)
 {
     // Regular files only: a pipe would hold the search until a writer came.
     QFile file;
     if (!openRegularFile(file, path))
         return QObject::tr("open file(") + path + QObject::tr(") failed");
-    if (file.size() > kMaxSearchBytes)
-        return QObject::tr("the file(%1) is too large to be searched").arg(path);
-    const QByteArray bytes = file.readAll();
+    // A file that grows after its size was looked at is read no further
+    // than one byte past the bound.
+    const QString tooLarge = QObject::tr("the file(%1) is too large to be searched").arg(path);
+    if (file.size() > maxBytes)
+        return tooLarge;
+    const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return QObject::tr("open file(") + path + QObject::tr(") failed");
+    if (bytes.size() > maxBytes)
+        return tooLarge;
     // A byte order mark of UTF-16 or UTF-32 names the set; otherwise text holds
     // no zero bytes (a file that does is no text, whatever a decoder makes of
     // it) and is UTF-8, or GB18030 as the editor falls back to.

@@ -68,11 +68,15 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search);
 // The result line of one match: "<path>(<line from 1>) <text simplified>\r".
 QString searchResultLine(const QString& path, int line, const QString& lineText);
 
+// A file larger than this is not held as text for a search.
+constexpr qint64 kMaxSearchBytes = 128 * 1024 * 1024;
+
 // The text of a project file for searching, decoded as the editor would show
 // it: UTF-8 (or GB18030 when the bytes are not UTF-8 and decode cleanly as
 // that), carriage returns removed, no-break spaces made blanks.  Empty on
-// success, else why the file cannot be searched.
-QString readSearchText(const QString& path, QString& text);
+// success, else why the file cannot be searched (one of more than maxBytes
+// is not read past one byte more).
+QString readSearchText(const QString& path, QString& text, qint64 maxBytes = kMaxSearchBytes);
 
 // Delivers searches to the GUI: signal batch(lines, first) with the first
 // batch of a search marked.  GUI thread.

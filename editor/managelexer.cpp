@@ -37,6 +37,8 @@ void ManageLexer::setStyles(QsciLexer*& lexer, const QMap<QString, StyleUnit>& s
 QMap<QString, StyleUnit> ManageLexer::readTable(const QString& file, const QString& array)
 {
     QMap<QString, StyleUnit> styles;
+    if (!SettingsStore::settingsFileUsable(file))
+        return styles;
     QSettings table(file, QSettings::IniFormat);
     const QList<int> rows = SettingsStore::beginReadPresentArray(table, array);
     for (const int i : rows) {
@@ -53,6 +55,9 @@ QMap<QString, StyleUnit> ManageLexer::readTable(const QString& file, const QStri
 
 bool ManageLexer::writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles)
 {
+    // Nothing is written over a file that is no regular file.
+    if (!SettingsStore::settingsFileUsable(file))
+        return false;
     QSettings table(file, QSettings::IniFormat);
     table.remove(array);  // no rows of a longer earlier table stay behind
     table.beginWriteArray(array, styles.size());

@@ -39,10 +39,12 @@ public:
     // lexer are restyled.
     static void setStyles(QsciLexer*& lexer, const QMap<QString, StyleUnit>& styles);
 
-    // One array of a style table, keyed by description.
+    // One array of a style table, keyed by description; none when the table
+    // or its lock file is no regular file (the user is told once).
     static QMap<QString, StyleUnit> readTable(const QString& file, const QString& array);
     // Writes one array, one row per style in map order.  False when the
-    // table file could not be written.
+    // table file could not be written, or is no regular file (then nothing
+    // is written).
     static bool writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles);
 
     // The user's own table, where edited styles are kept (the built-in

@@ -7,7 +7,15 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/storefiles.h"
 
 namespace SqliteGuard {
 
@@ -39,12 +47,63 @@ void limitValueLength(const QSqlDatabase& db, int bytes)
         sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, bytes);
 }
 
-bool opensWithoutWaiting(const QString& path)
+QStringList databaseFiles(const QString& path)
 {
+    return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+}
+
+QStringList refusedDatabaseFiles(const QString& path)
+{
+    checkEngineOpens();
+    return refusedStoreFiles(databaseFiles(path));
+}
+
+namespace {
+
+// The engine's own open, as it was before checkEngineOpens.
+using OpenCall = int (*)(const char*, int, int);
+std::atomic<OpenCall> s_engineOpen{nullptr};
+
+int checkedOpen(const char* path, int flags, int mode)
+{
+    const int fd = s_engineOpen.load()(path, flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return fd;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;  // the engine's own open says why
-    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+    // The engine seeds its random numbers from this device.
+    const bool allowed = ::fstat(fd, &info) == 0
+                         && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)
+                             || (S_ISCHR(info.st_mode) && qstrcmp(path, "/dev/urandom") == 0));
+    if (!allowed) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now >= 0)
+            ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+} // namespace
+
+void checkEngineOpens()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xSetSystemCall || !vfs->xGetSystemCall) {
+            qCritical("the database engine's file opens cannot be checked");
+            return;
+        }
+        const OpenCall engineOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        s_engineOpen = engineOpen;
+        if (!engineOpen
+            || vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) != SQLITE_OK)
+            qCritical("the database engine's file opens cannot be checked");
+    });
 }
 
 StepBudget::StepBudget(const QSqlDatabase& db, qint64 steps, const std::atomic<bool>* stop)

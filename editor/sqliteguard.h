@@ -31,11 +31,23 @@ QString quotedName(const QString& name);
 // bytes: a longer one fails the statement instead of being loaded whole.
 void limitValueLength(const QSqlDatabase& db, int bytes);
 
-// Whether the engine can open path without waiting: false for a pipe, a
-// device or a socket, whose open or first read could hold it for good.
-// Anything else (a regular file, or a link to one; nothing, which the store
-// creates; a folder, whose open fails at once) is left to the engine.
-bool opensWithoutWaiting(const QString& path);
+// The files the engine opens for the database at path: the file itself and
+// its side files (the rollback journal, the write-ahead log and its index).
+QStringList databaseFiles(const QString& path);
+
+// The files of the database at path that are there and are no regular file
+// (a pipe, a device, a socket, a folder): the engine would wait on a pipe
+// for good, in its first read or in its look for a journal left behind.
+// Empty when the engine may use the database; call at each use.  Also
+// makes every later open of the engine check what it opened (see
+// checkEngineOpens).
+QStringList refusedDatabaseFiles(const QString& path);
+
+// From now on, every file the engine opens in this process is opened
+// without waiting and kept only when it is a regular file or a folder: a
+// pipe put in a side file's place after the look fails the statement
+// instead of holding it.  Idempotent; any thread.
+void checkEngineOpens();
 
 // While it lives, the engine stops the connection's statements once they
 // have run `steps` instructions in all, or as soon as *stop (if given) is

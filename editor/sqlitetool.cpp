@@ -16,6 +16,7 @@
 
 #include <limits>
 
+#include "base/storefiles.h"
 #include "editor/managedocument.h"
 #include "editor/sqliteguard.h"
 #include "shell/seams.h"
@@ -123,6 +124,8 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
     QDeadlineTimer deadline(gui ? 0 : Seams::interval(QStringLiteral("SQLiteTool.busyBudget"), kBusyBudgetMs));
     for (;;) {
         Outcome outcome = Outcome::Failed;
+        if (!usable())
+            return Outcome::Failed;
         {
             std::lock_guard<std::mutex> locker(m_mutex);
             QSqlDatabase db;
@@ -219,9 +222,22 @@ void SQLiteTool::open()
     openLocked();
 }
 
+bool SQLiteTool::usable() const
+{
+    const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_file);
+    if (refused.isEmpty())
+        return true;
+    reportRefusedStore(refused, QObject::tr("the bookmark store (%1) is not used: %2 is not a regular file; "
+                                            "bookmarks and breakpoints are neither read from it nor saved to it")
+                                    .arg(m_file, refused.join(QStringLiteral(", "))));
+    return false;
+}
+
 void SQLiteTool::openLocked()
 {
     m_openWasBusy = false;
+    if (!usable())
+        return;
     QSqlDatabase db;
     if (!connection(db))
         return;

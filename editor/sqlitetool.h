@@ -18,6 +18,9 @@
 // that the mutex is never held for long.  A read takes a bounded number of
 // records and bytes.
 //
+// The file and its side files are looked at before each use: when one is
+// no regular file the operation fails at once, and the user is told once.
+//
 // Another program (a second copy of this one) may hold the file for a
 // moment.  The GUI thread then gives up after a few milliseconds instead of
 // stalling; other threads try again for up to five seconds, never holding
@@ -122,6 +125,9 @@ private:
 
     void open();
     void openLocked();
+    // Whether the file and its side files may be given to the engine now
+    // (a pipe at any of them would hold it for good); says once when not.
+    bool usable() const;
     // Whether something else than a plain table without triggers bears one
     // of the two names (Foreign), or not (Plain); Unknown when the file
     // cannot be read.

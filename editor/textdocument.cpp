@@ -19,19 +19,32 @@
 
 namespace {
 
+bool isWordByte(unsigned char c)
+{
+    return c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // The words of a text as the completion list offers them: runs of letters,
 // digits, "_" and bytes of multi-byte characters, at least two long; sorted
-// without regard to case.
-QStringList wordsOf(const QByteArray& text)
+// without regard to case.  A text cut out of a longer one (cutStart,
+// cutEnd) leaves out the word it may have cut at that end.
+QStringList wordsOf(const QByteArray& text, bool cutStart, bool cutEnd)
 {
     QSet<QByteArray> unique;
     const char* data = text.constData();
-    const int size = text.size();
+    int size = text.size();
+    int from = 0;
+    if (cutStart) {
+        while (from < size && isWordByte(static_cast<unsigned char>(data[from])))
+            ++from;
+    }
+    if (cutEnd) {
+        while (size > from && isWordByte(static_cast<unsigned char>(data[size - 1])))
+            --size;
+    }
     int start = -1;
-    for (int i = 0; i <= size; ++i) {
-        const unsigned char c = i < size ? static_cast<unsigned char>(data[i]) : 0;
-        const bool word = c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')
-            || (c >= 'A' && c <= 'Z');
+    for (int i = from; i <= size; ++i) {
+        const bool word = i < size && isWordByte(static_cast<unsigned char>(data[i]));
         if (word && start < 0) {
             start = i;
         } else if (!word && start >= 0) {
@@ -90,8 +103,18 @@ void TextDocument::updateCompletionMode()
         m_indexStale = true;
         m_indexTimer->start(0);
     } else {
-        m_words.clear();
+        releaseWords();
     }
+}
+
+void TextDocument::releaseWords()
+{
+    if (m_words.isEmpty())
+        return;
+    // An index of many words takes a while to free: the pool does it.
+    QStringList words;
+    words.swap(m_words);
+    PoolTask<void>::start([words = std::move(words)]() mutable { words.clear(); });
 }
 
 void TextDocument::countEdit()
@@ -117,21 +140,36 @@ void TextDocument::rebuildWordIndex()
         return;
     }
     m_indexStale = false;
-    // The task gets its own copy of the text.
-    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    const QByteArray snapshot(text, int(SendScintilla(SCI_GETLENGTH)));
+    // The task gets its own copy of the text, of a longer one the part
+    // around the caret.  The engine copies it around its gap: asking for a
+    // pointer to the whole text would first move the gap to the end, and
+    // the next key back, each time across the whole document.
+    const long length = SendScintilla(SCI_GETLENGTH);
+    long from = 0;
+    long to = length;
+    if (length > kIndexMostBytes) {
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        from = qBound(0L, caret - kIndexMostBytes / 2, length - kIndexMostBytes);
+        to = from + kIndexMostBytes;
+    }
+    const QByteArray snapshot = bytesBetween(from, to);
+    const bool cutStart = from > 0;
+    const bool cutEnd = to < length;
     if (!m_indexWatcher) {
         m_indexWatcher = new QFutureWatcher<void>(this);
         connect(m_indexWatcher, SIGNAL(finished()), this, SLOT(takeWordIndex()));
     }
-    m_indexTask = PoolTask<QStringList>::start([snapshot]() { return wordsOf(snapshot); });
+    m_indexTask = PoolTask<QStringList>::start(
+        [snapshot, cutStart, cutEnd]() { return wordsOf(snapshot, cutStart, cutEnd); });
     m_indexWatcher->setFuture(m_indexTask.future());
 }
 
 void TextDocument::takeWordIndex()
 {
-    if (m_fromIndex)
-        m_words = m_indexTask.result();
+    if (!m_fromIndex)
+        return;
+    releaseWords();
+    m_words = m_indexTask.result();
 }
 
 void TextDocument::onCharAdded(int ch)

@@ -81,13 +81,16 @@ public:
     // kIndexFromBytes bytes the engine searches the text on each key; in
     // longer documents (a minified script is one long line) it would stall
     // typing, so the words come from an index built off the GUI thread a
-    // moment after the text last changed.
+    // moment after the text last changed.  The index holds the words of at
+    // most kIndexMostBytes of the text, around the caret: what the window's
+    // thread copies for it stays small whatever the document's size.
     void setAutoCompletionSource(AutoCompletionSource source) override;
     AutoCompletionSource autoCompletionSource() const { return m_source; }
     bool completesFromIndex() const { return m_fromIndex; }
     int indexedWords() const { return m_words.size(); }
     static constexpr int kIndexFromLines = 10000;
     static constexpr long kIndexFromBytes = 512 * 1024;
+    static constexpr long kIndexMostBytes = 8 * 1024 * 1024;
 
 public slots:
     void addText(const QString& text);
@@ -115,6 +118,8 @@ private:
     QByteArray bytesBetween(long from, long to) const;
     QString decoded(const QByteArray& bytes) const;
     void insertExpansion(long wordStart, const QString& expansion);
+    // Empties the word index; the words are freed off the window's thread.
+    void releaseWords();
 
     Instruction* m_tip = nullptr;
 

@@ -1,9 +1,9 @@
 #include "online/exchangekey.h"
 
 #include <QFile>
-#include <QSettings>
 #include <string>
 
+#include "base/storefiles.h"
 #include "online/bodyencoding.h"
 
 namespace {
@@ -58,7 +58,7 @@ QByteArray decryByteArray()
 
 QByteArray exchangeKey()
 {
-    QSettings settings;
+    CheckedSettings settings;
     const QByteArray text = settings.value(QStringLiteral("WEB/ExchangeKey")).toByteArray().trimmed();
     if (!text.isEmpty()) {
         const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);

@@ -1,12 +1,12 @@
 #include "online/webexchange.h"
 
-#include <QSettings>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
+#include "base/storefiles.h"
 #include "online/bodyencoding.h"
 #include "online/exchangekey.h"
 #include "shell/seams.h"
@@ -26,7 +26,7 @@ int exchangeDeadline()
 
 QByteArray installIdentifier()
 {
-    QSettings settings;
+    CheckedSettings settings;
     const QString key = QStringLiteral("WEB/InstallId");
     QString id = settings.value(key).toString().trimmed();
     if (id.isEmpty()) {

@@ -338,21 +338,35 @@ QString ManageProject::getLocalIp()
 // ---------------------------------------------------------------------------
 // One project
 
-void ManageProject::createMyProject(const QString& projectFile, bool withTemplates)
+QString ManageProject::createMyProject(const QString& projectFile, bool withTemplates)
 {
     projectFileName = projectFile;
     projectPath = QFileInfo(projectFile).absolutePath();
-    QDir().mkpath(projectPath + QLatin1Char('/') + sQmrDir);
-    for (const QString& group : {sSrcDir, sUiDir, sResDir, sLibDir})
-        QDir().mkpath(qmrPath(projectPath, group));
+    for (const QString& folder : {projectPath + QLatin1Char('/') + sQmrDir, qmrPath(projectPath, sSrcDir),
+                                  qmrPath(projectPath, sUiDir), qmrPath(projectPath, sResDir),
+                                  qmrPath(projectPath, sLibDir)}) {
+        if (!QDir().mkpath(folder))
+            return QObject::tr("create dir failed") + QStringLiteral(" (%1)").arg(folder);
+    }
+    // Made only where nothing is: a link that leads nowhere is not followed
+    // to make a file wherever it points.
+    if (!QFileInfo::exists(projectFile)) {
+        QFile file(projectFile);
+        if (!file.open(QIODevice::NewOnly))
+            return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+        file.close();
+    }
 
-    createJsonFile(manifestDefaults, QMap<QString, QVariant>(), sQmrDir);
+    QString error = createJsonFile(manifestDefaults, QMap<QString, QVariant>(), sQmrDir);
+    if (!error.isEmpty())
+        return error;
 
     if (withTemplates) {
         const QString mainPath = qmrPath(projectPath, sSrcDir) + QStringLiteral("/main.lua");
         QFile mainFile(mainPath);
-        if (mainFile.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-            mainFile.close();
+        if (!mainFile.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+            return QObject::tr("save file(") + mainPath + QObject::tr(") failed");
+        mainFile.close();
         srcDir = DirUnit(mainPath);
 
         const QString name = QFileInfo(projectFile).completeBaseName();
@@ -365,13 +379,18 @@ void ManageProject::createMyProject(const QString& projectFile, bool withTemplat
                 continue;
             text.replace(QStringLiteral("%s"), name);
             const QString target = qmrPath(projectPath, sUiDir) + QLatin1Char('/') + templ;
-            if (writeFile(target, text, utf8).isEmpty())
-                written.append(target);
+            error = writeFile(target, text, utf8);
+            if (!error.isEmpty())
+                return error;
+            written.append(target);
         }
         uiDir = DirUnit(qmrPath(projectPath, sUiDir), QList<DirUnit>(), written);
-        saveProjectFiles();
     }
+    error = saveProjectFiles();
+    if (!error.isEmpty())
+        return error;
     isProject(projectPath);
+    return QString();
 }
 
 QString ManageProject::openMyProject(const QString& projectFile)

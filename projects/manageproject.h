@@ -61,7 +61,11 @@ public:
     static QStandardItem* createProjectItem(const QString& projectFile);
 
     // ---- one project ----------------------------------------------------
-    void createMyProject(const QString& projectFile, bool withTemplates);
+    // Makes the project's folders, its project file and manifest (with
+    // templates: an empty main.lua and the UI templates too).  Empty text
+    // when all of it was written, else why not, naming the file: what was
+    // made stays, for the caller to remove.
+    QString createMyProject(const QString& projectFile, bool withTemplates);
     QString openMyProject(const QString& projectFile);
     QString readProjectFile();
     QString saveMyProject(const QString& projectFile);
@@ -110,19 +114,27 @@ public:
     QString removeItem(const QString& path, bool deleteOnDisk, QStandardItem* folderItem);
     // Renames folder and project file on disk first; the list row, the
     // project's paths and the tree follow only when both renames succeeded.
-    bool setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree);
+    // why (when given) gets the system's reason of a failed rename.
+    bool setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree,
+                        QString* why = nullptr);
     void refreshProject(QStandardItemModel*& tree);
     // Renames a file or folder of the group `type` on disk; only when that
     // succeeded are the recorded paths (the folder's and all below it)
-    // changed.  The project file is written in every case.
-    bool renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile);
+    // changed.  The project file is written in every case.  why (when
+    // given) gets the system's reason when the rename itself failed.
+    bool renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile, QString* why = nullptr);
     // The folder of a group (DirType), empty for another value.
     QString groupPath(int type) const;
 
     // ---- manifest (folder: a folder directly in the project folder, empty
     // means "qmr") --------------------------------------------------------
-    void createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
+    // Writes the manifest; empty text when it was written, else why not.
+    QString createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap, QString folder);
     QMap<QString, QVariant> getJsonFile(QString folder);
+    // Why the manifest that is there cannot be read at all (no regular
+    // file, not readable as text); empty when it can, or is missing (it
+    // reads as the defaults then, as text that is no manifest does).
+    QString manifestProblem(QString folder) const;
     QMap<QString, QVariant> getClibSetting(QString folder);
 
     // ---- script package ---------------------------------------------------

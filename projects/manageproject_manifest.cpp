@@ -2,11 +2,16 @@
 // back through Qt's JSON classes.
 #include "projects/manageproject.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextCodec>
 
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 
 namespace {
@@ -15,10 +20,25 @@ const QString kClibEntries = QStringLiteral("clib_entries");
 
 // The readers enclose the text in brackets, so they accept exactly one
 // object as the writer makes it and any white space around or inside it.
-QVariantList readManifestList(const QString& file)
+// problem (when given) gets why a manifest that is there cannot be read at
+// all; a missing one, or text that is no manifest, reads as nothing.
+QVariantList readManifestList(const QString& file, QString* problem = nullptr)
 {
+    struct stat info;
+    if (::lstat(QFile::encodeName(file).constData(), &info) != 0 && errno == ENOENT)
+        return QVariantList();
+    if (::stat(QFile::encodeName(file).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (problem)
+            *problem = notRegularFileText(file);
+        return QVariantList();
+    }
     QString text;
-    readFile(file, text, QTextCodec::codecForName("UTF-8"));
+    const QString unread = readFile(file, text, QTextCodec::codecForName("UTF-8"));
+    if (!unread.isEmpty()) {
+        if (problem)
+            *problem = unread;
+        return QVariantList();
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(
         QStringLiteral("[%1]").arg(text).toUtf8(), &error);
@@ -54,10 +74,17 @@ QString ManageProject::writeManifest(const QMap<QString, QVariant>& map,
     return writeFile(manifestPath(folder), text, QTextCodec::codecForName("UTF-8"));
 }
 
-void ManageProject::createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap,
-                                   QString folder)
+QString ManageProject::createJsonFile(QMap<QString, QVariant> map, QMap<QString, QVariant> clibMap,
+                                      QString folder)
 {
-    writeManifest(map, clibMap, folder);
+    return writeManifest(map, clibMap, folder);
+}
+
+QString ManageProject::manifestProblem(QString folder) const
+{
+    QString problem;
+    readManifestList(manifestPath(folder), &problem);
+    return problem;
 }
 
 QMap<QString, QVariant> ManageProject::getJsonFile(QString folder)

@@ -12,6 +12,11 @@
 #include <QTextCodec>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/projecttree.h"
@@ -28,6 +33,23 @@ void applyItemLook(QStandardItem* item)
     font.setPointSizeF(11.0);
     item->setFont(font);
     item->setSizeHint(QSize(205, 28));
+}
+
+// Renames a file or folder without replacing what may have come at the new
+// name since it was looked at; a failure's reason, as the system gives it
+// (a name too long for the file system, ...), goes to why.
+bool renameEntry(const QString& from, const QString& to, QString* why)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS) && !QFileInfo::exists(to) && !QFileInfo(to).isSymLink()) {
+        // A file system that cannot rename without replacing.
+        result = ::rename(source.constData(), target.constData());
+    }
+    if (result != 0 && why)
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+    return result == 0;
 }
 
 QString groupFolder(const QString& projectPath, const QString& group)
@@ -194,19 +216,21 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
         // have the new file written wherever it points.
         if (tree.getFiles().contains(path) || QFileInfo(path).isSymLink())
             return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
+        // A file that could not be made is not listed.
         if (layout) {
             QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
             QString text;
             readFile(QStringLiteral(":/layout.json"), text, utf8);
-            if (!text.isEmpty()) {
-                text.replace(QStringLiteral("%s"), QFileInfo(projectFileName).completeBaseName());
-                writeFile(path, text, utf8);
-            }
+            text.replace(QStringLiteral("%s"), QFileInfo(projectFileName).completeBaseName());
+            const QString error = writeFile(path, text, utf8);
+            if (!error.isEmpty())
+                return error;
         } else if (!QFileInfo::exists(path)) {
             // Made only where nothing is, not even a link.
             QFile file(path);
-            if (file.open(QIODevice::NewOnly | QIODevice::Text))
-                file.close();
+            if (!file.open(QIODevice::NewOnly | QIODevice::Text))
+                return QObject::tr("save file(") + path + QObject::tr(") failed");
+            file.close();
         }
     }
     tree.push_back(path);
@@ -294,15 +318,16 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
     return error;
 }
 
-bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile)
+bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile, QString* why)
 {
+    Q_UNUSED(isFile);
     DirUnit* tree = groupTree(type);
     bool ok = false;
     // Inside its own group only: the group folder itself keeps its name.
     const QString group = groupPath(type);
     if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)
         && heldInside(oldPath, projectPath) && heldInside(newPath, projectPath)) {
-        ok = isFile ? QFile::rename(oldPath, newPath) : QDir().rename(oldPath, newPath);
+        ok = renameEntry(oldPath, newPath, why);
         if (ok)
             tree->movePaths(oldPath, newPath);
     }
@@ -310,21 +335,23 @@ bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, i
     return ok;
 }
 
-bool ManageProject::setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree)
+bool ManageProject::setProjectName(const QString& newName, QStandardItemModel*& list, QStandardItemModel*& tree,
+                                   QString* why)
 {
     const QString oldFile = projectFileName;
     const QFileInfo oldInfo(oldFile);
     const QString baseName = oldInfo.completeBaseName();
     const QString suffix = oldInfo.suffix();
     QDir work(QFileInfo(projectPath).absolutePath());
-    if (newName.isEmpty() || work.exists(newName) || !work.rename(baseName, newName)) {
+    if (newName.isEmpty() || work.exists(newName)
+        || !renameEntry(work.absoluteFilePath(baseName), work.absoluteFilePath(newName), why)) {
         qCritical().noquote() << QObject::tr("the project rename failed");
         return false;
     }
     const QString newFolder = work.absoluteFilePath(newName);
     QDir folder(newFolder);
     const QString newFileName = newName + QStringLiteral(".%1").arg(suffix);
-    if (!folder.rename(oldInfo.fileName(), newFileName)) {
+    if (!renameEntry(folder.absoluteFilePath(oldInfo.fileName()), folder.absoluteFilePath(newFileName), why)) {
         qCritical().noquote() << QObject::tr("the project config rename failed");
         // The project stays whole under its old name.
         work.rename(newName, baseName);

@@ -317,6 +317,10 @@ QString ManageProject::zipProject(const QString& path, bool debug)
 
 QString ManageProject::buildPackage(const QString& path, bool debug)
 {
+    // A manifest that cannot be read would be packed as the defaults.
+    const QString problem = manifestProblem(QString());
+    if (!problem.isEmpty())
+        return problem;
     const QString main = getJsonFile(QString()).value(QStringLiteral("main")).toString();
     const QString projectEntry = entryScriptPath(getSourcePath(), main);
     if (projectEntry.isEmpty())

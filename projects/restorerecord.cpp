@@ -266,6 +266,12 @@ int openBackupCopyFolder(const QString& backupFolder, const QString& copy, bool 
 
 namespace {
 
+// Beside the projects' folders: the scan offers nothing outside them.
+QString orderlyEndMark(const QString& backupFolder)
+{
+    return backupFolder + QStringLiteral("/orderly-end");
+}
+
 // Removes the copy name in the folder open at folder (full: its path) unless
 // it is kept; its marks record goes or stays with it.
 void removeBackupCopy(int folder, const QByteArray& name, const QString& full, const QStringList& kept)
@@ -326,8 +332,13 @@ void removeBackupCopies(const QString& backupFolder, const QString& copy, const 
     if (!parent.isOpen())
         return;
     struct stat there;
-    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(parent.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The copy may be gone before its marks record came: the worker
+        // writes a large copy's record a while after the copy.
+        if (errno == ENOENT)
+            removeBackupCopy(parent.get(), name, info.filePath(), kept);
         return;
+    }
     if (!S_ISDIR(there.st_mode)) {
         removeBackupCopy(parent.get(), name, info.filePath(), kept);
         return;
@@ -371,4 +382,25 @@ bool moveBackupCopyFile(const QString& backupFolder, const QString& from, const 
     if (::renameat(fromFolder.get(), fromMarks.constData(), toFolder.get(), toMarks.constData()) != 0)
         ::unlinkat(fromFolder.get(), fromMarks.constData(), 0);
     return true;
+}
+
+void markOrderlyEnd(const QString& backupFolder)
+{
+    // Made only where nothing is, below the folder as its path leads, never
+    // through a link.
+    const Descriptor folder(openFolder(QDir::cleanPath(backupFolder)));
+    if (!folder.isOpen())
+        return;
+    const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
+    Descriptor mark(openAt(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+bool leftByOrderlyEnd(const QString& backupFolder)
+{
+    const Descriptor folder(openFolder(QDir::cleanPath(backupFolder)));
+    if (!folder.isOpen())
+        return false;
+    const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
+    struct stat info;
+    return ::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }

@@ -82,6 +82,13 @@ int openBackupCopyFolder(const QString& backupFolder, const QString& copy, bool 
 // followed, also on the way to copy.
 void removeBackupCopies(const QString& backupFolder, const QString& copy, const QStringList& kept);
 
+// Marks the backup folder as left by an orderly quit: the copies it still
+// holds are those that could not be restored, no sign of an abnormal end.
+// The next start's clearing of the folder takes the mark away with the rest.
+void markOrderlyEnd(const QString& backupFolder);
+// Whether the folder carries that mark.
+bool leftByOrderlyEnd(const QString& backupFolder);
+
 // Moves a backup copy, with its marks record, to another name of the backup
 // folder (its folders made as needed), replacing what is there; both are
 // reached as openBackupCopyFolder reaches them.  False when the copy could

@@ -63,6 +63,12 @@ RestoreSelectDialog::~RestoreSelectDialog()
     delete ui;
 }
 
+void RestoreSelectDialog::offerKeptCopies()
+{
+    ui->label_tip->setText(
+        tr("These backups could not be restored last time and were kept, please choose the file need to recover"));
+}
+
 void RestoreSelectDialog::OnOk()
 {
     m_failed.clear();

@@ -22,6 +22,9 @@ public:
     ~RestoreSelectDialog() override;
 
     RestoreTableView* view() const { return tableView; }
+    // The copies offered are those a restore of the last run kept, which
+    // ended in order: the heading says so instead of an abnormal end.
+    void offerKeptCopies();
     // The ticked records whose copy could not be put back, with the reasons.
     QList<RestoreRecord> failedRecords() const { return m_failed; }
     QStringList failureTexts() const { return m_failureTexts; }

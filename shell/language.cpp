@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QLibraryInfo>
-#include <QSettings>
 #include <QTranslator>
 
 #include "base/regularfile.h"
+#include "base/storefiles.h"
 #include "shell/seams.h"
 
 #include <cerrno>
@@ -31,7 +31,7 @@ int languageForCountry(QLocale::Country country)
 
 int getDefaultLanguageVersion()
 {
-    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    CheckedSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("DEFAULT"));
     const int stored = settings.value(QStringLiteral("LanguageVersion"), 0).toInt();
     settings.endGroup();
@@ -42,7 +42,7 @@ int getDefaultLanguageVersion()
 
 void saveDefaultLanguageVersion(int version)
 {
-    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    CheckedSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("DEFAULT"));
     settings.setValue(QStringLiteral("LanguageVersion"), version);
     settings.endGroup();

@@ -7,7 +7,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSettings>
 #include <atomic>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "base/descriptor.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/storefiles.h"
 #include "shell/seams.h"
 
 namespace {
@@ -39,7 +39,7 @@ int minimumLevel()
 {
     int level = g_minimumLevel.load();
     if (level == -1) {
-        QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        CheckedSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
         level = settings.value(QStringLiteral("TOTAL/LogLevel"), 1).toInt();
         g_minimumLevel.store(level);
     }

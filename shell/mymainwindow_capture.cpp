@@ -3,6 +3,7 @@
 
 #include "shell/mymainwindow.h"
 
+#include "base/storefiles.h"
 #include <QSettings>
 
 #include "capture/codetestrunner.h"
@@ -14,7 +15,7 @@ void MyMainWindow::catchScreen()
     if (!m_pictureEdit) {
         m_pictureEdit = new PictureEdit(m_runScriptAction, nullptr);
         m_pictureEdit->SetIsConnected(m_linked);
-        QSettings settings;
+        CheckedSettings settings;
         settings.beginGroup(QStringLiteral("GEOMETRY"));
         const QByteArray geometry = settings.value(QStringLiteral("PictureEdit")).toByteArray();
         settings.endGroup();

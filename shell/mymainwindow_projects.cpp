@@ -69,6 +69,12 @@ void tip(QWidget* parent, const QString& text)
     MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
+// A failure's text with the system's reason on a line of its own.
+QString withReason(const QString& text, const QString& why)
+{
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
+}
+
 // The path below the project folder when path lies below its qmr/src or
 // qmr/ui folder: the key of bookmark and breakpoint records.
 QString recordKey(const ManageProject* project, const QString& path)
@@ -274,7 +280,17 @@ void MyMainWindow::createProject()
         return;
     }
     auto* project = new ManageProject;
-    project->createMyProject(projectFile, true);
+    const QString error = project->createMyProject(projectFile, true);
+    if (!error.isEmpty()) {
+        // A project that could not be made whole is none: what was made of
+        // it goes, or is named when it cannot.
+        delete project;
+        QString text = QObject::tr("the project was not created: ") + error;
+        if (!DeleteDirectory(folder))
+            text += QLatin1Char('\n') + QObject::tr("what was made of it is left in %1").arg(folder);
+        tip(this, text);
+        return;
+    }
     if (QStandardItem* row = project->openMyProjectListModel(m_projectListModel))
         m_projectListView->setCurrentIndex(row->index());
     // Libraries that could not be added are all taken back: the project
@@ -427,11 +443,11 @@ void MyMainWindow::renameProject(ManageProject* project)
     const QString newName = dialog.getProjectName();
 
     m_projects.remove(oldKey);
-    const bool renamed = project->setProjectName(newName, m_projectListModel, m_projectModel);
+    QString why;
+    const bool renamed = project->setProjectName(newName, m_projectListModel, m_projectModel, &why);
     m_projects.insert(project->getProjectFileName(), project);
     if (!renamed) {
-        const QString text = QObject::tr("the project rename failed");
-        m_debugInfo->inputString(QStringLiteral("error:") + text);
+        const QString text = withReason(QObject::tr("the project rename failed"), why);
         tip(this, text);
         return;
     }
@@ -545,8 +561,6 @@ void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return;
     }
-    if (!QFileInfo(path).isFile())
-        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("save file(") + path + QObject::tr(") failed"));
     if (created) {
         selectFile(created->index());
         m_projectView->setCurrentIndex(created->index());
@@ -711,9 +725,9 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
     if (!suffix.isEmpty())
         newPath += QLatin1Char('.') + suffix;
 
-    if (!project->renameItem(oldPath, newPath, dirType(item), true)) {
-        const QString text = QObject::tr("rename file failed");
-        m_debugInfo->inputString(QStringLiteral("error:") + text);
+    QString why;
+    if (!project->renameItem(oldPath, newPath, dirType(item), true, &why)) {
+        const QString text = withReason(QObject::tr("rename file failed"), why);
         tip(this, text);
         return;
     }
@@ -742,9 +756,9 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
         return;
     const QString newPath = parentPath + QLatin1Char('/') + dialog.getProjectName();
     const int type = dirType(item);
-    if (!project->renameItem(oldPath, newPath, type, false)) {
-        const QString text = QObject::tr("rename dir failed");
-        m_debugInfo->inputString(QStringLiteral("error:") + text);
+    QString why;
+    if (!project->renameItem(oldPath, newPath, type, false, &why)) {
+        const QString text = withReason(QObject::tr("rename dir failed"), why);
         tip(this, text);
         return;
     }
@@ -779,10 +793,20 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         ManageProject* project = getCurrentProject(true);
         if (!project)
             return;
+        // A manifest that cannot be read is not shown as the defaults, which
+        // an OK would write over it.
+        const QString problem = project->manifestProblem(QString());
+        if (!problem.isEmpty()) {
+            tip(this, problem);
+            return;
+        }
         setProjectValue dialog(project->getJsonFile(QString()), project->getClibSetting(QString()), QStringList(),
                                QStringList(), this);
-        if (dialog.exec() == QDialog::Accepted)
-            project->createJsonFile(dialog.getVariantMap(), dialog.getClibSettingMap(), QString());
+        if (dialog.exec() == QDialog::Accepted) {
+            const QString error = project->createJsonFile(dialog.getVariantMap(), dialog.getClibSettingMap(), QString());
+            if (!error.isEmpty())
+                tip(this, error);
+        }
         return;
     }
     const QString path = index.data(PathRole).toString();
@@ -1148,6 +1172,8 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
         return;
     if (!records.isEmpty()) {
         RestoreSelectDialog dialog(m_workPath, folder, records, this);
+        if (leftByOrderlyEnd(folder))
+            dialog.offerKeptCopies();
         dialog.exec();
         applyRestoredMarks(dialog.restoredRecords(), folder);
         const QList<RestoreRecord> failed = dialog.failedRecords();

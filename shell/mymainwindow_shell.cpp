@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 #include <lua.hpp>
 
+#include "base/storefiles.h"
 #include "capture/pictureedit.h"
 #include "commands/instruction.h"
 #include "commands/managesql.h"
@@ -156,6 +158,14 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
         m_codec = QTextCodec::codecForLocale();
 
     initDialog();
+    // A store refused while the program runs is named in the output pane,
+    // once; the report may come from any thread.
+    setRefusedStoreListener([pane = QPointer<ManageDebugInfo>(m_debugInfo)](const QString& text) {
+        QMetaObject::invokeMethod(qApp, [pane, text]() {
+            if (pane)
+                pane->inputString(QStringLiteral("error:") + text);
+        }, Qt::QueuedConnection);
+    });
     readSettings();
 
     connect(m_runScriptAction, SIGNAL(logMessage(const QString&)), m_debugInfo, SLOT(inputString(const QString&)));
@@ -671,7 +681,7 @@ void MyMainWindow::connectSlot()
 void MyMainWindow::readSettings()
 {
     QWidget* top = parentWidget() ? parentWidget() : this;
-    QSettings settings;
+    CheckedSettings settings;
 
     settings.beginGroup(QStringLiteral("DEFAULT"));
     m_font = QFont(settings.value(QStringLiteral("FontName")).toString(), settings.value(QStringLiteral("FontSize")).toInt());
@@ -746,7 +756,7 @@ void MyMainWindow::readSettings()
 
 void MyMainWindow::writeSettings(bool onlyConnection)
 {
-    QSettings settings;
+    CheckedSettings settings;
     if (onlyConnection) {
         settings.beginGroup(QStringLiteral("TOTAL"));
         settings.setValue(QStringLiteral("CONNECTIPADDRESS"), m_ipAddress);
@@ -853,8 +863,12 @@ bool MyMainWindow::OnQuit()
 
     // The backup folder goes only once its writer has stopped, and only when
     // what it held from an abnormal end has been offered.
-    if (ActionThread::stop(m_backupThread, m_backupAction, kThreadStopBoundMs) && m_backupReportHandled)
+    if (ActionThread::stop(m_backupThread, m_backupAction, kThreadStopBoundMs) && m_backupReportHandled) {
         ClearBackupFile();
+        // What stays was kept by a failed restore, not left by a crash.
+        if (!m_keptBackups.isEmpty())
+            markOrderlyEnd(m_backupAction->backupPath);
+    }
     m_quitCompleted = true;
     return true;
 }
@@ -862,6 +876,7 @@ bool MyMainWindow::OnQuit()
 MyMainWindow::~MyMainWindow()
 {
     m_quitting = true;
+    setRefusedStoreListener(nullptr);
     // The process waits for the pool's tasks before it ends: the API list's
     // load, whatever the database beside the program holds, stops now.
     m_apiStop->store(true);

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "base/regularfile.h"
+#include "base/storefiles.h"
 #include "shell/desktopwindows.h"
 #include "shell/windowplace.h"
 
@@ -59,18 +60,23 @@ void reset()
 {
     messageBox = nullptr;
     getOpenFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+        SettingsStore::checkNativeStore();
         return QFileDialog::getOpenFileName(p, c, d, f);
     };
     getOpenFileNames = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+        SettingsStore::checkNativeStore();
         return QFileDialog::getOpenFileNames(p, c, d, f);
     };
     getSaveFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+        SettingsStore::checkNativeStore();
         return QFileDialog::getSaveFileName(p, c, d, f);
     };
     getExistingDirectory = [](QWidget* p, const QString& c, const QString& d) {
+        SettingsStore::checkNativeStore();
         return QFileDialog::getExistingDirectory(p, c, d);
     };
     getColor = [](const QColor& initial, QWidget* parent, const QString& title) {
+        SettingsStore::checkNativeStore();
         return QColorDialog::getColor(initial, parent, title);
     };
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -9,9 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/storefiles.h"
 #include "editor/managelexer.h"
-
-class QSettings;
 
 namespace SettingsStore {
 
@@ -34,24 +33,5 @@ QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& arra
 // order.  A "size" beyond the entries the store holds costs nothing, so a
 // damaged or hostile count cannot stall the caller.  End with endArray().
 QList<int> beginReadPresentArray(QSettings& settings, const QString& array);
-
-// The files the native settings store of this application reads: the
-// application's and the organisation's, in the user's settings folder and
-// in the system's.
-QStringList nativeStoreFiles();
-
-// Keeps every settings object of this run from waiting on a file that is no
-// regular file.  Reading a pipe (or a device) put in place of a file of the
-// store would hold whoever reads it for good, start-up included.  When one
-// of nativeStoreFiles() is there and is no regular file, every settings
-// object made afterwards uses a private folder of this run instead (for the
-// user's or the system's files, whichever is affected), which starts with
-// a copy of the regular files among them: the refused files are neither
-// read nor replaced, and what the run changes is not kept.  Gives the
-// refused files (none when the store is used as it is).  Call before the
-// first settings object of the run.
-QStringList guardNativeStore();
-// The message that names the refused files of the store.
-QString refusedStoreText(const QStringList& files);
 
 } // namespace SettingsStore

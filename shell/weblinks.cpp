@@ -1,6 +1,6 @@
 #include "shell/weblinks.h"
 
-#include <QSettings>
+#include "base/storefiles.h"
 
 namespace WebLinks {
 
@@ -8,7 +8,7 @@ namespace {
 
 QString setting(const char* key, const char* fallback)
 {
-    QSettings settings;
+    CheckedSettings settings;
     settings.beginGroup(QStringLiteral("WEB"));
     QString value = settings.value(QLatin1String(key), QLatin1String(fallback)).toString().trimmed();
     while (value.endsWith(QLatin1Char('/')))

@@ -30,29 +30,6 @@
 #include "shell/mytotalwindow.h"
 #include "shell/seams.h"
 
-namespace {
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// One key into the editor, with every event it caused and every timer due.
-double typeKey(QsciScintilla* editor, QChar c)
-{
-    const double start = threadSeconds();
-    QKeyEvent press(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(editor, &press);
-    QKeyEvent release(QEvent::KeyRelease, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(editor, &release);
-    QCoreApplication::processEvents();
-    return threadSeconds() - start;
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     const QByteArray home = BenchWindow::makeHome();
@@ -103,8 +80,8 @@ int main(int argc, char* argv[])
         ours->setUpdatesEnabled(false);
         bare->setUpdatesEnabled(false);
         for (int i = 0; i < typed.size(); ++i) {
-            const double our = typeKey(ours, typed.at(i));
-            const double other = typeKey(bare, typed.at(i));
+            const double our = BenchWindow::typeKey(ours, typed.at(i));
+            const double other = BenchWindow::typeKey(bare, typed.at(i));
             if (i >= 10) {
                 ourTimes.push_back(our);
                 bareTimes.push_back(other);

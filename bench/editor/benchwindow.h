@@ -3,7 +3,10 @@
 // Documents, the bookmark store) so that a run touches nothing of the user,
 // and the update check pointed at the local machine.
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QByteArray>
 #include <QDir>
 #include <QSettings>
@@ -12,6 +15,7 @@
 #include <QTranslator>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "shell/mymainwindow.h"
 #include "shell/mytotalwindow.h"
@@ -47,6 +51,27 @@ inline MyTotalWindow* makeWindow()
     while (!window->mainWindow()->backupReportHandled())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return window;
+}
+
+// CPU time of the calling (the window's) thread, without the time other
+// programs on the machine take from it.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One key into the editor, with every event it caused and every timer due.
+inline double typeKey(QsciScintilla* editor, QChar c)
+{
+    const double start = threadSeconds();
+    QKeyEvent press(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(editor, &release);
+    QCoreApplication::processEvents();
+    return threadSeconds() - start;
 }
 
 } // namespace BenchWindow

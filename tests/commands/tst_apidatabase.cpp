@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 #include "commands/apiindex.h"
 #include "commands/managesql.h"
@@ -104,6 +105,7 @@ private slots:
     void readsAreBounded_data();
     void readsAreBounded();
     void stoppedReadEnds();
+    void pipeIsNoDatabase_data();
     void pipeIsNoDatabase();
     void manyCategories();
     void unreadableDatabase_data();
@@ -339,23 +341,62 @@ void tst_ApiDatabase::stoppedReadEnds()
     QVERIFY(loadApiIndex(path, "sys_function_en", {"print"}).loaded);
 }
 
+// A pipe at the database or at one of its side files: the reader refuses
+// the file at once, whether the pipe was there when it opened the file or
+// came after (the engine looks for a journal left behind at each read, and
+// takes up a write-ahead log it finds).  A held reader kept the quit from
+// ending, waiting for the pool's task.
+void tst_ApiDatabase::pipeIsNoDatabase_data()
+{
+    QTest::addColumn<QString>("blocked");  // what is appended to the file's name
+    QTest::addColumn<bool>("afterOpen");
+    QTest::newRow("the database") << "" << false;
+    QTest::newRow("journal") << "-journal" << false;
+    QTest::newRow("write-ahead log") << "-wal" << false;
+    QTest::newRow("journal, after the open") << "-journal" << true;
+    QTest::newRow("write-ahead log, after the open") << "-wal" << true;
+}
+
 void tst_ApiDatabase::pipeIsNoDatabase()
 {
+    QFETCH(QString, blocked);
+    QFETCH(bool, afterOpen);
     QTemporaryDir dir;
     const QString path = dir.filePath("sys.db");
-    if (!makePipe(path))
-        QSKIP("no named pipes here");
-    PipeWatch watch(path);
+    if (!blocked.isEmpty())
+        makeTable(path, "sys_function_en", 7, {{1, "print", "Basic", "print(x)", "print(1)"}});
+    const QString pipe = path + blocked;
     QStringList categories;
     QList<QList<CommandUnit>> units;
     bool read = true;
+    bool loaded = true;
     {
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be read: it is no regular file$"));
-        ManageSql reader(path);
-        read = reader.getFunction("sys_function_en", categories, units);
+        std::unique_ptr<ManageSql> reader;
+        if (afterOpen) {
+            reader = std::make_unique<ManageSql>(path);
+            QVERIFY(reader->getFunction("sys_function_en", categories, units));
+            categories.clear();
+            units.clear();
+        }
+        if (!makePipe(pipe))
+            QSKIP("no named pipes here");
+        PipeWatch watch(pipe);
+        // Said once, however often the file is asked for.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be read: " + QRegularExpression::escape(pipe)
+                                                               + " is no regular file$"));
+        if (!reader)
+            reader = std::make_unique<ManageSql>(path);
+        read = reader->getFunction("sys_function_en", categories, units);
+        // What the pool task of the window's list runs.
+        loaded = loadApiIndex(path, "sys_function_en", {"print"}).loaded;
+        reader.reset();
+        QVERIFY2(watch.finish(), "the reader waited on the pipe");
     }
-    QVERIFY2(watch.finish(), "the reader waited on the pipe");
     QVERIFY(!read);
+    QVERIFY(!loaded);
+    QVERIFY(categories.isEmpty());
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 void tst_ApiDatabase::manyCategories()

@@ -269,6 +269,17 @@ void tst_ManageDebugInfo::longLinesAreCut_data()
         QTest::newRow(qPrintable(QString("last line without its end%1").arg(from)))
             << "x\n" + huge << "x\n" + cutHuge << fromThread;
     }
+    // The editor starts a row at a carriage return too; find results end in
+    // one, and a batch of them is as long as its rows together.
+    QString rows;
+    for (int i = 0; i < 300; ++i)
+        rows += QStringLiteral("/p/a.lua(%1) -- needle ").arg(i + 1) + QString(140, QLatin1Char('x')) + '\r';
+    QTest::newRow("a batch of rows ending in carriage returns stays whole") << rows << rows << false;
+    QTest::newRow("a batch of rows ending in carriage returns stays whole, from a thread") << rows << rows << true;
+    QTest::newRow("a long row among carriage-return rows is cut alone")
+        << "a\r" + huge + "\rb\r" << "a\r" + cutHuge + "\rb\r" << false;
+    QTest::newRow("a long row ended by both is cut alone")
+        << "a\r\n" + huge + "\r\nb" << "a\r\n" + cutHuge + "\r\nb" << false;
     QTest::newRow("a pair across the bound stays whole")
         << QString(max - 1, QLatin1Char('c')) + pair + "tail\n"
         << QString(max - 1, QLatin1Char('c')) + QStringLiteral(" (6 more characters left out)\n") << false;

@@ -12,6 +12,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <Qsci/qsciscintilla.h>
+
+#include "device/managedebuginfo.h"
 #include "editor/findinproject.h"
 #include "editor/linepiece.h"
 #include "tests/editor/minified.h"
@@ -70,6 +73,8 @@ private slots:
     void batches();
     void secondSearchDuringDelivery();
     void cancelledSearchDeliversNothing();
+    void paneShowsEveryRow_data();
+    void paneShowsEveryRow();
 
 private:
     QString write(const QString& relative, const QByteArray& content);
@@ -347,6 +352,61 @@ void tst_FindInProject::cancelledSearchDeliversNothing()
         doomed.start(request(QStringLiteral("gamma"), files));
     }
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void tst_FindInProject::paneShowsEveryRow_data()
+{
+    QTest::addColumn<int>("rowChars");
+    QTest::newRow("rows of 100 characters") << 100;
+    QTest::newRow("rows of 200 characters") << 200;
+    QTest::newRow("rows of 400 characters") << 400;
+}
+
+// Through the real search and the real result pane, as the window joins
+// them: every row the search reports stands whole on a line of its own,
+// the note of a file's matches left out included.
+void tst_FindInProject::paneShowsEveryRow()
+{
+    QFETCH(int, rowChars);
+    const QString folder = QStringLiteral("pane%1/qmr/src/").arg(rowChars);
+    QStringList files;
+    for (int f = 0; f < 3; ++f) {
+        // The last file has more matches than a file lists.
+        const int count = f == 2 ? 1005 : 300;
+        const QString path = m_dir.filePath(folder + QStringLiteral("file%1.lua").arg(f));
+        QByteArray text;
+        for (int i = 1; i <= count; ++i) {
+            QByteArray line = "-- needle " + QByteArray::number(i).rightJustified(4, '0') + ' ';
+            const int row = path.size() + QStringLiteral("(%1) ").arg(i).size() + line.size();
+            line += QByteArray(qMax(1, rowChars - row), 'x');
+            text += line + '\n';
+        }
+        files << write(folder + QStringLiteral("file%1.lua").arg(f), text);
+    }
+
+    auto* editor = new QsciScintilla;
+    ManageDebugInfo pane(editor, nullptr);
+    ProjectSearchDelivery delivery;
+    QStringList reported;
+    connect(&delivery, &ProjectSearchDelivery::batch, &pane, [&](QStringList lines, bool first) {
+        if (first)
+            pane.clear();
+        reported << lines;
+        pane.inputStrings(lines, false);
+    });
+    QSignalSpy finished(&delivery, &ProjectSearchDelivery::finished);
+    delivery.start(request(QStringLiteral("needle"), files));
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
+
+    QCOMPARE(reported.size(), 300 + 300 + 1000 + 1);
+    QVERIFY2(reported.last().contains(QLatin1String("5 more matches")), qPrintable(reported.last()));
+    QCOMPARE(editor->lines(), reported.size() + 1);
+    for (int i = 0; i < reported.size(); ++i) {
+        if (editor->text(i) != reported.at(i))
+            QFAIL(qPrintable(QStringLiteral("row %1 shows \"%2\", reported \"%3\"")
+                                 .arg(i).arg(editor->text(i).left(500), reported.at(i))));
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_FindInProject)

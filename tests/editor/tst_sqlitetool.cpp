@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "editor/sqlitetool.h"
 #include "shell/seams.h"
@@ -120,6 +121,8 @@ private slots:
     void waitForBookmarkChanges();
     void unconnectedStore_data();
     void unconnectedStore();
+    void pipeBesideOpenStore_data();
+    void pipeBesideOpenStore();
     void busyFile();
     void busyAtFirstUse();
     void hostileFile_data();
@@ -459,38 +462,123 @@ void tst_SQLiteTool::waitForBookmarkChanges()
     QVERIFY(!m_store->waitForBookmarkChanges(two + 1, 0));
 }
 
+// A file of the store that is no regular file: the store stays
+// unconnected, says so, and leaves the file and its rows as they are.  With
+// rows in the file the engine looks for a journal left behind before it
+// reads, and takes up a write-ahead log it finds: a pipe at either held the
+// window's thread before it showed.
 void tst_SQLiteTool::unconnectedStore_data()
 {
+    QTest::addColumn<QString>("blocked");  // what is appended to the store's name
     QTest::addColumn<bool>("pipe");
-    // A folder where the file should be: it cannot be opened.
-    QTest::newRow("folder") << false;
-    // Opened for reading and writing, a pipe does not hold the open: the
-    // engine refuses it at once.
-    QTest::newRow("pipe") << true;
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("folder") << "" << false << false;
+    QTest::newRow("pipe") << "" << true << false;
+    QTest::newRow("pipe at the journal") << "-journal" << true << false;
+    QTest::newRow("pipe at the write-ahead log") << "-wal" << true << false;
+    QTest::newRow("pipe at the write-ahead log of a WAL file") << "-wal" << true << true;
+    QTest::newRow("pipe at the shared index of a WAL file") << "-shm" << true << true;
+    QTest::newRow("folder at the journal") << "-journal" << false << false;
 }
 
 void tst_SQLiteTool::unconnectedStore()
 {
+    QFETCH(QString, blocked);
     QFETCH(bool, pipe);
+    QFETCH(bool, wal);
     QTemporaryDir base;
-    const QString blocked = base.filePath(QStringLiteral("store.db"));
+    const QString file = base.filePath(QStringLiteral("store.db"));
+    if (!blocked.isEmpty()) {
+        QStringList statements{QStringLiteral("CREATE TABLE BookMark ") + kTable,
+                               QStringLiteral("INSERT INTO BookMark VALUES (1, 'p', 'qmr/src/a.lua', 3, 'kept')")};
+        if (wal)
+            statements.prepend(QStringLiteral("PRAGMA journal_mode=WAL"));
+        QCOMPARE(runOn(file, statements), QString());
+    }
+    const QString side = file + blocked;
     if (pipe) {
-        if (!makePipe(blocked))
+        if (!makePipe(side))
             QSKIP("no named pipes here");
     } else {
-        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(QDir().mkpath(side));
     }
-    PipeWatch watch(blocked);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : connect error"));
-    SQLiteTool store(blocked);
-    QVERIFY(!store.isConnected());
-    QList<BookMark> list = marks("p", "qmr/src/a.lua", {1});
-    store.UpdateBookData(list);
-    store.UpdateBreakPointData(list);
-    store.DelAllBookMarkData();
-    QVERIFY(store.GetBookMarkData().isEmpty());
-    QVERIFY(store.GetBreakPointData().isEmpty());
-    QVERIFY2(watch.finish(), "the store waited on the pipe");
+    {
+        PipeWatch watch(side);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the bookmark store \\(.*\\) is not used: "
+                                                               + QRegularExpression::escape(side)
+                                                               + " is not a regular file"));
+        SQLiteTool store(file);
+        QVERIFY(!store.isConnected());
+        QList<BookMark> list = marks("p", "qmr/src/a.lua", {1});
+        store.UpdateBookData(list);
+        store.UpdateBreakPointData(list);
+        store.DelAllBookMarkData();
+        QVERIFY(store.GetBookMarkData().isEmpty());
+        QVERIFY(store.GetBreakPointData().isEmpty());
+        QVERIFY2(watch.finish(), "the store waited on the pipe");
+    }
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(side).constData(), &info) == 0);
+    QCOMPARE(S_ISFIFO(info.st_mode), pipe);
+    if (!blocked.isEmpty()) {
+        QVERIFY(QDir().rmdir(side) || QFile::remove(side));
+        SQLiteTool again(file);
+        QCOMPARE(again.GetBookMarkData().value("p").value("qmr/src/a.lua").size(), 1);
+    }
+}
+
+// A pipe put beside the store while it is in use: each operation looks at
+// the side files first and fails at once; once the pipe is gone the store
+// goes on.  A pipe put there after that look is refused by the engine's
+// open itself (the statement fails instead of waiting).
+void tst_SQLiteTool::pipeBesideOpenStore_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<bool>("afterLook");
+    QTest::newRow("journal") << "-journal" << false;
+    QTest::newRow("write-ahead log") << "-wal" << false;
+    QTest::newRow("journal, after the look") << "-journal" << true;
+    QTest::newRow("write-ahead log, after the look") << "-wal" << true;
+}
+
+void tst_SQLiteTool::pipeBesideOpenStore()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, afterLook);
+    QTemporaryDir base;
+    const QString file = base.filePath(QStringLiteral("store.db"));
+    SQLiteTool store(file);
+    QVERIFY(store.isConnected());
+    QList<BookMark> first = marks("p", "qmr/src/a.lua", {1, 2});
+    store.UpdateBookData(first);
+    const QString side = file + blocked;
+    if (!makePipe(side))
+        QSKIP("no named pipes here");
+    {
+        PipeWatch watch(side);
+        if (afterLook) {
+            // Past the look, as if the pipe came a moment later: straight to
+            // the engine on a connection of the test's own.
+            QString error = runOn(file, {QStringLiteral("SELECT count(*) FROM BookMark")});
+            error += runOn(file, {QStringLiteral("INSERT INTO BookMark VALUES (9, 'p', 'b.lua', 1, 'x')")});
+            QVERIFY2(!error.isEmpty(), "the engine used the pipe");
+        } else {
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("is not used: " + QRegularExpression::escape(side)
+                                                                   + " is not a regular file"));
+            QList<BookMark> second = marks("p", "qmr/src/b.lua", {5});
+            store.UpdateBookData(second);
+            store.UpdateBookDataUseProjectname("p", "q");
+            store.DelBookData("p", "qmr/src/a.lua");
+            SQLiteTool other(file);
+            QVERIFY(other.GetBookMarkData().isEmpty());
+        }
+        QVERIFY2(watch.finish(), "the store waited on the pipe");
+    }
+    QVERIFY(QFile::remove(side));
+    QList<BookMark> third = marks("p", "qmr/src/c.lua", {7});
+    store.UpdateBookData(third);
+    SQLiteTool later(file);
+    QCOMPARE(keysOf(later.GetBookMarkData(), "p"), QStringList({"qmr/src/a.lua", "qmr/src/c.lua"}));
 }
 
 // Another connection holds the file.  The GUI thread gives up at once and

@@ -71,6 +71,7 @@ private slots:
     void findAll();
     void findAllOnALongLine();
     void indexBuiltWhileTypingGoesOn();
+    void indexOfAHugeDocument();
     void findAllLeavesSelection();
     void replaceWithoutFind_data();
     void replaceWithoutFind();
@@ -371,6 +372,29 @@ void tst_TextDocument::indexBuiltWhileTypingGoesOn()
     connect(&typing, &QTimer::timeout, &editor, [&editor]() { editor.insertAt(QStringLiteral("x"), 0, 0); });
     typing.start(200);
     QTRY_VERIFY_WITH_TIMEOUT(editor.indexedWords() > 0, 10000);
+}
+
+// In a document beyond what the index holds, the index is made of the text
+// around the caret; the window's thread copies that part as the engine
+// holds it, never moving the engine's gap across the document (the next key
+// would move it back: both cost time with the document's size).
+void tst_TextDocument::indexOfAHugeDocument()
+{
+    TextDocument editor(nullptr, nullptr);
+    editor.setAutoCompletionSource(QsciScintilla::AcsDocument);
+    editor.setAutoCompletionThreshold(1);
+    const long side = TextDocument::kIndexMostBytes + 1024 * 1024;
+    const QByteArray filler = QByteArray("xx ").repeated(int(side / 3));
+    const QByteArray text = "startOnly " + filler + "nearCaret " + filler + "endOnly";
+    editor.SendScintilla(QsciScintilla::SCI_SETTEXT, 0UL, text.constData());
+    QVERIFY(editor.completesFromIndex());
+    const long caret = text.indexOf("nearCaret") + 4;
+    editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, caret);
+    editor.insertAt(QStringLiteral("y"), 0, int(caret));
+    QCOMPARE(long(editor.SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), caret + 1);
+    // "xx" and "nearyCaret"; the words at the far ends are not indexed.
+    QTRY_COMPARE_WITH_TIMEOUT(editor.indexedWords(), 2, 10000);
+    QCOMPARE(long(editor.SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), caret + 1);
 }
 
 void tst_TextDocument::findAllOnALongLine()

@@ -130,6 +130,8 @@ private slots:
     void documentText_data();
     void documentText();
     void documentTooLargeIsNotRead();
+    void fileLargerThanItsSize_data();
+    void fileLargerThanItsSize();
 
 private:
     QTemporaryDir dir;
@@ -658,6 +660,39 @@ void tst_TextFile::documentTooLargeIsNotRead()
     // Refused by its size: not read through first.
     QVERIFY2(read < 1024 * 1024, qPrintable(QString::number(read)));
     QFile::remove(path);
+}
+
+// A file that holds more than its size said when it was looked at (one that
+// grew meanwhile; a file of the kernel's, whose size is always 0, is one
+// for good): the read stops one byte past the bound and the file is refused
+// as too large, instead of being read whole past it.
+void tst_TextFile::fileLargerThanItsSize_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("document") << 0 << "the file(%1) is too large to open in the editor";
+    QTest::newRow("find in project") << 1 << "the file(%1) is too large to be searched";
+}
+
+void tst_TextFile::fileLargerThanItsSize()
+{
+    QFETCH(int, reader);
+    QFETCH(QString, error);
+    const QString path = QStringLiteral("/proc/self/status");
+    QFileInfo info(path);
+    if (!info.isFile() || info.size() != 0 || readBytes(path).size() <= 64)
+        QSKIP("no file here whose size says less than it holds");
+    QString text;
+    QString result;
+    if (reader == 0) {
+        const DocumentText loaded = readDocumentText(path, nullptr, false, 64);
+        result = loaded.error;
+        text = loaded.text;
+    } else {
+        result = readSearchText(path, text, 64);
+    }
+    QCOMPARE(result, error.arg(path));
+    QVERIFY(text.isEmpty());
 }
 
 TAVRIN_TEST_MAIN(tst_TextFile)

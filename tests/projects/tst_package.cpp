@@ -323,6 +323,9 @@ void tst_Package::failures_data()
     QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
     QTest::newRow("script name not UTF-8") << "rawname:file" << false << "%src/A/b\\xFF\\xFE.lua";
     QTest::newRow("debug: resource folder name not UTF-8") << "rawname:folder" << true << "%qmr/res/\\xC3(";
+    // Packed as the defaults, it would start the wrong script or none.
+    QTest::newRow("manifest is a pipe") << "manifest:pipe" << false << "%qmr/manifest.json";
+    QTest::newRow("manifest of no known set") << "manifest:text" << true << "%qmr/manifest.json";
 }
 
 void tst_Package::failures()
@@ -373,6 +376,13 @@ void tst_Package::failures()
     }
     if (kind == "nofolder")
         out = m_work->path() + "/missing/out.qmr";
+    const QString manifest = folder + "/qmr/manifest.json";
+    if (kind == "manifest:pipe") {
+        QVERIFY(QFile::remove(manifest));
+        QCOMPARE(::mkfifo(QFile::encodeName(manifest).constData(), 0600), 0);
+    }
+    if (kind == "manifest:text")
+        QVERIFY(writeBytes(manifest, "{\"main\":\"\xff\xfe.lua\"}"));
     QTemporaryDir emptyProgramDir;
     if (kind == "nolibs")
         Seams::setProgramDir(emptyProgramDir.path());

@@ -170,6 +170,7 @@ private slots:
     void cleanup();
 
     void projectRoad();
+    void createOntoFullDisk_data();
     void createOntoFullDisk();
     void treeMenu_data();
     void treeMenu();
@@ -178,6 +179,8 @@ private slots:
     void renameFromListActsOnItsRow();
     void renameReplacesTheTagFile();
     void attributesFromTheProjectItem();
+    void attributesOfAManifestThatCannotBeRead_data();
+    void attributesOfAManifestThatCannotBeRead();
     void createRefusesTakenNames();
     void loadOverTheClickedFile();
     void loadReadsOnlyRegularFiles_data();
@@ -663,30 +666,59 @@ void tst_ProjectCommands::projectRoad()
 // The project's own files fit on the disk, its library does not: the
 // library is taken back, the project stands without it, and the output says
 // so once, without a word of success.
+void tst_ProjectCommands::createOntoFullDisk_data()
+{
+    QTest::addColumn<int>("sparePages");  // room left for the new project
+    QTest::addColumn<bool>("created");
+    // Room for the project's files (a few pages), not for "ruvo" (a dozen).
+    QTest::newRow("room for the project, not its library") << 8 << true;
+    // Not even the project file, the manifest and the UI templates.
+    QTest::newRow("no room at all") << 0 << false;
+    QTest::newRow("room for one file") << 1 << false;
+}
+
 void tst_ProjectCommands::createOntoFullDisk()
 {
+    QFETCH(int, sparePages);
+    QFETCH(bool, created);
     const QString work = main()->workPath();
     SmallDisk disk(work, 128);
     SMALLDISK_OR_SKIP(disk);
-    // Room for the project's files (a few pages), not for "ruvo" (a dozen).
-    QVERIFY(Fixture::writeBytes(work + "/spare", QByteArray(8 * 4096, 's')));
+    if (sparePages > 0)
+        QVERIFY(Fixture::writeBytes(work + "/spare", QByteArray(sparePages * 4096, 's')));
     QVERIFY(disk.fill());
-    QVERIFY(QFile::remove(work + "/spare"));
+    QFile::remove(work + "/spare");
+    MessageBoxScript boxes;
+    if (!created)
+        boxes.answer(QMessageBox::Ok);
     const QString folder = createProjectByDialog("Demo", true);
-    QVERIFY(QFileInfo(folder + "/qmr/manifest.json").isFile());
-    QVERIFY(QFileInfo(folder + "/qmr/ui/layout.json").isFile());
-    QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ruvo"));
     QVERIFY(!output().contains("create project successful"));
-    const QStringList report = output().split('\n').filter(folder);
-    QVERIFY2(report.size() == 1, qPrintable(report.join('\n')));
-    QVERIFY2(report.first().contains("the project was created without its libraries: save file(" + folder
-                                     + "/qmr/src/ruvo/"),
-             qPrintable(report.first()));
-    QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
-    // The project is there, without the library, as the report says.
-    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
-    QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
-    QVERIFY(!treeItem({"Demo", "source files", "ruvo"}));
+    if (created) {
+        QVERIFY(QFileInfo(folder + "/qmr/manifest.json").isFile());
+        QVERIFY(QFileInfo(folder + "/qmr/ui/layout.json").isFile());
+        QVERIFY(!QFileInfo::exists(folder + "/qmr/src/ruvo"));
+        const QStringList report = output().split('\n').filter(folder);
+        QVERIFY2(report.size() == 1, qPrintable(report.join('\n')));
+        QVERIFY2(report.first().contains("the project was created without its libraries: save file(" + folder
+                                         + "/qmr/src/ruvo/"),
+                 qPrintable(report.first()));
+        QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
+        // The project is there, without the library, as the report says.
+        QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
+        QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
+        QVERIFY(!treeItem({"Demo", "source files", "ruvo"}));
+    } else {
+        // Said once, as not created, naming the file that could not be
+        // written; nothing of it stays, on disk or in the list.
+        QCOMPARE(boxes.calls().size(), 1);
+        const QString text = boxes.calls().at(0).text;
+        QVERIFY2(text.startsWith("the project was not created: save file(" + folder + "/"), qPrintable(text));
+        QVERIFY2(text.endsWith(") failed"), qPrintable(text));
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        QVERIFY(list()->match(list()->index(0, 0), Qt::DisplayRole, "Demo", 1, Qt::MatchExactly).isEmpty());
+        QVERIFY(output().split('\n').filter(folder).isEmpty());
+    }
+    QCOMPARE(boxes.unexpected(), 0);
     // Nothing of the window may outlive the disk.
     delete m_window;
     m_window = nullptr;
@@ -882,6 +914,53 @@ void tst_ProjectCommands::attributesFromTheProjectItem()
     QCOMPARE(dialogs.pending(), 0);
     QVERIFY(Fixture::readBytes(folder + "/qmr/manifest.json").contains("\"version\":\"2.0.0\""));
     QCOMPARE(main()->codeWidget()->count(), 0);
+}
+
+void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("manifest");  // what stands at its place
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("text of no known set") << "text";
+}
+
+// Shown as the defaults, an unreadable manifest would be written over with
+// them: the user is told why instead, and the disk stays as it is.
+void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
+{
+    QFETCH(QString, manifest);
+    const QString folder = makeProject("Demo");
+    const QString path = folder + "/qmr/manifest.json";
+    QVERIFY(QFile::remove(path));
+    if (manifest == "pipe")
+        QVERIFY(makePipe(path));
+    else if (manifest == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(Fixture::writeBytes(path, "{\"version\":\"\xff\xfe\"}"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QStandardItem* top = treeItem({"Demo"});
+    treeView()->setCurrentIndex(top->index());
+    DialogScript dialogs;
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    {
+        PipeWatch watch(path);
+        main()->selectFile(top->index());
+        QVERIFY2(watch.finish(), "the manifest was waited on");
+    }
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY2(boxes.calls().at(0).text.contains(path), qPrintable(boxes.calls().at(0).text));
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+    if (manifest == "pipe")
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else if (manifest == "folder")
+        QVERIFY(S_ISDIR(info.st_mode));
+    else
+        QCOMPARE(Fixture::readBytes(path), QByteArray("{\"version\":\"\xff\xfe\"}"));
 }
 
 void tst_ProjectCommands::createRefusesTakenNames()
@@ -1729,8 +1808,11 @@ void tst_ProjectCommands::restoreOffer()
 
     DialogScript dialogs;
     int rows = 0;
+    QString heading;
+    const QString abnormalEnd = QStringLiteral("Check to abnormal last time out, please choose the file need to recover");
     dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
         rows = d->view()->model()->rowCount();
+        heading = d->findChild<QLabel*>("label_tip")->text();
         if (answer == "ok") {
             d->findChild<QCheckBox*>("checkBox")->click();
             d->findChild<QPushButton*>("btn_ok")->click();
@@ -1743,6 +1825,7 @@ void tst_ProjectCommands::restoreOffer()
     makeWindow();
     QCOMPARE(dialogs.pending(), 0);
     QCOMPARE(rows, 3);
+    QCOMPARE(heading, abnormalEnd);
     if (answer == "ok") {
         QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("restored main\n"));
         QCOMPARE(Fixture::readBytes(folder + "/qmr/ui/layout.json"), QByteArray("{\"restored\":1}"));
@@ -1762,12 +1845,21 @@ void tst_ProjectCommands::restoreOffer()
     m_window = nullptr;
     QCOMPARE(QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"), answer == "ok");
     if (answer == "ok") {
+        // Offered again, and said to be kept: the quit was in order.
         dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
             rows = d->view()->model()->rowCount();
+            heading = d->findChild<QLabel*>("label_tip")->text();
             d->findChild<QPushButton*>("btn_cannel")->click();
         });
         makeWindow();
         QCOMPARE(rows, 1);
+        QVERIFY2(heading.startsWith("These backups could not be restored last time"), qPrintable(heading));
+        // This run's quit is in order too, with nothing kept: the next start
+        // offers nothing.
+        QVERIFY(m_window->close());
+        delete m_window;
+        m_window = nullptr;
+        QVERIFY(!QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"));
     }
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 }

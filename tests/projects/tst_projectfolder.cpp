@@ -158,14 +158,19 @@ void tst_ProjectFolder::createProject()
     const QString folder = work.path() + "/Game";
     QVERIFY(QDir().mkpath(folder));
     ManageProject project;
-    project.createMyProject(folder + "/Game.qmrproj", withTemplates);
+    QCOMPARE(project.createMyProject(folder + "/Game.qmrproj", withTemplates), QString());
 
     for (const QString& d : kFull)
         QVERIFY2(QFileInfo(folder + "/" + d).isDir(), qPrintable(d));
     QCOMPARE(readBytes(folder + "/qmr/manifest.json"),
              QByteArray(R"({"bin_sha1":"","main":"main.lua","tengine":100,"version":"1.0.0"})"));
+    // The project file lists the new project's files from the start: it
+    // is written, and the creation fails when it cannot be.
     QVERIFY(QFileInfo(folder + "/Game.qmrproj").isFile());
-    QCOMPARE(QFileInfo(folder + "/Game.qmrproj").size(), 0);
+    const QByteArray listed = readBytes(folder + "/Game.qmrproj");
+    QVERIFY2(listed.contains("[SOURCE]") && listed.contains("[UI]"), listed.constData());
+    QCOMPARE(listed.contains(QFile::encodeName(folder + "/qmr/src/main.lua")), withTemplates);
+    QCOMPARE(listed.contains(QFile::encodeName(folder + "/qmr/ui/style.json")), withTemplates);
     QCOMPARE(project.getProjectPath(), folder);
 
     if (!withTemplates) {

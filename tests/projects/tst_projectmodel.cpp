@@ -7,6 +7,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "projects/projecttree.h"
@@ -72,6 +75,8 @@ private slots:
     void addFiles();
     void newFileThroughNoLink_data();
     void newFileThroughNoLink();
+    void newFileThatCannotBeMade_data();
+    void newFileThatCannotBeMade();
     void removeItems_data();
     void removeItems();
     void removeFailureReadsWhole_data();
@@ -278,6 +283,36 @@ void tst_ProjectModel::newFileThroughNoLink()
     QVERIFY(!QFileInfo::exists(outside.path() + "/project"));
 }
 
+void tst_ProjectModel::newFileThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("name");  // the new file, in a folder of src or ui that is gone
+    QTest::newRow("script") << "src/gone/a.lua";
+    QTest::newRow("layout") << "ui/gone/a.json";
+}
+
+// A new file that could not be written says so and is not listed: neither
+// a row of the tree nor an entry of the project file stands for nothing.
+void tst_ProjectModel::newFileThatCannotBeMade()
+{
+    QFETCH(QString, name);
+    makeProject("Demo");
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    const QString path = m_project->getProjectPath() + "/qmr/" + name;
+    const int type = name.startsWith("ui") ? ManageProject::UiType : ManageProject::SrcType;
+    QStandardItem* group = top->child(type == ManageProject::UiType ? 1 : 0);
+    const int rows = group->rowCount();
+    const QString file = m_project->getProjectFileName();
+    const QStringList entries = projectFileEntries(file);
+    QStandardItem* added = nullptr;
+    const QString error = m_project->addNewFile(path, type, group, added);
+    QVERIFY2(error.startsWith("save file(" + path), qPrintable(error));
+    QVERIFY(!added);
+    QCOMPARE(group->rowCount(), rows);
+    QCOMPARE(projectFileEntries(file), entries);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
 void tst_ProjectModel::removeItems_data()
 {
     QTest::addColumn<QString>("path");     // below the project folder
@@ -437,12 +472,20 @@ void tst_ProjectModel::renameItems_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("isFile");
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("a file") << "qmr/src/main.lua" << "qmr/src/start.lua" << 1 << true << true;
-    QTest::newRow("a folder moves what is below it") << "qmr/src/util" << "qmr/src/tools" << 1 << false << true;
-    QTest::newRow("onto an existing file") << "qmr/src/main.lua" << "qmr/src/util/u.lua" << 1 << true << false;
-    QTest::newRow("the group folder keeps its name") << "qmr/src" << "qmr/code" << 1 << false << false;
-    QTest::newRow("out of its group") << "qmr/src/main.lua" << "qmr/ui/main.lua" << 1 << true << false;
-    QTest::newRow("no such group") << "qmr/src/main.lua" << "qmr/src/x.lua" << 9 << true << false;
+    QTest::addColumn<int>("error");  // the system's reason given, 0: none
+    QTest::newRow("a file") << "qmr/src/main.lua" << "qmr/src/start.lua" << 1 << true << true << 0;
+    QTest::newRow("a folder moves what is below it") << "qmr/src/util" << "qmr/src/tools" << 1 << false << true << 0;
+    QTest::newRow("onto an existing file") << "qmr/src/main.lua" << "qmr/src/util/u.lua" << 1 << true << false << 0;
+    QTest::newRow("the group folder keeps its name") << "qmr/src" << "qmr/code" << 1 << false << false << 0;
+    QTest::newRow("out of its group") << "qmr/src/main.lua" << "qmr/ui/main.lua" << 1 << true << false << 0;
+    QTest::newRow("no such group") << "qmr/src/main.lua" << "qmr/src/x.lua" << 9 << true << false << 0;
+    // A name of fewer characters than the dialogs allow can be too long in
+    // bytes for the file system.
+    const QString tooLong = QString(90, QChar(0x4e2d));
+    QTest::newRow("a file name too long for the file system")
+        << "qmr/src/main.lua" << "qmr/src/" + tooLong + ".lua" << 1 << true << false << int(ENAMETOOLONG);
+    QTest::newRow("a folder name too long for the file system")
+        << "qmr/src/util" << "qmr/src/" + tooLong << 1 << false << false << int(ENAMETOOLONG);
 }
 
 void tst_ProjectModel::renameItems()
@@ -452,13 +495,16 @@ void tst_ProjectModel::renameItems()
     QFETCH(int, type);
     QFETCH(bool, isFile);
     QFETCH(bool, renamed);
+    QFETCH(int, error);
     const QString file = makeProject("Demo");
     const QString root = m_project->getProjectPath();
     QVERIFY(Fixture::writeBytes(root + "/qmr/src/util/u.lua", "u"));
     QStandardItemModel* tree = &m_tree;
     m_project->openMyProjectModel(tree);
 
-    QCOMPARE(m_project->renameItem(root + "/" + from, root + "/" + to, type, isFile), renamed);
+    QString why;
+    QCOMPARE(m_project->renameItem(root + "/" + from, root + "/" + to, type, isFile, &why), renamed);
+    QCOMPARE(why, error ? QString::fromLocal8Bit(std::strerror(error)) : QString());
     QCOMPARE(QFileInfo::exists(root + "/" + from), !renamed);
     // The project file lists exactly what is on disk.
     QStringList onDisk = m_project->getSrcFiles().getFiles() + m_project->getUiFiles().getFiles();
@@ -496,13 +542,18 @@ void tst_ProjectModel::setProjectName()
 void tst_ProjectModel::setProjectNameFailures_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::newRow("the new folder exists") << "folder";
-    QTest::newRow("the project file is gone") << "file";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");  // the system's reason given, 0: none
+    QTest::newRow("the new folder exists") << "folder" << "Game" << 0;
+    QTest::newRow("the project file is gone") << "file" << "Game" << int(ENOENT);
+    QTest::newRow("a name too long for the file system") << "" << QString(90, QChar(0x4e2d)) << int(ENAMETOOLONG);
 }
 
 void tst_ProjectModel::setProjectNameFailures()
 {
     QFETCH(QString, obstacle);
+    QFETCH(QString, name);
+    QFETCH(int, error);
     const QString file = makeProject("Demo");
     QStandardItemModel* tree = &m_tree;
     QStandardItemModel* list = &m_list;
@@ -510,10 +561,12 @@ void tst_ProjectModel::setProjectNameFailures()
     m_project->openMyProjectModel(tree);
     if (obstacle == "folder")
         QVERIFY(QDir(m_work->path()).mkdir("Game"));
-    else
+    else if (obstacle == "file")
         QVERIFY(QFile::remove(file));
 
-    QVERIFY(!m_project->setProjectName("Game", list, tree));
+    QString why;
+    QVERIFY(!m_project->setProjectName(name, list, tree, &why));
+    QCOMPARE(why, error ? QString::fromLocal8Bit(std::strerror(error)) : QString());
     // Nothing moved: the folder keeps its old name, and so do the project,
     // the row and the tree.
     QVERIFY(QFileInfo(m_work->path() + "/Demo/qmr/src/main.lua").isFile());

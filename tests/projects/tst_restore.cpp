@@ -592,6 +592,14 @@ void tst_Restore::marksRecordGoesWithItsCopy()
     removeBackupCopies(root, copies.at(1), {});
     QVERIFY(!QFileInfo::exists(copies.at(1)));
     QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(1))));
+    // A record that comes after its copy was removed (the worker records a
+    // large copy's marks a while after the copy) goes with the next removal.
+    QVERIFY(Fixture::writeBytes(copies.at(1), "text\n"));
+    QVERIFY(Fixture::writeBytes(backupMarksPath(copies.at(1)),
+                                backupMarksRecord("text\n", {BookMark("Demo", "qmr/src/x.lua", 0, "text")}, {})));
+    QVERIFY(QFile::remove(copies.at(1)));
+    removeBackupCopies(root, copies.at(1), {});
+    QVERIFY(!QFileInfo::exists(backupMarksPath(copies.at(1))));
 
     removeBackupCopies(root, root, {QDir::cleanPath(copies.at(0))});
     QVERIFY(QFileInfo::exists(copies.at(0)));

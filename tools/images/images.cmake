@@ -20,7 +20,7 @@ add_executable(tavrin_keystamp ${CMAKE_SOURCE_DIR}/tools/keystamp/keystamp.cpp
   ${CMAKE_SOURCE_DIR}/online/exchangekey.h ${CMAKE_SOURCE_DIR}/online/exchangekey.cpp
   ${CMAKE_SOURCE_DIR}/online/bodyencoding.h ${CMAKE_SOURCE_DIR}/online/bodyencoding.cpp)
 target_include_directories(tavrin_keystamp PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(tavrin_keystamp PRIVATE Qt5::Core)
+target_link_libraries(tavrin_keystamp PRIVATE Qt5::Core tavrin_base)
 set_target_properties(tavrin_keystamp PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools-bin
   AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
