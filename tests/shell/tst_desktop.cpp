@@ -87,19 +87,34 @@ private:
     }
 
     // The dialog's window manager (openbox) offers no resizing and no
-    // maximising; offscreen, the window says it has one size.
+    // maximising; a dialog with a frame has a title and a close button,
+    // nothing else (a minimised modal box would leave the program blocked
+    // with nothing to click).  Offscreen, the window says it has one size
+    // and asks for no other button.
     static void saysItHasOneSize(QWidget* window)
     {
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->size(), window->minimumSize());
-        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        const Qt::WindowFlags flags = window->windowFlags();
+        const bool framed = !(flags & Qt::FramelessWindowHint);
+        QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        if (framed) {
+            QVERIFY(flags & Qt::WindowTitleHint);
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        }
         if (!ManagedDisplay::active())
             return;
         QTRY_VERIFY(!ManagedDisplay::allowedActions(window).isEmpty());
         const QStringList actions = ManagedDisplay::allowedActions(window);
-        for (const char* refused : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                    "_NET_WM_ACTION_MAXIMIZE_VERT"})
-            QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(actions.join(' ')));
+        QStringList refused{"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"};
+        if (framed) {
+            refused << QStringLiteral("_NET_WM_ACTION_MINIMIZE");
+            QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(' ')));
+            QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")), qPrintable(actions.join(' ')));
+        }
+        for (const QString& action : refused)
+            QVERIFY2(!actions.contains(action), qPrintable(actions.join(' ')));
     }
 
     ConnectDevice* connectDialog() { return quietConnectDialog(m_noNeighbours.fileName()); }
