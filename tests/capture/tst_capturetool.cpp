@@ -7,6 +7,7 @@
 
 #include "tests/common/testmain.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/programstyle.h"
 
 #include <QCursor>
 #include <QGraphicsPixmapItem>
@@ -14,9 +15,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTranslator>
 
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
@@ -163,6 +166,54 @@ void typeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
 }
 
+// Where the window and its frame stand on the screen: asked of the X server
+// on the managed display (Qt's own idea can be out of date there).
+QRect shownFrame(const QWidget* window)
+{
+    if (!ManagedDisplay::active())
+        return window->frameGeometry();
+    if (!QTest::qWaitFor([&] { return ManagedDisplay::framed(window); }, kWait))
+        return QRect();
+    return ManagedDisplay::serverFrameGeometry(window);
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The program's look and the language of a translation file beside the
+// program for the length of a scope.
+struct Language
+{
+    ProgramStyle style;
+    QTranslator translator;
+    bool loaded = false;
+
+    explicit Language(const QString& file)
+    {
+        loaded = style.applied() && translator.load(Seams::programDir() + QLatin1Char('/') + file)
+                 && QCoreApplication::installTranslator(&translator);
+    }
+    ~Language() { QCoreApplication::removeTranslator(&translator); }
+};
+
+// The screen a test row asks for: offscreen the test pretends it, on the
+// managed display it is the display's own and a row for another size is
+// skipped (false).
+bool useScreen(const QSize& size, QRect* available)
+{
+    if (ManagedDisplay::active()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        *available = screen->availableGeometry();
+        return screen->size() == size;
+    }
+    *available = QRect(QPoint(0, 0), size);
+    const QRect pretended = *available;
+    Seams::availableGeometry = [pretended](const QWidget*) { return pretended; };
+    return true;
+}
+
 } // namespace
 
 class tst_CaptureTool : public QObject
@@ -181,6 +232,8 @@ private slots:
     void resultListGoesWithTheTool();
     void nothingStaysAboveAWindowTurnedTo_data();
     void nothingStaysAboveAWindowTurnedTo();
+    void firstOpenLiesOnTheScreen_data();
+    void firstOpenLiesOnTheScreen();
 };
 
 void tst_CaptureTool::cleanup()
@@ -433,6 +486,42 @@ void tst_CaptureTool::nothingStaysAboveAWindowTurnedTo()
     QVERIFY(activate(&tool.window));
     QTRY_VERIFY(onTop(tool.picker) && onTop(list));
     QVERIFY(list->isVisible());
+}
+
+void tst_CaptureTool::firstOpenLiesOnTheScreen_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QSize>("screen");
+    for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
+        for (const QSize& size : {QSize(1280, 720), QSize(1920, 1080)})
+            QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << language << size;
+    }
+}
+
+// Opened for the first time, with no place kept from an earlier run (as the
+// main window opens it then), the capture window and its picker both lie
+// wholly on the screen's available area, side by side.
+void tst_CaptureTool::firstOpenLiesOnTheScreen()
+{
+    QFETCH(QString, translation);
+    QFETCH(QSize, screen);
+    QRect available;
+    if (!useScreen(screen, &available))
+        QSKIP("the display has another size");
+    Language language(translation);
+    QVERIFY(language.loaded);
+
+    PictureEdit window(nullptr, nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.colourPicker()));
+    QVERIFY(windowManagerDone());
+    const QRect capture = shownFrame(&window);
+    const QRect picker = shownFrame(window.colourPicker());
+    const QString where = QStringLiteral("window %1, picker %2, screen %3")
+                              .arg(describe(capture), describe(picker), describe(available));
+    QVERIFY2(available.contains(capture), qPrintable(where));
+    QVERIFY2(available.contains(picker), qPrintable(where));
+    QVERIFY2(!capture.intersects(picker), qPrintable(where));
 }
 
 TAVRIN_TEST_MAIN_WITH(tst_CaptureTool, ManagedDisplay::startIfAsked())
