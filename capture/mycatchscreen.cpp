@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -29,6 +30,7 @@
 #include "capture/toolwindow.h"
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
+#include "shell/windowplace.h"
 
 namespace {
 
@@ -547,7 +549,16 @@ void MyCatchScreen::showResultList()
                                    && resultDlg->frameGeometry().size() != resultDlg->size()
                                ? resultDlg->frameGeometry().size()
                                : resultDlg->size() + frame;
-        resultDlg->move(resultListPlace(frameGeometry(), list, available, fieldRectangles()));
+        QVector<QRect> fields = fieldRectangles();
+        if (pictureEdit && pictureEdit->isVisible()) {
+            for (const QWidget* child : pictureEdit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->isWindow() && child->isVisibleTo(pictureEdit)
+                    && child != pictureEdit->form()._tab_widget_pictures)
+                    fields.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+            }
+        }
+        resultDlg->move(resultListPlace(frameGeometry(), list, available, fields, keepFreeRectangles()));
+        listPickerPlace = geometry().topLeft();
     }
     // A test that ends while the tool is minimised shows with the tool.
     if (toolMinimised()) {
@@ -577,12 +588,48 @@ void MyCatchScreen::showResultListWithTool()
 {
     if (!resultListWasShown || !isVisible() || toolMinimised())
         return;
+    // The picker may come back elsewhere (it stands by the capture window).
+    resultListFollows();
     resultListWasShown = false;
     // The window manager may have minimised it along with the tool; shown
     // minimised it would take the tool down with it again.
     resultDlg->setWindowState(resultDlg->windowState() & ~Qt::WindowMinimized);
     ToolWindow::setStaysOnTop(resultDlg, windowFlags() & Qt::WindowStaysOnTopHint);
     ToolWindow::showInactive(resultDlg);
+}
+
+void MyCatchScreen::resultListFollows()
+{
+    const QPoint now = geometry().topLeft();
+    if (resultDlg && (resultDlg->isVisible() || resultListWasShown) && now != listPickerPlace) {
+        // Where the list stands as the window system has it: Qt's idea may
+        // be out of date.
+        WindowPlace::refresh(resultDlg);
+        resultDlg->move(resultDlg->pos() + now - listPickerPlace);
+    }
+    listPickerPlace = now;
+}
+
+void MyCatchScreen::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    resultListFollows();
+}
+
+QVector<QRect> MyCatchScreen::keepFreeRectangles() const
+{
+    QVector<QRect> rects;
+    for (const QWidget* kept : std::initializer_list<const QWidget*>{
+             ui._text_left, ui._text_right, ui.code_test_1, ui.code_test_2, ui._button_copy_left,
+             ui._button_copy_right}) {
+        if (kept->isVisibleTo(this))
+            rects.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+    }
+    if (pictureEdit && pictureEdit->isVisible()) {
+        const QWidget* pictures = pictureEdit->form()._tab_widget_pictures;
+        rects.append(QRect(pictures->mapToGlobal(QPoint(0, 0)), pictures->size()));
+    }
+    return rects;
 }
 
 QVector<QRect> MyCatchScreen::fieldRectangles() const
@@ -598,16 +645,16 @@ QVector<QRect> MyCatchScreen::fieldRectangles() const
 }
 
 QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, const QRect& available,
-                                      const QVector<QRect>& fields)
+                                      const QVector<QRect>& fields, const QVector<QRect>& keepFree)
 {
     const auto covered = [](const QRect& place, const QRect& other) {
         const QRect common = place.intersected(other);
         return qint64(common.width()) * common.height();
     };
-    const auto fieldsCovered = [&](const QRect& place) {
+    const auto coveredOf = [&](const QRect& place, const QVector<QRect>& rects) {
         qint64 area = 0;
-        for (const QRect& field : fields)
-            area += covered(place, field);
+        for (const QRect& rect : rects)
+            area += covered(place, rect);
         return area;
     };
     const int lastX = std::max(available.left(), available.right() - list.width() + 1);
@@ -622,41 +669,42 @@ QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, co
                              {besideX, picker.top() - list.height()}};
     for (const QPoint& at : beside) {
         const QRect place(at, list);
-        if (available.contains(place) && fieldsCovered(place) == 0)
+        if (available.contains(place) && coveredOf(place, fields) == 0 && coveredOf(place, keepFree) == 0)
             return at;
     }
     // No room beside it: the place of least harm anywhere on the screen,
-    // tried in steps of a few pixels.
-    const QPoint corner = picker.topRight();
-    const auto distance = [&](const QPoint& at) {
-        const qint64 dx = at.x() + list.width() - 1 - corner.x();
-        const qint64 dy = at.y() - corner.y();
+    // tried in steps of a few pixels; where each covers a field, the
+    // picker's lowest rows (its rows fill from the top).
+    const QPoint corner = picker.bottomRight();
+    const auto distance = [&](const QRect& place) {
+        const qint64 dx = place.right() - corner.x();
+        const qint64 dy = place.bottom() - corner.y();
         return dx * dx + dy * dy;
     };
     constexpr int kStep = 4;
+    using Harm = std::tuple<qint64, qint64, qint64, qint64>;
     QPoint best(lastX, lastY);
-    qint64 bestFields = -1, bestPicker = 0, bestDistance = 0;
-    const auto consider = [&](int x, int y) {
-        const QRect place(QPoint(x, y), list);
-        const qint64 onFields = fieldsCovered(place);
-        const qint64 onPicker = covered(place, picker);
-        const qint64 away = distance(place.topLeft());
-        if (bestFields < 0 || std::tie(onFields, onPicker, away) < std::tie(bestFields, bestPicker, bestDistance)) {
-            best = place.topLeft();
-            bestFields = onFields;
-            bestPicker = onPicker;
-            bestDistance = away;
-        }
-    };
+    Harm bestHarm{-1, 0, 0, 0};
     for (int y = available.top();; y = std::min(y + kStep, lastY)) {
         for (int x = available.left();; x = std::min(x + kStep, lastX)) {
-            consider(x, y);
+            const QRect place(QPoint(x, y), list);
+            const Harm harm{coveredOf(place, keepFree), coveredOf(place, fields), covered(place, picker),
+                            distance(place)};
+            if (std::get<0>(bestHarm) < 0 || harm < bestHarm) {
+                best = place.topLeft();
+                bestHarm = harm;
+            }
             if (x == lastX)
                 break;
         }
         if (y == lastY)
             break;
     }
+    if (std::get<0>(bestHarm) == 0 && std::get<1>(bestHarm) == 0)
+        return best;
+    const QRect rows(QPoint(besideX, besideY), list);
+    if (picker.contains(rows) && coveredOf(rows, keepFree) == 0)
+        return rows.topLeft();
     return best;
 }
 
