@@ -505,7 +505,7 @@ void PictureEdit::showOverView()
     picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
     const QRect available = Seams::availableGeometry(this);
     if (pickerOffset.y() != -10000) {
-        picker->move(pickerPosition(pos(), pickerOffset, picker->size(), available.size()));
+        picker->move(pickerPosition(pos(), pickerOffset, picker->frameGeometry().size(), available));
     } else {
         // Until the developer has placed it, the picker stands beside the
         // window instead of over its picture and scroll bar (where it would
@@ -573,17 +573,13 @@ PictureEdit::FirstPlace PictureEdit::firstPickerPlace(QRect window, const QSize&
 }
 
 QPoint PictureEdit::pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
-                                   const QSize& available)
+                                   const QRect& available)
 {
+    // Within the screen the window is on, wherever that lies among the
+    // screens and below whatever panel.
     QPoint at = windowPos + offset;
-    if (at.x() < 0)
-        at.setX(0);
-    if (at.x() > available.width() - picker.width())
-        at.setX(available.width() - picker.width());
-    if (at.y() < 0)
-        at.setY(0);
-    if (at.y() > available.height() - picker.height())
-        at.setY(available.height() - picker.height());
+    at.setX(qMax(available.x(), qMin(at.x(), available.x() + available.width() - picker.width())));
+    at.setY(qMax(available.y(), qMin(at.y(), available.y() + available.height() - picker.height())));
     return at;
 }
 

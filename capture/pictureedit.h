@@ -49,15 +49,15 @@ public:
     MyGraphicsView* currentView() const;
     bool isConnected() const { return connected; }
     QPoint pickerPlacement() const { return pickerOffset; }
-    // Where the picker goes: the window's position plus offset, pushed into
-    // a screen of the available size (whose origin is not used).
+    // Where the picker (its frame of size picker) goes: the window's
+    // position plus offset, pushed into the available area.
     // window is this window or one that it owns (the picker, the result
     // list, the wait dialog, messages over them).
     bool ownsWindow(const QWidget* window) const;
     // Raises the active window when it is one of ours other than the picker.
     void raiseOwnWindow();
     static QPoint pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
-                                 const QSize& available);
+                                 const QRect& available);
     // Where the picker goes the first time: beside the window (its frame),
     // on the side where the available screen area has room; with room on
     // neither side the window moves over and, if need be, narrows (not below

@@ -573,9 +573,9 @@ void tst_PictureEdit::pickerPosition_data()
 {
     QTest::addColumn<QPoint>("window");
     QTest::addColumn<QPoint>("offset");
-    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QPoint>("expected");
-    const QSize wide(1920, 1080);
+    const QRect wide(0, 0, 1920, 1080);
     // A stored offset from the window, pushed back into the screen.
     QTest::newRow("beside the window") << QPoint(0, 0) << QPoint(1059, 0) << wide << QPoint(1059, 0);
     QTest::newRow("beside, pushed back into the screen") << QPoint(300, 40) << QPoint(1059, 0) << wide
@@ -583,13 +583,17 @@ void tst_PictureEdit::pickerPosition_data()
     QTest::newRow("a stored offset") << QPoint(100, 100) << QPoint(-50, 20) << wide << QPoint(50, 120);
     QTest::newRow("left of the screen") << QPoint(10, 10) << QPoint(-50, -30) << wide << QPoint(0, 0);
     QTest::newRow("below the screen") << QPoint(10, 900) << QPoint(0, 0) << wide << QPoint(10, 1080 - 620);
+    QTest::newRow("not under a panel at the top") << QPoint(10, 40) << QPoint(0, -30) << QRect(0, 32, 1920, 1048)
+                                                  << QPoint(10, 32);
+    QTest::newRow("a second screen to the right stays there")
+        << QPoint(2000, 100) << QPoint(1059, 0) << QRect(1920, 0, 1920, 1080) << QPoint(3840 - 785, 100);
 }
 
 void tst_PictureEdit::pickerPosition()
 {
     QFETCH(QPoint, window);
     QFETCH(QPoint, offset);
-    QFETCH(QSize, screen);
+    QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
     QCOMPARE(PictureEdit::pickerPosition(window, offset, QSize(785, 620), screen), expected);
 }
