@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <tuple>
 
 #include "capture/codetest.h"
@@ -651,11 +652,19 @@ QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, co
         const QRect common = place.intersected(other);
         return qint64(common.width()) * common.height();
     };
-    const auto coveredOf = [&](const QRect& place, const QVector<QRect>& rects) {
+    constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+    // The area of place that rects cover, counted until it passes limit.
+    const auto coveredUpTo = [&](const QRect& place, const QVector<QRect>& rects, qint64 limit) {
         qint64 area = 0;
-        for (const QRect& rect : rects)
+        for (const QRect& rect : rects) {
             area += covered(place, rect);
+            if (area > limit)
+                break;
+        }
         return area;
+    };
+    const auto coveredOf = [&](const QRect& place, const QVector<QRect>& rects) {
+        return coveredUpTo(place, rects, kAll);
     };
     const int lastX = std::max(available.left(), available.right() - list.width() + 1);
     const int lastY = std::max(available.top(), available.bottom() - list.height() + 1);
@@ -681,18 +690,25 @@ QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, co
         const qint64 dy = place.bottom() - corner.y();
         return dx * dx + dy * dy;
     };
-    constexpr int kStep = 4;
+    constexpr int kStep = 8;
     using Harm = std::tuple<qint64, qint64, qint64, qint64>;
     QPoint best(lastX, lastY);
     Harm bestHarm{-1, 0, 0, 0};
     for (int y = available.top();; y = std::min(y + kStep, lastY)) {
         for (int x = available.left();; x = std::min(x + kStep, lastX)) {
+            // A measure stops once the place is worse than the best so
+            // far: the fields are many.
             const QRect place(QPoint(x, y), list);
-            const Harm harm{coveredOf(place, keepFree), coveredOf(place, fields), covered(place, picker),
-                            distance(place)};
-            if (std::get<0>(bestHarm) < 0 || harm < bestHarm) {
-                best = place.topLeft();
-                bestHarm = harm;
+            const bool first = std::get<0>(bestHarm) < 0;
+            const qint64 onKept = coveredUpTo(place, keepFree, first ? kAll : std::get<0>(bestHarm));
+            if (first || onKept <= std::get<0>(bestHarm)) {
+                const qint64 onFields = coveredUpTo(
+                    place, fields, first || onKept < std::get<0>(bestHarm) ? kAll : std::get<1>(bestHarm));
+                const Harm harm{onKept, onFields, covered(place, picker), distance(place)};
+                if (first || harm < bestHarm) {
+                    best = place.topLeft();
+                    bestHarm = harm;
+                }
             }
             if (x == lastX)
                 break;
