@@ -550,6 +550,7 @@ void MyCatchScreen::showResultList()
                                    && resultDlg->frameGeometry().size() != resultDlg->size()
                                ? resultDlg->frameGeometry().size()
                                : resultDlg->size() + frame;
+        // The capture window's buttons count as fields too.
         QVector<QRect> fields = fieldRectangles();
         if (pictureEdit && pictureEdit->isVisible()) {
             for (const QWidget* child : pictureEdit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -75,8 +75,7 @@ public:
     QVector<QRect> fieldRectangles() const;
     // What the result list never covers where it can help it: the code
     // panes with their test and copy buttons, and the capture window's
-    // pictures with their tabs.  The capture window's other controls count
-    // as fields.
+    // pictures with their tabs.
     QVector<QRect> keepFreeRectangles() const;
 
     // Where the result list (its frame of size list) opens: beside the
