@@ -120,6 +120,11 @@ void fixSize(QWidget* window)
         size = size.expandedTo(window->sizeHint());
     }
     window->setFixedSize(size);
+    titleAndCloseOnly(window);
+}
+
+void titleAndCloseOnly(QWidget* window)
+{
     if (window->windowFlags() & Qt::FramelessWindowHint)
         return;
     // A title and a close button, nothing else: Qt offers a maximise button

@@ -22,6 +22,10 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button);
 // a title and a close button, no minimise or maximise button.  A dialog
 // that shows or hides a part calls it again.
 void fixSize(QWidget* window);
+// What fixSize tells the window manager, for a window that has one size of
+// its own (Qt's colour chooser): a window with a frame has a title and a
+// close button, no minimise or maximise button.
+void titleAndCloseOnly(QWidget* window);
 
 // A compositing manager runs on the screen of `window` (Seams::compositing);
 // where no window system can be asked it is taken to run, as translucent

@@ -71,6 +71,7 @@ MyTotalWindow* mainWindow()
 } // namespace
 
 Q_DECLARE_METATYPE(Make)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class tst_Desktop : public QObject
 {
@@ -178,22 +179,37 @@ private slots:
         saysItHasOneSize(&dialog);
     }
 
-    void messageBoxHasOneSize()
+    // A box that runs its own event loop: checked while it is open, then
+    // closed with Escape.
+    void modalBoxHasOneSize_data()
     {
-        Seams::messageBox = nullptr;
+        QTest::addColumn<std::function<void()>>("open");
+        QTest::addColumn<QSize>("least");
+        QTest::newRow("message box") << std::function<void()>([] {
+            Seams::messageBox = nullptr;
+            MyMessageBox::information(nullptr, QStringLiteral("tip"), QStringLiteral("the modify hasn't save"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        }) << QSize(296, 63);  // not smaller than a box always was
+        QTest::newRow("colour chooser") << std::function<void()>([] {
+            Seams::getColor(Qt::red, nullptr, QStringLiteral("select color"));
+        }) << QSize(200, 200);
+    }
+
+    void modalBoxHasOneSize()
+    {
+        QFETCH(std::function<void()>, open);
+        QFETCH(QSize, least);
         bool checked = false;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
             QWidget* box = QApplication::activeModalWidget();
             QVERIFY(QTest::qWaitForWindowExposed(box));
             saysItHasOneSize(box);
-            // Not smaller than a box always was.
-            QVERIFY(box->width() >= 296 && box->height() >= 63);
+            QVERIFY(box->width() >= least.width() && box->height() >= least.height());
             checked = true;
             QTest::keyClick(box, Qt::Key_Escape);
         });
-        MyMessageBox::information(nullptr, QStringLiteral("tip"), QStringLiteral("the modify hasn't save"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        open();
         QVERIFY(checked);
     }
 
