@@ -21,6 +21,7 @@
 
 #include "capture/codetestrunner.h"
 #include "capture/mycatchscreen.h"
+#include "capture/mywaitstate.h"
 #include "capture/pictureedit.h"
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
@@ -152,6 +153,7 @@ private slots:
             return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
         });
         QTest::newRow("find in projects") << Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); });
+        QTest::newRow("screenshot wait") << Make([] { return new MyWaitState(nullptr); });
         QTest::newRow("find and replace") << Make([] {
             auto* dialog = new SearchReplaceDialog(nullptr);
             dialog->setType(std::function<QsciScintilla*()>(), true);
