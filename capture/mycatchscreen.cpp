@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <tuple>
 
 #include "capture/codetest.h"
@@ -29,6 +31,7 @@
 #include "capture/toolwindow.h"
 #include "shell/mymessagebox.h"
 #include "shell/seams.h"
+#include "shell/windowplace.h"
 
 namespace {
 
@@ -547,7 +550,17 @@ void MyCatchScreen::showResultList()
                                    && resultDlg->frameGeometry().size() != resultDlg->size()
                                ? resultDlg->frameGeometry().size()
                                : resultDlg->size() + frame;
-        resultDlg->move(resultListPlace(frameGeometry(), list, available, fieldRectangles()));
+        // The capture window's buttons count as fields too.
+        QVector<QRect> fields = fieldRectangles();
+        if (pictureEdit && pictureEdit->isVisible()) {
+            for (const QWidget* child : pictureEdit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->isWindow() && child->isVisibleTo(pictureEdit)
+                    && child != pictureEdit->form()._tab_widget_pictures)
+                    fields.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+            }
+        }
+        resultDlg->move(resultListPlace(frameGeometry(), list, available, fields, keepFreeRectangles()));
+        listPickerPlace = geometry().topLeft();
     }
     // A test that ends while the tool is minimised shows with the tool.
     if (toolMinimised()) {
@@ -577,12 +590,48 @@ void MyCatchScreen::showResultListWithTool()
 {
     if (!resultListWasShown || !isVisible() || toolMinimised())
         return;
+    // The picker may come back elsewhere (it stands by the capture window).
+    resultListFollows();
     resultListWasShown = false;
     // The window manager may have minimised it along with the tool; shown
     // minimised it would take the tool down with it again.
     resultDlg->setWindowState(resultDlg->windowState() & ~Qt::WindowMinimized);
     ToolWindow::setStaysOnTop(resultDlg, windowFlags() & Qt::WindowStaysOnTopHint);
     ToolWindow::showInactive(resultDlg);
+}
+
+void MyCatchScreen::resultListFollows()
+{
+    const QPoint now = geometry().topLeft();
+    if (resultDlg && (resultDlg->isVisible() || resultListWasShown) && now != listPickerPlace) {
+        // Where the list stands as the window system has it: Qt's idea may
+        // be out of date.
+        WindowPlace::refresh(resultDlg);
+        resultDlg->move(resultDlg->pos() + now - listPickerPlace);
+    }
+    listPickerPlace = now;
+}
+
+void MyCatchScreen::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    resultListFollows();
+}
+
+QVector<QRect> MyCatchScreen::keepFreeRectangles() const
+{
+    QVector<QRect> rects;
+    for (const QWidget* kept : std::initializer_list<const QWidget*>{
+             ui._text_left, ui._text_right, ui.code_test_1, ui.code_test_2, ui._button_copy_left,
+             ui._button_copy_right}) {
+        if (kept->isVisibleTo(this))
+            rects.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+    }
+    if (pictureEdit && pictureEdit->isVisible()) {
+        const QWidget* pictures = pictureEdit->form()._tab_widget_pictures;
+        rects.append(QRect(pictures->mapToGlobal(QPoint(0, 0)), pictures->size()));
+    }
+    return rects;
 }
 
 QVector<QRect> MyCatchScreen::fieldRectangles() const
@@ -598,17 +647,25 @@ QVector<QRect> MyCatchScreen::fieldRectangles() const
 }
 
 QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, const QRect& available,
-                                      const QVector<QRect>& fields)
+                                      const QVector<QRect>& fields, const QVector<QRect>& keepFree)
 {
     const auto covered = [](const QRect& place, const QRect& other) {
         const QRect common = place.intersected(other);
         return qint64(common.width()) * common.height();
     };
-    const auto fieldsCovered = [&](const QRect& place) {
+    constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+    // The area of place that rects cover, counted until it passes limit.
+    const auto coveredUpTo = [&](const QRect& place, const QVector<QRect>& rects, qint64 limit) {
         qint64 area = 0;
-        for (const QRect& field : fields)
-            area += covered(place, field);
+        for (const QRect& rect : rects) {
+            area += covered(place, rect);
+            if (area > limit)
+                break;
+        }
         return area;
+    };
+    const auto coveredOf = [&](const QRect& place, const QVector<QRect>& rects) {
+        return coveredUpTo(place, rects, kAll);
     };
     const int lastX = std::max(available.left(), available.right() - list.width() + 1);
     const int lastY = std::max(available.top(), available.bottom() - list.height() + 1);
@@ -622,41 +679,49 @@ QPoint MyCatchScreen::resultListPlace(const QRect& picker, const QSize& list, co
                              {besideX, picker.top() - list.height()}};
     for (const QPoint& at : beside) {
         const QRect place(at, list);
-        if (available.contains(place) && fieldsCovered(place) == 0)
+        if (available.contains(place) && coveredOf(place, fields) == 0 && coveredOf(place, keepFree) == 0)
             return at;
     }
     // No room beside it: the place of least harm anywhere on the screen,
-    // tried in steps of a few pixels.
-    const QPoint corner = picker.topRight();
-    const auto distance = [&](const QPoint& at) {
-        const qint64 dx = at.x() + list.width() - 1 - corner.x();
-        const qint64 dy = at.y() - corner.y();
+    // tried in steps of a few pixels; where each covers a field, the
+    // picker's lowest rows (its rows fill from the top).
+    const QPoint corner = picker.bottomRight();
+    const auto distance = [&](const QRect& place) {
+        const qint64 dx = place.right() - corner.x();
+        const qint64 dy = place.bottom() - corner.y();
         return dx * dx + dy * dy;
     };
-    constexpr int kStep = 4;
+    constexpr int kStep = 8;
+    using Harm = std::tuple<qint64, qint64, qint64, qint64>;
     QPoint best(lastX, lastY);
-    qint64 bestFields = -1, bestPicker = 0, bestDistance = 0;
-    const auto consider = [&](int x, int y) {
-        const QRect place(QPoint(x, y), list);
-        const qint64 onFields = fieldsCovered(place);
-        const qint64 onPicker = covered(place, picker);
-        const qint64 away = distance(place.topLeft());
-        if (bestFields < 0 || std::tie(onFields, onPicker, away) < std::tie(bestFields, bestPicker, bestDistance)) {
-            best = place.topLeft();
-            bestFields = onFields;
-            bestPicker = onPicker;
-            bestDistance = away;
-        }
-    };
+    Harm bestHarm{-1, 0, 0, 0};
     for (int y = available.top();; y = std::min(y + kStep, lastY)) {
         for (int x = available.left();; x = std::min(x + kStep, lastX)) {
-            consider(x, y);
+            // A measure stops once the place is worse than the best so
+            // far: the fields are many.
+            const QRect place(QPoint(x, y), list);
+            const bool first = std::get<0>(bestHarm) < 0;
+            const qint64 onKept = coveredUpTo(place, keepFree, first ? kAll : std::get<0>(bestHarm));
+            if (first || onKept <= std::get<0>(bestHarm)) {
+                const qint64 onFields = coveredUpTo(
+                    place, fields, first || onKept < std::get<0>(bestHarm) ? kAll : std::get<1>(bestHarm));
+                const Harm harm{onKept, onFields, covered(place, picker), distance(place)};
+                if (first || harm < bestHarm) {
+                    best = place.topLeft();
+                    bestHarm = harm;
+                }
+            }
             if (x == lastX)
                 break;
         }
         if (y == lastY)
             break;
     }
+    if (std::get<0>(bestHarm) == 0 && std::get<1>(bestHarm) == 0)
+        return best;
+    const QRect rows(QPoint(besideX, besideY), list);
+    if (picker.contains(rows) && coveredOf(rows, keepFree) == 0)
+        return rows.topLeft();
     return best;
 }
 

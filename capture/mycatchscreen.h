@@ -73,14 +73,22 @@ public:
     // The screen rectangles of the dialog's fields (every control it shows:
     // boxes, values, captions, buttons, the magnifier).
     QVector<QRect> fieldRectangles() const;
+    // What the result list never covers where it can help it: the code
+    // panes with their test and copy buttons, and the capture window's
+    // pictures with their tabs.
+    QVector<QRect> keepFreeRectangles() const;
 
     // Where the result list (its frame of size list) opens: beside the
-    // picker's frame where the available area has room (right or left,
-    // level with its bottom; below or above), otherwise the place in that area that covers the least of the
-    // fields (none where it can), then the least of the picker, nearest its
-    // top right corner.
+    // picker's frame where the available area has room (right or left, level
+    // with its bottom; below or above) over none of the fields and nothing
+    // of keepFree (the picture, the code panes and their buttons); otherwise
+    // the place in that area that covers nothing of keepFree and no field,
+    // the least of the picker, nearest its bottom right corner; otherwise
+    // over the picker's lowest rows, at that corner, where that covers
+    // nothing of keepFree; otherwise the place that covers the least of
+    // keepFree, then of the fields, then of the picker.
     static QPoint resultListPlace(const QRect& picker, const QSize& list, const QRect& available,
-                                  const QVector<QRect>& fields);
+                                  const QVector<QRect>& fields, const QVector<QRect>& keepFree = {});
 
 signals:
     void selectArea();
@@ -127,6 +135,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -151,6 +160,9 @@ private:
     // The result list goes away and comes back with the picker.
     void hideResultListWithTool();
     void showResultListWithTool();
+    // The result list (open, or away with the tool) moves as far as the
+    // picker has moved since it last went with it.
+    void resultListFollows();
     // The picker or the capture window is minimised.
     bool toolMinimised() const;
     // Sets the stays-on-top flag of the picker and its result list; false
@@ -172,6 +184,8 @@ private:
     bool changingFlags = false;
     // The result list was open when the picker went away.
     bool resultListWasShown = false;
+    // Where the picker stood when the result list last went with it.
+    QPoint listPickerPlace;
     QImage selImage;
     QString lastColorDiff;
     bool rowRefresh = true;

@@ -2,6 +2,8 @@
 
 #include <QMovie>
 
+#include "shell/desktopwindows.h"
+
 MyWaitState::MyWaitState(QWidget* parent) : QDialog(parent)
 {
     ui.setupUi(this);
@@ -9,6 +11,9 @@ MyWaitState::MyWaitState(QWidget* parent) : QDialog(parent)
     movie = new QMovie(QStringLiteral(":/wait.gif"));
     ui._state_label->setMovie(movie);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    // Modal over the capture window: minimised, it would leave that window
+    // blocked with nothing to click.
+    DesktopWindows::fixSize(this);
 }
 
 MyWaitState::~MyWaitState()

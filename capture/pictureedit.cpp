@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QTabBar>
 #include <QUrl>
 #include <cerrno>
@@ -504,32 +505,59 @@ void PictureEdit::showOverView()
     picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
     const QRect available = Seams::availableGeometry(this);
     if (pickerOffset.y() != -10000) {
-        picker->move(pickerPosition(pos(), pickerOffset, picker->size(), available.size()));
+        picker->move(pickerPosition(pos(), pickerOffset, picker->frameGeometry().size(), available));
     } else {
         // Until the developer has placed it, the picker stands beside the
         // window instead of over its picture and scroll bar (where it would
         // also hide the wait dialog and the window's messages).
-        const QRect frame = frameGeometry();
+        const QMargins margins = frameMargins(this);
+        const QRect frame = geometry().marginsAdded(margins);
         QSize pickerFrame = picker->frameGeometry().size();
         if (pickerFrame == picker->size()) {
             // Never shown, the picker has no frame yet: it gets one like
             // this window's, and must fit the screen with it.
-            pickerFrame += frame.size() - size();
+            pickerFrame = picker->size().grownBy(margins);
         }
+        // A window that nobody placed (no place kept from an earlier run)
+        // would be put wherever the window manager finds room, down to the
+        // screen's bottom edge: both windows are placed here.
         const FirstPlace place = firstPickerPlace(frame, pickerFrame, available,
-                                                  minimumSizeHint().width() + frame.width() - width());
-        if (place.window != frame) {
-            move(place.window.topLeft());
-            resize(place.window.width() - (frame.width() - width()), height());
-        }
-        picker->move(place.picker);
+                                                  minimumSizeHint().grownBy(margins), testAttribute(Qt::WA_Moved));
+        // Placed by their client areas: before the window manager has framed
+        // a window, Qt cannot tell it where the frame goes.
+        if (place.window != frame)
+            setGeometry(place.window.marginsRemoved(margins));
+        picker->setGeometry(QRect(place.picker + QPoint(margins.left(), margins.top()), picker->size()));
     }
     picker->show();
 }
 
-PictureEdit::FirstPlace PictureEdit::firstPickerPlace(const QRect& window, const QSize& picker,
-                                                      const QRect& available, int minimumWidth)
+QMargins PictureEdit::frameMargins(const QWidget* window)
 {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (frame != inner || (window->windowFlags() & Qt::FramelessWindowHint))
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    // Not framed yet: a frame as the style draws one around a window.
+    const QStyle* style = window->style();
+    const int edge = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    return QMargins(edge, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), edge, edge);
+}
+
+PictureEdit::FirstPlace PictureEdit::firstPickerPlace(QRect window, const QSize& picker, const QRect& available,
+                                                      const QSize& minimum, bool placed)
+{
+    // As high as the screen allows, never lower than its layout needs.
+    window.setHeight(qMax(qMin(window.height(), available.height()), minimum.height()));
+    if (!placed) {
+        // Both side by side in the middle of the screen's top, or from its
+        // left edge where they do not fit; the room below is left for the
+        // code test's results.
+        const int both = window.width() + picker.width();
+        window.moveTopLeft(QPoint(available.x() + qMax(0, (available.width() - both) / 2), available.y()));
+    }
+    window.moveTop(qMax(available.y(), qMin(window.y(), available.y() + available.height() - window.height())));
     const int screenRight = available.x() + available.width();
     const int top = qMax(available.y(), qMin(window.y(), available.y() + available.height() - picker.height()));
     if (window.x() + window.width() + picker.width() <= screenRight)
@@ -538,24 +566,20 @@ PictureEdit::FirstPlace PictureEdit::firstPickerPlace(const QRect& window, const
         return {window, QPoint(window.x() - picker.width(), top)};
     // No room on either side: the window gives way to the right of the
     // screen's left edge and narrows as far as it may.
-    const int width = qMax(qMin(window.width(), available.width() - picker.width()), minimumWidth);
+    const int width = qMax(qMin(window.width(), available.width() - picker.width()), minimum.width());
     const int x = qMax(available.x(), screenRight - picker.width() - width);
     const QRect moved(x, window.y(), width, window.height());
     return {moved, QPoint(qMax(available.x(), qMin(x + width, screenRight - picker.width())), top)};
 }
 
 QPoint PictureEdit::pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
-                                   const QSize& available)
+                                   const QRect& available)
 {
+    // Within the screen the window is on, wherever that lies among the
+    // screens and below whatever panel.
     QPoint at = windowPos + offset;
-    if (at.x() < 0)
-        at.setX(0);
-    if (at.x() > available.width() - picker.width())
-        at.setX(available.width() - picker.width());
-    if (at.y() < 0)
-        at.setY(0);
-    if (at.y() > available.height() - picker.height())
-        at.setY(available.height() - picker.height());
+    at.setX(qMax(available.x(), qMin(at.x(), available.x() + available.width() - picker.width())));
+    at.setY(qMax(available.y(), qMin(at.y(), available.y() + available.height() - picker.height())));
     return at;
 }
 

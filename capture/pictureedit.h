@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -48,26 +49,32 @@ public:
     MyGraphicsView* currentView() const;
     bool isConnected() const { return connected; }
     QPoint pickerPlacement() const { return pickerOffset; }
-    // Where the picker goes: the window's position plus offset, pushed into
-    // a screen of the available size (whose origin is not used).
+    // Where the picker (its frame of size picker) goes: the window's
+    // position plus offset, pushed into the available area.
     // window is this window or one that it owns (the picker, the result
     // list, the wait dialog, messages over them).
     bool ownsWindow(const QWidget* window) const;
     // Raises the active window when it is one of ours other than the picker.
     void raiseOwnWindow();
     static QPoint pickerPosition(const QPoint& windowPos, const QPoint& offset, const QSize& picker,
-                                 const QSize& available);
+                                 const QRect& available);
     // Where the picker goes the first time: beside the window (its frame),
     // on the side where the available screen area has room; with room on
     // neither side the window moves over and, if need be, narrows (not below
-    // minimumWidth) so that both fit side by side.  The window's frame after
-    // that, and the picker's position.
+    // minimum) so that both fit side by side.  A window that nobody has
+    // placed first goes to the top of the available area, the two centred
+    // side by side.  The window lies on the available area, lowered where it
+    // is higher (not below minimum).  The window's frame after that, and the
+    // picker's position.
     struct FirstPlace {
         QRect window;
         QPoint picker;
     };
-    static FirstPlace firstPickerPlace(const QRect& window, const QSize& picker, const QRect& available,
-                                       int minimumWidth);
+    static FirstPlace firstPickerPlace(QRect window, const QSize& picker, const QRect& available,
+                                       const QSize& minimum, bool placed = true);
+    // The frame the window manager puts around the window; before it has
+    // one, the frame the style draws around a window.
+    static QMargins frameMargins(const QWidget* window);
     // Pictures beyond these sizes are refused before they are decoded: far
     // beyond any phone's screen, and each would take the window's thread
     // seconds and gigabytes.

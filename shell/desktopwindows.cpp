@@ -7,13 +7,87 @@
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
+#include <QtPlatformHeaders/QXcbWindowFunctions>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "shell/seams.h"
 #include "shell/windowplace.h"
+
+namespace {
+
+// The X screen of the display the program runs on; Qt shows every screen of
+// one display as one X screen unless the display names another.
+int screenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const int dot = display.lastIndexOf('.');
+    return dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name, bool onlyIfExists)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, onlyIfExists, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+// The value of a property of an X window; empty when it has none.
+QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 256), nullptr);
+    QByteArray value;
+    if (reply && reply->type == type)
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+// The name the running window manager gives itself: the window that the
+// root window names in _NET_SUPPORTING_WM_CHECK names it itself, as its
+// _NET_WM_NAME.  Empty where none is announced or no X server is asked.
+QByteArray windowManagerName()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QByteArray();
+    xcb_connection_t* c = WindowPlace::serverConnection();
+    if (!c)
+        return QByteArray();
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = screenNumber(); i > 0 && screens.rem > 0; --i)
+        xcb_screen_next(&screens);
+    if (screens.rem <= 0)
+        return QByteArray();
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK", true);
+    if (check == XCB_ATOM_NONE)
+        return QByteArray();
+    const QByteArray root = property(c, screens.data->root, check, XCB_ATOM_WINDOW);
+    if (root.size() != sizeof(xcb_window_t))
+        return QByteArray();
+    xcb_window_t manager;
+    std::memcpy(&manager, root.constData(), sizeof manager);
+    // A manager that went away leaves the root's word behind: only its own
+    // window saying the same counts.
+    const QByteArray own = property(c, manager, check, XCB_ATOM_WINDOW);
+    if (own != root)
+        return QByteArray();
+    return property(c, manager, internAtom(c, "_NET_WM_NAME", false), internAtom(c, "UTF8_STRING", false));
+}
+
+bool buttonsByTypeOnly()
+{
+    return windowManagerName() == "Openbox";
+}
+
+} // namespace
 
 namespace DesktopWindows {
 
@@ -46,18 +120,33 @@ void fixSize(QWidget* window)
         size = size.expandedTo(window->sizeHint());
     }
     window->setFixedSize(size);
-    // Qt offers a maximise button on dialogs of every size unless the hints
-    // are given one by one.
+    titleAndCloseOnly(window);
+}
+
+void titleAndCloseOnly(QWidget* window)
+{
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return;
+    // A title and a close button, nothing else: Qt offers a maximise button
+    // on dialogs of every size unless the hints are given one by one, and a
+    // minimised modal box leaves its program blocked with nothing to click.
     Qt::WindowFlags flags = window->windowFlags();
-    if (!(flags & Qt::FramelessWindowHint))
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint);
-    if (flags != window->windowFlags()) {
-        const bool shown = window->isVisible();
+    flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint
+               | Qt::WindowShadeButtonHint);
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    const bool shown = window->isVisible();
+    if (flags != window->windowFlags())
         window->setWindowFlags(flags);
-        if (shown)
-            window->show();
+    // Openbox draws its buttons by the window's type alone, whatever the
+    // hints say: under it the window is a toolbar too, a kind it never
+    // minimises or maximises (the dialog's type follows in the list).  A
+    // manager reads the type when it takes the window: before it is shown.
+    if (buttonsByTypeOnly()) {
+        window->winId();
+        QXcbWindowFunctions::setWmWindowType(window->windowHandle(), QXcbWindowFunctions::Toolbar);
     }
+    if (shown && !window->isVisible())
+        window->show();
 }
 
 bool compositing(const QWidget* window)
@@ -72,15 +161,8 @@ bool serverCompositing(const QWidget* window)
     xcb_connection_t* c = WindowPlace::serverConnection();
     if (!c)
         return true;
-    // The screen the window is on, as X numbers them; Qt shows every screen
-    // of one display as one X screen unless the display says otherwise.
-    int screen = 0;
-    const QByteArray display = qgetenv("DISPLAY");
-    const int dot = display.lastIndexOf('.');
-    if (dot > display.lastIndexOf(':'))
-        screen = display.mid(dot + 1).toInt();
     Q_UNUSED(window);
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom)

@@ -18,9 +18,14 @@ namespace DesktopWindows {
 void holdDefaultButton(QDialog* dialog, QPushButton* button);
 
 // The window keeps the size it has (grown to what its layout asks for) and
-// tells the window manager so: no resize border, no maximise button.  A
-// dialog that shows or hides a part calls it again.
+// tells the window manager so: no resize border; a window with a frame has
+// a title and a close button, no minimise or maximise button.  A dialog
+// that shows or hides a part calls it again.
 void fixSize(QWidget* window);
+// What fixSize tells the window manager, for a window that has one size of
+// its own (Qt's colour chooser): a window with a frame has a title and a
+// close button, no minimise or maximise button.
+void titleAndCloseOnly(QWidget* window);
 
 // A compositing manager runs on the screen of `window` (Seams::compositing);
 // where no window system can be asked it is taken to run, as translucent

@@ -77,7 +77,12 @@ void reset()
     };
     getColor = [](const QColor& initial, QWidget* parent, const QString& title) {
         SettingsStore::checkNativeStore();
-        return QColorDialog::getColor(initial, parent, title);
+        // Qt's chooser has one size: it says so to the window manager as
+        // the program's own dialogs do.
+        QColorDialog dialog(initial, parent);
+        dialog.setWindowTitle(title);
+        DesktopWindows::titleAndCloseOnly(&dialog);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
     };
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     startDetached = [](const QString& program, const QStringList& args) {

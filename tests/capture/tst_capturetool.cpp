@@ -7,6 +7,7 @@
 
 #include "tests/common/testmain.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/programstyle.h"
 
 #include <QCursor>
 #include <QGraphicsPixmapItem>
@@ -14,9 +15,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTranslator>
 
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
@@ -163,6 +166,63 @@ void typeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
 }
 
+// Where the window and its frame stand on the screen: asked of the X server
+// on the managed display (Qt's own idea can be out of date there).
+QRect shownFrame(const QWidget* window)
+{
+    if (!ManagedDisplay::active())
+        return window->frameGeometry();
+    if (!QTest::qWaitFor([&] { return ManagedDisplay::framed(window); }, kWait))
+        return QRect();
+    return ManagedDisplay::serverFrameGeometry(window);
+}
+
+// Where a widget inside a shown window stands on the screen (the window's
+// place asked of the X server on the managed display).
+QRect shownRect(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    const QRect client = ManagedDisplay::active() ? ManagedDisplay::serverGeometry(window) : window->geometry();
+    return QRect(client.topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The program's look and the language of a translation file beside the
+// program for the length of a scope.
+struct Language
+{
+    ProgramStyle style;
+    QTranslator translator;
+    bool loaded = false;
+
+    explicit Language(const QString& file)
+    {
+        loaded = style.applied() && translator.load(Seams::programDir() + QLatin1Char('/') + file)
+                 && QCoreApplication::installTranslator(&translator);
+    }
+    ~Language() { QCoreApplication::removeTranslator(&translator); }
+};
+
+// The screen a test row asks for: offscreen the test pretends it, on the
+// managed display it is the display's own and a row for another size is
+// skipped (false).
+bool useScreen(const QSize& size, QRect* available)
+{
+    if (ManagedDisplay::active()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        *available = screen->availableGeometry();
+        return screen->size() == size;
+    }
+    *available = QRect(QPoint(0, 0), size);
+    const QRect pretended = *available;
+    Seams::availableGeometry = [pretended](const QWidget*) { return pretended; };
+    return true;
+}
+
 } // namespace
 
 class tst_CaptureTool : public QObject
@@ -181,6 +241,10 @@ private slots:
     void resultListGoesWithTheTool();
     void nothingStaysAboveAWindowTurnedTo_data();
     void nothingStaysAboveAWindowTurnedTo();
+    void firstOpenLiesOnTheScreen_data();
+    void firstOpenLiesOnTheScreen();
+    void resultListLeavesThePictureAndFollows_data();
+    void resultListLeavesThePictureAndFollows();
 };
 
 void tst_CaptureTool::cleanup()
@@ -433,6 +497,115 @@ void tst_CaptureTool::nothingStaysAboveAWindowTurnedTo()
     QVERIFY(activate(&tool.window));
     QTRY_VERIFY(onTop(tool.picker) && onTop(list));
     QVERIFY(list->isVisible());
+}
+
+void tst_CaptureTool::firstOpenLiesOnTheScreen_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QSize>("screen");
+    for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
+        for (const QSize& size : {QSize(1280, 720), QSize(1920, 1080)})
+            QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << language << size;
+    }
+}
+
+// Opened for the first time, with no place kept from an earlier run (as the
+// main window opens it then), the capture window and its picker both lie
+// wholly on the screen's available area, side by side.
+void tst_CaptureTool::firstOpenLiesOnTheScreen()
+{
+    QFETCH(QString, translation);
+    QFETCH(QSize, screen);
+    QRect available;
+    if (!useScreen(screen, &available))
+        QSKIP("the display has another size");
+    Language language(translation);
+    QVERIFY(language.loaded);
+
+    PictureEdit window(nullptr, nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.colourPicker()));
+    QVERIFY(windowManagerDone());
+    const QRect capture = shownFrame(&window);
+    const QRect picker = shownFrame(window.colourPicker());
+    const QString where = QStringLiteral("window %1, picker %2, screen %3")
+                              .arg(describe(capture), describe(picker), describe(available));
+    QVERIFY2(available.contains(capture), qPrintable(where));
+    QVERIFY2(available.contains(picker), qPrintable(where));
+    QVERIFY2(!capture.intersects(picker), qPrintable(where));
+}
+
+void tst_CaptureTool::resultListLeavesThePictureAndFollows_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QSize>("screen");
+    for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
+        for (const QSize& size : {QSize(1280, 720), QSize(1920, 1080)})
+            QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << language << size;
+    }
+}
+
+// The code test's result list opens over nothing of the picture (nor of the
+// code panes and their buttons), and goes with the picker: when the picker
+// moves, the list moves as far; a list the developer moved keeps its place
+// beside the picker.
+void tst_CaptureTool::resultListLeavesThePictureAndFollows()
+{
+    QFETCH(QString, translation);
+    QFETCH(QSize, screen);
+    QRect available;
+    if (!useScreen(screen, &available))
+        QSKIP("the display has another size");
+    Language language(translation);
+    QVERIFY(language.loaded);
+    Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
+
+    // As the main window opens the tool the first time, with a phone's
+    // screenshot in it.
+    QTemporaryDir dir;
+    QImage phone(720, 1280, QImage::Format_RGB32);
+    phone.fill(qRgb(40, 90, 160));
+    QVERIFY(phone.save(dir.filePath("phone.png")));
+    PictureEdit window(nullptr, nullptr);
+    window.addPicture(dir.filePath("phone.png"));
+    window.show();
+    MyCatchScreen* picker = window.colourPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(picker));
+    QVERIFY(windowManagerDone());
+
+    picker->form()._text_left->setPlainText(QStringLiteral("points = {{x = 1, y = 2}, {x = 30, y = 40}}"));
+    picker->form().code_test_1->click();
+    FindMultiColorResultDlg* list = picker->resultList();
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kWait);
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QVERIFY(windowManagerDone());
+    QRect shown = shownFrame(list);
+    const QRect pictures = shownRect(window.form()._tab_widget_pictures);
+    QString where = QStringLiteral("list %1, pictures %2, picker %3")
+                        .arg(describe(shown), describe(pictures), describe(shownFrame(picker)));
+    QVERIFY2(available.contains(shown), qPrintable(where));
+    QVERIFY2(!shown.intersects(pictures), qPrintable(where));
+    for (QWidget* kept : std::initializer_list<QWidget*>{picker->form()._text_left, picker->form()._text_right,
+                                                          picker->form().code_test_1, picker->form().code_test_2})
+        QVERIFY2(!shown.intersects(shownRect(kept)), qPrintable(where + QLatin1Char(' ') + kept->objectName()));
+
+    // The picker moves, then the developer moves the list, then the picker
+    // moves again: each time the list keeps its place beside the picker.
+    for (const QPoint& listMove : {QPoint(), QPoint(12, -9)}) {
+        if (!listMove.isNull()) {
+            const QPoint from = shownFrame(list).topLeft();
+            list->move(list->pos() + listMove);
+            QTRY_VERIFY_WITH_TIMEOUT(shownFrame(list).topLeft() != from, kWait);
+            QVERIFY(windowManagerDone());
+        }
+        const QPoint pickerBefore = shownFrame(picker).topLeft();
+        const QPoint listBefore = shownFrame(list).topLeft();
+        picker->move(picker->pos() + QPoint(-40, 30));
+        QTRY_VERIFY_WITH_TIMEOUT(shownFrame(picker).topLeft() != pickerBefore, kWait);
+        QVERIFY(windowManagerDone());
+        const QPoint moved = shownFrame(picker).topLeft() - pickerBefore;
+        QTRY_COMPARE_WITH_TIMEOUT(shownFrame(list).topLeft() - listBefore, moved, kWait);
+    }
 }
 
 TAVRIN_TEST_MAIN_WITH(tst_CaptureTool, ManagedDisplay::startIfAsked())

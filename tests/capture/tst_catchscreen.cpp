@@ -158,8 +158,8 @@ private slots:
     void codeTestStopsWhenTheToolGoes_data();
     void codeTestStopsWhenTheToolGoes();
     void testKeyOpensTheClosedTool();
-    void resultListCoversNoField_data();
-    void resultListCoversNoField();
+    void resultListCoversNothingInUse_data();
+    void resultListCoversNothingInUse();
     void resultListPlaceWithoutRoom_data();
     void resultListPlaceWithoutRoom();
     void longResultIsCut();
@@ -679,25 +679,28 @@ void tst_CatchScreen::testKeyOpensTheClosedTool()
     QCOMPARE(texts(boxes), QStringList());
 }
 
-void tst_CatchScreen::resultListCoversNoField_data()
+void tst_CatchScreen::resultListCoversNothingInUse_data()
 {
     QTest::addColumn<QString>("translation");
     QTest::addColumn<QRect>("screen");
+    QTest::addColumn<bool>("beside");
     for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
-        QTest::addRow("%s, 1280x720", language) << language << QRect(0, 0, 1280, 720);
-        QTest::addRow("%s, 1600x900", language) << language << QRect(0, 0, 1600, 900);
-        QTest::addRow("%s, 1920x1080 below a panel", language) << language << QRect(0, 32, 1920, 1048);
+        QTest::addRow("%s, 1280x720", language) << language << QRect(0, 0, 1280, 720) << false;
+        QTest::addRow("%s, 1600x900", language) << language << QRect(0, 0, 1600, 900) << false;
+        QTest::addRow("%s, 1920x1080 below a panel", language) << language << QRect(0, 32, 1920, 1048) << true;
     }
 }
 
 // With the program's own look and language, the capture window opens on a
 // screen of that size and places its picker, leaving the window room for
-// the picture; a test's result list then opens beside the picker, on the
-// screen, over none of its fields.
-void tst_CatchScreen::resultListCoversNoField()
+// the picture; a test's result list then opens on the screen over nothing
+// of the picture, the code panes and their buttons: beside the picker where
+// the screen has room, otherwise over the picker's lowest rows.
+void tst_CatchScreen::resultListCoversNothingInUse()
 {
     QFETCH(QString, translation);
     QFETCH(QRect, screen);
+    QFETCH(bool, beside);
     ProgramStyle style;
     QVERIFY(style.applied());
     QTranslator translator;
@@ -741,9 +744,24 @@ void tst_CatchScreen::resultListCoversNoField()
                               .arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())
                               .arg(picker.x()).arg(picker.y()).arg(picker.width()).arg(picker.height());
     QVERIFY2(screen.contains(list), qPrintable(where));
-    QVERIFY2(!list.intersects(picker), qPrintable(where));
-    for (const QRect& field : fields)
-        QVERIFY2(!list.intersects(field), qPrintable(where));
+    const QWidget* tabs = f.window.form()._tab_widget_pictures;
+    const QRect pictures(tabs->mapToGlobal(QPoint(0, 0)), tabs->size());
+    QVERIFY2(!list.intersects(pictures), qPrintable(where));
+    int codeRight = 0;
+    for (QWidget* kept : std::initializer_list<QWidget*>{form._text_left, form._text_right, form.code_test_1,
+                                                          form.code_test_2, form._button_copy_left,
+                                                          form._button_copy_right}) {
+        const QRect rect(kept->mapToGlobal(QPoint(0, 0)), kept->size());
+        QVERIFY2(!list.intersects(rect), qPrintable(where + QLatin1Char(' ') + kept->objectName()));
+        codeRight = std::max(codeRight, rect.right());
+    }
+    if (beside)
+        QVERIFY2(!list.intersects(picker), qPrintable(where));
+    // Fields it covers are the rows', right of the code panes.
+    for (const QRect& field : fields) {
+        if (list.intersects(field))
+            QVERIFY2(field.left() > codeRight, qPrintable(where));
+    }
 
     // A list the developer moved stays there for the next result.
     f.picker->resultList()->move(list.topLeft() + QPoint(5, 5));
@@ -758,31 +776,45 @@ void tst_CatchScreen::resultListPlaceWithoutRoom_data()
     // A screen of 400x300 and a list of 100x80.
     QTest::addColumn<QRect>("picker");
     QTest::addColumn<QVector<QRect>>("fields");
+    QTest::addColumn<QVector<QRect>>("keepFree");
     QTest::addColumn<QRect>("expected");
-    QTest::newRow("beside on the right") << QRect(0, 0, 250, 300) << QVector<QRect>{QRect(10, 10, 230, 280)}
+    const QVector<QRect> none;
+    QTest::newRow("beside on the right") << QRect(0, 0, 250, 300) << QVector<QRect>{QRect(10, 10, 230, 280)} << none
                                          << QRect(250, 220, 100, 80);
     QTest::newRow("beside on the left, pushed into the screen")
-        << QRect(150, 250, 250, 200) << QVector<QRect>{QRect(160, 260, 230, 30)} << QRect(50, 220, 100, 80);
-    QTest::newRow("below") << QRect(0, 0, 400, 200) << QVector<QRect>{QRect(10, 10, 380, 180)}
+        << QRect(150, 250, 250, 200) << QVector<QRect>{QRect(160, 260, 230, 30)} << none << QRect(50, 220, 100, 80);
+    QTest::newRow("below") << QRect(0, 0, 400, 200) << QVector<QRect>{QRect(10, 10, 380, 180)} << none
                            << QRect(300, 200, 100, 80);
-    QTest::newRow("no room beside: the free part of the picker nearest its top right")
+    // The capture window's picture to the left of the picker, its code
+    // panes at the bottom left, its rows on the right.
+    const QRect picker(150, 0, 250, 300);
+    const QVector<QRect> form{QRect(160, 10, 230, 180), QRect(290, 200, 100, 90)};
+    const QVector<QRect> kept{QRect(0, 0, 150, 300), QRect(160, 200, 120, 90)};
+    QTest::newRow("beside only over the picture: the lowest rows") << picker << form << kept
+                                                                  << QRect(300, 220, 100, 80);
+    QTest::newRow("the lowest rows by a code pane: the place covering least of it")
+        << picker << form << QVector<QRect>{QRect(0, 0, 150, 300), QRect(160, 200, 230, 90)}
+        << QRect(300, 120, 100, 80);
+    QTest::newRow("no room beside: the free part of the picker nearest its bottom right")
         << QRect(0, 0, 400, 300)
-        << QVector<QRect>{QRect(0, 0, 400, 100), QRect(0, 100, 150, 200), QRect(260, 100, 140, 200)}
-        << QRect(160, 100, 100, 80);
-    QTest::newRow("no free place: the one covering least")
-        << QRect(0, 0, 400, 300) << QVector<QRect>{QRect(0, 0, 400, 290), QRect(0, 290, 350, 10)}
+        << QVector<QRect>{QRect(0, 0, 400, 100), QRect(0, 100, 150, 200), QRect(260, 100, 140, 200)} << none
+        << QRect(160, 220, 100, 80);
+    QTest::newRow("no place free of fields: the lowest rows")
+        << QRect(0, 0, 400, 300) << QVector<QRect>{QRect(0, 0, 400, 290), QRect(0, 290, 350, 10)} << none
         << QRect(300, 220, 100, 80);
 }
 
 // Where no place beside the picker is free the list takes the place of least
-// harm: none of the fields where it can, otherwise as little as it can.
+// harm: nothing of the picture and the code panes where it can, no field
+// where it can, else the picker's lowest rows.
 void tst_CatchScreen::resultListPlaceWithoutRoom()
 {
     QFETCH(QRect, picker);
     QFETCH(QVector<QRect>, fields);
+    QFETCH(QVector<QRect>, keepFree);
     QFETCH(QRect, expected);
     const QRect screen(0, 0, 400, 300);
-    const QPoint at = MyCatchScreen::resultListPlace(picker, QSize(100, 80), screen, fields);
+    const QPoint at = MyCatchScreen::resultListPlace(picker, QSize(100, 80), screen, fields, keepFree);
     QCOMPARE(QRect(at, QSize(100, 80)), expected);
 }
 

@@ -573,9 +573,9 @@ void tst_PictureEdit::pickerPosition_data()
 {
     QTest::addColumn<QPoint>("window");
     QTest::addColumn<QPoint>("offset");
-    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QPoint>("expected");
-    const QSize wide(1920, 1080);
+    const QRect wide(0, 0, 1920, 1080);
     // A stored offset from the window, pushed back into the screen.
     QTest::newRow("beside the window") << QPoint(0, 0) << QPoint(1059, 0) << wide << QPoint(1059, 0);
     QTest::newRow("beside, pushed back into the screen") << QPoint(300, 40) << QPoint(1059, 0) << wide
@@ -583,13 +583,17 @@ void tst_PictureEdit::pickerPosition_data()
     QTest::newRow("a stored offset") << QPoint(100, 100) << QPoint(-50, 20) << wide << QPoint(50, 120);
     QTest::newRow("left of the screen") << QPoint(10, 10) << QPoint(-50, -30) << wide << QPoint(0, 0);
     QTest::newRow("below the screen") << QPoint(10, 900) << QPoint(0, 0) << wide << QPoint(10, 1080 - 620);
+    QTest::newRow("not under a panel at the top") << QPoint(10, 40) << QPoint(0, -30) << QRect(0, 32, 1920, 1048)
+                                                  << QPoint(10, 32);
+    QTest::newRow("a second screen to the right stays there")
+        << QPoint(2000, 100) << QPoint(1059, 0) << QRect(1920, 0, 1920, 1080) << QPoint(3840 - 785, 100);
 }
 
 void tst_PictureEdit::pickerPosition()
 {
     QFETCH(QPoint, window);
     QFETCH(QPoint, offset);
-    QFETCH(QSize, screen);
+    QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
     QCOMPARE(PictureEdit::pickerPosition(window, offset, QSize(785, 620), screen), expected);
 }
@@ -597,39 +601,59 @@ void tst_PictureEdit::pickerPosition()
 void tst_PictureEdit::firstPickerPlace_data()
 {
     QTest::addColumn<QRect>("window");
+    QTest::addColumn<bool>("placed");
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("windowAfter");
     QTest::addColumn<QPoint>("picker");
     const QRect wide(0, 0, 1920, 1080);
     const QRect laptop(0, 0, 1600, 900);
-    QTest::newRow("room on the right") << QRect(0, 0, 1059, 622) << wide << QRect(0, 0, 1059, 622) << QPoint(1059, 0);
-    QTest::newRow("room on the left only") << QRect(861, 100, 1059, 622) << wide << QRect(861, 100, 1059, 622)
-                                           << QPoint(76, 100);
-    QTest::newRow("no room: the window narrows") << QRect(0, 0, 1059, 622) << laptop << QRect(0, 0, 815, 622)
-                                                 << QPoint(815, 0);
-    QTest::newRow("no room: the window moves left first") << QRect(300, 50, 700, 622) << laptop
+    QTest::newRow("room on the right") << QRect(0, 0, 1059, 622) << true << wide << QRect(0, 0, 1059, 622)
+                                       << QPoint(1059, 0);
+    QTest::newRow("room on the left only") << QRect(861, 100, 1059, 622) << true << wide
+                                           << QRect(861, 100, 1059, 622) << QPoint(76, 100);
+    QTest::newRow("no room: the window narrows") << QRect(0, 0, 1059, 622) << true << laptop
+                                                 << QRect(0, 0, 815, 622) << QPoint(815, 0);
+    QTest::newRow("no room: the window moves left first") << QRect(300, 50, 700, 622) << true << laptop
                                                           << QRect(115, 50, 700, 622) << QPoint(815, 50);
-    QTest::newRow("picker kept inside the screen's height") << QRect(0, 500, 900, 300) << wide
+    QTest::newRow("picker kept inside the screen's height") << QRect(0, 500, 900, 300) << true << wide
                                                             << QRect(0, 500, 900, 300) << QPoint(900, 460);
-    QTest::newRow("a second screen to the right") << QRect(1920, 0, 1059, 622) << QRect(1920, 0, 1920, 1080)
+    QTest::newRow("a second screen to the right") << QRect(1920, 0, 1059, 622) << true << QRect(1920, 0, 1920, 1080)
                                                   << QRect(1920, 0, 1059, 622) << QPoint(2979, 0);
+    QTest::newRow("below the screen's bottom: moved up") << QRect(0, 500, 1059, 622) << true << wide
+                                                         << QRect(0, 458, 1059, 622) << QPoint(1059, 458);
+    QTest::newRow("higher than the screen: lowered") << QRect(0, 0, 900, 1200) << true << wide
+                                                     << QRect(0, 0, 900, 1080) << QPoint(900, 0);
+    QTest::newRow("never lower than its layout") << QRect(0, 0, 900, 600) << true << QRect(0, 0, 1920, 200)
+                                                 << QRect(0, 0, 900, 300) << QPoint(900, 0);
+    // Where the window manager put it does not count.
+    QTest::newRow("nobody placed it: centred at the top") << QRect(400, 442, 1059, 622) << false << wide
+                                                          << QRect(38, 0, 1059, 622) << QPoint(1097, 0);
+    QTest::newRow("nobody placed it, below a panel") << QRect(0, 0, 1059, 622) << false << QRect(0, 32, 1920, 1048)
+                                                     << QRect(38, 32, 1059, 622) << QPoint(1097, 32);
+    QTest::newRow("nobody placed it, no room: from the left edge")
+        << QRect(500, 300, 1059, 622) << false << laptop << QRect(0, 0, 815, 622) << QPoint(815, 0);
 }
 
 // The first time the picker shows, it stands beside the window and never
-// over it, as long as the screen can hold both side by side.
+// over it, as long as the screen can hold both side by side; the window
+// lies on the screen.
 void tst_PictureEdit::firstPickerPlace()
 {
     QFETCH(QRect, window);
+    QFETCH(bool, placed);
     QFETCH(QRect, screen);
     QFETCH(QRect, windowAfter);
     QFETCH(QPoint, picker);
     const QSize size(785, 620);
-    const PictureEdit::FirstPlace place = PictureEdit::firstPickerPlace(window, size, screen, 400);
+    const PictureEdit::FirstPlace place =
+        PictureEdit::firstPickerPlace(window, size, screen, QSize(400, 300), placed);
     QCOMPARE(place.window, windowAfter);
     QCOMPARE(place.picker, picker);
     QVERIFY(!place.window.intersects(QRect(place.picker, size)));
-    QVERIFY(screen.contains(QRect(place.picker, size)));
-    QVERIFY(screen.contains(place.window));
+    if (screen.height() >= size.height()) {
+        QVERIFY(screen.contains(QRect(place.picker, size)));
+        QVERIFY(screen.contains(place.window));
+    }
 }
 
 void tst_PictureEdit::pickerBoxesShowWholeTexts_data()

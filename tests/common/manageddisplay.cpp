@@ -280,6 +280,21 @@ bool framed(const QWidget* window)
     return top != 0 && top != nativeId(window);
 }
 
+QRect serverFrameGeometry(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t top = topAncestor(c, window);
+    if (!top)
+        return QRect();
+    xcb_get_geometry_reply_t* at = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    if (!at)
+        return QRect();
+    // The frame's own border lies outside its width and height.
+    const QRect frame(at->x, at->y, at->width + 2 * at->border_width, at->height + 2 * at->border_width);
+    free(at);
+    return frame;
+}
+
 bool moveFrameQuietly(const QWidget* window, const QPoint& delta)
 {
     xcb_connection_t* c = connection();

@@ -34,6 +34,10 @@ bool active();
 QRect serverGeometry(const QWidget* window);
 // The window manager has put the shown top-level window in a frame.
 bool framed(const QWidget* window);
+// Asked of the X server: where the frame around the shown top-level window
+// stands (the window itself before the manager has taken it); an invalid
+// rectangle when it cannot tell.
+QRect serverFrameGeometry(const QWidget* window);
 // Moves the frame the window manager put the shown top-level window in by
 // delta, as the manager does when it places a frame: the window itself
 // hears nothing of it, so Qt's idea of its place stays where it was.

@@ -21,6 +21,7 @@
 
 #include "capture/codetestrunner.h"
 #include "capture/mycatchscreen.h"
+#include "capture/mywaitstate.h"
 #include "capture/pictureedit.h"
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
@@ -71,6 +72,7 @@ MyTotalWindow* mainWindow()
 } // namespace
 
 Q_DECLARE_METATYPE(Make)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class tst_Desktop : public QObject
 {
@@ -87,19 +89,34 @@ private:
     }
 
     // The dialog's window manager (openbox) offers no resizing and no
-    // maximising; offscreen, the window says it has one size.
+    // maximising; a dialog with a frame has a title and a close button,
+    // nothing else (a minimised modal box would leave the program blocked
+    // with nothing to click).  Offscreen, the window says it has one size
+    // and asks for no other button.
     static void saysItHasOneSize(QWidget* window)
     {
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->size(), window->minimumSize());
-        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        const Qt::WindowFlags flags = window->windowFlags();
+        const bool framed = !(flags & Qt::FramelessWindowHint);
+        QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        if (framed) {
+            QVERIFY(flags & Qt::WindowTitleHint);
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        }
         if (!ManagedDisplay::active())
             return;
         QTRY_VERIFY(!ManagedDisplay::allowedActions(window).isEmpty());
         const QStringList actions = ManagedDisplay::allowedActions(window);
-        for (const char* refused : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                    "_NET_WM_ACTION_MAXIMIZE_VERT"})
-            QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(actions.join(' ')));
+        QStringList refused{"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"};
+        if (framed) {
+            refused << QStringLiteral("_NET_WM_ACTION_MINIMIZE");
+            QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(' ')));
+            QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")), qPrintable(actions.join(' ')));
+        }
+        for (const QString& action : refused)
+            QVERIFY2(!actions.contains(action), qPrintable(actions.join(' ')));
     }
 
     ConnectDevice* connectDialog() { return quietConnectDialog(m_noNeighbours.fileName()); }
@@ -136,6 +153,7 @@ private slots:
             return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
         });
         QTest::newRow("find in projects") << Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); });
+        QTest::newRow("screenshot wait") << Make([] { return new MyWaitState(nullptr); });
         QTest::newRow("find and replace") << Make([] {
             auto* dialog = new SearchReplaceDialog(nullptr);
             dialog->setType(std::function<QsciScintilla*()>(), true);
@@ -163,22 +181,37 @@ private slots:
         saysItHasOneSize(&dialog);
     }
 
-    void messageBoxHasOneSize()
+    // A box that runs its own event loop: checked while it is open, then
+    // closed with Escape.
+    void modalBoxHasOneSize_data()
     {
-        Seams::messageBox = nullptr;
+        QTest::addColumn<std::function<void()>>("open");
+        QTest::addColumn<QSize>("least");
+        QTest::newRow("message box") << std::function<void()>([] {
+            Seams::messageBox = nullptr;
+            MyMessageBox::information(nullptr, QStringLiteral("tip"), QStringLiteral("the modify hasn't save"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        }) << QSize(296, 63);  // not smaller than a box always was
+        QTest::newRow("colour chooser") << std::function<void()>([] {
+            Seams::getColor(Qt::red, nullptr, QStringLiteral("select color"));
+        }) << QSize(200, 200);
+    }
+
+    void modalBoxHasOneSize()
+    {
+        QFETCH(std::function<void()>, open);
+        QFETCH(QSize, least);
         bool checked = false;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
             QWidget* box = QApplication::activeModalWidget();
             QVERIFY(QTest::qWaitForWindowExposed(box));
             saysItHasOneSize(box);
-            // Not smaller than a box always was.
-            QVERIFY(box->width() >= 296 && box->height() >= 63);
+            QVERIFY(box->width() >= least.width() && box->height() >= least.height());
             checked = true;
             QTest::keyClick(box, Qt::Key_Escape);
         });
-        MyMessageBox::information(nullptr, QStringLiteral("tip"), QStringLiteral("the modify hasn't save"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        open();
         QVERIFY(checked);
     }
 
