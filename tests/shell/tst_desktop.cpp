@@ -7,6 +7,7 @@
 // manager and the X server's own picture are asked.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -60,6 +61,26 @@ QImage screenPicture()
     if (!ManagedDisplay::active())
         return QImage();
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture the X server shows once windows of earlier rows are gone from
+// it: the window manager takes their frames away in its own time, and a
+// frame still there would stand for "the screen behind".
+QImage settledScreenPicture()
+{
+    if (!ManagedDisplay::active())
+        return QImage();
+    QImage last = screenPicture();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 * TestEnv::kWaitScale) {
+        QTest::qWait(150);
+        const QImage now = screenPicture();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 MyTotalWindow* mainWindow()
@@ -254,7 +275,7 @@ private slots:
         else
             Seams::compositing = [compositor](const QWidget*) { return compositor; };
 
-        const QImage before = screenPicture();
+        const QImage before = settledScreenPicture();
         std::unique_ptr<QWidget> window(make());
         auto* dialog = qobject_cast<BaseDialog*>(window.get());
         auto* main = qobject_cast<MyTotalWindow*>(window.get());
