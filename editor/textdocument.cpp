@@ -141,9 +141,7 @@ void TextDocument::rebuildWordIndex()
     }
     m_indexStale = false;
     // The task gets its own copy of the text, of a longer one the part
-    // around the caret.  The engine copies it around its gap: asking for a
-    // pointer to the whole text would first move the gap to the end, and
-    // the next key back, each time across the whole document.
+    // around the caret.
     const long length = SendScintilla(SCI_GETLENGTH);
     long from = 0;
     long to = length;
