@@ -11,8 +11,9 @@
 // text longer than kMostBytes only the lines within its first kMostBytes are
 // looked at (a copy of 16 MB takes a few milliseconds, one of 300 MB a
 // quarter of a second), and at most kMostFunctions are listed (the rows of
-// the list are made on the window's thread).  The answer then names the
-// first line not looked at.
+// the list are made on the window's thread, all of them again when a line
+// above them comes or goes: some 50 ms for 20,000 rows).  The answer then
+// names the first line not looked at.
 
 #include <QList>
 #include <QObject>
@@ -29,7 +30,7 @@ class FunctionLister : public QObject
     Q_OBJECT
 public:
     static constexpr long kMostBytes = 16L << 20;
-    static constexpr int kMostFunctions = 20000;
+    static constexpr int kMostFunctions = 10000;
 
     struct Answer {
         QList<FunctionUnit> functions;
