@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTranslator>
 #include <QTreeView>
@@ -91,6 +92,8 @@ QStringList storedLines()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FunctionUnit)
 
 class tst_PanelPages : public QObject
 {
@@ -225,6 +228,19 @@ void tst_PanelPages::functionPageOffTheWindowThread()
     QCOMPARE(long(editor->SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), gap);
     QTRY_COMPARE(rowTexts(view->model()), (QStringList{"M.start", "M.stop", "helper", "M:move"}));
     QCOMPARE(long(editor->SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), gap);
+
+    // An edit that changes no definition leaves the rows and the selection.
+    view->setCurrentIndex(view->model()->index(2, 0));
+    auto* lister = main()->findChild<FunctionLister*>();
+    QVERIFY(lister);
+    qRegisterMetaType<TextDocument*>();
+    qRegisterMetaType<QList<FunctionUnit>>();
+    QSignalSpy listed(lister, &FunctionLister::listed);
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    editor->insertAt(QStringLiteral("x = 1"), 1, 0);
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("helper"));
 
     editor->append(QString::fromLatin1(QByteArray("local more = 2\n").repeated(int(FunctionLister::kMostBytes / 15))
                                        + "function beyond()\n"));
