@@ -207,24 +207,71 @@ RegularCopy copyRegularFileInto(int in, int out, int* error)
     return RegularCopy::Copied;
 }
 
+namespace {
+
+// Opens the regular file at path into file; empty text on success, else why
+// (missing as readRegularFile says it).
+QString openForReading(QFile& file, const QString& path, bool* missing)
+{
+    if (missing)
+        *missing = false;
+    if (openRegularFile(file, path))
+        return QString();
+    const int why = errno;
+    if (missing)
+        *missing = why == ENOENT;
+    return openRegularFileError(path, why);
+}
+
+// At most maxBytes + 1 bytes of file: whatever its size said, a file that
+// grows meanwhile (or a file of the system whose size says nothing) is read
+// no further than one byte past the bound.
+QString readAtMost(QFile& file, const QString& path, qint64 maxBytes, QByteArray& bytes)
+{
+    bytes = file.read(maxBytes + 1);
+    if (file.error() == QFileDevice::NoError)
+        return QString();
+    bytes.clear();
+    return QObject::tr("open file(") + path + QObject::tr(") failed");
+}
+
+} // namespace
+
 QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing)
 {
     bytes.clear();
-    if (missing)
-        *missing = false;
     QFile file;
-    if (!openRegularFile(file, path)) {
-        const int why = errno;
-        if (missing)
-            *missing = why == ENOENT;
-        return openRegularFileError(path, why);
-    }
+    const QString unopened = openForReading(file, path, missing);
+    if (!unopened.isEmpty())
+        return unopened;
     if (file.size() > maxBytes)
         return QObject::tr("the file(%1) is too large to be opened as text").arg(path);
-    bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes) {
+    const QString unread = readAtMost(file, path, maxBytes, bytes);
+    if (!unread.isEmpty())
+        return unread;
+    if (bytes.size() > maxBytes) {
         bytes.clear();
         return QObject::tr("open file(") + path + QObject::tr(") failed");
+    }
+    return QString();
+}
+
+QString readRegularFileHead(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* more)
+{
+    bytes.clear();
+    if (more)
+        *more = false;
+    QFile file;
+    const QString unopened = openForReading(file, path, nullptr);
+    if (!unopened.isEmpty())
+        return unopened;
+    const QString unread = readAtMost(file, path, maxBytes, bytes);
+    if (!unread.isEmpty())
+        return unread;
+    if (bytes.size() > maxBytes) {
+        bytes.truncate(int(maxBytes));
+        if (more)
+            *more = true;
     }
     return QString();
 }

@@ -79,3 +79,7 @@ RegularCopy copyRegularFileInto(int from, int out, int* error = nullptr);
 // naming the file; a file that is not there gives missing (when asked for)
 // and the usual open error.
 QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing = nullptr);
+// The first maxBytes bytes of the regular file at path, opened as
+// readRegularFile opens it; a longer file is not refused, more (when asked
+// for) says that it went on.  At most one byte past the bound is read.
+QString readRegularFileHead(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* more = nullptr);

@@ -1,11 +1,11 @@
 #include "device/devicessearcher.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "base/regularfile.h"
 #include "base/storefiles.h"
 #include "commands/saveddevices.h"
 #include "device/managesocket.h"
@@ -103,10 +103,15 @@ QStringList DevicesSearcher::GetSearchAddrFromArp()
 {
     if (!m_neighbourTable.isEmpty()) {
         // Linux: the kernel's neighbour table; its lines begin with the address.
-        QFile table(m_neighbourTable);
-        if (!table.open(QIODevice::ReadOnly))
+        QByteArray table;
+        bool more = false;
+        if (!readRegularFileHead(m_neighbourTable, kMostNeighbourTableBytes, table, &more).isEmpty())
             return {};
-        return parseNeighbours(table.readAll());
+        // A longer table ends with its last whole row: a row cut short could
+        // name another address.
+        if (more)
+            table.truncate(table.lastIndexOf('\n') + 1);
+        return parseNeighbours(table);
     }
     QProcess arp;
     arp.start(QStringLiteral("arp"), {QStringLiteral("-a"), QStringLiteral("-N"), GetMyIp()}, QIODevice::ReadWrite);

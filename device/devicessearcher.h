@@ -25,6 +25,9 @@ public:
     static constexpr int kResendMs = 300;
     // Answers kept from one search; a flood of answers stays bounded.
     static constexpr int kMaxDevices = 256;
+    // The most of the neighbour table read for one probe round (some ten
+    // thousand rows); a longer one is cut at a whole row.
+    static constexpr qint64 kMostNeighbourTableBytes = 1 << 20;
 
     explicit DevicesSearcher(QObject* parent);
 

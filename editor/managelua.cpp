@@ -44,8 +44,10 @@ QList<FunctionUnit> ManageLua::getFileFunctions(const QString& text)
     return functions;
 }
 
-QList<FunctionUnit> ManageLua::getFileFunctions(const char* bytes, qint64 size, bool utf8)
+QList<FunctionUnit> ManageLua::getFileFunctions(const char* bytes, qint64 size, bool utf8, int most, int* stoppedAt)
 {
+    if (stoppedAt)
+        *stoppedAt = -1;
     static const char keyword[] = "function";
     const size_t keywordSize = sizeof keyword - 1;
     QList<FunctionUnit> functions;
@@ -62,8 +64,14 @@ QList<FunctionUnit> ManageLua::getFileFunctions(const char* bytes, qint64 size, 
                 const int length = int(static_cast<const char*>(paren) - nameStart);
                 const FunctionUnit unit(utf8 ? QString::fromUtf8(nameStart, length) : QString::fromLatin1(nameStart, length),
                                         index);
-                if (!unit.name.isEmpty() && !unit.name.contains(QLatin1Char(' ')))
+                if (!unit.name.isEmpty() && !unit.name.contains(QLatin1Char(' '))) {
+                    if (functions.size() >= most) {
+                        if (stoppedAt)
+                            *stoppedAt = index;
+                        break;
+                    }
                     functions.append(unit);
+                }
             }
         }
         if (!feed)

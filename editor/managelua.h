@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <climits>
+
 struct FunctionUnit {
     FunctionUnit() = default;
     // The name is simplified (runs of white space become one blank, the ends
@@ -26,8 +28,11 @@ public:
     QList<FunctionUnit> getFileFunctions(const QString& text);
     // The same over a script's bytes as the editor engine holds them (UTF-8,
     // or Latin-1 when utf8 is false), read in place: only the names are
-    // decoded, so a large document is not converted on every change.
-    QList<FunctionUnit> getFileFunctions(const char* bytes, qint64 size, bool utf8 = true);
+    // decoded, so a large document is not converted on every change.  The
+    // list stops before its (most + 1)th function; stoppedAt (when asked
+    // for) is then that function's line, else -1.
+    QList<FunctionUnit> getFileFunctions(const char* bytes, qint64 size, bool utf8 = true, int most = INT_MAX,
+                                         int* stoppedAt = nullptr);
 
     // The function declared on one line, with index as its line; line -1 and
     // an empty name when there is none.

@@ -68,6 +68,14 @@ public:
     // The whole text as the engine holds it (UTF-8, or Latin-1 when not in
     // UTF-8 mode): one copy of its bytes, nothing converted.
     QByteArray bytes() const;
+    // The bytes [from, to) of the text, copied around the engine's gap: the
+    // gap stays where typing left it (asking for a pointer to the text would
+    // move it across the document, and the next key back).  What a worker
+    // reads of a document is copied here.
+    QByteArray bytesBetween(long from, long to) const;
+    // How many changes the text has had: a copy taken at one count is the
+    // text for as long as the count stays.
+    quint64 edits() const { return m_edits; }
 
     // Ends a mouse press whose release went to a modal box opened meanwhile,
     // so that the editor does not go on selecting; the caret stays put.
@@ -115,7 +123,6 @@ private slots:
 
 private:
     bool findAllStep(int& line, QString& lineText);
-    QByteArray bytesBetween(long from, long to) const;
     QString decoded(const QByteArray& bytes) const;
     void insertExpansion(long wordStart, const QString& expansion);
     // Empties the word index; the words are freed off the window's thread.

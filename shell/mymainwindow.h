@@ -30,6 +30,7 @@
 struct ApiIndex;
 class CheckUpdateVersion;
 class ConnectDevice;
+class FunctionLister;
 class Instruction;
 class ManageDebugInfo;
 class ManageDocument;
@@ -545,4 +546,5 @@ private:
     QStandardItemModel* m_uiCommandModel = nullptr;
     MyFilterProxyModel* m_uiCommandProxy = nullptr;
     QTimer* m_functionListTimer = nullptr;
+    FunctionLister* m_functionLister = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "commands/panelstyle.h"
 #include "device/managedebuginfo.h"
 #include "editor/codecheck.h"
+#include "editor/functionlister.h"
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/managelua.h"
@@ -113,6 +114,47 @@ bool isEditorTab(int index, int documents)
     return index >= 0 && index < documents;
 }
 
+// The rows of the script-function page: one per function, and where the
+// list stops before the text's end a last row that says from which line on
+// nothing is listed (it leads nowhere: its line is -1).
+void showFunctionRows(QStandardItemModel* model, const QList<FunctionUnit>& functions, int stoppedAt)
+{
+    QList<FunctionUnit> rows = functions;
+    if (stoppedAt >= 0) {
+        FunctionUnit note;
+        note.name = QObject::tr("functions from line %1 on are not listed").arg(stoppedAt + 1);
+        rows.append(note);
+    }
+    // An edit that changes no definition leaves the rows, with the selection
+    // and the scroll position, as they are.
+    if (model->rowCount() == rows.size()) {
+        bool same = true;
+        for (int row = 0; same && row < rows.size(); ++row) {
+            const QStandardItem* item = model->item(row);
+            same = item->text() == rows.at(row).name && item->data(Qt::UserRole + 1).toInt() == rows.at(row).line;
+        }
+        if (same)
+            return;
+    }
+    QList<QStandardItem*> items;
+    items.reserve(rows.size());
+    for (const FunctionUnit& function : qAsConst(rows)) {
+        QStandardItem* item = makePanelListItem(function.name);
+        item->setData(function.line, Qt::UserRole + 1);
+        items.append(item);
+    }
+    if (stoppedAt >= 0) {
+        items.last()->setToolTip(QObject::tr("the list holds the functions of the first %1 MB of the text, at most %2 of them")
+                                     .arg(FunctionLister::kMostBytes >> 20)
+                                     .arg(FunctionLister::kMostFunctions));
+    }
+    model->clear();
+    // One insertion for all rows: row by row, the filter and the view above
+    // the model take time with the square of the rows.
+    if (!items.isEmpty())
+        model->invisibleRootItem()->appendRows(items);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,6 +168,19 @@ void MyMainWindow::initCommandView()
     m_commandView = page.tree;
     m_commandProxy = page.proxy;
     m_commandFilter = page.box;
+
+    // The rows follow the worker's answer, when it is of the current tab's
+    // document still.
+    m_functionLister = new FunctionLister(this);
+    connect(m_functionLister, &FunctionLister::listed, this,
+            [this](TextDocument* editor, const QList<FunctionUnit>& functions, int stoppedAt) {
+                if (m_quitting)
+                    return;
+                const int index = m_codeWidget->currentIndex();
+                ManageDocument* doc = isEditorTab(index, m_documents.size()) ? GetDocFromTabIndex(index) : nullptr;
+                if (doc && doc->getScintilla() == editor)
+                    showFunctionRows(m_commandModel, functions, stoppedAt);
+            });
 }
 
 void MyMainWindow::initRecentCommandView()
@@ -410,31 +465,9 @@ void MyMainWindow::reLoadCurrentFileKeys()
         return;
     if (m_tipWidget && m_tipWidget->isVisible())
         m_tipWidget->hide();
-    // Read in the engine's own bytes: this runs after each change while the
-    // page is shown, and converting a large document each time would stall
-    // typing.
-    ManageLua lua;
-    TextDocument* editor = doc->getScintilla();
-    const char* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
-    const QList<FunctionUnit> functions =
-        lua.getFileFunctions(bytes, editor->SendScintilla(QsciScintilla::SCI_GETLENGTH), editor->isUtf8());
-    // An edit that changes no definition leaves the rows, with the selection
-    // and the scroll position, as they are.
-    if (m_commandModel->rowCount() == functions.size()) {
-        bool same = true;
-        for (int row = 0; same && row < functions.size(); ++row) {
-            const QStandardItem* item = m_commandModel->item(row);
-            same = item->text() == functions.at(row).name && item->data(Qt::UserRole + 1).toInt() == functions.at(row).line;
-        }
-        if (same)
-            return;
-    }
-    m_commandModel->clear();
-    for (const FunctionUnit& function : functions) {
-        QStandardItem* item = makePanelListItem(function.name);
-        item->setData(function.line, Qt::UserRole + 1);
-        m_commandModel->appendRow(item);
-    }
+    // This runs after each change while the page is shown: the text is
+    // scanned on a worker, the rows follow its answer.
+    m_functionLister->list(doc->getScintilla());
 }
 
 void MyMainWindow::scheduleFunctionListReload()

@@ -62,13 +62,16 @@ inline double threadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// One key into the editor, with every event it caused and every timer due.
-inline double typeKey(QsciScintilla* editor, QChar c)
+// One key into the editor, with every event it caused and every timer due;
+// key 0 is the key of the character.
+inline double typeKey(QsciScintilla* editor, QChar c, int key = 0)
 {
     const double start = threadSeconds();
-    QKeyEvent press(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    if (key == 0)
+        key = int(c.toUpper().unicode());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
     QCoreApplication::sendEvent(editor, &press);
-    QKeyEvent release(QEvent::KeyRelease, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
     QCoreApplication::sendEvent(editor, &release);
     QCoreApplication::processEvents();
     return threadSeconds() - start;

@@ -23,6 +23,14 @@
         <source>the file(%1) is larger than %2 MB, no UI control is inserted into it</source>
         <translation>文件(%1)大于 %2 MB，不插入UI控件</translation>
     </message>
+    <message>
+        <source>functions from line %1 on are not listed</source>
+        <translation>第 %1 行起的函数未列出</translation>
+    </message>
+    <message>
+        <source>the list holds the functions of the first %1 MB of the text, at most %2 of them</source>
+        <translation>列表只包含文本前 %1 MB 中的函数，最多 %2 个</translation>
+    </message>
 </context>
 <context>
     <name>Instruction</name>

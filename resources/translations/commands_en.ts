@@ -23,6 +23,14 @@
         <source>the file(%1) is larger than %2 MB, no UI control is inserted into it</source>
         <translation>The file %1 is larger than %2 MB; no UI control is inserted into it.</translation>
     </message>
+    <message>
+        <source>functions from line %1 on are not listed</source>
+        <translation>Functions from line %1 on are not listed</translation>
+    </message>
+    <message>
+        <source>the list holds the functions of the first %1 MB of the text, at most %2 of them</source>
+        <translation>The list holds the functions in the first %1 MB of the text, at most %2 of them.</translation>
+    </message>
 </context>
 <context>
     <name>Instruction</name>

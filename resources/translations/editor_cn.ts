@@ -23,5 +23,9 @@
         <source>sort code failed! </source>
         <translation>代码格式化失败！</translation>
     </message>
+    <message>
+        <source>the bookmark store (%1) is not used: %2 is not a regular file; bookmarks and breakpoints are neither read from it nor saved to it</source>
+        <translation>书签库(%1)未被使用：%2 不是普通文件；书签和断点不会从中读取，也不会保存到其中</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>sort code failed! </source>
         <translation>Formatting failed: </translation>
     </message>
+    <message>
+        <source>the bookmark store (%1) is not used: %2 is not a regular file; bookmarks and breakpoints are neither read from it nor saved to it</source>
+        <translation>The bookmark store %1 is not used: %2 is not a regular file. Bookmarks and breakpoints are neither read from it nor saved to it.</translation>
+    </message>
 </context>
 </TS>

@@ -391,6 +391,14 @@
         <source>the project config rename failed</source>
         <translation>工程配置文件重命名失败</translation>
     </message>
+    <message>
+        <source>the project was not created: </source>
+        <translation>工程未创建：</translation>
+    </message>
+    <message>
+        <source>what was made of it is left in %1</source>
+        <translation>已创建的部分保留在 %1</translation>
+    </message>
 </context>
 <context>
     <name>RestoreModel</name>
@@ -428,6 +436,10 @@
     <message>
         <source>ok</source>
         <translation>确定</translation>
+    </message>
+    <message>
+        <source>These backups could not be restored last time and were kept, please choose the file need to recover</source>
+        <translation>以下备份上次未能恢复，已保留。请选择需要恢复的文件</translation>
     </message>
 </context>
 <context>

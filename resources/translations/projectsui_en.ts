@@ -391,6 +391,14 @@
         <source>the project config rename failed</source>
         <translation>Renaming the project failed.</translation>
     </message>
+    <message>
+        <source>the project was not created: </source>
+        <translation>The project was not created: </translation>
+    </message>
+    <message>
+        <source>what was made of it is left in %1</source>
+        <translation>What was made of it is left in %1</translation>
+    </message>
 </context>
 <context>
     <name>RestoreModel</name>
@@ -428,6 +436,10 @@
     <message>
         <source>ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>These backups could not be restored last time and were kept, please choose the file need to recover</source>
+        <translation>These backups could not be restored last time and were kept. Choose the files to restore:</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTranslator>
 #include <QTreeView>
@@ -18,6 +19,7 @@
 
 #include "commands/mycommand.h"
 #include "device/tvaluecomponent.h"
+#include "editor/functionlister.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
@@ -91,6 +93,8 @@ QStringList storedLines()
 
 } // namespace
 
+Q_DECLARE_METATYPE(FunctionUnit)
+
 class tst_PanelPages : public QObject
 {
     Q_OBJECT
@@ -99,6 +103,7 @@ private slots:
     void cleanup();
 
     void functionPage();
+    void functionPageOffTheWindowThread();
     void bookmarksAcrossFilesAndRestart();
     void discardedChangesTakeTheirBookmarks();
     void bookmarkThreadEndsAtEveryWayOut_data();
@@ -174,7 +179,7 @@ void tst_PanelPages::functionPage()
     panel()->selectScriptWidget();
     QCOMPARE(panel()->currentWidget(), 1);
     MyTreeView* view = m_window->findChild<MyTreeView*>("_command_view");
-    QCOMPARE(rowTexts(view->model()), (QStringList{"M.start", "helper", "M:move"}));
+    QTRY_COMPARE(rowTexts(view->model()), (QStringList{"M.start", "helper", "M:move"}));
 
     // A click puts the caret nine characters into the function's line.
     const QModelIndex move = view->model()->index(2, 0);
@@ -201,6 +206,51 @@ void tst_PanelPages::functionPage()
     QTest::keyClick(view, Qt::Key_Return);
     editor->getCursorPosition(&line, &column);
     QCOMPARE(line, 1);
+}
+
+// The page's list is made on a worker from a copy of the text that leaves
+// the engine's gap where typing left it (a pointer to the whole text would
+// move it to the end, and the next key back, across the document).  Beyond
+// the bound of what is copied the list ends with a row that says where it
+// stops and leads nowhere.
+void tst_PanelPages::functionPageOffTheWindowThread()
+{
+    const QString path = writeFile("Demo/qmr/src/main.lua", kScript + QByteArray("local filler = 1\n").repeated(1000));
+    QVERIFY(main()->addFileWidget(path));
+    panel()->selectScriptWidget();
+    MyTreeView* view = m_window->findChild<MyTreeView*>("_command_view");
+    QTRY_COMPARE(rowTexts(view->model()), (QStringList{"M.start", "helper", "M:move"}));
+
+    TextDocument* editor = current()->getScintilla();
+    const QString added = QStringLiteral("function M.stop() end\n");
+    editor->insertAt(added, 4, 0);
+    const long gap = editor->positionFromLineIndex(5, 0);
+    QCOMPARE(long(editor->SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), gap);
+    QTRY_COMPARE(rowTexts(view->model()), (QStringList{"M.start", "M.stop", "helper", "M:move"}));
+    QCOMPARE(long(editor->SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), gap);
+
+    // An edit that changes no definition leaves the rows and the selection.
+    view->setCurrentIndex(view->model()->index(2, 0));
+    auto* lister = main()->findChild<FunctionLister*>();
+    QVERIFY(lister);
+    qRegisterMetaType<TextDocument*>();
+    qRegisterMetaType<QList<FunctionUnit>>();
+    QSignalSpy listed(lister, &FunctionLister::listed);
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    editor->insertAt(QStringLiteral("x = 1"), 1, 0);
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("helper"));
+
+    editor->append(QString::fromLatin1(QByteArray("local more = 2\n").repeated(int(FunctionLister::kMostBytes / 15))
+                                       + "function beyond()\n"));
+    const int stop = int(editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, FunctionLister::kMostBytes));
+    const QString note = QObject::tr("functions from line %1 on are not listed").arg(stop + 1);
+    QTRY_COMPARE(rowTexts(view->model()), (QStringList{"M.start", "M.stop", "helper", "M:move", note}));
+    editor->setCursorPosition(2, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(4, 0)).center());
+    QCOMPARE(editor->getCurrentLine(), 2);
 }
 
 void tst_PanelPages::bookmarksAcrossFilesAndRestart()

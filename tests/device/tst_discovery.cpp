@@ -4,6 +4,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
 #include "shell/seams.h"
@@ -109,6 +111,57 @@ private slots:
         QFETCH(QByteArray, listing);
         QFETCH(QStringList, addresses);
         QCOMPARE(DevicesSearcher::parseNeighbours(listing), addresses);
+    }
+
+    // The table is read no further than its bound, and a row that the bound
+    // crosses is left out whole: cut short it could name another address.
+    void neighbourTableBound_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("beforeBound");
+        QTest::addColumn<QStringList>("addresses");
+        const QByteArray first = "10.0.0.5         0x1         0x2         aa:bb:cc:dd:ee:01     *        wlan0\n";
+        const QByteArray second = "10.0.0.123       0x1         0x2         aa:bb:cc:dd:ee:02     *        wlan0\n";
+        const QByteArray third = "10.0.0.200       0x1         0x2         aa:bb:cc:dd:ee:03     *        wlan0\n";
+        QTest::newRow("the last row ends at the bound") << first + second << (first + second).size()
+                                                        << QStringList{"10.0.0.5", "10.0.0.123"};
+        QTest::newRow("the bound right after a row") << first + second + third << first.size()
+                                                     << QStringList{"10.0.0.5"};
+        QTest::newRow("the bound inside an address") << first + second + third << first.size() + 9
+                                                     << QStringList{"10.0.0.5"};
+    }
+
+    void neighbourTableBound()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, beforeBound);
+        QFETCH(QStringList, addresses);
+        // Rows that name no address fill the table up to the bound.
+        const qint64 fill = DevicesSearcher::kMostNeighbourTableBytes - beforeBound;
+        QByteArray text = QByteArray(99, 'x').append('\n').repeated(int(fill / 100));
+        if (fill % 100)
+            text += QByteArray(int(fill % 100) - 1, 'x') + '\n';
+        text += tail;
+        QTemporaryDir dir;
+        QFile table(dir.filePath("arp"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        QCOMPARE(table.write(text), qint64(text.size()));
+        table.close();
+        DevicesSearcher searcher(nullptr);
+        searcher.setNeighbourTable(table.fileName());
+        QCOMPARE(searcher.GetSearchAddrFromArp(), addresses);
+    }
+
+    // A pipe in the table's place is not opened (opening it would wait for a
+    // writer): no neighbours, at once.
+    void neighbourTableThatIsAPipe()
+    {
+        QTemporaryDir dir;
+        const QByteArray pipe = QFile::encodeName(dir.filePath("arp"));
+        QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+        DevicesSearcher searcher(nullptr);
+        searcher.setNeighbourTable(QFile::decodeName(pipe));
+        QCOMPARE(searcher.GetSearchAddrFromArp(), QStringList());
     }
 
     void probeTargets_data()

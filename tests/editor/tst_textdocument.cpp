@@ -69,6 +69,7 @@ private slots:
 
     void findAll_data();
     void findAll();
+    void bytesAroundTheGap();
     void findAllOnALongLine();
     void indexBuiltWhileTypingGoesOn();
     void indexOfAHugeDocument();
@@ -395,6 +396,23 @@ void tst_TextDocument::indexOfAHugeDocument()
     // "xx" and "nearyCaret"; the words at the far ends are not indexed.
     QTRY_COMPARE_WITH_TIMEOUT(editor.indexedWords(), 2, 10000);
     QCOMPARE(long(editor.SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), caret + 1);
+}
+
+// The bytes as the engine holds them, copied from both sides of its gap
+// without moving it.
+void tst_TextDocument::bytesAroundTheGap()
+{
+    TextDocument editor(nullptr, nullptr);
+    editor.setUtf8(true);
+    editor.setText(QString::fromUtf8("local a = \"\xe4\xb8\xad\xe6\x96\x87\"\nfunction b() end\n").repeated(100));
+    editor.insertAt(QString::fromUtf8("-- \xe6\x96\x87\n"), 50, 0);
+    const long gap = editor.SendScintilla(QsciScintilla::SCI_GETGAPPOSITION);
+    QVERIFY(gap > 0 && gap < editor.SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    const QByteArray whole = editor.text().toUtf8();
+    QCOMPARE(editor.bytes(), whole);
+    QCOMPARE(editor.bytesBetween(gap - 7, gap + 9), whole.mid(int(gap) - 7, 16));
+    QCOMPARE(editor.bytesBetween(gap, gap), QByteArray());
+    QCOMPARE(long(editor.SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), gap);
 }
 
 void tst_TextDocument::findAllOnALongLine()
