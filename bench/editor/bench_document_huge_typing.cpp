@@ -170,10 +170,10 @@ int main(int argc, char* argv[])
             return 1;
         }
         std::printf("bench editor_typing_300mb_stall: %.2fx vs bare QsciScintilla with the Lua lexer "
-                    "(target longest stall <= 100 ms; longest %.1f ms against %.1f ms)\n",
+                    "(target <= 100 ms for the longest stall; ours %.1f ms, bare %.1f ms)\n",
                     ourLongest / bareLongest, ourLongest * 1000, bareLongest * 1000);
         std::printf("bench editor_typing_300mb_function_page_stall: %.2fx vs bare QsciScintilla with the Lua lexer "
-                    "(target longest stall <= 100 ms; longest %.1f ms against %.1f ms, %d rows listed)\n",
+                    "(target <= 100 ms for the longest stall; ours %.1f ms, bare %.1f ms, %d rows listed)\n",
                     ourPageLongest / barePageLongest, ourPageLongest * 1000, barePageLongest * 1000, listed);
         std::fflush(stdout);
         delete bare;
