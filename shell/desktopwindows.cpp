@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
-#include <QWindow>
-#include <QtPlatformHeaders/QXcbWindowFunctions>
 
 #include <xcb/xcb.h>
 
@@ -140,11 +138,12 @@ void titleAndCloseOnly(QWidget* window)
     // Openbox draws its buttons by the window's type alone, whatever the
     // hints say: under it the window is a toolbar too, a kind it never
     // minimises or maximises (the dialog's type follows in the list).  A
-    // manager reads the type when it takes the window: before it is shown.
-    if (buttonsByTypeOnly()) {
-        window->winId();
-        QXcbWindowFunctions::setWmWindowType(window->windowHandle(), QXcbWindowFunctions::Toolbar);
-    }
+    // manager reads the type when it takes the window, so it is given as an
+    // attribute Qt applies when it makes the native window: making that here
+    // would make the native windows of the dialog's parent and of every
+    // widget beside it, which then leave stripes unpainted as they grow.
+    if (buttonsByTypeOnly())
+        window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     if (shown && !window->isVisible())
         window->show();
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -341,6 +342,44 @@ private slots:
                 }(),
                 "the main window's edge is not the title bar's colour");
         }
+    }
+
+    // The main window and everything in it is one native window; its
+    // dialogs (made with it, told their type for the window manager) make
+    // no native window of their parent or of the widgets beside it.  Those
+    // would be painted apart from the window, and where nothing composes
+    // translucent windows a grown one shows stripes never painted.
+    void mainWindowIsOneNativeWindow()
+    {
+        std::unique_ptr<MyTotalWindow> window(mainWindow());
+        showExposed(window.get());
+        window->maxWindow();
+        QVERIFY(window->isMaximised());
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isWindow())
+                QVERIFY2(!widget->internalWinId(), qPrintable(widget->metaObject()->className()
+                                                              + (QLatin1Char(' ') + widget->objectName())));
+        }
+        if (!ManagedDisplay::active())
+            return;
+        // The separator rows below the title bar and the tool bar, as the
+        // screen shows them: one colour from end to end.
+        const QList<QFrame*> lines = window->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+        int rows = 0;
+        for (const QFrame* line : lines) {
+            if (line->frameShape() != QFrame::HLine)
+                continue;
+            ++rows;
+            const QRect at(line->mapToGlobal(QPoint(0, 0)), line->size());
+            QTRY_VERIFY2(
+                [&] {
+                    const QImage now = screenPicture();
+                    const QRgb left = now.pixel(at.left() + 2, at.top());
+                    return now.pixel(at.center().x(), at.top()) == left && now.pixel(at.right() - 2, at.top()) == left;
+                }(),
+                "a separator row is not one colour on the screen");
+        }
+        QVERIFY(rows > 0);
     }
 
     // Quitting with unsaved text while a code test runs: the test ends
