@@ -223,19 +223,41 @@ QString openForReading(QFile& file, const QString& path, bool* missing)
     return openRegularFileError(path, why);
 }
 
-// At most maxBytes + 1 bytes of file: whatever its size said, a file that
-// grows meanwhile (or a file of the system whose size says nothing) is read
-// no further than one byte past the bound.
 QString readAtMost(QFile& file, const QString& path, qint64 maxBytes, QByteArray& bytes)
 {
-    bytes = file.read(maxBytes + 1);
-    if (file.error() == QFileDevice::NoError)
+    if (readAtMost(file, maxBytes, bytes))
         return QString();
-    bytes.clear();
     return QObject::tr("open file(") + path + QObject::tr(") failed");
 }
 
 } // namespace
+
+bool readAtMost(QFile& file, qint64 maxBytes, QByteArray& bytes)
+{
+    bytes.clear();
+    const qint64 limit = maxBytes + 1;
+    // What the file says it holds from here, and the one byte that tells
+    // whether it grew since.
+    qint64 capacity = qBound<qint64>(1, file.size() - file.pos() + 1, limit);
+    qint64 have = 0;
+    bytes.resize(int(capacity));
+    for (;;) {
+        const qint64 got = file.read(bytes.data() + have, capacity - have);
+        if (got < 0 || file.error() != QFileDevice::NoError) {
+            bytes.clear();
+            return false;
+        }
+        have += got;
+        if (got == 0 || have == limit)
+            break;
+        if (have == capacity) {
+            capacity = qMin(limit, capacity * 2);
+            bytes.resize(int(capacity));
+        }
+    }
+    bytes.resize(int(have));
+    return true;
+}
 
 QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* missing)
 {

@@ -74,6 +74,17 @@ RegularCopy copyRegularFile(int from, int folder, const QByteArray& name, int* e
 // closes, or removes when the copy failed).
 RegularCopy copyRegularFileInto(int from, int out, int* error = nullptr);
 
+// Reads at most maxBytes + 1 bytes of file from where it stands into bytes:
+// whatever its size said, a file that grows meanwhile (or a file of the
+// system whose size says nothing) is read no further than one byte past the
+// bound, and a caller sees by that byte that it went on.  The buffer is
+// sized by what the file says it holds and grows only as the file gives
+// more, never to the bound at once: a buffer of the bound is a mapping of
+// its size for every file read, which threads reading many small files at
+// once wait on one another to make and undo.  maxBytes stays below 1 GiB.
+// False on a read error, bytes empty.
+bool readAtMost(QFile& file, qint64 maxBytes, QByteArray& bytes);
+
 // Reads the whole regular file at path, opened as openRegularFile opens it.
 // A file larger than maxBytes is not read.  Empty text on success, else why,
 // naming the file; a file that is not there gives missing (when asked for)

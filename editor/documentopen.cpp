@@ -63,9 +63,7 @@ bool readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString&
         error = tooLarge;
         return false;
     }
-    bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        bytes.clear();
+    if (!readAtMost(file, maxBytes, bytes)) {
         error = openError(path);
         return false;
     }

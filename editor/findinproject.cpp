@@ -133,8 +133,8 @@ QString readSearchText(const QString& path, QString& text, qint64 maxBytes)
     const QString tooLarge = QObject::tr("the file(%1) is too large to be searched").arg(path);
     if (file.size() > maxBytes)
         return tooLarge;
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readAtMost(file, maxBytes, bytes))
         return QObject::tr("open file(") + path + QObject::tr(") failed");
     if (bytes.size() > maxBytes)
         return tooLarge;

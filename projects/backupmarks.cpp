@@ -117,8 +117,8 @@ bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& 
     QFile file;
     if (!openRegularFile(file, path))
         return false;
-    const QByteArray bytes = file.read(kRecordBytes + 1);
-    if (bytes.size() > kRecordBytes)
+    QByteArray bytes;
+    if (!readAtMost(file, kRecordBytes, bytes) || bytes.size() > kRecordBytes)
         return false;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
