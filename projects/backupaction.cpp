@@ -30,17 +30,27 @@ void BackupAction::DoAction()
     backupPath = defaultBackupPath();
     qInfo().noquote() << QStringLiteral("backupPath is ") + backupPath;
     QList<RestoreRecord> records;
-    if (QDir(backupPath).exists()) {
+    const bool found = QDir(backupPath).exists();
+    if (found)
         scanBackupFolder(backupPath, records);
-        emit RestoreTheBackup(records, backupPath);
-    } else {
-        emit RestoreTheBackup(records, QString());
+    {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        m_report.records = records;
+        m_report.folder = found ? backupPath : QString();
     }
+    emit RestoreTheBackup();
     if (stopRequested())
         return;
     if (!QDir(backupPath).exists())
         QDir().mkpath(backupPath);
     backupTimer->start(Seams::interval(QStringLiteral("backup"), 60000));
+}
+
+BackupStartReport BackupAction::takeStartReport()
+{
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    BackupStartReport report = m_report;
+    return report;
 }
 
 void BackupAction::OnFinish()

@@ -6,12 +6,20 @@
 
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 #include "projects/backupwindow.h"
 #include "projects/restorerecord.h"
 #include "shell/actionthread.h"
 
 class QTimer;
+
+// The start-up report: the records found in a leftover backup folder and
+// that folder (both empty when there was none).
+struct BackupStartReport {
+    QList<RestoreRecord> records;
+    QString folder;
+};
 
 class BackupAction : public ActionThread::Action
 {
@@ -30,11 +38,16 @@ public:
     // report, read by the window afterwards.
     QString backupPath;
 
+    // The start-up report once RestoreTheBackup came, from any thread.  It
+    // passes a standard lock rather than the arguments of the signal: those
+    // would be read off the worker's stack, handed over through Qt's own
+    // semaphore, which the thread checker does not see.
+    BackupStartReport takeStartReport();
+
 signals:
-    // The start-up report: the records found in a leftover backup folder and
-    // that folder (both empty when there was none).  Connected
+    // The start-up report is ready (takeStartReport).  Connected
     // blocking-queued: the worker goes on when the window has handled it.
-    void RestoreTheBackup(QList<RestoreRecord> records, QString folder);
+    void RestoreTheBackup();
 
 public slots:
     void DoAction() override;
@@ -43,4 +56,6 @@ public slots:
 
 private:
     QTimer* backupTimer;
+    std::mutex m_reportLock;
+    BackupStartReport m_report;
 };

@@ -671,8 +671,12 @@ void MyMainWindow::connectSlot()
     connect(this, SIGNAL(finishZipProject(QString, QString)), this, SLOT(OnFinishZipProject(QString, QString)));
 
     connect(m_connectDevice, SIGNAL(addIp(QString)), m_command, SLOT(onAddIp(QString)));
-    connect(m_backupAction, SIGNAL(RestoreTheBackup(QList<RestoreRecord>, QString)), this,
-            SLOT(OnRestoreTheBackup(QList<RestoreRecord>, QString)), Qt::BlockingQueuedConnection);
+    connect(m_backupAction, &BackupAction::RestoreTheBackup, this,
+            [this]() {
+                const BackupStartReport report = m_backupAction->takeStartReport();
+                OnRestoreTheBackup(report.records, report.folder);
+            },
+            Qt::BlockingQueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

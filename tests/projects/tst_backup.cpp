@@ -99,9 +99,10 @@ void tst_Backup::init()
     connect(m_worker, &BackupAction::RestoreTheBackup, this, [this] { m_reportSent = true; },
             Qt::DirectConnection);
     connect(m_worker, &BackupAction::RestoreTheBackup, this,
-            [this](QList<RestoreRecord> records, QString folder) {
-                m_reports << records;
-                m_reportFolders << folder;
+            [this] {
+                const BackupStartReport report = m_worker->takeStartReport();
+                m_reports << report.records;
+                m_reportFolders << report.folder;
                 m_folderExistedDuringReport = QFileInfo::exists(BackupAction::defaultBackupPath());
                 if (m_onReport)
                     m_onReport();
