@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardItem>
@@ -13,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <mutex>
 #include <sys/stat.h>
 
 #include "base/regularfile.h"
@@ -31,7 +30,7 @@ namespace {
 
 // Written by the device link when a phone connects, read by package builds
 // and the debugger on other threads.
-QMutex g_localIpLock;
+std::mutex g_localIpLock;
 QString g_localIp;
 
 QString qmrPath(const QString& projectPath, const QString& group)
@@ -325,13 +324,13 @@ void ManageProject::SetLocalIp(const QString& ip)
             }
         }
     }
-    QMutexLocker lock(&g_localIpLock);
+    std::lock_guard<std::mutex> lock(g_localIpLock);
     g_localIp = address;
 }
 
 QString ManageProject::getLocalIp()
 {
-    QMutexLocker lock(&g_localIpLock);
+    std::lock_guard<std::mutex> lock(g_localIpLock);
     return g_localIp;
 }
 

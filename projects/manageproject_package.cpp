@@ -5,12 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QTextCodec>
 #include <QtDebug>
 
+#include <mutex>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,9 +34,9 @@ const QString kDebugStart = QStringLiteral("vorndebug.lua");
 
 // Builds share nothing, but each must see its own project as it was when it
 // started, and the run, debug and export paths may ask at the same time.
-QMutex& packageLock()
+std::mutex& packageLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -311,7 +310,7 @@ QString ManageProject::prepareDebugFolder(const QDir& folder)
 
 QString ManageProject::zipProject(const QString& path, bool debug)
 {
-    QMutexLocker lock(&packageLock());
+    std::lock_guard<std::mutex> lock(packageLock());
     return buildPackage(path, debug);
 }
 

@@ -4,9 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
+#include <mutex>
 #include <atomic>
 
 #include <cerrno>
@@ -29,9 +28,9 @@ std::atomic<int> g_minimumLevel{-1};
 // opening the file) would otherwise recurse or lock the log mutex twice.
 thread_local bool t_inHandler = false;
 
-QMutex& logMutex()
+std::mutex& logMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -163,7 +162,7 @@ void customMessageHandler(QtMsgType type, const QMessageLogContext& context, con
     if (level < 0 || level < min)
         return;
 
-    QMutexLocker locker(&logMutex());
+    std::lock_guard<std::mutex> locker(logMutex());
     const QDateTime now = Seams::now();
     const QString line = LogFile::formatLine(type, now.time(), message, context);
     const QString dir = LogFile::folder();

@@ -6,14 +6,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
 #include <QStandardPaths>
 
+#include <mutex>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -48,7 +47,8 @@ std::function<void(const QString&)> afterFolderChecked;
 
 namespace {
 QString g_programDir;
-QMutex g_intervalLock;
+// A standard lock: the thread checker sees it also when it has to wait.
+std::mutex g_intervalLock;
 QHash<QString, int> g_intervals;
 
 struct Defaults {
@@ -139,19 +139,19 @@ void setProgramDir(const QString& dir)
 
 int interval(const QString& name, int defaultMs)
 {
-    QMutexLocker locker(&g_intervalLock);
+    std::lock_guard<std::mutex> locker(g_intervalLock);
     return g_intervals.value(name, defaultMs);
 }
 
 void setInterval(const QString& name, int ms)
 {
-    QMutexLocker locker(&g_intervalLock);
+    std::lock_guard<std::mutex> locker(g_intervalLock);
     g_intervals.insert(name, ms);
 }
 
 void clearIntervals()
 {
-    QMutexLocker locker(&g_intervalLock);
+    std::lock_guard<std::mutex> locker(g_intervalLock);
     g_intervals.clear();
 }
 
