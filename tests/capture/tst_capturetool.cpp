@@ -499,7 +499,10 @@ void tst_CaptureTool::nothingStaysAboveAWindowTurnedTo()
     QVERIFY(list->isVisible());
 }
 
-void tst_CaptureTool::firstOpenLiesOnTheScreen_data()
+namespace {
+
+// Each language at each screen size.
+void addLanguageAndScreenRows()
 {
     QTest::addColumn<QString>("translation");
     QTest::addColumn<QSize>("screen");
@@ -507,6 +510,13 @@ void tst_CaptureTool::firstOpenLiesOnTheScreen_data()
         for (const QSize& size : {QSize(1280, 720), QSize(1920, 1080)})
             QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << language << size;
     }
+}
+
+} // namespace
+
+void tst_CaptureTool::firstOpenLiesOnTheScreen_data()
+{
+    addLanguageAndScreenRows();
 }
 
 // Opened for the first time, with no place kept from an earlier run (as the
@@ -537,12 +547,7 @@ void tst_CaptureTool::firstOpenLiesOnTheScreen()
 
 void tst_CaptureTool::resultListLeavesThePictureAndFollows_data()
 {
-    QTest::addColumn<QString>("translation");
-    QTest::addColumn<QSize>("screen");
-    for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
-        for (const QSize& size : {QSize(1280, 720), QSize(1920, 1080)})
-            QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << language << size;
-    }
+    addLanguageAndScreenRows();
 }
 
 // The code test's result list opens over nothing of the picture (nor of the
