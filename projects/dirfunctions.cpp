@@ -212,8 +212,14 @@ bool copyFile(int pinned, const QString& source, const CopyTarget& target, const
             copied = true;
         }
     }
-    if (!copied && copyRegularFileInto(pinned, out.get()) != RegularCopy::Copied)
-        return drop(saveFailed(dest));
+    if (!copied) {
+        int why = 0;
+        const RegularCopy result = copyRegularFileInto(pinned, out.get(), &why);
+        if (result == RegularCopy::SourceRefused || result == RegularCopy::SourceFailed)
+            return drop(openRegularFileError(source, why));
+        if (result != RegularCopy::Copied)
+            return drop(saveFailed(dest));
+    }
     if (!out.close())
         return drop(saveFailed(dest));
     if (staged && !(job.writes ? job.writes->install(dest) : changes.replace(dest)))
@@ -401,8 +407,12 @@ QString importFile(const QString& source, const QString& target, const QString& 
     Descriptor staged(writes.stageFile(target, info.st_mode & 0777));
     if (!staged.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    if (copyRegularFileInto(in.get(), staged.get()) != RegularCopy::Copied || !staged.close()) {
+    int why = 0;
+    const RegularCopy copied = copyRegularFileInto(in.get(), staged.get(), &why);
+    if (copied != RegularCopy::Copied || !staged.close()) {
         writes.discard(target);
+        if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed)
+            return openRegularFileError(source, why);
         return saveError;
     }
     if (!writes.install(target))

@@ -69,24 +69,17 @@ bool sameFolder(int a, int b)
     return ::fstat(a, &one) == 0 && ::fstat(b, &other) == 0 && sameFile(one, other);
 }
 
-// The names in an open folder, without "." and "..".
+// The names in an open folder, without "." and "..", listed whole whatever
+// the descriptor's own offset (another listing of the same descriptor left
+// it at the end).
 QList<QByteArray> namesIn(int fd)
 {
     QList<QByteArray> names;
-    const int copy = ::dup(fd);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
+    QVector<FolderEntry> entries;
+    if (listFolder(fd, entries)) {
+        for (const FolderEntry& entry : qAsConst(entries))
+            names << entry.name;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
     return names;
 }
 

@@ -196,12 +196,20 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     Descriptor out(writes.stageFile(written));
     if (!out.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    bool ok = copyRegularFileInto(in.get(), out.get()) == RegularCopy::Copied;
+    int why = 0;
+    const RegularCopy copied = copyRegularFileInto(in.get(), out.get(), &why);
+    bool ok = copied == RegularCopy::Copied;
     // The work file is replaced only once the whole copy is on disk.
     ok = ::fsync(out.get()) == 0 && ok;
     ok = out.close() && ok;
     if (!ok) {
         writes.discard(written);
+        // A backup that cannot be read is the backup's fault, not the work
+        // file's.
+        if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed) {
+            qWarning().noquote() << "not restored:" << target << "its backup could not be read";
+            return openRegularFileError(source, why);
+        }
         qWarning().noquote() << "not restored:" << target << "the copy could not be written";
         return saveError;
     }
