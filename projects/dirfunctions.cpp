@@ -509,8 +509,12 @@ bool DeleteDirectory(const QString& path)
     if (!info.exists())
         return true;
     const Descriptor parent(openFolder(info.absolutePath()));
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const Descriptor folder(parent.isOpen() ? openFolderAt(parent.get(), name) : -1);
+    return parent.isOpen() && DeleteDirectoryAt(parent.get(), QFile::encodeName(info.fileName()));
+}
+
+bool DeleteDirectoryAt(int parent, const QByteArray& name)
+{
+    const Descriptor folder(openFolderAt(parent, name));
     if (!folder.isOpen())
         return false;
     // Every folder below is opened below the one that listed it and every
@@ -537,7 +541,7 @@ bool DeleteDirectory(const QString& path)
         return true;
     };
     walk.walk(folder.get());
-    return ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0;
+    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
 }
 
 bool DeleteToRecycle(const QString& path)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/backupmarks.h"
@@ -400,7 +401,7 @@ void markOrderlyEnd(const QString& backupFolder)
     if (!folder.isOpen())
         return;
     const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
-    Descriptor mark(openAt(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FolderMark().make(folder.get(), name, QByteArray(), 0666);
 }
 
 bool leftByOrderlyEnd(const QString& backupFolder)
@@ -409,6 +410,7 @@ bool leftByOrderlyEnd(const QString& backupFolder)
     if (!folder.isOpen())
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
-    struct stat info;
-    return ::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    FolderMark mark;
+    const FolderMark::Found found = mark.find(folder.get(), name);
+    return found == FolderMark::Found::Free || found == FolderMark::Found::Held;
 }
