@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -280,12 +281,21 @@ void RefreshCtagsFilee(ManageProject* project)
 
 bool removeTagFile(const QString& tagPath)
 {
-    QFile file;
-    if (!QFileInfo(tagPath).isFile() || QFileInfo(tagPath).isSymLink() || !openRegularFile(file, tagPath))
+    // Looked at and removed below its folder: a link, or a file put at the
+    // name after the look, is not taken for the tag file.
+    const QFileInfo tag(tagPath);
+    const QByteArray name = QFile::encodeName(tag.fileName());
+    const Descriptor folder(openFolder(tag.absolutePath()));
+    const Descriptor file(folder.isOpen() ? openFileAt(folder.get(), name) : -1);
+    char head[6];
+    struct stat opened;
+    struct stat there;
+    if (!file.isOpen() || readAllAt(file.get(), 0, head, sizeof head) != ssize_t(sizeof head)
+        || std::memcmp(head, "!_TAG_", sizeof head) != 0 || ::fstat(file.get(), &opened) != 0
+        || ::fstatat(folder.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+        || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino)
         return false;
-    const bool tags = file.read(6) == "!_TAG_";
-    file.close();
-    return tags && QFile::remove(tagPath);
+    return ::unlinkat(folder.get(), name.constData(), 0) == 0;
 }
 
 void stopTagRebuilds()
