@@ -44,9 +44,9 @@ ssize_t readAllAt(int fd, off_t offset, char* data, size_t size)
         const ssize_t got = ::pread(fd, data + done, size - done, offset + off_t(done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && done == 0)
+        if (got < 0)
             return -1;
-        if (got <= 0)
+        if (got == 0)
             break;
         done += size_t(got);
     }

@@ -44,6 +44,8 @@ bool writeAll(int fd, const char* data, size_t size);
 
 // Reads up to size bytes at offset of fd into data, going on after short
 // reads and interruptions, without moving the descriptor's own offset: fewer
-// bytes only at the end of the file.  -1 (errno tells why) when the first
-// read fails; a failure after some bytes ends the read with those.
+// bytes only at the end of the file.  -1 (errno tells why) when a read
+// fails, also after some bytes: those are no whole part of the file, and a
+// caller that took them for all there is would take the failure for the
+// file's end.
 ssize_t readAllAt(int fd, off_t offset, char* data, size_t size);

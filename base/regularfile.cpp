@@ -192,7 +192,7 @@ RegularCopy copyRegularFileInto(int in, int out, int* error)
         if (got < 0) {
             if (error)
                 *error = errno;
-            return RegularCopy::TargetFailed;
+            return RegularCopy::SourceFailed;
         }
         if (got == 0)
             break;  // the file shrank meanwhile: what it holds is copied

@@ -63,8 +63,11 @@ QString openRegularFileError(const QString& path, int error);
 // there is not followed), with from's permissions as far as the umask lets
 // them, as a copy by hand gets them.  At most as many bytes as from held when
 // it was opened are copied, so a file that grows meanwhile cannot hold the
-// copy.  A failed copy leaves nothing at name.
-enum class RegularCopy { Copied, SourceRefused, TargetFailed };
+// copy.  A failed copy leaves nothing at name.  SourceRefused: from is no
+// regular file or cannot be opened; SourceFailed: reading it failed midway
+// (errno tells why); TargetFailed: the new file could not be made or
+// written.
+enum class RegularCopy { Copied, SourceRefused, SourceFailed, TargetFailed };
 RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error = nullptr);
 // The same from a regular file open for reading at from (as the two
 // openRegularFile give it), read from its start whatever its offset; from

@@ -34,6 +34,7 @@
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
 #include "base/descriptor.h"
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
@@ -761,51 +762,40 @@ const char kPartPrefix[] = ".screenshot-";
 const char kPartSuffix[] = ".part";
 
 // The file a screenshot is written into before it takes its name, in the
-// folder open at folder (which outlives it): removed again unless keep() was
-// called; locked while it exists, so that a sweep never takes it from the
+// folder open at folder: removed again unless keep() was called; it is its
+// own mark, locked while it exists, so that a sweep never takes it from the
 // writer.
 class PartFile
 {
 public:
     explicit PartFile(int folder)
-        : m_folder(folder)
     {
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 100 && !m_part.isHeld(); ++attempt) {
             const QByteArray name = kPartPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36)
                                     + kPartSuffix;
-            m_fd = openAt(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (m_fd < 0) {
-                if (errno == EEXIST)
-                    continue;
+            if (!m_part.make(folder, name, QByteArray(), 0666) && errno != EEXIST)
                 return;
-            }
-            ::flock(m_fd, LOCK_EX | LOCK_NB);
-            m_name = name;
         }
     }
     ~PartFile()
     {
-        if (m_fd < 0)
-            return;
         if (!m_kept)
-            ::unlinkat(m_folder, m_name.constData(), 0);
-        ::close(m_fd);
+            m_part.remove();
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
-    QByteArray name() const { return m_name; }
+    bool isOpen() const { return m_part.isHeld(); }
+    QByteArray name() const { return m_part.name(); }
     void keep() { m_kept = true; }
     bool write(const QByteArray& bytes)
     {
-        return writeAll(m_fd, bytes.constData(), size_t(bytes.size())) && ::fsync(m_fd) == 0;
+        return writeAll(m_part.descriptor(), bytes.constData(), size_t(bytes.size()))
+               && ::fsync(m_part.descriptor()) == 0;
     }
 
 private:
-    const int m_folder;
-    QByteArray m_name;
-    int m_fd = -1;
+    FolderMark m_part;
     bool m_kept = false;
 };
 
@@ -815,26 +805,13 @@ private:
 // folder, never through a link.
 void sweepParts(int folder, const QString& path)
 {
-    QVector<FolderEntry> entries;
-    if (!listFolder(folder, entries))
-        return;
-    if (Seams::afterFolderListed)
-        Seams::afterFolderListed(path);
-    for (const FolderEntry& entry : qAsConst(entries)) {
-        if (!entry.isFile() || !entry.name.startsWith(kPartPrefix) || !entry.name.endsWith(kPartSuffix))
-            continue;
-        const Descriptor part(openAt(folder, entry.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info;
-        struct stat there;
-        // Nobody writes it any more once its lock is free: it is a cut
-        // picture that never got its name.  The name goes only while it is
-        // still that file's.
-        if (part.isOpen() && ::fstat(part.get(), &info) == 0 && S_ISREG(info.st_mode)
-            && ::flock(part.get(), LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(folder, entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
-            && there.st_dev == info.st_dev && there.st_ino == info.st_ino)
-            ::unlinkat(folder, entry.name.constData(), 0);
-    }
+    MarkSweep sweep;
+    sweep.isMark = [](const QByteArray& name) { return name.startsWith(kPartPrefix) && name.endsWith(kPartSuffix); };
+    sweep.listed = [&path] {
+        if (Seams::afterFolderListed)
+            Seams::afterFolderListed(path);
+    };
+    sweep.run(folder);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/descriptor.h"
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
@@ -57,13 +58,19 @@ QString PreviewProject::projectFile() const
 
 bool PreviewProject::remove() const
 {
-    const QString path = folder();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (!info.isDir() || info.isSymLink() || !QFileInfo::exists(path + QLatin1Char('/') + QLatin1String(kMark)))
+    const Descriptor work(openFolder(m_workPath));
+    if (!work.isOpen())
+        return errno == ENOENT;
+    struct stat info;
+    if (::fstatat(work.get(), kFolderName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    // Only the preview's own folder goes: a folder (no link) holding the
+    // preview's mark, which no other preview holds at the moment.
+    const Descriptor own(S_ISDIR(info.st_mode) ? openFolderAt(work.get(), QByteArray(kFolderName)) : -1);
+    FolderMark mark;
+    if (!own.isOpen() || mark.find(own.get(), kMark) != FolderMark::Found::Free)
         return false;
-    return DeleteDirectory(path);
+    return DeleteDirectoryAt(work.get(), QByteArray(kFolderName));
 }
 
 QString PreviewProject::makeFolder() const
@@ -79,9 +86,8 @@ QString PreviewProject::makeFolder() const
     const Descriptor own(openFolderAt(work.get(), QByteArray(kFolderName)));
     if (own.isOpen() && Seams::afterFolderChecked)
         Seams::afterFolderChecked(path);
-    Descriptor mark(own.isOpen() ? openAt(own.get(), kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
-                                 : -1);
-    if (!mark.isOpen() || !mark.close()) {
+    FolderMark mark;
+    if (!own.isOpen() || !mark.make(own.get(), kMark, QByteArray(), 0666)) {
         ::unlinkat(work.get(), kFolderName, AT_REMOVEDIR);
         return QObject::tr("preview ui fail");
     }
@@ -116,8 +122,10 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
     // link after this check sends nothing to where it points.
     const Descriptor work(openFolder(m_workPath));
     const Descriptor own(work.isOpen() ? openFolderAt(work.get(), QByteArray(kFolderName)) : -1);
-    struct stat mark;
-    bool ok = own.isOpen() && ::fstatat(own.get(), kMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode);
+    // Held while the project is made in it: no other program's start takes
+    // the folder for a leftover meanwhile.
+    FolderMark mark;
+    bool ok = own.isOpen() && mark.find(own.get(), kMark) == FolderMark::Found::Free;
     if (!ok) {
         remove();
         return QObject::tr("preview ui fail");
@@ -143,6 +151,7 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
     }
     if (!ok) {
         made.reset();
+        mark.release();
         remove();
         return QObject::tr("preview ui fail");
     }

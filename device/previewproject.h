@@ -25,8 +25,9 @@ public:
     // work folder/tempProject/tempProject.qmrproj
     QString projectFile() const;
 
-    // Removes the folder when it is the preview's own (marked, no link);
-    // true when no preview folder is left.
+    // Removes the folder when it is the preview's own (no link, holding
+    // the preview's mark, a regular file that no preview holds at the
+    // moment); true when no preview folder is left.
     bool remove() const;
     // Removes a previous preview folder and makes a fresh, marked one; empty
     // text on success, else what went wrong.

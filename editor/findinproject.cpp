@@ -10,10 +10,13 @@
 #include <mutex>
 #include <vector>
 
+#include "base/descriptor.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "editor/textfinder.h"
 #include "base/pooltask.h"
+#include "shell/seams.h"
 
 namespace {
 
@@ -34,38 +37,64 @@ bool isInsideFolder(const QString& path, const QString& folder)
     return path.startsWith(folder) && path.size() > folder.size() && path.at(folder.size()) == QLatin1Char('/');
 }
 
-// Whether files lie inside the project folder once links are resolved; the
+// Where the files of a search lie in the project folder once links are
+// resolved, and their opening by that place: below the project folder's
+// descriptor, one folder at a time, following no link, so that a file or a
+// folder on its way swapped for a link after this look leads nowhere.  The
 // folders' answers are kept, since most files share one.
-class InsideCheck
+class ProjectFiles
 {
 public:
-    explicit InsideCheck(const QString& projectFolder)
+    explicit ProjectFiles(const QString& projectFolder)
         : m_root(projectFolder.isEmpty() ? QString() : QFileInfo(projectFolder).canonicalFilePath())
+        , m_rootFd(m_root.isEmpty() ? -1 : openFolder(m_root))
     {
     }
 
-    bool isInside(const QString& path)
+    // Where path really lies, below the project folder; empty when it lies
+    // outside (*outside set) or is not there.  Without a project folder the
+    // path itself.
+    QString locate(const QString& path, bool* outside)
+    {
+        *outside = false;
+        if (m_root.isEmpty())
+            return path;
+        const QFileInfo info(path);
+        QString real;
+        if (info.isSymLink()) {
+            real = info.canonicalFilePath();
+        } else {
+            const QString folder = info.path();
+            auto known = m_folders.constFind(folder);
+            if (known == m_folders.constEnd())
+                known = m_folders.insert(folder, QFileInfo(folder).canonicalFilePath());
+            if (!known.value().isEmpty())
+                real = known.value() + QLatin1Char('/') + info.fileName();
+        }
+        if (real.isEmpty())
+            return QString();
+        if (!isInsideFolder(real, m_root)) {
+            *outside = true;
+            return QString();
+        }
+        return real.mid(m_root.size() + 1);
+    }
+
+    // The regular file locate() gave, opened without waiting; -1 otherwise.
+    // Any thread.
+    int open(const QString& located) const
     {
         if (m_root.isEmpty())
-            return true;
-        const QFileInfo info(path);
-        if (info.isSymLink()) {
-            const QString target = info.canonicalFilePath();
-            return target.isEmpty() || isInsideFolder(target, m_root);
-        }
-        const QString folder = info.path();
-        auto known = m_folders.constFind(folder);
-        if (known != m_folders.constEnd())
-            return known.value();
-        const QString real = QFileInfo(folder).canonicalFilePath();
-        const bool inside = real.isEmpty() || real == m_root || isInsideFolder(real, m_root);
-        m_folders.insert(folder, inside);
-        return inside;
+            return openRegularFile(QFile::encodeName(located).constData());
+        if (located.isEmpty() || !m_rootFd.isOpen())
+            return -1;
+        return openBelow(m_rootFd.get(), located);
     }
 
 private:
     QString m_root;
-    QHash<QString, bool> m_folders;
+    Descriptor m_rootFd;
+    QHash<QString, QString> m_folders;  // a folder's real path, empty when gone
 };
 
 } // namespace
@@ -125,8 +154,14 @@ QString searchResultLine(const QString& path, int line, const QString& lineText)
 QString readSearchText(const QString& path, QString& text, qint64 maxBytes)
 {
     // Regular files only: a pipe would hold the search until a writer came.
+    const Descriptor fd(openRegularFile(QFile::encodeName(path).constData()));
+    return readSearchText(fd.get(), path, text, maxBytes);
+}
+
+QString readSearchText(int fd, const QString& path, QString& text, qint64 maxBytes)
+{
     QFile file;
-    if (!openRegularFile(file, path))
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return QObject::tr("open file(") + path + QObject::tr(") failed");
     // A file that grows after its size was looked at is read no further
     // than one byte past the bound.
@@ -163,13 +198,15 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         search->finish();
         return;
     }
-    InsideCheck inside(request.projectFolder);
+    ProjectFiles files(request.projectFolder);
     int listed = 0;
     // Files are read and searched several at a time; their lines are added
     // in file order.  The search stops between two groups when cancelled.
-    const std::function<QStringList(const QString&)> searchFile = [&finder](const QString& path) {
+    const std::function<QStringList(const QString&, const QString&)> searchFile =
+        [&finder, &files](const QString& path, const QString& located) {
         QString text;
-        const QString error = readSearchText(path, text);
+        const Descriptor fd(files.open(located));
+        const QString error = readSearchText(fd.get(), path, text);
         if (!error.isEmpty())
             return QStringList(error + QLatin1Char('\r'));
         qint64 total = 0;
@@ -188,21 +225,28 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
     };
     for (int from = 0; from < request.files.size() && !search->isCancelled(); from += kFilesAtOnce) {
         QStringList group;
+        QStringList located;
         QStringList outside;
         for (const QString& path : request.files.mid(from, kFilesAtOnce)) {
-            if (inside.isInside(path)) {
+            bool leadsOut = false;
+            const QString place = files.locate(path, &leadsOut);
+            if (!leadsOut) {
                 group.append(path);
+                located.append(place);
                 outside.append(QString());
             } else {
                 group.append(QString());
+                located.append(QString());
                 outside.append(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)
                                + QLatin1Char('\r'));
             }
+            if (Seams::afterEntryChecked)
+                Seams::afterEntryChecked(path);
         }
         std::vector<QStringList> found(size_t(group.size()));
-        PoolWork::runEach(group.size(), [&group, &found, &searchFile](int i) {
+        PoolWork::runEach(group.size(), [&group, &located, &found, &searchFile](int i) {
             if (!group.at(i).isEmpty())
-                found[size_t(i)] = searchFile(group.at(i));
+                found[size_t(i)] = searchFile(group.at(i), located.at(i));
         });
         for (int i = 0; i < group.size(); ++i) {
             QStringList lines = outside.at(i).isEmpty() ? found[size_t(i)] : QStringList(outside.at(i));

@@ -77,6 +77,9 @@ constexpr qint64 kMaxSearchBytes = 128 * 1024 * 1024;
 // success, else why the file cannot be searched (one of more than maxBytes
 // is not read past one byte more).
 QString readSearchText(const QString& path, QString& text, qint64 maxBytes = kMaxSearchBytes);
+// The same for the file open at fd (a regular file, opened for reading;
+// -1: it could not be opened), named path.
+QString readSearchText(int fd, const QString& path, QString& text, qint64 maxBytes = kMaxSearchBytes);
 
 // Delivers searches to the GUI: signal batch(lines, first) with the first
 // batch of a search marked.  GUI thread.

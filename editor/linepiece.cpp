@@ -101,12 +101,13 @@ struct FoundLine {
 };
 
 // Reads count bytes at offset; fewer when the file has shrunk meanwhile.
-QByteArray readAt(int fd, qint64 offset, qint64 count)
+// False when the read failed.
+bool readAt(int fd, qint64 offset, qint64 count, QByteArray& bytes)
 {
-    QByteArray bytes(int(count), '\0');
+    bytes = QByteArray(int(count), '\0');
     const ssize_t got = readAllAt(fd, off_t(offset), bytes.data(), size_t(count));
     bytes.truncate(int(std::max<ssize_t>(got, 0)));
-    return bytes;
+    return got >= 0;
 }
 
 } // namespace
@@ -140,8 +141,12 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
         if (allowed <= 0)
             break;
         const ssize_t n = readAllAt(fd.get(), off_t(offset), chunk.data(), size_t(allowed));
-        if (n <= 0) {
-            atEnd = true;  // a read error ends the file as its end does
+        // A file that cannot be read to where its lines are is as one that
+        // cannot be opened: no piece of it is known to be whole.
+        if (n < 0)
+            return LinePieces();
+        if (n == 0) {
+            atEnd = true;
             break;
         }
         *budget -= n;
@@ -202,7 +207,9 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
         const ByteRange range = linePieceBytes(at.start, end, focusStart, focusStart + focus.size());
         span.startsEarlier = range.from > at.start;
         span.goesOn = span.goesOn || range.to < end;
-        const QByteArray bytes = readAt(fd.get(), range.from, range.to - range.from);
+        QByteArray bytes;
+        if (!readAt(fd.get(), range.from, range.to - range.from, bytes))
+            return LinePieces();
         const QByteArray head = withoutCutSequences(bytes, span.startsEarlier, false);
         const qint64 from = range.from + (bytes.size() - head.size());
         const QByteArray window = withoutCutSequences(head, false, span.goesOn);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/foldermark.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
@@ -74,106 +77,84 @@ private:
 
 // While ctags writes "<tag file>.<pid>-<n>.building", the rebuild holds a
 // mark beside it, the same name with ".lock", locked.  The system lets go of
-// the lock when the process ends, however it ends: a marked file nobody
-// holds is what a killed rebuild left, and the next rebuild of that tag file
+// the lock when the process ends, however it ends: a marked file nobody holds
+// is what a killed rebuild left, and the next rebuild of that tag file
 // removes it.  A file without a mark (left by a program that made none) goes
 // once no process of its id runs.  Nothing else is touched.
-const QString kBuildingSuffix = QStringLiteral(".building");
-const QString kMarkSuffix = QStringLiteral(".lock");
+const QByteArray kBuildingSuffix(".building");
+const QByteArray kMarkSuffix(".lock");
 const QByteArray kMarkText("tavrin tag rebuild\n");
-
-class BuildMark
-{
-public:
-    explicit BuildMark(const QString& building)
-        : m_path(QFile::encodeName(building + kMarkSuffix))
-    {
-        m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (m_fd < 0)
-            return;
-        // The text is written only once the mark is locked: a sweep that
-        // looks at it before finds no text and leaves it alone.
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0
-            || !writeAll(m_fd, kMarkText.constData(), size_t(kMarkText.size()))) {
-            ::unlink(m_path.constData());
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    // The mark goes after the file it marks (renamed or removed by then).
-    ~BuildMark()
-    {
-        if (m_fd < 0)
-            return;
-        ::unlink(m_path.constData());
-        ::close(m_fd);
-    }
-    BuildMark(const BuildMark&) = delete;
-    BuildMark& operator=(const BuildMark&) = delete;
-
-private:
-    QByteArray m_path;
-    int m_fd = -1;
-};
 
 bool processRuns(qint64 pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
-// Removes what rebuilds of this tag file that no longer run left beside it.
-void sweepStaleBuilds(const QString& tagPath)
+// Removes what rebuilds of the tag file tagName that no longer run left
+// beside it in the folder open at folder.
+void sweepStaleBuilds(int folder, const QByteArray& tagName)
 {
     static const QRegularExpression leftover(QStringLiteral("^(\\d+)-\\d+\\.building(\\.lock)?$"));
-    const QFileInfo tag(tagPath);
-    const QString prefix = tag.fileName() + QLatin1Char('.');
-    const QFileInfoList entries =
-        QDir(tag.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    QList<QFileInfo> marks;
-    QList<QPair<QFileInfo, qint64>> unmarked;
-    for (const QFileInfo& entry : entries) {
-        if (!entry.fileName().startsWith(prefix) || entry.isSymLink())
+    const QByteArray prefix = tagName + '.';
+    // The process id of a leftover's name, or -1 when the name is none.
+    const auto leftoverOf = [&](const QByteArray& name, bool marked) -> qint64 {
+        if (!name.startsWith(prefix))
+            return -1;
+        const QRegularExpressionMatch match = leftover.match(QString::fromLatin1(name.mid(prefix.size())));
+        if (!match.hasMatch() || (match.capturedLength(2) > 0) != marked)
+            return -1;
+        return match.captured(1).toLongLong();
+    };
+    MarkSweep marks;
+    marks.isMark = [&](const QByteArray& name) { return leftoverOf(name, true) >= 0; };
+    marks.text = kMarkText;
+    marks.clear = [](int folder, FolderMark& mark) {
+        ::unlinkat(folder, mark.name().chopped(kMarkSuffix.size()).constData(), 0);
+        return true;
+    };
+    marks.run(folder);
+
+    QVector<FolderEntry> entries;
+    if (!listFolder(folder, entries))
+        return;
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        const qint64 pid = leftoverOf(entry.name, false);
+        if (pid < 0 || entry.isLink() || entry.isFolder())
             continue;
-        const QRegularExpressionMatch match = leftover.match(entry.fileName().mid(prefix.size()));
-        if (!match.hasMatch())
-            continue;
-        if (match.capturedLength(2) > 0)
-            marks << entry;
-        else
-            unmarked << qMakePair(entry, match.captured(1).toLongLong());
-    }
-    for (const QFileInfo& mark : marks) {
-        const QByteArray path = QFile::encodeName(mark.absoluteFilePath());
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        QByteArray text(kMarkText.size(), '\0');
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::read(fd, text.data(), size_t(text.size())) == text.size()
-            && text == kMarkText) {
-            ::unlink(path.chopped(kMarkSuffix.size()).constData());
-            ::unlink(path.constData());
-        }
-        ::close(fd);
-    }
-    for (const auto& building : unmarked) {
-        const QByteArray path = QFile::encodeName(building.first.absoluteFilePath());
-        struct stat st;
-        const bool marked = ::lstat((path + kMarkSuffix.toLatin1()).constData(), &st) == 0;
-        if (!marked && building.second != QCoreApplication::applicationPid() && !processRuns(building.second))
-            ::unlink(path.constData());
+        struct stat mark;
+        const bool marked =
+            ::fstatat(folder, (entry.name + kMarkSuffix).constData(), &mark, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!marked && pid != QCoreApplication::applicationPid() && !processRuns(pid))
+            ::unlinkat(folder, entry.name.constData(), 0);
     }
 }
 
 bool runCtags(const CtagsJob& job)
 {
-    const QString temporary = QStringLiteral("%1.%2-%3.building")
-                                  .arg(job.tagPath)
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(++g_serial);
-    sweepStaleBuilds(job.tagPath);
+    const QFileInfo tag(job.tagPath);
+    const QByteArray tagName = QFile::encodeName(tag.fileName());
+    const QByteArray temporaryName =
+        tagName + '.' + QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++g_serial)
+        + kBuildingSuffix;
+    const QString temporary = tag.absolutePath() + QLatin1Char('/') + QFile::decodeName(temporaryName);
+    // The tag file's folder is held for the whole rebuild: its leftovers,
+    // the mark and the new file are all reached below it.
+    const Descriptor folder(openFolder(tag.absolutePath()));
+    if (!folder.isOpen()) {
+        qDebug().noquote() << "the folder of the tag file cannot be opened:" << job.tagPath;
+        return false;
+    }
+    sweepStaleBuilds(folder.get(), tagName);
     // Without a mark (a folder that takes none) the rebuild still runs; what
-    // a kill leaves of it then goes by the process id alone.
-    const BuildMark mark(temporary);
+    // a kill leaves of it then goes by the process id alone.  The mark goes
+    // after the file it marks (renamed or removed by then).
+    FolderMark mark;
+    mark.make(folder.get(), temporaryName + kMarkSuffix, kMarkText);
+    struct RemoveMark {
+        FolderMark& mark;
+        ~RemoveMark() { mark.remove(); }
+    } removeMark{mark};
+    const auto dropTemporary = [&] { ::unlinkat(folder.get(), temporaryName.constData(), 0); };
     CtagsProcess ctags;
     // Its messages are of no use to anybody here.
     ctags.setStandardOutputFile(QProcess::nullDevice());
@@ -181,7 +162,7 @@ bool runCtags(const CtagsJob& job)
     ctags.start(job.program, ctagsArguments(temporary, job.sourcePath), QIODevice::ReadWrite);
     if (!ctags.waitForStarted()) {
         qDebug().noquote() << "ctags did not start:" << job.program << ctags.errorString();
-        QFile::remove(temporary);
+        dropTemporary();
         return false;
     }
     ctags.closeWriteChannel();
@@ -192,22 +173,24 @@ bool runCtags(const CtagsJob& job)
         if (g_stopped || clock.elapsed() >= limit) {
             ctags.kill();
             ctags.waitForFinished(1000);
-            QFile::remove(temporary);
+            dropTemporary();
             qDebug().noquote() << "ctags stopped before it ended:" << job.tagPath;
             return false;
         }
     }
+    struct stat written;
     const bool ok = ctags.exitStatus() == QProcess::NormalExit && ctags.exitCode() == 0
-                    && QFileInfo(temporary).isFile();
+                    && ::fstatat(folder.get(), temporaryName.constData(), &written, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG(written.st_mode);
     if (!ok) {
         qDebug().noquote() << "ctags failed for" << job.tagPath << "exit code" << ctags.exitCode();
-        QFile::remove(temporary);
+        dropTemporary();
         return false;
     }
     // One step from the old file to the new one: a reader opens either.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(job.tagPath).constData()) != 0) {
+    if (::renameat(folder.get(), temporaryName.constData(), folder.get(), tagName.constData()) != 0) {
         qDebug().noquote() << "the new tag file could not replace" << job.tagPath;
-        QFile::remove(temporary);
+        dropTemporary();
         return false;
     }
     return true;
@@ -298,12 +281,21 @@ void RefreshCtagsFilee(ManageProject* project)
 
 bool removeTagFile(const QString& tagPath)
 {
-    QFile file;
-    if (!QFileInfo(tagPath).isFile() || QFileInfo(tagPath).isSymLink() || !openRegularFile(file, tagPath))
+    // Looked at and removed below its folder: a link, or a file put at the
+    // name after the look, is not taken for the tag file.
+    const QFileInfo tag(tagPath);
+    const QByteArray name = QFile::encodeName(tag.fileName());
+    const Descriptor folder(openFolder(tag.absolutePath()));
+    const Descriptor file(folder.isOpen() ? openFileAt(folder.get(), name) : -1);
+    char head[6];
+    struct stat opened;
+    struct stat there;
+    if (!file.isOpen() || readAllAt(file.get(), 0, head, sizeof head) != ssize_t(sizeof head)
+        || std::memcmp(head, "!_TAG_", sizeof head) != 0 || ::fstat(file.get(), &opened) != 0
+        || ::fstatat(folder.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+        || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino)
         return false;
-    const bool tags = file.read(6) == "!_TAG_";
-    file.close();
-    return tags && QFile::remove(tagPath);
+    return ::unlinkat(folder.get(), name.constData(), 0) == 0;
 }
 
 void stopTagRebuilds()

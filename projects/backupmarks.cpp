@@ -12,6 +12,8 @@
 #include <limits>
 
 #include "editor/managedocument.h"
+#include "base/descriptor.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 
 namespace {
@@ -20,12 +22,12 @@ namespace {
 // at most 50 characters); a larger record is not read.
 constexpr qint64 kRecordBytes = 16 * 1024 * 1024;
 
-// The hash of the file's bytes and the number of lines the editor makes of
-// them (copies hold no carriage returns).
-bool digestOf(const QString& path, QByteArray& digest, qint64& lines)
+// The hash of the bytes of the file open at fd and the number of lines the
+// editor makes of them (copies hold no carriage returns).
+bool digestOf(int fd, QByteArray& digest, qint64& lines)
 {
     QFile file;
-    if (!openRegularFile(file, path))
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return false;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     lines = 1;
@@ -110,12 +112,18 @@ bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& 
         return false;
     marks.hasBreakpoints = ManageDocument::storeKey(workFile, true, marks.breakpointProject, marks.breakpointFile);
 
-    const QString path = backupMarksPath(copy);
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > kRecordBytes)
+    // The record and the copy are read from the one folder, each a regular
+    // file under its own name there (no link, nothing that makes a reader
+    // wait).
+    const QFileInfo copyInfo(copy);
+    const Descriptor folder(openFolder(copyInfo.absolutePath()));
+    const Descriptor recordFd(
+        folder.isOpen() ? openFileAt(folder.get(), QFile::encodeName(QFileInfo(backupMarksPath(copy)).fileName())) : -1);
+    const Descriptor copyFd(folder.isOpen() ? openFileAt(folder.get(), QFile::encodeName(copyInfo.fileName())) : -1);
+    if (!recordFd.isOpen() || !copyFd.isOpen())
         return false;
     QFile file;
-    if (!openRegularFile(file, path))
+    if (!file.open(recordFd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || file.size() > kRecordBytes)
         return false;
     QByteArray bytes;
     if (!readAtMost(file, kRecordBytes, bytes) || bytes.size() > kRecordBytes)
@@ -128,7 +136,7 @@ bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& 
 
     QByteArray digest;
     qint64 lines = 0;
-    if (!digestOf(copy, digest, lines)
+    if (!digestOf(copyFd.get(), digest, lines)
         || record.value(QStringLiteral("copy")).toString() != QString::fromLatin1(digest))
         return false;
     QList<BookMark> bookmarks;

@@ -212,8 +212,14 @@ bool copyFile(int pinned, const QString& source, const CopyTarget& target, const
             copied = true;
         }
     }
-    if (!copied && copyRegularFileInto(pinned, out.get()) != RegularCopy::Copied)
-        return drop(saveFailed(dest));
+    if (!copied) {
+        int why = 0;
+        const RegularCopy result = copyRegularFileInto(pinned, out.get(), &why);
+        if (result == RegularCopy::SourceRefused || result == RegularCopy::SourceFailed)
+            return drop(openRegularFileError(source, why));
+        if (result != RegularCopy::Copied)
+            return drop(saveFailed(dest));
+    }
     if (!out.close())
         return drop(saveFailed(dest));
     if (staged && !(job.writes ? job.writes->install(dest) : changes.replace(dest)))
@@ -401,8 +407,12 @@ QString importFile(const QString& source, const QString& target, const QString& 
     Descriptor staged(writes.stageFile(target, info.st_mode & 0777));
     if (!staged.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    if (copyRegularFileInto(in.get(), staged.get()) != RegularCopy::Copied || !staged.close()) {
+    int why = 0;
+    const RegularCopy copied = copyRegularFileInto(in.get(), staged.get(), &why);
+    if (copied != RegularCopy::Copied || !staged.close()) {
         writes.discard(target);
+        if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed)
+            return openRegularFileError(source, why);
         return saveError;
     }
     if (!writes.install(target))
@@ -499,8 +509,12 @@ bool DeleteDirectory(const QString& path)
     if (!info.exists())
         return true;
     const Descriptor parent(openFolder(info.absolutePath()));
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const Descriptor folder(parent.isOpen() ? openFolderAt(parent.get(), name) : -1);
+    return parent.isOpen() && DeleteDirectoryAt(parent.get(), QFile::encodeName(info.fileName()));
+}
+
+bool DeleteDirectoryAt(int parent, const QByteArray& name)
+{
+    const Descriptor folder(openFolderAt(parent, name));
     if (!folder.isOpen())
         return false;
     // Every folder below is opened below the one that listed it and every
@@ -527,7 +541,7 @@ bool DeleteDirectory(const QString& path)
         return true;
     };
     walk.walk(folder.get());
-    return ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0;
+    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
 }
 
 bool DeleteToRecycle(const QString& path)

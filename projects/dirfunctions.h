@@ -2,6 +2,7 @@
 // Whole-folder operations shared by projects, packages, libraries and
 // backups.  They show no message; callers word the error from the result.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,9 @@ QString linkOutsideText(const QString& link);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic
 // links inside are removed themselves, never followed.
 bool DeleteDirectory(const QString& path);
+// The same for the folder name in the folder open at parent, reached below
+// it without following a link (a link there is not removed: false).
+bool DeleteDirectoryAt(int parent, const QByteArray& name);
 // Deletes a file, a symbolic link or a folder tree, permanently.
 bool DeleteToRecycle(const QString& path);
 // Names of the folder's sub-folders ("." and ".." first).

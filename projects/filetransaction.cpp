@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
@@ -69,24 +70,17 @@ bool sameFolder(int a, int b)
     return ::fstat(a, &one) == 0 && ::fstat(b, &other) == 0 && sameFile(one, other);
 }
 
-// The names in an open folder, without "." and "..".
+// The names in an open folder, without "." and "..", listed whole whatever
+// the descriptor's own offset (another listing of the same descriptor left
+// it at the end).
 QList<QByteArray> namesIn(int fd)
 {
     QList<QByteArray> names;
-    const int copy = ::dup(fd);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
+    QVector<FolderEntry> entries;
+    if (listFolder(fd, entries)) {
+        for (const FolderEntry& entry : qAsConst(entries))
+            names << entry.name;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
     return names;
 }
 
@@ -129,49 +123,39 @@ enum class Swept { Gone, Held, Kept };
 // finish goes back in place (a finished one's goes).
 Swept sweepStage(int folderFd, const QByteArray& name)
 {
-    const int stage = openFolderAt(folderFd, name);
-    if (stage < 0)
+    const Descriptor stage(openFolderAt(folderFd, name));
+    if (!stage.isOpen())
         return errno == ENOENT ? Swept::Gone : Swept::Kept;
-    const int mark = openAt(stage, kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (mark < 0 || ::fstat(mark, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (mark >= 0)
-            ::close(mark);
-        ::close(stage);
+    FolderMark mark;
+    switch (mark.find(stage.get(), kMark)) {
+    case FolderMark::Found::Free:
+        break;
+    case FolderMark::Found::Held:
+        return Swept::Held;
+    default:
         return Swept::Kept;
     }
-    Swept result = Swept::Kept;
-    if (::flock(mark, LOCK_EX | LOCK_NB) != 0) {
-        result = errno == EWOULDBLOCK ? Swept::Held : Swept::Kept;
-    } else {
-        struct stat done;
-        const bool committed = ::fstatat(stage, kCommitted, &done, AT_SYMLINK_NOFOLLOW) == 0;
-        bool whole = true;
-        const int old = openFolderAt(stage, QByteArray(kOld));
-        if (old >= 0) {
-            for (const QByteArray& entry : namesIn(old)) {
-                const bool ok = committed ? ::unlinkat(old, entry.constData(), 0) == 0
-                                          : putBack(old, entry, folderFd, entry);
-                if (!ok) {
-                    qWarning().noquote() << "the old content of"
-                                         << QFile::decodeName(entry) << "could not be put back, it is kept in"
-                                         << pathOf(old);
-                    whole = false;
-                }
+    struct stat done;
+    const bool committed = ::fstatat(stage.get(), kCommitted, &done, AT_SYMLINK_NOFOLLOW) == 0;
+    bool whole = true;
+    const Descriptor old(openFolderAt(stage.get(), QByteArray(kOld)));
+    if (old.isOpen()) {
+        for (const QByteArray& entry : namesIn(old.get())) {
+            const bool ok = committed ? ::unlinkat(old.get(), entry.constData(), 0) == 0
+                                      : putBack(old.get(), entry, folderFd, entry);
+            if (!ok) {
+                qWarning().noquote() << "the old content of" << QFile::decodeName(entry)
+                                     << "could not be put back, it is kept in" << pathOf(old.get());
+                whole = false;
             }
-            ::close(old);
-        }
-        clearSubFolder(stage, kNew);
-        if (whole && clearSubFolder(stage, kOld)) {
-            ::unlinkat(stage, kCommitted, 0);
-            ::unlinkat(stage, kMark, 0);
-            if (::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0)
-                result = Swept::Gone;
         }
     }
-    ::close(mark);
-    ::close(stage);
-    return result;
+    clearSubFolder(stage.get(), kNew);
+    if (!whole || !clearSubFolder(stage.get(), kOld))
+        return Swept::Kept;
+    ::unlinkat(stage.get(), kCommitted, 0);
+    mark.remove();
+    return ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 ? Swept::Gone : Swept::Kept;
 }
 
 // What earlier versions left beside a file when they were stopped: content
@@ -321,35 +305,24 @@ void FileTransaction::addStep(Kind kind, int folderFd, const QString& folder, co
 
 bool FileTransaction::record(const QString& stagePath)
 {
-    if (m_recordFd < 0) {
+    if (!m_record.isHeld()) {
         const QString folder = recordFolder();
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return false;
-        for (int attempt = 0; attempt < 100 && m_recordFd < 0; ++attempt) {
-            const QString path = folder + QLatin1Char('/') + QString::fromLatin1(randomLetters(16));
-            const int fd = ::open(QFile::encodeName(path).constData(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
+        const Descriptor records(::openFolder(folder));
+        if (!records.isOpen())
+            return false;
+        // Locked before it says what it is: a sweep never takes a record of
+        // a write that still runs.
+        for (int attempt = 0; attempt < 100 && !m_record.isHeld(); ++attempt) {
+            if (!m_record.make(records.get(), randomLetters(16), kRecordText, 0600) && errno != EEXIST)
                 return false;
-            }
-            // Locked before it says what it is: a sweep never takes a record
-            // of a write that still runs.
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            if (!writeAll(fd, kRecordText.constData(), size_t(kRecordText.size()))) {
-                ::unlink(QFile::encodeName(path).constData());
-                ::close(fd);
-                return false;
-            }
-            m_recordFd = fd;
-            m_record = path;
         }
-        if (m_recordFd < 0)
+        if (!m_record.isHeld())
             return false;
     }
     const QByteArray line = QFile::encodeName(stagePath).toPercentEncoding("/") + '\n';
-    return writeAll(m_recordFd, line.constData(), size_t(line.size()));
+    return writeAll(m_record.descriptor(), line.constData(), size_t(line.size()));
 }
 
 FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held)
@@ -401,21 +374,19 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held
     if (name.isEmpty())
         return nullptr;
     Descriptor stageFd(openFolderAt(dir.get(), name));
-    // The mark is locked at once; a sweep that opens it first takes it for
+    // The mark is locked at once; a sweep that found it first takes it for
     // a stopped write's and removes the still empty folder, and the making
-    // below fails.  On a file system without locks the folder is swept only
-    // by its own write.
-    Descriptor mark(stageFd.isOpen()
-                        ? openAt(stageFd.get(), kMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                        : -1);
-    const bool ready = mark.isOpen() && (::flock(mark.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+    // fails.  On a file system without locks the folder is swept only by
+    // its own write.
+    auto mark = std::make_shared<FolderMark>();
+    const bool ready = stageFd.isOpen() && mark->make(stageFd.get(), kMark, QByteArray(), 0600)
                        && ::mkdirat(stageFd.get(), kNew, 0700) == 0 && ::mkdirat(stageFd.get(), kOld, 0700) == 0;
     if (!ready) {
         const int why = errno;
         if (stageFd.isOpen()) {
             ::unlinkat(stageFd.get(), kNew, AT_REMOVEDIR);
             ::unlinkat(stageFd.get(), kOld, AT_REMOVEDIR);
-            ::unlinkat(stageFd.get(), kMark, 0);
+            mark->remove();
         }
         ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR);
         errno = why;
@@ -423,7 +394,7 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held
     }
     stage.name = QFile::decodeName(name);
     stage.folderFd = dir.release();
-    stage.markFd = mark.release();
+    stage.mark = mark;
     Stage* made = &m_stages.insert(folder, stage).value();
     if (Seams::afterStagingFolderMade)
         Seams::afterStagingFolderMade(folder + QLatin1Char('/') + stage.name);
@@ -433,7 +404,7 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held
 void FileTransaction::retire(const QString& folder, Stage& stage)
 {
     Q_UNUSED(folder);
-    if (stage.markFd < 0)
+    if (!stage.mark)
         return;
     const QByteArray name = QFile::encodeName(stage.name);
     const Descriptor stageFd(openFolderAt(stage.folderFd, name));
@@ -443,14 +414,13 @@ void FileTransaction::retire(const QString& folder, Stage& stage)
         // folder and its mark: a later sweep tries again.
         if (!stage.stuck && clearSubFolder(stageFd.get(), kOld)) {
             ::unlinkat(stageFd.get(), kCommitted, 0);
-            ::unlinkat(stageFd.get(), kMark, 0);
+            stage.mark->remove();
             ::unlinkat(stage.folderFd, name.constData(), AT_REMOVEDIR);
         } else {
             stage.stuck = true;
         }
     }
-    ::close(stage.markFd);
-    stage.markFd = -1;
+    stage.mark.reset();
     ::close(stage.folderFd);
     stage.folderFd = -1;
 }
@@ -702,14 +672,11 @@ void FileTransaction::finish()
         stuck = stuck || it->stuck;
     }
     m_stages.clear();
-    if (m_recordFd >= 0) {
-        // A record of folders still holding old content stays for the next
-        // start's sweep.
-        if (!stuck)
-            ::unlink(QFile::encodeName(m_record).constData());
-        ::close(m_recordFd);
-        m_recordFd = -1;
-    }
+    // A record of folders still holding old content stays for the next
+    // start's sweep.
+    if (!stuck)
+        m_record.remove();
+    m_record.release();
 }
 
 void FileTransaction::sweepFolder(const QString& folder)
@@ -726,32 +693,23 @@ void FileTransaction::sweepRecorded()
     const QString folder = recordFolder();
     if (folder.isEmpty())
         return;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    const Descriptor records(::openFolder(folder));
+    if (!records.isOpen())
         return;
-    for (const QByteArray& entry : namesIn(dir)) {
-        const int fd = openAt(dir, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info;
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
+    MarkSweep sweep;
+    sweep.text = kRecordText;
+    // A record goes once every staging folder it names is gone.
+    sweep.clear = [](int, FolderMark& found) {
         // Read line by line: a write over many folders records many.
         QFile record;
-        record.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        if (record.readLine(kRecordText.size() + 1) != kRecordText) {
-            ::close(fd);
-            continue;
-        }
+        if (!record.open(found.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+            || record.readLine(kRecordText.size() + 1) != kRecordText)
+            return false;
         bool gone = true;
         while (!record.atEnd()) {
             QByteArray line = record.readLine(kRecordLineBytes);
-            if (!line.endsWith('\n')) {
-                gone = false;  // not a line this program wrote
-                break;
-            }
+            if (!line.endsWith('\n'))
+                return false;  // not a line this program wrote
             line.chop(1);
             if (line.isEmpty())
                 continue;
@@ -768,10 +726,7 @@ void FileTransaction::sweepRecorded()
                 gone = false;
             ::close(holder);
         }
-        record.close();
-        if (gone)
-            ::unlinkat(dir, entry.constData(), 0);
-        ::close(fd);
-    }
-    ::close(dir);
+        return gone;
+    };
+    sweep.run(records.get());
 }

@@ -33,7 +33,10 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <sys/types.h>
+
+#include "base/foldermark.h"
 
 class FileTransaction
 {
@@ -91,7 +94,7 @@ private:
     struct Stage {
         QString name;     // of the staging folder, inside its folder
         int folderFd = -1;  // the folder it serves, held while it lives
-        int markFd = -1;  // the locked mark
+        std::shared_ptr<FolderMark> mark;  // held locked while it lives
         int kept = 0;     // old files waiting in it
         int pending = 0;  // staged files not placed yet
         bool stuck = false;
@@ -124,7 +127,6 @@ private:
     QHash<QString, Stage> m_stages;  // by the folder they serve
     QSet<QString> m_swept;           // folders whose leftovers went already
     QVector<Step> m_steps;
-    int m_recordFd = -1;
-    QString m_record;
+    FolderMark m_record;  // the record of the staging folders made
     bool m_done = false;
 };

@@ -12,13 +12,13 @@
 #include <mutex>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <lua.hpp>
 
 #include "base/descriptor.h"
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "editor/codecheck.h"
@@ -46,107 +46,80 @@ std::mutex& packageLock()
 // lock when the process ends, however it ends, so a marked copy nobody holds
 // is what a killed build left behind; the next build removes it.  A folder
 // without our mark is never touched, whatever its name.
-const QString kCopyPrefix = QStringLiteral("studio_temp_directory-");
-const QString kMarkSuffix = QStringLiteral(".lock");
+const QByteArray kCopyPrefix("studio_temp_directory-");
+const QByteArray kMarkSuffix(".lock");
 const QByteArray kMarkText("tavrin package build\n");
 
-int openMark(const QString& path, int flags)
+// Removes the copies of builds that ended without cleaning up, in the
+// project folder open at project.  Runs under the process-wide package lock,
+// so no build of this process is among them; those of other processes are
+// locked and stay.
+void sweepStaleCopies(int project)
 {
-    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+    MarkSweep sweep;
+    sweep.isMark = [](const QByteArray& name) {
+        return name.startsWith(kCopyPrefix) && name.endsWith(kMarkSuffix);
+    };
+    sweep.text = kMarkText;
+    sweep.clear = [](int folder, FolderMark& mark) {
+        const QByteArray copy = mark.name().chopped(kMarkSuffix.size());
+        struct stat info;
+        if (::fstatat(folder, copy.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        // Something else under the copy's name is nobody's copy: it stays,
+        // and the mark with it.
+        return S_ISDIR(info.st_mode) && DeleteDirectoryAt(folder, copy);
+    };
+    sweep.run(project);
 }
 
-// Removes the copies of builds that ended without cleaning up.  Runs under
-// the process-wide package lock, so no build of this process is among them;
-// those of other processes are locked and stay.
-void sweepStaleCopies(const QString& projectPath)
-{
-    const QFileInfoList marks = QDir(projectPath).entryInfoList(
-        {kCopyPrefix + QLatin1Char('*') + kMarkSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& mark : marks) {
-        if (mark.isSymLink())
-            continue;
-        const int fd = openMark(mark.absoluteFilePath(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        QByteArray text(kMarkText.size(), '\0');
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::read(fd, text.data(), size_t(text.size())) == text.size()
-            && text == kMarkText) {
-            const QString copy = mark.absoluteFilePath().chopped(kMarkSuffix.size());
-            const QFileInfo folder(copy);
-            const bool gone = folder.isSymLink() ? false
-                              : folder.exists() ? folder.isDir() && DeleteDirectory(copy)
-                                                : true;
-            if (gone)
-                ::unlink(QFile::encodeName(mark.absoluteFilePath()).constData());
-        }
-        ::close(fd);
-    }
-}
-
+// Made once what earlier builds left was swept.
 class WorkingCopy
 {
 public:
     explicit WorkingCopy(const QString& projectPath)
+        : m_project(openFolder(projectPath))
     {
+        if (!m_project.isOpen())
+            return;
+        sweepStaleCopies(m_project.get());
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
-            QString name = projectPath + QLatin1Char('/') + kCopyPrefix;
+        for (int attempt = 0; attempt < 100 && m_name.isEmpty(); ++attempt) {
+            QByteArray name = kCopyPrefix;
             for (int i = 0; i < 8; ++i)
-                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-            const QString mark = name + kMarkSuffix;
-            const int fd = openMark(mark, O_RDWR | O_CREAT | O_EXCL);
-            if (fd < 0) {
+                name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+            if (!m_mark.make(m_project.get(), name + kMarkSuffix, kMarkText)) {
                 if (errno == EEXIST)
                     continue;
                 return;
             }
-            auto drop = [&] {
-                ::unlink(QFile::encodeName(mark).constData());
-                ::close(fd);
-            };
-            // The mark text is written only once the mark is locked: a sweep
-            // that looks at it before finds no text and leaves it alone.  On
-            // a file system without locks the copy stays unmarked; it is
-            // then removed by its own build only.
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                if (errno == EWOULDBLOCK) {
-                    drop();
-                    continue;
-                }
-            } else if (!writeAll(fd, kMarkText.constData(), size_t(kMarkText.size()))) {
-                drop();
-                return;
-            }
-            if (::mkdir(QFile::encodeName(name).constData(), 0700) != 0) {
+            if (::mkdirat(m_project.get(), name.constData(), 0700) != 0) {
                 const int why = errno;
-                drop();
+                m_mark.remove();
                 if (why == EEXIST)
                     continue;
                 return;
             }
-            m_path = name;
-            m_mark = mark;
-            m_fd = fd;
+            m_path = projectPath + QLatin1Char('/') + QFile::decodeName(name);
+            m_name = name;
         }
     }
     ~WorkingCopy()
     {
-        if (m_fd < 0)
-            return;
         // The mark goes last, and only with the copy: what stays is swept.
-        if (DeleteDirectory(m_path))
-            ::unlink(QFile::encodeName(m_mark).constData());
-        ::close(m_fd);
+        if (!m_name.isEmpty() && DeleteDirectoryAt(m_project.get(), m_name))
+            m_mark.remove();
     }
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
-    bool isValid() const { return m_fd >= 0; }
+    bool isValid() const { return !m_name.isEmpty(); }
     QString path() const { return m_path; }
 
 private:
+    Descriptor m_project;
+    FolderMark m_mark;
+    QByteArray m_name;
     QString m_path;
-    QString m_mark;
-    int m_fd = -1;
 };
 
 class LuaState
@@ -327,7 +300,6 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
 
     // A fresh folder of its own for every build; it goes away with this
     // object whatever happens below, and what a killed build left is swept.
-    sweepStaleCopies(projectPath);
     const WorkingCopy temp(projectPath);
     if (!temp.isValid())
         return QObject::tr("cannot create the temporary folder in %1").arg(projectPath);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/backupmarks.h"
@@ -196,12 +197,20 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     Descriptor out(writes.stageFile(written));
     if (!out.isOpen())
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
-    bool ok = copyRegularFileInto(in.get(), out.get()) == RegularCopy::Copied;
+    int why = 0;
+    const RegularCopy copied = copyRegularFileInto(in.get(), out.get(), &why);
+    bool ok = copied == RegularCopy::Copied;
     // The work file is replaced only once the whole copy is on disk.
     ok = ::fsync(out.get()) == 0 && ok;
     ok = out.close() && ok;
     if (!ok) {
         writes.discard(written);
+        // A backup that cannot be read is the backup's fault, not the work
+        // file's.
+        if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed) {
+            qWarning().noquote() << "not restored:" << target << "its backup could not be read";
+            return openRegularFileError(source, why);
+        }
         qWarning().noquote() << "not restored:" << target << "the copy could not be written";
         return saveError;
     }
@@ -392,7 +401,7 @@ void markOrderlyEnd(const QString& backupFolder)
     if (!folder.isOpen())
         return;
     const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
-    Descriptor mark(openAt(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FolderMark().make(folder.get(), name, QByteArray(), 0666);
 }
 
 bool leftByOrderlyEnd(const QString& backupFolder)
@@ -401,6 +410,7 @@ bool leftByOrderlyEnd(const QString& backupFolder)
     if (!folder.isOpen())
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(orderlyEndMark(backupFolder)).fileName());
-    struct stat info;
-    return ::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    FolderMark mark;
+    const FolderMark::Found found = mark.find(folder.get(), name);
+    return found == FolderMark::Found::Free || found == FolderMark::Found::Held;
 }

@@ -48,6 +48,9 @@
 #include "shell/mytoolbar.h"
 #include "shell/mytreeview.h"
 #include "shell/mywindowtitle.h"
+#include "base/descriptor.h"
+#include "base/foldermark.h"
+#include "base/folderwalk.h"
 #include "base/pooltask.h"
 #include "shell/projectwidget.h"
 #include "shell/seams.h"
@@ -417,12 +420,11 @@ void MyMainWindow::removeProject()
         m_debugInfo->inputString(deleted ? QObject::tr("remove project directory success")
                                          : QObject::tr("remove project directory failed"));
     } else {
-        const QString marker = QDir::toNativeSeparators(folder + QStringLiteral("/DM"));
-        if (!QFileInfo::exists(marker) && !QFileInfo(marker).isSymLink()) {
-            QFile file(marker);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-                file.close();
-        }
+        // Made only where nothing is (whatever stands there keeps the folder
+        // out already), below the project folder, never through a link.
+        const Descriptor project(openFolder(folder));
+        if (project.isOpen())
+            FolderMark().make(project.get(), QByteArrayLiteral("DM"), QByteArray(), 0666);
     }
     m_command->DeleteProjectMarkView(QFileInfo(folder).fileName());
 }

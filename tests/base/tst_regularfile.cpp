@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "base/regularfile.h"
@@ -36,6 +37,9 @@ private slots:
     void descriptorLivesWithTheOpenFile();
     void readsAtMostOneBytePastTheBound_data();
     void readsAtMostOneBytePastTheBound();
+    void readByPositionReportsALateFailure();
+    void copyNamesWhatFailed_data();
+    void copyNamesWhatFailed();
 };
 
 void tst_RegularFile::descriptorLivesWithTheOpenFile_data()
@@ -82,8 +86,6 @@ void tst_RegularFile::descriptorLivesWithTheOpenFile()
     ::close(other);
 }
 
-TAVRIN_TEST_MAIN(tst_RegularFile)
-#include "tst_regularfile.moc"
 
 void tst_RegularFile::readsAtMostOneBytePastTheBound_data()
 {
@@ -133,3 +135,64 @@ void tst_RegularFile::readsAtMostOneBytePastTheBound()
     // read whole is held by its size.
     QVERIFY2(bytes.capacity() <= 2 * (read + 1) + 64, qPrintable(QString::number(bytes.capacity())));
 }
+
+// A read that fails after some bytes is a failure, not the end of the file.
+// The process's own memory read through /proc gives one: a mapping of a
+// file reaches a page past the file's end, where reading fails (EIO), so a
+// read across that edge gets the bytes before it and then the failure.
+void tst_RegularFile::readByPositionReportsALateFailure()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page");
+    QVERIFY(writeText(path, QByteArray(int(page), 'p')));
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    QVERIFY(file.isOpen());
+    void* mapped = ::mmap(nullptr, size_t(2 * page), PROT_READ, MAP_SHARED, file.get(), 0);
+    QVERIFY(mapped != MAP_FAILED);
+    const Descriptor memory(::open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
+    QVERIFY(memory.isOpen());
+    const off_t edge = off_t(reinterpret_cast<quintptr>(mapped)) + off_t(page);
+
+    char bytes[200];
+    QCOMPARE(readAllAt(memory.get(), edge - 100, bytes, 100), ssize_t(100));  // before the edge: read whole
+    QCOMPARE(QByteArray(bytes, 100), QByteArray(100, 'p'));
+    errno = 0;
+    const ssize_t got = readAllAt(memory.get(), edge - 100, bytes, sizeof bytes);
+    const int why = errno;
+    ::munmap(mapped, size_t(2 * page));
+    QCOMPARE(got, ssize_t(-1));
+    QCOMPARE(why, EIO);
+}
+
+// A copy that fails says which side failed: a source that cannot be read is
+// not the target's failure.
+void tst_RegularFile::copyNamesWhatFailed_data()
+{
+    QTest::addColumn<int>("sourceMode");
+    QTest::addColumn<int>("targetMode");
+    QTest::addColumn<int>("result");
+    QTest::newRow("both fine") << O_RDONLY << O_WRONLY << int(RegularCopy::Copied);
+    QTest::newRow("the source cannot be read") << O_WRONLY << O_WRONLY << int(RegularCopy::SourceFailed);
+    QTest::newRow("the target cannot be written") << O_RDONLY << O_RDONLY << int(RegularCopy::TargetFailed);
+}
+
+void tst_RegularFile::copyNamesWhatFailed()
+{
+    QFETCH(int, sourceMode);
+    QFETCH(int, targetMode);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    QVERIFY(writeText(dir.filePath("from"), "print(1)\n"));
+    QVERIFY(writeText(dir.filePath("to"), ""));
+    const Descriptor from(::open(QFile::encodeName(dir.filePath("from")).constData(), sourceMode | O_CLOEXEC));
+    const Descriptor to(::open(QFile::encodeName(dir.filePath("to")).constData(), targetMode | O_CLOEXEC));
+    QVERIFY(from.isOpen() && to.isOpen());
+    int error = 0;
+    QCOMPARE(int(copyRegularFileInto(from.get(), to.get(), &error)), result);
+    if (result != int(RegularCopy::Copied))
+        QCOMPARE(error, EBADF);
+}
+
+TAVRIN_TEST_MAIN(tst_RegularFile)
+#include "tst_regularfile.moc"

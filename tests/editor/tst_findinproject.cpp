@@ -17,6 +17,7 @@
 #include "device/managedebuginfo.h"
 #include "editor/findinproject.h"
 #include "editor/linepiece.h"
+#include "shell/seams.h"
 #include "tests/editor/minified.h"
 
 namespace {
@@ -197,6 +198,22 @@ void tst_FindInProject::linksOutOfTheProject()
     QCOMPARE(lines.at(1), project + "/qmr/src/in.lua(1) hit inside\r");
     QVERIFY(!lines.at(2).contains(QLatin1String("hit outside")));
     QCOMPARE(lines.at(3), inside + "(1) hit inside\r");
+
+    // A folder swapped for a link out of the project after the search looked
+    // where its file lies: nothing is read through the link.
+    const QString moved = write(QStringLiteral("swapped/qmr/src/sub/x.lua"), "hit inside\n");
+    write(QStringLiteral("elsewhere/sub/x.lua"), "hit outside\n");
+    const QString swapped = m_dir.filePath(QStringLiteral("swapped"));
+    Seams::afterEntryChecked = [&](const QString& path) {
+        if (path == moved && QDir().rename(swapped + "/qmr/src/sub", swapped + "/qmr/src/aside"))
+            QFile::link(m_dir.filePath(QStringLiteral("elsewhere/sub")), swapped + "/qmr/src/sub");
+    };
+    r = request(QStringLiteral("hit"), {moved});
+    r.projectFolder = swapped;
+    const QStringList after = search(r);
+    Seams::afterEntryChecked = nullptr;
+    QVERIFY(QFileInfo(swapped + "/qmr/src/sub").isSymLink());
+    QCOMPARE(after, QStringList("open file(" + moved + ") failed\r"));
 }
 
 void tst_FindInProject::minifiedFiles_data()

@@ -147,38 +147,44 @@ void tst_FileTransaction::leftoversAreSwept_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QByteArray>("after");      // a.lua afterwards; empty: missing
     QTest::addColumn<QStringList>("remaining"); // everything left besides a.lua
+    // The next write goes through a descriptor of the folder that an earlier
+    // write (c.lua, before anything was left) went through already.
+    QTest::addColumn<bool>("heldTwice");
 
     const QString stage = ".tavrin-stage-AbCd1234/";
     const QString mark = stage + "tavrin-staging=";
     QTest::newRow("staged, not placed")
         << QStringList{"a.lua=old", mark, stage + "new/a.lua=new", stage + "old/"} << QByteArray("old")
-        << QStringList();
+        << QStringList() << false;
     QTest::newRow("replaced, not finished")
         << QStringList{"a.lua=new", mark, stage + "new/", stage + "old/a.lua=old"} << QByteArray("old")
-        << QStringList();
+        << QStringList() << false;
     QTest::newRow("old put aside, new not in place yet")
         << QStringList{mark, stage + "new/a.lua=new", stage + "old/a.lua=old"} << QByteArray("old")
-        << QStringList();
+        << QStringList() << false;
     QTest::newRow("old kept by a second name, new not in place yet")
         << QStringList{"a.lua=old", mark, stage + "new/a.lua=new", stage + "old/", "hard:" + stage + "old/a.lua=a.lua"}
-        << QByteArray("old") << QStringList();
+        << QByteArray("old") << QStringList() << false;
     QTest::newRow("finished, old not dropped yet")
         << QStringList{"a.lua=new", mark, stage + "committed=", stage + "new/", stage + "old/a.lua=old"}
-        << QByteArray("new") << QStringList();
+        << QByteArray("new") << QStringList() << false;
     QTest::newRow("a folder of that name without our mark")
         << QStringList{"a.lua=mine", stage + "old/a.lua=theirs"} << QByteArray("mine")
-        << QStringList{stage, stage + "old/", stage + "old/a.lua"};
+        << QStringList{stage, stage + "old/", stage + "old/a.lua"} << false;
     QTest::newRow("an earlier version's staged copy")
-        << QStringList{"a.lua=old", ".a.lua.tavrin-new-abcdEFGH=new"} << QByteArray("old") << QStringList();
+        << QStringList{"a.lua=old", ".a.lua.tavrin-new-abcdEFGH=new"} << QByteArray("old") << QStringList() << false;
     QTest::newRow("an earlier version's kept file, the file missing")
-        << QStringList{".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList();
+        << QStringList{".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList() << false;
     QTest::newRow("an earlier version's kept file, the file replaced")
-        << QStringList{"a.lua=new", ".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList();
+        << QStringList{"a.lua=new", ".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList() << false;
     QTest::newRow("an earlier version's whole copy, the file removed")
-        << QStringList{"a.lua.tavrin-load=new"} << QByteArray("new") << QStringList();
+        << QStringList{"a.lua.tavrin-load=new"} << QByteArray("new") << QStringList() << false;
     QTest::newRow("an earlier version's whole copy, the file there")
         << QStringList{"a.lua=old", "a.lua.tavrin-load=new"} << QByteArray("old")
-        << QStringList{"a.lua.tavrin-load"};
+        << QStringList{"a.lua.tavrin-load"} << false;
+    QTest::newRow("staged, not placed; the folder held by an earlier write")
+        << QStringList{"a.lua=old", mark, stage + "new/a.lua=new", stage + "old/"} << QByteArray("old")
+        << QStringList{"c.lua"} << true;
 }
 
 void tst_FileTransaction::leftoversAreSwept()
@@ -186,9 +192,21 @@ void tst_FileTransaction::leftoversAreSwept()
     QFETCH(QStringList, left);
     QFETCH(QByteArray, after);
     QFETCH(QStringList, remaining);
+    QFETCH(bool, heldTwice);
     QTemporaryDir dir;
     const QString folder = dir.path() + "/src";
     QVERIFY(QDir().mkpath(folder));
+    const Descriptor held(openFolder(folder));
+    const auto write = [&](const QString& name) {
+        FileTransaction writes;
+        const QString dest = folder + "/" + name;
+        Descriptor staged(heldTwice ? writes.stageFileAt(held.get(), dest) : writes.stageFile(dest));
+        const bool ok = staged.isOpen() && writeAll(staged.get(), "x", 1) && staged.close() && writes.install(dest);
+        writes.commit();
+        return ok;
+    };
+    if (heldTwice)
+        QVERIFY(write("c.lua"));
     for (const QString& entry : left) {
         const int eq = entry.indexOf('=');
         const QString path = entry.left(eq < 0 ? entry.size() : eq);
@@ -204,12 +222,7 @@ void tst_FileTransaction::leftoversAreSwept()
     }
 
     // The next write into the folder.
-    {
-        FileTransaction writes;
-        QVERIFY(!stage(writes, folder + "/b.lua", "b").isEmpty());
-        QVERIFY(writes.install(folder + "/b.lua"));
-        writes.commit();
-    }
+    QVERIFY(write("b.lua"));
     QCOMPARE(readBytes(folder + "/a.lua"), after);
     QStringList expected = remaining;
     if (!after.isEmpty())

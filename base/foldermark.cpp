@@ -1,0 +1,155 @@
+#include "base/foldermark.h"
+
+#include <QVector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/folderwalk.h"
+#include "base/regularfile.h"
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes name from folder while it is the file open at fd.
+bool unlinkIfSame(int folder, const QByteArray& name, int fd)
+{
+    struct stat opened;
+    struct stat there;
+    if (::fstat(fd, &opened) != 0 || ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+        || !sameFile(opened, there))
+        return false;
+    return ::unlinkat(folder, name.constData(), 0) == 0;
+}
+
+// A copy of the folder descriptor, not handed to programs started later.
+// (A plain dup, whose new descriptor the thread checker sees made.)
+int copyOf(int folder)
+{
+    const int fd = ::dup(folder);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+bool tryLock(int fd)
+{
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
+
+} // namespace
+
+bool FolderMark::make(int folder, const QByteArray& name, const QByteArray& text, mode_t mode)
+{
+    release();
+    Descriptor fd(openAt(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+    if (!fd.isOpen())
+        return false;
+    const auto drop = [&](int why) {
+        unlinkIfSame(folder, name, fd.get());
+        errno = why;
+        return false;
+    };
+    Descriptor held(copyOf(folder));
+    if (!held.isOpen())
+        return drop(errno);
+    const bool locked = tryLock(fd.get());
+    // Locked by someone else already: a sweep that found the new, still
+    // empty file and may take it for a leftover.
+    if (!locked && errno == EWOULDBLOCK)
+        return drop(EEXIST);
+    if (locked && !writeAll(fd.get(), text.constData(), size_t(text.size())))
+        return drop(errno);
+    m_folder = std::move(held);
+    m_fd = std::move(fd);
+    m_name = name;
+    m_locked = locked;
+    return true;
+}
+
+FolderMark::Found FolderMark::find(int folder, const QByteArray& name, const QByteArray& text)
+{
+    release();
+    // Looked at before it is opened: what is no regular file is not opened
+    // at all (a device may act on being opened).
+    struct stat listed;
+    if (::fstatat(folder, name.constData(), &listed, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Found::Nothing : Found::Foreign;
+    if (!S_ISREG(listed.st_mode))
+        return Found::Foreign;
+    // Opened so that what was put there meanwhile neither leads elsewhere
+    // nor holds the open.
+    Descriptor fd;
+    int opened;
+    do {
+        opened = openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    fd.reset(opened);
+    if (!fd.isOpen())
+        return errno == ENOENT ? Found::Nothing : Found::Foreign;
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Found::Foreign;
+    if (!tryLock(fd.get()))
+        return Found::Held;
+    if (!text.isEmpty()) {
+        QByteArray head(text.size(), '\0');
+        if (readAllAt(fd.get(), 0, head.data(), size_t(head.size())) != ssize_t(head.size()) || head != text)
+            return Found::Foreign;
+    }
+    Descriptor held(copyOf(folder));
+    if (!held.isOpen())
+        return Found::Held;  // cannot be removed from here, so it is left alone
+    m_folder = std::move(held);
+    m_fd = std::move(fd);
+    m_name = name;
+    m_locked = true;
+    return Found::Free;
+}
+
+bool FolderMark::remove()
+{
+    if (!m_fd.isOpen())
+        return false;
+    const bool gone = unlinkIfSame(m_folder.get(), m_name, m_fd.get());
+    release();
+    return gone;
+}
+
+void FolderMark::release()
+{
+    m_fd.reset();
+    m_folder.reset();
+    m_name.clear();
+    m_locked = false;
+}
+
+bool MarkSweep::run(int folder) const
+{
+    QVector<FolderEntry> entries;
+    if (!listFolder(folder, entries))
+        return false;
+    if (listed)
+        listed();
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (!entry.isFile() || (isMark && !isMark(entry.name)))
+            continue;
+        FolderMark mark;
+        if (mark.find(folder, entry.name, text) != FolderMark::Found::Free)
+            continue;
+        if (!clear || clear(folder, mark))
+            mark.remove();
+    }
+    return true;
+}
