@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 
 #include "commands/instruction.h"
-#include "shell/mytreeview.h"
+#include "common/mytreeview.h"
 
 MyLineEdit::MyLineEdit(MyTreeView* tree, QWidget* parent, Instruction* popup)
     : QLineEdit(parent)

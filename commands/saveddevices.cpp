@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "device/managesocket.h"
 
 namespace SavedDevices {

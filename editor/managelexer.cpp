@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "shell/settingsstore.h"
+#include "common/settingsstore.h"
 
 QMap<QString, StyleUnit> ManageLexer::getStyles(QsciLexer* lexer)
 {

@@ -25,7 +25,7 @@
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

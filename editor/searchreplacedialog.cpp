@@ -8,9 +8,9 @@
 #include "editor/replaceall.h"
 #include "editor/textfinder.h"
 #include "shell/mymainwindow.h"
-#include "shell/mymessagebox.h"
-#include "shell/stylefunctions.h"
-#include "shell/desktopwindows.h"
+#include "common/mymessagebox.h"
+#include "common/stylefunctions.h"
+#include "common/desktopwindows.h"
 
 SearchReplaceDialog::SearchReplaceDialog(QWidget* parent) : QDialog(parent)
 {

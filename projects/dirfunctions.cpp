@@ -17,7 +17,7 @@
 #include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

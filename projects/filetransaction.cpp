@@ -21,7 +21,7 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "projects/namerules.h"
 #include "projects/ziptools.h"
-#include "shell/mymessagebox.h"
-#include "shell/stylefunctions.h"
+#include "common/mymessagebox.h"
+#include "common/stylefunctions.h"
 #include "ui_inputprojectname.h"
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 namespace {
 const char kLibraryArchive[] = ":/script/lua.zip";

@@ -25,7 +25,7 @@
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/ziptools.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

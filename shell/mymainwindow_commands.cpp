@@ -34,10 +34,10 @@
 #include "editor/managelua.h"
 #include "editor/textdocument.h"
 #include "editor/uicommandparser.h"
-#include "shell/mytabwidget.h"
-#include "shell/mytreeview.h"
+#include "common/mytabwidget.h"
+#include "common/mytreeview.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

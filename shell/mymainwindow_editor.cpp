@@ -37,11 +37,11 @@
 #include "editor/textdocument.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
-#include "shell/language.h"
-#include "shell/mymessagebox.h"
-#include "shell/mytabwidget.h"
+#include "common/language.h"
+#include "common/mymessagebox.h"
+#include "common/mytabwidget.h"
 #include "shell/mywindowtitle.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "editor/vornsymbolsearchdialog.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 
 namespace {
 

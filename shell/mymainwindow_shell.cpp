@@ -37,7 +37,7 @@
 #include <QVBoxLayout>
 #include <lua.hpp>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "capture/pictureedit.h"
 #include "commands/instruction.h"
 #include "commands/managesql.h"
@@ -55,21 +55,21 @@
 #include "editor/vornsymbolsearchdialog.h"
 #include "online/checkupdateversion.h"
 #include "online/feedbackinformation.h"
-#include "shell/docktitlebar.h"
-#include "shell/language.h"
-#include "shell/mydockwidget.h"
-#include "shell/mymessagebox.h"
-#include "shell/mytabwidget.h"
+#include "common/docktitlebar.h"
+#include "common/language.h"
+#include "common/mydockwidget.h"
+#include "common/mymessagebox.h"
+#include "common/mytabwidget.h"
 #include "shell/mytoolbar.h"
-#include "shell/mytreeview.h"
+#include "common/mytreeview.h"
 #include "shell/mywindowtitle.h"
-#include "shell/projectwidget.h"
+#include "common/projectwidget.h"
 #include "shell/restart.h"
-#include "shell/seams.h"
-#include "shell/settingsstore.h"
-#include "shell/stylefunctions.h"
-#include "shell/version.h"
-#include "shell/weblinks.h"
+#include "common/seams.h"
+#include "common/settingsstore.h"
+#include "common/stylefunctions.h"
+#include "common/version.h"
+#include "common/weblinks.h"
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
 #include "json/json_reader.h"
-#include "shell/language.h"
+#include "common/language.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
-#include "shell/mytreeview.h"
-#include "shell/seams.h"
+#include "common/mytreeview.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 
 class tst_CommandPanel : public QObject

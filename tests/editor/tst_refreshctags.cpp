@@ -19,7 +19,7 @@
 #include "editor/refreshctags.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/restorerecord.h"
 #include "projects/ziptools.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 

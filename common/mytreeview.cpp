@@ -1,4 +1,4 @@
-#include "shell/mytreeview.h"
+#include "common/mytreeview.h"
 
 #include <QAbstractProxyModel>
 #include <QCursor>

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "editor/managelexer.h"
 
 namespace SettingsStore {
