@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "common/mytreeview.h"
 
 MyLineEdit::MyLineEdit(MyTreeView* tree, QWidget* parent, Instruction* popup)

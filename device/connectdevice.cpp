@@ -14,7 +14,7 @@
 #include "common/language.h"
 #include "common/mymessagebox.h"
 #include "common/seams.h"
-#include "commands/saveddevices.h"
+#include "device/saveddevices.h"
 #include "common/stylefunctions.h"
 #include "common/weblinks.h"
 #include "ui_connectdevice.h"

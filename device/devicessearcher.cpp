@@ -7,7 +7,7 @@
 
 #include "base/regularfile.h"
 #include "common/storefiles.h"
-#include "commands/saveddevices.h"
+#include "device/saveddevices.h"
 #include "device/managesocket.h"
 #include "common/seams.h"
 

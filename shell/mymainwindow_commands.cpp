@@ -20,8 +20,8 @@
 #include <Qsci/qscilexer.h>
 
 #include "commands/apiindex.h"
-#include "commands/calltiplist.h"
-#include "commands/instruction.h"
+#include "editor/calltiplist.h"
+#include "common/instruction.h"
 #include "commands/mycommand.h"
 #include "commands/myfilterproxymodel.h"
 #include "commands/mylineedit.h"

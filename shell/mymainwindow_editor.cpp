@@ -31,7 +31,7 @@
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 #include "editor/setlexerdialog.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "device/managedebuginfo.h"
-#include "editor/searchalldialog.h"
+#include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "editor/vornsymbolsearchdialog.h"

@@ -27,7 +27,7 @@
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
 #include "editor/managedocument.h"
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/textfile.h"

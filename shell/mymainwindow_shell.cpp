@@ -39,7 +39,7 @@
 
 #include "common/storefiles.h"
 #include "capture/pictureedit.h"
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "commands/managesql.h"
 #include "commands/mycommand.h"
 #include "device/connectdevice.h"
@@ -49,7 +49,7 @@
 #include "editor/managedocument.h"
 #include "editor/lualexer.h"
 #include "editor/managelexer.h"
-#include "editor/searchalldialog.h"
+#include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "editor/vornsymbolsearchdialog.h"

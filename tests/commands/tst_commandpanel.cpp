@@ -20,7 +20,7 @@
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexer.h>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "editor/readtags.h"
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
 #include "common/seams.h"

@@ -29,7 +29,7 @@
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
 #include "editor/managedocument.h"
-#include "editor/searchalldialog.h"
+#include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
 #include "online/checkupdateversion.h"
 #include "projects/inputfilename.h"

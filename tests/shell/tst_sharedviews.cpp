@@ -5,7 +5,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "common/docktitlebar.h"
 #include "common/mydockwidget.h"
 #include "common/mytabwidget.h"

@@ -1,4 +1,4 @@
-#include "editor/searchalldialog.h"
+#include "projects/searchalldialog.h"
 
 #include <QFileInfo>
 

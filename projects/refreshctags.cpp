@@ -1,4 +1,4 @@
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 
 #include <QCoreApplication>
 #include <QDebug>

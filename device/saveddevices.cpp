@@ -1,4 +1,4 @@
-#include "commands/saveddevices.h"
+#include "device/saveddevices.h"
 
 #include <QRegularExpression>
 
