@@ -58,11 +58,6 @@ QString resolveFolder(Folder which, const QString& stored)
     return folder;
 }
 
-QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array)
-{
-    return ManageLexer::readTable(file, array);
-}
-
 QList<int> beginReadPresentArray(QSettings& settings, const QString& array)
 {
     const int size = settings.beginReadArray(array);

@@ -35,6 +35,7 @@
 #include "device/vorndebugtoolbar.h"
 #include "online/checkupdateversion.h"
 #include "editor/managedocument.h"
+#include "editor/managelexer.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
