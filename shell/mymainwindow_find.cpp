@@ -35,7 +35,7 @@ bool parseResultLine(const QString& text, QString* path, int* line)
 
 void showFindDialog(SearchReplaceDialog* dialog, MyMainWindow* window, bool replaceMode)
 {
-    dialog->setType(window, replaceMode);
+    dialog->setType([window]() { return window->getCurrentDocument(); }, replaceMode);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
