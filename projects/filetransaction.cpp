@@ -246,7 +246,7 @@ void FileTransaction::setBoundary(const QString& folder)
 
 int FileTransaction::openFolder(const QString& folder) const
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openFolder(folder);
     if (fd < 0 || liesInside(fd))
         return fd;
     ::close(fd);
@@ -714,7 +714,7 @@ void FileTransaction::finish()
 
 void FileTransaction::sweepFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openFolder(folder);
     if (fd < 0)
         return;
     sweepOpenFolder(fd);
@@ -726,7 +726,7 @@ void FileTransaction::sweepRecorded()
     const QString folder = recordFolder();
     if (folder.isEmpty())
         return;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openFolder(folder);
     if (dir < 0)
         return;
     for (const QByteArray& entry : namesIn(dir)) {
@@ -760,8 +760,7 @@ void FileTransaction::sweepRecorded()
             const QByteArray name = QFile::encodeName(stage.fileName());
             if (!name.startsWith(kStagePrefix))
                 continue;
-            const int holder =
-                ::open(QFile::encodeName(stage.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int holder = ::openFolder(stage.absolutePath());
             if (holder < 0)
                 continue;
             if (sweepStage(holder, name) != Swept::Gone)
