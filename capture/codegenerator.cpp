@@ -8,7 +8,7 @@
 #include "capture/screenapi.h"
 #include "capture/screenluastate.h"
 #include "editor/textfile.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace CodeGenerator {
 

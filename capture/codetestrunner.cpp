@@ -2,7 +2,7 @@
 
 #include "capture/codetestchannel.h"
 #include "capture/codetestprocess.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 CodeTestRunner::CodeTestRunner(QObject* parent) : QObject(parent)
 {

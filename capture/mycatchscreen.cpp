@@ -29,9 +29,9 @@
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
 #include "capture/toolwindow.h"
-#include "shell/mymessagebox.h"
-#include "shell/seams.h"
-#include "shell/windowplace.h"
+#include "common/mymessagebox.h"
+#include "common/seams.h"
+#include "common/windowplace.h"
 
 namespace {
 

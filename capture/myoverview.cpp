@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "capture/picturefile.h"
-#include "shell/mymessagebox.h"
-#include "shell/seams.h"
+#include "common/mymessagebox.h"
+#include "common/seams.h"
 
 namespace {
 constexpr int kCell = 12;

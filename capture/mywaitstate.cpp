@@ -2,7 +2,7 @@
 
 #include <QMovie>
 
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 MyWaitState::MyWaitState(QWidget* parent) : QDialog(parent)
 {

@@ -23,9 +23,9 @@
 #include "capture/picturefile.h"
 #include "device/runscriptaction.h"
 #include "base/regularfile.h"
-#include "shell/mymessagebox.h"
-#include "shell/seams.h"
-#include "shell/stylefunctions.h"
+#include "common/mymessagebox.h"
+#include "common/seams.h"
+#include "common/stylefunctions.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "editor/sqliteguard.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

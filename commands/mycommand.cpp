@@ -9,7 +9,7 @@
 #include <QSplitter>
 
 #include "device/tvaluecomponent.h"
-#include "shell/language.h"
+#include "common/language.h"
 #include "ui_mycommand.h"
 
 namespace {

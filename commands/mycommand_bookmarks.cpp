@@ -23,8 +23,8 @@
 #include "editor/linepiece.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
-#include "shell/mytreeview.h"
-#include "shell/seams.h"
+#include "common/mytreeview.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "commands/devipsitemdelegate.h"
 #include "commands/panelstyle.h"
-#include "commands/saveddevices.h"
+#include "device/saveddevices.h"
 #include "device/tvaluecomponent.h"
 #include "editor/linepiece.h"
 

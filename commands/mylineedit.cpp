@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "commands/instruction.h"
-#include "shell/mytreeview.h"
+#include "common/instruction.h"
+#include "common/mytreeview.h"
 
 MyLineEdit::MyLineEdit(MyTreeView* tree, QWidget* parent, Instruction* popup)
     : QLineEdit(parent)

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "shell/version.h"
+#include "common/version.h"
 
 int CompareVersion(const QString& a, const QString& b)
 {

@@ -7,16 +7,16 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
-#include "shell/actionthread.h"
-#include "shell/language.h"
-#include "shell/mymessagebox.h"
-#include "shell/seams.h"
-#include "commands/saveddevices.h"
-#include "shell/stylefunctions.h"
-#include "shell/weblinks.h"
+#include "common/actionthread.h"
+#include "common/language.h"
+#include "common/mymessagebox.h"
+#include "common/seams.h"
+#include "device/saveddevices.h"
+#include "common/stylefunctions.h"
+#include "common/weblinks.h"
 #include "ui_connectdevice.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/basedialog.h"
+#include "common/basedialog.h"
 
 namespace Ui {
 class ConnectDevice;

@@ -15,7 +15,7 @@
 #include "base/regularfile.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 // LuaSocket's native core (Debian's library, resolved against the C++ build
 // of Lua this program links).

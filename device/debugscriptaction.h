@@ -19,7 +19,7 @@
 #include <atomic>
 #include <functional>
 
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 
 class TValueComponent;
 struct lua_State;

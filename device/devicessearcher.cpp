@@ -6,10 +6,10 @@
 #include <QUdpSocket>
 
 #include "base/regularfile.h"
-#include "base/storefiles.h"
-#include "commands/saveddevices.h"
+#include "common/storefiles.h"
+#include "device/saveddevices.h"
 #include "device/managesocket.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 const char* const DevicesSearcher::kProbe = "vornIDE PC is looking for WIFI devices";
 

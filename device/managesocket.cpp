@@ -38,8 +38,8 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
-#include "shell/logfile.h"
-#include "shell/seams.h"
+#include "common/logfile.h"
+#include "common/seams.h"
 
 QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 

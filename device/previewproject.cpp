@@ -15,7 +15,7 @@
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 const char PreviewProject::kFolderName[] = "tempProject";
 const char PreviewProject::kMark[] = "tavrin-preview.mark";

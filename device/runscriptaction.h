@@ -15,7 +15,7 @@
 #include <atomic>
 #include <memory>
 
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 
 class ManageSocket;
 struct LinkFlags;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 
 class DevicesSearcher;
 

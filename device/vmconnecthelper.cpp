@@ -10,8 +10,8 @@
 #include <QtDebug>
 
 #include "base/regularfile.h"
-#include "shell/logfile.h"
-#include "shell/seams.h"
+#include "common/logfile.h"
+#include "common/seams.h"
 
 std::atomic<bool> VMConnectHelper::sStopConnect{false};
 

@@ -15,7 +15,7 @@
 #include "editor/textfile.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "base/regularfile.h"
 #include "editor/textfile.h"
-#include "shell/mymessagebox.h"
+#include "common/mymessagebox.h"
 
 namespace {
 

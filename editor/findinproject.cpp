@@ -16,7 +16,7 @@
 #include "editor/textfile.h"
 #include "editor/textfinder.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "editor/lualexer.h"
 
-#include "commands/calltiplist.h"
+#include "editor/calltiplist.h"
 
 #include <QDomDocument>
 #include <QFile>

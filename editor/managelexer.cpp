@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "shell/settingsstore.h"
+#include "common/settingsstore.h"
 
 QMap<QString, StyleUnit> ManageLexer::getStyles(QsciLexer* lexer)
 {
@@ -51,6 +51,11 @@ QMap<QString, StyleUnit> ManageLexer::readTable(const QString& file, const QStri
     }
     table.endArray();
     return styles;
+}
+
+QMap<QString, StyleUnit> SettingsStore::readStyleTable(const QString& file, const QString& array)
+{
+    return ManageLexer::readTable(file, array);
 }
 
 bool ManageLexer::writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles)

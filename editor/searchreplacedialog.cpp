@@ -7,10 +7,9 @@
 
 #include "editor/replaceall.h"
 #include "editor/textfinder.h"
-#include "shell/mymainwindow.h"
-#include "shell/mymessagebox.h"
-#include "shell/stylefunctions.h"
-#include "shell/desktopwindows.h"
+#include "common/mymessagebox.h"
+#include "common/stylefunctions.h"
+#include "common/desktopwindows.h"
 
 SearchReplaceDialog::SearchReplaceDialog(QWidget* parent) : QDialog(parent)
 {
@@ -40,12 +39,6 @@ SearchReplaceDialog::SearchReplaceDialog(QWidget* parent) : QDialog(parent)
 }
 
 SearchReplaceDialog::~SearchReplaceDialog() = default;
-
-void SearchReplaceDialog::setType(MyMainWindow* window, bool replaceMode)
-{
-    m_window = window;
-    setType([window]() { return window ? window->getCurrentDocument() : nullptr; }, replaceMode);
-}
 
 void SearchReplaceDialog::setType(std::function<QsciScintilla*()> currentEditor, bool replaceMode)
 {

@@ -10,7 +10,6 @@
 
 #include "ui_searchreplacedialog.h"
 
-class MyMainWindow;
 class QsciScintilla;
 
 class SearchReplaceDialog : public QDialog
@@ -21,9 +20,8 @@ public:
     ~SearchReplaceDialog() override;
 
     // Prepares the dialog for finding (false) or replacing (true) in the
-    // window's current document.
-    void setType(MyMainWindow* window, bool replaceMode);
-    // The same with another source of the current editor.
+    // document currentEditor gives at each action (the editor of the
+    // window's current tab; null without one).
     void setType(std::function<QsciScintilla*()> currentEditor, bool replaceMode);
 
     // The editor of the window's current tab; null without one.
@@ -51,7 +49,6 @@ private:
     static void remember(QComboBox* box, const QString& text);
 
     Ui_SearchReplaceDialog ui;
-    MyMainWindow* m_window = nullptr;
     QsciScintilla* m_editor = nullptr;
     bool m_replaceMode = false;
     std::function<QsciScintilla*()> m_currentEditor;

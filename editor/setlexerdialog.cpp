@@ -13,8 +13,8 @@
 #include <QWheelEvent>
 
 #include "editor/managelexer.h"
-#include "shell/seams.h"
-#include "shell/stylefunctions.h"
+#include "common/seams.h"
+#include "common/stylefunctions.h"
 
 namespace {
 

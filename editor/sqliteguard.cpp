@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 
 namespace SqliteGuard {
 

@@ -16,10 +16,10 @@
 
 #include <limits>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "editor/managedocument.h"
 #include "editor/sqliteguard.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

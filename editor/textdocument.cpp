@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "editor/linepiece.h"
 #include "editor/lualexer.h"
 

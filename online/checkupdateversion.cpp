@@ -4,11 +4,11 @@
 #include "online/exchangekey.h"
 #include "online/updatecheck.h"
 #include "online/webexchange.h"
-#include "shell/language.h"
-#include "shell/seams.h"
-#include "shell/stylefunctions.h"
-#include "shell/weblinks.h"
-#include "shell/desktopwindows.h"
+#include "common/language.h"
+#include "common/seams.h"
+#include "common/stylefunctions.h"
+#include "common/weblinks.h"
+#include "common/desktopwindows.h"
 
 CheckUpdateVersion::CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* parent)
     : QDialog(parent), m_output(outputPane)

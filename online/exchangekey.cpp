@@ -3,7 +3,7 @@
 #include <QFile>
 #include <string>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "online/bodyencoding.h"
 
 namespace {

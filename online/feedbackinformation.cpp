@@ -3,8 +3,8 @@
 #include "online/exchangekey.h"
 #include "online/feedback.h"
 #include "online/webexchange.h"
-#include "shell/mymessagebox.h"
-#include "shell/version.h"
+#include "common/mymessagebox.h"
+#include "common/version.h"
 
 FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* parent)
     : QDialog(parent), m_output(outputPane)

@@ -5,7 +5,7 @@
 #include "Base/VornPBBase.pb.h"
 #include "Vorn/Brenlow.pb.h"
 #include "online/webexchange.h"
-#include "shell/version.h"
+#include "common/version.h"
 
 namespace UpdateCheck {
 

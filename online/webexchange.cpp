@@ -6,11 +6,11 @@
 #include <QUrl>
 #include <QUuid>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "online/bodyencoding.h"
 #include "online/exchangekey.h"
-#include "shell/seams.h"
-#include "shell/weblinks.h"
+#include "common/seams.h"
+#include "common/weblinks.h"
 
 namespace WebExchange {
 

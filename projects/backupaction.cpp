@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "shell/seams.h"
+#include "common/seams.h"
 
 BackupWindow::~BackupWindow() = default;
 

@@ -10,7 +10,7 @@
 
 #include "projects/backupwindow.h"
 #include "projects/restorerecord.h"
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 
 class QTimer;
 

@@ -14,7 +14,7 @@
 #include "projects/backupmarks.h"
 #include "projects/filetransaction.h"
 #include "projects/restorerecord.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 
@@ -558,23 +558,68 @@ bool DeleteToRecycle(const QString& path)
     return DeleteDirectory(path);
 }
 
+bool shownEntries(int folder, QVector<ShownEntry>& shown)
+{
+    shown.clear();
+    QVector<FolderEntry> entries;
+    if (!listFolder(folder, entries))
+        return false;
+    for (const FolderEntry& entry : entries) {
+        if (entry.isHidden() || !entry.looked)
+            continue;
+        ShownEntry item;
+        item.name = QFile::decodeName(entry.name);
+        // A path made of a name that does not come back the same names nothing.
+        if (QFile::encodeName(item.name) != entry.name)
+            continue;
+        item.isLink = entry.isLink();
+        struct stat info = entry.info;
+        // What a link leads to is only looked at, never opened here.
+        if (item.isLink && ::fstatat(folder, entry.name.constData(), &info, 0) != 0)
+            continue;
+        item.isFolder = S_ISDIR(info.st_mode);
+        item.isFile = S_ISREG(info.st_mode);
+        if (item.isFolder || item.isFile)
+            shown.append(item);
+    }
+    return true;
+}
+
+bool shownEntries(const QString& path, QVector<ShownEntry>& shown)
+{
+    shown.clear();
+    const Descriptor folder(openFolder(path));
+    return folder.isOpen() && shownEntries(folder.get(), shown);
+}
+
+QString entryPath(const QString& path, const QString& name)
+{
+    const QString folder = QDir(path).absolutePath();
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 QStringList getSubDirs(const QString& path)
 {
-    QDir dir(path);
-    if (!dir.exists())
+    QVector<ShownEntry> entries;
+    if (!shownEntries(path, entries))
         return QStringList();
-    return dir.entryList(QDir::Dirs);
+    QStringList names{QStringLiteral("."), QStringLiteral("..")};
+    for (const ShownEntry& entry : entries) {
+        if (entry.isFolder)
+            names.append(entry.name);
+    }
+    return names;
 }
 
 QStringList getFiles(const QString& path)
 {
+    QVector<ShownEntry> entries;
+    shownEntries(path, entries);
     QStringList result;
-    QDir dir(path);
-    if (!dir.exists())
-        return result;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files);
-    for (const QFileInfo& entry : entries)
-        result.append(entry.absoluteFilePath());
+    for (const ShownEntry& entry : entries) {
+        if (entry.isFile)
+            result.append(entryPath(path, entry.name));
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class FileTransaction;
 
@@ -63,6 +64,28 @@ bool DeleteToRecycle(const QString& path);
 QStringList getSubDirs(const QString& path);
 // Absolute paths of the files directly in the folder.
 QStringList getFiles(const QString& path);
+
+// One entry of a folder as the project views and dialogs list it.
+struct ShownEntry {
+    QString name;
+    bool isLink = false;    // a symbolic link, described by what it leads to
+    bool isFolder = false;  // a folder, or a link to one
+    bool isFile = false;    // a regular file, or a link to one
+};
+// The entries of the folder open at folder that the project views show, in
+// listFolder's order (names with letter case ignored): no hidden name (one
+// starting with "."), nothing that is neither a folder nor a regular file
+// (after a link), and no name that does not survive its trip through a path
+// text (one that is not valid in the local encoding).  False, with nothing
+// shown, when the folder cannot be listed.
+bool shownEntries(int folder, QVector<ShownEntry>& shown);
+// The same for the folder at path, opened once by openFolder and listed
+// through that descriptor, so the names all come from one folder even when
+// the path changes meanwhile.
+bool shownEntries(const QString& path, QVector<ShownEntry>& shown);
+// path and name joined as the absolute path of an entry of the folder at
+// path, as QDir names it (cleaned, one separator).
+QString entryPath(const QString& path, const QString& name);
 
 // Whether path lies inside folder (or is folder itself when allowSame),
 // comparing whole path segments after cleaning both.

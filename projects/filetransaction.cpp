@@ -22,7 +22,7 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/dirfunctions.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 
@@ -230,7 +230,7 @@ void FileTransaction::setBoundary(const QString& folder)
 
 int FileTransaction::openFolder(const QString& folder) const
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openFolder(folder);
     if (fd < 0 || liesInside(fd))
         return fd;
     ::close(fd);
@@ -681,7 +681,7 @@ void FileTransaction::finish()
 
 void FileTransaction::sweepFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openFolder(folder);
     if (fd < 0)
         return;
     sweepOpenFolder(fd);
@@ -718,8 +718,7 @@ void FileTransaction::sweepRecorded()
             const QByteArray name = QFile::encodeName(stage.fileName());
             if (!name.startsWith(kStagePrefix))
                 continue;
-            const int holder =
-                ::open(QFile::encodeName(stage.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int holder = ::openFolder(stage.absolutePath());
             if (holder < 0)
                 continue;
             if (sweepStage(holder, name) != Swept::Gone)

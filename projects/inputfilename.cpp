@@ -1,10 +1,10 @@
 #include "projects/inputfilename.h"
 
 #include "projects/namerules.h"
-#include "shell/mymessagebox.h"
-#include "shell/stylefunctions.h"
+#include "common/mymessagebox.h"
+#include "common/stylefunctions.h"
 #include "ui_inputfilename.h"
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 namespace {
 const NameRuleTexts kFileTexts = {

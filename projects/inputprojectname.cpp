@@ -1,14 +1,14 @@
 #include "projects/inputprojectname.h"
 
-#include <QDir>
 #include <QListWidgetItem>
 
+#include "projects/dirfunctions.h"
 #include "projects/namerules.h"
 #include "projects/ziptools.h"
-#include "shell/mymessagebox.h"
-#include "shell/stylefunctions.h"
+#include "common/mymessagebox.h"
+#include "common/stylefunctions.h"
 #include "ui_inputprojectname.h"
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 namespace {
 const char kLibraryArchive[] = ":/script/lua.zip";
@@ -74,10 +74,12 @@ InputProjectName::InputProjectName(const QString& name, const QStringList& refus
         const int height = qMax(this->height() - kListHeight, minimumSizeHint().height());
         resize(width(), height);
     } else {
-        const QStringList folders = QDir(m_librariesFolder)
-                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QString& folder : folders) {
-            auto* item = new QListWidgetItem(folder, ui->libsList);
+        QVector<ShownEntry> entries;
+        shownEntries(m_librariesFolder, entries);
+        for (const ShownEntry& entry : entries) {
+            if (!entry.isFolder)
+                continue;
+            auto* item = new QListWidgetItem(entry.name, ui->libsList);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
         }

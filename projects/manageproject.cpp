@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
@@ -59,37 +60,53 @@ QString canonicalOrClean(const QString& path)
     return canonical.isEmpty() ? cleanFolder(path) : canonical;
 }
 
-void scanInto(DirUnit& node, const QString& path, bool recursive, const QString& boundary, QSet<QString>& active)
+// The folders being scanned, by device and inode.
+using ScannedFolders = QSet<QPair<quint64, quint64>>;
+
+// Lists the folder open at folder (at path) into node.  Each folder is
+// listed through its descriptor; a sub-folder is opened below the folder
+// that listed it, following no link, and a link to a folder inside the
+// project by its path, what was opened then checked to lie inside.
+void scanInto(DirUnit& node, int folder, const QString& path, bool recursive, const QString& boundary,
+              ScannedFolders& active)
 {
     node.path = path;
     // A link back to a folder being scanned would never end.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty()) {
-        if (active.contains(canonical))
+    struct stat self;
+    const bool known = ::fstat(folder, &self) == 0;
+    const QPair<quint64, quint64> key(known ? quint64(self.st_dev) : 0, known ? quint64(self.st_ino) : 0);
+    if (known) {
+        if (active.contains(key))
             return;
-        active.insert(canonical);
+        active.insert(key);
     }
-    const QFileInfoList entries = QDir(path).entryInfoList();
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
+    QVector<ShownEntry> entries;
+    shownEntries(folder, entries);
+    for (const ShownEntry& entry : entries) {
+        const QString child = entryPath(path, entry.name);
         // What a link leads to belongs to the project only when it lies
         // inside it; a link that leads out (or nowhere) is not listed.
-        if (entry.isSymLink() && !isPathInside(entry.canonicalFilePath(), boundary, true))
+        if (entry.isLink && !isPathInside(QFileInfo(child).canonicalFilePath(), boundary, true))
             continue;
-        if (entry.isDir()) {
+        if (entry.isFolder) {
             if (recursive) {
-                DirUnit child;
-                scanInto(child, entry.absoluteFilePath(), true, boundary, active);
-                node.children.append(child);
+                const Descriptor inner(entry.isLink ? openFolder(child)
+                                                    : openFolderAt(folder, QFile::encodeName(entry.name)));
+                if (entry.isLink && inner.isOpen() && !isPathInside(pathOf(inner.get()), boundary, true))
+                    continue;
+                DirUnit sub;
+                if (inner.isOpen())
+                    scanInto(sub, inner.get(), child, true, boundary, active);
+                else
+                    sub.path = child;  // listed, but it cannot be opened: shown empty
+                node.children.append(sub);
             }
-        } else if (entry.isFile()) {
-            node.files.append(entry.absoluteFilePath());
+        } else if (entry.isFile) {
+            node.files.append(child);
         }
     }
-    if (!canonical.isEmpty())
-        active.remove(canonical);
+    if (known)
+        active.remove(key);
 }
 
 } // namespace
@@ -136,8 +153,11 @@ DirUnit ManageProject::searchDir(const QString& path, bool recursive, const QStr
     // A group folder that is itself a link out of the project shows nothing.
     if (!isPathInside(canonicalOrClean(path), limit, true))
         return node;
-    QSet<QString> active;
-    scanInto(node, path, recursive, limit, active);
+    const Descriptor folder(openFolder(path));
+    if (!folder.isOpen())
+        return node;
+    ScannedFolders active;
+    scanInto(node, folder.get(), path, recursive, limit, active);
     return node;
 }
 
@@ -154,10 +174,11 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     const QString projectFolder = folder;
     QString name;
     if (QFileInfo(folder + QLatin1Char('/') + sQmrDir).isDir()) {
-        const QFileInfoList entries = QDir(folder).entryInfoList();
-        for (const QFileInfo& entry : entries) {
-            if (entry.isFile() && entry.suffix() == QLatin1String("qmrproj")) {
-                name = entry.completeBaseName();
+        QVector<ShownEntry> entries;
+        shownEntries(folder, entries);
+        for (const ShownEntry& entry : entries) {
+            if (entry.isFile && QFileInfo(entry.name).suffix() == QLatin1String("qmrproj")) {
+                name = QFileInfo(entry.name).completeBaseName();
                 folder = folder + QLatin1Char('/') + sQmrDir;
                 break;
             }
@@ -194,9 +215,11 @@ void ManageProject::refreshWorkPath(const QString& workPath, QStandardItemModel*
     if (!listModel)
         return;
     QStringList paths;
-    const QStringList names = QDir(workPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!isProject(workPath + QLatin1Char('/') + name))
+    QVector<ShownEntry> entries;
+    shownEntries(workPath, entries);
+    for (const ShownEntry& entry : entries) {
+        const QString& name = entry.name;
+        if (!entry.isFolder || !isProject(workPath + QLatin1Char('/') + name))
             continue;
         paths.append(workPath + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".qmrproj"));
     }

@@ -9,6 +9,7 @@
 #include <QTextCodec>
 #include <QtDebug>
 
+#include <algorithm>
 #include <mutex>
 #include <cerrno>
 #include <fcntl.h>
@@ -25,7 +26,7 @@
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/ziptools.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 
@@ -331,7 +332,11 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         return QObject::tr("the entry script (%1) does not exist").arg(projectEntry);
 
     const QString lib = copy + QLatin1Char('/') + sLibDir;
-    if (QFileInfo(lib).isDir() && QDir(lib).entryList({QStringLiteral("*.qmr")}, QDir::Files).isEmpty())
+    QVector<ShownEntry> libEntries;
+    if (shownEntries(lib, libEntries)
+        && std::none_of(libEntries.cbegin(), libEntries.cend(), [](const ShownEntry& entry) {
+               return entry.isFile && entry.name.endsWith(QLatin1String(".qmr"), Qt::CaseInsensitive);
+           }))
         QDir().rmdir(lib);
 
     if (debug) {

@@ -13,7 +13,7 @@
 #include "projects/backupmarks.h"
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "projects/restorerecord.h"
-#include "shell/basedialog.h"
+#include "common/basedialog.h"
 
 class QCloseEvent;
 class RestoreTableView;

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
-#include "shell/stylefunctions.h"
+#include "common/stylefunctions.h"
 #include "ui_setprojectvalue.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "shell/mymessagebox.h"
-#include "shell/seams.h"
-#include "shell/stylefunctions.h"
+#include "common/mymessagebox.h"
+#include "common/seams.h"
+#include "common/stylefunctions.h"
 #include "ui_workpath.h"
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 namespace {
 const char kFieldLook[] = "border-image:url(:/images/images/search_back.png);color:black;";

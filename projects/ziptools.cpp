@@ -28,7 +28,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 
 #include "projects/filetransaction.h"
 #include "resources/resources.h"
-#include "shell/actionthread.h"
-#include "shell/language.h"
-#include "shell/logfile.h"
-#include "shell/mymessagebox.h"
+#include "common/actionthread.h"
+#include "common/language.h"
+#include "common/logfile.h"
+#include "common/mymessagebox.h"
 #include "shell/mytotalwindow.h"
 #include "base/pooltask.h"
 #include "shell/restart.h"
-#include "shell/settingsstore.h"
+#include "common/settingsstore.h"
 #include "shell/startup.h"
 
 int main(int argc, char* argv[])

@@ -25,7 +25,7 @@
 #include "device/runscriptaction.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 
 struct ApiIndex;
 class CheckUpdateVersion;

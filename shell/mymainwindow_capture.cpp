@@ -3,7 +3,7 @@
 
 #include "shell/mymainwindow.h"
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include <QSettings>
 
 #include "capture/codetestrunner.h"

@@ -20,8 +20,8 @@
 #include <Qsci/qscilexer.h>
 
 #include "commands/apiindex.h"
-#include "commands/calltiplist.h"
-#include "commands/instruction.h"
+#include "editor/calltiplist.h"
+#include "common/instruction.h"
 #include "commands/mycommand.h"
 #include "commands/myfilterproxymodel.h"
 #include "commands/mylineedit.h"
@@ -34,10 +34,10 @@
 #include "editor/managelua.h"
 #include "editor/textdocument.h"
 #include "editor/uicommandparser.h"
-#include "shell/mytabwidget.h"
-#include "shell/mytreeview.h"
+#include "common/mytabwidget.h"
+#include "common/mytreeview.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

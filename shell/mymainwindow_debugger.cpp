@@ -23,7 +23,7 @@
 #include "editor/textdocument.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytoolbar.h"
 
 void MyMainWindow::connectDebugger()

@@ -32,12 +32,12 @@
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
-#include "shell/mymessagebox.h"
-#include "shell/mytabwidget.h"
+#include "common/mymessagebox.h"
+#include "common/mytabwidget.h"
 #include "shell/mytoolbar.h"
 #include "shell/mywindowtitle.h"
-#include "shell/seams.h"
-#include "shell/version.h"
+#include "common/seams.h"
+#include "common/version.h"
 
 void MyMainWindow::applyScreenshotsPath()
 {

@@ -10,13 +10,13 @@
 #include <QTabWidget>
 
 #include "device/managedebuginfo.h"
-#include "editor/searchalldialog.h"
+#include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "editor/vornsymbolsearchdialog.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool parseResultLine(const QString& text, QString* path, int* line)
 
 void showFindDialog(SearchReplaceDialog* dialog, MyMainWindow* window, bool replaceMode)
 {
-    dialog->setType(window, replaceMode);
+    dialog->setType([window]() { return window->getCurrentDocument(); }, replaceMode);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

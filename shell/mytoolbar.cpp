@@ -8,7 +8,7 @@
 #include <QSpacerItem>
 #include <QVariant>
 
-#include "shell/mymessagebox.h"
+#include "common/mymessagebox.h"
 
 MyToolBar::MyToolBar(QWidget* parent)
     : QFrame(parent)

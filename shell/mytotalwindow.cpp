@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 #include "shell/mymainwindow.h"
-#include "shell/mymessagebox.h"
+#include "common/mymessagebox.h"
 #include "shell/mytoolbar.h"
 #include "shell/mywindowtitle.h"
 

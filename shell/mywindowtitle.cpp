@@ -11,7 +11,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "shell/stylefunctions.h"
+#include "common/stylefunctions.h"
 
 MyWindowTitle::MyWindowTitle(QWidget* parent)
     : QFrame(parent)

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <atomic>
 
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace Restart {
 

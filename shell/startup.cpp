@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include "shell/mymessagebox.h"
+#include "common/mymessagebox.h"
 
 bool applyApplicationStyle(const QString& resource)
 {

@@ -1,5 +1,5 @@
 #include "shell/tabwidthsettingdlg.h"
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 #include <QIntValidator>
 

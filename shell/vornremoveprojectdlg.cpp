@@ -1,5 +1,5 @@
 #include "shell/vornremoveprojectdlg.h"
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 VornRemoveProjectDlg::VornRemoveProjectDlg(QWidget* parent)
     : QDialog(parent)

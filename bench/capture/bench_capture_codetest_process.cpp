@@ -18,7 +18,7 @@
 #include "bench/capture/screens.h"
 #include "capture/codetest.h"
 #include "capture/codetestrunner.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 int main(int argc, char* argv[])
 {

@@ -24,7 +24,7 @@
 #include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
 #include "resources/resources.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

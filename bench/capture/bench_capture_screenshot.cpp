@@ -31,7 +31,7 @@
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
 #include "resources/resources.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tools/phonestandin/standinhost.h"
 
 namespace {

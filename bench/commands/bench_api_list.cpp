@@ -25,7 +25,7 @@
 
 #include "commands/apiindex.h"
 #include "commands/myfilterproxymodel.h"
-#include "shell/mytreeview.h"
+#include "common/mytreeview.h"
 #include "resources/resources.h"
 
 namespace {

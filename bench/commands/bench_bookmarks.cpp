@@ -52,7 +52,7 @@
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "resources/resources.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

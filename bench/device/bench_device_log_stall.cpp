@@ -36,7 +36,7 @@
 #include "device/managesocket.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tools/phonestandin/standinhost.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <cstdio>
 
 #include "device/managesocket.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tools/phonestandin/standinhost.h"
 
 namespace {

@@ -31,9 +31,9 @@
 #include "editor/textdocument.h"
 #include "resources/resources.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

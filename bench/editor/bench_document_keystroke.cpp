@@ -23,7 +23,7 @@
 #include "editor/managedocument.h"
 #include "resources/resources.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
 
 namespace {

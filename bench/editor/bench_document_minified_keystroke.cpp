@@ -26,9 +26,9 @@
 #include "editor/managedocument.h"
 #include "resources/resources.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 int main(int argc, char* argv[])
 {

@@ -19,7 +19,7 @@
 #include "editor/sqlitetool.h"
 #include "resources/resources.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "capture/codetestrunner.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 int main(int argc, char* argv[])
 {

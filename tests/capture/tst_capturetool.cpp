@@ -26,7 +26,7 @@
 #include "capture/mycatchscreen.h"
 #include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

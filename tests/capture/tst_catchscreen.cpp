@@ -26,7 +26,7 @@
 #include "capture/myoverview.h"
 #include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 #include <cerrno>
 #include <csignal>

@@ -13,7 +13,7 @@
 #include "capture/codegenerator.h"
 #include "capture/codetest.h"
 #include "capture/codetestrunner.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/capture/luasnippet.h"
 
 using CodeGenerator::PointRow;

@@ -29,7 +29,7 @@
 #include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/pictureedit.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/capture/luareach.h"
 #include "tests/capture/luasnippet.h"
 

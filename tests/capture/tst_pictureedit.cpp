@@ -24,7 +24,7 @@
 #include "capture/pictureedit.h"
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/device/standinfixture.h"
 

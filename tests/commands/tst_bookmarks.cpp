@@ -16,10 +16,10 @@
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
-#include "shell/language.h"
-#include "shell/mytreeview.h"
+#include "common/language.h"
+#include "common/mytreeview.h"
 #include "editor/linepiece.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
 

@@ -20,18 +20,18 @@
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexer.h>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
 #include "json/json_reader.h"
-#include "shell/language.h"
+#include "common/language.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
-#include "shell/mytreeview.h"
-#include "shell/seams.h"
+#include "common/mytreeview.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 
 class tst_CommandPanel : public QObject

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 #include "tests/common/testmain.h"
 
 class tst_Instruction : public QObject

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "commands/mycommand.h"
-#include "shell/language.h"
+#include "common/language.h"
 #include "tests/common/programstyle.h"
 #include "tests/common/testmain.h"
 

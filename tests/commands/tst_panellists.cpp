@@ -14,7 +14,7 @@
 #include "commands/mycommand.h"
 #include "device/tvaluecomponent.h"
 #include "editor/linepiece.h"
-#include "shell/language.h"
+#include "common/language.h"
 #include "tests/common/testmain.h"
 
 namespace {

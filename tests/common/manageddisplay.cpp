@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/windowplace.h"
+#include "common/windowplace.h"
 
 namespace ManagedDisplay {
 

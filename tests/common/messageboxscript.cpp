@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "shell/seams.h"
+#include "common/seams.h"
 
 MessageBoxScript::MessageBoxScript()
 {

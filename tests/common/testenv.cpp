@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "resources/resources.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace TestEnv {
 

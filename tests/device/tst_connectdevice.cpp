@@ -14,7 +14,7 @@
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
 #include "device/vmconnecthelper.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 #include "ui_connectdevice.h"

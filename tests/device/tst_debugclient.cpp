@@ -18,7 +18,7 @@
 #include "editor/sqlitetool.h"
 #include "projects/localinterfaces.h"
 #include "projects/manageproject.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/debugfixture.h"
 #include "tests/device/standinfixture.h"

@@ -16,7 +16,7 @@
 #include "editor/sqlitetool.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"

@@ -35,8 +35,8 @@
 #include "editor/textdocument.h"
 #include "projects/dirfunctions.h"
 #include "projects/localinterfaces.h"
-#include "shell/mytabwidget.h"
-#include "shell/seams.h"
+#include "common/mytabwidget.h"
+#include "common/seams.h"
 #include "tests/device/windowfixture.h"
 
 using WindowFixture::makeProject;

@@ -9,7 +9,7 @@
 
 #include <lua.hpp>
 
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 
 extern "C" int luaopen_socket_core(lua_State* L);

@@ -8,7 +8,7 @@
 
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 

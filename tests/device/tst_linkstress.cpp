@@ -20,7 +20,7 @@
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
 #include "projects/manageproject.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 

@@ -14,7 +14,7 @@
 
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"

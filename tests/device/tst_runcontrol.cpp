@@ -36,7 +36,7 @@
 #include "shell/mytoolbar.h"
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"

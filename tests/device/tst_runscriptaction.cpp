@@ -14,7 +14,7 @@
 #include "device/runscriptaction.h"
 #include "device/vmconnecthelper.h"
 #include "projects/manageproject.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/device/fakeadb.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "device/vmconnecthelper.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/common/pipewatch.h"
 #include "tests/device/fakeadb.h"

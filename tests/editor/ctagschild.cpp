@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 
 int main(int argc, char* argv[])
 {

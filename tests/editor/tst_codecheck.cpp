@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "editor/codecheck.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

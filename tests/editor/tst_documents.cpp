@@ -45,11 +45,11 @@
 #include "editor/codecheck.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
 #include "shell/restart.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "tests/editor/documentfixture.h"
 

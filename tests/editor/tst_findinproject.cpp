@@ -17,7 +17,7 @@
 #include "device/managedebuginfo.h"
 #include "editor/findinproject.h"
 #include "editor/linepiece.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/editor/minified.h"
 
 namespace {

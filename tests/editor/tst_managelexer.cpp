@@ -28,7 +28,7 @@
 #include "editor/lualexer.h"
 #include "editor/managelexer.h"
 #include "editor/setlexerdialog.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 class tst_ManageLexer : public QObject
 {

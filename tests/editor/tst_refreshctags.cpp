@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "editor/readtags.h"
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "editor/linepiece.h"
 #include "editor/mycombobox.h"
-#include "editor/refreshctags.h"
-#include "editor/searchalldialog.h"
+#include "projects/refreshctags.h"
+#include "projects/searchalldialog.h"
 #include "editor/vornsymbolsearchdialog.h"
 #include "projects/manageproject.h"
 #include "tests/common/bytesread.h"

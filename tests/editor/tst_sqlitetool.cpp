@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "editor/sqlitetool.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/sqliteholder.h"
 

@@ -16,7 +16,7 @@
 
 #include <Qsci/qsciapis.h>
 
-#include "commands/calltiplist.h"
+#include "editor/calltiplist.h"
 
 #include <QScreen>
 

@@ -18,7 +18,7 @@
 #include "online/webexchange.h"
 #include "projects/backupaction.h"
 #include "projects/restoreselectdialog.h"
-#include "shell/language.h"
+#include "common/language.h"
 #include "shell/mymainwindow.h"
 #include "shell/mytotalwindow.h"
 #include "tests/common/testmain.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "device/managedebuginfo.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tools/webstandin/webstandin.h"
 

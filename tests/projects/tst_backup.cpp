@@ -11,7 +11,7 @@
 #include "projects/backupcopies.h"
 #include "projects/restorerecord.h"
 #include "tests/common/bytesread.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 

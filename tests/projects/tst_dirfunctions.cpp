@@ -15,7 +15,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/restorerecord.h"
 #include "projects/ziptools.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -633,6 +633,26 @@ void tst_DirFunctions::listings()
     QCOMPARE(getFiles(root.path()), (QStringList{root.path() + "/A.json", root.path() + "/b.lua"}));
     QCOMPARE(getSubDirs(root.path() + "/none"), QStringList());
     QCOMPARE(getFiles(root.path() + "/none"), QStringList());
+
+    // A link is listed as what it leads to; what is neither a folder nor a
+    // regular file (a pipe, a link that leads nowhere) is not listed.
+    QVERIFY(QFile::link(root.path() + "/A", root.path() + "/c"));
+    QVERIFY(QFile::link(root.path() + "/b.lua", root.path() + "/C.lua"));
+    QVERIFY(QFile::link(root.path() + "/none", root.path() + "/d.lua"));
+    QCOMPARE(::mkfifo(QFile::encodeName(root.path() + "/e.lua").constData(), 0600), 0);
+    QCOMPARE(getSubDirs(root.path()), (QStringList{".", "..", "A", "b", "c"}));
+    QCOMPARE(getFiles(root.path()),
+             (QStringList{root.path() + "/A.json", root.path() + "/b.lua", root.path() + "/C.lua"}));
+    QVector<ShownEntry> shown;
+    QVERIFY(shownEntries(root.path(), shown));
+    QStringList links;
+    for (const ShownEntry& entry : shown) {
+        if (entry.isLink)
+            links << entry.name;
+    }
+    QCOMPARE(links, (QStringList{"c", "C.lua"}));
+    QVERIFY(!shownEntries(root.path() + "/none", shown));
+    QVERIFY(shown.isEmpty());
 }
 
 void tst_DirFunctions::pathInside_data()

@@ -13,7 +13,7 @@
 #include "projects/manageproject.h"
 #include "projects/ziptools.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 

@@ -13,7 +13,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "projects/projecttree.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 

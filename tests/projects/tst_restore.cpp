@@ -19,7 +19,7 @@
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"

@@ -26,12 +26,12 @@
 
 #include "device/managedebuginfo.h"
 #include "resources/resources.h"
-#include "shell/logfile.h"
+#include "common/logfile.h"
 #include "shell/mymainwindow.h"
-#include "shell/mymessagebox.h"
+#include "common/mymessagebox.h"
 #include "shell/mytotalwindow.h"
-#include "shell/seams.h"
-#include "shell/settingsstore.h"
+#include "common/seams.h"
+#include "common/settingsstore.h"
 
 namespace {
 

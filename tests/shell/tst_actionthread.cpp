@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 #include "tests/common/testmain.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "shell/seams.h"
+#include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/testmain.h"

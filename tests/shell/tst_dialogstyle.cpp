@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "shell/basedialog.h"
-#include "shell/stylefunctions.h"
+#include "common/basedialog.h"
+#include "common/stylefunctions.h"
 #include "tests/common/testmain.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <unistd.h>
 
-#include "shell/logfile.h"
-#include "shell/seams.h"
+#include "common/logfile.h"
+#include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 

@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "shell/mymessagebox.h"
-#include "shell/seams.h"
+#include "common/mymessagebox.h"
+#include "common/seams.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/testmain.h"
 

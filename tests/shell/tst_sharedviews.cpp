@@ -5,12 +5,12 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "commands/instruction.h"
-#include "shell/docktitlebar.h"
-#include "shell/mydockwidget.h"
-#include "shell/mytabwidget.h"
-#include "shell/mytreeview.h"
-#include "shell/projectwidget.h"
+#include "common/instruction.h"
+#include "common/docktitlebar.h"
+#include "common/mydockwidget.h"
+#include "common/mytabwidget.h"
+#include "common/mytreeview.h"
+#include "common/projectwidget.h"
 #include "tests/common/testmain.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <sys/stat.h>
 
-#include "shell/language.h"
-#include "shell/seams.h"
+#include "common/language.h"
+#include "common/seams.h"
 #include "shell/startup.h"
-#include "shell/version.h"
+#include "common/version.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 

@@ -18,7 +18,8 @@ set(TAVRIN_EXCHANGE_KEY_FILE ${CMAKE_SOURCE_DIR}/tools/keystamp/exchange.key
   CACHE FILEPATH "Base64 text of the 16-byte exchange key carried in the resource picture")
 add_executable(tavrin_keystamp ${CMAKE_SOURCE_DIR}/tools/keystamp/keystamp.cpp
   ${CMAKE_SOURCE_DIR}/online/exchangekey.h ${CMAKE_SOURCE_DIR}/online/exchangekey.cpp
-  ${CMAKE_SOURCE_DIR}/online/bodyencoding.h ${CMAKE_SOURCE_DIR}/online/bodyencoding.cpp)
+  ${CMAKE_SOURCE_DIR}/online/bodyencoding.h ${CMAKE_SOURCE_DIR}/online/bodyencoding.cpp
+  ${CMAKE_SOURCE_DIR}/common/storefiles.h ${CMAKE_SOURCE_DIR}/common/storefiles.cpp)
 target_include_directories(tavrin_keystamp PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavrin_keystamp PRIVATE Qt5::Core tavrin_base)
 set_target_properties(tavrin_keystamp PROPERTIES

@@ -1,4 +1,4 @@
-#include "shell/mytreeview.h"
+#include "common/mytreeview.h"
 
 #include <QAbstractProxyModel>
 #include <QCursor>
@@ -7,7 +7,7 @@
 #include <QStandardItemModel>
 #include <QToolTip>
 
-#include "commands/instruction.h"
+#include "common/instruction.h"
 
 MyTreeView::MyTreeView(Instruction* popup, QWidget* parent)
     : QTreeView(parent)

@@ -1,4 +1,4 @@
-#include "shell/stylefunctions.h"
+#include "common/stylefunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

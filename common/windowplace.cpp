@@ -1,4 +1,4 @@
-#include "shell/windowplace.h"
+#include "common/windowplace.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace WindowPlace {
 

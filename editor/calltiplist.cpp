@@ -1,4 +1,4 @@
-#include "commands/calltiplist.h"
+#include "editor/calltiplist.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

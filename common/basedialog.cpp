@@ -1,10 +1,10 @@
-#include "shell/basedialog.h"
+#include "common/basedialog.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
 
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 BaseDialog::BaseDialog(QWidget* parent)
     : QDialog(parent)

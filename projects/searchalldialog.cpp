@@ -1,10 +1,10 @@
-#include "editor/searchalldialog.h"
+#include "projects/searchalldialog.h"
 
 #include <QFileInfo>
 
 #include "projects/manageproject.h"
-#include "shell/stylefunctions.h"
-#include "shell/desktopwindows.h"
+#include "common/stylefunctions.h"
+#include "common/desktopwindows.h"
 
 SearchAllDialog::SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidget* parent)
     : QDialog(parent), m_projects(projects)

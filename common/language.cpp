@@ -1,12 +1,12 @@
-#include "shell/language.h"
+#include "common/language.h"
 
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include "base/regularfile.h"
-#include "base/storefiles.h"
-#include "shell/seams.h"
+#include "common/storefiles.h"
+#include "common/seams.h"
 
 #include <cerrno>
 #include <unistd.h>

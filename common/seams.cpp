@@ -1,4 +1,4 @@
-#include "shell/seams.h"
+#include "common/seams.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 
 #include "base/regularfile.h"
-#include "base/storefiles.h"
-#include "shell/desktopwindows.h"
-#include "shell/windowplace.h"
+#include "common/storefiles.h"
+#include "common/desktopwindows.h"
+#include "common/windowplace.h"
 
 namespace Seams {
 

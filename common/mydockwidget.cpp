@@ -1,4 +1,4 @@
-#include "shell/mydockwidget.h"
+#include "common/mydockwidget.h"
 
 #include <QMouseEvent>
 

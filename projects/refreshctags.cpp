@@ -1,4 +1,4 @@
-#include "editor/refreshctags.h"
+#include "projects/refreshctags.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -28,7 +28,7 @@
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
-#include "shell/seams.h"
+#include "common/seams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/desktopwindows.h"
+#include "common/desktopwindows.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/seams.h"
-#include "shell/windowplace.h"
+#include "common/seams.h"
+#include "common/windowplace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/mytabwidget.h"
+#include "common/mytabwidget.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "shell/logfile.h"
+#include "common/logfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +17,8 @@
 #include "base/descriptor.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
-#include "base/storefiles.h"
-#include "shell/seams.h"
+#include "common/storefiles.h"
+#include "common/seams.h"
 
 namespace {
 

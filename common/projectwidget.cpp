@@ -1,4 +1,4 @@
-#include "shell/projectwidget.h"
+#include "common/projectwidget.h"
 
 #include <QMouseEvent>
 

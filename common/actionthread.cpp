@@ -1,4 +1,4 @@
-#include "shell/actionthread.h"
+#include "common/actionthread.h"
 
 #include <QDebug>
 #include <QSet>

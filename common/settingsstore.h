@@ -1,6 +1,7 @@
 #pragma once
 // The parts of the main window's settings that need no window: the folder
-// defaults and the editor style table.  The window itself reads and writes its
+// defaults and the reading of arrays.  The editor's style table is the
+// editor's own (editor/managelexer.h).  The window itself reads and writes its
 // keys through short-lived QSettings objects (MyMainWindow::readSettings and
 // writeSettings).
 
@@ -9,8 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/storefiles.h"
-#include "editor/managelexer.h"
+#include "common/storefiles.h"
 
 namespace SettingsStore {
 
@@ -23,10 +23,6 @@ QString resolveFolder(Folder which, const QString& stored);
 
 // The default of a folder (not created).
 QString defaultFolder(Folder which);
-
-// One array ("LEXERLUA" or "LEXERJSON") of an INI style table, keyed by the
-// style description; a later entry with the same description wins.
-QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array);
 
 // Enters an array for reading, as QSettings::beginReadArray does, and gives
 // the indices (for setArrayIndex) of its entries that are present, in

@@ -1,4 +1,4 @@
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "shell/settingsstore.h"
+#include "common/settingsstore.h"
 
 #include <QColor>
 #include <QDebug>
@@ -56,11 +56,6 @@ QString resolveFolder(Folder which, const QString& stored)
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
     return folder;
-}
-
-QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array)
-{
-    return ManageLexer::readTable(file, array);
 }
 
 QList<int> beginReadPresentArray(QSettings& settings, const QString& array)

@@ -1,4 +1,4 @@
-#include "shell/docktitlebar.h"
+#include "common/docktitlebar.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

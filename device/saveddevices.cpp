@@ -1,8 +1,8 @@
-#include "commands/saveddevices.h"
+#include "device/saveddevices.h"
 
 #include <QRegularExpression>
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 #include "device/managesocket.h"
 
 namespace SavedDevices {

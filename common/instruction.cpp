@@ -1,4 +1,4 @@
-#include "commands/instruction.h"
+#include "common/instruction.h"
 
 #include <QApplication>
 #include <QClipboard>

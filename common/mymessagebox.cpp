@@ -1,4 +1,4 @@
-#include "shell/mymessagebox.h"
+#include "common/mymessagebox.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "shell/desktopwindows.h"
-#include "shell/seams.h"
-#include "shell/stylefunctions.h"
+#include "common/desktopwindows.h"
+#include "common/seams.h"
+#include "common/stylefunctions.h"
 
 namespace {
 constexpr int kLineLength = 30;

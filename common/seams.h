@@ -69,7 +69,7 @@ extern std::function<QRect(const QWidget*)> availableGeometry;
 // screen coordinates, asked of the window system itself; an invalid
 // rectangle where it cannot tell (a window not shown, or a platform that is
 // not asked).  Qt's own idea of the place can be out of date
-// (shell/windowplace.h).
+// (common/windowplace.h).
 extern std::function<QRect(const QWidget*)> windowGeometry;
 
 // Whether a compositing manager draws the screen of a window, so that what

@@ -1,6 +1,6 @@
-#include "shell/weblinks.h"
+#include "common/weblinks.h"
 
-#include "base/storefiles.h"
+#include "common/storefiles.h"
 
 namespace WebLinks {
 
