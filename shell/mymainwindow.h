@@ -487,6 +487,10 @@ private:
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).
     void removeBackupCopy(const QString& path);
+    // A document's text left its saved state or came back to it (typed,
+    // undone, redone, by the menus or the engine's own keys): the tab's "*"
+    // follows, and back at the saved text the backup copy goes.
+    void followSavedState(ManageDocument* doc);
     // Puts the marks recorded with the restored copies into the store.
     void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to

@@ -157,6 +157,14 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     if (!m_codec)
         m_codec = QTextCodec::codecForLocale();
 
+    // Every key a menu owns reaches its menu action, also from an editor
+    // that has the focus: the editors made from here on leave those keys
+    // to the menus.
+    QList<QKeySequence> menuKeys;
+    for (QAction* action : m_title->allActions())
+        menuKeys += action->shortcuts();
+    TextDocument::setMenuKeys(menuKeys);
+
     initDialog();
     // A store refused while the program runs is named in the output pane,
     // once; the report may come from any thread.

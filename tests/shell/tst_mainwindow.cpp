@@ -28,6 +28,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include "commands/mycommand.h"
@@ -86,6 +88,9 @@ private slots:
     void buttons_data();
     void buttons();
     void windowButtons();
+    void menuKeysLeftToTheMenus();
+    void menuKeysInTheEditor_data();
+    void menuKeysInTheEditor();
 
     void closeQuestion();
     void saveQuestionReadsWhole_data();
@@ -363,6 +368,79 @@ void tst_MainWindow::windowButtons()
 
 // ---------------------------------------------------------------------------
 // Close and quit
+
+// No editor of the window takes a key a menu owns: the engine's own key map
+// would otherwise win over the menu while the editor has the focus.
+void tst_MainWindow::menuKeysLeftToTheMenus()
+{
+    QVERIFY(main()->addFileWidget(makeDocument("keys.lua")));
+    QSet<int> menuKeys;
+    for (QAction* action : m_window->titleBar()->allActions()) {
+        if (!action->shortcut().isEmpty())
+            menuKeys.insert(action->shortcut()[0]);
+    }
+    QCOMPARE(menuKeys.size(), 28);
+    const QList<TextDocument*> editors = m_window->findChildren<TextDocument*>();
+    QVERIFY(editors.size() >= 3);  // the document, the output and the search panes
+    for (TextDocument* editor : editors) {
+        for (QsciCommand* command : editor->standardCommands()->commands()) {
+            for (const int key : {command->key(), command->alternateKey()})
+                QVERIFY2(!menuKeys.contains(key), qPrintable(QStringLiteral("%1 takes %2").arg(
+                    command->description(), QKeySequence(key).toString())));
+        }
+    }
+}
+
+void tst_MainWindow::menuKeysInTheEditor_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unsaved");
+    const QString saved = QStringLiteral("print(1)\n");
+    QTest::newRow("Ctrl+/ comments the line") << QStringList{"Ctrl+/"} << "--print(1)\n" << true;
+    QTest::newRow("typing, then Ctrl+Z back to the saved text") << QStringList{"X", "Ctrl+Z"} << saved << false;
+    QTest::newRow("Ctrl+Shift+Z redoes") << QStringList{"X", "Ctrl+Z", "Ctrl+Shift+Z"} << "xprint(1)\n" << true;
+    QTest::newRow("a comment undone") << QStringList{"Ctrl+/", "Ctrl+Z"} << saved << false;
+    QTest::newRow("the engine's own redo key") << QStringList{"X", "Ctrl+Z", "Ctrl+Y"} << "xprint(1)\n" << true;
+    QTest::newRow("typing on after an undo") << QStringList{"X", "Ctrl+Z", "Y"} << "yprint(1)\n" << true;
+}
+
+// Keys pressed in the editor go through Qt's shortcut machinery as a user's
+// do: a key a menu owns reaches the menu's action, and the tab's "*" and
+// the close question follow the text to and from its saved state.
+void tst_MainWindow::menuKeysInTheEditor()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, text);
+    QFETCH(bool, unsaved);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(main()->backupReportHandled());
+    const QString path = makeDocument("keys.lua");
+    QVERIFY(main()->addFileWidget(path));
+    const int index = main()->codeWidget()->currentIndex();
+    ManageDocument* doc = main()->GetDocFromTabIndex(index);
+    QVERIFY(doc);
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    for (const QString& key : keys)
+        QTest::keySequence(editor, QKeySequence(key));
+    QCOMPARE(editor->text(), text);
+    QCOMPARE(doc->isSave(), unsaved);
+    QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), unsaved);
+
+    // Ctrl+W asks about the text only where it differs from the file's.
+    MessageBoxScript script;
+    if (unsaved)
+        script.answer(QMessageBox::No);
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+W")));
+    QCOMPARE(script.calls().size(), unsaved ? 1 : 0);
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(main()->codeWidget()->count(), index);
+    QCOMPARE(readAll(path), QByteArray("print(1)\n"));
+}
 
 void tst_MainWindow::closeQuestion()
 {
