@@ -448,6 +448,9 @@ private:
     SearchAllDialog* m_searchAll = nullptr;
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
+    // The user asked for a connect (the connect dialog, a saved device) whose
+    // phone has not said its name yet: that link is told "connect success".
+    bool m_connectAsked = false;
     bool m_debugging = false;
     // The documents are read-only for a debug session: from the worker's
     // start report (before the script reports status 0) to the session's end.

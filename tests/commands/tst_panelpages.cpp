@@ -453,9 +453,14 @@ void tst_PanelPages::savedDeviceConnectsByDoubleClick()
     QListView* view = panel()->ipsView();
     QCOMPARE(rowTexts(view->model()), QStringList{entry});
     QVERIFY(!main()->isLinked());
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
     doubleClick(view, view->visualRect(view->model()->index(0, 0)).center() - QPoint(30, 0));
     QTRY_VERIFY(main()->isLinked());
     QCOMPARE(main()->deviceAddress(), QStringLiteral("127.0.0.61"));
+    // Told once, when the phone had said its name.
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QStringLiteral("connect success"));
     // The connect dialog came and went: a window manager gives the keyboard
     // back to the window (a dialog that went before the manager had handed
     // it the keyboard kept it, hidden).
