@@ -52,6 +52,7 @@ void ManageDebugInfo::inputString(const QString& text)
     // The time belongs to the moment of the call, not of the delivery.
     const QString line = formatLine(text) + QLatin1Char('\n');
     appendInGuiThread(line, true);
+    emit lineWritten();
 }
 
 void ManageDebugInfo::inputStrings(QStringList lines, bool trim)

@@ -76,8 +76,16 @@ public:
     bool hasWaitingText() const { return !m_waiting.isEmpty(); }
 
 public slots:
+    // One line of its own: a status, a check's or a format's result, a
+    // step of a run, a preview or a debug session.  Emits lineWritten.
     void inputString(const QString& text);
+    // Lines as they come (the phone script's log, the find results).
     void inputStrings(QStringList lines, bool trim = true);
+
+signals:
+    // inputString was called (in the caller's thread): whoever shows the
+    // pane brings it to the front, so the line is seen.
+    void lineWritten();
 
 private:
     struct Piece

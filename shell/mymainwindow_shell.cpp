@@ -474,6 +474,12 @@ void MyMainWindow::initDebugWidget()
     layout->addWidget(m_debugSplit);
 
     m_debugInfo = new ManageDebugInfo(m_debugEdit, nullptr);
+    // A line of the program's own (a check's or a format's result, a run's
+    // or a debug session's step) is not written behind the find results:
+    // its tab comes to the front.  The phone script's log lines come in
+    // batches and leave the tabs as the user chose them.
+    connect(m_debugInfo, &ManageDebugInfo::lineWritten, this,
+            [this]() { m_debugTabs->setCurrentWidget(m_debugEdit); });
     m_debugInfo->inputString(QObject::tr("start ide studio"));
 
     m_debugMenu = new QMenu(m_debugEdit);

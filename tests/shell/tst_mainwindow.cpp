@@ -136,6 +136,8 @@ private slots:
     void editorAreaPaintsItsGround();
     void tabCloseButtonShows();
 
+    void outputComesToTheFront_data();
+    void outputComesToTheFront();
     void errorLineOpensFile_data();
     void errorLineOpensFile();
     void bareErrorLineUsesCurrentProject();
@@ -1485,6 +1487,45 @@ void tst_MainWindow::tabCloseButtonShows()
 
 // ---------------------------------------------------------------------------
 // Output pane: the jump from a Lua error line
+
+void tst_MainWindow::outputComesToTheFront_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("front");
+    QTest::newRow("a check's result") << "check" << true;
+    QTest::newRow("a format's error") << "format" << true;
+    QTest::newRow("a run's step") << "run" << true;
+    QTest::newRow("a debug session's step") << "debug" << true;
+    QTest::newRow("the phone script's log lines") << "log" << false;
+}
+
+// After a find in project the results are in front; a line the program
+// writes for what the user did next does not land behind them, unseen.
+void tst_MainWindow::outputComesToTheFront()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, front);
+    QVERIFY(main()->addFileWidget(makeDocument("broken.json", "{\"a\":\n")));
+    auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("_debug_dock_widget"));
+    QVERIFY(tabs);
+    QWidget* output = main()->outputPane()->getScintilla();
+    QWidget* results = main()->searchPane()->getScintilla();
+    main()->OnFinishSearch({QStringLiteral("/w/a.lua:1: x\r\n")}, true);
+    QCOMPARE(tabs->currentWidget(), results);
+    const QString before = main()->outputPane()->getScintilla()->text();
+    if (what == QLatin1String("check"))
+        main()->checkCode();
+    else if (what == QLatin1String("format"))
+        main()->sortCode();
+    else if (what == QLatin1String("run"))
+        main()->doingAction(ActionType::RunScript, QStringLiteral("Be being packaged script, please later"));
+    else if (what == QLatin1String("debug"))
+        main()->doingAction(ActionType::Debug, QStringLiteral("Be being packaged script, please later"));
+    else
+        main()->outputPane()->inputStrings({QStringLiteral("[10:00:00] hello\n")});
+    QTRY_VERIFY(main()->outputPane()->getScintilla()->text() != before);
+    QCOMPARE(tabs->currentWidget(), front ? output : results);
+}
 
 void tst_MainWindow::errorLineOpensFile_data()
 {
