@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QsciScintilla;
+class QUrl;
 
 // Where a Lua error line of the output pane points to: the chunk name the
 // package builder gives ("<project folder>-><path below qmr/src>") or a bare
@@ -74,6 +75,11 @@ public:
 
     // Whether text is still waiting for its slice.
     bool hasWaitingText() const { return !m_waiting.isEmpty(); }
+
+    // Opens a web page in the desktop's browser (Seams::openUrl); when none
+    // can be started, the pane says which page failed instead of the click
+    // doing nothing at all.  False then.
+    bool openWebPage(const QUrl& url);
 
 public slots:
     // One line of its own: a status, a check's or a format's result, a

@@ -5,7 +5,6 @@
 #include "online/updatecheck.h"
 #include "online/webexchange.h"
 #include "shell/language.h"
-#include "shell/seams.h"
 #include "shell/stylefunctions.h"
 #include "shell/weblinks.h"
 #include "shell/desktopwindows.h"
@@ -96,7 +95,7 @@ void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
 void CheckUpdateVersion::Update()
 {
     if (m_hasNewer)
-        Seams::openUrl(WebLinks::pageUrl(WebLinks::UpdateDownload, getDefaultLanguageVersion()));
+        m_output->openWebPage(WebLinks::pageUrl(WebLinks::UpdateDownload, getDefaultLanguageVersion()));
 }
 
 void CheckUpdateVersion::cancelUpdate()

@@ -73,17 +73,6 @@
 
 namespace {
 
-// Opens a web page in the desktop's browser; when none can be started the
-// output pane says so, instead of the menu item doing nothing at all.
-void openWebPage(ManageDebugInfo* pane, const QUrl& url)
-{
-    if (Seams::openUrl(url) || !pane)
-        return;
-    pane->inputString(QStringLiteral("error:")
-                      + QObject::tr("the web page %1 could not be opened, no web browser could be started")
-                            .arg(url.toString()));
-}
-
 // The interface font: a CJK sans-serif first, then whatever sans-serif is there.
 const char kInterfaceFamily[] = "WenQuanYi Micro Hei,Noto Sans CJK SC,DejaVu Sans";
 
@@ -1005,17 +994,17 @@ bool MyMainWindow::restartThroughClose()
 
 void MyMainWindow::developPlat()
 {
-    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::DevelopPlat, m_language));
+    m_debugInfo->openWebPage(WebLinks::pageUrl(WebLinks::DevelopPlat, m_language));
 }
 
 void MyMainWindow::assist()
 {
-    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::Assist, m_language));
+    m_debugInfo->openWebPage(WebLinks::pageUrl(WebLinks::Assist, m_language));
 }
 
 void MyMainWindow::downApp()
 {
-    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::DownloadApp, m_language));
+    m_debugInfo->openWebPage(WebLinks::pageUrl(WebLinks::DownloadApp, m_language));
 }
 
 void MyMainWindow::about()
