@@ -815,6 +815,9 @@ void MyMainWindow::writeSettings(bool onlyConnection)
     settings.setValue(QStringLiteral("LastOpenDir"), m_lastOpenDir);
     settings.endGroup();
 
+    // Written over, the array would keep the entries of a longer list
+    // beyond its new size.
+    settings.remove(QStringLiteral("LASTOPENFILES"));
     settings.beginWriteArray(QStringLiteral("LASTOPENFILES"), m_lastOpenFiles.size());
     for (int i = 0; i < m_lastOpenFiles.size(); ++i) {
         settings.setArrayIndex(i);

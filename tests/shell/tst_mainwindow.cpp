@@ -594,10 +594,13 @@ void tst_MainWindow::lastOpenFiles_data()
     QTest::addColumn<int>("tabs");
     QTest::addColumn<int>("current");
     QTest::addColumn<QList<int>>("expected");  // file numbers as recorded
-    QTest::newRow("no tab") << 0 << -1 << QList<int>{};
-    QTest::newRow("one tab") << 1 << 0 << QList<int>{1, 1};
-    QTest::newRow("three tabs, second current") << 3 << 1 << QList<int>{3, 2, 1, 2};
-    QTest::newRow("three tabs, last current") << 3 << 2 << QList<int>{3, 2, 1, 3};
+    QTest::addColumn<int>("earlier");          // entries an earlier quit recorded
+    QTest::newRow("no tab") << 0 << -1 << QList<int>{} << 0;
+    QTest::newRow("one tab") << 1 << 0 << QList<int>{1, 1} << 0;
+    QTest::newRow("three tabs, second current") << 3 << 1 << QList<int>{3, 2, 1, 2} << 0;
+    QTest::newRow("three tabs, last current") << 3 << 2 << QList<int>{3, 2, 1, 3} << 0;
+    QTest::newRow("no tab after five") << 0 << -1 << QList<int>{} << 5;
+    QTest::newRow("one tab after five") << 1 << 0 << QList<int>{1, 1} << 5;
 }
 
 void tst_MainWindow::lastOpenFiles()
@@ -605,6 +608,16 @@ void tst_MainWindow::lastOpenFiles()
     QFETCH(int, tabs);
     QFETCH(int, current);
     QFETCH(QList<int>, expected);
+    QFETCH(int, earlier);
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("LASTOPENFILES"), earlier);
+        for (int i = 0; i < earlier; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("FILENAME"), QStringLiteral("/earlier/%1.lua").arg(i));
+        }
+        settings.endArray();
+    }
     QStringList paths;
     for (int i = 1; i <= tabs; ++i) {
         paths << makeDocument(QStringLiteral("f%1.lua").arg(i));
@@ -620,6 +633,15 @@ void tst_MainWindow::lastOpenFiles()
     for (int n : expected)
         wanted << paths.at(n - 1);
     QCOMPARE(recorded, wanted);
+    // Nothing of the earlier, longer list stays behind the array's size.
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LASTOPENFILES"));
+    QStringList entries;
+    for (int i = 1; i <= wanted.size(); ++i)
+        entries << QString::number(i);
+    QStringList groups = settings.childGroups();
+    std::sort(groups.begin(), groups.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(groups, entries);
 }
 
 // One file open in two tabs under two spellings of its path is recorded
