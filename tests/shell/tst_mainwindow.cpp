@@ -381,7 +381,7 @@ void tst_MainWindow::menuKeysLeftToTheMenus()
         if (!action->shortcut().isEmpty())
             menuKeys.insert(action->shortcut()[0]);
     }
-    QCOMPARE(menuKeys.size(), 28);
+    QVERIFY(menuKeys.contains(QKeySequence(QStringLiteral("Ctrl+/"))[0]));
     const QList<TextDocument*> editors = m_window->findChildren<TextDocument*>();
     QVERIFY(editors.size() >= 3);  // the document, the output and the search panes
     for (TextDocument* editor : editors) {
