@@ -85,6 +85,9 @@ public:
     // (defined in main.lua)", "f at line 7 (defined at main.lua:5)") in the
     // program's language; any other text as it came.
     static QString stackRowText(const QString& frame);
+    // The function part of such a text ("global 'f'", "function
+    // <anonymous>") in the program's language; an unknown kind as it came.
+    static QString stackFunctionName(const QString& name);
     // Works out the frame's file and line and emits updateVariableInfo.
     void NotifyUpdateVariableInfo(TValueComponent* frame, bool atStop);
     QListView* callStackView() const { return m_callStackView; }

@@ -188,11 +188,44 @@ QString MyCommand::stackRowText(const QString& frame)
         return tr("main chunk at line %1 (defined in %2)").arg(match.captured(1), match.captured(2));
     match = function.match(frame);
     if (match.hasMatch()) {
-        const QString name = match.captured(1) == QLatin1String("main chunk") ? tr("main chunk") : match.captured(1);
         return tr("%1 at line %2 (defined at %3:%4)")
-            .arg(name, match.captured(2), match.captured(3), match.captured(4));
+            .arg(stackFunctionName(match.captured(1)), match.captured(2), match.captured(3), match.captured(4));
     }
     return frame;
+}
+
+QString MyCommand::stackFunctionName(const QString& name)
+{
+    // How the interpreter knows the function ("global 'f'", "method 'm'",
+    // "function <anonymous>"): the kind is a word of the interpreter's, the
+    // name in quotes the script's own.
+    if (name == QLatin1String("main chunk"))
+        return tr("main chunk");
+    if (name == QLatin1String("function <anonymous>"))
+        return tr("anonymous function");
+    static const QRegularExpression named(QStringLiteral("^([a-z ]+) ('.*')$"));
+    const QRegularExpressionMatch match = named.match(name);
+    if (!match.hasMatch())
+        return name;
+    static const struct {
+        const char* kind;
+        const char* text;
+    } kinds[] = {
+        {"global", QT_TR_NOOP("global %1")},
+        {"local", QT_TR_NOOP("local %1")},
+        {"method", QT_TR_NOOP("method %1")},
+        {"field", QT_TR_NOOP("field %1")},
+        {"upvalue", QT_TR_NOOP("upvalue %1")},
+        {"function", QT_TR_NOOP("function %1")},
+        {"constant", QT_TR_NOOP("constant %1")},
+        {"metamethod", QT_TR_NOOP("metamethod %1")},
+        {"for iterator", QT_TR_NOOP("for iterator %1")},
+    };
+    for (const auto& kind : kinds) {
+        if (match.captured(1) == QLatin1String(kind.kind))
+            return tr(kind.text).arg(match.captured(2));
+    }
+    return name;
 }
 
 void MyCommand::NotifyUpdateVariableInfo(TValueComponent* frame, bool atStop)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
+#include <QX11Info>
 
 #include <xcb/xcb.h>
 
@@ -18,13 +19,11 @@
 
 namespace {
 
-// The X screen of the display the program runs on; Qt shows every screen of
-// one display as one X screen unless the display names another.
+// The X screen the program shows its windows on, as Qt's connection has it
+// (the display may come from -display rather than $DISPLAY).
 int screenNumber()
 {
-    const QByteArray display = qgetenv("DISPLAY");
-    const int dot = display.lastIndexOf('.');
-    return dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
+    return QX11Info::appScreen();
 }
 
 xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name, bool onlyIfExists)

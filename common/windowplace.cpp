@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 #include <QWindow>
+#include <QX11Info>
 
 #include <xcb/xcb.h>
 
@@ -17,15 +19,9 @@ namespace WindowPlace {
 
 xcb_connection_t* serverConnection()
 {
-    static xcb_connection_t* connection = [] {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c)) {
-            xcb_disconnect(c);
-            return static_cast<xcb_connection_t*>(nullptr);
-        }
-        return c;
-    }();
-    return connection;
+    if (!QX11Info::isPlatformX11())
+        return nullptr;
+    return QX11Info::connection();
 }
 
 QRect serverGeometry(const QWidget* widget)
@@ -53,28 +49,30 @@ QRect serverGeometry(const QWidget* widget)
     return geometry;
 }
 
-void refresh(QWidget* window)
+bool refresh(QWidget* window)
 {
     // Before the window system shows the window its manager has not placed
     // it yet: there is nothing to learn.
     if (!window || !window->isWindow() || !window->isVisible() || !window->windowHandle()
         || !window->windowHandle()->isExposed())
-        return;
+        return false;
     const QRect real = Seams::windowGeometry(window);
     if (!real.isValid() || real == window->geometry() || real.size() != window->size())
-        return;
+        return true;
     // Asked to stand where it stands, the window does not move; Qt learns
     // the place from the window manager's answer and from this request.
     window->setGeometry(QRect(real.topLeft(), window->size()));
+    return true;
 }
 
 } // namespace WindowPlace
 
 namespace {
 
-// Refreshes the window of every mouse press and key press before the widget
-// hears of it.  A press the widget leaves to its parents reaches the filter
-// once for each of them: the window is asked once per press.
+// Refreshes the window of a mouse press or key press before the widget
+// hears of it, when the window's place can have changed since it was last
+// asked about.  A press the widget leaves to its parents reaches the filter
+// once for each of them: the window is asked at most once per press.
 class GestureWatch : public QObject
 {
 public:
@@ -82,7 +80,17 @@ public:
 
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        if (!receiver->isWidgetType())
+            return false;
         switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::WindowActivate:
+            if (static_cast<QWidget*>(receiver)->isWindow())
+                unsettle(static_cast<QWidget*>(receiver));
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
@@ -91,21 +99,31 @@ public:
         default:
             return false;
         }
-        if (!receiver->isWidgetType())
-            return false;
         QWidget* window = static_cast<QWidget*>(receiver)->window();
         const ulong stamp = static_cast<QInputEvent*>(event)->timestamp();
         if (stamp != 0 && stamp == m_lastStamp && window == m_lastWindow)
             return false;
         m_lastStamp = stamp;
         m_lastWindow = window;
-        WindowPlace::refresh(window);
+        const int at = m_unsettled.indexOf(window);
+        if (at >= 0 && WindowPlace::refresh(window))
+            m_unsettled.remove(at);
         return false;
     }
 
 private:
+    void unsettle(QWidget* window)
+    {
+        m_unsettled.removeAll(QPointer<QWidget>());
+        if (!m_unsettled.contains(window))
+            m_unsettled.append(window);
+    }
+
     ulong m_lastStamp = 0;
     QPointer<QWidget> m_lastWindow;
+    // Shown windows whose place can have changed since they were asked
+    // about (a few at a time: the program's own top-level windows).
+    QVector<QPointer<QWidget>> m_unsettled;
 };
 
 void watchGestures()

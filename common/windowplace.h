@@ -14,11 +14,14 @@
 // itself (or is dragged from where Qt believes it is) jumps to the corner.
 //
 // A window moves or resizes itself at a user's gesture (a drag, a click, a
-// key).  So every press of a mouse button or a key that reaches a shown
-// window of the program first asks the window system where that window
-// stands (refresh): one filter of the whole application, installed as soon
-// as the application object exists, so a drag added anywhere later is
-// covered as well.
+// key).  So a press of a mouse button or a key that reaches a shown window
+// of the program first asks the window system where that window stands
+// (refresh), when its place can have changed since it was last asked: it
+// was shown, moved, resized, maximised or restored, or activated (a
+// manager places a window before it gives it the keyboard).  Typing goes on
+// without a word to the server.  One filter of the whole application,
+// installed as soon as the application object exists, so a drag added
+// anywhere later is covered as well.
 
 #include <QRect>
 #include <QSize>
@@ -31,12 +34,13 @@ namespace WindowPlace {
 // Brings Qt's idea of where the shown top-level `window` stands in line with
 // the window system's (Seams::windowGeometry); nothing when they agree, when
 // the sizes differ (a resize of the program's own is still on its way) or
-// when the window system cannot tell.
-void refresh(QWidget* window);
+// when the window system cannot tell.  False when the window was not asked
+// about (not shown on the screen yet).
+bool refresh(QWidget* window);
 
-// The X server, through a connection of the program's own (Qt offers no
-// public way to its own, and the questions need none of Qt's state); null
-// where none can be made.
+// Qt's own connection to the X server: the server the program shows its
+// windows on, also when it was started with -display; null on another
+// platform.
 xcb_connection_t* serverConnection();
 
 // Where the X server has the shown top-level `window`: its client area in

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/storefiles.h"
+#include "device/managedebuginfo.h"
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
 #include "common/actionthread.h"
@@ -81,8 +82,12 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
                                           QObject::tr("click to download").toHtmlEscaped()));
     // The link goes through the program's own opener, like every web page.
     ui->_label_download->setOpenExternalLinks(false);
-    connect(ui->_label_download, &QLabel::linkActivated, this,
-            [](const QString& link) { Seams::openUrl(QUrl(link)); });
+    connect(ui->_label_download, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (m_pane)
+            m_pane->openWebPage(QUrl(link));
+        else
+            Seams::openUrl(QUrl(link));
+    });
 
     for (QLabel* label : {ui->label_2, ui->label_3, ui->label_4, ui->label})
         label->setStyleSheet(QStringLiteral("color:#a1a2a3"));

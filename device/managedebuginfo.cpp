@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
+
+#include "common/seams.h"
 
 ManageDebugInfo::ManageDebugInfo(QsciScintilla* editor, QObject* parent)
     : QObject(parent), m_editor(editor)
@@ -52,6 +55,17 @@ void ManageDebugInfo::inputString(const QString& text)
     // The time belongs to the moment of the call, not of the delivery.
     const QString line = formatLine(text) + QLatin1Char('\n');
     appendInGuiThread(line, true);
+    emit lineWritten();
+}
+
+bool ManageDebugInfo::openWebPage(const QUrl& url)
+{
+    if (Seams::openUrl(url))
+        return true;
+    inputString(QStringLiteral("error:")
+                + QObject::tr("the web page %1 could not be opened, no web browser could be started")
+                      .arg(url.toString()));
+    return false;
 }
 
 void ManageDebugInfo::inputStrings(QStringList lines, bool trim)

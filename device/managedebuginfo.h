@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QsciScintilla;
+class QUrl;
 
 // Where a Lua error line of the output pane points to: the chunk name the
 // package builder gives ("<project folder>-><path below qmr/src>") or a bare
@@ -75,9 +76,22 @@ public:
     // Whether text is still waiting for its slice.
     bool hasWaitingText() const { return !m_waiting.isEmpty(); }
 
+    // Opens a web page in the desktop's browser (Seams::openUrl); when none
+    // can be started, the pane says which page failed instead of the click
+    // doing nothing at all.  False then.
+    bool openWebPage(const QUrl& url);
+
 public slots:
+    // One line of its own: a status, a check's or a format's result, a
+    // step of a run, a preview or a debug session.  Emits lineWritten.
     void inputString(const QString& text);
+    // Lines as they come (the phone script's log, the find results).
     void inputStrings(QStringList lines, bool trim = true);
+
+signals:
+    // inputString was called (in the caller's thread): whoever shows the
+    // pane brings it to the front, so the line is seen.
+    void lineWritten();
 
 private:
     struct Piece

@@ -106,7 +106,6 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 
     m_path = path;
     m_fileTime = QFileInfo(path).lastModified();
-    m_modified = false;
     m_font = font;
     m_colour = colour;
 
@@ -117,6 +116,21 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 ManageDocument::~ManageDocument()
 {
     delete m_editor;
+}
+
+void ManageDocument::setSaveState(bool modified)
+{
+    if (modified) {
+        m_fileDiffers = true;
+        return;
+    }
+    m_fileDiffers = false;
+    m_editor->setModified(false);
+}
+
+bool ManageDocument::isSave() const
+{
+    return m_fileDiffers || m_editor->isModified();
 }
 
 QsciLexer* ManageDocument::lexer() const

@@ -33,8 +33,13 @@ public:
 
     QString getFileName() const override { return m_path; }
     TextDocument* getWidget() override { return m_editor; }
-    void setSaveState(bool modified) override { m_modified = modified; }
-    bool isSave() const override { return m_modified; }
+    // Unsaved while the editor's text is not the text last loaded or saved
+    // (the engine's save point: undoing back to it counts as saved), or
+    // while the file is known to differ from that text (setSaveState(true):
+    // changed or removed outside, and kept).  setSaveState(false) makes the
+    // text the saved one.
+    void setSaveState(bool modified) override;
+    bool isSave() const override;
     int fileType() const override { return 1; }
     virtual void setFileName(const QString& path) { m_path = path; }
 
@@ -129,7 +134,7 @@ private:
     TextDocument* m_editor = nullptr;
     QsciLexer* m_lexer = nullptr;
     QString m_path;
-    bool m_modified = false;
+    bool m_fileDiffers = false;
     QFont m_font;
     QColor m_colour;
     Instruction* m_tip = nullptr;

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <Qsci/qsciabstractapis.h>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include <algorithm>
@@ -18,6 +20,9 @@
 #include "editor/lualexer.h"
 
 namespace {
+
+// The window's thread alone makes editors and sets these.
+QList<QKeySequence> g_menuKeys;
 
 bool isWordByte(unsigned char c)
 {
@@ -72,6 +77,36 @@ TextDocument::TextDocument(Instruction* tip, QWidget* parent)
     connect(this, SIGNAL(SCN_CHARADDED(int)), this, SLOT(onCharAdded(int)));
     connect(this, SIGNAL(textChanged()), this, SLOT(countEdit()));
     connect(this, SIGNAL(linesChanged()), this, SLOT(updateCompletionMode()));
+    leaveMenuKeys();
+}
+
+void TextDocument::setMenuKeys(const QList<QKeySequence>& keys)
+{
+    g_menuKeys = keys;
+}
+
+QList<QKeySequence> TextDocument::menuKeys()
+{
+    return g_menuKeys;
+}
+
+void TextDocument::leaveMenuKeys()
+{
+    // An engine command keeps its other key: Ctrl+Y still redoes, and the
+    // window follows the text through its own change signals.
+    QSet<int> taken;
+    for (const QKeySequence& sequence : qAsConst(g_menuKeys)) {
+        if (sequence.count() == 1)
+            taken.insert(sequence[0]);
+    }
+    if (taken.isEmpty())
+        return;
+    for (QsciCommand* command : standardCommands()->commands()) {
+        if (command->key() != 0 && taken.contains(command->key()))
+            command->setKey(0);
+        if (command->alternateKey() != 0 && taken.contains(command->alternateKey()))
+            command->setAlternateKey(0);
+    }
 }
 
 // ---------------------------------------------------------------------------

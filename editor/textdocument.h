@@ -9,12 +9,16 @@
 //   selection (find in project walks a hidden editor with it).
 // - addText: text at the caret as one undo step, also when read-only.
 // - replace: replaces the selection whether or not a find is in progress.
+// - The keys the window's menus own are not the engine's: an editor made
+//   after setMenuKeys leaves them to the menus (setMenuKeys).
 //
 // QScintilla's own findFirst/findNext/replace keep working: a replace while
 // one of its finds is in progress is its own, with the flags of that find.
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QKeySequence>
+#include <QList>
 #include <QStringList>
 
 #include "base/pooltask.h"
@@ -28,6 +32,14 @@ class TextDocument : public QsciScintilla
     Q_OBJECT
 public:
     TextDocument(Instruction* tip, QWidget* parent);
+
+    // The keys the window's menus own.  The engine binds some of them to
+    // commands of its own (Ctrl+/ moves by word parts, Ctrl+Z and
+    // Ctrl+Shift+Z undo and redo past the window) and, having the focus,
+    // would take them before any menu: every editor made after this call
+    // has them taken out of its key map, so they reach their menu actions.
+    static void setMenuKeys(const QList<QKeySequence>& keys);
+    static QList<QKeySequence> menuKeys();
 
     bool findFirst(const QString& expr, bool re, bool cs, bool wo, bool wrap, bool forward = true, int line = -1,
                    int index = -1, bool show = true, bool posix = false, bool cxx11 = false) override;
@@ -122,6 +134,7 @@ private slots:
     void takeWordIndex();
 
 private:
+    void leaveMenuKeys();
     bool findAllStep(int& line, QString& lineText);
     QString decoded(const QByteArray& bytes) const;
     void insertExpansion(long wordStart, const QString& expansion);

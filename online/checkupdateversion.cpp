@@ -96,7 +96,7 @@ void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
 void CheckUpdateVersion::Update()
 {
     if (m_hasNewer)
-        Seams::openUrl(WebLinks::pageUrl(WebLinks::UpdateDownload, getDefaultLanguageVersion()));
+        m_output->openWebPage(WebLinks::pageUrl(WebLinks::UpdateDownload, getDefaultLanguageVersion()));
 }
 
 void CheckUpdateVersion::cancelUpdate()

@@ -448,6 +448,9 @@ private:
     SearchAllDialog* m_searchAll = nullptr;
     QTimer* m_stopTimer = nullptr;
     bool m_linked = false;
+    // The user asked for a connect (the connect dialog, a saved device) whose
+    // phone has not said its name yet: that link is told "connect success".
+    bool m_connectAsked = false;
     bool m_debugging = false;
     // The documents are read-only for a debug session: from the worker's
     // start report (before the script reports status 0) to the session's end.
@@ -487,6 +490,10 @@ private:
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).
     void removeBackupCopy(const QString& path);
+    // A document's text left its saved state or came back to it (typed,
+    // undone, redone, by the menus or the engine's own keys): the tab's "*"
+    // follows, and back at the saved text the backup copy goes.
+    void followSavedState(ManageDocument* doc);
     // Puts the marks recorded with the restored copies into the store.
     void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to

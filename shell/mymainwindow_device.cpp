@@ -315,9 +315,12 @@ void MyMainWindow::addDeviceIp()
         ActionThread::start(m_runScriptThread, m_runScriptAction);
     }
     m_badDataAsked = false;
+    m_connectAsked = true;
     m_connectDevice->exec();
-    if (!m_connectDevice->connectSucceeded())
+    if (!m_connectDevice->connectSucceeded()) {
+        m_connectAsked = false;
         endLinkThread();
+    }
 }
 
 void MyMainWindow::OnConnectDev(QString entry)
@@ -336,10 +339,13 @@ void MyMainWindow::OnConnectDev(QString entry)
         emit disConnectLink(false);
     }
     m_badDataAsked = false;
+    m_connectAsked = true;
     m_connectDevice->setConnectSucceeded(false);
     m_connectDevice->ShowToConnectIp(address, numeric ? port : quint16(0), false);
-    if (!m_connectDevice->connectSucceeded())
+    if (!m_connectDevice->connectSucceeded()) {
+        m_connectAsked = false;
         endLinkThread();
+    }
 }
 
 void MyMainWindow::acceptSignal(int type)
@@ -386,8 +392,15 @@ void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_
         m_pictureEdit->SetIsConnected(true);
     if (!isAppVersionAccepted(app_version, QLatin1String(kProgramVersion)))
         showRunTip(QObject::tr("app version is not fit for IDE,please update app"));
-    // A link lost while the tip was open has been taken down already.
+    // A link lost while the tip was open has been taken down already.  The
+    // tool bar's first report of a link only arms its messages; a connect
+    // the user asked for is reported again now that the phone has said its
+    // name, which shows "connect success" once.
+    const bool asked = m_connectAsked;
+    m_connectAsked = false;
     if (m_linked)
+        m_toolBar->isConnected(true);
+    if (asked && m_linked)
         m_toolBar->isConnected(true);
 }
 

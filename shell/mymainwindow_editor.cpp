@@ -251,7 +251,9 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     // the loading is no step the user can undo.
     editor->setText(loaded.text);
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    doc->setSaveState(false);
     connect(editor, SIGNAL(textChanged()), this, SLOT(modifyDocument()));
+    connect(editor, &QsciScintilla::modificationChanged, this, [this, doc](bool) { followSavedState(doc); });
     connect(editor, SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
@@ -685,9 +687,8 @@ void MyMainWindow::modifyDocument()
         doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!doc)
         return;
-    doc->setSaveState(true);
+    // The "*" follows the engine's saved state (followSavedState).
     updateUndoRedoButton();
-    updateTabName(m_codeWidget->indexOf(doc->getWidget()), true);
     if (m_command->currentWidget() == 1)
         scheduleFunctionListReload();
     m_command->throttleBookMark(doc, false, false);
@@ -708,6 +709,18 @@ void MyMainWindow::modifyDocument()
     }
 }
 
+void MyMainWindow::followSavedState(ManageDocument* doc)
+{
+    // Whichever way the text went (typing, the menus' undo and redo, the
+    // engine's own keys, a format or a replace all undone).
+    const bool unsaved = doc->isSave();
+    updateTabName(m_codeWidget->indexOf(doc->getWidget()), unsaved);
+    // Back at the saved text, a copy of the text it left is no longer the
+    // document's: a restore must not bring it back.
+    if (!unsaved)
+        removeBackupCopy(doc->getFileName());
+}
+
 void MyMainWindow::updateUndoRedoButton()
 {
     const int index = m_codeWidget->currentIndex();
@@ -722,12 +735,10 @@ void MyMainWindow::undo()
     ManageDocument* doc = GetDocFromTabIndex(index);
     if (!doc)
         return;
-    QsciScintilla* editor = doc->getScintilla();
-    editor->undo();
+    // The text's way back to its saved state takes the "*" with it
+    // (followSavedState).
+    doc->getScintilla()->undo();
     updateUndoRedoButton();
-    // Back at the loaded text the title loses its "*"; the document still
-    // counts as unsaved for the close question.
-    updateTabName(index, editor->isUndoAvailable());
 }
 
 void MyMainWindow::redo()

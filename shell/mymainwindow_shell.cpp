@@ -73,17 +73,6 @@
 
 namespace {
 
-// Opens a web page in the desktop's browser; when none can be started the
-// output pane says so, instead of the menu item doing nothing at all.
-void openWebPage(ManageDebugInfo* pane, const QUrl& url)
-{
-    if (Seams::openUrl(url) || !pane)
-        return;
-    pane->inputString(QStringLiteral("error:")
-                      + QObject::tr("the web page %1 could not be opened, no web browser could be started")
-                            .arg(url.toString()));
-}
-
 // The interface font: a CJK sans-serif first, then whatever sans-serif is there.
 const char kInterfaceFamily[] = "WenQuanYi Micro Hei,Noto Sans CJK SC,DejaVu Sans";
 
@@ -156,6 +145,14 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     m_codec = QTextCodec::codecForName("utf-8");
     if (!m_codec)
         m_codec = QTextCodec::codecForLocale();
+
+    // Every key a menu owns reaches its menu action, also from an editor
+    // that has the focus: the editors made from here on leave those keys
+    // to the menus.
+    QList<QKeySequence> menuKeys;
+    for (QAction* action : m_title->allActions())
+        menuKeys += action->shortcuts();
+    TextDocument::setMenuKeys(menuKeys);
 
     initDialog();
     // A store refused while the program runs is named in the output pane,
@@ -466,6 +463,12 @@ void MyMainWindow::initDebugWidget()
     layout->addWidget(m_debugSplit);
 
     m_debugInfo = new ManageDebugInfo(m_debugEdit, nullptr);
+    // A line of the program's own (a check's or a format's result, a run's
+    // or a debug session's step) is not written behind the find results:
+    // its tab comes to the front.  The phone script's log lines come in
+    // batches and leave the tabs as the user chose them.
+    connect(m_debugInfo, &ManageDebugInfo::lineWritten, this,
+            [this]() { m_debugTabs->setCurrentWidget(m_debugEdit); });
     m_debugInfo->inputString(QObject::tr("start ide studio"));
 
     m_debugMenu = new QMenu(m_debugEdit);
@@ -812,6 +815,9 @@ void MyMainWindow::writeSettings(bool onlyConnection)
     settings.setValue(QStringLiteral("LastOpenDir"), m_lastOpenDir);
     settings.endGroup();
 
+    // Written over, the array would keep the entries of a longer list
+    // beyond its new size.
+    settings.remove(QStringLiteral("LASTOPENFILES"));
     settings.beginWriteArray(QStringLiteral("LASTOPENFILES"), m_lastOpenFiles.size());
     for (int i = 0; i < m_lastOpenFiles.size(); ++i) {
         settings.setArrayIndex(i);
@@ -991,17 +997,17 @@ bool MyMainWindow::restartThroughClose()
 
 void MyMainWindow::developPlat()
 {
-    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::DevelopPlat, m_language));
+    m_debugInfo->openWebPage(WebLinks::pageUrl(WebLinks::DevelopPlat, m_language));
 }
 
 void MyMainWindow::assist()
 {
-    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::Assist, m_language));
+    m_debugInfo->openWebPage(WebLinks::pageUrl(WebLinks::Assist, m_language));
 }
 
 void MyMainWindow::downApp()
 {
-    openWebPage(m_debugInfo, WebLinks::pageUrl(WebLinks::DownloadApp, m_language));
+    m_debugInfo->openWebPage(WebLinks::pageUrl(WebLinks::DownloadApp, m_language));
 }
 
 void MyMainWindow::about()

@@ -13,7 +13,7 @@ PACKAGES=(
   lua-socket lua-socket-dev lua-lpeg lua-sec
   libquazip1-qt5-dev zlib1g-dev
   libuchardet-dev uchardet
-  libxcb1-dev
+  libxcb1-dev libqt5x11extras5-dev
   exuberant-ctags adb
   xvfb xauth openbox
   fonts-wqy-microhei fonts-dejavu-core

@@ -58,6 +58,46 @@
         <translation>%1 第 %2 行（定义于 %3:%4）</translation>
     </message>
     <message>
+        <source>anonymous function</source>
+        <translation>匿名函数</translation>
+    </message>
+    <message>
+        <source>global %1</source>
+        <translation>全局函数 %1</translation>
+    </message>
+    <message>
+        <source>local %1</source>
+        <translation>局部函数 %1</translation>
+    </message>
+    <message>
+        <source>method %1</source>
+        <translation>方法 %1</translation>
+    </message>
+    <message>
+        <source>field %1</source>
+        <translation>字段函数 %1</translation>
+    </message>
+    <message>
+        <source>upvalue %1</source>
+        <translation>上值函数 %1</translation>
+    </message>
+    <message>
+        <source>function %1</source>
+        <translation>函数 %1</translation>
+    </message>
+    <message>
+        <source>constant %1</source>
+        <translation>常量 %1</translation>
+    </message>
+    <message>
+        <source>metamethod %1</source>
+        <translation>元方法 %1</translation>
+    </message>
+    <message>
+        <source>for iterator %1</source>
+        <translation>for 迭代器 %1</translation>
+    </message>
+    <message>
         <source>MyCommand</source>
         <translation>命令面板</translation>
     </message>

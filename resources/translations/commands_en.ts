@@ -58,6 +58,46 @@
         <translation>%1 at line %2 (defined at %3:%4)</translation>
     </message>
     <message>
+        <source>anonymous function</source>
+        <translation>anonymous function</translation>
+    </message>
+    <message>
+        <source>global %1</source>
+        <translation>global %1</translation>
+    </message>
+    <message>
+        <source>local %1</source>
+        <translation>local %1</translation>
+    </message>
+    <message>
+        <source>method %1</source>
+        <translation>method %1</translation>
+    </message>
+    <message>
+        <source>field %1</source>
+        <translation>field %1</translation>
+    </message>
+    <message>
+        <source>upvalue %1</source>
+        <translation>upvalue %1</translation>
+    </message>
+    <message>
+        <source>function %1</source>
+        <translation>function %1</translation>
+    </message>
+    <message>
+        <source>constant %1</source>
+        <translation>constant %1</translation>
+    </message>
+    <message>
+        <source>metamethod %1</source>
+        <translation>metamethod %1</translation>
+    </message>
+    <message>
+        <source>for iterator %1</source>
+        <translation>for iterator %1</translation>
+    </message>
+    <message>
         <source>MyCommand</source>
         <translation>Command Panel</translation>
     </message>

@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>the link (%1) leads out of the project folder, it is not followed</source>
-        <translation>链接(%1)指向项目文件夹之外，不会跟随</translation>
+        <translation>链接(%1)指向工程文件夹之外，不会跟随</translation>
     </message>
     <message>
         <source>the archive entry (%1) would be written through the link %2</source>

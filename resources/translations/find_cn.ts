@@ -52,7 +52,7 @@
     <name>SearchAllDialog</name>
     <message>
         <source>SearchAllDialog</source>
-        <translation>在项目中查找</translation>
+        <translation>在工程中查找</translation>
     </message>
     <message>
         <source>search content</source>
@@ -122,7 +122,7 @@
     </message>
     <message>
         <source>the file(%1) lies outside the project, it is not searched</source>
-        <translation>文件(%1)位于项目之外，未查找</translation>
+        <translation>文件(%1)位于工程之外，未查找</translation>
     </message>
     <message>
         <source>the file(%1) has %2 more matches, they are not listed</source>

@@ -156,7 +156,7 @@
     </message>
     <message>
         <source>search all</source>
-        <translation>在项目中查找</translation>
+        <translation>在工程中查找</translation>
     </message>
     <message>
         <source>replace</source>
@@ -252,7 +252,7 @@
     </message>
     <message>
         <source>disconnect device!</source>
-        <translation>断开设备!</translation>
+        <translation>断开设备</translation>
     </message>
     <message>
         <source>connect success</source>
@@ -260,7 +260,7 @@
     </message>
     <message>
         <source>add device!</source>
-        <translation>添加设备!</translation>
+        <translation>添加设备</translation>
     </message>
     <message>
         <source>project list</source>

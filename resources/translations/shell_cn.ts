@@ -59,11 +59,11 @@
     <name>VornRemoveProjectDlg</name>
     <message>
         <source>VornRemoveProjectDlg</source>
-        <translation>移除项目</translation>
+        <translation>移除工程</translation>
     </message>
     <message>
         <source>Are you sure to delete the project, and close any open files</source>
-        <translation>确定移除该项目并关闭其打开的文件吗</translation>
+        <translation>确定移除该工程并关闭其打开的文件吗</translation>
     </message>
     <message>
         <source>Whether to delete the local file</source>

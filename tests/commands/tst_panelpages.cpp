@@ -453,9 +453,14 @@ void tst_PanelPages::savedDeviceConnectsByDoubleClick()
     QListView* view = panel()->ipsView();
     QCOMPARE(rowTexts(view->model()), QStringList{entry});
     QVERIFY(!main()->isLinked());
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
     doubleClick(view, view->visualRect(view->model()->index(0, 0)).center() - QPoint(30, 0));
     QTRY_VERIFY(main()->isLinked());
     QCOMPARE(main()->deviceAddress(), QStringLiteral("127.0.0.61"));
+    // Told once, when the phone had said its name.
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QStringLiteral("connect success"));
     // The connect dialog came and went: a window manager gives the keyboard
     // back to the window (a dialog that went before the manager had handed
     // it the keyboard kept it, hidden).
@@ -488,6 +493,29 @@ void tst_PanelPages::stackRowsInTheLanguage_data()
     QTest::newRow("Chinese: main chunk of a string") << "tavrin_cn.qm" << chunkAt
                                                      << QString::fromUtf8("主代码块 第 3 行（定义于 main.lua:0）");
     QTest::newRow("Chinese: another text stays") << "tavrin_cn.qm" << "g" << "g";
+    // How the interpreter names the function is a word of its own; the
+    // name the script gave stays as it is.
+    const struct {
+        const char* kind;
+        const char* chinese;
+    } kinds[] = {
+        {"global", "全局函数"}, {"local", "局部函数"}, {"method", "方法"}, {"field", "字段函数"},
+        {"upvalue", "上值函数"}, {"function", "函数"}, {"for iterator", "for 迭代器"}, {"metamethod", "元方法"},
+    };
+    for (const auto& kind : kinds) {
+        const QString frame = QStringLiteral("%1 'add' at line 7 (defined at sub/u.lua:5)").arg(kind.kind);
+        QTest::newRow(qPrintable(QStringLiteral("Chinese: %1").arg(kind.kind)))
+            << "tavrin_cn.qm" << frame << QString::fromUtf8(kind.chinese) + QString::fromUtf8(" 'add' 第 7 行（定义于 sub/u.lua:5）");
+        QTest::newRow(qPrintable(QStringLiteral("English: %1").arg(kind.kind))) << "tavrin_en.qm" << frame << frame;
+    }
+    const QString anonymous = QStringLiteral("function <anonymous> at line 2 (defined at main.lua:1)");
+    QTest::newRow("Chinese: an anonymous function")
+        << "tavrin_cn.qm" << anonymous << QString::fromUtf8("匿名函数 第 2 行（定义于 main.lua:1）");
+    QTest::newRow("English: an anonymous function")
+        << "tavrin_en.qm" << anonymous << "anonymous function at line 2 (defined at main.lua:1)";
+    QTest::newRow("Chinese: an unknown kind stays")
+        << "tavrin_cn.qm" << "hook '?' at line 2 (defined at main.lua:1)"
+        << QString::fromUtf8("hook '?' 第 2 行（定义于 main.lua:1）");
     QTest::newRow("English: main chunk") << "tavrin_en.qm" << chunk << chunk;
     QTest::newRow("English: a function") << "tavrin_en.qm" << function << function;
     QTest::newRow("English: main chunk of a string") << "tavrin_en.qm" << chunkAt << chunkAt;

@@ -36,6 +36,11 @@ struct Session
 {
     pid_t server = -1;
     pid_t manager = -1;
+    // A second server without a manager, which $DISPLAY names while the
+    // program is told the managed one on its command line (-display).
+    pid_t other = -1;
+    QByteArray display;  // the managed display, ":N"
+    bool byArgument = false;
     QByteArray folder;  // the window manager's HOME and the programs' log, until they run
     bool running = false;
 
@@ -43,7 +48,7 @@ struct Session
 
     void stop()
     {
-        for (pid_t* pid : {&manager, &server}) {
+        for (pid_t* pid : {&manager, &server, &other}) {
             if (*pid > 0) {
                 ::kill(*pid, SIGTERM);
                 int status = 0;
@@ -125,6 +130,34 @@ bool waitReadable(int fd, pid_t child, const qint64 deadline)
     return false;
 }
 
+// Starts Xvfb on a display number it finds free itself; its display
+// (":N") in *display.
+bool startServer(const QByteArray& screen, const QByteArray& log, qint64 deadline, pid_t* server,
+                 QByteArray* display)
+{
+    // Xvfb tries display numbers until one is free and writes it here.
+    int numberPipe[2];
+    if (::pipe(numberPipe) != 0)
+        return false;
+    *server = spawn({"Xvfb", "-displayfd", QByteArray::number(numberPipe[1]), "-screen", "0", screen + "x24",
+                     "-nolisten", "tcp", "-noreset"},
+                    {}, log, numberPipe[1]);
+    ::close(numberPipe[1]);
+    QByteArray number;
+    while (!number.endsWith('\n') && waitReadable(numberPipe[0], *server, deadline)) {
+        char buffer[16];
+        const ssize_t got = ::read(numberPipe[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, int(got));
+    }
+    ::close(numberPipe[0]);
+    if (!number.endsWith('\n'))
+        return false;
+    *display = ':' + number.trimmed();
+    return true;
+}
+
 bool start(QByteArray* why)
 {
     Session& s = g_session;
@@ -137,33 +170,14 @@ bool start(QByteArray* why)
     const QByteArray log = folder + "/programs.log";
     const qint64 deadline = nowMs() + kStartBoundMs;
 
-    // Xvfb tries display numbers until one is free and writes it here.
-    int numberPipe[2];
-    if (::pipe(numberPipe) != 0) {
-        *why = "cannot make a pipe";
-        return false;
-    }
     QByteArray screen = qgetenv("TAVRIN_TEST_SCREEN");
     if (screen.isEmpty())
         screen = "1280x720";
-    s.server = spawn({"Xvfb", "-displayfd", QByteArray::number(numberPipe[1]), "-screen", "0", screen + "x24",
-                      "-nolisten", "tcp", "-noreset"},
-                     {}, log, numberPipe[1]);
-    ::close(numberPipe[1]);
-    QByteArray number;
-    while (!number.endsWith('\n') && waitReadable(numberPipe[0], s.server, deadline)) {
-        char buffer[16];
-        const ssize_t got = ::read(numberPipe[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, int(got));
-    }
-    ::close(numberPipe[0]);
-    if (!number.endsWith('\n')) {
+    QByteArray display;
+    if (!startServer(screen, log, deadline, &s.server, &display)) {
         *why = "Xvfb did not start";
         return false;
     }
-    const QByteArray display = ':' + number.trimmed();
 
     // openbox runs its start-up command once it manages the display.
     const QByteArray ready = folder + "/ready";
@@ -186,9 +200,22 @@ bool start(QByteArray* why)
     }
     // Both programs have what they need from the folder (a process killed
     // later leaves nothing of it behind).
+    s.display = display;
+    s.byArgument = !qgetenv("TAVRIN_TEST_DISPLAY_ARGUMENT").isEmpty();
+    if (s.byArgument) {
+        QByteArray other;
+        if (!startServer("640x480", log, deadline, &s.other, &other)) {
+            *why = "the second Xvfb did not start";
+            return false;
+        }
+        // The program is to show its windows where -display says, not on
+        // the server $DISPLAY names.
+        ::setenv("DISPLAY", other.constData(), 1);
+    } else {
+        ::setenv("DISPLAY", display.constData(), 1);
+    }
     QDir(QString::fromLocal8Bit(folder)).removeRecursively();
     s.folder.clear();
-    ::setenv("DISPLAY", display.constData(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The test's own HOME (set after this) holds no X authority: none is
     // needed on a server started without one.
@@ -221,6 +248,25 @@ void startIfAsked()
                  "Install Xvfb and openbox (tools/install-deps.sh) to run them.\n%s\n",
                  why.constData(), log.constData());
     std::exit(kSkipped);
+}
+
+void startIfAsked(int* argc, char*** argv)
+{
+    startIfAsked();
+    if (!g_session.running || !g_session.byArgument)
+        return;
+    // The arguments stay for the process's life, as main's do.
+    static QByteArray display = g_session.display;
+    static QVector<char*> arguments;
+    arguments.clear();
+    arguments.append((*argv)[0]);
+    arguments.append(const_cast<char*>("-display"));
+    arguments.append(display.data());
+    for (int i = 1; i < *argc; ++i)
+        arguments.append((*argv)[i]);
+    arguments.append(nullptr);
+    *argc = arguments.size() - 1;
+    *argv = arguments.data();
 }
 
 bool active()

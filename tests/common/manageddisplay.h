@@ -26,6 +26,12 @@ namespace ManagedDisplay {
 constexpr int kSkipped = 77;
 
 void startIfAsked();
+// The same; when TAVRIN_TEST_DISPLAY_ARGUMENT is set as well, $DISPLAY names
+// a second server without a window manager and the managed display is put
+// on the command line (-display), as a user starts a program on another
+// display: what the program asks of "its" X server must reach the one it
+// shows its windows on.
+void startIfAsked(int* argc, char*** argv);
 // The test runs on the managed display.
 bool active();
 

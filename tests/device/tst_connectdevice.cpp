@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,9 +9,12 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <Qsci/qsciscintilla.h>
+
 
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
+#include "device/managedebuginfo.h"
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
 #include "device/vmconnecthelper.h"
@@ -190,6 +194,36 @@ private slots:
         const QRect buttons(dialog.form()->_button_ok->mapTo(&dialog, QPoint(0, 0)), dialog.form()->_button_ok->size());
         QVERIFY(dialog.form()->widget_bkg->geometry().contains(buttons));
         QVERIFY(dialog.form()->widget_manual->height() >= ConnectDevice::kManualPageHeight);
+    }
+
+    // The download link opens its page through the program's opener; where
+    // no browser can be started, the output pane names the page.
+    void downloadLink_data()
+    {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("a browser starts") << true;
+        QTest::newRow("no browser") << false;
+    }
+
+    void downloadLink()
+    {
+        QFETCH(bool, browser);
+        ManageDebugInfo pane(new QsciScintilla, nullptr);
+        ConnectDevice dialog(nullptr, nullptr, &pane, "0.0.0.0", 12121);
+        QLabel* label = dialog.form()->_label_download;
+        const QRegularExpressionMatch href = QRegularExpression("href=\"([^\"]+)\"").match(label->text());
+        QVERIFY(href.hasMatch());
+        const QString page = href.captured(1);
+        QList<QUrl> opened;
+        Seams::openUrl = [&](const QUrl& url) {
+            opened << url;
+            return browser;
+        };
+        emit label->linkActivated(page);  // as a click on the link does
+        Seams::reset();
+        QCOMPARE(opened, QList<QUrl>{QUrl(page)});
+        const QString said = pane.getScintilla()->text();
+        QCOMPARE(said.contains(QStringLiteral("the web page %1 could not be opened").arg(page)), !browser);
     }
 
     void foundDevices()

@@ -437,9 +437,13 @@ private slots:
             QTRY_VERIFY(main()->isLinked());
             QTRY_COMPARE(host->connections(), round + 2);
         }
-        // Every box was the loss of a link the window had seen.
-        for (const QString& text : boxes)
-            QCOMPARE(text, QString("connect failed"));
+        // Each connect was told once, when its phone had said its name;
+        // every other box was the loss of a link the window had seen.
+        QCOMPARE(boxes.count(QStringLiteral("connect success")), 25);
+        for (const QString& text : boxes) {
+            if (text != QLatin1String("connect success"))
+                QCOMPARE(text, QString("connect failed"));
+        }
         main()->addDeviceIp();
         QTRY_VERIFY(main()->runScriptThread()->isFinished());
     }
@@ -469,6 +473,7 @@ private slots:
         openWindow();
         connectTo(first);
         MessageBoxScript boxes;  // no "connect failed" for the old link
+        boxes.answer(QMessageBox::Ok);
         for (const QString& entry : {QString("Second:127.0.0.80"), QString("a:b:c:d")}) {
             main()->OnConnectDev(entry);
             QCOMPARE(main()->deviceAddress(), QString("127.0.0.79"));
@@ -478,7 +483,8 @@ private slots:
         QVERIFY(main()->isLinked());
         QCOMPARE(main()->deviceAddress(), QString("127.0.0.80"));
         QTRY_COMPARE(first->disconnections(), 1);
-        QCOMPARE(boxes.calls().size(), 0);
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect success"));
         main()->addDeviceIp();  // drop before the second stand-in goes
         QTRY_VERIFY(main()->runScriptThread()->isFinished());
     }
@@ -555,9 +561,12 @@ private slots:
         openWindow();
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
-        connectTo(host);
-        QCOMPARE(boxes.calls().size(), 1);
+        boxes.answer(QMessageBox::Ok);
+        main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
+        QTRY_VERIFY(main()->isLinked());
+        QCOMPARE(boxes.calls().size(), 2);
         QCOMPARE(boxes.calls().at(0).text, QString("app version is not fit for IDE,please update app"));
+        QCOMPARE(boxes.calls().at(1).text, QString("connect success"));
         QVERIFY(main()->isLinked());
     }
 
@@ -569,6 +578,9 @@ private slots:
         openWindow();
         ConnectDevice* dialog = main()->connectDialog();
         QSignalSpy offers(dialog, &ConnectDevice::addIp);
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Ok);
         QTimer::singleShot(0, dialog, [&] {
             QTRY_VERIFY(dialog->form()->btn_retry->isEnabled());
             dialog->form()->btn_search_cancel->click();  // "manual"
@@ -591,6 +603,16 @@ private slots:
         QVERIFY(saved->model()->rowCount() > 0);
         QCOMPARE(saved->model()->index(0, 0).data().toString(), entry);
         QVERIFY(QSettings().value("TOTAL/IPS").toString().split(';').contains(entry));
+        // The connect was told once, when the phone had said its name; its
+        // loss is told once too.
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect success"));
+        host->call([](PhoneStandIn* s) { s->closeClient(); });
+        QTRY_VERIFY(!main()->isLinked());
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        QCOMPARE(boxes.calls().size(), 2);
+        QCOMPARE(boxes.calls().at(1).text, QString("connect failed"));
+        QCOMPARE(boxes.unexpected(), 0);
     }
 
     // The dialog closed without a connection ends the link thread.

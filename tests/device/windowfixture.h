@@ -22,6 +22,7 @@
 #include "shell/mytoolbar.h"
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
+#include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 
@@ -109,11 +110,24 @@ public:
         return m_phone.get();
     }
 
-    // A connect from the saved-device list: the dialog connects at once.
+    // A connect from the saved-device list: the dialog connects at once,
+    // and once the phone has said its name the window says
+    // "connect success", once.  The test's own box hook comes back after it.
     void connectTo(StandInHost* host)
     {
+        struct Restore {
+            Seams::MessageBoxHook hook = Seams::messageBox;
+            ~Restore() { Seams::messageBox = hook; }
+        } restore;
+        QStringList boxes;
+        Seams::messageBox = [&boxes](QWidget*, const QString&, const QString& text, QMessageBox::StandardButtons,
+                                     QMessageBox::StandardButton) {
+            boxes << text;
+            return QMessageBox::Ok;
+        };
         main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
         QTRY_VERIFY(main()->isLinked());
+        QCOMPARE(boxes, QStringList{QStringLiteral("connect success")});
     }
 
 private:

@@ -844,7 +844,7 @@ void tst_Documents::undoRedoStates()
     QVERIFY(!undo->isEnabled());
     QVERIFY(redo->isEnabled());
     QCOMPARE(titles(), QStringList{"main.lua"});
-    QVERIFY(main()->isSave());  // still unsaved for the close question
+    QVERIFY(!main()->isSave());  // back at the saved text: the close asks nothing
     main()->redo();
     QCOMPARE(editor->text(), QStringLiteral("ab"));
     QVERIFY(!redo->isEnabled());

@@ -251,6 +251,17 @@ void tst_UpdateCheck::updateButtonOpensTheDownloadPage()
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(web.opened.size(), 2);
 
+    // Without a browser to start, the output pane says which page failed.
+    const QUrl page = web.opened.first();
+    Seams::openUrl = [](const QUrl&) { return false; };
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(pane.lines().last(), QStringLiteral("error message:the web page %1 could not be opened, no web "
+                                                 "browser could be started").arg(page.toString()));
+    Seams::openUrl = [&web](const QUrl& url) {
+        web.opened << url;
+        return true;
+    };
+
     // A current version leaves the button without effect.
     web.opened.clear();
     web.answers().version = "2.1.0.9";

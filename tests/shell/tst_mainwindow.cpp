@@ -28,6 +28,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include "commands/mycommand.h"
@@ -87,6 +89,9 @@ private slots:
     void buttons_data();
     void buttons();
     void windowButtons();
+    void menuKeysLeftToTheMenus();
+    void menuKeysInTheEditor_data();
+    void menuKeysInTheEditor();
 
     void closeQuestion();
     void saveQuestionReadsWhole_data();
@@ -132,6 +137,8 @@ private slots:
     void editorAreaPaintsItsGround();
     void tabCloseButtonShows();
 
+    void outputComesToTheFront_data();
+    void outputComesToTheFront();
     void errorLineOpensFile_data();
     void errorLineOpensFile();
     void bareErrorLineUsesCurrentProject();
@@ -365,6 +372,79 @@ void tst_MainWindow::windowButtons()
 // ---------------------------------------------------------------------------
 // Close and quit
 
+// No editor of the window takes a key a menu owns: the engine's own key map
+// would otherwise win over the menu while the editor has the focus.
+void tst_MainWindow::menuKeysLeftToTheMenus()
+{
+    QVERIFY(main()->addFileWidget(makeDocument("keys.lua")));
+    QSet<int> menuKeys;
+    for (QAction* action : m_window->titleBar()->allActions()) {
+        if (!action->shortcut().isEmpty())
+            menuKeys.insert(action->shortcut()[0]);
+    }
+    QVERIFY(menuKeys.contains(QKeySequence(QStringLiteral("Ctrl+/"))[0]));
+    const QList<TextDocument*> editors = m_window->findChildren<TextDocument*>();
+    QVERIFY(editors.size() >= 3);  // the document, the output and the search panes
+    for (TextDocument* editor : editors) {
+        for (QsciCommand* command : editor->standardCommands()->commands()) {
+            for (const int key : {command->key(), command->alternateKey()})
+                QVERIFY2(!menuKeys.contains(key), qPrintable(QStringLiteral("%1 takes %2").arg(
+                    command->description(), QKeySequence(key).toString())));
+        }
+    }
+}
+
+void tst_MainWindow::menuKeysInTheEditor_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unsaved");
+    const QString saved = QStringLiteral("print(1)\n");
+    QTest::newRow("Ctrl+/ comments the line") << QStringList{"Ctrl+/"} << "--print(1)\n" << true;
+    QTest::newRow("typing, then Ctrl+Z back to the saved text") << QStringList{"X", "Ctrl+Z"} << saved << false;
+    QTest::newRow("Ctrl+Shift+Z redoes") << QStringList{"X", "Ctrl+Z", "Ctrl+Shift+Z"} << "xprint(1)\n" << true;
+    QTest::newRow("a comment undone") << QStringList{"Ctrl+/", "Ctrl+Z"} << saved << false;
+    QTest::newRow("the engine's own redo key") << QStringList{"X", "Ctrl+Z", "Ctrl+Y"} << "xprint(1)\n" << true;
+    QTest::newRow("typing on after an undo") << QStringList{"X", "Ctrl+Z", "Y"} << "yprint(1)\n" << true;
+}
+
+// Keys pressed in the editor go through Qt's shortcut machinery as a user's
+// do: a key a menu owns reaches the menu's action, and the tab's "*" and
+// the close question follow the text to and from its saved state.
+void tst_MainWindow::menuKeysInTheEditor()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, text);
+    QFETCH(bool, unsaved);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(main()->backupReportHandled());
+    const QString path = makeDocument("keys.lua");
+    QVERIFY(main()->addFileWidget(path));
+    const int index = main()->codeWidget()->currentIndex();
+    ManageDocument* doc = main()->GetDocFromTabIndex(index);
+    QVERIFY(doc);
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    for (const QString& key : keys)
+        QTest::keySequence(editor, QKeySequence(key));
+    QCOMPARE(editor->text(), text);
+    QCOMPARE(doc->isSave(), unsaved);
+    QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), unsaved);
+
+    // Ctrl+W asks about the text only where it differs from the file's.
+    MessageBoxScript script;
+    if (unsaved)
+        script.answer(QMessageBox::No);
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("Ctrl+W")));
+    QCOMPARE(script.calls().size(), unsaved ? 1 : 0);
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(main()->codeWidget()->count(), index);
+    QCOMPARE(readAll(path), QByteArray("print(1)\n"));
+}
+
 void tst_MainWindow::closeQuestion()
 {
     m_window->show();
@@ -515,10 +595,13 @@ void tst_MainWindow::lastOpenFiles_data()
     QTest::addColumn<int>("tabs");
     QTest::addColumn<int>("current");
     QTest::addColumn<QList<int>>("expected");  // file numbers as recorded
-    QTest::newRow("no tab") << 0 << -1 << QList<int>{};
-    QTest::newRow("one tab") << 1 << 0 << QList<int>{1, 1};
-    QTest::newRow("three tabs, second current") << 3 << 1 << QList<int>{3, 2, 1, 2};
-    QTest::newRow("three tabs, last current") << 3 << 2 << QList<int>{3, 2, 1, 3};
+    QTest::addColumn<int>("earlier");          // entries an earlier quit recorded
+    QTest::newRow("no tab") << 0 << -1 << QList<int>{} << 0;
+    QTest::newRow("one tab") << 1 << 0 << QList<int>{1, 1} << 0;
+    QTest::newRow("three tabs, second current") << 3 << 1 << QList<int>{3, 2, 1, 2} << 0;
+    QTest::newRow("three tabs, last current") << 3 << 2 << QList<int>{3, 2, 1, 3} << 0;
+    QTest::newRow("no tab after five") << 0 << -1 << QList<int>{} << 5;
+    QTest::newRow("one tab after five") << 1 << 0 << QList<int>{1, 1} << 5;
 }
 
 void tst_MainWindow::lastOpenFiles()
@@ -526,6 +609,16 @@ void tst_MainWindow::lastOpenFiles()
     QFETCH(int, tabs);
     QFETCH(int, current);
     QFETCH(QList<int>, expected);
+    QFETCH(int, earlier);
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("LASTOPENFILES"), earlier);
+        for (int i = 0; i < earlier; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("FILENAME"), QStringLiteral("/earlier/%1.lua").arg(i));
+        }
+        settings.endArray();
+    }
     QStringList paths;
     for (int i = 1; i <= tabs; ++i) {
         paths << makeDocument(QStringLiteral("f%1.lua").arg(i));
@@ -541,6 +634,15 @@ void tst_MainWindow::lastOpenFiles()
     for (int n : expected)
         wanted << paths.at(n - 1);
     QCOMPARE(recorded, wanted);
+    // Nothing of the earlier, longer list stays behind the array's size.
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LASTOPENFILES"));
+    QStringList entries;
+    for (int i = 1; i <= wanted.size(); ++i)
+        entries << QString::number(i);
+    QStringList groups = settings.childGroups();
+    std::sort(groups.begin(), groups.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(groups, entries);
 }
 
 // One file open in two tabs under two spellings of its path is recorded
@@ -1408,6 +1510,45 @@ void tst_MainWindow::tabCloseButtonShows()
 
 // ---------------------------------------------------------------------------
 // Output pane: the jump from a Lua error line
+
+void tst_MainWindow::outputComesToTheFront_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("front");
+    QTest::newRow("a check's result") << "check" << true;
+    QTest::newRow("a format's error") << "format" << true;
+    QTest::newRow("a run's step") << "run" << true;
+    QTest::newRow("a debug session's step") << "debug" << true;
+    QTest::newRow("the phone script's log lines") << "log" << false;
+}
+
+// After a find in project the results are in front; a line the program
+// writes for what the user did next does not land behind them, unseen.
+void tst_MainWindow::outputComesToTheFront()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, front);
+    QVERIFY(main()->addFileWidget(makeDocument("broken.json", "{\"a\":\n")));
+    auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("_debug_dock_widget"));
+    QVERIFY(tabs);
+    QWidget* output = main()->outputPane()->getScintilla();
+    QWidget* results = main()->searchPane()->getScintilla();
+    main()->OnFinishSearch({QStringLiteral("/w/a.lua:1: x\r\n")}, true);
+    QCOMPARE(tabs->currentWidget(), results);
+    const QString before = main()->outputPane()->getScintilla()->text();
+    if (what == QLatin1String("check"))
+        main()->checkCode();
+    else if (what == QLatin1String("format"))
+        main()->sortCode();
+    else if (what == QLatin1String("run"))
+        main()->doingAction(ActionType::RunScript, QStringLiteral("Be being packaged script, please later"));
+    else if (what == QLatin1String("debug"))
+        main()->doingAction(ActionType::Debug, QStringLiteral("Be being packaged script, please later"));
+    else
+        main()->outputPane()->inputStrings({QStringLiteral("[10:00:00] hello\n")});
+    QTRY_VERIFY(main()->outputPane()->getScintilla()->text() != before);
+    QCOMPARE(tabs->currentWidget(), front ? output : results);
+}
 
 void tst_MainWindow::errorLineOpensFile_data()
 {

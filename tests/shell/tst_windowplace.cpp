@@ -76,6 +76,7 @@ class tst_WindowPlace : public QObject
 
 private:
     StandInWindowSystem m_system;
+    int m_asks = 0;  // questions to the window system through the seam
     QTemporaryDir m_dir;
     QTemporaryFile m_noNeighbours;
     QString m_tags;
@@ -157,6 +158,7 @@ private slots:
         Seams::setInterval(QStringLiteral("DevicesSearcher.finish"), 300);
         Seams::setInterval(QStringLiteral("DevicesSearcher.resend"), 50);
         Seams::windowGeometry = [this](const QWidget* window) {
+            ++m_asks;
             return ManagedDisplay::active() ? ManagedDisplay::serverGeometry(window) : m_system.geometry(window);
         };
         // Two definitions for the symbol search to list.
@@ -214,6 +216,33 @@ private slots:
             << QPoint() << true;
     }
 
+    // Typing asks the window system nothing: the place is asked about at
+    // the first press after the window was shown, activated or moved, and
+    // not again until it can have changed.
+    void asksOnlyWhenThePlaceCanHaveChanged()
+    {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        window.resize(300, 80);
+        showTaken(&window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        m_asks = 0;
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(edit, Qt::Key_A);
+        QTRY_COMPARE(edit->text().size(), 20);
+        QVERIFY2(m_asks >= 1 && m_asks <= 2, qPrintable(QString::number(m_asks)));
+        // Moved since: the next press asks again, the ones after it not.
+        const QPoint to = window.pos() + QPoint(20, 10);
+        window.move(to);
+        QTRY_COMPARE(window.pos(), to);
+        const int before = m_asks;
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(edit, Qt::Key_B);
+        QVERIFY2(m_asks >= before + 1 && m_asks <= before + 2, qPrintable(QString::number(m_asks - before)));
+    }
+
     void keepsItsPlace()
     {
         QFETCH(Make, make);
@@ -236,5 +265,5 @@ private slots:
     }
 };
 
-TAVRIN_TEST_MAIN_WITH(tst_WindowPlace, ManagedDisplay::startIfAsked())
+TAVRIN_TEST_MAIN_WITH(tst_WindowPlace, ManagedDisplay::startIfAsked(&argc, &argv))
 #include "tst_windowplace.moc"
