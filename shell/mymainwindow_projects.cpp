@@ -23,6 +23,7 @@
 #include <QTextCodec>
 #include <functional>
 
+#include "base/shownnames.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
@@ -300,7 +301,7 @@ void MyMainWindow::createProject()
     m_projects.insert(projectFile, project);
 
     showProjectTree();
-    m_projectTitle->setText(QFileInfo(projectFile).completeBaseName());
+    m_projectTitle->setText(oneLineText(QFileInfo(projectFile).completeBaseName()));
 
     if (QStandardItem* top = m_projectModel->item(0)) {
         for (int row = 0; row < top->rowCount(); ++row) {
@@ -452,7 +453,7 @@ void MyMainWindow::renameProject(ManageProject* project)
         return;
     }
     m_projectView->expandToDepth(0);
-    m_projectTitle->setText(newName);
+    m_projectTitle->setText(oneLineText(newName));
     // The tag file is named after the project: the one under the old name
     // came along into the renamed folder and is replaced by a fresh one.
     removeTagFile(project->getProjectPath() + QLatin1Char('/') + oldName);
@@ -732,7 +733,7 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
         return;
     }
     moveDocument(oldPath, newPath);
-    item->setText(QFileInfo(newPath).fileName());
+    item->setText(oneLineText(QFileInfo(newPath).fileName()));
     item->setData(newPath, PathRole);
     item->setToolTip(newPath);
     m_debugInfo->inputString(QObject::tr("rename file successfully"));
@@ -858,7 +859,7 @@ void MyMainWindow::moveDocument(const QString& oldPath, const QString& newPath)
     if (index >= 0) {
         m_codeWidget->setTabToolTip(index, newPath);
         // The unsaved mark stays with the new name.
-        const QString name = QFileInfo(newPath).fileName();
+        const QString name = oneLineText(QFileInfo(newPath).fileName());
         m_codeWidget->setTabText(index, doc->isSave() ? QStringLiteral("*") + name : name);
     }
 }

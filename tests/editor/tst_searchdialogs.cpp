@@ -301,6 +301,19 @@ void tst_SearchDialogs::symbolJump()
     QCOMPARE(window.jumps.last(), qMakePair(m_src + "/first.lua", 0));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(window.jumps.size(), 2);
+
+    // The tag file counts lines by line feeds, the editor also ends a row at
+    // a lone carriage return: the jump goes to the editor's row.
+    writeFile(m_src + "/rows.lua", "-- a\r-- b\r\r\nfunction rowed()\nend\n");
+    QVERIFY(rebuildTagFile(ctagsJobFor(*m_projects.first())));
+    dialog.show();
+    dialog.SetData(m_tags, QStringLiteral("rowed"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("/rows.lua\nfunction rowed()"));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(window.jumps.last(), qMakePair(m_src + "/rows.lua", 3));
+    QFile::remove(m_src + "/rows.lua");
+    QVERIFY(rebuildTagFile(ctagsJobFor(*m_projects.first())));
 }
 
 void tst_SearchDialogs::symbolSelectionAndMissingTags()
