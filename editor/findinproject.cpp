@@ -197,7 +197,14 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         return;
     }
     InsideCheck inside(request.projectFolder);
-    int listed = 0;
+    // The files whose names the program cannot name to the system are said
+    // first: they are not searched, and nobody should take that for no match.
+    QStringList unlisted;
+    for (const QString& shown : request.unlisted.mid(0, kMostLines))
+        unlisted.append(QObject::tr("the name of the file(%1) is not valid UTF-8, it is not searched").arg(shown)
+                        + QLatin1Char('\r'));
+    search->append(unlisted);
+    int listed = unlisted.size();
     // Files are read and searched several at a time; their lines are added
     // in file order.  The search stops between two groups when cancelled.
     const std::function<QStringList(const QString&)> searchFile = [&finder](const QString& path) {

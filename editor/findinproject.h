@@ -25,6 +25,7 @@ struct ProjectSearchRequest {
     bool wholeWord = false;
     QStringList files;      // absolute paths: the source tree's, then the UI tree's
     QString projectFolder;  // a file whose real place lies outside is not read
+    QStringList unlisted;   // entries whose names are not UTF-8, as shown: named, not read
 };
 
 // One search: its request, the result lines found so far and its cancel

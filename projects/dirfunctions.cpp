@@ -15,8 +15,10 @@
 
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
+#include "projects/namerules.h"
 #include "shell/seams.h"
 
 namespace {
@@ -25,58 +27,6 @@ QString canonicalOrClean(const QString& path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-}
-
-// Length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
-int utf8Sequence(const QByteArray& bytes, int i)
-{
-    const auto at = [&](int k) { return i + k < bytes.size() ? uchar(bytes[i + k]) : 0; };
-    const auto follows = [&](int k) { return (at(k) & 0xC0) == 0x80; };
-    const uchar b = at(0);
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        return follows(1) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        const uchar low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-        const uchar high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
-        return at(1) >= low && at(1) <= high && follows(2) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        const uchar low = b == 0xF0 ? 0x90 : 0x80;
-        const uchar high = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        return at(1) >= low && at(1) <= high && follows(2) && follows(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// The name as far as it is UTF-8, every other byte written as \xNN.
-QString escapedName(const QByteArray& name)
-{
-    QString out;
-    for (int i = 0; i < name.size();) {
-        const int length = utf8Sequence(name, i);
-        if (length > 0) {
-            out += QString::fromUtf8(name.constData() + i, length);
-            i += length;
-        } else {
-            out += QStringLiteral("\\x")
-                 + QString::number(uchar(name[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool isUtf8Name(const QByteArray& name)
-{
-    for (int i = 0; i < name.size();) {
-        const int length = utf8Sequence(name, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 QString loopingLinkText(const QString& link)
@@ -327,7 +277,7 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
             std::sort(loops.begin(), loops.end());
             if (!bad.isEmpty()) {
                 return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
-                                     .arg(fromDir + QLatin1Char('/') + escapedName(bad.first())));
+                                     .arg(fromDir + QLatin1Char('/') + shownName(bad.first())));
             }
             if (!loops.isEmpty())
                 return fail(job, loopingLinkText(fromDir + QLatin1Char('/') + QString::fromUtf8(loops.first())));
@@ -409,6 +359,13 @@ QString importFile(const QString& source, const QString& target, const QString& 
         return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
     writes.commit();
     return QString();
+}
+
+QString unlistedNameText(const QString& shownPath)
+{
+    return QObject::tr("the name of %1 is not valid UTF-8: it is not opened, searched or packed; give it a valid "
+                       "name outside the program")
+        .arg(shownPath);
 }
 
 QString linkOutsideText(const QString& link)

@@ -50,6 +50,9 @@ QString moveDirectoryContents(const QString& fromDir, const QString& toDir);
 QString importFile(const QString& source, const QString& target, const QString& projectFolder);
 // The error text for a link that leads out of the project folder.
 QString linkOutsideText(const QString& link);
+// The words for an entry whose name is not UTF-8 (shown as shownName gives
+// it), which the project tree lists without acting on it.
+QString unlistedNameText(const QString& shownPath);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic
 // links inside are removed themselves, never followed.
 bool DeleteDirectory(const QString& path);

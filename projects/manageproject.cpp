@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
@@ -59,6 +62,24 @@ QString canonicalOrClean(const QString& path)
     return canonical.isEmpty() ? cleanFolder(path) : canonical;
 }
 
+// The names in folder that are not UTF-8 (hidden ones aside), as shown.
+// Qt's listings leave such names out without a word.
+QStringList undecodedNames(const QString& folder)
+{
+    QStringList names;
+    DIR* listing = openFolderListing(QFile::encodeName(folder).constData());
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith('.') && !isUtf8Name(name))
+            names.append(shownName(name));
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void scanInto(DirUnit& node, const QString& path, bool recursive, const QString& boundary, QSet<QString>& active)
 {
     node.path = path;
@@ -88,6 +109,7 @@ void scanInto(DirUnit& node, const QString& path, bool recursive, const QString&
             node.files.append(entry.absoluteFilePath());
         }
     }
+    node.unlisted = undecodedNames(path);
     if (!canonical.isEmpty())
         active.remove(canonical);
 }

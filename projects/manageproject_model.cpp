@@ -97,6 +97,18 @@ QStandardItem* ManageProject::createDirItem(const DirUnit& node, int type, const
         item->appendRow(createDirItem(child, type, QDir(child.path).dirName()));
     for (const QString& file : node.files)
         item->appendRow(createFileItem(file));
+    // Entries whose names the program cannot name to the system: shown, so
+    // that the user sees why find and the package pass them over, and can
+    // give them a name; a row without a kind no command acts on.
+    for (const QString& name : node.unlisted) {
+        QPixmap missing(50, 50);
+        missing.fill(Qt::red);
+        auto* unlisted = new QStandardItem(QIcon(missing), name);
+        unlisted->setToolTip(unlistedNameText(node.path + QLatin1Char('/') + name));
+        applyItemLook(unlisted);
+        unlisted->setFlags(Qt::ItemIsEnabled);
+        item->appendRow(unlisted);
+    }
     return item;
 }
 

@@ -253,6 +253,13 @@ void tst_FindInProject::filesThatCannotBeSearched()
     QVERIFY2(lines.at(1).contains(binary) && !lines.at(1).contains(binary + "("), qPrintable(lines.at(1)));
     QCOMPARE(lines.at(2), "open file(" + gone + ") failed\r");
     QCOMPARE(lines.at(3), last + "(1) \"hit\"\r");
+
+    // Names that are not UTF-8 (given as shown) are said first, not read.
+    ProjectSearchRequest r = request(QStringLiteral("hit"), {first});
+    r.unlisted = QStringList{m_dir.filePath(QStringLiteral("bad/qmr/src/x\\xFF.lua"))};
+    QCOMPARE(search(r), QStringList({"the name of the file(" + r.unlisted.first()
+                                         + ") is not valid UTF-8, it is not searched\r",
+                                     first + "(1) hit\r"}));
 }
 
 void tst_FindInProject::linksOutOfTheProject()
