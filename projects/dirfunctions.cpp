@@ -52,6 +52,7 @@ struct CopyJob {
     bool linkBinaries = false;
     QString* error = nullptr; // when set: why the copy stopped, in the user's words
     bool needUtf8 = false;    // a text file that cannot be converted stops the copy
+    bool packable = false;    // a name the phone cannot unpack stops the copy
     bool listBroken = false;  // links that lead nowhere are named, not passed over
     QSet<QString> active;  // real paths of the folders being copied, against link loops
     FileTransaction* writes = nullptr; // when set: records every change, to undo it
@@ -262,6 +263,7 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
             // and not looked at.
             QList<QByteArray> bad;
             QList<QByteArray> loops;
+            QList<QByteArray> unpackable;
             for (const FolderEntry& entry : entries) {
                 if (entry.isHidden())
                     continue;
@@ -269,6 +271,8 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
                     bad << entry.name;
                     continue;
                 }
+                if (job.packable && !isPackableName(QString::fromUtf8(entry.name)))
+                    unpackable << entry.name;
                 struct stat info;
                 if (entry.isLink() && ::fstatat(from, entry.name.constData(), &info, 0) != 0 && errno == ELOOP)
                     loops << entry.name;
@@ -278,6 +282,12 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
             if (!bad.isEmpty()) {
                 return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
                                      .arg(fromDir + QLatin1Char('/') + shownName(bad.first())));
+            }
+            std::sort(unpackable.begin(), unpackable.end());
+            if (!unpackable.isEmpty()) {
+                return fail(job, QObject::tr("the name of %1 holds \\ or :, which the phone cannot unpack: rename it "
+                                             "to build the package")
+                                     .arg(fromDir + QLatin1Char('/') + shownName(unpackable.first())));
             }
             if (!loops.isEmpty())
                 return fail(job, loopingLinkText(fromDir + QLatin1Char('/') + QString::fromUtf8(loops.first())));
@@ -410,6 +420,7 @@ QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const 
     job.cover = true;
     job.linkBinaries = true;
     job.needUtf8 = true;
+    job.packable = true;
     job.error = &error;
     job.listBroken = true;
     copyChecked(fromDir, toDir, job);

@@ -29,8 +29,9 @@ bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toD
 QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
                          FileTransaction* writes = nullptr);
 // copyProjectFiles for a package's temporary copy, which needs every text
-// file in UTF-8: one that cannot be converted stops it, by name.  Files that
-// are not text are hard-linked where the file system allows.
+// file in UTF-8: one that cannot be converted stops it, by name, and so does
+// a name the phone cannot unpack (isPackableName).  Files that are not text
+// are hard-linked where the file system allows.
 QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
 // Moves everything below fromDir into toDir (created when missing), text
 // converted as copyDirectoryFiles does, then deletes fromDir.  Nothing is

@@ -195,6 +195,9 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     const QString target = workPath + QLatin1Char('/') + name;
     if (QFileInfo::exists(target) || name == QLatin1String(".") || name == QLatin1String(".."))
         return markerRemoved ? QString() : QObject::tr("the project is exist in work path");
+    // A hidden folder is no project of the list: the import would vanish.
+    if (name.startsWith(QLatin1Char('.')))
+        return QObject::tr("the name cannot start with a dot");
 
     // A half-made project must not stay behind in the work folder.
     const QString projectFile = target + QLatin1Char('/') + name + QStringLiteral(".qmrproj");

@@ -86,6 +86,13 @@ QString recordKey(const ManageProject* project, const QString& path)
     return QDir::cleanPath(path).mid(QDir::cleanPath(folder).size() + 1);
 }
 
+// How the file system that holds path compares names: a rename that changes
+// only the letter case is refused only where the case makes no difference.
+Qt::CaseSensitivity namesCase(const QString& path)
+{
+    return ignoresLetterCase(path) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
 QString projectFolderName(const ManageProject* project)
 {
     return QFileInfo(project->getProjectPath()).fileName();
@@ -193,10 +200,17 @@ void MyMainWindow::selectMyProject(const QModelIndex& index)
     if (!index.isValid())
         return;
     const QString projectFile = index.data(OwnerRole).toString();
-    if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile()) {
+    if (!projectFile.isEmpty() && !QFileInfo(projectFile).isFile()) {
+        // A folder (or anything else) in the project file's place: the
+        // project cannot be opened, and an empty tree would not say why.
+        tip(this, QObject::tr("the project file (%1) is not a regular file, the project cannot be opened")
+                      .arg(oneLineText(projectFile)));
+        return;
+    }
+    if (!projectFile.isEmpty()) {
         ManageProject* project = projectFor(projectFile);
         project->openMyProjectModel(m_projectModel);
-        m_projectTitle->setText(QFileInfo(projectFile).completeBaseName());
+        m_projectTitle->setText(oneLineText(QFileInfo(projectFile).completeBaseName()));
         startTagRefresh(project);
     }
     showProjectTree();
@@ -437,7 +451,7 @@ void MyMainWindow::renameProject(ManageProject* project)
     for (const QString& key : m_projects.keys())
         names.append(QFileInfo(key).completeBaseName());
     names.append(QLatin1String(kPreviewFolder));
-    InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true);
+    InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true, namesCase(oldFolder));
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -614,6 +628,13 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         return nullptr;
     const QString destination = folder->data(PathRole).toString();
     const QString name = QFileInfo(file).fileName();
+    // A hidden name would leave the tree, find and the package at the next
+    // look at the folder.
+    if (name.startsWith(QLatin1Char('.'))) {
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("file name cannot start with a dot")
+                                 + QStringLiteral(" (%1)").arg(oneLineText(file)));
+        return nullptr;
+    }
     const QString target = QDir(destination).absolutePath() + QLatin1Char('/') + name;
     const bool sameFolder = QFileInfo(file).absoluteDir() == QDir(destination);
     if (sameFolder)
@@ -718,7 +739,7 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
     for (const QString& file : files)
         names.append(QFileInfo(file).completeBaseName());
 
-    InputFileName dialog(QStringLiteral(".") + suffix, info.completeBaseName(), names, this, true);
+    InputFileName dialog(QStringLiteral(".") + suffix, info.completeBaseName(), names, this, true, namesCase(oldPath));
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -751,7 +772,8 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
 {
     const QString oldPath = QDir::cleanPath(item->data(PathRole).toString());
     const QString parentPath = QFileInfo(oldPath).absolutePath();
-    InputProjectName dialog(item->text(), getSubDirs(parentPath), true, nullptr, QString(), QString(), true);
+    InputProjectName dialog(QFileInfo(oldPath).fileName(), getSubDirs(parentPath), true, nullptr, QString(), QString(),
+                            true, namesCase(oldPath));
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
