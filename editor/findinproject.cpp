@@ -234,7 +234,8 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
                 outside.append(QString());
             } else {
                 group.append(QString());
-                outside.append(messageRow(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)));
+                outside.append(
+                    messageRow(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)));
             }
         }
         std::vector<QStringList> found(size_t(group.size()));

@@ -125,7 +125,8 @@ void VornSymbolSearchDialog::addEntries(const QByteArray& name, const Lookup& lo
             lineText = tr("line %1").arg(data.line);
         QString shown = data.file;
         shown.remove(m_baseFolder);
-        auto* item = new QListWidgetItem(QStringLiteral("%1\n%2").arg(oneLineText(shown), lineText), ui.resultListWidget);
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1\n%2").arg(oneLineText(shown), lineText), ui.resultListWidget);
         // The tag file counts lines by line feeds; the jump goes to the
         // editor's row, which a lone carriage return also ends.
         SymbolData target = data;

@@ -61,8 +61,8 @@ private slots:
         // Entry names are not cut: a deep script unpacks at its own place.
         const QString deep = QString("folder/").repeated(40) + "run.lua";
         QTest::newRow("entry name beyond 256 bytes") << package({{deep, "print(1)"}}, deep) << deep;
-        QTest::newRow("entry name in UTF-8") << package({{QString::fromUtf8("脚本.lua"), "print(1)"}}, QString::fromUtf8("脚本.lua"))
-                                             << QString::fromUtf8("脚本.lua");
+        const QString chinese = QString::fromUtf8("脚本.lua");
+        QTest::newRow("entry name in UTF-8") << package({{chinese, "print(1)"}}, chinese) << chinese;
     }
 
     void unpack()

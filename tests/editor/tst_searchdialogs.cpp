@@ -210,7 +210,8 @@ void tst_SearchDialogs::resultsReachTheWindow()
     const QStringList withOdd = window.batches.last().first;
     QCOMPARE(::unlink(raw.constData()), 0);
     QCOMPARE(withOdd.size(), 4);
-    QCOMPARE(withOdd.first(), "the name of the file(" + m_src + "/lib/odd\\xFF.lua) is not valid UTF-8, it is not searched\r");
+    QCOMPARE(withOdd.first(),
+             "the name of the file(" + m_src + "/lib/odd\\xFF.lua) is not valid UTF-8, it is not searched\r");
     QCOMPARE(withOdd.mid(1), lines);
 }
 
