@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/shownnames.h"
 #include "commands/apiindex.h"
 #include "commands/panelstyle.h"
 #include "editor/bookmarkitemdelegate.h"
@@ -49,13 +50,13 @@ void setRowLook(QStandardItem* item)
 
 QStandardItem* makeProjectRow(const QString& project)
 {
-    return makePanelListItem(project);
+    return makePanelListItem(oneLineText(project));
 }
 
 void setFileRowValue(QStandardItem* item, const QString& project, const QString& file)
 {
     const QString value = project + QLatin1Char('/') + file;
-    item->setText(value.mid(value.lastIndexOf(QLatin1Char('/')) + 1));
+    item->setText(oneLineText(value.mid(value.lastIndexOf(QLatin1Char('/')) + 1)));
     item->setToolTip(value);
     item->setData(value, kValueRole);
 }
@@ -280,7 +281,7 @@ QStandardItem* MyCommand::bookMarkProjectRow(const QString& project) const
 {
     for (int row = 0; row < m_bookmarkModel->rowCount(); ++row) {
         QStandardItem* item = m_bookmarkModel->item(row);
-        if (item->text() == project)
+        if (item->text() == oneLineText(project))
             return item;
     }
     return nullptr;

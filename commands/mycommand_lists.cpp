@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "base/shownnames.h"
 #include "commands/devipsitemdelegate.h"
 #include "commands/panelstyle.h"
 #include "device/saveddevices.h"
@@ -166,7 +167,8 @@ void MyCommand::OnUpdateStackInfo(TValueComponent* root)
                 span.end = text.size();
                 text = linePiece(text, span, qMax(0, text.indexOf(location)), nullptr, kNarrowPieceBefore);
             }
-            auto* item = new QStandardItem(text);
+            // One row, whatever the frame's file name holds.
+            auto* item = new QStandardItem(oneLineText(text));
             item->setData(qlonglong(reinterpret_cast<quintptr>(frame)), Qt::UserRole);
             m_callStackModel->appendRow(item);
         }

@@ -33,11 +33,11 @@ bool isNoAnswer(const QString& code)
         || name.compare(QString::fromLatin1(QTextCodec::codecForLocale()->name()), Qt::CaseInsensitive) == 0;
 }
 
-// As the text files are read everywhere: no carriage returns, no no-break
-// spaces.
+// As the text files are read everywhere: line feeds for every line end, no
+// no-break spaces.
 QString editorText(QString text)
 {
-    text.remove(QLatin1Char('\r'));
+    lineFeedsOnly(text);
     text.replace(QChar(0x00A0), QLatin1Char(' '));
     return text;
 }

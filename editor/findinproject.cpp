@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextCodec>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "base/descriptor.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "editor/textfile.h"
 #include "editor/textfinder.h"
 #include "base/pooltask.h"
@@ -147,9 +149,38 @@ QStringList ProjectSearch::take(int count)
 
 QString searchResultLine(const QString& path, int line, const QString& lineText)
 {
-    return path + QLatin1Char('(') + QString::number(line) + QStringLiteral(") ") + lineText.simplified()
+    return oneLineText(path) + QLatin1Char('(') + QString::number(line) + QStringLiteral(") ") + lineText.simplified()
            + QLatin1Char('\r');
 }
+
+QString searchResultPath(const QString& row, int* line)
+{
+    // Paths of the results are absolute and may hold blanks.
+    static const QRegularExpression result(QStringLiteral("^(.+?\\.(?:lua|json))\\((\\d+)\\)\\s+\\S"));
+    const QRegularExpressionMatch m = result.match(row);
+    if (!m.hasMatch())
+        return QString();
+    *line = m.captured(2).toInt() - 1;
+    // The row shows the path escaped when its name holds a control
+    // character; a name that holds such an escape itself is shown as it is,
+    // so what lies on disk decides.
+    const QString shown = m.captured(1);
+    if (QFileInfo(shown).isFile())
+        return shown;
+    const QString path = fromOneLineText(shown);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+namespace {
+
+// A row of the pane that says something about a file: on one row whatever
+// its name holds.
+QString messageRow(const QString& text)
+{
+    return oneLineText(text) + QLatin1Char('\r');
+}
+
+} // namespace
 
 QString readSearchText(const QString& path, QString& text, qint64 maxBytes)
 {
@@ -184,7 +215,9 @@ QString readSearchText(int fd, const QString& path, QString& text, qint64 maxByt
                                          || decodeTextCleanly(QTextCodec::codecForName("GB18030"), bytes, decoded));
     if (!isText)
         return QObject::tr("the file(%1) is not text of a known character set, it is not searched").arg(path);
-    decoded.remove(QLatin1Char('\r'));
+    // Rows end where the editor ends them, so each match names the line a
+    // double click opens.
+    lineFeedsOnly(decoded);
     decoded.replace(QChar(0x00A0), QLatin1Char(' '));
     text = decoded;
     return QString();
@@ -199,7 +232,14 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         return;
     }
     ProjectFiles files(request.projectFolder);
-    int listed = 0;
+    // The files whose names the program cannot name to the system are said
+    // first: they are not searched, and nobody should take that for no match.
+    QStringList unlisted;
+    for (const QString& shown : request.unlisted.mid(0, kMostLines))
+        unlisted.append(QObject::tr("the name of the file(%1) is not valid UTF-8, it is not searched").arg(shown)
+                        + QLatin1Char('\r'));
+    search->append(unlisted);
+    int listed = unlisted.size();
     // Files are read and searched several at a time; their lines are added
     // in file order.  The search stops between two groups when cancelled.
     const std::function<QStringList(const QString&, const QString&)> searchFile =
@@ -208,7 +248,7 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         const Descriptor fd(files.open(located));
         const QString error = readSearchText(fd.get(), path, text);
         if (!error.isEmpty())
-            return QStringList(error + QLatin1Char('\r'));
+            return QStringList(messageRow(error));
         qint64 total = 0;
         const QVector<LineMatch> matches = findAllLines(text, finder, kMostLinesPerFile, &total);
         text.clear();
@@ -217,10 +257,9 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
         for (const LineMatch& match : matches)
             lines.append(searchResultLine(path, match.line + 1, match.text));
         if (total > matches.size())
-            lines.append(QObject::tr("the file(%1) has %2 more matches, they are not listed")
-                             .arg(path)
-                             .arg(total - matches.size())
-                         + QLatin1Char('\r'));
+            lines.append(messageRow(QObject::tr("the file(%1) has %2 more matches, they are not listed")
+                                        .arg(path)
+                                        .arg(total - matches.size())));
         return lines;
     };
     for (int from = 0; from < request.files.size() && !search->isCancelled(); from += kFilesAtOnce) {
@@ -237,8 +276,8 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
             } else {
                 group.append(QString());
                 located.append(QString());
-                outside.append(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)
-                               + QLatin1Char('\r'));
+                outside.append(
+                    messageRow(QObject::tr("the file(%1) lies outside the project, it is not searched").arg(path)));
             }
             if (Seams::afterEntryChecked)
                 Seams::afterEntryChecked(path);

@@ -25,6 +25,7 @@ struct ProjectSearchRequest {
     bool wholeWord = false;
     QStringList files;      // absolute paths: the source tree's, then the UI tree's
     QString projectFolder;  // a file whose real place lies outside is not read
+    QStringList unlisted;   // entries whose names are not UTF-8, as shown: named, not read
 };
 
 // One search: its request, the result lines found so far and its cancel
@@ -65,17 +66,22 @@ private:
 // search is cancelled.
 void SearchAllFilee(std::shared_ptr<ProjectSearch> search);
 
-// The result line of one match: "<path>(<line from 1>) <text simplified>\r".
+// The result line of one match: "<path>(<line from 1>) <text simplified>\r",
+// the path on one row (oneLineText): a line break in a name would split the
+// row, and neither half would open the file.
 QString searchResultLine(const QString& path, int line, const QString& lineText);
+// The path a result line names, or empty when it names none; *line is the
+// match's line counted from 0.
+QString searchResultPath(const QString& row, int* line);
 
 // A file larger than this is not held as text for a search.
 constexpr qint64 kMaxSearchBytes = 128 * 1024 * 1024;
 
 // The text of a project file for searching, decoded as the editor would show
 // it: UTF-8 (or GB18030 when the bytes are not UTF-8 and decode cleanly as
-// that), carriage returns removed, no-break spaces made blanks.  Empty on
-// success, else why the file cannot be searched (one of more than maxBytes
-// is not read past one byte more).
+// that), every line end a line feed (lineFeedsOnly), no-break spaces made
+// blanks.  Empty on success, else why the file cannot be searched (one of
+// more than maxBytes is not read past one byte more).
 QString readSearchText(const QString& path, QString& text, qint64 maxBytes = kMaxSearchBytes);
 // The same for the file open at fd (a regular file, opened for reading;
 // -1: it could not be opened), named path.

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/descriptor.h"
@@ -98,7 +99,13 @@ struct FoundLine {
     qint64 start = 0;
     qint64 end = -1;    // its line feed; -1: not reached (the budget ended first)
     qint64 focus = -1;  // first byte of the focus in it; -1: not there
+    int row = 0;        // the editor's row (from 1) of the focus, else of the line's start
 };
+
+qint64 carriageReturns(const char* from, const char* to)
+{
+    return std::count(from, to, '\r');
+}
 
 // Reads count bytes at offset; fewer when the file has shrunk meanwhile.
 // False when the read failed.
@@ -126,16 +133,24 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
 
     // One pass over the bytes as far as needed: line feeds are counted, and
     // in the lines asked for the focus is looked for (also where a read
-    // splits it: the end of the line read so far is kept).
+    // splits it: the end of the line read so far is kept).  The lines are
+    // those of the tag file, which ends a line at a line feed only; the
+    // editor also ends a row at a lone carriage return, so those are counted
+    // too, for the row a line's focus stands on.
     QVector<FoundLine> found;
     int next = 0;  // the next line asked for
     int line = 1;
     qint64 lineStart = 0;
     qint64 focusAt = -1;
     QByteArray carried;
+    qint64 rowsBefore = 0;     // rows of the editor that end before the line
+    qint64 lineReturns = 0;    // carriage returns in the line read so far
+    qint64 returnsBefore = 0;  // of them, before the focus
+    char last = '\0';          // the byte read last
     qint64 offset = 0;  // of the chunk in the file
     bool atEnd = false;
     QByteArray chunk(256 * 1024, '\0');
+    auto rowOf = [&] { return int(std::min<qint64>(rowsBefore + (focusAt >= 0 ? returnsBefore : 0) + 1, INT_MAX)); };
     while (next < lines.size()) {
         const qint64 allowed = std::min<qint64>(chunk.size(), *budget);
         if (allowed <= 0)
@@ -160,13 +175,17 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
                 if (!carried.isEmpty()) {
                     const QByteArray joint = carried + QByteArray(data + i, int(std::min<qint64>(length, focus.size() - 1)));
                     const int at = joint.indexOf(focus);
-                    if (at >= 0)
+                    if (at >= 0) {
                         focusAt = offset + i - carried.size() + at;
+                        returnsBefore = lineReturns;  // the focus itself holds none
+                    }
                 }
                 if (focusAt < 0) {
                     const void* at = ::memmem(data + i, size_t(length), focus.constData(), size_t(focus.size()));
-                    if (at)
+                    if (at) {
                         focusAt = offset + (static_cast<const char*>(at) - data);
+                        returnsBefore = lineReturns + carriageReturns(data + i, static_cast<const char*>(at));
+                    }
                 }
                 if (focusAt < 0) {
                     const int keep = focus.size() - 1;
@@ -174,15 +193,23 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
                                              : (carried + QByteArray(data + i, int(length))).right(keep);
                 }
             }
+            lineReturns += carriageReturns(data + i, data + segmentEnd);
+            if (segmentEnd > i)
+                last = data[segmentEnd - 1];
             if (!feed)
                 break;
             if (line == lines.at(next)) {
-                found.append({line, lineStart, offset + segmentEnd, focusAt});
+                found.append({line, lineStart, offset + segmentEnd, focusAt, rowOf()});
                 ++next;
             }
+            // A carriage return right before the line feed ends no row of
+            // its own.
+            rowsBefore += lineReturns - (last == '\r' ? 1 : 0) + 1;
+            last = '\n';
             ++line;
             lineStart = offset + segmentEnd + 1;
             focusAt = -1;
+            lineReturns = 0;
             carried.clear();
             i = segmentEnd + 1;
         }
@@ -190,7 +217,7 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
     }
     if (next < lines.size() && line == lines.at(next)) {
         // The line read when the file or the budget ended.
-        found.append({line, lineStart, atEnd ? offset : -1, focusAt});
+        found.append({line, lineStart, atEnd ? offset : -1, focusAt, rowOf()});
         ++next;
     }
     for (; next < lines.size(); ++next) {
@@ -200,6 +227,7 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
 
     QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
     for (const FoundLine& at : qAsConst(found)) {
+        result.rows.insert(at.line, at.row);
         LineSpan span;
         span.goesOn = at.end < 0;
         const qint64 end = span.goesOn ? offset : at.end;
@@ -218,8 +246,19 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
             continue;
         span.end = text.size();
         const int focusIndex = QString::fromUtf8(window.left(int(std::max<qint64>(0, focusStart - from)))).size();
+        // The piece is of the editor's row: a carriage return inside the
+        // line ends one (the one before the line feed ends the line).
+        const int rowStart = text.lastIndexOf(QLatin1Char('\r'), focusIndex - 1);
+        if (focusIndex > 0 && rowStart >= 0) {
+            span.start = rowStart + 1;
+            span.startsEarlier = false;
+        }
+        const int rowEnd = text.indexOf(QLatin1Char('\r'), focusIndex);
+        if (rowEnd >= 0) {
+            span.end = rowEnd;
+            span.goesOn = false;
+        }
         QString piece = linePiece(text, span, focusIndex, nullptr, before);
-        piece.remove(QLatin1Char('\r'));
         piece.replace(QChar(0x00A0), QLatin1Char(' '));
         result.pieces.insert(at.line, piece);
     }

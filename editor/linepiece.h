@@ -58,13 +58,17 @@ QByteArray withoutCutSequences(QByteArray bytes, bool cutAtStart, bool cutAtEnd)
 struct LinePieces {
     bool opened = false;         // false: no regular file could be read there
     QHash<int, QString> pieces;  // line (from 1): its piece
+    QHash<int, int> rows;        // line (from 1): the editor's row (from 1) of its piece
     QSet<int> unread;            // lines asked for that lie past the budget
 };
 
-// The pieces of `lines` (counted from 1) of the UTF-8 file at path, each
-// from `before` characters before the first occurrence of focus in the line
-// (its start when focus is empty or not there), carriage returns dropped and
-// no-break spaces made blanks.  A line past the end of the file, or whose
-// bytes in the piece do not decode cleanly, gets no piece.
+// The pieces of `lines` of the UTF-8 file at path, each from `before`
+// characters before the first occurrence of focus in the line (its start
+// when focus is empty or not there), no-break spaces made blanks.  Lines
+// are counted from 1 as a tag file counts them, by line feeds; the editor
+// also ends a row at a lone carriage return, so a piece is the editor's row
+// that holds the focus, and rows says which row that is.  A line past the
+// end of the file, or whose bytes in the piece do not decode cleanly, gets
+// no piece.
 LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArray& focus, qint64* budget,
                           int before = kLinePieceBefore);

@@ -468,16 +468,44 @@ QString detectForConversion(const QString& path, QString* code, QByteArray* byte
     return QString();
 }
 
-// The text as readFile gives it: carriage returns and no-break spaces go.
-// Dropping them after decoding keeps UTF-16 and UTF-32 text intact, whose
-// code units may hold the byte 0x0D (U+4E0D is 4E 0D).
+// The text as readFile gives it: line feeds for every line end, spaces for
+// no-break spaces.  Done after decoding, which keeps UTF-16 and UTF-32 text
+// intact, whose code units may hold the byte 0x0D (U+4E0D is 4E 0D).
 void tidyText(QString& text)
 {
-    text.remove(QChar(u'\r'));
+    lineFeedsOnly(text);
     text.replace(QChar(0x00A0), QChar(u' '));
 }
 
+template <class Text, class Unit>
+void makeLineFeedsOnly(Text& text, Unit cr, Unit lf)
+{
+    const int first = text.indexOf(cr);
+    if (first < 0)
+        return;
+    Unit* data = text.data();
+    const int size = text.size();
+    int out = first;
+    for (int in = first; in < size; ++in) {
+        if (data[in] != cr)
+            data[out++] = data[in];
+        else if (in + 1 == size || data[in + 1] != lf)
+            data[out++] = lf;  // a lone carriage return ends its row
+    }
+    text.truncate(out);
+}
+
 } // namespace
+
+void lineFeedsOnly(QString& text)
+{
+    makeLineFeedsOnly(text, QChar(u'\r'), QChar(u'\n'));
+}
+
+void lineFeedsOnly(QByteArray& bytes)
+{
+    makeLineFeedsOnly(bytes, '\r', '\n');
+}
 
 QString getFileTextCode(const QString& path)
 {
@@ -561,7 +589,7 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
     if (!codec)
         codec = utf8Codec();
     QString copy = text;
-    copy.remove(QChar(u'\r'));
+    lineFeedsOnly(copy);
     // The file is replaced only once every byte is on disk: a full disk or a
     // size limit leaves the old file as it was.
     const QString reason = saveFileBytes(path, codec->fromUnicode(copy), QIODevice::WriteOnly | QIODevice::Text);

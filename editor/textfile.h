@@ -26,16 +26,25 @@ QString getFileTextCode(const QString& path);
 // Such a file must not be opened or converted as if it were in some set.
 bool isUndeterminedTextCode(const QString& code);
 
-// Decodes the whole file with codec (null means UTF-8) into text, dropping
-// carriage returns and turning no-break spaces into spaces.  Bytes the codec
+// Every line end of text, "\r\n" and a lone "\r" as well as "\n", made a
+// line feed.  A row ends at each of the three, in the editor as in the
+// output pane; dropping a lone carriage return instead would join two rows
+// into one, and with them the lines a search, a check or a save counts.
+void lineFeedsOnly(QString& text);
+// The same for bytes in a set whose byte 0x0D is the carriage return alone
+// (UTF-8, Latin-1).
+void lineFeedsOnly(QByteArray& bytes);
+
+// Decodes the whole file with codec (null means UTF-8) into text, its line
+// ends made line feeds (lineFeedsOnly) and no-break spaces made spaces.  Bytes the codec
 // cannot decode cleanly and files too large to hold as text are refused.  On
 // failure text keeps its value.
 QString readFile(const QString& path, QString& text, QTextCodec* codec);
 // The same for the regular file open at fd (which stays open), named path.
 QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec);
 
-// Writes text without carriage returns, encoded with codec (null means
-// UTF-8).  The file is replaced only when every byte was written.
+// Writes text without carriage returns (its line ends made line feeds,
+// lineFeedsOnly), encoded with codec (null means UTF-8).  The file is replaced only when every byte was written.
 QString writeFile(const QString& path, const QString& text, QTextCodec* codec = nullptr);
 
 // Rewrites a file in UTF-8 from the character set code (empty: detect it).
@@ -45,7 +54,7 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec = 
 QString convertUtf8(const QString& path, QString code = QString());
 
 // Copies the text file from into the new file to, in UTF-8 when it was in
-// another set (carriage returns dropped as convertUtf8 does).  On an error,
+// another set (line ends made line feeds as convertUtf8 does).  On an error,
 // which names from, nothing is written to to.
 QString copyTextFileAsUtf8(const QString& from, const QString& to);
 // The same for the regular file open for reading at pinned (-1: the file at

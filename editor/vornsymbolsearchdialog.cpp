@@ -9,6 +9,7 @@
 
 #include <limits>
 
+#include "base/shownnames.h"
 #include "editor/linepiece.h"
 #include "editor/readtags.h"
 
@@ -124,8 +125,13 @@ void VornSymbolSearchDialog::addEntries(const QByteArray& name, const Lookup& lo
             lineText = tr("line %1").arg(data.line);
         QString shown = data.file;
         shown.remove(m_baseFolder);
-        auto* item = new QListWidgetItem(QStringLiteral("%1\n%2").arg(shown, lineText), ui.resultListWidget);
-        item->setData(Qt::UserRole, QVariant::fromValue(data));
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1\n%2").arg(oneLineText(shown), lineText), ui.resultListWidget);
+        // The tag file counts lines by line feeds; the jump goes to the
+        // editor's row, which a lone carriage return also ends.
+        SymbolData target = data;
+        target.line = pieces.rows.value(data.line, data.line);
+        item->setData(Qt::UserRole, QVariant::fromValue(target));
         ++m_entries;
     }
 }

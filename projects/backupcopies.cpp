@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/descriptor.h"
+#include "editor/textfile.h"
 #include "projects/backupmarks.h"
 #include "projects/filetransaction.h"
 #include "projects/restorerecord.h"
@@ -119,15 +120,15 @@ void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop)
             Seams::afterFolderChecked(QFileInfo(copy.copy).absolutePath());
         QByteArray bytes;
         if (copy.utf8 && utf8Out) {
-            // The engine's bytes are the copy's bytes, carriage returns
-            // dropped: no conversion, no second copy of a large text.
+            // The engine's bytes are the copy's bytes, line ends made line
+            // feeds as a save makes them: no conversion, no second copy of a
+            // large text.
             bytes = std::move(copy.text);
-            if (bytes.contains('\r'))
-                bytes.truncate(int(std::remove(bytes.begin(), bytes.end(), '\r') - bytes.begin()));
+            lineFeedsOnly(bytes);
         } else {
             QString text = copy.utf8 ? QString::fromUtf8(copy.text) : QString::fromLatin1(copy.text);
             copy.text.clear();
-            text.remove(QLatin1Char('\r'));
+            lineFeedsOnly(text);
             bytes = codec->fromUnicode(text);
         }
         copy.text.clear();

@@ -15,9 +15,11 @@
 
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "editor/textfile.h"
 #include "projects/filetransaction.h"
 #include "common/seams.h"
+#include "projects/namerules.h"
 
 namespace {
 
@@ -25,58 +27,6 @@ QString canonicalOrClean(const QString& path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-}
-
-// Length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
-int utf8Sequence(const QByteArray& bytes, int i)
-{
-    const auto at = [&](int k) { return i + k < bytes.size() ? uchar(bytes[i + k]) : 0; };
-    const auto follows = [&](int k) { return (at(k) & 0xC0) == 0x80; };
-    const uchar b = at(0);
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        return follows(1) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        const uchar low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-        const uchar high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
-        return at(1) >= low && at(1) <= high && follows(2) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        const uchar low = b == 0xF0 ? 0x90 : 0x80;
-        const uchar high = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        return at(1) >= low && at(1) <= high && follows(2) && follows(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// The name as far as it is UTF-8, every other byte written as \xNN.
-QString escapedName(const QByteArray& name)
-{
-    QString out;
-    for (int i = 0; i < name.size();) {
-        const int length = utf8Sequence(name, i);
-        if (length > 0) {
-            out += QString::fromUtf8(name.constData() + i, length);
-            i += length;
-        } else {
-            out += QStringLiteral("\\x")
-                 + QString::number(uchar(name[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool isUtf8Name(const QByteArray& name)
-{
-    for (int i = 0; i < name.size();) {
-        const int length = utf8Sequence(name, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 QString loopingLinkText(const QString& link)
@@ -102,6 +52,7 @@ struct CopyJob {
     bool linkBinaries = false;
     QString* error = nullptr; // when set: why the copy stopped, in the user's words
     bool needUtf8 = false;    // a text file that cannot be converted stops the copy
+    bool packable = false;    // a name the phone cannot unpack stops the copy
     bool listBroken = false;  // links that lead nowhere are named, not passed over
     QSet<QString> active;  // real paths of the folders being copied, against link loops
     FileTransaction* writes = nullptr; // when set: records every change, to undo it
@@ -318,6 +269,7 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
             // and not looked at.
             QList<QByteArray> bad;
             QList<QByteArray> loops;
+            QList<QByteArray> unpackable;
             for (const FolderEntry& entry : entries) {
                 if (entry.isHidden())
                     continue;
@@ -325,6 +277,8 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
                     bad << entry.name;
                     continue;
                 }
+                if (job.packable && !isPackableName(QString::fromUtf8(entry.name)))
+                    unpackable << entry.name;
                 struct stat info;
                 if (entry.isLink() && ::fstatat(from, entry.name.constData(), &info, 0) != 0 && errno == ELOOP)
                     loops << entry.name;
@@ -333,7 +287,13 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
             std::sort(loops.begin(), loops.end());
             if (!bad.isEmpty()) {
                 return fail(job, QObject::tr("the name of the file (%1) is not valid UTF-8, the file cannot be copied")
-                                     .arg(fromDir + QLatin1Char('/') + escapedName(bad.first())));
+                                     .arg(fromDir + QLatin1Char('/') + shownName(bad.first())));
+            }
+            std::sort(unpackable.begin(), unpackable.end());
+            if (!unpackable.isEmpty()) {
+                return fail(job, QObject::tr("the name of %1 holds \\ or :, which the phone cannot unpack: rename it "
+                                             "to build the package")
+                                     .arg(fromDir + QLatin1Char('/') + shownName(unpackable.first())));
             }
             if (!loops.isEmpty())
                 return fail(job, loopingLinkText(fromDir + QLatin1Char('/') + QString::fromUtf8(loops.first())));
@@ -421,6 +381,13 @@ QString importFile(const QString& source, const QString& target, const QString& 
     return QString();
 }
 
+QString unlistedNameText(const QString& shownPath)
+{
+    return QObject::tr("the name of %1 is not valid UTF-8: it is not opened, searched or packed; give it a valid "
+                       "name outside the program")
+        .arg(shownPath);
+}
+
 QString linkOutsideText(const QString& link)
 {
     return QObject::tr("the link (%1) leads out of the project folder, it is not followed").arg(link);
@@ -463,6 +430,7 @@ QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const 
     job.cover = true;
     job.linkBinaries = true;
     job.needUtf8 = true;
+    job.packable = true;
     job.error = &error;
     job.listBroken = true;
     copyChecked(fromDir, toDir, job);
@@ -558,9 +526,11 @@ bool DeleteToRecycle(const QString& path)
     return DeleteDirectory(path);
 }
 
-bool shownEntries(int folder, QVector<ShownEntry>& shown)
+bool shownEntries(int folder, QVector<ShownEntry>& shown, QStringList* unlisted)
 {
     shown.clear();
+    if (unlisted)
+        unlisted->clear();
     QVector<FolderEntry> entries;
     if (!listFolder(folder, entries))
         return false;
@@ -569,9 +539,13 @@ bool shownEntries(int folder, QVector<ShownEntry>& shown)
             continue;
         ShownEntry item;
         item.name = QFile::decodeName(entry.name);
-        // A path made of a name that does not come back the same names nothing.
-        if (QFile::encodeName(item.name) != entry.name)
+        // A path made of a name that does not come back the same names nothing:
+        // such a name is only shown, escaped, for the user to put right.
+        if (QFile::encodeName(item.name) != entry.name) {
+            if (unlisted)
+                unlisted->append(shownName(entry.name));
             continue;
+        }
         item.isLink = entry.isLink();
         struct stat info = entry.info;
         // What a link leads to is only looked at, never opened here.
@@ -582,6 +556,8 @@ bool shownEntries(int folder, QVector<ShownEntry>& shown)
         if (item.isFolder || item.isFile)
             shown.append(item);
     }
+    if (unlisted)
+        std::sort(unlisted->begin(), unlisted->end());
     return true;
 }
 

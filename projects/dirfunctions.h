@@ -31,8 +31,9 @@ bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toD
 QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
                          FileTransaction* writes = nullptr);
 // copyProjectFiles for a package's temporary copy, which needs every text
-// file in UTF-8: one that cannot be converted stops it, by name.  Files that
-// are not text are hard-linked where the file system allows.
+// file in UTF-8: one that cannot be converted stops it, by name, and so does
+// a name the phone cannot unpack (isPackableName).  Files that are not text
+// are hard-linked where the file system allows.
 QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
 // Moves everything below fromDir into toDir (created when missing), text
 // converted as copyDirectoryFiles does, then deletes fromDir.  Nothing is
@@ -52,6 +53,9 @@ QString moveDirectoryContents(const QString& fromDir, const QString& toDir);
 QString importFile(const QString& source, const QString& target, const QString& projectFolder);
 // The error text for a link that leads out of the project folder.
 QString linkOutsideText(const QString& link);
+// The words for an entry whose name is not UTF-8 (shown as shownName gives
+// it), which the project tree lists without acting on it.
+QString unlistedNameText(const QString& shownPath);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic
 // links inside are removed themselves, never followed.
 bool DeleteDirectory(const QString& path);
@@ -76,9 +80,10 @@ struct ShownEntry {
 // listFolder's order (names with letter case ignored): no hidden name (one
 // starting with "."), nothing that is neither a folder nor a regular file
 // (after a link), and no name that does not survive its trip through a path
-// text (one that is not valid in the local encoding).  False, with nothing
+// text (one that is not valid in the local encoding); such names go to
+// unlisted, when given, as shownName writes them.  False, with nothing
 // shown, when the folder cannot be listed.
-bool shownEntries(int folder, QVector<ShownEntry>& shown);
+bool shownEntries(int folder, QVector<ShownEntry>& shown, QStringList* unlisted = nullptr);
 // The same for the folder at path, opened once by openFolder and listed
 // through that descriptor, so the names all come from one folder even when
 // the path changes meanwhile.

@@ -43,6 +43,16 @@ QStringList DirUnit::getFiles() const
     return all;
 }
 
+QStringList DirUnit::getUnlisted() const
+{
+    QStringList all;
+    for (const QString& name : unlisted)
+        all.append(path + QLatin1Char('/') + name);
+    for (const DirUnit& child : children)
+        all += child.getUnlisted();
+    return all;
+}
+
 void DirUnit::push_back(const QString& filePath)
 {
     const QString parent = QFileInfo(filePath).absolutePath();
@@ -140,6 +150,7 @@ void DirUnit::clear()
     path.clear();
     children.clear();
     files.clear();
+    unlisted.clear();
 }
 
 bool DirUnit::isEmpty() const

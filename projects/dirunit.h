@@ -17,6 +17,9 @@ public:
 
     // Every file of this node and below: own files first, then each child's.
     QStringList getFiles() const;
+    // The same for the entries left out (unlisted), as folder path, "/" and
+    // the shown name.
+    QStringList getUnlisted() const;
     // Records a file created or copied into the tree (this node and its
     // direct children are examined).
     void push_back(const QString& filePath);
@@ -34,4 +37,8 @@ public:
     QString path;
     QList<DirUnit> children;
     QStringList files;
+    // Entries of the folder whose names are not UTF-8: the program cannot
+    // name them to the system, so they are neither files nor folders of the
+    // tree.  Their names as shown (shownName), for the user to act on.
+    QStringList unlisted;
 };

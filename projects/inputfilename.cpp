@@ -10,6 +10,7 @@ namespace {
 const NameRuleTexts kFileTexts = {
     QT_TRANSLATE_NOOP("QObject", "file name cannot start with digit"),
     QT_TRANSLATE_NOOP("QObject", "file name cannot contain illegal character"),
+    QT_TRANSLATE_NOOP("QObject", "file name cannot start with a dot"),
     QT_TRANSLATE_NOOP("QObject", "Renaming is case-insensitive"),
     QT_TRANSLATE_NOOP("QObject", "exist the same file"),
     QT_TRANSLATE_NOOP("QObject", "the size of file name beyond the max length"),
@@ -18,12 +19,13 @@ const NameRuleTexts kFileTexts = {
 } // namespace
 
 InputFileName::InputFileName(const QString& suffix, const QString& name, const QStringList& refusedNames,
-                             QWidget* parent, bool rename)
+                             QWidget* parent, bool rename, Qt::CaseSensitivity nameCase)
     : QDialog(parent)
     , ui(new Ui_InputFileName)
     , m_suffix(suffix)
     , m_name(name)
     , m_refusedNames(refusedNames)
+    , m_nameCase(nameCase)
 {
     ui->setupUi(this);
     setWindowTitle(QObject::tr("new file name"));
@@ -65,7 +67,7 @@ InputFileName::~InputFileName()
 
 QString InputFileName::isRight(const QString& text) const
 {
-    return checkName(text, m_oldName, m_refusedNames, kFileTexts);
+    return checkName(text, m_oldName, m_refusedNames, kFileTexts, m_nameCase);
 }
 
 void InputFileName::fileNameChanged(const QString& text)
@@ -81,12 +83,13 @@ void InputFileName::saveName()
     if (!ui->_combo_suffix->isHidden())
         m_suffix = ui->_combo_suffix->currentText();
     const QString base = text.section(QLatin1Char('.'), 0, 0);
-    if (!m_oldName.isEmpty() && base != m_oldName && base.compare(m_oldName, Qt::CaseInsensitive) == 0) {
+    const NameClash clash = nameClash(base, m_oldName, m_refusedNames, m_nameCase);
+    if (clash == NameClash::CaseOnly) {
         MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("Renaming is case-insensitive"),
                                   QMessageBox::Ok, QMessageBox::NoButton);
         return;
     }
-    if (holdsName(m_refusedNames, base)) {
+    if (clash == NameClash::Taken) {
         MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("exist the same file"), QMessageBox::Ok,
                                   QMessageBox::NoButton);
         return;

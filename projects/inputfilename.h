@@ -14,9 +14,10 @@ class InputFileName : public QDialog
 public:
     // suffix: ".lua" or ".json" (empty: ".lua"); name: proposed name (empty:
     // "main", or "ui" for ".json"); refusedNames: names (without suffix)
-    // already taken; rename: the name is a file's new name, the suffix stays.
+    // already taken; rename: the name is a file's new name, the suffix stays;
+    // nameCase: how the file system of the file's folder compares names.
     InputFileName(const QString& suffix, const QString& name, const QStringList& refusedNames, QWidget* parent,
-                  bool rename);
+                  bool rename, Qt::CaseSensitivity nameCase = Qt::CaseInsensitive);
     ~InputFileName() override;
 
     // The accepted name with its suffix.
@@ -34,4 +35,5 @@ private:
     QString m_name;
     QString m_oldName;
     QStringList m_refusedNames;
+    Qt::CaseSensitivity m_nameCase;
 };

@@ -20,6 +20,7 @@ NameRuleTexts projectTexts(bool folderMode)
     return {
         QT_TRANSLATE_NOOP("QObject", "the name cannot start with digit"),
         QT_TRANSLATE_NOOP("QObject", "the name cannot contain illegal character"),
+        QT_TRANSLATE_NOOP("QObject", "the name cannot start with a dot"),
         QT_TRANSLATE_NOOP("QObject", "Renaming is case-insensitive"),
         folderMode ? QT_TRANSLATE_NOOP("QObject", "the the same folder name")
                    : QT_TRANSLATE_NOOP("QObject", "the the same project name"),
@@ -30,12 +31,14 @@ NameRuleTexts projectTexts(bool folderMode)
 } // namespace
 
 InputProjectName::InputProjectName(const QString& name, const QStringList& refusedNames, bool folderMode,
-                                   QWidget* parent, const QString& label, QString librariesFolder, bool rename)
+                                   QWidget* parent, const QString& label, QString librariesFolder, bool rename,
+                                   Qt::CaseSensitivity nameCase)
     : QDialog(parent)
     , ui(new Ui_InputProjectName)
     , m_refusedNames(refusedNames)
     , m_librariesFolder(librariesFolder)
     , m_folderMode(folderMode)
+    , m_nameCase(nameCase)
     , m_preChecked({QStringLiteral("ruvo")})
 {
     ui->setupUi(this);
@@ -96,7 +99,7 @@ InputProjectName::~InputProjectName()
 
 QString InputProjectName::isRight(const QString& text) const
 {
-    return checkName(text, m_oldName, m_refusedNames, projectTexts(m_folderMode));
+    return checkName(text, m_oldName, m_refusedNames, projectTexts(m_folderMode), m_nameCase);
 }
 
 void InputProjectName::projectNameChanged(const QString& text)
@@ -109,12 +112,13 @@ void InputProjectName::projectNameChanged(const QString& text)
 void InputProjectName::saveName()
 {
     const QString text = ui->_line_project_name->text();
-    if (!m_oldName.isEmpty() && text != m_oldName && text.compare(m_oldName, Qt::CaseInsensitive) == 0) {
+    const NameClash clash = nameClash(text, m_oldName, m_refusedNames, m_nameCase);
+    if (clash == NameClash::CaseOnly) {
         MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("Renaming is case-insensitive"),
                                   QMessageBox::Ok, QMessageBox::NoButton);
         return;
     }
-    if (holdsName(m_refusedNames, text)) {
+    if (clash == NameClash::Taken) {
         MyMessageBox::information(this, QObject::tr("tip"),
                                   m_folderMode ? QObject::tr("has same folder name") : QObject::tr("has same project name"),
                                   QMessageBox::Ok, QMessageBox::NoButton);

@@ -13,9 +13,11 @@ class InputProjectName : public QDialog
     Q_OBJECT
 public:
     // librariesFolder: the user's libraries (empty: no library list); label:
-    // replaces the "input project name:" text when not empty.
+    // replaces the "input project name:" text when not empty; nameCase: how
+    // the file system of the folder that holds the entry compares names.
     InputProjectName(const QString& name, const QStringList& refusedNames, bool folderMode, QWidget* parent,
-                     const QString& label, QString librariesFolder, bool rename);
+                     const QString& label, QString librariesFolder, bool rename,
+                     Qt::CaseSensitivity nameCase = Qt::CaseInsensitive);
     ~InputProjectName() override;
 
     QString getProjectName() const { return m_name; }
@@ -36,6 +38,7 @@ private:
     QString m_oldName;
     QString m_librariesFolder;
     bool m_folderMode;
+    Qt::CaseSensitivity m_nameCase;
     QStringList m_officialLibs;
     QStringList m_preChecked;
 };

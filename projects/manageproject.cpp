@@ -11,11 +11,14 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
@@ -81,7 +84,7 @@ void scanInto(DirUnit& node, int folder, const QString& path, bool recursive, co
         active.insert(key);
     }
     QVector<ShownEntry> entries;
-    shownEntries(folder, entries);
+    shownEntries(folder, entries, &node.unlisted);
     for (const ShownEntry& entry : entries) {
         const QString child = entryPath(path, entry.name);
         // What a link leads to belongs to the project only when it lies
@@ -194,6 +197,9 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     const QString target = workPath + QLatin1Char('/') + name;
     if (QFileInfo::exists(target) || name == QLatin1String(".") || name == QLatin1String(".."))
         return markerRemoved ? QString() : QObject::tr("the project is exist in work path");
+    // A hidden folder is no project of the list: the import would vanish.
+    if (name.startsWith(QLatin1Char('.')))
+        return QObject::tr("the name cannot start with a dot");
 
     // A half-made project must not stay behind in the work folder.
     const QString projectFile = target + QLatin1Char('/') + name + QStringLiteral(".qmrproj");

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include "base/shownnames.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
 #include "projects/projecttree.h"
@@ -75,7 +76,7 @@ QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
         return nullptr;
     const QFileInfo info(projectFile);
     auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_icon.png")),
-                                   info.completeBaseName());
+                                   oneLineText(info.completeBaseName()));
     const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(info.absolutePath(), sQmrDir);
     item->setData(manifest, PathRole);
     item->setData(int(ProjectItem), KindRole);
@@ -87,7 +88,7 @@ QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
 
 QStandardItem* ManageProject::createDirItem(const DirUnit& node, int type, const QString& text)
 {
-    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_dir_item.png")), text);
+    auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_dir_item.png")), oneLineText(text));
     item->setData(node.path, PathRole);
     item->setData(int(FolderItem), KindRole);
     item->setData(type, OwnerRole);
@@ -96,13 +97,25 @@ QStandardItem* ManageProject::createDirItem(const DirUnit& node, int type, const
         item->appendRow(createDirItem(child, type, QDir(child.path).dirName()));
     for (const QString& file : node.files)
         item->appendRow(createFileItem(file));
+    // Entries whose names the program cannot name to the system: shown, so
+    // that the user sees why find and the package pass them over, and can
+    // give them a name; a row without a kind no command acts on.
+    for (const QString& name : node.unlisted) {
+        QPixmap missing(50, 50);
+        missing.fill(Qt::red);
+        auto* unlisted = new QStandardItem(QIcon(missing), name);
+        unlisted->setToolTip(unlistedNameText(node.path + QLatin1Char('/') + name));
+        applyItemLook(unlisted);
+        unlisted->setFlags(Qt::ItemIsEnabled);
+        item->appendRow(unlisted);
+    }
     return item;
 }
 
 QStandardItem* ManageProject::createFileItem(const QString& path)
 {
     auto* item = new QStandardItem(QIcon(QStringLiteral(":/images/images/project_item_icon.png")),
-                                   QFileInfo(path).fileName());
+                                   oneLineText(QFileInfo(path).fileName()));
     item->setData(path, PathRole);
     item->setData(int(FileItem), KindRole);
     item->setData(projectPath, OwnerRole);
@@ -362,7 +375,7 @@ bool ManageProject::setProjectName(const QString& newName, QStandardItemModel*& 
         for (int row = 0; row < list->rowCount(); ++row) {
             QStandardItem* item = list->item(row, 0);
             if (item && samePath(item->data(OwnerRole).toString(), oldFile)) {
-                item->setText(newName);
+                item->setText(oneLineText(newName));
                 item->setData(newFile, OwnerRole);
                 const QString manifest = QStringLiteral("%1/%2/manifest.json").arg(folder.absolutePath(), sQmrDir);
                 item->setData(manifest, PathRole);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/shownnames.h"
 #include "projects/restorerecord.h"
 
 namespace {
@@ -37,7 +38,8 @@ void RestoreItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect r = contentRect(option);
     const int column = index.column();
     if (column >= 1 && column <= 3) {
-        const QString text = column == 1 ? record.backupTime : column == 2 ? record.projectName : record.filePath;
+        const QString text = column == 1 ? record.backupTime
+                             : oneLineText(column == 2 ? record.projectName : record.filePath);
         painter->save();
         painter->setPen(QColor(190, 190, 190));
         QFont font(QString::fromUtf8("微软雅黑"));

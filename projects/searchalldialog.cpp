@@ -77,8 +77,10 @@ void SearchAllDialog::OnSearchAll()
     // The folders as they are on disk now, so files added or removed outside
     // the program since the project's trees were made count as well.
     const QString folder = project->getProjectPath();
-    request.files = ManageProject::searchDir(project->getSourcePath(), true, folder).getFiles()
-                    + ManageProject::searchDir(project->getUiPath(), true, folder).getFiles();
+    const DirUnit sources = ManageProject::searchDir(project->getSourcePath(), true, folder);
+    const DirUnit layouts = ManageProject::searchDir(project->getUiPath(), true, folder);
+    request.files = sources.getFiles() + layouts.getFiles();
+    request.unlisted = sources.getUnlisted() + layouts.getUnlisted();
     request.projectFolder = project->getProjectPath();
     m_delivery.start(request);
 

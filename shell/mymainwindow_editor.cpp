@@ -28,6 +28,7 @@
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "base/shownnames.h"
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
@@ -51,11 +52,11 @@ bool endsWithSuffix(const QString& path, const char* suffix)
     return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
 
-// The tab title: complete base name, a dot and the suffix.
+// The tab title: complete base name, a dot and the suffix, on one row.
 QString tabTitle(const QString& path)
 {
     const QFileInfo info(path);
-    return info.completeBaseName() + QLatin1Char('.') + info.suffix();
+    return oneLineText(info.completeBaseName() + QLatin1Char('.') + info.suffix());
 }
 
 // Whether a document's path names the file: the same text, or another
@@ -971,7 +972,8 @@ void MyMainWindow::checkCode()
         return;
     }
     QString text = doc->getScintilla()->text();
-    text.remove(QLatin1Char('\r'));
+    // The rows of the message's line numbers are the editor's.
+    lineFeedsOnly(text);
     QString result;
     if (endsWithSuffix(path, ".lua")) {
         if (!m_luaState) {
@@ -1009,7 +1011,7 @@ void MyMainWindow::sortCode()
         return;
     }
     QString text = editor->text();
-    text.remove(QLatin1Char('\r'));
+    lineFeedsOnly(text);
     int line = 0;
     int column = 0;
     editor->getCursorPosition(&line, &column);

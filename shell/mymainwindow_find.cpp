@@ -6,11 +6,11 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTabWidget>
 
 #include "device/managedebuginfo.h"
 #include "projects/searchalldialog.h"
+#include "editor/findinproject.h"
 #include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "editor/vornsymbolsearchdialog.h"
@@ -19,19 +19,6 @@
 #include "common/mytabwidget.h"
 
 namespace {
-
-// Where a result line of find in project points: "<path>(<line>) <text>".
-// Paths of the results are absolute and may hold blanks.
-bool parseResultLine(const QString& text, QString* path, int* line)
-{
-    static const QRegularExpression result(QStringLiteral("^(.+?\\.(?:lua|json))\\((\\d+)\\)\\s+\\S"));
-    const QRegularExpressionMatch m = result.match(text);
-    if (!m.hasMatch())
-        return false;
-    *path = m.captured(1);
-    *line = m.captured(2).toInt() - 1;
-    return true;
-}
 
 void showFindDialog(SearchReplaceDialog* dialog, MyMainWindow* window, bool replaceMode)
 {
@@ -81,9 +68,9 @@ void MyMainWindow::OnSerchResultMouseDoubleClick()
     int line = 0;
     int index = 0;
     pane->getCursorPosition(&line, &index);
-    QString path;
     int target = 0;
-    if (!parseResultLine(pane->text(line), &path, &target) || !QFileInfo(path).isFile())
+    const QString path = searchResultPath(pane->text(line), &target);
+    if (path.isEmpty())
         return;
     // Only a script of a loaded project is opened from here.
     bool inside = false;

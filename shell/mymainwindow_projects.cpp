@@ -23,6 +23,7 @@
 #include <QTextCodec>
 #include <functional>
 
+#include "base/shownnames.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
@@ -86,6 +87,13 @@ QString recordKey(const ManageProject* project, const QString& path)
     if (!isPathInside(path, project->getSourcePath()) && !isPathInside(path, project->getUiPath()))
         return QString();
     return QDir::cleanPath(path).mid(QDir::cleanPath(folder).size() + 1);
+}
+
+// How the file system that holds path compares names: a rename that changes
+// only the letter case is refused only where the case makes no difference.
+Qt::CaseSensitivity namesCase(const QString& path)
+{
+    return ignoresLetterCase(path) ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
 QString projectFolderName(const ManageProject* project)
@@ -195,10 +203,17 @@ void MyMainWindow::selectMyProject(const QModelIndex& index)
     if (!index.isValid())
         return;
     const QString projectFile = index.data(OwnerRole).toString();
-    if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile()) {
+    if (!projectFile.isEmpty() && !QFileInfo(projectFile).isFile()) {
+        // A folder (or anything else) in the project file's place: the
+        // project cannot be opened, and an empty tree would not say why.
+        tip(this, QObject::tr("the project file (%1) is not a regular file, the project cannot be opened")
+                      .arg(oneLineText(projectFile)));
+        return;
+    }
+    if (!projectFile.isEmpty()) {
         ManageProject* project = projectFor(projectFile);
         project->openMyProjectModel(m_projectModel);
-        m_projectTitle->setText(QFileInfo(projectFile).completeBaseName());
+        m_projectTitle->setText(oneLineText(QFileInfo(projectFile).completeBaseName()));
         startTagRefresh(project);
     }
     showProjectTree();
@@ -303,7 +318,7 @@ void MyMainWindow::createProject()
     m_projects.insert(projectFile, project);
 
     showProjectTree();
-    m_projectTitle->setText(QFileInfo(projectFile).completeBaseName());
+    m_projectTitle->setText(oneLineText(QFileInfo(projectFile).completeBaseName()));
 
     if (QStandardItem* top = m_projectModel->item(0)) {
         for (int row = 0; row < top->rowCount(); ++row) {
@@ -438,7 +453,7 @@ void MyMainWindow::renameProject(ManageProject* project)
     for (const QString& key : m_projects.keys())
         names.append(QFileInfo(key).completeBaseName());
     names.append(QLatin1String(kPreviewFolder));
-    InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true);
+    InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true, namesCase(oldFolder));
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -454,7 +469,7 @@ void MyMainWindow::renameProject(ManageProject* project)
         return;
     }
     m_projectView->expandToDepth(0);
-    m_projectTitle->setText(newName);
+    m_projectTitle->setText(oneLineText(newName));
     // The tag file is named after the project: the one under the old name
     // came along into the renamed folder and is replaced by a fresh one.
     removeTagFile(project->getProjectPath() + QLatin1Char('/') + oldName);
@@ -615,6 +630,13 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         return nullptr;
     const QString destination = folder->data(PathRole).toString();
     const QString name = QFileInfo(file).fileName();
+    // A hidden name would leave the tree, find and the package at the next
+    // look at the folder.
+    if (name.startsWith(QLatin1Char('.'))) {
+        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("file name cannot start with a dot")
+                                 + QStringLiteral(" (%1)").arg(oneLineText(file)));
+        return nullptr;
+    }
     const QString target = QDir(destination).absolutePath() + QLatin1Char('/') + name;
     const bool sameFolder = QFileInfo(file).absoluteDir() == QDir(destination);
     if (sameFolder)
@@ -719,7 +741,7 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
     for (const QString& file : files)
         names.append(QFileInfo(file).completeBaseName());
 
-    InputFileName dialog(QStringLiteral(".") + suffix, info.completeBaseName(), names, this, true);
+    InputFileName dialog(QStringLiteral(".") + suffix, info.completeBaseName(), names, this, true, namesCase(oldPath));
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -734,7 +756,7 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
         return;
     }
     moveDocument(oldPath, newPath);
-    item->setText(QFileInfo(newPath).fileName());
+    item->setText(oneLineText(QFileInfo(newPath).fileName()));
     item->setData(newPath, PathRole);
     item->setToolTip(newPath);
     m_debugInfo->inputString(QObject::tr("rename file successfully"));
@@ -752,7 +774,8 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
 {
     const QString oldPath = QDir::cleanPath(item->data(PathRole).toString());
     const QString parentPath = QFileInfo(oldPath).absolutePath();
-    InputProjectName dialog(item->text(), getSubDirs(parentPath), true, nullptr, QString(), QString(), true);
+    InputProjectName dialog(QFileInfo(oldPath).fileName(), getSubDirs(parentPath), true, nullptr, QString(), QString(),
+                            true, namesCase(oldPath));
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -860,7 +883,7 @@ void MyMainWindow::moveDocument(const QString& oldPath, const QString& newPath)
     if (index >= 0) {
         m_codeWidget->setTabToolTip(index, newPath);
         // The unsaved mark stays with the new name.
-        const QString name = QFileInfo(newPath).fileName();
+        const QString name = oneLineText(QFileInfo(newPath).fileName());
         m_codeWidget->setTabText(index, doc->isSave() ? QStringLiteral("*") + name : name);
     }
 }

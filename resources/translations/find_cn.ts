@@ -129,6 +129,10 @@
         <translation>文件(%1)另有 %2 处匹配，未列出</translation>
     </message>
     <message>
+        <source>the name of the file(%1) is not valid UTF-8, it is not searched</source>
+        <translation>文件(%1)的名称不是有效的 UTF-8，未查找</translation>
+    </message>
+    <message>
         <source>the search stopped after %1 result lines</source>
         <translation>查找在 %1 行结果后停止</translation>
     </message>

@@ -129,6 +129,10 @@
         <translation>The file %1 has %2 more matches; they are not listed.</translation>
     </message>
     <message>
+        <source>the name of the file(%1) is not valid UTF-8, it is not searched</source>
+        <translation>The file name %1 is not valid UTF-8; it was not searched.</translation>
+    </message>
+    <message>
         <source>the search stopped after %1 result lines</source>
         <translation>The search stopped after %1 result lines.</translation>
     </message>

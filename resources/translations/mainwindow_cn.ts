@@ -379,6 +379,10 @@
         <translation>请选择有效的工程</translation>
     </message>
     <message>
+        <source>the project file (%1) is not a regular file, the project cannot be opened</source>
+        <translation>工程文件（%1）不是普通文件，无法打开该工程</translation>
+    </message>
+    <message>
         <source>Operating too fast</source>
         <translation>操作太快</translation>
     </message>

@@ -379,6 +379,10 @@
         <translation>Please select a project first.</translation>
     </message>
     <message>
+        <source>the project file (%1) is not a regular file, the project cannot be opened</source>
+        <translation>The project file %1 is not a regular file; the project cannot be opened.</translation>
+    </message>
+    <message>
         <source>Operating too fast</source>
         <translation>Too fast: wait a moment.</translation>
     </message>

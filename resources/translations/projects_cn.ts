@@ -71,5 +71,13 @@
         <source>the name of the file (%1) is not valid UTF-8, the file cannot be copied</source>
         <translation>文件名（%1）不是有效的 UTF-8，无法复制该文件</translation>
     </message>
+    <message>
+        <source>the name of %1 is not valid UTF-8: it is not opened, searched or packed; give it a valid name outside the program</source>
+        <translation>%1 的名称不是有效的 UTF-8：它不会被打开、查找或打包；请在程序之外给它一个有效的名称</translation>
+    </message>
+    <message>
+        <source>the name of %1 holds \ or :, which the phone cannot unpack: rename it to build the package</source>
+        <translation>%1 的名称含有 \ 或 :，手机无法解包：请重命名后再生成脚本包</translation>
+    </message>
 </context>
 </TS>

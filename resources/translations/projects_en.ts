@@ -71,5 +71,13 @@
         <source>the name of the file (%1) is not valid UTF-8, the file cannot be copied</source>
         <translation>The file name %1 is not valid UTF-8; the file cannot be copied.</translation>
     </message>
+    <message>
+        <source>the name of %1 is not valid UTF-8: it is not opened, searched or packed; give it a valid name outside the program</source>
+        <translation>The name %1 is not valid UTF-8: it is not opened, searched or packed. Give it a valid name outside the program.</translation>
+    </message>
+    <message>
+        <source>the name of %1 holds \ or :, which the phone cannot unpack: rename it to build the package</source>
+        <translation>The name %1 holds \ or :, which the phone cannot unpack. Rename it to build the package.</translation>
+    </message>
 </context>
 </TS>

@@ -232,6 +232,10 @@
         <translation>文件名不能以数字开头</translation>
     </message>
     <message>
+        <source>file name cannot start with a dot</source>
+        <translation>文件名不能以点开头</translation>
+    </message>
+    <message>
         <source>file name cannot contain illegal character</source>
         <translation>文件名不能包含非法字符</translation>
     </message>
@@ -266,6 +270,10 @@
     <message>
         <source>the name cannot start with digit</source>
         <translation>名称不能以数字开头</translation>
+    </message>
+    <message>
+        <source>the name cannot start with a dot</source>
+        <translation>名称不能以点开头</translation>
     </message>
     <message>
         <source>the name cannot contain illegal character</source>

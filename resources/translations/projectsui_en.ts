@@ -232,6 +232,10 @@
         <translation>The name starts with a digit.</translation>
     </message>
     <message>
+        <source>file name cannot start with a dot</source>
+        <translation>The name starts with a dot.</translation>
+    </message>
+    <message>
         <source>file name cannot contain illegal character</source>
         <translation>The name has a forbidden character.</translation>
     </message>
@@ -266,6 +270,10 @@
     <message>
         <source>the name cannot start with digit</source>
         <translation>The name starts with a digit.</translation>
+    </message>
+    <message>
+        <source>the name cannot start with a dot</source>
+        <translation>The name starts with a dot.</translation>
     </message>
     <message>
         <source>the name cannot contain illegal character</source>

@@ -18,6 +18,8 @@ QByteArray zip(const Entries& entries)
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     QuaZip z(&buffer);
+    // As the program writes them.
+    z.setFileNameCodec("UTF-8");
     z.open(QuaZip::mdCreate);
     for (const auto& e : entries) {
         QuaZipFile f(&z);
@@ -56,6 +58,11 @@ private slots:
         QTest::newRow("entry script outside") << package({{"main.lua", "print(1)"}}, "../main.lua") << "";
         QTest::newRow("missing entry script") << package({{"other.lua", "print(1)"}}) << "";
         QTest::newRow("scripts do not match their digest") << package({{"main.lua", "print(1)"}}, "main.lua", false) << "";
+        // Entry names are not cut: a deep script unpacks at its own place.
+        const QString deep = QString("folder/").repeated(40) + "run.lua";
+        QTest::newRow("entry name beyond 256 bytes") << package({{deep, "print(1)"}}, deep) << deep;
+        const QString chinese = QString::fromUtf8("脚本.lua");
+        QTest::newRow("entry name in UTF-8") << package({{chinese, "print(1)"}}, chinese) << chinese;
     }
 
     void unpack()

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -73,9 +74,10 @@ private:
     QString pane() const { return m_fixture.pane(); }
     void openWindow() { m_fixture.open(); }
     void selectProject(const QString& name) { m_fixture.selectProject(name); }
-    StandInHost* startPhone(const QString& address, const QString& version = "2.1.0")
+    StandInHost* startPhone(const QString& address, const QString& version = "2.1.0",
+                            const QString& workDir = QString())
     {
-        return m_fixture.startPhone(address, version);
+        return m_fixture.startPhone(address, version, true, workDir);
     }
     void connectTo(StandInHost* host) { m_fixture.connectTo(host); }
     // Bytes the link cannot read; returns once the window has had every
@@ -208,6 +210,31 @@ private slots:
         QCOMPARE(host->count(LinkRequests::ScriptStopReq), 1);
         checkIdleControls();
         QTRY_COMPARE(host->scriptExits().size(), 1);
+    }
+
+    // A phone that refuses the package it received runs nothing, and says
+    // so: the run button turns back from "stop".
+    void refusedPackageEndsTheRun()
+    {
+        makeProject("refused", kLongScript);
+        QTemporaryDir phoneFolder;
+        // The phone cannot unpack its first package: a file takes the place
+        // of the folder it unpacks into.
+        QFile blocker(phoneFolder.filePath("run-1"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        StandInHost* host = startPhone("127.0.0.72", "2.1.0", phoneFolder.path());
+        openWindow();
+        connectTo(host);
+        selectProject("refused");
+
+        main()->run();
+        QTRY_COMPARE(host->packages().size(), 1);
+        QVERIFY(!host->packages().at(0).error.isEmpty());
+        QTRY_VERIFY(pane().contains("error message:package refused"));
+        QTRY_COMPARE(bar()->m_buttonRun->text(), QString("run"));
+        checkIdleControls();
+        QCOMPARE(host->scriptExits().size(), 0);
     }
 
     // A phone that never answers the stop still frees the buttons.

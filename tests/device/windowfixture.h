@@ -100,10 +100,13 @@ public:
         view->setCurrentIndex(rows.first());
     }
 
-    StandInHost* startPhone(const QString& address, const QString& version = "2.1.0", bool runScripts = true)
+    // workDir: where the phone keeps what it receives (empty: a folder of its own).
+    StandInHost* startPhone(const QString& address, const QString& version = "2.1.0", bool runScripts = true,
+                            const QString& workDir = QString())
     {
         auto o = StandIn::options(address);
         o.runScripts = runScripts;
+        o.workDir = workDir;
         o.name = "Desk";
         o.appVersion = version;
         m_phone = StandIn::start(o);

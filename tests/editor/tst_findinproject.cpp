@@ -65,6 +65,10 @@ class tst_FindInProject : public QObject {
 private slots:
     void initTestCase();
     void resultLines();
+    void lineEnds_data();
+    void lineEnds();
+    void namesOnOneRow_data();
+    void namesOnOneRow();
     void filesThatCannotBeSearched();
     void linksOutOfTheProject();
     void minifiedFiles_data();
@@ -166,6 +170,78 @@ void tst_FindInProject::resultLines()
     QCOMPARE(search(request(QString(), {a, b})), QStringList());
 }
 
+// A row ends at "\n", "\r\n" and a lone "\r" alike, as the editor and the
+// pane end it: each match names its own line, with that line's text.
+void tst_FindInProject::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("rows");  // "(line) text" of each match
+
+    const QStringList three{"(1) hit one", "(3) two hit", "(4) hit three"};
+    QTest::newRow("line feeds") << QByteArray("hit one\n\ntwo hit\nhit three\n") << three;
+    QTest::newRow("CR LF") << QByteArray("hit one\r\n\r\ntwo hit\r\nhit three\r\n") << three;
+    QTest::newRow("carriage returns") << QByteArray("hit one\r\rtwo hit\rhit three\r") << three;
+    QTest::newRow("mixed") << QByteArray("hit one\r\n\rtwo hit\nhit three") << three;
+    QTest::newRow("LF CR is two line ends") << QByteArray("hit one\n\rtwo hit\r\nhit three") << three;
+    QTest::newRow("carriage return after the last hit") << QByteArray("x\ry\r\nz hit\r")
+                                                        << QStringList{"(3) z hit"};
+}
+
+void tst_FindInProject::lineEnds()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, rows);
+    const QString path = write(QStringLiteral("ends/qmr/src/%1.lua").arg(QTest::currentDataTag()), content);
+    QStringList expected;
+    for (const QString& row : rows)
+        expected << path + row + QLatin1Char('\r');
+    QCOMPARE(search(request(QStringLiteral("hit"), {path})), expected);
+}
+
+// A file's name may hold a line break: its row shows the name escaped, so
+// the pane keeps it one row, and the row leads back to the file.
+void tst_FindInProject::namesOnOneRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("line feed") << "two\nrows.lua" << "two\\nrows.lua";
+    QTest::newRow("carriage return") << "cr\rname.lua" << "cr\\rname.lua";
+    QTest::newRow("tab and escape") << "tab\t\x1b.lua" << "tab\\t\\x1B.lua";
+    QTest::newRow("line separator") << QString::fromUtf8("sep\u2028x.lua") << "sep\\u2028x.lua";
+    // A backslash of the name itself stays; the file on disk decides.
+    QTest::newRow("backslash n in the name") << "back\\nslash.lua" << "back\\nslash.lua";
+    QTest::newRow("plain") << "plain name.lua" << "plain name.lua";
+}
+
+void tst_FindInProject::namesOnOneRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QString folder = m_dir.filePath(QStringLiteral("names/%1/qmr/src").arg(QTest::currentDataTag()));
+    const QString path = write(QDir(m_dir.path()).relativeFilePath(folder) + QLatin1Char('/') + name,
+                               "-- nothing\nlocal hit = 1\n");
+    QVERIFY(QFileInfo(path).isFile());
+    ProjectSearchRequest r = request(QStringLiteral("hit"), {path, folder + "/gone\n.lua"});
+    const QStringList lines = search(r);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), folder + QLatin1Char('/') + shown + "(2) local hit = 1\r");
+    QCOMPARE(lines.at(1), "open file(" + folder + "/gone\\n.lua) failed\r");
+
+    int line = -1;
+    QCOMPARE(searchResultPath(lines.at(0), &line), path);
+    QCOMPARE(line, 1);
+    QCOMPARE(searchResultPath(lines.at(1), &line), QString());
+
+    // In the pane every row stays one row.
+    auto* editor = new QsciScintilla;
+    ManageDebugInfo pane(editor, nullptr);
+    pane.inputStrings(lines, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
+    QCOMPARE(editor->lines(), 3);
+    QCOMPARE(editor->text(0), lines.at(0));
+}
+
 void tst_FindInProject::filesThatCannotBeSearched()
 {
     const QString first = write(QStringLiteral("bad/qmr/src/1.lua"), "hit\n");
@@ -178,6 +254,13 @@ void tst_FindInProject::filesThatCannotBeSearched()
     QVERIFY2(lines.at(1).contains(binary) && !lines.at(1).contains(binary + "("), qPrintable(lines.at(1)));
     QCOMPARE(lines.at(2), "open file(" + gone + ") failed\r");
     QCOMPARE(lines.at(3), last + "(1) \"hit\"\r");
+
+    // Names that are not UTF-8 (given as shown) are said first, not read.
+    ProjectSearchRequest r = request(QStringLiteral("hit"), {first});
+    r.unlisted = QStringList{m_dir.filePath(QStringLiteral("bad/qmr/src/x\\xFF.lua"))};
+    QCOMPARE(search(r), QStringList({"the name of the file(" + r.unlisted.first()
+                                         + ") is not valid UTF-8, it is not searched\r",
+                                     first + "(1) hit\r"}));
 }
 
 void tst_FindInProject::linksOutOfTheProject()

@@ -22,15 +22,18 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// "line:piece" of each piece, in line order, then "unread:line" of each line
-// past the budget.
+// "line:piece" of each piece, in line order ("line@row:piece" where the
+// editor's row is another), then "unread:line" of each line past the budget.
 QStringList describe(const LinePieces& pieces)
 {
     QStringList out;
     QList<int> lines = pieces.pieces.keys();
     std::sort(lines.begin(), lines.end());
-    for (int line : lines)
-        out << QStringLiteral("%1:%2").arg(line).arg(pieces.pieces.value(line));
+    for (int line : lines) {
+        const int row = pieces.rows.value(line, -1);
+        const QString at = row == line ? QString::number(line) : QStringLiteral("%1@%2").arg(line).arg(row);
+        out << QStringLiteral("%1:%2").arg(at, pieces.pieces.value(line));
+    }
     QList<int> unread = pieces.unread.values();
     std::sort(unread.begin(), unread.end());
     for (int line : unread)
@@ -106,9 +109,19 @@ void tst_LinePiece::readPieces_data()
         << QStringList{"1:" + QString(kLinePieceChars, QLatin1Char('x')) + more};
     QTest::newRow("the last line without a line feed; lines past the end get nothing")
         << QByteArray("a\nlast name") << QList<int>{2, 3, 9} << qint64(1000) << QStringList{"2:last name"};
-    QTest::newRow("carriage returns dropped, no-break spaces made blanks")
+    QTest::newRow("CR LF line ends, no-break spaces made blanks")
         << QByteArray("a\r\nb\xc2\xa0name\r\n") << QList<int>{1, 2} << qint64(1000)
         << QStringList{"1:a", "2:b name"};
+    // The tag file counts lines by line feeds; the editor also ends a row at
+    // a lone carriage return: the piece is the name's row, and its number
+    // is the editor's.
+    QTest::newRow("lone carriage returns: the row of the name")
+        << QByteArray("a\rb\rx name()\ry\nz name\n") << QList<int>{1, 2} << qint64(1000)
+        << QStringList{"1@3:x name()", "2@5:z name"};
+    QTest::newRow("CR CR LF ends two rows")
+        << QByteArray("a\r\r\nb name\r\n") << QList<int>{2} << qint64(1000) << QStringList{"2@3:b name"};
+    QTest::newRow("no name in the line: its first row")
+        << QByteArray("x\ry\nname\n") << QList<int>{1, 2} << qint64(1000) << QStringList{"1:x", "2@3:name"};
     QTest::newRow("lines past the budget are unread")
         << filler + "\nname\n" + filler + "\nname\n" << QList<int>{2, 4} << qint64(1500)
         << QStringList{"2:name", "unread:4"};
@@ -155,6 +168,15 @@ void tst_LinePiece::focusSplitBetweenReads()
         const QString piece = read.pieces.value(1);
         QVERIFY2(piece.startsWith(QChar(0x2026) + QString(kLinePieceBefore, QLatin1Char('y')) + "tapWhenReady"),
                  qPrintable(QStringLiteral("shift %1: %2").arg(shift).arg(piece.left(80))));
+        QCOMPARE(read.rows.value(1), 1);
+
+        // The same behind two rows that end in carriage returns, one of them
+        // in the first part: the name stands on the third row.
+        const QString behind = writeFile(dir, QStringLiteral("rows%1.lua").arg(shift + 10), "a\rb\r" + content.mid(4));
+        budget = 1 << 20;
+        const LinePieces rows = readLinePieces(behind, {1}, "tapWhenReady", &budget);
+        QCOMPARE(rows.pieces.value(1), piece);
+        QCOMPARE(rows.rows.value(1), 3);
     }
 }
 

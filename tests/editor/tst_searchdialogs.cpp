@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "editor/linepiece.h"
 #include "editor/mycombobox.h"
 #include "projects/refreshctags.h"
@@ -191,6 +194,25 @@ void tst_SearchDialogs::resultsReachTheWindow()
     QTRY_COMPARE(window.batches.size(), 2);
     QVERIFY(window.batches.last().first.contains(added + "(1) function plain()\r"));
     QFile::remove(added);
+
+    // A file whose name is not UTF-8 cannot be named to the system: it is
+    // said to be left out, not passed over as if it held no match.
+    const QByteArray raw = QFile::encodeName(m_src) + "/lib/odd\xff.lua";
+    {
+        QFile file;
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        file.write("function plain()\nend\n");
+    }
+    dialog.findChild<QPushButton*>(QStringLiteral("_button_find_all"))->click();
+    QTRY_COMPARE(window.batches.size(), 3);
+    const QStringList withOdd = window.batches.last().first;
+    QCOMPARE(::unlink(raw.constData()), 0);
+    QCOMPARE(withOdd.size(), 4);
+    QCOMPARE(withOdd.first(),
+             "the name of the file(" + m_src + "/lib/odd\\xFF.lua) is not valid UTF-8, it is not searched\r");
+    QCOMPARE(withOdd.mid(1), lines);
 }
 
 void tst_SearchDialogs::symbolEntries_data()
@@ -301,6 +323,19 @@ void tst_SearchDialogs::symbolJump()
     QCOMPARE(window.jumps.last(), qMakePair(m_src + "/first.lua", 0));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(window.jumps.size(), 2);
+
+    // The tag file counts lines by line feeds, the editor also ends a row at
+    // a lone carriage return: the jump goes to the editor's row.
+    writeFile(m_src + "/rows.lua", "-- a\r-- b\r\r\nfunction rowed()\nend\n");
+    QVERIFY(rebuildTagFile(ctagsJobFor(*m_projects.first())));
+    dialog.show();
+    dialog.SetData(m_tags, QStringLiteral("rowed"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("/rows.lua\nfunction rowed()"));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(window.jumps.last(), qMakePair(m_src + "/rows.lua", 3));
+    QFile::remove(m_src + "/rows.lua");
+    QVERIFY(rebuildTagFile(ctagsJobFor(*m_projects.first())));
 }
 
 void tst_SearchDialogs::symbolSelectionAndMissingTags()

@@ -260,8 +260,14 @@ void tst_TextFile::readFile_data()
 
     QTest::newRow("no-break space becomes a space")
         << QByteArray("a\xc2\xa0" "b") << QByteArray("UTF-8") << "a b";
-    QTest::newRow("carriage returns dropped")
-        << QByteArray("a\r\nb\rc\n") << QByteArray("UTF-8") << "a\nbc\n";
+    // A lone carriage return ends a row as the editor ends it: dropping it
+    // joined two rows.
+    QTest::newRow("every line end a line feed")
+        << QByteArray("a\r\nb\rc\n") << QByteArray("UTF-8") << "a\nb\nc\n";
+    QTest::newRow("carriage returns only")
+        << QByteArray("a\r\rb\r") << QByteArray("UTF-8") << "a\n\nb\n";
+    QTest::newRow("LF CR is two rows, CR CR LF too")
+        << QByteArray("a\n\rb\r\r\nc") << QByteArray("UTF-8") << "a\n\nb\n\nc";
     QTest::newRow("GB18030 decoded")
         << encode("GB18030", kZh) << QByteArray("GB18030") << kZh;
     // U+4E0D is the bytes 4E 0D in UTF-16: only real carriage returns go.
@@ -424,8 +430,8 @@ void tst_TextFile::writeFile_data()
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("CR LF and a lone CR leave only the LF")
-        << "a\r\nb\rc" << QByteArray() << QByteArray("a\nbc");
+    QTest::newRow("CR LF and a lone CR each leave a line feed")
+        << "a\r\nb\rc" << QByteArray() << QByteArray("a\nb\nc");
     QTest::newRow("null codec writes UTF-8 without a mark")
         << kZh << QByteArray() << kZh.toUtf8();
     QTest::newRow("given codec") << kZh << QByteArray("GB18030") << encode("GB18030", kZh);
@@ -624,6 +630,13 @@ void tst_TextFile::documentText_data()
     QTest::newRow("UTF-16") << utf16(script, true) << script << QByteArray("UTF-16");
     QTest::newRow("zero byte in a JSON document") << QByteArray("{\n  // a\0b\n  \"x\": 1\n}", 21) << QString()
                                                   << QByteArray();
+    // Each line end keeps its row: a lone carriage return dropped would join
+    // two rows, and the next save would write them as one.
+    QTest::newRow("carriage returns end rows")
+        << QByteArray("-- note\rprint(1)\r\nend\r") << QStringLiteral("-- note\nprint(1)\nend\n") << QByteArray();
+    QTest::newRow("carriage returns end rows in GB18030")
+        << encode("GB18030", QString::fromUtf8("-- 你好\rprint(\"你好\")\r"))
+        << QString::fromUtf8("-- 你好\nprint(\"你好\")\n") << QByteArray("GB18030");
 }
 
 void tst_TextFile::documentText()

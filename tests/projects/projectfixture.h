@@ -9,15 +9,19 @@
 #include <QMap>
 #include <QString>
 
+#include <cerrno>
 #include <utility>
 
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+
+#include "common/seams.h"
 
 namespace Fixture {
 
@@ -96,6 +100,27 @@ inline void removeTreeByBytes(const QString& folder)
             return 0;
         },
         16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Makes the file system look as one that ignores letter case, over this
+// one: a name that is not there is found under the spelling its folder
+// stores; the folder lists what it stores, as it does.  Seams::reset()
+// undoes it.
+inline void pretendLetterCaseIgnored()
+{
+    Seams::lookUpName = [](const QByteArray& path, struct stat* info) {
+        if (::lstat(path.constData(), info) == 0)
+            return 0;
+        const int cut = path.lastIndexOf('/');
+        const QString wanted = QFile::decodeName(path.mid(cut + 1));
+        const QDir folder(QFile::decodeName(path.left(cut)));
+        for (const QString& stored : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            if (stored.compare(wanted, Qt::CaseInsensitive) == 0)
+                return ::lstat(QFile::encodeName(folder.filePath(stored)).constData(), info);
+        }
+        errno = ENOENT;
+        return -1;
+    };
 }
 
 // Runs removeTreeByBytes at the end of a scope.

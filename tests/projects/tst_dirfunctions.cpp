@@ -741,24 +741,8 @@ void tst_DirFunctions::namesAsTheFileSystemSees()
     struct Restore {
         ~Restore() { Seams::reset(); }
     } restore;
-    if (ignoresCase) {
-        // A file system that ignores letter case, over this one: a name that
-        // is not there is found under the spelling its folder stores.  The
-        // folder lists what it stores, as it does.
-        Seams::lookUpName = [](const QByteArray& path, struct stat* info) {
-            if (::lstat(path.constData(), info) == 0)
-                return 0;
-            const int cut = path.lastIndexOf('/');
-            const QString wanted = QFile::decodeName(path.mid(cut + 1));
-            const QDir folder(QFile::decodeName(path.left(cut)));
-            for (const QString& stored : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
-                if (stored.compare(wanted, Qt::CaseInsensitive) == 0)
-                    return ::lstat(QFile::encodeName(folder.filePath(stored)).constData(), info);
-            }
-            errno = ENOENT;
-            return -1;
-        };
-    }
+    if (ignoresCase)
+        Fixture::pretendLetterCaseIgnored();
     QCOMPARE(ignoresLetterCase(root.filePath(a)), ignoresCase);
     QCOMPARE(ignoresLetterCase(root.filePath(b)), ignoresCase);
     QCOMPARE(samePath(root.filePath(a), root.filePath(b)), same);

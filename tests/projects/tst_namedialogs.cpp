@@ -83,39 +83,77 @@ void tst_NameDialogs::nameRules_data()
     QTest::addColumn<QString>("oldName");
     QTest::addColumn<QStringList>("refused");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("caseCounts");  // the file system tells letter case apart
 
     const QString longName(257, QLatin1Char('a'));
     const QString maxName(256, QLatin1Char('a'));
-    QTest::newRow("file: digit first") << "file" << "1abc" << "" << QStringList() << "file name cannot start with digit";
+    QTest::newRow("file: digit first") << "file" << "1abc" << "" << QStringList() << "file name cannot start with digit"
+                                       << false;
     QTest::newRow("file: digit wins over illegal") << "file" << "1a:b" << "" << QStringList()
-                                                   << "file name cannot start with digit";
-    QTest::newRow("file: colon") << "file" << "a:b" << "" << QStringList() << "file name cannot contain illegal character";
+                                                   << "file name cannot start with digit" << false;
+    QTest::newRow("file: colon") << "file" << "a:b" << "" << QStringList() << "file name cannot contain illegal character"
+                                 << false;
     for (const char* c : {"\\", "/", "*", "?", "\"", "<", ">"})
         QTest::newRow(qPrintable(QStringLiteral("file: %1").arg(QLatin1String(c))))
             << "file" << QStringLiteral("a%1b").arg(QLatin1String(c)) << "" << QStringList()
-            << "file name cannot contain illegal character";
-    QTest::newRow("file: vertical bar allowed") << "file" << "a|b" << "" << QStringList() << "";
-    QTest::newRow("file: refused, case ignored") << "file" << "main" << "" << QStringList{"Main"} << "exist the same file";
-    QTest::newRow("file: live check sees the whole text") << "file" << "util.lua" << "" << QStringList{"util"} << "";
-    QTest::newRow("file: case-only rename") << "file" << "main" << "Main" << QStringList() << "Renaming is case-insensitive";
+            << "file name cannot contain illegal character" << false;
+    QTest::newRow("file: vertical bar allowed") << "file" << "a|b" << "" << QStringList() << "" << false;
+    QTest::newRow("file: refused, case ignored") << "file" << "main" << "" << QStringList{"Main"} << "exist the same file"
+                                                 << false;
+    QTest::newRow("file: live check sees the whole text") << "file" << "util.lua" << "" << QStringList{"util"} << ""
+                                                          << false;
+    QTest::newRow("file: case-only rename") << "file" << "main" << "Main" << QStringList() << "Renaming is case-insensitive"
+                                            << false;
     QTest::newRow("file: old name refused when listed") << "file" << "Main" << "Main" << QStringList{"Main"}
-                                                        << "exist the same file";
-    QTest::newRow("file: 256 characters") << "file" << maxName << "" << QStringList() << "";
+                                                        << "exist the same file" << false;
+    QTest::newRow("file: 256 characters") << "file" << maxName << "" << QStringList() << "" << false;
     QTest::newRow("file: 257 characters") << "file" << longName << "" << QStringList()
-                                          << "the size of file name beyond the max length";
-    QTest::newRow("file: empty") << "file" << "" << "" << QStringList() << "file name cannot be null";
-    QTest::newRow("file: blanks only pass") << "file" << "   " << "" << QStringList() << "";
+                                          << "the size of file name beyond the max length" << false;
+    QTest::newRow("file: empty") << "file" << "" << "" << QStringList() << "file name cannot be null" << false;
+    QTest::newRow("file: blanks only pass") << "file" << "   " << "" << QStringList() << "" << false;
 
-    QTest::newRow("project: digit first") << "project" << "9x" << "" << QStringList() << "the name cannot start with digit";
+    QTest::newRow("project: digit first") << "project" << "9x" << "" << QStringList() << "the name cannot start with digit"
+                                          << false;
     QTest::newRow("project: illegal") << "project" << "a>b" << "" << QStringList()
-                                      << "the name cannot contain illegal character";
-    QTest::newRow("project: refused") << "project" << "DEMO" << "" << QStringList{"demo"} << "the the same project name";
-    QTest::newRow("folder: refused") << "folder" << "Util" << "" << QStringList{"util"} << "the the same folder name";
-    QTest::newRow("folder: case-only rename") << "folder" << "UTIL" << "util" << QStringList() << "Renaming is case-insensitive";
+                                      << "the name cannot contain illegal character" << false;
+    QTest::newRow("project: refused") << "project" << "DEMO" << "" << QStringList{"demo"} << "the the same project name"
+                                      << false;
+    QTest::newRow("folder: refused") << "folder" << "Util" << "" << QStringList{"util"} << "the the same folder name"
+                                     << false;
+    QTest::newRow("folder: case-only rename") << "folder" << "UTIL" << "util" << QStringList() << "Renaming is case-insensitive"
+                                              << false;
     QTest::newRow("project: too long") << "project" << longName << "" << QStringList()
-                                       << "the size of the name beyond the max length";
-    QTest::newRow("project: empty") << "project" << "" << "" << QStringList() << "the name cannot be null";
-    QTest::newRow("project: valid") << "project" << "demo 2" << "" << QStringList{"demo"} << "";
+                                       << "the size of the name beyond the max length" << false;
+    QTest::newRow("project: empty") << "project" << "" << "" << QStringList() << "the name cannot be null" << false;
+    QTest::newRow("project: valid") << "project" << "demo 2" << "" << QStringList{"demo"} << "" << false;
+
+    // A name that begins with a dot is hidden: the tree, find and the package
+    // would pass over it.
+    QTest::newRow("file: dot first") << "file" << ".hidden" << "" << QStringList()
+                                     << "file name cannot start with a dot"
+                                     << false;
+    QTest::newRow("file: dot first in a rename") << "file" << ".main" << "main" << QStringList{"main"}
+                                                 << "file name cannot start with a dot" << false;
+    QTest::newRow("file: dot inside") << "file" << "a.b" << "" << QStringList() << "" << false;
+    QTest::newRow("folder: dot first") << "folder" << ".git" << "" << QStringList()
+                                       << "the name cannot start with a dot"
+                                       << false;
+    QTest::newRow("project: dot first") << "project" << "." << "" << QStringList()
+                                        << "the name cannot start with a dot"
+                                        << false;
+    // Where the file system tells letter case apart, a case-only rename is
+    // a rename like any other; the entry's own old name is no clash.
+    QTest::newRow("file: case-only rename, case counts") << "file" << "main" << "Main" << QStringList{"Main", "util"}
+                                                         << "" << true;
+    QTest::newRow("file: case counts, another entry still clashes") << "file" << "UTIL" << "Main"
+                                                                   << QStringList{"Main", "util"}
+                                                                   << "exist the same file" << true;
+    QTest::newRow("file: case counts, old name kept and listed") << "file" << "Main" << "Main" << QStringList{"Main"}
+                                                                << "exist the same file" << true;
+    QTest::newRow("folder: case-only rename, case counts") << "folder" << "UTIL" << "util" << QStringList{"util"}
+                                                           << "" << true;
+    QTest::newRow("project: case-only rename, case counts") << "project" << "demo" << "Demo" << QStringList{"Demo"}
+                                                            << "" << true;
 }
 
 void tst_NameDialogs::nameRules()
@@ -125,16 +163,19 @@ void tst_NameDialogs::nameRules()
     QFETCH(QString, oldName);
     QFETCH(QStringList, refused);
     QFETCH(QString, reason);
+    QFETCH(bool, caseCounts);
+    const Qt::CaseSensitivity nameCase = caseCounts ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const bool rename = !oldName.isEmpty();
     if (dialog == QLatin1String("file")) {
-        InputFileName d(QStringLiteral(".lua"), rename ? oldName : QStringLiteral("x"), refused, nullptr, rename);
+        InputFileName d(QStringLiteral(".lua"), rename ? oldName : QStringLiteral("x"), refused, nullptr, rename,
+                        nameCase);
         type(d, "_line_file_name", text);
         QCOMPARE(d.isRight(text), reason);
         QCOMPARE(tipText(d), reason);
         QCOMPARE(okEnabled(d), reason.isEmpty());
     } else {
         InputProjectName d(rename ? oldName : QStringLiteral("x"), refused, dialog == QLatin1String("folder"), nullptr,
-                           QString(), QString(), rename);
+                           QString(), QString(), rename, nameCase);
         type(d, "_line_project_name", text);
         QCOMPARE(d.isRight(text), reason);
         QCOMPARE(tipText(d), reason);
@@ -150,17 +191,21 @@ void tst_NameDialogs::fileOk_data()
     QTest::addColumn<QStringList>("refused");
     QTest::addColumn<QString>("result");   // empty: stays open
     QTest::addColumn<QString>("message");  // the box shown on OK
+    QTest::addColumn<bool>("caseCounts");  // the file system tells letter case apart
 
-    QTest::newRow("suffix appended") << ".lua" << "" << "abc" << QStringList() << "abc.lua" << "";
-    QTest::newRow("suffix kept, case ignored") << ".lua" << "" << "abc.LUA" << QStringList() << "abc.LUA" << "";
-    QTest::newRow("other suffix gets the chosen one") << ".lua" << "" << "abc.txt" << QStringList() << "abc.txt.lua" << "";
-    QTest::newRow("json chosen") << ".json" << "" << "page" << QStringList() << "page.json" << "";
+    QTest::newRow("suffix appended") << ".lua" << "" << "abc" << QStringList() << "abc.lua" << "" << false;
+    QTest::newRow("suffix kept, case ignored") << ".lua" << "" << "abc.LUA" << QStringList() << "abc.LUA" << "" << false;
+    QTest::newRow("other suffix gets the chosen one") << ".lua" << "" << "abc.txt" << QStringList() << "abc.txt.lua"
+                                                      << "" << false;
+    QTest::newRow("json chosen") << ".json" << "" << "page" << QStringList() << "page.json" << "" << false;
     QTest::newRow("OK sees the part before the first dot") << ".lua" << "" << "util.lua" << QStringList{"util"} << ""
-                                                           << "exist the same file";
-    QTest::newRow("rename keeps the caller's suffix") << ".txt" << "notes" << "remarks" << QStringList() << "remarks.txt"
-                                                      << "";
+                                                           << "exist the same file" << false;
+    QTest::newRow("rename keeps the caller's suffix") << ".txt" << "notes" << "remarks" << QStringList()
+                                                      << "remarks.txt" << "" << false;
     QTest::newRow("rename, case only") << ".lua" << "Main" << "main.lua" << QStringList() << ""
-                                       << "Renaming is case-insensitive";
+                                       << "Renaming is case-insensitive" << false;
+    QTest::newRow("rename, case only, case counts") << ".lua" << "Main" << "main.lua" << QStringList{"Main"}
+                                                    << "main.lua" << "" << true;
 }
 
 void tst_NameDialogs::fileOk()
@@ -171,8 +216,9 @@ void tst_NameDialogs::fileOk()
     QFETCH(QStringList, refused);
     QFETCH(QString, result);
     QFETCH(QString, message);
+    QFETCH(bool, caseCounts);
     const bool rename = !oldName.isEmpty();
-    InputFileName d(suffix, oldName, refused, nullptr, rename);
+    InputFileName d(suffix, oldName, refused, nullptr, rename, caseCounts ? Qt::CaseSensitive : Qt::CaseInsensitive);
     QCOMPARE(d.findChild<QComboBox*>(QStringLiteral("_combo_suffix"))->isHidden(), rename);
     type(d, "_line_file_name", text);
     MessageBoxScript boxes;

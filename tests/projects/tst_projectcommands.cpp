@@ -204,6 +204,9 @@ private slots:
     void backupWritesThroughNoLink();
     void namesDifferingInCase_data();
     void namesDifferingInCase();
+    void renameNames_data();
+    void renameNames();
+    void projectFileThatIsNoFile();
     void restoreOffer_data();
     void restoreOffer();
     void restoreOntoFullDisk_data();
@@ -1784,6 +1787,133 @@ void tst_ProjectCommands::namesDifferingInCase()
     QCOMPARE(boxes.calls().at(1).text, "Do you want to save the modified file(" + keptPath + ")?");
     QVERIFY(keptDoc->isSave());
     QCOMPARE(boxes.unexpected(), 0);
+}
+
+// A new name as the file system compares names: a rename that changes only
+// the letter case is one like any other where case counts, and refused where
+// it does not; a name that begins with a dot would hide the entry.
+void tst_ProjectCommands::renameNames_data()
+{
+    QTest::addColumn<QString>("what");  // "file", "folder" or "project"
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ignoresCase");  // the file system pretends to ignore letter case
+    QTest::addColumn<QString>("reason");    // the dialog's; empty: renamed
+
+    QTest::newRow("file, letter case only") << "file" << "Case.lua" << "case" << false << "";
+    QTest::newRow("file, letter case only, case ignored")
+        << "file" << "Case.lua" << "case" << true << "Renaming is case-insensitive";
+    QTest::newRow("file to a hidden name") << "file" << "Case.lua" << ".case" << false
+                                           << "file name cannot start with a dot";
+    QTest::newRow("folder, letter case only") << "folder" << "util" << "Util" << false << "";
+    QTest::newRow("folder, letter case only, case ignored")
+        << "folder" << "util" << "Util" << true << "Renaming is case-insensitive";
+    QTest::newRow("folder to a hidden name") << "folder" << "util" << ".util" << false
+                                             << "the name cannot start with a dot";
+    QTest::newRow("project, letter case only") << "project" << "Demo" << "DEMO" << false << "";
+    QTest::newRow("project, letter case only, case ignored")
+        << "project" << "Demo" << "DEMO" << true << "Renaming is case-insensitive";
+    QTest::newRow("project to a hidden name") << "project" << "Demo" << ".Demo" << false
+                                              << "the name cannot start with a dot";
+}
+
+void tst_ProjectCommands::renameNames()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, from);
+    QFETCH(QString, typed);
+    QFETCH(bool, ignoresCase);
+    QFETCH(QString, reason);
+    const QString folder = makeProject("Demo");
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/src/Case.lua", "case = 1\n"));
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/src/util/u.lua", "u = 1\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    runTree(Refresh, treeItem({"Demo"}));
+    QVERIFY(main()->addFileWidget(folder + "/qmr/src/Case.lua"));
+    if (ignoresCase)
+        Fixture::pretendLetterCaseIgnored();
+
+    const auto answer = [typed, reason](QDialog* d, QLineEdit* field, auto check) {
+        field->setText(typed);
+        QCOMPARE(check(typed), reason);
+        auto* ok = d->findChild<QPushButton*>("_button_ok");
+        QCOMPARE(ok->isEnabled(), reason.isEmpty());
+        if (ok->isEnabled())
+            ok->click();
+        else
+            d->reject();
+    };
+    DialogScript dialogs;
+    QString old;
+    QString renamed;
+    if (what == "file") {
+        dialogs.expect<InputFileName>([&](InputFileName* d) {
+            answer(d, d->findChild<QLineEdit*>("_line_file_name"), [d](const QString& t) { return d->isRight(t); });
+        });
+        runTree(Rename, treeItem({"Demo", "source files", from}));
+        old = folder + "/qmr/src/" + from;
+        renamed = folder + "/qmr/src/" + typed + ".lua";
+    } else if (what == "folder") {
+        dialogs.expect<InputProjectName>([&](InputProjectName* d) {
+            answer(d, d->findChild<QLineEdit*>("_line_project_name"), [d](const QString& t) { return d->isRight(t); });
+        });
+        runTree(Rename, treeItem({"Demo", "source files", from}));
+        old = folder + "/qmr/src/" + from;
+        renamed = folder + "/qmr/src/" + typed;
+    } else {
+        dialogs.expect<InputProjectName>([&](InputProjectName* d) {
+            answer(d, d->findChild<QLineEdit*>("_line_project_name"), [d](const QString& t) { return d->isRight(t); });
+        });
+        main()->goBackProjectList();
+        selectListRow("Demo");
+        runList(6);
+        old = folder;
+        renamed = main()->workPath() + "/" + typed;
+    }
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+    Seams::reset();
+
+    // The disk, the listing and the open document agree on the one name.
+    const QStringList names = QDir(QFileInfo(old).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries
+                                                                            | QDir::Hidden);
+    const QString now = reason.isEmpty() ? renamed : old;
+    QVERIFY2(names.contains(QFileInfo(now).fileName()), qPrintable(names.join(",")));
+    QVERIFY2(!names.contains(QFileInfo(reason.isEmpty() ? old : renamed).fileName()), qPrintable(names.join(",")));
+    const QString script = what == "file" ? now : what == "folder" ? folder + "/qmr/src/Case.lua"
+                                                                   : now + "/qmr/src/Case.lua";
+    QCOMPARE(Fixture::readBytes(script), QByteArray("case = 1\n"));
+    QVERIFY(main()->GetTabIndexFromToolTip(script) >= 0);
+    if (what != "project")
+        QVERIFY(treeItem({"Demo", "source files", QFileInfo(now).fileName()}));
+    else
+        QCOMPARE(tree()->item(0)->text(), QFileInfo(now).fileName());
+}
+
+// A folder in the project file's place: the project cannot be opened, and
+// the window says so instead of showing an empty tree without a name.
+void tst_ProjectCommands::projectFileThatIsNoFile()
+{
+    const QString folder = makeProject("Demo");
+    makeProject("Other");
+    selectListRow("Other");
+    main()->selectMyProject(listView()->currentIndex());
+    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Other"));
+    main()->goBackProjectList();
+    QVERIFY(QFile::remove(folder + "/Demo.qmrproj"));
+    QVERIFY(QDir().mkdir(folder + "/Demo.qmrproj"));
+    runList(7);
+    selectListRow("Demo");
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    main()->selectMyProject(listView()->currentIndex());
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, "the project file (" + folder + "/Demo.qmrproj) is not a regular file, the project "
+                                       "cannot be opened");
+    // The list stays, and the tree was not made of nothing.
+    QVERIFY(!listView()->isHidden());
+    QCOMPARE(tree()->item(0)->text(), QStringLiteral("Other"));
 }
 
 void tst_ProjectCommands::restoreOffer_data()

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstring>
 
 #include "projects/dirfunctions.h"
@@ -72,6 +73,7 @@ private slots:
 
     void treeShapeAndRoles();
     void missingFileShowsRed();
+    void namesNotUtf8AreShown();
     void addFiles();
     void newFileThroughNoLink_data();
     void newFileThroughNoLink();
@@ -182,6 +184,35 @@ void tst_ProjectModel::missingFileShowsRed()
     QVERIFY(QColor(present->icon().pixmap(14, 7).toImage().pixel(0, 0)) != QColor(Qt::red));
     delete present;
     delete gone;
+}
+
+// Qt's listings pass over a name that is not UTF-8 without a word; the tree
+// shows it (escaped, red, no command acts on it), so the user sees why find
+// and the package leave it out and can rename it.
+void tst_ProjectModel::namesNotUtf8AreShown()
+{
+    makeProject("Demo");
+    const Fixture::RemoveTreeAtExit removeRaw(m_work->path() + "/Demo");
+    QVERIFY(Fixture::writeRawName(m_project->getSourcePath(), "b\xff\xfe.lua", "x = 1"));
+    QVERIFY(QDir().mkpath(m_project->getResPath() + "/pics"));
+    QCOMPARE(::mkdir((QFile::encodeName(m_project->getResPath()) + "/pics/\xc3(").constData(), 0755), 0);
+    QVERIFY(Fixture::writeRawName(m_project->getSourcePath(), ".\xff hidden", "x"));
+    QStandardItemModel* tree = &m_tree;
+    m_project->openMyProjectModel(tree);
+
+    QStandardItem* src = childNamed(m_tree.item(0), "source files");
+    QCOMPARE(rowTexts(src), (QStringList{"main.lua", "b\\xFF\\xFE.lua"}));
+    QStandardItem* odd = src->child(1);
+    QVERIFY(!odd->data(KindRole).isValid());
+    QVERIFY(!odd->data(PathRole).isValid());
+    QCOMPARE(odd->flags(), Qt::ItemIsEnabled);
+    QCOMPARE(odd->toolTip(), unlistedNameText(m_project->getSourcePath() + "/b\\xFF\\xFE.lua"));
+    QCOMPARE(QColor(odd->icon().pixmap(50, 50).toImage().pixel(25, 25)), QColor(Qt::red));
+    QStandardItem* pics = childNamed(childNamed(m_tree.item(0), "res files"), "pics");
+    QCOMPARE(rowTexts(pics), QStringList{"\\xC3("});
+    // Nothing else takes them for files.
+    QCOMPARE(m_project->getSrcFiles().getFiles(), QStringList{m_project->getSourcePath() + "/main.lua"});
+    QCOMPARE(m_project->getSrcFiles().getUnlisted(), QStringList{m_project->getSourcePath() + "/b\\xFF\\xFE.lua"});
 }
 
 void tst_ProjectModel::addFiles()

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "editor/codecheck.h"
+#include "editor/textfile.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char* argv[])
     QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0)
         return fail(3, QStringLiteral("%1: not UTF-8 text").arg(in.fileName()));
-    text.remove(QLatin1Char('\r'));
+    lineFeedsOnly(text);
 
     QString formatted;
     const QString error = sortLuaCode(text, formatted);

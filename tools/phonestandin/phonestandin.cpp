@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
 
@@ -77,13 +78,22 @@ QString insidePath(const QString& folder, const QString& entry)
 bool extractAll(QIODevice* archive, const QString& folder, QString* error)
 {
     QuaZip zip(archive);
+    // The program writes entry names in UTF-8.
+    zip.setFileNameCodec("UTF-8");
     if (!zip.open(QuaZip::mdUnzip)) {
         *error = QStringLiteral("not a zip archive");
         return false;
     }
     QDir().mkpath(folder);
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
+        // The entry's whole name: the archive library's own getter cuts a
+        // name at 256 bytes, which would unpack a deep file elsewhere.
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info)) {
+            *error = QStringLiteral("damaged archive directory");
+            return false;
+        }
+        const QString name = info.name;
         const QString target = insidePath(folder, name);
         if (target.isEmpty()) {
             *error = QStringLiteral("archive entry outside the package: %1").arg(name);
@@ -544,6 +554,7 @@ void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, cons
         if (!m_package->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             emit packageReceived(scriptName, qint64(total), QStringLiteral("cannot store the package"));
             m_package.reset();
+            refusePackage(QStringLiteral("cannot store the package"));
             return;
         }
         m_packageName = scriptName;
@@ -556,7 +567,7 @@ void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, cons
     if (m_packageHave > m_packageTotal) {
         m_package.reset();
         emit packageReceived(scriptName, qint64(m_packageHave), QStringLiteral("more bytes than announced"));
-        sendLog(QStringLiteral("error:package larger than announced"));
+        refusePackage(QStringLiteral("package larger than announced"));
         return;
     }
     if (m_packageHave == m_packageTotal)
@@ -581,11 +592,19 @@ void PhoneStandIn::finishPackage()
     const QString entry = unpackPackage(path, folder, &error);
     emit packageReceived(name, size, error);
     if (entry.isEmpty()) {
-        note(QStringLiteral("package refused: %1").arg(error));
-        sendLog(QStringLiteral("error:package refused: ") + error);
+        refusePackage(QStringLiteral("package refused: ") + error);
         return;
     }
     runEntry(entry);
+}
+
+void PhoneStandIn::refusePackage(const QString& why)
+{
+    note(why);
+    sendLog(QStringLiteral("error:") + why);
+    // No script runs: the computer hears so, as after a script that ended,
+    // and its run button turns back from "stop".
+    sendStopped();
 }
 
 QString PhoneStandIn::unpackPackage(const QString& packageFile, const QString& folder, QString* error)

@@ -130,6 +130,8 @@ private:
     void handleMessage(const QByteArray& buffer, int start, int length);
     void onPackageChunk(const QString& scriptName, quint64 total, const std::string& bytes);
     void finishPackage();
+    // Says why a package is not run, and that no script runs.
+    void refusePackage(const QString& why);
     void runEntry(const QString& entry);
     void stopScript(bool answer);
     void writeFrame(const QByteArray& payload);

@@ -1,0 +1,142 @@
+#include "base/shownnames.h"
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at bytes[i], 0 when there is none.
+int utf8Sequence(const QByteArray& bytes, int i)
+{
+    const auto at = [&](int k) { return i + k < bytes.size() ? uchar(bytes[i + k]) : 0; };
+    const auto follows = [&](int k) { return (at(k) & 0xC0) == 0x80; };
+    const uchar b = at(0);
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const uchar low = b == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        const uchar high = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+        return at(1) >= low && at(1) <= high && follows(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const uchar low = b == 0xF0 ? 0x90 : 0x80;
+        const uchar high = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        return at(1) >= low && at(1) <= high && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool breaksRow(ushort c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+QString hex(uint value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+int hexValue(const QString& text, int from, int digits)
+{
+    if (from + digits > text.size())
+        return -1;
+    bool ok = false;
+    const int value = text.mid(from, digits).toInt(&ok, 16);
+    return ok && text.at(from) != QLatin1Char('+') && text.at(from) != QLatin1Char('-') ? value : -1;
+}
+
+} // namespace
+
+bool isUtf8Name(const QByteArray& name)
+{
+    for (int i = 0; i < name.size();) {
+        const int length = utf8Sequence(name, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+QString oneLineText(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && !breaksRow(text.at(i).unicode()))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (!breaksRow(c))
+            out += text.at(i);
+        else if (c == '\n')
+            out += QLatin1String("\\n");
+        else if (c == '\r')
+            out += QLatin1String("\\r");
+        else if (c == '\t')
+            out += QLatin1String("\\t");
+        else if (c < 0x80)
+            out += QLatin1String("\\x") + hex(c, 2);
+        else
+            out += QLatin1String("\\u") + hex(c, 4);
+    }
+    return out;
+}
+
+QString fromOneLineText(const QString& shown)
+{
+    if (!shown.contains(QLatin1Char('\\')))
+        return shown;
+    QString out;
+    out.reserve(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == shown.size()) {
+            out += c;
+            continue;
+        }
+        const QChar kind = shown.at(i + 1);
+        int value = -1;
+        int length = 0;
+        if (kind == QLatin1Char('n')) {
+            value = '\n';
+            length = 2;
+        } else if (kind == QLatin1Char('r')) {
+            value = '\r';
+            length = 2;
+        } else if (kind == QLatin1Char('t')) {
+            value = '\t';
+            length = 2;
+        } else if (kind == QLatin1Char('x')) {
+            value = hexValue(shown, i + 2, 2);
+            length = 4;
+        } else if (kind == QLatin1Char('u')) {
+            value = hexValue(shown, i + 2, 4);
+            length = 6;
+        }
+        // Only what oneLineText writes is taken back.
+        if (value >= 0 && breaksRow(ushort(value)) && (kind != QLatin1Char('x') || value < 0x80)) {
+            out += QChar(ushort(value));
+            i += length - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString shownName(const QByteArray& name)
+{
+    QString out;
+    for (int i = 0; i < name.size();) {
+        const int length = utf8Sequence(name, i);
+        if (length > 0) {
+            out += oneLineText(QString::fromUtf8(name.constData() + i, length));
+            i += length;
+        } else {
+            out += QLatin1String("\\x") + hex(uchar(name[i]), 2);
+            ++i;
+        }
+    }
+    return out;
+}
