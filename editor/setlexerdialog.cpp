@@ -14,6 +14,7 @@
 
 #include "editor/managelexer.h"
 #include "shell/seams.h"
+#include "shell/desktopwindows.h"
 #include "shell/stylefunctions.h"
 
 namespace {
@@ -83,6 +84,7 @@ SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
     connect(ui._table_widget, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(setColor(int, int)));
     connect(ui._button_ok, SIGNAL(clicked()), this, SLOT(saveDialog()));
     connect(ui._button_cancel, SIGNAL(clicked()), this, SLOT(reject()));
+    DesktopWindows::holdDefaultButton(this, ui._button_ok);
 }
 
 void SetLexerDialog::updateDialog()

@@ -11,6 +11,7 @@
 
 #include "editor/linepiece.h"
 #include "editor/readtags.h"
+#include "shell/desktopwindows.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ VornSymbolSearchDialog::VornSymbolSearchDialog(QObject* receiver, QWidget* paren
     ui.symbolLineEdit->installEventFilter(this);
     ui.symbolLineEdit->clear();
     ui.symbolLineEdit->setFocus();
+    DesktopWindows::fixSize(this);
 }
 
 VornSymbolSearchDialog::~VornSymbolSearchDialog() = default;
@@ -158,7 +160,8 @@ void VornSymbolSearchDialog::searchTextChanged(const QString& text)
     if (height != 0)
         height += 5;
     ui.resultListWidget->resize(width(), height);
-    resize(width(), height + ui.symbolLineEdit->height());
+    // One size for each number of rows, told to the window manager.
+    DesktopWindows::fixSize(this, QSize(width(), height + ui.symbolLineEdit->height()));
     ui.resultListWidget->setCurrentRow(0);
 }
 

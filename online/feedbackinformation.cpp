@@ -3,6 +3,7 @@
 #include "online/exchangekey.h"
 #include "online/feedback.h"
 #include "online/webexchange.h"
+#include "shell/desktopwindows.h"
 #include "shell/mymessagebox.h"
 #include "shell/version.h"
 
@@ -36,6 +37,7 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
     m_transfer = new WebExchange::Transfer(this);
     connect(m_transfer, &WebExchange::Transfer::finished, this, &FeedBackInformation::replyFinished);
     connect(ui._button_commit, &QPushButton::clicked, this, &FeedBackInformation::commit);
+    DesktopWindows::holdDefaultButton(this, ui._button_commit);
 }
 
 void FeedBackInformation::message(const QString& text)

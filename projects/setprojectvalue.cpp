@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include "shell/desktopwindows.h"
 #include "shell/stylefunctions.h"
 #include "ui_setprojectvalue.h"
 
@@ -74,6 +75,9 @@ setProjectValue::setProjectValue(QMap<QString, QVariant> map, QMap<QString, QVar
     connect(ui->_button_remove, &QPushButton::clicked, this, &setProjectValue::removeItem);
     connect(ui->_button_add_clib, &QPushButton::clicked, this, &setProjectValue::addClibItem);
     connect(ui->_button_remove_clib, &QPushButton::clicked, this, &setProjectValue::removeClibItem);
+    // Return ends the edit of a cell (the table takes it); once no cell is
+    // edited it answers "ok", never "add" or "remove".
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
 }
 
 setProjectValue::~setProjectValue()

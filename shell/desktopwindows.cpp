@@ -18,6 +18,9 @@
 
 namespace {
 
+// Where fixSize keeps the size a window was given.
+const char* const kGivenSize = "_fixedSizeGiven";
+
 // The X screen of the display the program runs on; Qt shows every screen of
 // one display as one X screen unless the display names another.
 int screenNumber()
@@ -104,11 +107,10 @@ void fixSize(QWidget* window)
 {
     // At least the size it was first given, and all its layout needs now
     // (a dialog that shows or hides a row is fixed again).
-    const char* const given = "_fixedSizeGiven";
-    QSize size = window->property(given).toSize();
+    QSize size = window->property(kGivenSize).toSize();
     if (!size.isValid()) {
         size = window->size();
-        window->setProperty(given, size);
+        window->setProperty(kGivenSize, size);
     }
     if (QLayout* layout = window->layout()) {
         window->setMinimumSize(0, 0);
@@ -121,27 +123,36 @@ void fixSize(QWidget* window)
     titleAndCloseOnly(window);
 }
 
+void fixSize(QWidget* window, const QSize& size)
+{
+    window->setProperty(kGivenSize, size);
+    fixSize(window);
+}
+
 void titleAndCloseOnly(QWidget* window)
 {
-    if (window->windowFlags() & Qt::FramelessWindowHint)
-        return;
-    // A title and a close button, nothing else: Qt offers a maximise button
-    // on dialogs of every size unless the hints are given one by one, and a
-    // minimised modal box leaves its program blocked with nothing to click.
+    // No minimise or maximise: a minimised modal box leaves its program
+    // blocked with nothing to click.  With a frame, a title and a close
+    // button, nothing else: Qt offers a maximise button on dialogs of every
+    // size unless the hints are given one by one.  A frameless window has
+    // no buttons, but the window manager still offers what its hints name
+    // (from its keys and its window menu).
     Qt::WindowFlags flags = window->windowFlags();
     flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint
                | Qt::WindowShadeButtonHint);
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (!(flags & Qt::FramelessWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     const bool shown = window->isVisible();
     if (flags != window->windowFlags())
         window->setWindowFlags(flags);
-    // Openbox draws its buttons by the window's type alone, whatever the
-    // hints say: under it the window is a toolbar too, a kind it never
-    // minimises or maximises (the dialog's type follows in the list).  A
-    // manager reads the type when it takes the window, so it is given as an
-    // attribute Qt applies when it makes the native window: making that here
-    // would make the native windows of the dialog's parent and of every
-    // widget beside it, which then leave stripes unpainted as they grow.
+    // Openbox draws its buttons and offers its actions by the window's type
+    // alone, whatever the hints say: under it the window is a toolbar too,
+    // a kind it never minimises or maximises (the dialog's type follows in
+    // the list).  A manager reads the type when it takes the window, so it
+    // is given as an attribute Qt applies when it makes the native window:
+    // making that here would make the native windows of the dialog's parent
+    // and of every widget beside it, which then leave stripes unpainted as
+    // they grow.
     if (buttonsByTypeOnly())
         window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     if (shown && !window->isVisible())
