@@ -1,10 +1,19 @@
 #include "shell/desktopwindows.h"
 
+#include <QAbstractProxyModel>
+#include <QAction>
 #include <QByteArray>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLayout>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/mymessagebox.h"
 #include "shell/seams.h"
 #include "shell/windowplace.h"
 
@@ -88,6 +98,55 @@ bool buttonsByTypeOnly()
     return windowManagerName() == "Openbox";
 }
 
+// Deletes the entries chosen in Qt's own chooser as Qt does, after the
+// program's question.
+void deleteChosenEntries(QFileDialog* dialog, QFileSystemModel* model, QListView* list)
+{
+    if (model->isReadOnly())
+        return;
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const QModelIndex shown = rows.at(i);
+        if (shown == list->rootIndex())
+            continue;
+        const QModelIndex first = shown.sibling(shown.row(), 0);
+        const QPersistentModelIndex entry = dialog->proxyModel() ? dialog->proxyModel()->mapToSource(first) : first;
+        if (!entry.isValid())
+            continue;
+        const QString name = entry.data(QFileSystemModel::FileNameRole).toString();
+        const auto answer = MyMessageBox::information(dialog, QObject::tr("delete"),
+                                                      QObject::tr("Are you sure to delete \"%1\"?").arg(name),
+                                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        // The box ran its own event loop: the entry may have gone meanwhile.
+        if (answer != QMessageBox::Yes || !entry.isValid())
+            return;
+        if (!model->remove(entry))
+            MyMessageBox::information(dialog, QObject::tr("tip"), QObject::tr("\"%1\" could not be deleted").arg(name),
+                                      QMessageBox::Ok, QMessageBox::NoButton);
+    }
+}
+
+// Qt's own chooser (a desktop's native one has none of this) deletes from
+// its menu and on the Delete key of its views after a question in Qt's box:
+// both go to the program's question.
+void askBeforeDeleting(QFileDialog* dialog)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    auto* action = dialog->findChild<QAction*>(QStringLiteral("qt_delete_action"));
+    if (!model || !list || !action)
+        return;
+    const auto deleteChosen = [dialog, model, list] { deleteChosenEntries(dialog, model, list); };
+    QObject::disconnect(action, nullptr, dialog, nullptr);
+    QObject::connect(action, &QAction::triggered, dialog, deleteChosen);
+    for (QShortcut* key : dialog->findChildren<QShortcut*>()) {
+        if (key->key() != QKeySequence(Qt::Key_Delete))
+            continue;
+        QObject::disconnect(key, nullptr, dialog, nullptr);
+        QObject::connect(key, &QShortcut::activated, dialog, deleteChosen);
+    }
+}
+
 } // namespace
 
 namespace DesktopWindows {
@@ -157,6 +216,26 @@ void titleAndCloseOnly(QWidget* window)
         window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     if (shown && !window->isVisible())
         window->show();
+}
+
+bool runFileChooser(QFileDialog* dialog)
+{
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    askBeforeDeleting(dialog);
+    while (dialog->exec() == QDialog::Accepted) {
+        if (dialog->acceptMode() != QFileDialog::AcceptSave)
+            return true;
+        const QFileInfo chosen(dialog->selectedFiles().value(0));
+        if (!chosen.exists() && !chosen.isSymLink())
+            return true;
+        const auto answer = MyMessageBox::information(
+            dialog->parentWidget(), QObject::tr("tip"),
+            QObject::tr("%1 already exists, do you want to replace it?").arg(chosen.fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return true;
+    }
+    return false;
 }
 
 bool compositing(const QWidget* window)

@@ -6,6 +6,7 @@
 // shows the shadow's transparent pixels black).
 
 class QDialog;
+class QFileDialog;
 class QPushButton;
 class QSize;
 class QWidget;
@@ -35,6 +36,15 @@ void fixSize(QWidget* window, const QSize& size);
 // its own (Qt's colour chooser): no minimise or maximise button or action;
 // a window with a frame has a title and a close button.
 void titleAndCloseOnly(QWidget* window);
+
+// Runs Qt's file chooser (made, not yet shown) with the program's own
+// questions: Qt asks them in boxes of its own, which offer minimise and
+// maximise, cut their titles and, minimised, hide the whole program.  The
+// program's box asks instead, with the safe answer on Return: before an
+// entry is deleted from the chooser (its menu or the Delete key; the
+// deletion stays Qt's), and, in a save chooser, before a file that is there
+// is replaced (No returns to the chooser).  True when a choice was made.
+bool runFileChooser(QFileDialog* dialog);
 
 // A compositing manager runs on the screen of `window` (Seams::compositing);
 // where no window system can be asked it is taken to run, as translucent

@@ -6,10 +6,13 @@
 // display with openbox and no compositing manager, where the window
 // manager and the X server's own picture are asked.
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFrame>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -50,6 +53,7 @@
 #include "shell/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "shell/vornremoveprojectdlg.h"
+#include "tests/common/dialogscript.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/quietconnectdialog.h"
 #include "tests/common/testmain.h"
@@ -123,6 +127,45 @@ void typeInto(QDialog* dialog, const char* name, const QString& text)
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// Qt's own message box, should one come: recorded and closed with No, so
+// that a test fails instead of waiting for a user.
+class QtBoxWatch : public QObject
+{
+public:
+    QtBoxWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->text();
+            box->done(QMessageBox::No);
+        });
+        m_timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+// Presses Return where the keyboard is, once the program's box is up (from
+// inside the loop of whatever opens it).
+void returnOnTheBoxSoon(bool* pressed)
+{
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, pressed] {
+        auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        typeKey(box, Qt::Key_Return);
+        *pressed = true;
+    });
+    watch->start(10);
 }
 
 } // namespace
@@ -362,6 +405,126 @@ private slots:
         QCOMPARE(dialog->exec(), result);
         QCOMPARE(choosers, QStringList());
         after(dialog);
+    }
+
+    // Qt's save chooser asks before it replaces a file in a box of its own
+    // (minimise and maximise buttons, a cut title, and minimised it hides
+    // the whole program): the program's box asks instead, No by default,
+    // and No returns to the chooser.
+    void saveChooserAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("there");   // what is at the name: nothing, a file, a link
+        QTest::addColumn<QString>("answer");  // yes, no, or Return on the real box
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("a new name: no question") << "nothing" << "" << true;
+        QTest::newRow("a file there, yes") << "file" << "yes" << true;
+        QTest::newRow("a file there, no: the chooser again") << "file" << "no" << false;
+        QTest::newRow("a file there, Return: no") << "file" << "Return" << false;
+        QTest::newRow("a link to nothing there, yes") << "link" << "yes" << true;
+    }
+
+    void saveChooserAsksBeforeReplacing()
+    {
+        QFETCH(QString, there);
+        QFETCH(QString, answer);
+        QFETCH(bool, chosen);
+        QTemporaryDir folder;
+        const QString name = folder.path() + "/out.qmr";
+        if (there == "file")
+            QVERIFY(TestEnv::writeFile(name, "old package"));
+        else if (there == "link")
+            QVERIFY(QFile::link(folder.path() + "/nowhere", name));
+        QtBoxWatch qtBoxes;
+        DialogScript dialogs;
+        MessageBoxScript boxes;
+        // Return in the chooser: its "save".
+        dialogs.expect<QFileDialog>([](QFileDialog* d) { typeKey(d, Qt::Key_Return); });
+        if (answer == "Return") {
+            Seams::messageBox = nullptr;
+            dialogs.expect<MyMessageBox>([](MyMessageBox* box) { typeKey(box, Qt::Key_Return); });
+        } else if (answer == "yes") {
+            boxes.answer(QMessageBox::Yes);
+        } else if (answer == "no") {
+            boxes.answer(QMessageBox::No);
+        }
+        if (!chosen)
+            dialogs.expect<QFileDialog>([](QFileDialog* d) { d->reject(); });
+
+        const QString got = Seams::getSaveFileName(nullptr, QStringLiteral("save"), name, QStringLiteral("QMR(*.qmr)"));
+        QCOMPARE(got, chosen ? name : QString());
+        QCOMPARE(qtBoxes.seen, QStringList());
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        QCOMPARE(dialogs.pending(), 0);
+        if (answer == "yes" || answer == "no") {
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().at(0).text, QStringLiteral("out.qmr already exists, do you want to replace it?"));
+            QCOMPARE(boxes.calls().at(0).buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(boxes.calls().at(0).defaultButton, QMessageBox::No);
+        } else {
+            QCOMPARE(boxes.calls().size(), 0);
+        }
+        QCOMPARE(QFileInfo(name).isFile(), there == "file");
+    }
+
+    // Qt's choosers ask before they delete an entry (their menu, the Delete
+    // key) in Qt's own box: the program's box asks instead, No by default.
+    void choosersAskBeforeDeleting_data()
+    {
+        QTest::addColumn<bool>("byKey");      // the Delete key, else the menu entry
+        QTest::addColumn<QString>("answer");  // yes, no, or Return on the real box
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("menu, no") << false << "no" << false;
+        QTest::newRow("menu, yes") << false << "yes" << true;
+        QTest::newRow("Delete key, Return: no") << true << "Return" << false;
+        QTest::newRow("Delete key, yes") << true << "yes" << true;
+    }
+
+    void choosersAskBeforeDeleting()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        QTemporaryDir folder;
+        const QString victim = folder.path() + "/victim.lua";
+        QVERIFY(TestEnv::writeFile(victim, "print(1)"));
+        QtBoxWatch qtBoxes;
+        DialogScript dialogs;
+        MessageBoxScript boxes;
+        bool pressed = false;
+        if (answer == "Return")
+            Seams::messageBox = nullptr;
+        else
+            boxes.answer(answer == "yes" ? QMessageBox::Yes : QMessageBox::No);
+        dialogs.expect<QFileDialog>([&](QFileDialog* d) {
+            auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+            QVERIFY(list);
+            d->selectFile(victim);
+            QTRY_COMPARE(list->selectionModel()->selectedRows().size(), 1);
+            if (answer == "Return")
+                returnOnTheBoxSoon(&pressed);
+            if (byKey) {
+                // In the view the chooser shows (a list or a tree of details).
+                QWidget* view = list->isVisible() ? list : d->findChild<QWidget*>(QStringLiteral("treeView"));
+                QVERIFY(view && view->isVisible());
+                view->setFocus();
+                QTRY_COMPARE(QApplication::focusWidget(), view);
+                typeKey(d, Qt::Key_Delete);
+            } else {
+                d->findChild<QAction*>(QStringLiteral("qt_delete_action"))->trigger();
+            }
+            QTRY_COMPARE(QFileInfo::exists(victim), !deleted);
+            d->reject();
+        });
+        QCOMPARE(Seams::getOpenFileName(nullptr, QStringLiteral("open file"), folder.path(), QString()), QString());
+        QCOMPARE(qtBoxes.seen, QStringList());
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        QCOMPARE(QFileInfo::exists(victim), !deleted);
+        QCOMPARE(pressed, answer == "Return");
+        if (answer != "Return") {
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().at(0).text, QStringLiteral("Are you sure to delete \"victim.lua\"?"));
+            QCOMPARE(boxes.calls().at(0).defaultButton, QMessageBox::No);
+        }
     }
 
     // A box that runs its own event loop: checked while it is open, then
