@@ -1,10 +1,19 @@
 #include "common/desktopwindows.h"
 
+#include <QAbstractProxyModel>
+#include <QAction>
 #include <QByteArray>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLayout>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVariant>
 #include <QWidget>
 #include <QX11Info>
@@ -14,10 +23,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/mymessagebox.h"
 #include "common/seams.h"
 #include "common/windowplace.h"
 
 namespace {
+
+// Where fixSize keeps the size a window was given.
+const char* const kGivenSize = "_fixedSizeGiven";
 
 // The X screen the program shows its windows on, as Qt's connection has it
 // (the display may come from -display rather than $DISPLAY).
@@ -84,6 +97,55 @@ bool buttonsByTypeOnly()
     return windowManagerName() == "Openbox";
 }
 
+// Deletes the entries chosen in Qt's own chooser as Qt does, after the
+// program's question.
+void deleteChosenEntries(QFileDialog* dialog, QFileSystemModel* model, QListView* list)
+{
+    if (model->isReadOnly())
+        return;
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const QModelIndex shown = rows.at(i);
+        if (shown == list->rootIndex())
+            continue;
+        const QModelIndex first = shown.sibling(shown.row(), 0);
+        const QPersistentModelIndex entry = dialog->proxyModel() ? dialog->proxyModel()->mapToSource(first) : first;
+        if (!entry.isValid())
+            continue;
+        const QString name = entry.data(QFileSystemModel::FileNameRole).toString();
+        const auto answer = MyMessageBox::information(dialog, QObject::tr("delete"),
+                                                      QObject::tr("Are you sure to delete \"%1\"?").arg(name),
+                                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        // The box ran its own event loop: the entry may have gone meanwhile.
+        if (answer != QMessageBox::Yes || !entry.isValid())
+            return;
+        if (!model->remove(entry))
+            MyMessageBox::information(dialog, QObject::tr("tip"), QObject::tr("\"%1\" could not be deleted").arg(name),
+                                      QMessageBox::Ok, QMessageBox::NoButton);
+    }
+}
+
+// Qt's own chooser (a desktop's native one has none of this) deletes from
+// its menu and on the Delete key of its views after a question in Qt's box:
+// both go to the program's question.
+void askBeforeDeleting(QFileDialog* dialog)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    auto* action = dialog->findChild<QAction*>(QStringLiteral("qt_delete_action"));
+    if (!model || !list || !action)
+        return;
+    const auto deleteChosen = [dialog, model, list] { deleteChosenEntries(dialog, model, list); };
+    QObject::disconnect(action, nullptr, dialog, nullptr);
+    QObject::connect(action, &QAction::triggered, dialog, deleteChosen);
+    for (QShortcut* key : dialog->findChildren<QShortcut*>()) {
+        if (key->key() != QKeySequence(Qt::Key_Delete))
+            continue;
+        QObject::disconnect(key, nullptr, dialog, nullptr);
+        QObject::connect(key, &QShortcut::activated, dialog, deleteChosen);
+    }
+}
+
 } // namespace
 
 namespace DesktopWindows {
@@ -103,11 +165,10 @@ void fixSize(QWidget* window)
 {
     // At least the size it was first given, and all its layout needs now
     // (a dialog that shows or hides a row is fixed again).
-    const char* const given = "_fixedSizeGiven";
-    QSize size = window->property(given).toSize();
+    QSize size = window->property(kGivenSize).toSize();
     if (!size.isValid()) {
         size = window->size();
-        window->setProperty(given, size);
+        window->setProperty(kGivenSize, size);
     }
     if (QLayout* layout = window->layout()) {
         window->setMinimumSize(0, 0);
@@ -120,31 +181,60 @@ void fixSize(QWidget* window)
     titleAndCloseOnly(window);
 }
 
+void fixSize(QWidget* window, const QSize& size)
+{
+    window->setProperty(kGivenSize, size);
+    fixSize(window);
+}
+
 void titleAndCloseOnly(QWidget* window)
 {
-    if (window->windowFlags() & Qt::FramelessWindowHint)
-        return;
-    // A title and a close button, nothing else: Qt offers a maximise button
-    // on dialogs of every size unless the hints are given one by one, and a
-    // minimised modal box leaves its program blocked with nothing to click.
+    // No minimise or maximise: a minimised modal box leaves its program
+    // blocked with nothing to click.  With a frame, a title and a close
+    // button, nothing else: Qt offers a maximise button on dialogs of every
+    // size unless the hints are given one by one.  A frameless window has
+    // no buttons, but the window manager still offers what its hints name
+    // (from its keys and its window menu).
     Qt::WindowFlags flags = window->windowFlags();
     flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint
                | Qt::WindowShadeButtonHint);
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (!(flags & Qt::FramelessWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     const bool shown = window->isVisible();
     if (flags != window->windowFlags())
         window->setWindowFlags(flags);
-    // Openbox draws its buttons by the window's type alone, whatever the
-    // hints say: under it the window is a toolbar too, a kind it never
-    // minimises or maximises (the dialog's type follows in the list).  A
-    // manager reads the type when it takes the window, so it is given as an
-    // attribute Qt applies when it makes the native window: making that here
-    // would make the native windows of the dialog's parent and of every
-    // widget beside it, which then leave stripes unpainted as they grow.
+    // Openbox draws its buttons and offers its actions by the window's type
+    // alone, whatever the hints say: under it the window is a toolbar too,
+    // a kind it never minimises or maximises (the dialog's type follows in
+    // the list).  A manager reads the type when it takes the window, so it
+    // is given as an attribute Qt applies when it makes the native window:
+    // making that here would make the native windows of the dialog's parent
+    // and of every widget beside it, which then leave stripes unpainted as
+    // they grow.
     if (buttonsByTypeOnly())
         window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     if (shown && !window->isVisible())
         window->show();
+}
+
+bool runFileChooser(QFileDialog* dialog)
+{
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    askBeforeDeleting(dialog);
+    while (dialog->exec() == QDialog::Accepted) {
+        if (dialog->acceptMode() != QFileDialog::AcceptSave)
+            return true;
+        const QFileInfo chosen(dialog->selectedFiles().value(0));
+        if (!chosen.exists() && !chosen.isSymLink())
+            return true;
+        const auto answer = MyMessageBox::information(
+            dialog->parentWidget(), QObject::tr("tip"),
+            QObject::tr("%1 already exists, do you want to replace it?").arg(chosen.fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return true;
+    }
+    return false;
 }
 
 bool compositing(const QWidget* window)

@@ -6,26 +6,45 @@
 // shows the shadow's transparent pixels black).
 
 class QDialog;
+class QFileDialog;
 class QPushButton;
+class QSize;
 class QWidget;
 
 namespace DesktopWindows {
 
-// `button` becomes the dialog's one default button: no other push button of
-// the dialog takes Return when it has the focus (Qt's auto-default buttons
-// would), so Return always gives the default button's answer.  Escape still
-// closes the dialog without a button.
+// The one place where a dialog says what Return answers: `button` becomes
+// its one default button, and no other push button takes Return when it has
+// the focus (Qt's auto-default buttons would), so Return always gives the
+// default button's answer.  Without a button, Return answers nothing.
+// Escape still closes the dialog without a button.  Every dialog of the
+// program with push buttons passes through here: left to itself Qt makes
+// the first push button after the focus the default, which in a question
+// whose "yes" removes, deletes, overwrites or discards something is that
+// "yes".  Such a question names its safe button.
 void holdDefaultButton(QDialog* dialog, QPushButton* button);
 
 // The window keeps the size it has (grown to what its layout asks for) and
-// tells the window manager so: no resize border; a window with a frame has
-// a title and a close button, no minimise or maximise button.  A dialog
-// that shows or hides a part calls it again.
+// tells the window manager so: no resize border, no maximising and no
+// minimising; a window with a frame has a title and a close button.  A
+// dialog that shows or hides a part calls it again.
 void fixSize(QWidget* window);
+// The same at `size`: a dialog whose pages or rows have heights of their
+// own takes each as its one size.
+void fixSize(QWidget* window, const QSize& size);
 // What fixSize tells the window manager, for a window that has one size of
-// its own (Qt's colour chooser): a window with a frame has a title and a
-// close button, no minimise or maximise button.
+// its own (Qt's colour chooser): no minimise or maximise button or action;
+// a window with a frame has a title and a close button.
 void titleAndCloseOnly(QWidget* window);
+
+// Runs Qt's file chooser (made, not yet shown) with the program's own
+// questions: Qt asks them in boxes of its own, which offer minimise and
+// maximise, cut their titles and, minimised, hide the whole program.  The
+// program's box asks instead, with the safe answer on Return: before an
+// entry is deleted from the chooser (its menu or the Delete key; the
+// deletion stays Qt's), and, in a save chooser, before a file that is there
+// is replaced (No returns to the chooser).  True when a choice was made.
+bool runFileChooser(QFileDialog* dialog);
 
 // A compositing manager runs on the screen of `window` (Seams::compositing);
 // where no window system can be asked it is taken to run, as translucent

@@ -38,34 +38,47 @@ MyMessageBox::MyMessageBox(QWidget* parent)
 
 QString MyMessageBox::breakText(const QString& text)
 {
-    if (text.size() <= kLineLength)
-        return text;
     QString broken;
-    int lines = 1;
-    // A new line starts before character `at`: beyond the last line shown,
-    // the rest is counted instead.
-    const auto full = [&](int at) {
-        if (lines < kMaxShownLines)
-            return false;
-        if (at < text.size())
-            broken += QLatin1Char('\n')
-                + QCoreApplication::translate("QObject", "(%1 more characters left out)").arg(text.size() - at);
-        return true;
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        if (i > 0 && i % kLineLength == 0) {
-            if (full(i))
-                return broken;
+    int lines = 0;
+    int at = 0;
+    // Each line of the text is cut into lines of at most 30 characters,
+    // each ending at its last space (the break takes the space's place) or,
+    // where it has none, after 30 characters; a line feed of the text starts
+    // a new count.  Beyond the last line shown, the rest is counted instead.
+    bool more = true;
+    while (more) {
+        if (lines == kMaxShownLines) {
+            if (at < text.size())
+                broken += QLatin1Char('\n')
+                    + QCoreApplication::translate("QObject", "(%1 more characters left out)").arg(text.size() - at);
+            break;
+        }
+        int end = text.indexOf(QLatin1Char('\n'), at);
+        bool ownFeed = end >= 0;
+        if (!ownFeed)
+            end = text.size();
+        int next = end + 1;
+        if (end - at > kLineLength) {
+            ownFeed = false;
+            const int space = text.lastIndexOf(QLatin1Char(' '), at + kLineLength);
+            if (space > at) {
+                end = space;
+                next = space + 1;
+            } else {
+                end = at + kLineLength;
+                // Never between the two halves of one character.
+                if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+                    --end;
+                next = end;
+            }
+        }
+        if (lines > 0)
             broken += QLatin1Char('\n');
-            ++lines;
-        }
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n')) {
-            if (full(i + 1))
-                return broken;
-            ++lines;
-        }
-        broken += c;
+        broken += text.midRef(at, end - at);
+        ++lines;
+        at = next;
+        // After a last line feed of its own the text has an empty last line.
+        more = at < text.size() || ownFeed;
     }
     return broken;
 }

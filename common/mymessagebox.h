@@ -28,9 +28,11 @@ public:
     // 0 while open or when closed without a button, 1 yes/ok, 2 no, 3 cancel.
     int getResult() const { return m_result; }
 
-    // The text as the box shows it: a line feed after every full 30
-    // characters that are followed by more text; of a text of more than 30
-    // lines, the first 30 and how many characters were left out.
+    // The text as the box shows it: lines of at most 30 characters, each
+    // broken at its last space (which the break replaces), or after 30
+    // characters where it has none; a line feed of the text starts a new
+    // line and a new count.  Of a text of more than 30 lines, the first 30
+    // and how many characters were left out.
     static QString breakText(const QString& text);
 
     // The answer for a result of getResult() given the offered buttons.

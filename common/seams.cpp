@@ -59,21 +59,32 @@ struct Defaults {
 void reset()
 {
     messageBox = nullptr;
+    // Qt's choosers as its static functions make them, with the program's
+    // own questions (DesktopWindows::runFileChooser).
     getOpenFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
         SettingsStore::checkNativeStore();
-        return QFileDialog::getOpenFileName(p, c, d, f);
+        QFileDialog dialog(p, c, d, f);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     getOpenFileNames = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
         SettingsStore::checkNativeStore();
-        return QFileDialog::getOpenFileNames(p, c, d, f);
+        QFileDialog dialog(p, c, d, f);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles() : QStringList();
     };
     getSaveFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
         SettingsStore::checkNativeStore();
-        return QFileDialog::getSaveFileName(p, c, d, f);
+        QFileDialog dialog(p, c, d, f);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     getExistingDirectory = [](QWidget* p, const QString& c, const QString& d) {
         SettingsStore::checkNativeStore();
-        return QFileDialog::getExistingDirectory(p, c, d);
+        QFileDialog dialog(p, c, d);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     getColor = [](const QColor& initial, QWidget* parent, const QString& title) {
         SettingsStore::checkNativeStore();

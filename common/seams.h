@@ -28,7 +28,10 @@ using MessageBoxHook = std::function<QMessageBox::StandardButton(
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
 extern MessageBoxHook messageBox;
 
-// File and folder choosers: same arguments and results as the QFileDialog statics.
+// File and folder choosers: same arguments and results as the QFileDialog
+// statics.  They ask their questions in the program's own box: a save
+// chooser asks before a file that is there is replaced (default No), every
+// chooser before an entry is deleted from it (default No).
 extern std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getOpenFileName;
 extern std::function<QStringList(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getOpenFileNames;
 extern std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> getSaveFileName;

@@ -18,6 +18,7 @@
 #include "device/saveddevices.h"
 #include "common/stylefunctions.h"
 #include "common/weblinks.h"
+#include "common/desktopwindows.h"
 #include "ui_connectdevice.h"
 
 namespace {
@@ -127,6 +128,10 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     connect(m_searchThread, &QThread::finished, m_searchAction, &SearchDevicesAction::OnFinish);
     connect(m_searchAction, &SearchDevicesAction::ShowDevices, this, &ConnectDevice::OnShowDevices,
             Qt::BlockingQueuedConnection);
+    // Return connects on the manual page; the search page has no answer to
+    // it ("ok" is not shown there).
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
+    DesktopWindows::fixSize(this);
 }
 
 ConnectDevice::~ConnectDevice()
@@ -207,7 +212,8 @@ void ConnectDevice::showSearchPage()
     ui->widget_search->show();
     ui->btn_retry->setEnabled(false);
     ui->widget_bkg->resize(ui->widget_bkg->width(), 325);
-    resize(width(), 335);
+    // Each page is one size, told to the window manager as it changes.
+    DesktopWindows::fixSize(this, QSize(width(), 335));
 }
 
 void ConnectDevice::InitIPComboBox()
@@ -261,7 +267,7 @@ void ConnectDevice::OnManualConnect()
     const int height = qMax(kManualPageHeight, page->layout()->totalHeightForWidth(page->width()));
     page->setFixedHeight(height);
     ui->widget_bkg->resize(ui->widget_bkg->width(), height + 30);
-    resize(width(), height + 40);
+    DesktopWindows::fixSize(this, QSize(width(), height + 40));
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)

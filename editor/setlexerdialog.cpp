@@ -15,6 +15,7 @@
 #include "editor/managelexer.h"
 #include "common/seams.h"
 #include "common/stylefunctions.h"
+#include "common/desktopwindows.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
     connect(ui._table_widget, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(setColor(int, int)));
     connect(ui._button_ok, SIGNAL(clicked()), this, SLOT(saveDialog()));
     connect(ui._button_cancel, SIGNAL(clicked()), this, SLOT(reject()));
+    DesktopWindows::holdDefaultButton(this, ui._button_ok);
 }
 
 void SetLexerDialog::updateDialog()

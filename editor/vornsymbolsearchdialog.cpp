@@ -12,6 +12,7 @@
 #include "base/shownnames.h"
 #include "editor/linepiece.h"
 #include "editor/readtags.h"
+#include "common/desktopwindows.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ VornSymbolSearchDialog::VornSymbolSearchDialog(QObject* receiver, QWidget* paren
     ui.symbolLineEdit->installEventFilter(this);
     ui.symbolLineEdit->clear();
     ui.symbolLineEdit->setFocus();
+    DesktopWindows::fixSize(this);
 }
 
 VornSymbolSearchDialog::~VornSymbolSearchDialog() = default;
@@ -164,7 +166,8 @@ void VornSymbolSearchDialog::searchTextChanged(const QString& text)
     if (height != 0)
         height += 5;
     ui.resultListWidget->resize(width(), height);
-    resize(width(), height + ui.symbolLineEdit->height());
+    // One size for each number of rows, told to the window manager.
+    DesktopWindows::fixSize(this, QSize(width(), height + ui.symbolLineEdit->height()));
     ui.resultListWidget->setCurrentRow(0);
 }
 

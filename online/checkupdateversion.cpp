@@ -21,6 +21,7 @@ CheckUpdateVersion::CheckUpdateVersion(ManageDebugInfo* outputPane, QWidget* par
     connect(m_transfer, &WebExchange::Transfer::finished, this, &CheckUpdateVersion::replyFinished);
     connect(ui._button_ok, &QPushButton::clicked, this, &CheckUpdateVersion::Update);
     connect(ui._button_cancel, &QPushButton::clicked, this, &CheckUpdateVersion::cancelUpdate);
+    DesktopWindows::holdDefaultButton(this, ui._button_ok);
     DesktopWindows::fixSize(this);
 }
 

@@ -5,6 +5,7 @@
 #include "online/webexchange.h"
 #include "common/mymessagebox.h"
 #include "common/version.h"
+#include "common/desktopwindows.h"
 
 FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* parent)
     : QDialog(parent), m_output(outputPane)
@@ -36,6 +37,7 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
     m_transfer = new WebExchange::Transfer(this);
     connect(m_transfer, &WebExchange::Transfer::finished, this, &FeedBackInformation::replyFinished);
     connect(ui._button_commit, &QPushButton::clicked, this, &FeedBackInformation::commit);
+    DesktopWindows::holdDefaultButton(this, ui._button_commit);
 }
 
 void FeedBackInformation::message(const QString& text)

@@ -89,6 +89,7 @@ InputProjectName::InputProjectName(const QString& name, const QStringList& refus
     }
     if (rename)
         m_oldName = name;
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
     DesktopWindows::fixSize(this);
 }
 

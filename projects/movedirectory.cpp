@@ -40,6 +40,10 @@ MoveDirectory::MoveDirectory(const QString& path, QWidget* parent)
     connect(ui->_button_yes, &QPushButton::clicked, this, &MoveDirectory::saveData);
     connect(ui->_button_select_origin_dir, &QPushButton::clicked, this, &MoveDirectory::selectOriginDir);
     connect(ui->_button_select_new_dir, &QPushButton::clicked, this, &MoveDirectory::selectNewDir);
+    // "yes" moves the folder's content and deletes the folder, "no" deletes
+    // every bookmark and breakpoint: Return answers "cancel", which changes
+    // nothing.
+    DesktopWindows::holdDefaultButton(this, ui->_button_cancel);
     DesktopWindows::fixSize(this);
 }
 

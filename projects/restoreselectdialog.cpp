@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "projects/restoretableview.h"
+#include "common/desktopwindows.h"
 #include "ui_restoreselectdialog.h"
 
 namespace {
@@ -56,6 +57,10 @@ RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, Q
     connect(ui->checkBox, &QCheckBox::clicked, this, &RestoreSelectDialog::selectAll);
     connect(ui->btn_cannel, &QPushButton::clicked, this, &RestoreSelectDialog::OnCannel);
     connect(ui->btn_ok, &QPushButton::clicked, this, &RestoreSelectDialog::OnOk);
+    // "ok" puts the copies over the files, "cancel" gives the copies up:
+    // Return answers neither.
+    DesktopWindows::holdDefaultButton(this, nullptr);
+    DesktopWindows::fixSize(this);
 }
 
 RestoreSelectDialog::~RestoreSelectDialog()

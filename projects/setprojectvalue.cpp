@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "common/stylefunctions.h"
+#include "common/desktopwindows.h"
 #include "ui_setprojectvalue.h"
 
 namespace {
@@ -74,6 +75,9 @@ setProjectValue::setProjectValue(QMap<QString, QVariant> map, QMap<QString, QVar
     connect(ui->_button_remove, &QPushButton::clicked, this, &setProjectValue::removeItem);
     connect(ui->_button_add_clib, &QPushButton::clicked, this, &setProjectValue::addClibItem);
     connect(ui->_button_remove_clib, &QPushButton::clicked, this, &setProjectValue::removeClibItem);
+    // Return ends the edit of a cell (the table takes it); once no cell is
+    // edited it answers "ok", never "add" or "remove".
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
 }
 
 setProjectValue::~setProjectValue()

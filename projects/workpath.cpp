@@ -47,6 +47,7 @@ WorkPath::WorkPath(QString workPath, QString libsPath, QString screenshotPath, Q
     connect(ui->_line_edit_path, &QLineEdit::textChanged, this, &WorkPath::workPathChanged);
     connect(ui->_line_edit_path_screenshot, &QLineEdit::textChanged, this, &WorkPath::screenshotPathChanged);
     connect(ui->_line_edit_path_libs, &QLineEdit::textChanged, this, &WorkPath::libsPathChanged);
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
     DesktopWindows::fixSize(this);
 }
 

@@ -18,6 +18,9 @@ TabWidthSettingDlg::TabWidthSettingDlg(int tabWidth, QWidget* parent)
     // Selected, so typing one digit replaces the current width.
     ui.lineEdit_tabWidth->selectAll();
     ui.lineEdit_tabWidth->setFocus();
+    // A width typed and Return applies it (left to Qt, the button after the
+    // field in the focus order, "cancel", would answer).
+    DesktopWindows::holdDefaultButton(this, ui.btn_yes);
     DesktopWindows::fixSize(this);
 }
 

@@ -5,6 +5,9 @@ VornRemoveProjectDlg::VornRemoveProjectDlg(QWidget* parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    // "yes" removes the project, and with the box ticked deletes its files:
+    // Return answers "no", also with the focus on the box.
+    DesktopWindows::holdDefaultButton(this, ui.btn_no);
     DesktopWindows::fixSize(this);
 }
 

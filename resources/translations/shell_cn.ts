@@ -35,6 +35,18 @@
         <source>the settings file (%1) is not a regular file; the settings of this session are neither read from it nor saved to it</source>
         <translation>设置文件(%1)不是普通文件，不会读取也不会写入；本次运行中修改的设置不会保存</translation>
     </message>
+    <message>
+        <source>%1 already exists, do you want to replace it?</source>
+        <translation>%1 已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete &quot;%1&quot;?</source>
+        <translation>确定要删除“%1”吗？</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be deleted</source>
+        <translation>无法删除“%1”</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

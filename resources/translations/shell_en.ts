@@ -35,6 +35,18 @@
         <source>the settings file (%1) is not a regular file; the settings of this session are neither read from it nor saved to it</source>
         <translation>The settings file %1 is not a regular file. It is neither read nor written; settings changed in this session will not be kept.</translation>
     </message>
+    <message>
+        <source>%1 already exists, do you want to replace it?</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete &quot;%1&quot;?</source>
+        <translation>Delete &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be deleted</source>
+        <translation>&quot;%1&quot; could not be deleted.</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

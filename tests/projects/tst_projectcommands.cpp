@@ -634,6 +634,24 @@ void tst_ProjectCommands::projectRoad()
     checkConsistent(game);
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 
+    // Return with "delete the local files" ticked (the box has the keyboard)
+    // answers "no": the project stays, files and all.
+    dialogs.expect<VornRemoveProjectDlg>([](VornRemoveProjectDlg* d) {
+        auto* box = d->findChild<QCheckBox*>("checkBox_delete");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), d->windowHandle());
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    });
+    selectListRow("Game");
+    runList(3);
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY(QFileInfo(game + "/qmr/src/tools.lua").isFile());
+    QCOMPARE(list()->rowCount(), 1);
+    QVERIFY(main()->documents().contains(game + "/qmr/src/tools.lua"));
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+
     // Removed, keeping the files: the folder stays with its marker and leaves
     // the list, the tree and the documents; "load project" brings it back.
     dialogs.expect<VornRemoveProjectDlg>([](VornRemoveProjectDlg* d) { d->accept(); });

@@ -6,12 +6,18 @@
 // display with openbox and no compositing manager, where the window
 // manager and the X server's own picture are asked.
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFrame>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTableWidget>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryFile>
@@ -31,11 +37,13 @@
 #include "editor/managedocument.h"
 #include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
+#include "editor/vornsymbolsearchdialog.h"
 #include "online/checkupdateversion.h"
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
 #include "projects/movedirectory.h"
 #include "projects/restoreselectdialog.h"
+#include "projects/setprojectvalue.h"
 #include "projects/workpath.h"
 #include "common/basedialog.h"
 #include "common/desktopwindows.h"
@@ -45,11 +53,14 @@
 #include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "shell/vornremoveprojectdlg.h"
+#include "tests/common/dialogscript.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
 namespace {
+
+constexpr int kStillOpen = 99;
 
 using Make = std::function<QWidget*()>;
 
@@ -91,9 +102,76 @@ MyTotalWindow* mainWindow()
     return new MyTotalWindow(new QTranslator, nullptr);
 }
 
+// What a user does in a dialog before pressing Return.
+using Prepare = std::function<void(QDialog*)>;
+
+// A key typed where the keyboard is: into the window the window manager
+// (or, offscreen, the platform) gave it, and there to the focused widget.
+void typeKey(QDialog* dialog, Qt::Key key)
+{
+    QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+    QTest::keyClick(QGuiApplication::focusWindow(), key);
+}
+
+void clickOn(QDialog* dialog, const char* name)
+{
+    auto* widget = dialog->findChild<QWidget*>(QLatin1String(name));
+    QVERIFY2(widget, name);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void typeInto(QDialog* dialog, const char* name, const QString& text)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QLatin1String(name));
+    QVERIFY2(edit, name);
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Qt's own message box, should one come: recorded and closed with No, so
+// that a test fails instead of waiting for a user.
+class QtBoxWatch : public QObject
+{
+public:
+    QtBoxWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->text();
+            box->done(QMessageBox::No);
+        });
+        m_timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+// Presses Return where the keyboard is, once the program's box is up (from
+// inside the loop of whatever opens it).
+void returnOnTheBoxSoon(bool* pressed)
+{
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, pressed] {
+        auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        typeKey(box, Qt::Key_Return);
+        *pressed = true;
+    });
+    watch->start(10);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Make)
+Q_DECLARE_METATYPE(Prepare)
 Q_DECLARE_METATYPE(std::function<void()>)
 
 class tst_Desktop : public QObject
@@ -121,19 +199,18 @@ private:
         QCOMPARE(window->size(), window->minimumSize());
         const Qt::WindowFlags flags = window->windowFlags();
         const bool framed = !(flags & Qt::FramelessWindowHint);
-        QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
         if (framed) {
             QVERIFY(flags & Qt::WindowTitleHint);
             QVERIFY(flags & Qt::WindowCloseButtonHint);
-            QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         }
         if (!ManagedDisplay::active())
             return;
         QTRY_VERIFY(!ManagedDisplay::allowedActions(window).isEmpty());
         const QStringList actions = ManagedDisplay::allowedActions(window);
-        QStringList refused{"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"};
+        const QStringList refused{"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                  "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_MINIMIZE"};
         if (framed) {
-            refused << QStringLiteral("_NET_WM_ACTION_MINIMIZE");
             QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions.join(' ')));
             QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")), qPrintable(actions.join(' ')));
         }
@@ -181,6 +258,15 @@ private slots:
             dialog->setType(std::function<QsciScintilla*()>(), true);
             return dialog;
         });
+        // Frameless: the window manager offers what their hints name from
+        // its keys and its window menu.
+        QTest::newRow("restore") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), true)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        });
+        QTest::newRow("connect") << Make([this] { return connectDialog(); });
+        QTest::newRow("symbol search") << Make([] { return new VornSymbolSearchDialog(nullptr, nullptr); });
     }
 
     void oneSizeSaysSo()
@@ -201,6 +287,244 @@ private slots:
         QVERIFY(dialog.height() < replace.height());
         showExposed(&dialog);
         saysItHasOneSize(&dialog);
+    }
+
+    // Its pages differ in height: each is its one size.
+    void connectDialogHasOneSizePerPage()
+    {
+        std::unique_ptr<ConnectDevice> dialog(connectDialog());
+        showExposed(dialog.get());
+        saysItHasOneSize(dialog.get());
+        const int search = dialog->height();
+        dialog->OnManualConnect();
+        QVERIFY(dialog->height() != search);
+        saysItHasOneSize(dialog.get());
+        if (ManagedDisplay::active())
+            QTRY_COMPARE(ManagedDisplay::serverGeometry(dialog.get()).size(), dialog->size());
+        dialog->hide();
+        showExposed(dialog.get());
+        QCOMPARE(dialog->height(), search);
+        saysItHasOneSize(dialog.get());
+    }
+
+    // Return gives each dialog's own answer, whichever of its widgets has
+    // the keyboard: the safe button where "yes" loses something, none where
+    // either answer does.  The key is typed where the window manager put the
+    // keyboard.
+    void returnGivesItsAnswer_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<int>("result");  // kStillOpen: Return answered nothing
+        QTest::addColumn<Prepare>("after");
+        const Prepare nothingMore = [](QDialog*) {};
+        const Make remove = [] { return new VornRemoveProjectDlg(nullptr); };
+        const Prepare tick = [](QDialog* d) {
+            clickOn(d, "checkBox_delete");
+            QVERIFY(d->findChild<QCheckBox*>()->isChecked());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->findChild<QCheckBox*>()));
+        };
+        QTest::newRow("remove project, files ticked: no") << remove << tick << int(QDialog::Rejected) << nothingMore;
+        QTest::newRow("remove project, focus on yes: no") << remove << Prepare([tick](QDialog* d) {
+            tick(d);
+            typeKey(d, Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), d->findChild<QWidget*>("btn_yes"));
+        }) << int(QDialog::Rejected) << nothingMore;
+        // "yes" moves and deletes the folder, "no" deletes every bookmark.
+        QTest::newRow("move folder: cancel") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); })
+                                             << Prepare([](QDialog* d) {
+                                                    typeInto(d, "_line_origin_dir", QDir::homePath() + "/old");
+                                                }) << int(QDialog::Rejected) << nothingMore;
+        // "ok" puts the copies over the files, "cancel" gives them up.
+        QTest::newRow("restore: nothing") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), true)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        }) << nothingMore << kStillOpen << Prepare([](QDialog* d) {
+            QVERIFY(static_cast<RestoreSelectDialog*>(d)->restoredRecords().isEmpty());
+        });
+        // Nothing is lost: the dialog's "ok".  In the project's attributes
+        // the first Return ends the edit of a cell (the table takes it).
+        QTest::newRow("project attributes: ok") << Make([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}}, {}, {}, {}, nullptr);
+        }) << Prepare([](QDialog* d) {
+            auto* table = d->findChild<QTableWidget*>("_table_widget");
+            table->setFocus();
+            table->setCurrentCell(0, 1);
+            table->editItem(table->item(0, 1));
+            QTRY_VERIFY(QApplication::focusWidget() != table);
+            QTest::keyClicks(QApplication::focusWidget(), "other.lua");
+            typeKey(d, Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+            QVERIFY(d->isVisible());
+        }) << int(QDialog::Accepted) << Prepare([](QDialog* d) {
+            QCOMPARE(d->findChild<QTableWidget*>("_table_widget")->rowCount(), 1);
+            QCOMPARE(static_cast<setProjectValue*>(d)->getVariantMap(),
+                     (QMap<QString, QVariant>{{QStringLiteral("main"), QStringLiteral("other.lua")}}));
+        });
+        QTest::newRow("tab width: ok") << Make([] { return new TabWidthSettingDlg(4, nullptr); })
+                                       << Prepare([](QDialog* d) { typeInto(d, "lineEdit_tabWidth", "2"); })
+                                       << int(QDialog::Accepted) << Prepare([](QDialog* d) {
+                                              QCOMPARE(static_cast<TabWidthSettingDlg*>(d)->GetTabWidth(), 2);
+                                          });
+        QTest::newRow("work folders: ok") << Make([] {
+            return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
+        }) << nothingMore << int(QDialog::Accepted) << nothingMore;
+    }
+
+    void returnGivesItsAnswer()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(int, result);
+        QFETCH(Prepare, after);
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        // A chooser that Return opened instead of an answer comes back empty.
+        QStringList choosers;
+        const auto realChooser = Seams::getExistingDirectory;
+        Seams::getExistingDirectory = [&](QWidget*, const QString& caption, const QString&) {
+            choosers << caption;
+            return QString();
+        };
+        const auto putBack = qScopeGuard([&] { Seams::getExistingDirectory = realChooser; });
+        // The Return key reaches the dialog's answer at once; a dialog that
+        // is still there afterwards answered nothing.
+        QTimer::singleShot(0, dialog, [dialog, prepare] {
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                prepare(dialog);
+                if (QTest::currentTestFailed())
+                    return;
+                typeKey(dialog, Qt::Key_Return);
+            }();
+            if (dialog->isVisible())
+                dialog->done(kStillOpen);
+        });
+        QCOMPARE(dialog->exec(), result);
+        QCOMPARE(choosers, QStringList());
+        after(dialog);
+    }
+
+    // Qt's save chooser asks before it replaces a file in a box of its own
+    // (minimise and maximise buttons, a cut title, and minimised it hides
+    // the whole program): the program's box asks instead, No by default,
+    // and No returns to the chooser.
+    void saveChooserAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("there");   // what is at the name: nothing, a file, a link
+        QTest::addColumn<QString>("answer");  // yes, no, or Return on the real box
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("a new name: no question") << "nothing" << "" << true;
+        QTest::newRow("a file there, yes") << "file" << "yes" << true;
+        QTest::newRow("a file there, no: the chooser again") << "file" << "no" << false;
+        QTest::newRow("a file there, Return: no") << "file" << "Return" << false;
+        QTest::newRow("a link to nothing there, yes") << "link" << "yes" << true;
+    }
+
+    void saveChooserAsksBeforeReplacing()
+    {
+        QFETCH(QString, there);
+        QFETCH(QString, answer);
+        QFETCH(bool, chosen);
+        QTemporaryDir folder;
+        const QString name = folder.path() + "/out.qmr";
+        if (there == "file")
+            QVERIFY(TestEnv::writeFile(name, "old package"));
+        else if (there == "link")
+            QVERIFY(QFile::link(folder.path() + "/nowhere", name));
+        QtBoxWatch qtBoxes;
+        DialogScript dialogs;
+        MessageBoxScript boxes;
+        // Return in the chooser: its "save".
+        dialogs.expect<QFileDialog>([](QFileDialog* d) { typeKey(d, Qt::Key_Return); });
+        if (answer == "Return") {
+            Seams::messageBox = nullptr;
+            dialogs.expect<MyMessageBox>([](MyMessageBox* box) { typeKey(box, Qt::Key_Return); });
+        } else if (answer == "yes") {
+            boxes.answer(QMessageBox::Yes);
+        } else if (answer == "no") {
+            boxes.answer(QMessageBox::No);
+        }
+        if (!chosen)
+            dialogs.expect<QFileDialog>([](QFileDialog* d) { d->reject(); });
+
+        const QString got = Seams::getSaveFileName(nullptr, QStringLiteral("save"), name, QStringLiteral("QMR(*.qmr)"));
+        QCOMPARE(got, chosen ? name : QString());
+        QCOMPARE(qtBoxes.seen, QStringList());
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        QCOMPARE(dialogs.pending(), 0);
+        if (answer == "yes" || answer == "no") {
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().at(0).text, QStringLiteral("out.qmr already exists, do you want to replace it?"));
+            QCOMPARE(boxes.calls().at(0).buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(boxes.calls().at(0).defaultButton, QMessageBox::No);
+        } else {
+            QCOMPARE(boxes.calls().size(), 0);
+        }
+        QCOMPARE(QFileInfo(name).isFile(), there == "file");
+    }
+
+    // Qt's choosers ask before they delete an entry (their menu, the Delete
+    // key) in Qt's own box: the program's box asks instead, No by default.
+    void choosersAskBeforeDeleting_data()
+    {
+        QTest::addColumn<bool>("byKey");      // the Delete key, else the menu entry
+        QTest::addColumn<QString>("answer");  // yes, no, or Return on the real box
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("menu, no") << false << "no" << false;
+        QTest::newRow("menu, yes") << false << "yes" << true;
+        QTest::newRow("Delete key, Return: no") << true << "Return" << false;
+        QTest::newRow("Delete key, yes") << true << "yes" << true;
+    }
+
+    void choosersAskBeforeDeleting()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        QTemporaryDir folder;
+        const QString victim = folder.path() + "/victim.lua";
+        QVERIFY(TestEnv::writeFile(victim, "print(1)"));
+        QtBoxWatch qtBoxes;
+        DialogScript dialogs;
+        MessageBoxScript boxes;
+        bool pressed = false;
+        if (answer == "Return")
+            Seams::messageBox = nullptr;
+        else
+            boxes.answer(answer == "yes" ? QMessageBox::Yes : QMessageBox::No);
+        dialogs.expect<QFileDialog>([&](QFileDialog* d) {
+            auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+            QVERIFY(list);
+            d->selectFile(victim);
+            QTRY_COMPARE(list->selectionModel()->selectedRows().size(), 1);
+            if (answer == "Return")
+                returnOnTheBoxSoon(&pressed);
+            if (byKey) {
+                // In the view the chooser shows (a list or a tree of details).
+                QWidget* view = list->isVisible() ? list : d->findChild<QWidget*>(QStringLiteral("treeView"));
+                QVERIFY(view && view->isVisible());
+                view->setFocus();
+                QTRY_COMPARE(QApplication::focusWidget(), view);
+                typeKey(d, Qt::Key_Delete);
+            } else {
+                d->findChild<QAction*>(QStringLiteral("qt_delete_action"))->trigger();
+            }
+            QTRY_COMPARE(QFileInfo::exists(victim), !deleted);
+            d->reject();
+        });
+        QCOMPARE(Seams::getOpenFileName(nullptr, QStringLiteral("open file"), folder.path(), QString()), QString());
+        QCOMPARE(qtBoxes.seen, QStringList());
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        QCOMPARE(QFileInfo::exists(victim), !deleted);
+        QCOMPARE(pressed, answer == "Return");
+        if (answer != "Return") {
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().at(0).text, QStringLiteral("Are you sure to delete \"victim.lua\"?"));
+            QCOMPARE(boxes.calls().at(0).defaultButton, QMessageBox::No);
+        }
     }
 
     // A box that runs its own event loop: checked while it is open, then

@@ -108,10 +108,45 @@ private slots:
         QCOMPARE(got.join(QString()), text);
     }
 
-    void breaksIgnoreWordsAndExistingLineFeeds()
+    // A line breaks at its last space within 30 characters, the space giving
+    // way to the break; a word longer than a line, or text without spaces
+    // (Chinese), breaks after 30 characters; a line feed of the text starts
+    // a new count.
+    void breaksBetweenWords_data()
     {
-        const QString text = QString("line one\n") + QString(30, 'x');   // 39 characters
-        QCOMPARE(MyMessageBox::breakText(text), QString("line one\n") + QString(21, 'x') + "\n" + QString(9, 'x'));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("a question in words")
+            << "Tavrin received data it cannot read. Make sure the app on the phone is the latest version. "
+               "Tavrin needs to restart; restart now?"
+            << QStringList{"Tavrin received data it cannot", "read. Make sure the app on the",
+                           "phone is the latest version.", "Tavrin needs to restart;", "restart now?"};
+        QTest::newRow("a path without spaces")
+            << "Do you want to save the changes to the file (/home/u/work/Demo/qmr/src/main.lua)?"
+            << QStringList{"Do you want to save the", "changes to the file", "(/home/u/work/Demo/qmr/src/mai",
+                           "n.lua)?"};
+        QTest::newRow("a line feed starts a new count")
+            << "Renaming the file failed.\nFile name too long"
+            << QStringList{"Renaming the file failed.", "File name too long"};
+        QTest::newRow("a space as the 31st character")
+            << QString(30, 'y') + " tail" << QStringList{QString(30, 'y'), "tail"};
+        QTest::newRow("a word longer than a line") << "a " + QString(40, 'x')
+                                                   << QStringList{"a", QString(30, 'x'), QString(10, 'x')};
+        QTest::newRow("a space only at the start") << " " + QString(35, 'x')
+                                                   << QStringList{" " + QString(29, 'x'), QString(6, 'x')};
+        const QString chinese = QString::fromUtf8("工程文件已在磁盘上被修改，是否重新加载？请先保存当前的修改内容，否则将会丢失。");
+        QTest::newRow("Chinese, no spaces") << chinese << QStringList{chinese.left(30), chinese.mid(30)};
+        const QString face = QString::fromUtf8("\U0001F600");
+        QTest::newRow("never inside a character")
+            << QString(29, 'a') + face + "b" << QStringList{QString(29, 'a'), face + "b"};
+        QTest::newRow("a last line feed of its own") << "abc\n" << QStringList{"abc", ""};
+    }
+
+    void breaksBetweenWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(MyMessageBox::breakText(text).split('\n'), lines);
     }
 
     // A long text shows its first 30 lines (broken and its own) and how
@@ -129,16 +164,16 @@ private slots:
         QTest::newRow("901 characters") << QString(901, 'r') << thirty + "\n(1 more characters left out)";
         QTest::newRow("a megabyte") << QString(1 << 20, 'r')
                                     << thirty + QString("\n(%1 more characters left out)").arg((1 << 20) - 900);
-        // Its own line feeds count as lines; the breaks still fall every 30
-        // characters of the text.
+        // Its own line feeds count as lines, each line of its own whole.
         QString feeds;
-        for (int i = 0; i < 40; ++i)
+        QStringList first30;
+        for (int i = 0; i < 40; ++i) {
             feeds += QString("line %1\n").arg(i, 2, 10, QChar('0'));
+            if (i < 30)
+                first30 << QString("line %1").arg(i, 2, 10, QChar('0'));
+        }
         QTest::newRow("40 short lines of its own")
-            << feeds
-            << "line 00\nline 01\nline 02\nline 0\n3\nline 04\nline 05\nline 06\nline\n 07\nline 08\n"
-               "line 09\nline 10\nli\nne 11\nline 12\nline 13\nline 14\n\nline 15\nline 16\nline 17\n"
-               "line 1\n8\nline 19\nline 20\nline 21\nline\n 22\nline 23\n(128 more characters left out)";
+            << feeds << first30.join('\n') + "\n(80 more characters left out)";
         QTest::newRow("a last line feed after 30 lines") << QString(899, 'r') + "\n" << thirty.chopped(1);
     }
 
