@@ -37,7 +37,6 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
-#include "shell/logfile.h"
 #include "shell/seams.h"
 
 QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
@@ -668,8 +667,7 @@ bool ManageSocket::readUnit(const QByteArray& payload)
             qInfo("the phone's name or app version is longer than %d characters and is cut", kMaxNameLength);
         m_deviceName = sanitizeDeviceName(name);
         m_appVersion = sanitizeAppVersion(version);
-        qInfo().noquote() << "device:" << LogFile::escapedPeerText(m_deviceName)
-                          << "app version:" << LogFile::escapedPeerText(m_appVersion);
+        qInfo().noquote() << "device:" << m_deviceName << "app version:" << m_appVersion;
         emit changeDeviceName(m_deviceName, m_appVersion);
         status(QObject::tr("connect successful"));
         break;

@@ -10,7 +10,6 @@
 #include <QtDebug>
 
 #include "base/regularfile.h"
-#include "shell/logfile.h"
 #include "shell/seams.h"
 
 std::atomic<bool> VMConnectHelper::sStopConnect{false};
@@ -31,7 +30,7 @@ QList<QPair<QString, QString>> VMConnectHelper::readEmulatorList(QString* proble
     const QString error = readRegularFile(path, kMaxConfigBytes, bytes, &missing);
     if (!error.isEmpty()) {
         if (!missing) {
-            qCritical().noquote() << LogFile::escapedPeerText(error);
+            qCritical().noquote() << error;
             if (problem)
                 *problem = error;
         }
@@ -97,9 +96,9 @@ bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QS
         m_adbFailed = true;
         qCritical().noquote() << "cannot run" << program;
     }
-    qInfo().noquote() << "cmd:" + LogFile::escapedPeerText(args.join(QLatin1Char(' ')));
-    qInfo().noquote() << "cmd err:" + LogFile::escapedPeerText(error);
-    qInfo().noquote() << "cmd output:" + LogFile::escapedPeerText(output);
+    qInfo().noquote() << "cmd:" + args.join(QLatin1Char(' '));
+    qInfo().noquote() << "cmd err:" + error;
+    qInfo().noquote() << "cmd output:" + output;
     return ran;
 }
 
@@ -142,8 +141,7 @@ QString VMConnectHelper::ExcAdbDevicesCmd()
             // An empty line ends the list; anything adb could take for an
             // option is no device.
             if (!serial.isEmpty())
-                qCritical().noquote() << "adb listed a device adb cannot be given:"
-                                      << LogFile::escapedPeerText(serial);
+                qCritical().noquote() << "adb listed a device adb cannot be given:" << serial;
             return QString();
         }
         return serial;
@@ -226,10 +224,10 @@ bool VMConnectHelper::ConnectVM()
             for (const auto& emulator : emulators) {
                 const QString& key = emulator.first;
                 const QString& address = emulator.second;
-                qInfo().noquote() << "try to connect vm " + LogFile::escapedPeerText(key);
+                qInfo().noquote() << "try to connect vm " + key;
                 if (!address.isEmpty() && !isSafeArgument(address)) {
-                    qCritical().noquote() << "config.ini: the emulator address of" << LogFile::escapedPeerText(key)
-                                          << "is refused:" << LogFile::escapedPeerText(address);
+                    qCritical().noquote() << "config.ini: the emulator address of" << key << "is refused:"
+                                          << address;
                     continue;
                 }
                 if (address.isEmpty() || sStopConnect || !ExcAdbConnect(address))
