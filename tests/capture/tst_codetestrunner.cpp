@@ -417,48 +417,54 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     // keeper cannot be made (keeperfail.c)
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<int>("timeMs");       // the time limit; the grace after it is 100 ms
+    QTest::addColumn<int>("timeMs");       // the time limit
+    QTest::addColumn<int>("graceMs");      // the grace after it; -1: the program's own
     // Killed with SIGKILL from outside once the code runs: "", "the code's
     // process" or "the keeper" (the process the program started).
     QTest::addColumn<QString>("killed");
     QTest::addColumn<QString>("message");  // after kWrong; empty: the list shows 7,8
     const int generous = 600000;
-    QTest::newRow("crashes") << "stand-in" << "crash" << generous << "" << "the test ended abnormally (signal 11)";
-    QTest::newRow("aborts") << "stand-in" << "abort" << generous << "" << "the test ended abnormally (signal 6)";
-    QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << ""
+    QTest::newRow("crashes") << "stand-in" << "crash" << generous << 100 << ""
+                             << "the test ended abnormally (signal 11)";
+    QTest::newRow("aborts") << "stand-in" << "abort" << generous << 100 << "" << "the test ended abnormally (signal 6)";
+    QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << 100 << ""
                                            << "the test ended (exit code 0)";
-    QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << ""
+    QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << 100 << ""
                                                  << "the test ended (exit code 3)";
-    QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << ""
+    QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << 100 << ""
                                     << "the test ended abnormally: its result could not be read";
     QTest::newRow("ends halfway through its result")
-        << "stand-in" << "half" << generous << "" << "the test ended abnormally: its result could not be read";
-    QTest::newRow("writes past its result")
-        << "stand-in" << "trailing" << generous << "" << "the test ended abnormally: its result could not be read";
+        << "stand-in" << "half" << generous << 100 << "" << "the test ended abnormally: its result could not be read";
+    QTest::newRow("writes past its result") << "stand-in" << "trailing" << generous << 100 << ""
+                                            << "the test ended abnormally: its result could not be read";
     QTest::newRow("floods its channel")
-        << "stand-in" << "flood" << generous << ""
+        << "stand-in" << "flood" << generous << 100 << ""
         << QStringLiteral("the test ended abnormally: its result was longer than %1 bytes")
                .arg(CodeTestChannel::kMaxOutcomeBytes);
-    QTest::newRow("falls silent") << "stand-in" << "silence" << 200 << ""
+    QTest::newRow("falls silent") << "stand-in" << "silence" << 200 << 100 << ""
                                   << "the script was stopped: it did not end within 0.3 seconds";
+    // The program's own grace ends the test a second at most past its
+    // limit, and the message says when.
+    QTest::newRow("falls silent, with the program's grace")
+        << "stand-in" << "silence" << 200 << -1 << "" << "the script was stopped: it did not end within 1.2 seconds";
     QTest::newRow("closes its channel and stays")
-        << "stand-in" << "closed and silent" << 200 << ""
+        << "stand-in" << "closed and silent" << 200 << 100 << ""
         << "the script was stopped: it did not end within 0.3 seconds";
-    QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << "" << "";
-    QTest::newRow("reports and ends") << "stand-in" << "points" << generous << "" << "";
-    QTest::newRow("killed from outside mid-test")
-        << "real" << "while true do end" << generous << "the code's process" << "the test ended abnormally (signal 9)";
-    QTest::newRow("its keeper killed from outside mid-test")
-        << "real" << "while true do end" << generous << "the keeper" << "the test ended abnormally (signal 9)";
-    QTest::newRow("the program is missing") << "missing" << "points = {}" << generous << ""
+    QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << 100 << "" << "";
+    QTest::newRow("reports and ends") << "stand-in" << "points" << generous << 100 << "" << "";
+    QTest::newRow("killed from outside mid-test") << "real" << "while true do end" << generous << 100
+                                                  << "the code's process" << "the test ended abnormally (signal 9)";
+    QTest::newRow("its keeper killed from outside mid-test") << "real" << "while true do end" << generous << 100
+                                                             << "the keeper" << "the test ended abnormally (signal 9)";
+    QTest::newRow("the program is missing") << "missing" << "points = {}" << generous << 100 << ""
                                             << "the test could not be started: ";
     // Without its keeper the test cannot keep its guarantee: the code does
     // not run (it would end with its exit code), and the message says why.
     QTest::newRow("no subreaper for the keeper")
-        << "real, no subreaper" << "os.exit(5)" << generous << ""
+        << "real, no subreaper" << "os.exit(5)" << generous << 100 << ""
         << "the test could not be started: the processes it starts could not be kept (";
     QTest::newRow("no process for the keeper")
-        << "real, no fork" << "os.exit(5)" << generous << ""
+        << "real, no fork" << "os.exit(5)" << generous << 100 << ""
         << "the test could not be started: the processes it starts could not be kept (";
 }
 
@@ -470,6 +476,7 @@ void tst_CodeTestRunner::misbehavingProcess()
     QFETCH(QString, program);
     QFETCH(QString, code);
     QFETCH(int, timeMs);
+    QFETCH(int, graceMs);
     QFETCH(QString, killed);
     QFETCH(QString, message);
     Tool tool;
@@ -478,7 +485,8 @@ void tst_CodeTestRunner::misbehavingProcess()
     else if (program == "missing")
         Seams::codeTestProgram = [&tool] { return tool.dir.filePath(QStringLiteral("no-such-program")); };
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
+    if (graceMs >= 0)
+        Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     // What the process is started with: the environment of this one, and
     // for the keeper's failures a library preloaded into it.
     const QByteArray preload = qgetenv("LD_PRELOAD");
@@ -550,6 +558,19 @@ void tst_CodeTestRunner::hostileCode_data()
         << "module 'lpeg' not found" << QSize(4, 4) << 600000 << 600000;
     QTest::newRow("a native sleep of a minute") << "require('socket.core').sleep(60)"
                                                 << "module 'socket.core' not found" << QSize(4, 4) << 600000 << 600000;
+    // One long call that the state's limits cannot look into, with the
+    // program's own grace (graceMs -1): the window ends it, a second at
+    // most past the limit, and says so (unless the state's stop came
+    // first, as it may where a loaded machine takes long to reach the
+    // call).
+    const char* const stopped = "the script was stopped";
+    QTest::newRow("a shell command that waits, with the program's grace")
+        << "os.execute('sleep 600')" << stopped << QSize(4, 4) << 1000 << -1;
+    QTest::newRow("a backtracking find on ten million bytes, with the program's grace")
+        << "string.rep('a', 1e7):find('.-b')" << stopped << QSize(4, 4) << 1000 << -1;
+    QTest::newRow("an endless loop in a finalizer, with the program's grace")
+        << "setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()" << stopped << QSize(4, 4)
+        << 1000 << -1;
 }
 
 // Every road we know by which code could end, crash or freeze the program,
@@ -569,7 +590,8 @@ void tst_CodeTestRunner::hostileCode()
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
     // The code ends itself, or the window ends it soon: a generous grace
     // where the code must end itself.
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
+    if (graceMs >= 0)
+        Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     tool.test(code, 600000);
     QDir::setCurrent(previous);
     if (QTest::currentTestFailed())
@@ -582,6 +604,14 @@ void tst_CodeTestRunner::hostileCode()
                      && tool.messages().first().contains(expected),
                  qPrintable(tool.messages().first()));
         QCOMPARE(tool.items(), QStringList{"9,9"});
+    }
+    if (graceMs < 0) {
+        // The window's stop says when it came: a second at most past the
+        // limit.
+        const QRegularExpressionMatch within =
+            QRegularExpression(QStringLiteral("did not end within ([0-9.]+) seconds")).match(tool.messages().value(0));
+        if (within.hasMatch())
+            QVERIFY2(within.captured(1).toDouble() <= timeMs / 1000.0 + 1.0, qPrintable(within.captured(0)));
     }
     tool.goesOn();
 }
