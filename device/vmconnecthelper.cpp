@@ -9,6 +9,7 @@
 #include <QTextCodec>
 #include <QtDebug>
 
+#include "base/childprocess.h"
 #include "base/regularfile.h"
 #include "shell/seams.h"
 
@@ -72,7 +73,9 @@ bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QS
     const QFileInfo info(program);
     bool ran = false;
     if (info.exists() && info.isExecutable()) {
-        QProcess adb;
+        // Ends with the program however it ends (the server it may start
+        // is adb's own, kept for later clients).
+        ChildProcess adb;
         adb.start(program, args, QIODevice::ReadWrite);
         if (adb.waitForStarted(kCommandMs)) {
             ran = true;
