@@ -144,12 +144,10 @@ QList<qint64> runningWith(const QByteArray& mark, const QByteArray& name = QByte
     for (const QString& entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number || gone(pid))
-            continue;
-        if (!name.isEmpty() && TestEnv::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() != name)
-            continue;
         // (An ended process has no command line.)
-        if (TestEnv::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(mark))
+        if (!number || !TestEnv::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(mark) || gone(pid))
+            continue;
+        if (name.isEmpty() || TestEnv::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == name)
             found << pid;
     }
     return found;
@@ -452,10 +450,12 @@ void tst_CodeTestRunner::misbehavingProcess_data()
         << "the script was stopped: it did not end within 0.3 seconds";
     QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << 100 << "" << "";
     QTest::newRow("reports and ends") << "stand-in" << "points" << generous << 100 << "" << "";
-    QTest::newRow("killed from outside mid-test") << "real" << "while true do end" << generous << 100
-                                                  << "the code's process" << "the test ended abnormally (signal 9)";
-    QTest::newRow("its keeper killed from outside mid-test") << "real" << "while true do end" << generous << 100
-                                                             << "the keeper" << "the test ended abnormally (signal 9)";
+    // (In one long call, which the code's own limits do not end.)
+    const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
+    QTest::newRow("killed from outside mid-test")
+        << "real" << longCall << generous << 100 << "the code's process" << "the test ended abnormally (signal 9)";
+    QTest::newRow("its keeper killed from outside mid-test")
+        << "real" << longCall << generous << 100 << "the keeper" << "the test ended abnormally (signal 9)";
     QTest::newRow("the program is missing") << "missing" << "points = {}" << generous << 100 << ""
                                             << "the test could not be started: ";
     // Without its keeper the test cannot keep its guarantee: the code does
@@ -848,12 +848,14 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
     const QString go = dir.filePath(QStringLiteral("go"));
     const QByteArray mark = markedSleep();
     g_marks << mark;
-    // The code goes on once the test has seen its sleep run (or loops
-    // until it is cancelled).
+    // The code goes on once the test has seen its sleep run (or waits
+    // until it is cancelled), in a shell command: no limit of the state's
+    // ends it meanwhile.
     tool.click(QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n%2")
                    .arg(command.arg(QLatin1String(mark)),
-                        cancelled ? QStringLiteral("while true do end")
-                                  : QStringLiteral("repeat until io.open('%1')\npoints = {}").arg(go)));
+                        cancelled ? QStringLiteral("os.execute('sleep 600')")
+                                  : QStringLiteral("os.execute('while [ ! -e %1 ]; do sleep 0.05; done')\npoints = {}")
+                                        .arg(go)));
     QTRY_VERIFY(!runningWith(mark, "sleep").isEmpty());
     if (cancelled) {
         QVERIFY(tool.runner()->isRunning());
@@ -904,14 +906,16 @@ void tst_CodeTestRunner::nothingOutlivesTheOwner_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("then");
     QTest::addColumn<int>("sleeps");
-    QTest::newRow("a background sleep, the code loops") << "sleep %1" << "while true do end" << 1;
+    // (The code's own limits do not end it meanwhile: one long call, or a
+    // shell command that waits.)
+    const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
+    QTest::newRow("a background sleep, the code in one long call") << "sleep %1" << longCall << 1;
     QTest::newRow("a background sleep, the code waits for a shell command")
         << "sleep %1" << "os.execute('sleep %1')" << 2;
-    QTest::newRow("timeout, in a group of its own") << "timeout 600 sleep %1" << "while true do end" << 1;
+    QTest::newRow("timeout, in a group of its own") << "timeout 600 sleep %1" << longCall << 1;
     QTest::newRow("a new session (setsid), the code waits for a shell command")
         << "setsid sleep %1" << "os.execute('sleep %1')" << 2;
-    QTest::newRow("a daemon's double fork into a new session")
-        << "setsid sh -c 'sleep %1 &'" << "while true do end" << 1;
+    QTest::newRow("a daemon's double fork into a new session") << "setsid sh -c 'sleep %1 &'" << longCall << 1;
 }
 
 // The program that owns the test is killed (SIGKILL) while the code has
