@@ -6,10 +6,11 @@
 //   tavrin-codetest <program's process id>
 // The request comes on standard input (a file the process maps), the
 // outcome goes to descriptor 3 (codetestchannel.h); standard output and
-// error are the process's own (the program hands it /dev/null).  Before
-// the code starts the process limits itself, so that it ends even when
-// the program that started it is gone, and everything the code started
-// ends with it.
+// error are the process's own (the program hands it /dev/null).  The
+// process the program starts is the keeper of the test: the code runs in
+// a process below it, which limits itself before the code starts, and
+// nothing the code starts outlives the test, the program's end included.
+// SIGTERM to the keeper ends the test and everything it started.
 
 #include <QByteArray>
 #include <algorithm>
@@ -17,11 +18,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/descriptor.h"
@@ -101,48 +105,192 @@ bool send(const CodeTest::Outcome& outcome)
     return writeAll(kChannel, bytes.constData(), size_t(bytes.size()));
 }
 
-// Everything the code starts joins this process's group (unless it leaves
-// on purpose), and the group ends with this process, however this process
-// ends: its outcome sent, a crash, os.exit, one of its limits, or the kill
-// that follows the program's end.  A keeper forked here waits for that end
-// (the end of a pipe only this process writes to) and then ends the group,
-// itself included.  False when this process leads no group of its own.
-bool keepGroup()
+// The keeper.  The process the program starts keeps the code's processes:
+// it runs the code in a process it forks (in a process group of its own,
+// so that what the code sends its group never reaches the keeper) and is
+// the subreaper of everything below it, so that whatever the code starts,
+// also what leaves that group (setsid, timeout), stays below the keeper
+// when its parents end.  When the code's process ends, however it ends, or
+// when SIGTERM comes (the program ends the test, or the program itself has
+// ended: the parent-death signal), the keeper ends every process below it
+// until none is left, and then ends as the code's process did, so that the
+// program reads the code's own end.  It needs no signal handler: SIGTERM
+// and SIGCHLD stay blocked and are taken in turn.
+
+// The signals the keeper takes: blocked from the start, so that neither
+// ends it before it has ended what is below it.
+sigset_t keeperSignals()
 {
-    if (::getpgrp() != ::getpid())
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGCHLD);
+    return set;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The parent of a process as /proc tells it; 0 when it cannot be read.
+pid_t parentOf(const char* pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
+    const Descriptor stat(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!stat.isOpen())
+        return 0;
+    char text[512];
+    const ssize_t got = ::read(stat.get(), text, sizeof text - 1);
+    if (got <= 0)
+        return 0;
+    text[got] = '\0';
+    // "pid (name) state parent ...": the name may hold any character, the
+    // fields after it only numbers and a letter.
+    const char* nameEnd = std::strrchr(text, ')');
+    char state = 0;
+    long parent = 0;
+    if (!nameEnd || std::sscanf(nameEnd + 1, " %c %ld", &state, &parent) != 2)
+        return 0;
+    return pid_t(parent);
+}
+
+// SIGKILL to every child of this process, ended or not.
+void killChildren()
+{
+    const pid_t self = ::getpid();
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && parentOf(entry->d_name) == self)
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    ::closedir(proc);
+}
+
+// Collects every child that has ended; the code's status into *status.
+// False once no child is left.
+bool collect(pid_t code, bool* codeEnded, int* status)
+{
+    for (;;) {
+        int ended = 0;
+        const pid_t got = ::waitpid(-1, &ended, WNOHANG);
+        if (got > 0) {
+            if (got == code) {
+                *codeEnded = true;
+                *status = ended;
+            }
+        } else if (got == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return errno != ECHILD;
+        }
+    }
+}
+
+// Ends every process below this one: the code's group at once, then every
+// child, again and again, until none is left.  What the code started that
+// left its group comes to the keeper as its parents end, and is ended in
+// a later round.
+void endDescendants(pid_t code, bool* codeEnded, int* status)
+{
+    // The group cannot have gone to another while its leader is
+    // uncollected.
+    if (!*codeEnded)
+        ::kill(-code, SIGKILL);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    // A child that came after a round (its parent ended meanwhile) is
+    // looked for again after a short wait at most.
+    const timespec round{0, 20 * 1000 * 1000};
+    for (;;) {
+        killChildren();
+        if (!collect(code, codeEnded, status))
+            return;
+        ::sigtimedwait(&child, nullptr, &round);
+    }
+}
+
+// Ends this process as the code's process ended: with its exit code, or
+// with its signal (and no core file of its own).
+[[noreturn]] void endAs(int status)
+{
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        ::prctl(PR_SET_DUMPABLE, 0);
+        std::signal(sig, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+        ::kill(::getpid(), sig);
+        ::_exit(128 + sig);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// The keeper's work once the code runs in the process code.
+[[noreturn]] void keep(pid_t code)
+{
+    // Nothing of the test's is the keeper's to hold: the program reads the
+    // code's outcome to its end once the code's process has closed it.
+    ::close(kChannel);
+    ::close(STDIN_FILENO);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM})
+        std::signal(sig, SIG_IGN);
+    const sigset_t wanted = keeperSignals();
+    bool codeEnded = false;
+    int status = 0;
+    for (;;) {
+        // What ends below the keeper is collected at once: the code's
+        // process, and processes that came to the keeper when their
+        // parents ended.
+        collect(code, &codeEnded, &status);
+        if (codeEnded)
+            break;
+        siginfo_t info;
+        if (::sigwaitinfo(&wanted, &info) == SIGTERM)
+            break;
+    }
+    // (The code's process is among those ended and collected.)
+    endDescendants(code, &codeEnded, &status);
+    endAs(status);
+}
+
+// Makes this process the keeper and forks the process that runs the code.
+// Returns 0 in that process, which the keeper's end ends too; in the
+// keeper it never returns.  When no keeper can be made, nothing runs and
+// *error says why.
+pid_t runKept(QString* error)
+{
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
+        *error = systemError();
+        return -1;
+    }
+    const pid_t keeper = ::getpid();
+    const pid_t code = ::fork();
+    if (code < 0) {
+        *error = systemError();
+        return -1;
+    }
+    if (code == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != keeper)
+            ::_exit(1);
         ::setpgid(0, 0);
-    const pid_t group = ::getpgrp();
-    if (group != ::getpid())
-        return false;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    const pid_t keeper = ::fork();
-    if (keeper < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return false;
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        return 0;
     }
-    if (keeper == 0) {
-        // Signals meant for the code's processes leave the keeper to its
-        // work; it holds nothing of this process's but its end of the pipe.
-        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
-            std::signal(sig, SIG_IGN);
-        // (limitSelf keeps every descriptor below kOpenFiles.)
-        for (int fd = 0; fd < int(kOpenFiles); ++fd) {
-            if (fd != ends[0])
-                ::close(fd);
-        }
-        char byte;
-        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        ::kill(-group, SIGKILL);
-        ::_exit(0);
-    }
-    // The write end stays open for this process's whole life, and in
-    // nothing the code starts (close-on-exec).
-    ::close(ends[0]);
-    return true;
+    // (Either side may come first.)
+    ::setpgid(code, code);
+    keep(code);
 }
 
 int fail(const QString& error)
@@ -156,9 +304,12 @@ int fail(const QString& error)
 
 int main(int argc, char* argv[])
 {
-    // Ended with the program, whichever way the program ends; and at once
-    // if it has ended already.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The keeper's signals wait until it takes them (keep).  SIGTERM comes
+    // when the program ends, whichever way it ends; and at once if it has
+    // ended already.
+    const sigset_t blocked = keeperSignals();
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (argc < 2 || QByteArray(argv[1]).toLongLong() != qint64(::getppid()))
         return 2;
     // What the code starts never gets the channel.
@@ -183,8 +334,13 @@ int main(int argc, char* argv[])
     const QString error = CodeTestChannel::readRequest(static_cast<const uchar*>(mapped), size, &request);
     if (!error.isEmpty())
         return fail(error);
+    // Nothing the code starts may outlive the test: without a keeper the
+    // code does not run.
+    QString notKept;
+    if (runKept(&notKept) != 0)
+        return fail(QStringLiteral("the test could not be started: the processes it starts could not be kept (%1)")
+                        .arg(notKept));
     limitSelf(request);
-    keepGroup();
 
     CodeTest::Limits limits;
     limits.timeMs = request.timeMs;
@@ -194,6 +350,7 @@ int main(int argc, char* argv[])
     std::fflush(nullptr);
     const bool sent = send(outcome);
     ::close(kChannel);
-    // Whatever the code left running ends with the process (keepGroup).
+    // Whatever the code left running, the keeper ends once this process
+    // has ended.
     ::_exit(sent ? 0 : 1);
 }

@@ -75,8 +75,9 @@ struct SpawnSettings
         posix_spawn_file_actions_addclosefrom_np(&actions, kChannelFd + 1);
 #endif
         posix_spawnattr_init(&attributes);
-        // A group of its own, ended as a whole; the signals as a fresh
-        // program has them (the program may ignore some).
+        // A group of its own, which no signal meant for the program's
+        // group reaches; the signals as a fresh program has them (the
+        // program may ignore some).
         posix_spawnattr_setpgroup(&attributes, 0);
         sigset_t none;
         sigemptyset(&none);
@@ -111,9 +112,9 @@ CodeTestProcess::~CodeTestProcess()
     closeChannel();
     if (m_pid <= 0 || m_reaped)
         return;
-    killGroup();
-    // A killed process is gone within moments; should it not be (a
-    // process caught in the kernel), a thread of its own collects it.
+    endTest();
+    // The process is gone within moments, once it has ended what the code
+    // started; should it take longer, a thread of its own collects it.
     QDeadlineTimer deadline(kReapOnDestructionMs);
     do {
         if (::waitpid(m_pid, nullptr, WNOHANG) != 0)
@@ -196,7 +197,7 @@ void CodeTestProcess::kill()
     m_killed = true;
     closeChannel();
     if (m_pid > 0 && !m_reaped) {
-        killGroup();
+        endTest();
         m_reap.start();
     }
 }
@@ -213,7 +214,7 @@ void CodeTestProcess::readChannel()
                 m_overflow = true;
                 m_received.clear();
                 closeChannel();
-                killGroup();
+                endTest();
                 m_reap.start();
                 return;
             }
@@ -241,7 +242,7 @@ void CodeTestProcess::channelClosed()
         m_received.clear();
         // Nothing the code started outlives its test, also while the
         // outcome is shown (a message box waits for the user).
-        killGroup();
+        endTest();
     }
     // Otherwise the way the process ended says what went wrong.
     m_reap.start();
@@ -265,22 +266,24 @@ void CodeTestProcess::closeChannel()
     }
 }
 
-void CodeTestProcess::killGroup()
+void CodeTestProcess::endTest()
 {
-    // The process stays ours (uncollected) until tryReap: its id and its
-    // group's cannot have been given to another meanwhile.
+    // The process stays ours (uncollected) until tryReap: its id cannot
+    // have been given to another meanwhile.  It ends what the code started
+    // and then itself; stopped, it is woken to do so.
     if (m_pid <= 0 || m_reaped)
         return;
-    ::kill(-m_pid, SIGKILL);
-    ::kill(m_pid, SIGKILL);
+    ::kill(m_pid, SIGTERM);
+    ::kill(m_pid, SIGCONT);
 }
 
 void CodeTestProcess::tryReap()
 {
     if (m_reaped)
         return;
-    // Looked at first and collected only after its group is ended: until
-    // then neither its id nor its group's can go to another process.
+    // Looked at first and collected only after what is left of its group
+    // is ended: until then neither its id nor its group's can go to
+    // another process.
     siginfo_t info;
     info.si_pid = 0;
     const int looked = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);

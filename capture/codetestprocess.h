@@ -6,11 +6,13 @@
 // except a few milliseconds for its exit status after a kill when the
 // owner goes away.
 //
-// The process and everything it starts form a process group of their own,
-// which a kill ends as a whole.  Whatever the process does, exactly one
-// report follows a start (unless the owner kills it first): its outcome,
-// or an error that says how it ended.  ended() follows once the process
-// is gone and its status collected.
+// The process keeps everything the code starts below itself and ends all
+// of it, itself last, when its code ends, when it is asked to (SIGTERM)
+// and when the program ends; it then ends as the code did.  Whatever the
+// process does, exactly one report follows a start (unless the owner
+// kills it first): its outcome, or an error that says how it ended.
+// ended() follows once the process is gone and its status collected: by
+// then nothing the test started runs.
 
 #include <QByteArray>
 #include <QObject>
@@ -51,7 +53,7 @@ private:
     void readChannel();
     void channelClosed();
     void closeChannel();
-    void killGroup();
+    void endTest();
     void tryReap();
     void report(const CodeTest::Outcome& outcome);
     void reportFailure(const QString& error);

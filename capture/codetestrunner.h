@@ -42,7 +42,11 @@ public:
     // The awaited test's process; 0 when there is none.
     qint64 processId() const;
 
-    static constexpr int kGraceMs = 2000;
+    // The time a test gets past its limit to report before it is ended:
+    // time enough for the state's own stop, whose message names the line,
+    // where the code is in Lua; a second at most past the limit where it
+    // is inside one long call.
+    static constexpr int kGraceMs = 1000;
 
 signals:
     void finished(const CodeTest::Outcome& outcome);

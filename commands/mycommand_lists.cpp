@@ -81,7 +81,7 @@ void MyCommand::onAddIp(QString entry)
     // into their three fields again.
     const QString cleaned = SavedDevices::entryFromConnection(entry);
     if (cleaned.isEmpty()) {
-        qDebug().noquote() << "saved devices: entry not kept:" << entry.toUtf8().toPercentEncoding(" :.");
+        qDebug().noquote() << "saved devices: entry not kept:" << entry;
         return;
     }
     m_ipsModel->insertRow(0, new QStandardItem(cleaned));

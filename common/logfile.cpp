@@ -58,6 +58,80 @@ void refuseDayFile(const QString& path)
     std::fflush(stderr);
 }
 
+// Bytes of the text in UTF-8.
+qint64 utf8Bytes(const QString& text)
+{
+    qint64 bytes = 0;
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+// The message as the text of one line: a backslash doubled, line breaks,
+// tabs, other control characters, the Unicode line and paragraph
+// separators and halves of characters written as escapes, and no more
+// than LogFile::kMostMessageBytes bytes of that, never cut inside an
+// escape or a character.  A longer message says how long it was.
+QString oneLine(const QString& message)
+{
+    QString out;
+    int bytes = 0;
+    const int size = message.size();
+    int i = 0;
+    const auto fits = [&bytes](int more) { return bytes + more <= LogFile::kMostMessageBytes; };
+    for (; i < size; ++i) {
+        const QChar c = message.at(i);
+        const ushort u = c.unicode();
+        const char* escape = nullptr;
+        switch (u) {
+        case '\\': escape = "\\\\"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        default: break;
+        }
+        if (escape) {
+            if (!fits(2))
+                break;
+            out += QLatin1String(escape, 2);
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(message.at(i + 1).unicode())) {
+            if (!fits(4))
+                break;
+            out += c;
+            out += message.at(++i);
+            bytes += 4;
+        } else if (c.category() == QChar::Other_Control || u == QChar::LineSeparator || u == QChar::ParagraphSeparator
+                   || QChar::isSurrogate(u)) {
+            if (!fits(6))
+                break;
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+            bytes += 6;
+        } else {
+            const int more = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            if (!fits(more))
+                break;
+            out += c;
+            bytes += more;
+        }
+    }
+    if (i < size)
+        out += QStringLiteral(" [cut: the message has %1 bytes]").arg(utf8Bytes(message));
+    return out;
+}
+
 } // namespace
 
 namespace LogFile {
@@ -91,7 +165,7 @@ QString formatLine(QtMsgType type, const QTime& time, const QString& message,
 {
     // One multi-argument arg() so that "%1" inside the message stays as it is.
     return QStringLiteral("%1[%2]:%3 (%4:%5,%6)\n")
-        .arg(labelOf(type), time.toString(Qt::TextDate), message,
+        .arg(labelOf(type), time.toString(Qt::TextDate), oneLine(message),
              context.file ? QString::fromUtf8(context.file) : QString(),
              QString::number(context.line),
              context.function ? QString::fromUtf8(context.function) : QString());
@@ -119,34 +193,6 @@ void resetMinimumLevel()
 }
 
 } // namespace LogFile
-
-QString LogFile::escapedPeerText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        default:
-            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
-}
 
 void customMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {

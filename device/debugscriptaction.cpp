@@ -56,15 +56,6 @@ QString lastText(lua_State* L)
     return lua_gettop(L) < 1 ? QString() : luaTextAt(L, -1);
 }
 
-// Text from the script (it may carry the phone's words) as one log line.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    return text;
-}
-
 int lua_vorn_debug_errorHandle(lua_State* L)
 {
     qInfo().noquote() << QStringLiteral("debug error: ") + QString::number(lastInteger(L));
@@ -107,7 +98,7 @@ int lua_vorn_debug_checkWhenRunning(lua_State* L)
 
 int lua_vorn_debug_printLog(lua_State* L)
 {
-    qInfo().noquote() << oneLine(lastText(L));
+    qInfo().noquote() << lastText(L);
     return 0;
 }
 
@@ -324,7 +315,7 @@ void DebugScriptAction::OnDebugScript()
     if (state == LUA_OK)
         state = lua_pcall(m_lua, 0, 0, 0);
     if (state != LUA_OK) {
-        qInfo().noquote() << QStringLiteral("debug.lua: ") + oneLine(lastText(m_lua));
+        qInfo().noquote() << QStringLiteral("debug.lua: ") + lastText(m_lua);
         lua_settop(m_lua, 0);
     }
     qInfo().noquote() << QStringLiteral("load debug.lua state is ") + QString::number(state);

@@ -1,10 +1,10 @@
 #include "device/devicessearcher.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "base/childprocess.h"
 #include "base/regularfile.h"
 #include "common/storefiles.h"
 #include "device/saveddevices.h"
@@ -113,7 +113,7 @@ QStringList DevicesSearcher::GetSearchAddrFromArp()
             table.truncate(table.lastIndexOf('\n') + 1);
         return parseNeighbours(table);
     }
-    QProcess arp;
+    ChildProcess arp;
     arp.start(QStringLiteral("arp"), {QStringLiteral("-a"), QStringLiteral("-N"), GetMyIp()}, QIODevice::ReadWrite);
     if (!arp.waitForStarted(30000))
         return {};

@@ -669,8 +669,7 @@ bool ManageSocket::readUnit(const QByteArray& payload)
             qInfo("the phone's name or app version is longer than %d characters and is cut", kMaxNameLength);
         m_deviceName = sanitizeDeviceName(name);
         m_appVersion = sanitizeAppVersion(version);
-        qInfo().noquote() << "device:" << LogFile::escapedPeerText(m_deviceName)
-                          << "app version:" << LogFile::escapedPeerText(m_appVersion);
+        qInfo().noquote() << "device:" << m_deviceName << "app version:" << m_appVersion;
         emit changeDeviceName(m_deviceName, m_appVersion);
         status(QObject::tr("connect successful"));
         break;

@@ -9,6 +9,7 @@
 #include <QTextCodec>
 #include <QtDebug>
 
+#include "base/childprocess.h"
 #include "base/regularfile.h"
 #include "common/logfile.h"
 #include "common/seams.h"
@@ -31,7 +32,7 @@ QList<QPair<QString, QString>> VMConnectHelper::readEmulatorList(QString* proble
     const QString error = readRegularFile(path, kMaxConfigBytes, bytes, &missing);
     if (!error.isEmpty()) {
         if (!missing) {
-            qCritical().noquote() << LogFile::escapedPeerText(error);
+            qCritical().noquote() << error;
             if (problem)
                 *problem = error;
         }
@@ -73,7 +74,9 @@ bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QS
     const QFileInfo info(program);
     bool ran = false;
     if (info.exists() && info.isExecutable()) {
-        QProcess adb;
+        // Ends with the program however it ends (the server it may start
+        // is adb's own, kept for later clients).
+        ChildProcess adb;
         adb.start(program, args, QIODevice::ReadWrite);
         if (adb.waitForStarted(kCommandMs)) {
             ran = true;
@@ -97,9 +100,9 @@ bool VMConnectHelper::ExecuteAdbCmd(const QStringList& args, QString& output, QS
         m_adbFailed = true;
         qCritical().noquote() << "cannot run" << program;
     }
-    qInfo().noquote() << "cmd:" + LogFile::escapedPeerText(args.join(QLatin1Char(' ')));
-    qInfo().noquote() << "cmd err:" + LogFile::escapedPeerText(error);
-    qInfo().noquote() << "cmd output:" + LogFile::escapedPeerText(output);
+    qInfo().noquote() << "cmd:" + args.join(QLatin1Char(' '));
+    qInfo().noquote() << "cmd err:" + error;
+    qInfo().noquote() << "cmd output:" + output;
     return ran;
 }
 
@@ -142,8 +145,7 @@ QString VMConnectHelper::ExcAdbDevicesCmd()
             // An empty line ends the list; anything adb could take for an
             // option is no device.
             if (!serial.isEmpty())
-                qCritical().noquote() << "adb listed a device adb cannot be given:"
-                                      << LogFile::escapedPeerText(serial);
+                qCritical().noquote() << "adb listed a device adb cannot be given:" << serial;
             return QString();
         }
         return serial;
@@ -226,10 +228,10 @@ bool VMConnectHelper::ConnectVM()
             for (const auto& emulator : emulators) {
                 const QString& key = emulator.first;
                 const QString& address = emulator.second;
-                qInfo().noquote() << "try to connect vm " + LogFile::escapedPeerText(key);
+                qInfo().noquote() << "try to connect vm " + key;
                 if (!address.isEmpty() && !isSafeArgument(address)) {
-                    qCritical().noquote() << "config.ini: the emulator address of" << LogFile::escapedPeerText(key)
-                                          << "is refused:" << LogFile::escapedPeerText(address);
+                    qCritical().noquote() << "config.ini: the emulator address of" << key << "is refused:"
+                                          << address;
                     continue;
                 }
                 if (address.isEmpty() || sStopConnect || !ExcAdbConnect(address))

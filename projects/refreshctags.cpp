@@ -19,12 +19,12 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
+#include "base/childprocess.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
@@ -48,32 +48,6 @@ std::mutex g_lock;
 QHash<QString, RebuildState> g_running;  // by tag file
 std::atomic<bool> g_stopped{false};
 std::atomic<quint64> g_serial{0};
-
-// ctags ends with this program, however the program ends: the system
-// kills it when the thread that started it is gone (that thread waits for
-// it, so the two end together).
-class CtagsProcess : public QProcess
-{
-public:
-    CtagsProcess()
-        : m_parent(::getpid())
-    {
-    }
-
-protected:
-    // Runs in the new process before ctags starts: only calls that are safe
-    // between fork and exec.
-    void setupChildProcess() override
-    {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The program may have ended before the request was made.
-        if (::getppid() != m_parent)
-            ::_exit(127);
-    }
-
-private:
-    const pid_t m_parent;
-};
 
 // While ctags writes "<tag file>.<pid>-<n>.building", the rebuild holds a
 // mark beside it, the same name with ".lock", locked.  The system lets go of
@@ -155,7 +129,9 @@ bool runCtags(const CtagsJob& job)
         ~RemoveMark() { mark.remove(); }
     } removeMark{mark};
     const auto dropTemporary = [&] { ::unlinkat(folder.get(), temporaryName.constData(), 0); };
-    CtagsProcess ctags;
+    // ctags ends with this program, however the program ends: this thread
+    // waits for it, so the two end together.
+    ChildProcess ctags;
     // Its messages are of no use to anybody here.
     ctags.setStandardOutputFile(QProcess::nullDevice());
     ctags.setStandardErrorFile(QProcess::nullDevice());

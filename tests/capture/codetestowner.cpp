@@ -6,13 +6,17 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 #include "capture/codetestrunner.h"
 #include "common/seams.h"
 
 int main(int argc, char* argv[])
 {
+    // Ended with the test, should the test end before it kills this.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;

@@ -4,13 +4,15 @@
 //   crash | abort | exit <n> | garbage | half | trailing | flood | silence |
 //   closed and silent | outcome then silence | points
 // Started as the program starts the real one: the request on standard
-// input, the outcome to descriptor 3.
+// input, the outcome to descriptor 3; ended as the program ends the real
+// one (SIGTERM).
 
 #include <QByteArray>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,9 @@ QByteArray pointOutcome()
 
 int main()
 {
+    // A stand-in that waits for ever ends with the test that started it,
+    // however the test ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     struct stat input;
     if (::fstat(STDIN_FILENO, &input) != 0 || input.st_size <= 0)
         return 2;

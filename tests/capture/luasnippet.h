@@ -17,6 +17,7 @@
 #include <lua.hpp>
 
 #include "capture/codetest.h"
+#include "capture/codetestrunner.h"
 #include "capture/luabinding.h"
 #include "capture/screenluastate.h"
 #include "tests/common/waitscale.h"
@@ -75,10 +76,11 @@ inline QString run(const char* prelude, const QString& snippet, const QImage& pi
     return outcome;
 }
 
-// The grace a code test gets past its time limit before the window gives
-// up on it and reports that it did not end (CodeTestRunner::kGraceMs,
-// longer in the sanitizer builds).
-constexpr int kGraceMs = 2000 * TestEnv::kWaitScale;
+// The grace the tests give a road past its time limit to end itself: twice
+// the window's own (CodeTestRunner::kGraceMs), so that a loaded machine
+// does not turn the state's stop into the window's; longer in the
+// sanitizer builds.
+constexpr int kGraceMs = 2 * CodeTestRunner::kGraceMs * TestEnv::kWaitScale;
 
 // run, on a thread of its own, given grace past the time limit to end the
 // snippet itself; "did not end" when it does not (the thread is still

@@ -433,9 +433,11 @@ void tst_CatchScreen::codeTest()
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     // A short time limit for the code that must be stopped, a generous one
-    // for the rest.
+    // for the rest; the code stops itself (its message names the line),
+    // however long a loaded machine takes to get there.
     const bool endless = message.contains(QLatin1String("the script was stopped"));
     Seams::setInterval(QStringLiteral("CodeTest.time"), endless ? 300 : 600000);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), 600000);
     f.picker->form()._text_right->setPlainText(code);
     f.picker->form().code_test_2->click();
     QTRY_VERIFY(!f.picker->codeTests()->isRunning());

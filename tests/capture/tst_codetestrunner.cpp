@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -123,27 +124,53 @@ bool gone(qint64 pid)
     return end < 0 || line.mid(end + 2, 1) == "Z";
 }
 
-// The processes of a process group that are still running.
-QList<qint64> runningMembers(qint64 group)
+// A sleep's duration that names the processes of one test: every process
+// whose command line holds it is the test's.
+QByteArray markedSleep()
 {
-    QList<qint64> members;
+    static int serial = 0;
+    return QStringLiteral("600.%1%2")
+        .arg(qint64(::getpid()), 7, 10, QLatin1Char('0'))
+        .arg(++serial, 3, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+// The running processes (not ended) whose command line holds mark; named
+// name, if one is given.
+QList<qint64> runningWith(const QByteArray& mark, const QByteArray& name = QByteArray())
+{
+    QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number)
+        // (An ended process has no command line.)
+        if (!number || !TestEnv::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(mark) || gone(pid))
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // After the name in parentheses: state, parent, group.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group)
-            members << pid;
+        if (name.isEmpty() || TestEnv::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == name)
+            found << pid;
     }
-    return members;
+    return found;
 }
+
+// The children of a process, as /proc tells them.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        const QByteArray line = TestEnv::readAll(QStringLiteral("/proc/%1/stat").arg(entry));
+        // After the name in parentheses: state, parent.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (!line.isEmpty() && fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            children << entry.toLongLong();
+    }
+    return children;
+}
+
+// The marks of this run's processes, ended by cleanup() whatever a test
+// left.
+QList<QByteArray> g_marks;
 
 QString describe(const CodeTest::Outcome& outcome)
 {
@@ -221,6 +248,11 @@ void tst_CodeTestRunner::init()
 
 void tst_CodeTestRunner::cleanup()
 {
+    for (const QByteArray& mark : qAsConst(g_marks)) {
+        for (const qint64 pid : runningWith(mark))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    g_marks.clear();
     Seams::reset();
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
 }
@@ -379,39 +411,61 @@ void tst_CodeTestRunner::malformedRequests()
 
 void tst_CodeTestRunner::misbehavingProcess_data()
 {
-    QTest::addColumn<QString>("program");  // "stand-in", "real" or "missing"
+    // "stand-in", "real", "missing", or "real, no <what>": the real one whose
+    // keeper cannot be made (keeperfail.c)
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<int>("timeMs");       // the time limit; the grace after it is 100 ms
-    QTest::addColumn<bool>("killFromOutside");
+    QTest::addColumn<int>("timeMs");       // the time limit
+    QTest::addColumn<int>("graceMs");      // the grace after it; -1: the program's own
+    // Killed with SIGKILL from outside once the code runs: "", "the code's
+    // process" or "the keeper" (the process the program started).
+    QTest::addColumn<QString>("killed");
     QTest::addColumn<QString>("message");  // after kWrong; empty: the list shows 7,8
     const int generous = 600000;
-    QTest::newRow("crashes") << "stand-in" << "crash" << generous << false << "the test ended abnormally (signal 11)";
-    QTest::newRow("aborts") << "stand-in" << "abort" << generous << false << "the test ended abnormally (signal 6)";
-    QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << false
+    QTest::newRow("crashes") << "stand-in" << "crash" << generous << 100 << ""
+                             << "the test ended abnormally (signal 11)";
+    QTest::newRow("aborts") << "stand-in" << "abort" << generous << 100 << "" << "the test ended abnormally (signal 6)";
+    QTest::newRow("ends without a result") << "stand-in" << "exit 0" << generous << 100 << ""
                                            << "the test ended (exit code 0)";
-    QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << false
+    QTest::newRow("ends with a code of its own") << "stand-in" << "exit 3" << generous << 100 << ""
                                                  << "the test ended (exit code 3)";
-    QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << false
+    QTest::newRow("writes garbage") << "stand-in" << "garbage" << generous << 100 << ""
                                     << "the test ended abnormally: its result could not be read";
     QTest::newRow("ends halfway through its result")
-        << "stand-in" << "half" << generous << false << "the test ended abnormally: its result could not be read";
-    QTest::newRow("writes past its result")
-        << "stand-in" << "trailing" << generous << false << "the test ended abnormally: its result could not be read";
+        << "stand-in" << "half" << generous << 100 << "" << "the test ended abnormally: its result could not be read";
+    QTest::newRow("writes past its result") << "stand-in" << "trailing" << generous << 100 << ""
+                                            << "the test ended abnormally: its result could not be read";
     QTest::newRow("floods its channel")
-        << "stand-in" << "flood" << generous << false
+        << "stand-in" << "flood" << generous << 100 << ""
         << QStringLiteral("the test ended abnormally: its result was longer than %1 bytes")
                .arg(CodeTestChannel::kMaxOutcomeBytes);
-    QTest::newRow("falls silent") << "stand-in" << "silence" << 200 << false
+    QTest::newRow("falls silent") << "stand-in" << "silence" << 200 << 100 << ""
                                   << "the script was stopped: it did not end within 0.3 seconds";
+    // The program's own grace ends the test a second at most past its
+    // limit, and the message says when.
+    QTest::newRow("falls silent, with the program's grace")
+        << "stand-in" << "silence" << 200 << -1 << "" << "the script was stopped: it did not end within 1.2 seconds";
     QTest::newRow("closes its channel and stays")
-        << "stand-in" << "closed and silent" << 200 << false
+        << "stand-in" << "closed and silent" << 200 << 100 << ""
         << "the script was stopped: it did not end within 0.3 seconds";
-    QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << false << "";
-    QTest::newRow("reports and ends") << "stand-in" << "points" << generous << false << "";
+    QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << 100 << "" << "";
+    QTest::newRow("reports and ends") << "stand-in" << "points" << generous << 100 << "" << "";
+    // (In one long call, which the code's own limits do not end.)
+    const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
     QTest::newRow("killed from outside mid-test")
-        << "real" << "while true do end" << generous << true << "the test ended abnormally (signal 9)";
-    QTest::newRow("the program is missing") << "missing" << "points = {}" << generous << false
+        << "real" << longCall << generous << 100 << "the code's process" << "the test ended abnormally (signal 9)";
+    QTest::newRow("its keeper killed from outside mid-test")
+        << "real" << longCall << generous << 100 << "the keeper" << "the test ended abnormally (signal 9)";
+    QTest::newRow("the program is missing") << "missing" << "points = {}" << generous << 100 << ""
                                             << "the test could not be started: ";
+    // Without its keeper the test cannot keep its guarantee: the code does
+    // not run (it would end with its exit code), and the message says why.
+    QTest::newRow("no subreaper for the keeper")
+        << "real, no subreaper" << "os.exit(5)" << generous << 100 << ""
+        << "the test could not be started: the processes it starts could not be kept (";
+    QTest::newRow("no process for the keeper")
+        << "real, no fork" << "os.exit(5)" << generous << 100 << ""
+        << "the test could not be started: the processes it starts could not be kept (";
 }
 
 // However the process ends, the window shows one message that says why,
@@ -422,7 +476,8 @@ void tst_CodeTestRunner::misbehavingProcess()
     QFETCH(QString, program);
     QFETCH(QString, code);
     QFETCH(int, timeMs);
-    QFETCH(bool, killFromOutside);
+    QFETCH(int, graceMs);
+    QFETCH(QString, killed);
     QFETCH(QString, message);
     Tool tool;
     if (program == "stand-in")
@@ -430,25 +485,41 @@ void tst_CodeTestRunner::misbehavingProcess()
     else if (program == "missing")
         Seams::codeTestProgram = [&tool] { return tool.dir.filePath(QStringLiteral("no-such-program")); };
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), 100);
+    if (graceMs >= 0)
+        Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
+    // What the process is started with: the environment of this one, and
+    // for the keeper's failures a library preloaded into it.
+    const QByteArray preload = qgetenv("LD_PRELOAD");
+    const auto unload = [preload] {
+        qputenv("LD_PRELOAD", preload);
+        qunsetenv("TAVRIN_FAIL_KEEPER");
+    };
+    const auto unloaded = qScopeGuard(unload);
+    if (program.startsWith(QLatin1String("real, no "))) {
+        qputenv("TAVRIN_FAIL_KEEPER", program.mid(9).toLatin1());
+        qputenv("LD_PRELOAD", QByteArray(TAVRIN_KEEPER_FAIL) + (preload.isEmpty() ? "" : " " + preload));
+    }
     QTimer killer;
-    qint64 killed = 0;
-    if (killFromOutside) {
-        // Once the code runs (its process has mapped its request and
-        // closed it): the process id is known from the start.
+    qint64 victim = 0;
+    if (!killed.isEmpty()) {
+        // Once the code runs: its process (the keeper's child) is there
+        // and has mapped its request and closed it.
         connect(&killer, &QTimer::timeout, [&] {
-            const qint64 pid = tool.runner()->processId();
-            if (pid > 0 && !killed && QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(pid)) == "/dev/null") {
-                killed = pid;
-                ::kill(pid_t(pid), SIGKILL);
-            }
+            const qint64 keeper = tool.runner()->processId();
+            const QList<qint64> below = keeper > 0 ? childrenOf(keeper) : QList<qint64>();
+            if (victim || below.size() != 1
+                || QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(below.first())) != "/dev/null")
+                return;
+            victim = killed == "the keeper" ? keeper : below.first();
+            ::kill(pid_t(victim), SIGKILL);
         });
         killer.start(1);
     }
     tool.test(code);
+    unload();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(killed > 0, killFromOutside);
+    QCOMPARE(victim > 0, !killed.isEmpty());
     if (message.isEmpty()) {
         QCOMPARE(tool.messages(), QStringList());
         QCOMPARE(tool.items(), QStringList{"7,8"});
@@ -487,6 +558,19 @@ void tst_CodeTestRunner::hostileCode_data()
         << "module 'lpeg' not found" << QSize(4, 4) << 600000 << 600000;
     QTest::newRow("a native sleep of a minute") << "require('socket.core').sleep(60)"
                                                 << "module 'socket.core' not found" << QSize(4, 4) << 600000 << 600000;
+    // One long call that the state's limits cannot look into, with the
+    // program's own grace (graceMs -1): the window ends it, a second at
+    // most past the limit, and says so (unless the state's stop came
+    // first, as it may where a loaded machine takes long to reach the
+    // call).
+    const char* const stopped = "the script was stopped";
+    QTest::newRow("a shell command that waits, with the program's grace")
+        << "os.execute('sleep 600')" << stopped << QSize(4, 4) << 1000 << -1;
+    QTest::newRow("a backtracking find on ten million bytes, with the program's grace")
+        << "string.rep('a', 1e7):find('.-b')" << stopped << QSize(4, 4) << 1000 << -1;
+    QTest::newRow("an endless loop in a finalizer, with the program's grace")
+        << "setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()" << stopped << QSize(4, 4)
+        << 1000 << -1;
 }
 
 // Every road we know by which code could end, crash or freeze the program,
@@ -506,7 +590,8 @@ void tst_CodeTestRunner::hostileCode()
     Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
     // The code ends itself, or the window ends it soon: a generous grace
     // where the code must end itself.
-    Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
+    if (graceMs >= 0)
+        Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     tool.test(code, 600000);
     QDir::setCurrent(previous);
     if (QTest::currentTestFailed())
@@ -519,6 +604,14 @@ void tst_CodeTestRunner::hostileCode()
                      && tool.messages().first().contains(expected),
                  qPrintable(tool.messages().first()));
         QCOMPARE(tool.items(), QStringList{"9,9"});
+    }
+    if (graceMs < 0) {
+        // The window's stop says when it came: a second at most past the
+        // limit.
+        const QRegularExpressionMatch within =
+            QRegularExpression(QStringLiteral("did not end within ([0-9.]+) seconds")).match(tool.messages().value(0));
+        if (within.hasMatch())
+            QVERIFY2(within.captured(1).toDouble() <= timeMs / 1000.0 + 1.0, qPrintable(within.captured(0)));
     }
     tool.goesOn();
 }
@@ -722,34 +815,58 @@ void tst_CodeTestRunner::outputStaysTheTests()
 
 void tst_CodeTestRunner::nothingOutlivesTheTest_data()
 {
+    // A shell command the code starts in the background (%1: the marked
+    // sleep), also one that leaves the test's process group on purpose.
+    QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("cancelled");
-    QTest::newRow("after the outcome") << false;
-    QTest::newRow("after a cancel") << true;
+    const struct
+    {
+        const char* name;
+        const char* command;
+    } commands[] = {
+        {"a background sleep", "sleep %1"},
+        {"timeout, in a group of its own", "timeout 600 sleep %1"},
+        {"a new session (setsid)", "setsid sleep %1"},
+        {"a daemon's double fork into a new session", "setsid sh -c 'sleep %1 & sleep %1 &'"},
+    };
+    for (const auto& command : commands) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, after the outcome").arg(QLatin1String(command.name))))
+            << QString::fromLatin1(command.command) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, after a cancel").arg(QLatin1String(command.name))))
+            << QString::fromLatin1(command.command) << true;
+    }
 }
 
-// What the code starts is in the test's process group, and goes with it.
+// Nothing the code starts outlives its test: once the test's process is
+// collected, no process of the test runs.
 void tst_CodeTestRunner::nothingOutlivesTheTest()
 {
+    QFETCH(QString, command);
     QFETCH(bool, cancelled);
     Tool tool;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("pid"));
-    tool.click(QStringLiteral("os.execute('sleep 600 >/dev/null 2>&1 & echo $! > %1')\n%2")
-                   .arg(file, cancelled ? QStringLiteral("while true do end") : QStringLiteral("points = {}")));
-    QTRY_VERIFY(QFile(file).size() > 0);
-    QFile pidFile(file);
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
-    QVERIFY(sleeper > 0);
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
+    // The code goes on once the test has seen its sleep run (or waits
+    // until it is cancelled), in a shell command: no limit of the state's
+    // ends it meanwhile.
+    tool.click(QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n%2")
+                   .arg(command.arg(QLatin1String(mark)),
+                        cancelled ? QStringLiteral("os.execute('sleep 600')")
+                                  : QStringLiteral("os.execute('while [ ! -e %1 ]; do sleep 0.05; done')\npoints = {}")
+                                        .arg(go)));
+    QTRY_VERIFY(!runningWith(mark, "sleep").isEmpty());
     if (cancelled) {
         QVERIFY(tool.runner()->isRunning());
         tool.runner()->cancel();
     } else {
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
         QTRY_VERIFY(!tool.runner()->isRunning());
         QCOMPARE(tool.items(), QStringList());
     }
-    QTRY_VERIFY(gone(sleeper));
     QTRY_COMPARE(tool.runner()->processCount(), 0);
+    QCOMPARE(runningWith(mark), QList<qint64>());
     QCOMPARE(tool.messages(), QStringList());
 }
 
@@ -784,36 +901,48 @@ void tst_CodeTestRunner::endsWithTheProgram()
 
 void tst_CodeTestRunner::nothingOutlivesTheOwner_data()
 {
-    QTest::addColumn<QString>("then");  // what the code does after starting a sleep in the background
-    QTest::newRow("the code loops") << "while true do end";
-    QTest::newRow("the code waits for a shell command") << "os.execute('sleep 600')";
+    // A shell command the code starts in the background, then what the
+    // code does (%1: the marked sleep), and the sleeps that run then.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("sleeps");
+    // (The code's own limits do not end it meanwhile: one long call, or a
+    // shell command that waits.)
+    const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
+    QTest::newRow("a background sleep, the code in one long call") << "sleep %1" << longCall << 1;
+    QTest::newRow("a background sleep, the code waits for a shell command")
+        << "sleep %1" << "os.execute('sleep %1')" << 2;
+    QTest::newRow("timeout, in a group of its own") << "timeout 600 sleep %1" << longCall << 1;
+    QTest::newRow("a new session (setsid), the code waits for a shell command")
+        << "setsid sleep %1" << "os.execute('sleep %1')" << 2;
+    QTest::newRow("a daemon's double fork into a new session") << "setsid sh -c 'sleep %1 &'" << longCall << 1;
 }
 
-// The program that owns the test is killed while the code has a shell's
-// sleep running in the background: the test process ends, and everything
-// it started with it.
+// The program that owns the test is killed (SIGKILL) while the code has
+// processes running: the test process ends, and everything it started
+// with it.
 void tst_CodeTestRunner::nothingOutlivesTheOwner()
 {
+    QFETCH(QString, command);
     QFETCH(QString, then);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("pid"));
+    QFETCH(int, sleeps);
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
     QProcess owner;
     owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     owner.start(QStringLiteral(TAVRIN_CODETEST_OWNER),
-                {Seams::codeTestProgram(),
-                 QStringLiteral("os.execute('sleep 600 >/dev/null 2>&1 & echo $! > %1')\n%2").arg(file, then)});
+                {Seams::codeTestProgram(), QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n%2")
+                                               .arg(command, then)
+                                               .arg(QLatin1String(mark))});
     QVERIFY(owner.waitForStarted());
     QTRY_VERIFY(owner.canReadLine());
     const qint64 process = owner.readLine().trimmed().toLongLong();
     QVERIFY(process > 0);
-    QTRY_VERIFY(QFile(file).size() > 0);
-    QFile pidFile(file);
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
-    QVERIFY(runningMembers(process).contains(sleeper));
+    QTRY_COMPARE(runningWith(mark, "sleep").size(), sleeps);
     ::kill(pid_t(owner.processId()), SIGKILL);
     QVERIFY(owner.waitForFinished());
-    QTRY_COMPARE_WITH_TIMEOUT(runningMembers(process), QList<qint64>(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(runningWith(mark), QList<qint64>(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(process), 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_CodeTestRunner)

@@ -35,7 +35,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
@@ -80,6 +82,9 @@ QString lines(const QList<BookMark>& records)
 
 int main(int argc, char* argv[])
 {
+    // Runs until it is killed: by the test, or with the test, however the
+    // test ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ostery"));
     QApplication::setApplicationName(QStringLiteral("Tavrin"));

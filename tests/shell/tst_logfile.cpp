@@ -158,6 +158,38 @@ private slots:
                                       << "Critical[10:11:12]:hello %1 world (main.cpp:42,int main(int, char**))";
         QTest::newRow("without context") << false << "start " << "Critical[10:11:12]:start  (:0,)";
         QTest::newRow("non-ASCII in UTF-8") << false << "项目 ok" << "Critical[10:11:12]:项目 ok (:0,)";
+        // Whatever a message holds (the phone's words, a file's, a user's
+        // code test's error), it is one line that reads back unambiguously.
+        const QString at = QStringLiteral("Critical[10:11:12]:");
+        const QString end = QStringLiteral(" (:0,)");
+        QTest::newRow("line breaks") << false << "a\nb\r\nc" << at + "a\\nb\\r\\nc" + end;
+        QTest::newRow("a forged entry after a line break")
+            << false << "first\nCritical[00:00:00]:FORGED LOG LINE (/x.cpp:1,f)"
+            << at + "first\\nCritical[00:00:00]:FORGED LOG LINE (/x.cpp:1,f)" + end;
+        QTest::newRow("tab, escape and a zero") << false << QString("a\tb") + QChar(0x1b) + QChar(0) + "c"
+                                                << at + "a\\tb\\u001b\\u0000c" + end;
+        QTest::newRow("backslash stays readable") << false << "a\\n" << at + "a\\\\n" + end;
+        QTest::newRow("Unicode line separator and next line")
+            << false << QString("a") + QChar(0x2028) + "b" + QChar(0x85) + "c" << at + "a\\u2028b\\u0085c" + end;
+        QTest::newRow("half of a character") << false << QString("a") + QChar(0xd800) + "b" << at + "a\\ud800b" + end;
+        QTest::newRow("a character beyond the basic plane")
+            << false << QString::fromUtf8("a\xf0\x9f\x98\x80" "b") << at + QString::fromUtf8("a\xf0\x9f\x98\x80" "b") + end;
+        // A message is cut past its bound, never inside an escape or a
+        // character, and says how long it was.
+        const int most = LogFile::kMostMessageBytes;
+        const auto cut = [](qint64 bytes) { return QStringLiteral(" [cut: the message has %1 bytes]").arg(bytes); };
+        QTest::newRow("a message at the bound") << false << QString(most, 'E') << at + QString(most, 'E') + end;
+        QTest::newRow("one byte past the bound")
+            << false << QString(most + 1, 'E') << at + QString(most, 'E') + cut(most + 1) + end;
+        QTest::newRow("a code test's error of a million bytes")
+            << false << QString(1000000, 'E') << at + QString(most, 'E') + cut(1000000) + end;
+        QTest::newRow("an escape across the bound")
+            << false << QString(most - 1, 'E') + "\n" << at + QString(most - 1, 'E') + cut(most) + end;
+        QTest::newRow("a character across the bound")
+            << false << QString(most - 2, 'E') + QString::fromUtf8("项") << at + QString(most - 2, 'E') + cut(most + 1) + end;
+        QTest::newRow("a long message of escapes and characters")
+            << false << QString(most, '\n') + QString::fromUtf8("项目")
+            << at + QString("\\n").repeated(most / 2) + cut(most + 6) + end;
     }
 
     void lineFormat()
@@ -171,26 +203,6 @@ private slots:
         QFile f(folder() + "/log-2024-03-05.log");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), (line + "\n").toUtf8());   // no BOM, no carriage return
-    }
-
-    // Text from outside stays on one log line and reads back unambiguously.
-    void peerTextIsEscaped_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("escaped");
-        QTest::newRow("plain") << "Desk phone" << "Desk phone";
-        QTest::newRow("line breaks") << "a\nb\r\nc" << "a\\nb\\r\\nc";
-        QTest::newRow("tab and escape") << QString("a\tb") + QChar(0x1b) << "a\\tb\\u001b";
-        QTest::newRow("backslash stays readable") << "a\\n" << "a\\\\n";
-        QTest::newRow("Unicode line separator") << QString("a") + QChar(0x2028) + "b" << "a\\u2028b";
-        QTest::newRow("other scripts untouched") << QString::fromUtf8("手机") << QString::fromUtf8("手机");
-    }
-
-    void peerTextIsEscaped()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, escaped);
-        QCOMPARE(LogFile::escapedPeerText(text), escaped);
     }
 
     void aMessageEitherSideOfMidnight()

@@ -10,6 +10,7 @@
 
 #include "common/language.h"
 #include "common/seams.h"
+#include "base/childprocess.h"
 #include "shell/startup.h"
 #include "common/version.h"
 #include "tests/common/pipewatch.h"
@@ -220,7 +221,7 @@ private slots:
         QTcpServer updates;
         QVERIFY(updates.listen(QHostAddress::LocalHost));
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(updates.serverPort());
-        QProcess program;
+        ChildProcess program;
         QProcessEnvironment env = TestEnv::childEnvironment(home.path(), base);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(makePipe(refused));
         const QString log =
             home.path() + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
-        QProcess program;
+        ChildProcess program;
         program.setProcessEnvironment(env);
         {
             PipeWatch watch(refused);

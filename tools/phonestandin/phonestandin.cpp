@@ -24,6 +24,7 @@
 #include <quazip/quazipfileinfo.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
+#include "base/childprocess.h"
 
 using VornProto::VornScriptIDEProto;
 
@@ -659,7 +660,8 @@ QString PhoneStandIn::unpackPackage(const QString& packageFile, const QString& f
 void PhoneStandIn::runEntry(const QString& entry)
 {
     const QString src = QFileInfo(entry).absolutePath();
-    m_script = new QProcess(this);
+    // The script ends with the stand-in, also when the stand-in is killed.
+    m_script = new ChildProcess(this);
     m_script->setWorkingDirectory(src);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The package's own modules first; ";;" keeps the default search path,
