@@ -60,23 +60,23 @@ void reset()
 {
     messageBox = nullptr;
     getOpenFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         return QFileDialog::getOpenFileName(p, c, d, f);
     };
     getOpenFileNames = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         return QFileDialog::getOpenFileNames(p, c, d, f);
     };
     getSaveFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         return QFileDialog::getSaveFileName(p, c, d, f);
     };
     getExistingDirectory = [](QWidget* p, const QString& c, const QString& d) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         return QFileDialog::getExistingDirectory(p, c, d);
     };
     getColor = [](const QColor& initial, QWidget* parent, const QString& title) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         // Qt's chooser has one size: it says so to the window manager as
         // the program's own dialogs do.
         QColorDialog dialog(initial, parent);
