@@ -71,5 +71,21 @@
         <source>the name of the file (%1) is not valid UTF-8, the file cannot be copied</source>
         <translation>文件名（%1）不是有效的 UTF-8，无法复制该文件</translation>
     </message>
+    <message>
+        <source>the backup copy of %1 could not be written (%2); its unsaved changes have no backup</source>
+        <translation>%1 的备份副本无法写入（%2）；其未保存的修改没有备份</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints of the backup copy of %1 could not be written (%2)</source>
+        <translation>%1 的备份副本的书签和断点无法写入（%2）</translation>
+    </message>
+    <message>
+        <source>a folder stands in its place</source>
+        <translation>它的位置上是一个文件夹</translation>
+    </message>
+    <message>
+        <source>the project file is not kept up to date: %1</source>
+        <translation>项目文件未能保持最新：%1</translation>
+    </message>
 </context>
 </TS>
