@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
             return def == QMessageBox::NoButton ? QMessageBox::Ok : def;
         };
         // As the program starts.
-        const RefusedFiles refused = SettingsStore::guardNativeStore();
+        const auto refused = SettingsStore::guardNativeStore();
         if (!refused.isEmpty()) {
             qCritical().noquote() << SettingsStore::refusedStoreText(refused);
             MyMessageBox::information(nullptr, QStringLiteral("tip"), SettingsStore::refusedStoreText(refused),
