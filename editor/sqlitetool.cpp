@@ -87,7 +87,7 @@ thread_local QString t_unusable;
 SQLiteTool::Outcome failure(const QSqlError& error)
 {
     if (isUnusable(error)) {
-        t_unusable = error.driverText().isEmpty() ? error.text() : error.driverText();
+        t_unusable = error.databaseText().isEmpty() ? error.text() : error.databaseText();
         return SQLiteTool::Outcome::Unusable;
     }
     return isBusy(error) ? SQLiteTool::Outcome::Busy : SQLiteTool::Outcome::Failed;
@@ -356,8 +356,8 @@ void SQLiteTool::openLocked()
     if (!ok && unusable.isValid()) {
         // A file that is no database (text, a damaged one, one this process
         // may not write) is left as it is.
-        moveAsideLocked({{m_file, notDatabaseText(m_file, unusable.driverText().isEmpty() ? unusable.text()
-                                                                                          : unusable.driverText())}});
+        moveAsideLocked({{m_file, notDatabaseText(m_file, unusable.databaseText().isEmpty() ? unusable.text()
+                                                                                            : unusable.databaseText())}});
         return;
     }
     if (ok && found == TableCheck::Unknown) {
