@@ -265,8 +265,7 @@ void useFolderInstead(QSettings::Scope scope, const QString& folderOfFiles,
     if (folder->isValid()) {
         for (const QString& file : confFilesIn(folderOfFiles)) {
             QByteArray bytes;
-            if (!storeFileProblem(file, StoreUse::Read).isEmpty()
-                || !readRegularFile(file, kMaxStoreBytes, bytes).isEmpty())
+            if (!readRegularFile(file, kMaxStoreBytes, bytes).isEmpty())
                 continue;
             const QString copy = path + file.mid(folderOfFiles.size());
             QDir().mkpath(QFileInfo(copy).absolutePath());

@@ -339,14 +339,18 @@ void SQLiteTool::openLocked()
     }
     QSqlQuery query(db);
     bool ok = true;
-    for (const char* table : {"BookMark", "BreakPoint"}) {
+    // The second statement runs even when the first failed.
+    const struct {
+        Table table;
+        const char* said;
+    } tables[] = {{Bookmarks, "bookmark"}, {Breakpoints, "breakpoint"}};
+    for (const auto& entry : tables) {
         if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key autoincrement, "
                                       "projectname varchar(50), filename varchar(50), line integer, "
                                       "content varchar(50))")
-                           .arg(QLatin1String(table))))
+                           .arg(QLatin1String(tableName(entry.table)))))
             continue;
-        qWarning().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ")
-                                    .arg(QLatin1String(table == QLatin1String("BookMark") ? "bookmark" : "breakpoint"))
+        qWarning().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ").arg(QLatin1String(entry.said))
                              << query.lastError().text();
         m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
         if (isUnusable(query.lastError()))
