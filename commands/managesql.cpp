@@ -22,14 +22,9 @@ QString nextConnectionName()
 // The columns a row gives: the sort key, six texts and the optional extra.
 const int kColumnsRead = 8;
 
-QString refusedText(const QStringList& files)
-{
-    return files.join(QStringLiteral(", ")) + QStringLiteral(" is no regular file");
-}
-
 QString cannotReadText(const QString& path, const QString& why)
 {
-    return QStringLiteral("the API database %1 cannot be read: %2").arg(path, why);
+    return QObject::tr("the API database %1 cannot be read: %2").arg(path, why);
 }
 
 } // namespace
@@ -70,7 +65,7 @@ bool ManageSql::openDataBase()
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     // A pipe in the file's place, or in a side file's, would hold the
     // engine for good.
-    const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
+    const RefusedFiles refused = SqliteGuard::refusedDatabaseFiles(m_path, StoreUse::Read);
     if (!refused.isEmpty()) {
         refuse(refused);
         return false;
@@ -95,7 +90,7 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     // The side files are looked at again at each read: the engine opens
     // them as it goes (a journal left behind is looked for at each read).
     if (m_db.isOpen()) {
-        const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_path);
+        const RefusedFiles refused = SqliteGuard::refusedDatabaseFiles(m_path, StoreUse::Read);
         if (!refused.isEmpty()) {
             m_db.close();
             refuse(refused);
@@ -105,10 +100,11 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     }
     // A file that cannot be read (missing, no permission, no regular file,
     // no database at all) is said to be one, not taken for a database
-    // without the table.  A refused one has been told of, once.
+    // without the table, in the window as in the log.  A refused one has
+    // been told of, once.
     if (!m_db.isOpen()) {
         if (!m_refused)
-            qCritical().noquote() << cannotReadText(m_path, m_openError);
+            reportRefusedStore(QStringList{m_path}, cannotReadText(m_path, m_openError));
         return false;
     }
 
@@ -126,8 +122,7 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
             return false;
         }
         if (found.kind == SqliteGuard::TableCheck::Unknown) {
-            qCritical().noquote()
-                << QStringLiteral("the API database %1 cannot be read: %2").arg(m_path, found.error.text());
+            reportRefusedStore(QStringList{m_path}, cannotReadText(m_path, found.error.text()));
             return false;
         }
     }
@@ -162,9 +157,9 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
     return true;
 }
 
-void ManageSql::refuse(const QStringList& files)
+void ManageSql::refuse(const RefusedFiles& files)
 {
-    m_openError = refusedText(files);
+    m_openError = refusedReasons(files);
     m_refused = true;
     reportRefusedStore(files, cannotReadText(m_path, m_openError));
 }

@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include "common/storefiles.h"
+
 // One API function as a row of an API table.
 struct CommandUnit {
     QString name;         // column 1, simplified
@@ -77,11 +79,11 @@ private:
                    QSqlError* error);
     bool stopRequested() const;
     // Gives up the file: files of it are no regular file (told once a run).
-    void refuse(const QStringList& files);
+    void refuse(const RefusedFiles& files);
 
     QString m_path;
     QString m_openError;  // why the last open failed
-    bool m_refused = false;  // files of it were no regular file
+    bool m_refused = false;  // files of it cannot be read
     QString m_connection;
     ApiReadLimits m_limits;
     const std::atomic<bool>* m_stop;

@@ -1,5 +1,6 @@
 #include "common/language.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -42,7 +43,8 @@ int getDefaultLanguageVersion()
 
 void saveDefaultLanguageVersion(int version)
 {
-    CheckedSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    CheckedSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication),
+                             CheckedSettings::ForWriting);
     settings.beginGroup(QStringLiteral("DEFAULT"));
     settings.setValue(QStringLiteral("LanguageVersion"), version);
     settings.endGroup();
@@ -86,12 +88,38 @@ bool loadTranslation(QTranslator* translator, int language, QString* why)
     return !file.isEmpty() && loadTranslationFile(translator, file, why);
 }
 
+namespace {
+
+QString qtTranslationFile()
+{
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+}
+
+} // namespace
+
 bool loadQtTranslation(QTranslator* translator, int language, QString* why)
 {
     if (language != 1)
         return false;
-    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-    return loadTranslationFile(translator, folder + QStringLiteral("/qtbase_zh_CN.qm"), why);
+    return loadTranslationFile(translator, qtTranslationFile(), why);
+}
+
+void installTranslations(QTranslator* program, QTranslator* qt, int language)
+{
+    QString why;
+    if (loadTranslation(program, language, &why))
+        QCoreApplication::installTranslator(program);
+    else if (!why.isEmpty())
+        reportRefusedStore(QStringList{translationFile(language)},
+                           QObject::tr("%1; the interface shows its English source texts").arg(why));
+    // Qt's own texts (the file dialogs, the standard buttons) in the same
+    // language.
+    why.clear();
+    if (loadQtTranslation(qt, language, &why))
+        QCoreApplication::installTranslator(qt);
+    else if (!why.isEmpty())
+        reportRefusedStore(QStringList{qtTranslationFile()},
+                           QObject::tr("%1; Qt's own dialogs show their English texts").arg(why));
 }
 
 QString withName(const QString& translated, const QString& name)

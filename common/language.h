@@ -32,6 +32,13 @@ bool loadTranslation(QTranslator* translator, int language, QString* why = nullp
 // texts Qt's are.  False and *why as above.
 bool loadQtTranslation(QTranslator* translator, int language, QString* why = nullptr);
 
+// Loads both translations of `language` and installs those that loaded,
+// as the program starts.  A file of the language that is there but cannot
+// be loaded is named once in the log and in the window (which shows the
+// English source texts instead): the report of a refused store, which the
+// window's output pane shows once it is there.
+void installTranslations(QTranslator* program, QTranslator* qt, int language);
+
 // A translated text that a name follows.  A translation may place the name
 // itself with "%1" (to put a question mark after it, or the words in another
 // order); any other text is followed by the name.

@@ -62,32 +62,32 @@ void reset()
     // Qt's choosers as its static functions make them, with the program's
     // own questions (DesktopWindows::runFileChooser).
     getOpenFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         QFileDialog dialog(p, c, d, f);
         dialog.setFileMode(QFileDialog::ExistingFile);
         return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     getOpenFileNames = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         QFileDialog dialog(p, c, d, f);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles() : QStringList();
     };
     getSaveFileName = [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         QFileDialog dialog(p, c, d, f);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     getExistingDirectory = [](QWidget* p, const QString& c, const QString& d) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         QFileDialog dialog(p, c, d);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         return DesktopWindows::runFileChooser(&dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     getColor = [](const QColor& initial, QWidget* parent, const QString& title) {
-        SettingsStore::checkNativeStore();
+        SettingsStore::checkNativeStore(SettingsStore::NativeWrite::Choosers);
         // Qt's chooser has one size: it says so to the window manager as
         // the program's own dialogs do.
         QColorDialog dialog(initial, parent);

@@ -6,13 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/regularfile.h"
 
@@ -59,15 +63,78 @@ QStringList takeUnreported(const QStringList& files)
 
 } // namespace
 
-QStringList refusedStoreFiles(const QStringList& files)
+QString notRegularStoreText(const QString& path)
 {
-    QStringList out;
-    for (const QString& file : files) {
-        struct stat info;
-        if (::stat(QFile::encodeName(file).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-            out << file;
+    return QObject::tr("%1 is not a regular file").arg(path);
+}
+
+QString lockHeldText(const QString& path)
+{
+    return QObject::tr("%1 is held by another program").arg(path);
+}
+
+QString notDatabaseText(const QString& path, const QString& engineSays)
+{
+    return QObject::tr("%1 is not a database the program can read and write (%2)").arg(path, engineSays);
+}
+
+QString storeFileProblem(const QString& path, StoreUse use)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0)
+        return QString();
+    if (S_ISLNK(info.st_mode)) {
+        if (use == StoreUse::Lock)
+            return QObject::tr("%1 is a link, not a lock file").arg(path);
+        if (::stat(name.constData(), &info) != 0)
+            return QString();
+    }
+    if (!S_ISREG(info.st_mode))
+        return notRegularStoreText(path);
+    // What the process may do with it, as the libraries will try it.
+    if (use == StoreUse::Read) {
+        if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+            return QObject::tr("%1 cannot be read").arg(path);
+    } else if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0) {
+        return QObject::tr("%1 cannot be read and written").arg(path);
+    }
+    return QString();
+}
+
+RefusedFiles refusedStoreFiles(const QList<StoreFile>& files)
+{
+    RefusedFiles out;
+    for (const StoreFile& file : files) {
+        const QString why = storeFileProblem(file.path, file.use);
+        if (!why.isEmpty())
+            out.append({file.path, why});
     }
     return out;
+}
+
+RefusedFiles refusedStoreFiles(const QStringList& files, StoreUse use)
+{
+    QList<StoreFile> list;
+    for (const QString& file : files)
+        list.append({file, use});
+    return refusedStoreFiles(list);
+}
+
+QStringList refusedNames(const RefusedFiles& files)
+{
+    QStringList names;
+    for (const RefusedFile& file : files)
+        names << file.file;
+    return names;
+}
+
+QString refusedReasons(const RefusedFiles& files)
+{
+    QStringList reasons;
+    for (const RefusedFile& file : files)
+        reasons << file.why;
+    return reasons.join(QStringLiteral("; "));
 }
 
 void reportRefusedStore(const QStringList& files, const QString& text)
@@ -87,10 +154,21 @@ void reportRefusedStore(const QStringList& files, const QString& text)
         tell(text);
 }
 
+void reportRefusedStore(const RefusedFiles& files, const QString& text)
+{
+    reportRefusedStore(refusedNames(files), text);
+}
+
 void markRefusedStoreReported(const QStringList& files)
 {
     std::lock_guard<std::mutex> locker(reportMutex());
     takeUnreported(files);
+}
+
+void forgetRefusedStore(const QString& file)
+{
+    std::lock_guard<std::mutex> locker(reportMutex());
+    reported().remove(file);
 }
 
 void setRefusedStoreListener(std::function<void(const QString& text)> function)
@@ -113,23 +191,28 @@ namespace {
 // Settings of this program are a few kilobytes; a larger file is not read.
 constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
 
+std::atomic<int> s_lockWaitMs{50};
+
+QString appFileIn(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/')
+           + QCoreApplication::applicationName() + QStringLiteral(".conf");
+}
+
+QString organisationFileIn(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QCoreApplication::organizationName() + QStringLiteral(".conf");
+}
+
 // The store's files in a folder: the application's and the organisation's.
 QStringList confFilesIn(const QString& folder)
 {
-    const QString organisation = QCoreApplication::organizationName();
-    return {folder + QLatin1Char('/') + organisation + QLatin1Char('/') + QCoreApplication::applicationName()
-                + QStringLiteral(".conf"),
-            folder + QLatin1Char('/') + organisation + QStringLiteral(".conf")};
+    return {appFileIn(folder), organisationFileIn(folder)};
 }
 
-// The same with the lock files written beside them: a pipe there holds a
-// write as one at the file holds a read.
-QStringList storeFilesIn(const QString& folder)
+QString lockOf(const QString& file)
 {
-    QStringList files;
-    for (const QString& file : confFilesIn(folder))
-        files << settingsFiles(file);
-    return files;
+    return file + QStringLiteral(".lock");
 }
 
 QString userFolder()
@@ -137,11 +220,21 @@ QString userFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-// The user's files, with the one where Qt's own file and colour choosers
-// keep what they remember.
-QStringList userStoreFiles()
+QString choosersFile()
 {
-    return storeFilesIn(userFolder()) + settingsFiles(userFolder() + QStringLiteral("/QtProject.conf"));
+    return userFolder() + QStringLiteral("/QtProject.conf");
+}
+
+// The user's files, with the one where Qt's own file and colour choosers
+// keep what they remember.  The program writes its own file and the
+// choosers theirs, each under its lock; the organisation's is only read.
+QList<StoreFile> userStoreFiles()
+{
+    const QString folder = userFolder();
+    return settingsFiles(appFileIn(folder))
+           + QList<StoreFile>{{organisationFileIn(folder), StoreUse::Read},
+                              {lockOf(organisationFileIn(folder)), StoreUse::Lock}}
+           + settingsFiles(choosersFile());
 }
 
 QString systemFolder()
@@ -149,9 +242,18 @@ QString systemFolder()
     return QLibraryInfo::location(QLibraryInfo::SettingsPath);
 }
 
+// The system's files are only read (nothing takes their locks).
+QList<StoreFile> systemStoreFiles()
+{
+    QList<StoreFile> files;
+    for (const QString& file : confFilesIn(systemFolder()))
+        files << StoreFile{file, StoreUse::Read} << StoreFile{lockOf(file), StoreUse::Read};
+    return files;
+}
+
 // Points the store's files of a scope at a private folder of this run.  The
-// files of the scope that are regular ones are read as they were: a copy
-// of each is taken there (what is changed goes with the run).
+// files of the scope that are readable regular ones are read as they were:
+// a copy of each is taken there (what is changed goes with the run).
 void useFolderInstead(QSettings::Scope scope, const QString& folderOfFiles,
                       std::unique_ptr<QTemporaryDir>& folder)
 {
@@ -178,12 +280,37 @@ void useFolderInstead(QSettings::Scope scope, const QString& folderOfFiles,
 
 } // namespace
 
-QStringList nativeStoreFiles()
+QList<StoreFile> nativeStoreFiles()
 {
-    return userStoreFiles() + storeFilesIn(systemFolder());
+    return userStoreFiles() + systemStoreFiles();
 }
 
-QStringList guardNativeStore()
+void setLockWait(int ms)
+{
+    s_lockWaitMs = qMax(0, ms);
+}
+
+int lockWait()
+{
+    return s_lockWaitMs;
+}
+
+QString takeLockBriefly(const QString& file)
+{
+    // The library makes the file's folder before it takes the lock.
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString path = lockOf(file);
+    QLockFile lock(path);
+    if (lock.tryLock(lockWait())) {
+        lock.unlock();
+        return QString();
+    }
+    if (lock.error() == QLockFile::LockFailedError)
+        return lockHeldText(path);
+    return QObject::tr("%1 cannot be read and written").arg(path);
+}
+
+RefusedFiles guardNativeStore(NativeWrite write)
 {
     // The folders live as long as the run; what is written there goes with
     // it.  Once a scope is moved aside, it stays so.
@@ -191,8 +318,17 @@ QStringList guardNativeStore()
     static std::unique_ptr<QTemporaryDir> userInstead;
     static std::unique_ptr<QTemporaryDir> systemInstead;
     std::lock_guard<std::mutex> locker(mutex);
-    const QStringList user = userInstead ? QStringList() : refusedStoreFiles(userStoreFiles());
-    const QStringList system = systemInstead ? QStringList() : refusedStoreFiles(storeFilesIn(systemFolder()));
+    RefusedFiles user = userInstead ? RefusedFiles() : refusedStoreFiles(userStoreFiles());
+    const RefusedFiles system = systemInstead ? RefusedFiles() : refusedStoreFiles(systemStoreFiles());
+    // The library waits on the lock of what it writes for as long as it
+    // takes: a lock another program keeps, or one made again and again,
+    // would hold the write for good.
+    if (!userInstead && user.isEmpty() && write != NativeWrite::None) {
+        const QString written = write == NativeWrite::Settings ? appFileIn(userFolder()) : choosersFile();
+        const QString why = takeLockBriefly(written);
+        if (!why.isEmpty())
+            user.append({lockOf(written), why});
+    }
     if (!user.isEmpty())
         useFolderInstead(QSettings::UserScope, userFolder(), userInstead);
     if (!system.isEmpty())
@@ -200,39 +336,45 @@ QStringList guardNativeStore()
     return user + system;
 }
 
-QString refusedStoreText(const QStringList& files)
+QString refusedStoreText(const RefusedFiles& files)
 {
-    return QObject::tr("the settings file (%1) is not a regular file; the settings of this session are neither "
-                       "read from it nor saved to it")
-        .arg(files.join(QStringLiteral(", ")));
+    return QObject::tr("the settings store is not used: %1; settings changed in this session are kept only until "
+                       "it ends")
+        .arg(refusedReasons(files));
 }
 
-QStringList settingsFiles(const QString& file)
+QList<StoreFile> settingsFiles(const QString& file)
 {
-    return {file, file + QStringLiteral(".lock")};
+    return {{file, StoreUse::ReadWrite}, {lockOf(file), StoreUse::Lock}};
 }
 
-bool settingsFileUsable(const QString& file)
+bool settingsFileUsable(const QString& file, bool writing)
 {
     if (file.startsWith(QLatin1Char(':')))
-        return true;
-    const QStringList refused = refusedStoreFiles(settingsFiles(file));
+        return !writing;
+    RefusedFiles refused = refusedStoreFiles(settingsFiles(file));
+    if (refused.isEmpty() && writing) {
+        const QString why = takeLockBriefly(file);
+        if (!why.isEmpty())
+            refused.append({lockOf(file), why});
+    }
     if (refused.isEmpty())
         return true;
-    reportRefusedStore(refused, refusedStoreText(refused));
+    reportRefusedStore(refused, QObject::tr("%1 is not used: %2; its defaults are used in this session")
+                                    .arg(file, refusedReasons(refused)));
     return false;
 }
 
-void checkNativeStore()
+void checkNativeStore(NativeWrite write)
 {
-    const QStringList refused = guardNativeStore();
+    const RefusedFiles refused = guardNativeStore(write);
     if (!refused.isEmpty())
         reportRefusedStore(refused, refusedStoreText(refused));
 }
 
-Detail::NativeStoreCheck::NativeStoreCheck()
+Detail::NativeStoreCheck::NativeStoreCheck(NativeWrite write)
 {
-    checkNativeStore();
+    checkNativeStore(write);
 }
 
 } // namespace SettingsStore

@@ -138,10 +138,18 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
     const Descriptor ui(openBelow(own.get(), top.relativeFilePath(made->getUiPath()), true));
     const Descriptor src(openBelow(own.get(), top.relativeFilePath(made->getSourcePath()), true));
     // Regular files only, opened without waiting: a pipe in a layout's
-    // place would hold the link thread.
-    ok = ui.isOpen() && src.isOpen()
-         && copyRegularFile(layout, ui.get(), QByteArrayLiteral("layout.json")) == RegularCopy::Copied
-         && copyRegularFile(styleFileFor(layout), ui.get(), QByteArrayLiteral("style.json")) == RegularCopy::Copied
+    // place would hold the link thread.  A layout or style that cannot be
+    // read is named.
+    QString unread;
+    const auto copied = [&](const QString& from, const QByteArray& name) {
+        int error = 0;
+        const RegularCopy result = copyRegularFile(from, ui.get(), name, &error);
+        if (result == RegularCopy::SourceRefused)
+            unread = openRegularFileError(from, error);
+        return result == RegularCopy::Copied;
+    };
+    ok = ui.isOpen() && src.isOpen() && copied(layout, QByteArrayLiteral("layout.json"))
+         && copied(styleFileFor(layout), QByteArrayLiteral("style.json"))
          && writeNewFile(src.get(), QByteArrayLiteral("main.lua"), QByteArray(kEntryScript).replace('\r', ""));
     // A project without resources has nothing to copy.
     if (ok && QFileInfo(resourceFolder).isDir()) {
@@ -153,7 +161,8 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
         made.reset();
         mark.release();
         remove();
-        return QObject::tr("preview ui fail");
+        return unread.isEmpty() ? QObject::tr("preview ui fail")
+                                : QObject::tr("preview ui fail") + QStringLiteral(": ") + unread;
     }
     project = std::move(made);
     return QString();

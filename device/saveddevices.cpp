@@ -31,7 +31,7 @@ QString storedList()
 
 void store(const QStringList& entries)
 {
-    CheckedSettings().setValue(QLatin1String(kKey), entries.join(QLatin1Char(';')));
+    CheckedSettings(CheckedSettings::ForWriting).setValue(QLatin1String(kKey), entries.join(QLatin1Char(';')));
 }
 
 QString listedEntry(const QString& entry)

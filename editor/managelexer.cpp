@@ -60,8 +60,9 @@ QMap<QString, StyleUnit> SettingsStore::readStyleTable(const QString& file, cons
 
 bool ManageLexer::writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles)
 {
-    // Nothing is written over a file that is no regular file.
-    if (!SettingsStore::settingsFileUsable(file))
+    // Nothing is written over a file that is no regular file, nor waits on
+    // a lock another program keeps.
+    if (!SettingsStore::settingsFileUsable(file, true))
         return false;
     QSettings table(file, QSettings::IniFormat);
     table.remove(array);  // no rows of a longer earlier table stay behind

@@ -52,10 +52,10 @@ QStringList databaseFiles(const QString& path)
     return {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
 }
 
-QStringList refusedDatabaseFiles(const QString& path)
+RefusedFiles refusedDatabaseFiles(const QString& path, StoreUse use)
 {
     checkEngineOpens();
-    return refusedStoreFiles(databaseFiles(path));
+    return refusedStoreFiles(databaseFiles(path), use);
 }
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+#include "common/storefiles.h"
+
 class QSqlDatabase;
 struct sqlite3;
 
@@ -35,13 +37,14 @@ void limitValueLength(const QSqlDatabase& db, int bytes);
 // its side files (the rollback journal, the write-ahead log and its index).
 QStringList databaseFiles(const QString& path);
 
-// The files of the database at path that are there and are no regular file
-// (a pipe, a device, a socket, a folder): the engine would wait on a pipe
-// for good, in its first read or in its look for a journal left behind.
-// Empty when the engine may use the database; call at each use.  Also
-// makes every later open of the engine check what it opened (see
-// checkEngineOpens).
-QStringList refusedDatabaseFiles(const QString& path);
+// The files of the database at path that are there and cannot serve the
+// use: no regular file (a pipe, a device, a socket, a folder: the engine
+// would wait on a pipe for good, in its first read or in its look for a
+// journal left behind), or one this process may not read (or write, when
+// the database is written).  Empty when the engine may use the database;
+// call at each use.  Also makes every later open of the engine check what
+// it opened (see checkEngineOpens).
+RefusedFiles refusedDatabaseFiles(const QString& path, StoreUse use);
 
 // From now on, every file the engine opens in this process is opened
 // without waiting and kept only when it is a regular file or a folder: a

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
 
@@ -46,15 +47,49 @@ bool onGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// The engine's primary result code of an error (its extended codes keep
+// the primary one in the low byte); -1 when there is none.
+int primaryCode(const QSqlError& error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return number ? (code & 0xff) : -1;
+}
+
 // SQLITE_BUSY or SQLITE_LOCKED: another connection holds the file.
 bool isBusy(const QSqlError& error)
 {
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6");
+    const int code = primaryCode(error);
+    return code == 5 || code == 6;
 }
+
+// The file itself cannot serve as the store: no database (SQLITE_NOTADB), a
+// damaged one (SQLITE_CORRUPT), or one the process may not open, read or
+// write (SQLITE_PERM, SQLITE_READONLY, SQLITE_IOERR, SQLITE_CANTOPEN).
+bool isUnusable(const QSqlError& error)
+{
+    switch (primaryCode(error)) {
+    case 3:
+    case 8:
+    case 10:
+    case 11:
+    case 14:
+    case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the engine said of the last file that cannot serve, on this thread.
+thread_local QString t_unusable;
 
 SQLiteTool::Outcome failure(const QSqlError& error)
 {
+    if (isUnusable(error)) {
+        t_unusable = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        return SQLiteTool::Outcome::Unusable;
+    }
     return isBusy(error) ? SQLiteTool::Outcome::Busy : SQLiteTool::Outcome::Failed;
 }
 
@@ -124,22 +159,32 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
     QDeadlineTimer deadline(gui ? 0 : Seams::interval(QStringLiteral("SQLiteTool.busyBudget"), kBusyBudgetMs));
     for (;;) {
         Outcome outcome = Outcome::Failed;
-        if (!usable())
-            return Outcome::Failed;
         {
             std::lock_guard<std::mutex> locker(m_mutex);
+            if (!usableLocked())
+                return Outcome::Failed;
             QSqlDatabase db;
             if (!m_connected && m_openWasBusy)
                 openLocked();  // the tables were not reachable at the first use
             if (!m_connected || !connection(db))
                 return m_openWasBusy ? Outcome::Busy : Outcome::Failed;
-            // A statement never keeps the mutex for long, whatever the file
-            // holds.
-            StepBudget budget(db, m_limits.steps);
-            outcome = once(db);
-            if (budget.spent())
-                qCritical().noquote() << "SQLiteTool : an operation on" << m_file
-                                     << "needed more work than allowed and was stopped";
+            {
+                // A statement never keeps the mutex for long, whatever the
+                // file holds.
+                StepBudget budget(db, m_limits.steps);
+                outcome = once(db);
+                if (budget.spent())
+                    qCritical().noquote() << "SQLiteTool : an operation on" << m_file
+                                         << "needed more work than allowed and was stopped";
+            }
+            // The file turned out to be no store (it was replaced, or the
+            // process lost its rights to it): what the operation meant goes
+            // to the store of this session instead.
+            if (outcome == Outcome::Unusable) {
+                if (!moveAsideLocked({{m_file, notDatabaseText(m_file, t_unusable)}}))
+                    return Outcome::Failed;
+                continue;
+            }
         }
         if (outcome != Outcome::Busy)
             return outcome;
@@ -200,71 +245,134 @@ SQLiteTool::~SQLiteTool()
     closeConnection();
 }
 
-QString SQLiteTool::connectionName() const
+QString SQLiteTool::databaseFile() const
 {
-    return QStringLiteral("SQLiteTool_%1_%2").arg(m_id).arg(quintptr(QThread::currentThread()), 0, 16);
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_file;
+}
+
+QString SQLiteTool::connectionName(int generation) const
+{
+    return QStringLiteral("SQLiteTool_%1_%2_%3")
+        .arg(m_id)
+        .arg(generation)
+        .arg(quintptr(QThread::currentThread()), 0, 16);
 }
 
 void SQLiteTool::closeConnection()
 {
-    // The connection is the calling thread's own, so no statement can be
-    // running on it; the mutex is not needed (another thread may hold it).
-    const QString name = connectionName();
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
+    // The connections are the calling thread's own, so no statement can be
+    // running on them; the mutex is not needed (another thread may hold it).
+    for (int generation = m_generation; generation >= 0; --generation) {
+        const QString name = connectionName(generation);
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
     }
 }
 
 void SQLiteTool::open()
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    openLocked();
+    if (usableLocked())
+        openLocked();
 }
 
-bool SQLiteTool::usable() const
+QString SQLiteTool::refusalText(const QString& file, const QString& reasons)
 {
-    const QStringList refused = SqliteGuard::refusedDatabaseFiles(m_file);
-    if (refused.isEmpty())
-        return true;
-    reportRefusedStore(refused, QObject::tr("the bookmark store (%1) is not used: %2 is not a regular file; "
-                                            "bookmarks and breakpoints are neither read from it nor saved to it")
-                                    .arg(m_file, refused.join(QStringLiteral(", "))));
-    return false;
+    return QObject::tr("the bookmark store (%1) is not used: %2; bookmarks and breakpoints are kept only until "
+                       "this session ends")
+        .arg(file, reasons);
+}
+
+bool SQLiteTool::usableLocked()
+{
+    const RefusedFiles refused = SqliteGuard::refusedDatabaseFiles(m_file, StoreUse::ReadWrite);
+    return refused.isEmpty() || moveAsideLocked(refused);
+}
+
+bool SQLiteTool::moveAsideLocked(const RefusedFiles& why)
+{
+    // The store of this session is the last resort: when it fails too, the
+    // operations fail.
+    if (m_aside) {
+        qCritical().noquote() << "SQLiteTool : the bookmark store of this session cannot be used:"
+                              << refusedReasons(why);
+        m_connected = false;
+        return false;
+    }
+    reportRefusedStore(why, refusalText(m_file, refusedReasons(why)));
+    m_aside = std::make_unique<QTemporaryDir>();
+    m_connected = false;
+    m_openWasBusy = false;
+    m_cache[Bookmarks].clear();
+    m_cache[Breakpoints].clear();
+    if (!m_aside->isValid())
+        return false;
+    // The file is left as it is; this session's marks go to a database of
+    // its own, empty at first, so that what is stored now is read back
+    // until the program ends.  Every thread opens a new connection on it.
+    m_file = m_aside->filePath(QStringLiteral("bookmarks.db"));
+    ++m_generation;
+    openLocked();
+    return m_connected;
 }
 
 void SQLiteTool::openLocked()
 {
     m_openWasBusy = false;
-    if (!usable())
-        return;
     QSqlDatabase db;
-    if (!connection(db))
+    if (!connection(db)) {
+        if (!m_aside)
+            moveAsideLocked({{m_file, notDatabaseText(m_file, db.lastError().text())}});
         return;
+    }
     qDebug() << "SQLiteTool : database init";
     // Nothing is added to a file that is not used.
-    const TableCheck found = checkTables(db);
-    if (found == TableCheck::Foreign)
+    QString foreign;
+    QSqlError unusable;
+    const TableCheck found = checkTables(db, &foreign, &unusable);
+    if (found == TableCheck::Foreign) {
+        moveAsideLocked({{m_file, foreign}});
         return;
+    }
     QSqlQuery query(db);
     bool ok = true;
-    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BookMark (id integer primary key autoincrement, "
-                                   "projectname varchar(50), filename varchar(50), line integer, content varchar(50))"))) {
-        qWarning().noquote() << "SQLiteTool : table bookmark init failed " << query.lastError().text();
+    // The second statement runs even when the first failed.
+    const struct {
+        Table table;
+        const char* said;
+    } tables[] = {{Bookmarks, "bookmark"}, {Breakpoints, "breakpoint"}};
+    for (const auto& entry : tables) {
+        if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key autoincrement, "
+                                      "projectname varchar(50), filename varchar(50), line integer, "
+                                      "content varchar(50))")
+                           .arg(QLatin1String(tableName(entry.table)))))
+            continue;
+        qWarning().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ").arg(QLatin1String(entry.said))
+                             << query.lastError().text();
         m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
+        if (isUnusable(query.lastError()))
+            unusable = query.lastError();
         ok = false;
     }
-    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BreakPoint (id integer primary key autoincrement, "
-                                   "projectname varchar(50), filename varchar(50), line integer, content varchar(50))"))) {
-        qWarning().noquote() << "SQLiteTool : table breakpoint init failed " << query.lastError().text();
-        m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
-        ok = false;
+    if (!ok && unusable.isValid()) {
+        // A file that is no database (text, a damaged one, one this process
+        // may not write) is left as it is.
+        moveAsideLocked({{m_file, notDatabaseText(m_file, unusable.databaseText().isEmpty() ? unusable.text()
+                                                                                            : unusable.databaseText())}});
+        return;
     }
     if (ok && found == TableCheck::Unknown) {
         // The file was out of reach a moment ago.
-        const TableCheck now = checkTables(db);
+        const TableCheck now = checkTables(db, &foreign, &unusable);
         if (now == TableCheck::Unknown)
             qCritical().noquote() << "SQLiteTool : the tables of" << m_file << "cannot be checked";
+        if (now == TableCheck::Foreign) {
+            moveAsideLocked({{m_file, foreign}});
+            return;
+        }
         ok = now == TableCheck::Plain;
     }
     if (ok) {
@@ -273,7 +381,7 @@ void SQLiteTool::openLocked()
     }
 }
 
-SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db)
+SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db, QString* foreign, QSqlError* unusable)
 {
     const SqliteGuard::TableCheck found = SqliteGuard::checkPlainTables(
         db, {QLatin1String(tableName(Bookmarks)), QLatin1String(tableName(Breakpoints))}, m_limits.steps);
@@ -281,11 +389,13 @@ SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db)
     case SqliteGuard::TableCheck::Unknown:
         qDebug().noquote() << "SQLiteTool : check tables " << found.error.text();
         m_openWasBusy = m_openWasBusy || isBusy(found.error);
+        if (isUnusable(found.error))
+            *unusable = found.error;
         return TableCheck::Unknown;
     case SqliteGuard::TableCheck::Foreign:
-        qCritical().noquote() << QStringLiteral("SQLiteTool : %1 has a %2 \"%3\" where the bookmark and breakpoint "
-                                               "tables belong; the file is left as it is and not used")
-                                    .arg(m_file, found.type, found.name);
+        *foreign = QObject::tr("%1 has a %2 \"%3\" where the bookmark and breakpoint tables belong, the file is "
+                               "left as it is and not used")
+                       .arg(m_file, found.type, found.name);
         return TableCheck::Foreign;
     case SqliteGuard::TableCheck::Plain:
         break;
@@ -296,12 +406,20 @@ SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db)
 bool SQLiteTool::connection(QSqlDatabase& db)
 {
     QThread* thread = QThread::currentThread();
-    const QString name = connectionName();
+    const QString name = connectionName(m_generation);
     if (QSqlDatabase::contains(name)) {
         db = QSqlDatabase::database(name, false);
         if (db.isOpen())
             return true;
     } else {
+        // A connection of this thread on a file the store left goes.
+        for (int generation = m_generation - 1; generation >= 0; --generation) {
+            const QString old = connectionName(generation);
+            if (QSqlDatabase::contains(old)) {
+                QSqlDatabase::database(old, false).close();
+                QSqlDatabase::removeDatabase(old);
+            }
+        }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_file);
         // Another copy of the program may hold the file for a moment; the
@@ -540,8 +658,9 @@ SQLiteTool::Outcome SQLiteTool::replaceFile(Table table, const QList<BookMark>& 
             }
             qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
             // Breakpoints are written whole or not at all; a busy file stops
-            // either, to be tried again whole.
-            if (table == Breakpoints || isBusy(insert.lastError()))
+            // either, to be tried again whole, and a file that turned out to
+            // be no store, to be written whole elsewhere.
+            if (table == Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
                 return failure(insert.lastError());
         }
         outcome = transaction.commit();

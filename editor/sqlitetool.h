@@ -18,8 +18,15 @@
 // that the mutex is never held for long.  A read takes a bounded number of
 // records and bytes.
 //
-// The file and its side files are looked at before each use: when one is
-// no regular file the operation fails at once, and the user is told once.
+// The file and its side files are looked at before each use, and the file
+// must be a database the store can read and write.  When one of them is no
+// regular file, cannot be read and written by this process, or is no
+// database (text, a damaged file, a link to some other file), the user is
+// told once and the store moves aside for the rest of the session: the file
+// is left as it is, and the marks of this session go to a database of the
+// session's own, empty at first, from which they are read back until the
+// program ends (so that a document saved, closed and opened again, or
+// restored from a backup, keeps its marks).
 //
 // Another program (a second copy of this one) may hold the file for a
 // moment.  The GUI thread then gives up after a few milliseconds instead of
@@ -29,13 +36,18 @@
 #include <functional>
 #include <QString>
 
+#include "common/storefiles.h"
 #include "editor/bookmark.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 class ManageDocument;
 class QSqlDatabase;
+class QSqlError;
+class QTemporaryDir;
 
 class SQLiteTool
 {
@@ -65,11 +77,16 @@ public:
     // Creates the folder when missing.
     static QString defaultDatabasePath();
 
-    bool isConnected() const { return m_connected; }
+    // Connected to the file it was given (not moved aside).
+    bool isConnected() const { return m_connected && !m_aside; }
+    // The file it was given is not used: what it stores is kept for this
+    // session only.
+    bool keepsForSessionOnly() const { return bool(m_aside); }
     // Closes the calling thread's connection (a later call opens it again).
     // Never waits for another thread's statement.
     void closeConnection();
-    QString databaseFile() const { return m_file; }
+    // The file it was given (the one of this session once moved aside).
+    QString databaseFile() const;
 
     BookMarkData GetBookMarkData();
     BookMarkData GetBreakPointData();
@@ -116,8 +133,12 @@ public:
     bool FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                              const QString& file);
 
-    // What one statement (or one rewrite) came to.
-    enum class Outcome { Done, Failed, Busy };
+    // What one statement (or one rewrite) came to.  Unusable: the file is no
+    // store (the operation is done again on the store of the session).
+    enum class Outcome { Done, Failed, Busy, Unusable };
+
+    // The message that names a store that is not used, and why.
+    static QString refusalText(const QString& file, const QString& reasons);
 
 private:
     enum Table { Bookmarks = 0, Breakpoints = 1 };
@@ -125,17 +146,22 @@ private:
 
     void open();
     void openLocked();
-    // Whether the file and its side files may be given to the engine now
-    // (a pipe at any of them would hold it for good); says once when not.
-    bool usable() const;
+    // Whether the file and its side files may be given to the engine now (a
+    // pipe at any of them would hold it for good, a file it may not read or
+    // write makes it fail); when not, the store moves aside.  Mutex held.
+    bool usableLocked();
+    // Says once why the file is not used and goes on with a database of this
+    // session; false when there is none to go on with.  Mutex held.
+    bool moveAsideLocked(const RefusedFiles& why);
     // Whether something else than a plain table without triggers bears one
-    // of the two names (Foreign), or not (Plain); Unknown when the file
-    // cannot be read.
+    // of the two names (Foreign, *foreign saying what), or not (Plain);
+    // Unknown when the file cannot be read (*unusable set when it is no
+    // store).
     enum class TableCheck { Plain, Foreign, Unknown };
-    TableCheck checkTables(QSqlDatabase& db);
+    TableCheck checkTables(QSqlDatabase& db, QString* foreign, QSqlError* unusable);
     // The calling thread's connection; call with the mutex held.
     bool connection(QSqlDatabase& db);
-    QString connectionName() const;
+    QString connectionName(int generation) const;
     // Runs once(db) under the mutex on the calling thread's connection; when
     // the file is busy, other threads than the GUI's try again (the mutex
     // released in between) until their budget is spent.
@@ -149,16 +175,20 @@ private:
                     bool emptyCache);
     void renameFolder(Table table, const QString& project, const QString& oldFolder, const QString& newFolder);
 
-    const QString m_file;
+    QString m_file;  // under the mutex
     const Limits m_limits;
     const int m_id;
+    // The store of this session, once the given file is not used; each move
+    // gives every thread new connections (their names carry the generation).
+    std::unique_ptr<QTemporaryDir> m_aside;
+    std::atomic<int> m_generation{0};
     bool m_connected = false;
     bool m_openWasBusy = false;  // the tables were out of reach: open again on use
     BookMarkData m_cache[2];
     // Locks of the standard library: a QMutex that has to wait is ordered
     // inside Qt alone, where the thread checker cannot see it, and every
     // statement from the pool's tasks and the window's thread meets here.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
 
     // Apart from m_mutex, so that a waiting reader holds up no statement.
     std::mutex m_changesMutex;

@@ -8,8 +8,11 @@
 #include <QTextCodec>
 
 #include <limits>
+#include <cerrno>
 
 #include "base/shownnames.h"
+#include "base/regularfile.h"
+#include "common/storefiles.h"
 #include "editor/linepiece.h"
 #include "editor/readtags.h"
 #include "common/desktopwindows.h"
@@ -69,8 +72,16 @@ void VornSymbolSearchDialog::collectTags(const QByteArray& name, int options, Lo
 {
     TagFileInfo info;
     TagFile* tags = tagsOpen(m_tagPath.toLocal8Bit().constData(), &info);
-    if (!tags)
+    // A tag file that is there but cannot be read finds nothing: said once,
+    // not taken for a project without symbols.
+    if (!tags) {
+        if (info.errorNumber != 0 && info.errorNumber != ENOENT)
+            reportRefusedStore(QStringList{m_tagPath},
+                               QObject::tr("the symbols of the project cannot be searched: %1")
+                                   .arg(openRegularFileError(m_tagPath, info.errorNumber)));
         return;
+    }
+    forgetRefusedStore(m_tagPath);
     QTextCodec* locale = QTextCodec::codecForLocale();
     TagEntry entry;
     for (TagResult r = tagsFind(tags, &entry, name.constData(), options); r == TagSuccess;

@@ -26,12 +26,11 @@ int exchangeDeadline()
 
 QByteArray installIdentifier()
 {
-    CheckedSettings settings;
     const QString key = QStringLiteral("WEB/InstallId");
-    QString id = settings.value(key).toString().trimmed();
+    QString id = CheckedSettings().value(key).toString().trimmed();
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        settings.setValue(key, id);
+        CheckedSettings(CheckedSettings::ForWriting).setValue(key, id);
     }
     return id.toUtf8();
 }

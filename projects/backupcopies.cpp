@@ -1,6 +1,7 @@
 #include "projects/backupcopies.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextCodec>
@@ -8,10 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/descriptor.h"
 #include "editor/textfile.h"
+#include "common/storefiles.h"
 #include "projects/backupmarks.h"
 #include "projects/filetransaction.h"
 #include "projects/restorerecord.h"
@@ -65,6 +69,26 @@ bool writeInParts(FileTransaction& writes, int folder, const QString& path, cons
     return true;
 }
 
+// The user is told once that a copy (or the marks recorded with it) is not
+// there; told again once it was written and fails anew.
+void tellNotWritten(const BackupCopy& copy, const QString& file, const QString& why)
+{
+    const QString document = copy.document.isEmpty() ? copy.copy : copy.document;
+    const QString text = file == copy.copy
+                             ? QObject::tr("the backup copy of %1 could not be written (%2); its unsaved changes "
+                                           "have no backup")
+                                   .arg(document, why)
+                             : QObject::tr("the bookmarks and breakpoints of the backup copy of %1 could not be "
+                                           "written (%2)")
+                                   .arg(document, why);
+    reportRefusedStore(QStringList{file}, text);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
 quint64 BackupLedger::snapshot()
@@ -113,11 +137,19 @@ void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop)
             continue;
         const Descriptor folder(openBackupCopyFolder(batch.folder, copy.copy, true));
         if (!folder.isOpen()) {
-            qWarning().noquote() << "backup not written:" << copy.copy << QString::fromLocal8Bit(std::strerror(errno));
+            tellNotWritten(copy, copy.copy, systemError(errno));
             continue;
         }
         if (Seams::afterFolderChecked)
             Seams::afterFolderChecked(QFileInfo(copy.copy).absolutePath());
+        // A folder where the copy belongs cannot be replaced by it.
+        struct stat there;
+        if (::fstatat(folder.get(), QFile::encodeName(QFileInfo(copy.copy).fileName()).constData(), &there,
+                      AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(there.st_mode)) {
+            tellNotWritten(copy, copy.copy, QObject::tr("a folder stands in its place"));
+            continue;
+        }
         QByteArray bytes;
         if (copy.utf8 && utf8Out) {
             // The engine's bytes are the copy's bytes, line ends made line
@@ -135,16 +167,19 @@ void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop)
         QString reason;
         if (!writeInParts(writes, folder.get(), copy.copy, bytes, stop, &reason)) {
             if (!reason.isEmpty())
-                qWarning().noquote() << "backup not written:" << copy.copy << reason;
+                tellNotWritten(copy, copy.copy, reason);
             continue;
         }
+        forgetRefusedStore(copy.copy);
         // The copy's lines differ from the saved file's: a restore puts the
         // marks back where they stood in this text.
         if (copy.keepsMarks) {
             const QString marks = backupMarksPath(copy.copy);
-            if (!writeInParts(writes, folder.get(), marks,
-                              backupMarksRecord(bytes, copy.bookmarks, copy.breakpoints), nullptr, &reason))
-                qWarning().noquote() << "backup marks not written:" << marks << reason;
+            if (writeInParts(writes, folder.get(), marks,
+                             backupMarksRecord(bytes, copy.bookmarks, copy.breakpoints), nullptr, &reason))
+                forgetRefusedStore(marks);
+            else
+                tellNotWritten(copy, marks, reason);
         }
         bytes.clear();
         // Saved, closed or moved while this was written: it goes again.

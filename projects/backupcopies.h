@@ -44,6 +44,7 @@ private:
 
 // One unsaved buffer as the window hands it over.
 struct BackupCopy {
+    QString document;    // the file it stands for (the user is told of it)
     QString copy;        // where its copy goes
     QByteArray text;     // the editor engine's bytes
     bool utf8 = true;    // the bytes are UTF-8 (else Latin-1)
@@ -65,5 +66,8 @@ struct BackupBatch {
 // file only once it is written whole, and records their marks beside them;
 // all of it inside the batch's folder, reached through no link below it.
 // A copy given up meanwhile is removed again.  Ends early, leaving the
-// copy not yet written as it was, as soon as stop() says so.  Any thread.
+// copy not yet written as it was, as soon as stop() says so.  A copy that
+// cannot be written (a full disk, a folder in its place) is said once, as a
+// store that is not used is (so that nobody counts on a copy that is not
+// there), and again only after it was written once more.  Any thread.
 void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop = nullptr);

@@ -19,6 +19,7 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "base/shownnames.h"
+#include "common/storefiles.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
@@ -267,14 +268,31 @@ void ManageProject::refreshWorkPath(const QString& workPath, QStandardItemModel*
     }
 }
 
+namespace {
+
+// The project file follows the trees at every change, and nobody waits for
+// it: a file that cannot be written is said once (and again after it was
+// written once more), not left behind without a word.
+QString toldProjectFileWrite(const QString& projectFile, const QString& error)
+{
+    if (error.isEmpty())
+        forgetRefusedStore(projectFile);
+    else
+        reportRefusedStore(QStringList{projectFile},
+                           QObject::tr("the project file is not kept up to date: %1").arg(error));
+    return error;
+}
+
+} // namespace
+
 void ManageProject::updateProjectFile(const QString& projectFile)
 {
     const QString folder = QFileInfo(projectFile).absolutePath();
-    writeProjectFile(projectFile,
-                     searchDir(qmrPath(folder, sSrcDir), true, folder),
-                     searchDir(qmrPath(folder, sResDir), true, folder),
-                     searchDir(qmrPath(folder, sUiDir), true, folder),
-                     searchDir(qmrPath(folder, sLibDir), false, folder));
+    toldProjectFileWrite(projectFile, writeProjectFile(projectFile,
+                                                       searchDir(qmrPath(folder, sSrcDir), true, folder),
+                                                       searchDir(qmrPath(folder, sResDir), true, folder),
+                                                       searchDir(qmrPath(folder, sUiDir), true, folder),
+                                                       searchDir(qmrPath(folder, sLibDir), false, folder)));
 }
 
 QString ManageProject::writeProjectFile(const QString& projectFile, const DirUnit& src, const DirUnit& res,
@@ -454,7 +472,7 @@ QString ManageProject::saveProjectFiles()
 {
     if (projectFileName.isEmpty() || !QFileInfo::exists(projectFileName))
         return invalidProjectText(projectFileName);
-    return writeProjectFile(projectFileName, srcDir, resDir, uiDir, libDir);
+    return toldProjectFileWrite(projectFileName, writeProjectFile(projectFileName, srcDir, resDir, uiDir, libDir));
 }
 
 QString ManageProject::getProjectFileName() const { return projectFileName; }

@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
 
     // Before the first settings object: a file of the store that is no
     // regular file is neither read nor written in this run.
-    const QStringList refusedSettings = SettingsStore::guardNativeStore();
+    const RefusedFiles refusedSettings = SettingsStore::guardNativeStore();
     // What an import, a move or a restore stopped with the last run left in
     // its staging folders is put right before anything looks at the projects.
     FileTransaction::sweepRecorded();
@@ -44,19 +44,9 @@ int main(int argc, char* argv[])
 
     const int language = getDefaultLanguageVersion();
     auto translator = std::make_unique<QTranslator>();
-    QString why;
-    if (loadTranslation(translator.get(), language, &why))
-        QApplication::installTranslator(translator.get());
-    else if (!why.isEmpty())
-        qCritical().noquote() << why << "(the source texts show)";
-    // Qt's own texts (the file dialogs, the standard buttons) in the same
-    // language; it lives as long as every window.
+    // Qt's own translation lives as long as every window.
     QTranslator qtTranslator;
-    why.clear();
-    if (loadQtTranslation(&qtTranslator, language, &why))
-        QApplication::installTranslator(&qtTranslator);
-    else if (!why.isEmpty())
-        qCritical().noquote() << why << "(Qt's own texts show in English)";
+    installTranslations(translator.get(), &qtTranslator, language);
     if (!refusedSettings.isEmpty()) {
         const QString message = SettingsStore::refusedStoreText(refusedSettings);
         qCritical().noquote() << message;

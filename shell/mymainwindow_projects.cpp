@@ -1094,6 +1094,7 @@ BackupBatch MyMainWindow::takeBackupCopies(QString folder)
         // Each file has a copy of its own: paths are compared exactly, so
         // that no copy stands for two files.
         BackupCopy copy;
+        copy.document = path;
         copy.copy = backupCopyPath(folder, m_workPath, path);
         if (copy.copy.isEmpty() || !QFileInfo(path).isFile())
             continue;

@@ -763,7 +763,7 @@ void MyMainWindow::readSettings()
 
 void MyMainWindow::writeSettings(bool onlyConnection)
 {
-    CheckedSettings settings;
+    CheckedSettings settings(CheckedSettings::ForWriting);
     if (onlyConnection) {
         settings.beginGroup(QStringLiteral("TOTAL"));
         settings.setValue(QStringLiteral("CONNECTIPADDRESS"), m_ipAddress);

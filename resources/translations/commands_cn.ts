@@ -31,6 +31,10 @@
         <source>the list holds the functions of the first %1 MB of the text, at most %2 of them</source>
         <translation>列表只包含文本前 %1 MB 中的函数，最多 %2 个</translation>
     </message>
+    <message>
+        <source>the API database %1 cannot be read: %2</source>
+        <translation>无法读取 API 数据库 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>Instruction</name>

@@ -31,6 +31,10 @@
         <source>the list holds the functions of the first %1 MB of the text, at most %2 of them</source>
         <translation>The list holds the functions in the first %1 MB of the text, at most %2 of them.</translation>
     </message>
+    <message>
+        <source>the API database %1 cannot be read: %2</source>
+        <translation>The API database %1 cannot be read: %2</translation>
+    </message>
 </context>
 <context>
     <name>Instruction</name>

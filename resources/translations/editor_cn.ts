@@ -24,8 +24,12 @@
         <translation>代码格式化失败！</translation>
     </message>
     <message>
-        <source>the bookmark store (%1) is not used: %2 is not a regular file; bookmarks and breakpoints are neither read from it nor saved to it</source>
-        <translation>书签库(%1)未被使用：%2 不是普通文件；书签和断点不会从中读取，也不会保存到其中</translation>
+        <source>the bookmark store (%1) is not used: %2; bookmarks and breakpoints are kept only until this session ends</source>
+        <translation>书签存储(%1)未被使用：%2；书签和断点只保留到本次运行结束</translation>
+    </message>
+    <message>
+        <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
+        <translation>%1 中书签和断点表的位置上是 %2 &quot;%3&quot;，该文件保持原样，不被使用</translation>
     </message>
 </context>
 </TS>

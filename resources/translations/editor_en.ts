@@ -24,8 +24,12 @@
         <translation>Formatting failed: </translation>
     </message>
     <message>
-        <source>the bookmark store (%1) is not used: %2 is not a regular file; bookmarks and breakpoints are neither read from it nor saved to it</source>
-        <translation>The bookmark store %1 is not used: %2 is not a regular file. Bookmarks and breakpoints are neither read from it nor saved to it.</translation>
+        <source>the bookmark store (%1) is not used: %2; bookmarks and breakpoints are kept only until this session ends</source>
+        <translation>The bookmark store %1 is not used: %2. Bookmarks and breakpoints are kept only until this session ends.</translation>
+    </message>
+    <message>
+        <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
+        <translation>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong; the file is left as it is and not used</translation>
     </message>
 </context>
 </TS>

@@ -136,5 +136,9 @@
         <source>the search stopped after %1 result lines</source>
         <translation>查找在 %1 行结果后停止</translation>
     </message>
+    <message>
+        <source>the symbols of the project cannot be searched: %1</source>
+        <translation>无法搜索工程的符号：%1</translation>
+    </message>
 </context>
 </TS>

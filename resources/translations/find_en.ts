@@ -136,5 +136,9 @@
         <source>the search stopped after %1 result lines</source>
         <translation>The search stopped after %1 result lines.</translation>
     </message>
+    <message>
+        <source>the symbols of the project cannot be searched: %1</source>
+        <translation>The symbols of the project cannot be searched: %1</translation>
+    </message>
 </context>
 </TS>

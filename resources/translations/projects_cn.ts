@@ -79,5 +79,21 @@
         <source>the name of %1 holds \ or :, which the phone cannot unpack: rename it to build the package</source>
         <translation>%1 的名称含有 \ 或 :，手机无法解包：请重命名后再生成脚本包</translation>
     </message>
+    <message>
+        <source>the backup copy of %1 could not be written (%2); its unsaved changes have no backup</source>
+        <translation>%1 的备份副本无法写入（%2）；其未保存的修改没有备份</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints of the backup copy of %1 could not be written (%2)</source>
+        <translation>%1 的备份副本的书签和断点无法写入（%2）</translation>
+    </message>
+    <message>
+        <source>a folder stands in its place</source>
+        <translation>它的位置上是一个文件夹</translation>
+    </message>
+    <message>
+        <source>the project file is not kept up to date: %1</source>
+        <translation>工程文件未能保持最新：%1</translation>
+    </message>
 </context>
 </TS>

@@ -79,5 +79,21 @@
         <source>the name of %1 holds \ or :, which the phone cannot unpack: rename it to build the package</source>
         <translation>The name %1 holds \ or :, which the phone cannot unpack. Rename it to build the package.</translation>
     </message>
+    <message>
+        <source>the backup copy of %1 could not be written (%2); its unsaved changes have no backup</source>
+        <translation>The backup copy of %1 could not be written (%2). Its unsaved changes have no backup.</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints of the backup copy of %1 could not be written (%2)</source>
+        <translation>The bookmarks and breakpoints of the backup copy of %1 could not be written (%2)</translation>
+    </message>
+    <message>
+        <source>a folder stands in its place</source>
+        <translation>a folder stands in its place</translation>
+    </message>
+    <message>
+        <source>the project file is not kept up to date: %1</source>
+        <translation>The project file is not kept up to date: %1</translation>
+    </message>
 </context>
 </TS>

@@ -32,8 +32,44 @@
         <translation>找不到样式配置</translation>
     </message>
     <message>
-        <source>the settings file (%1) is not a regular file; the settings of this session are neither read from it nor saved to it</source>
-        <translation>设置文件(%1)不是普通文件，不会读取也不会写入；本次运行中修改的设置不会保存</translation>
+        <source>the settings store is not used: %1; settings changed in this session are kept only until it ends</source>
+        <translation>设置存储未被使用：%1；本次运行中修改的设置只保留到运行结束</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is held by another program</source>
+        <translation>%1 被其他程序占用</translation>
+    </message>
+    <message>
+        <source>%1 is not a database the program can read and write (%2)</source>
+        <translation>%1 不是程序可以读写的数据库（%2）</translation>
+    </message>
+    <message>
+        <source>%1 is a link, not a lock file</source>
+        <translation>%1 是链接，不是锁文件</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read and written</source>
+        <translation>无法读写 %1</translation>
+    </message>
+    <message>
+        <source>%1 is not used: %2; its defaults are used in this session</source>
+        <translation>%1 未被使用：%2；本次运行使用默认值</translation>
+    </message>
+    <message>
+        <source>%1; the interface shows its English source texts</source>
+        <translation>%1；界面显示英文原文</translation>
+    </message>
+    <message>
+        <source>%1; Qt's own dialogs show their English texts</source>
+        <translation>%1；Qt 自带的对话框显示英文</translation>
     </message>
     <message>
         <source>%1 already exists, do you want to replace it?</source>

@@ -32,8 +32,44 @@
         <translation>The style sheet is missing.</translation>
     </message>
     <message>
-        <source>the settings file (%1) is not a regular file; the settings of this session are neither read from it nor saved to it</source>
-        <translation>The settings file %1 is not a regular file. It is neither read nor written; settings changed in this session will not be kept.</translation>
+        <source>the settings store is not used: %1; settings changed in this session are kept only until it ends</source>
+        <translation>The settings store is not used: %1. Settings changed in this session are kept only until it ends.</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 is held by another program</source>
+        <translation>%1 is held by another program</translation>
+    </message>
+    <message>
+        <source>%1 is not a database the program can read and write (%2)</source>
+        <translation>%1 is not a database the program can read and write (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is a link, not a lock file</source>
+        <translation>%1 is a link, not a lock file</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read and written</source>
+        <translation>%1 cannot be read and written</translation>
+    </message>
+    <message>
+        <source>%1 is not used: %2; its defaults are used in this session</source>
+        <translation>%1 is not used: %2. Its defaults are used in this session.</translation>
+    </message>
+    <message>
+        <source>%1; the interface shows its English source texts</source>
+        <translation>%1. The interface shows its English source texts.</translation>
+    </message>
+    <message>
+        <source>%1; Qt's own dialogs show their English texts</source>
+        <translation>%1. Qt's own dialogs show their English texts.</translation>
     </message>
     <message>
         <source>%1 already exists, do you want to replace it?</source>

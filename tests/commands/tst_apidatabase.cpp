@@ -383,7 +383,7 @@ void tst_ApiDatabase::pipeIsNoDatabase()
         PipeWatch watch(pipe);
         // Said once, however often the file is asked for.
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be read: " + QRegularExpression::escape(pipe)
-                                                               + " is no regular file$"));
+                                                               + " is not a regular file$"));
         if (!reader)
             reader = std::make_unique<ManageSql>(path);
         read = reader->getFunction("sys_function_en", categories, units);

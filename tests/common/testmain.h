@@ -6,7 +6,9 @@
 //  - the organisation and application names the program uses;
 //  - the resource bundles and the program folder of this build;
 //  - every seam back to production behaviour, except that a message box that
-//    nobody scripted fails the test instead of blocking it.
+//    nobody scripted fails the test instead of blocking it;
+//  - a process asked to run a row as an unprivileged user becomes that user
+//    first (tests/common/unprivileged.h).
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -14,6 +16,7 @@
 
 #include "tests/common/fulldisk.h"
 #include "tests/common/messageboxscript.h"
+#include "tests/common/unprivileged.h"
 #include "tests/common/waitscale.h"
 
 namespace TestEnv {
@@ -51,6 +54,7 @@ QProcessEnvironment childEnvironment(const QString& home, const QString& service
 #define TAVRIN_TEST_MAIN_WITH(TestObject, before)                  \
     int main(int argc, char* argv[])                               \
     {                                                              \
+        Unprivileged::dropIfAsked();                               \
         before;                                                    \
         TestEnv::setUpHome();                                      \
         int rc = 0;                                                \

@@ -462,33 +462,49 @@ void tst_SQLiteTool::waitForBookmarkChanges()
     QVERIFY(!m_store->waitForBookmarkChanges(two + 1, 0));
 }
 
-// A file of the store that is no regular file: the store stays
-// unconnected, says so, and leaves the file and its rows as they are.  With
-// rows in the file the engine looks for a journal left behind before it
-// reads, and takes up a write-ahead log it finds: a pipe at either held the
-// window's thread before it showed.
+// A file of the store that cannot serve (no regular file, one this process
+// may not read and write, no database at all, a link to such a file): the
+// store says so once, leaves the file and its rows as they are, and keeps
+// what it is given for the session instead of dropping it.  With rows in the
+// file the engine looks for a journal left behind before it reads, and
+// takes up a write-ahead log it finds: a pipe at either held the window's
+// thread before it showed.
 void tst_SQLiteTool::unconnectedStore_data()
 {
     QTest::addColumn<QString>("blocked");  // what is appended to the store's name
-    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("kind");     // what stands there
     QTest::addColumn<bool>("wal");
-    QTest::newRow("folder") << "" << false << false;
-    QTest::newRow("pipe") << "" << true << false;
-    QTest::newRow("pipe at the journal") << "-journal" << true << false;
-    QTest::newRow("pipe at the write-ahead log") << "-wal" << true << false;
-    QTest::newRow("pipe at the write-ahead log of a WAL file") << "-wal" << true << true;
-    QTest::newRow("pipe at the shared index of a WAL file") << "-shm" << true << true;
-    QTest::newRow("folder at the journal") << "-journal" << false << false;
+    QTest::addColumn<QString>("reason");   // how the message says why
+    const QString notRegular = QStringLiteral("is not a regular file");
+    const QString noAccess = QStringLiteral("cannot be read and written");
+    const QString noDatabase = QStringLiteral("is not a database");
+    QTest::newRow("folder") << "" << "folder" << false << notRegular;
+    QTest::newRow("pipe") << "" << "pipe" << false << notRegular;
+    QTest::newRow("pipe at the journal") << "-journal" << "pipe" << false << notRegular;
+    QTest::newRow("pipe at the write-ahead log") << "-wal" << "pipe" << false << notRegular;
+    QTest::newRow("pipe at the write-ahead log of a WAL file") << "-wal" << "pipe" << true << notRegular;
+    QTest::newRow("pipe at the shared index of a WAL file") << "-shm" << "pipe" << true << notRegular;
+    QTest::newRow("folder at the journal") << "-journal" << "folder" << false << notRegular;
+    QTest::newRow("text, no database") << "" << "garbage" << false << noDatabase;
+    QTest::newRow("a link to a file that is no database") << "" << "link" << false << noDatabase;
+    QTest::newRow("unreadable") << "" << "unreadable" << false << noAccess;
+    QTest::newRow("unreadable journal") << "-journal" << "unreadable" << false << noAccess;
+    QTest::newRow("unreadable write-ahead log of a WAL file") << "-wal" << "unreadable" << true << noAccess;
 }
 
 void tst_SQLiteTool::unconnectedStore()
 {
     QFETCH(QString, blocked);
-    QFETCH(bool, pipe);
+    QFETCH(QString, kind);
     QFETCH(bool, wal);
+    QFETCH(QString, reason);
+    if (kind == QLatin1String("unreadable"))
+        UNPRIVILEGED_ROW();
     QTemporaryDir base;
+    QTemporaryDir elsewhere;
     const QString file = base.filePath(QStringLiteral("store.db"));
-    if (!blocked.isEmpty()) {
+    const bool rows = !blocked.isEmpty() || kind == QLatin1String("unreadable");
+    if (rows) {
         QStringList statements{QStringLiteral("CREATE TABLE BookMark ") + kTable,
                                QStringLiteral("INSERT INTO BookMark VALUES (1, 'p', 'qmr/src/a.lua', 3, 'kept')")};
         if (wal)
@@ -496,41 +512,76 @@ void tst_SQLiteTool::unconnectedStore()
         QCOMPARE(runOn(file, statements), QString());
     }
     const QString side = file + blocked;
-    if (pipe) {
+    const QByteArray text = QByteArray("this is no database, only some text\n").repeated(50);
+    const QString target = elsewhere.filePath(QStringLiteral("notes.txt"));
+    if (kind == QLatin1String("pipe")) {
         if (!makePipe(side))
             QSKIP("no named pipes here");
-    } else {
+    } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(side));
+    } else if (kind == QLatin1String("garbage")) {
+        QVERIFY(TestEnv::writeFile(side, text));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(TestEnv::writeFile(target, text));
+        QVERIFY(QFile::link(target, side));
+    } else {
+        if (!QFileInfo::exists(side))
+            QVERIFY(TestEnv::writeFile(side, QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(side).constData(), 0) == 0);
+        if (QFile(side).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
     }
     {
         PipeWatch watch(side);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the bookmark store \\(.*\\) is not used: "
-                                                               + QRegularExpression::escape(side)
-                                                               + " is not a regular file"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the bookmark store \\(" + QRegularExpression::escape(file)
+                                                               + "\\) is not used: " + QRegularExpression::escape(side)
+                                                               + " " + reason));
         SQLiteTool store(file);
         QVERIFY(!store.isConnected());
+        QVERIFY(store.keepsForSessionOnly());
+        // What the session stores is read back until it ends.
         QList<BookMark> list = marks("p", "qmr/src/a.lua", {1});
         store.UpdateBookData(list);
         store.UpdateBreakPointData(list);
+        QCOMPARE(store.GetBookMarkData().value("p").value("qmr/src/a.lua"), list);
+        QCOMPARE(store.GetBreakPointData().value("p").value("qmr/src/a.lua"), list);
         store.DelAllBookMarkData();
         QVERIFY(store.GetBookMarkData().isEmpty());
-        QVERIFY(store.GetBreakPointData().isEmpty());
+        // A second store on the file is not told of again.
+        SQLiteTool other(file);
+        QVERIFY(other.GetBreakPointData().isEmpty());
         QVERIFY2(watch.finish(), "the store waited on the pipe");
     }
+    // Left as it was.
     struct stat info;
     QVERIFY(::lstat(QFile::encodeName(side).constData(), &info) == 0);
-    QCOMPARE(S_ISFIFO(info.st_mode), pipe);
-    if (!blocked.isEmpty()) {
-        QVERIFY(QDir().rmdir(side) || QFile::remove(side));
+    QCOMPARE(S_ISFIFO(info.st_mode), kind == QLatin1String("pipe"));
+    QCOMPARE(S_ISDIR(info.st_mode), kind == QLatin1String("folder"));
+    QCOMPARE(S_ISLNK(info.st_mode), kind == QLatin1String("link"));
+    if (kind == QLatin1String("unreadable"))
+        QCOMPARE(int(info.st_mode & 07777), 0);
+    if (kind == QLatin1String("garbage"))
+        QCOMPARE(TestEnv::readAll(side), text);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(TestEnv::readAll(target), text);
+    if (rows) {
+        // The file kept its rows, and got none of the session's.
+        if (kind == QLatin1String("unreadable") && blocked.isEmpty())
+            QVERIFY(::chmod(QFile::encodeName(side).constData(), 0600) == 0);
+        else
+            QVERIFY(QDir().rmdir(side) || QFile::remove(side));
         SQLiteTool again(file);
+        QVERIFY(again.isConnected());
         QCOMPARE(again.GetBookMarkData().value("p").value("qmr/src/a.lua").size(), 1);
+        QVERIFY(again.GetBreakPointData().isEmpty());
     }
 }
 
 // A pipe put beside the store while it is in use: each operation looks at
-// the side files first and fails at once; once the pipe is gone the store
-// goes on.  A pipe put there after that look is refused by the engine's
-// open itself (the statement fails instead of waiting).
+// the side files first and does not wait on it; the store then keeps the
+// session's marks for the session.  A pipe put there after that look is
+// refused by the engine's open itself (the statement fails instead of
+// waiting).
 void tst_SQLiteTool::pipeBesideOpenStore_data()
 {
     QTest::addColumn<QString>("blocked");
@@ -578,7 +629,19 @@ void tst_SQLiteTool::pipeBesideOpenStore()
     QList<BookMark> third = marks("p", "qmr/src/c.lua", {7});
     store.UpdateBookData(third);
     SQLiteTool later(file);
-    QCOMPARE(keysOf(later.GetBookMarkData(), "p"), QStringList({"qmr/src/a.lua", "qmr/src/c.lua"}));
+    if (afterLook) {
+        // The store never looked while the pipe was there: it goes on.
+        QVERIFY(store.isConnected());
+        QCOMPARE(keysOf(later.GetBookMarkData(), "p"), QStringList({"qmr/src/a.lua", "qmr/src/c.lua"}));
+    } else {
+        // From the refusal on, the session's marks stay with the session:
+        // read back from the store, never written into the file.
+        QVERIFY(store.keepsForSessionOnly());
+        QCOMPARE(keysOf(store.GetBookMarkData(), "q"), QStringList({"qmr/src/b.lua"}));
+        QCOMPARE(keysOf(store.GetBookMarkData(), "p"), QStringList({"qmr/src/c.lua"}));
+        QCOMPARE(later.GetBookMarkData().keys(), QStringList({"p"}));
+        QCOMPARE(later.GetBookMarkData().value("p").value("qmr/src/a.lua"), first);
+    }
 }
 
 // Another connection holds the file.  The GUI thread gives up at once and

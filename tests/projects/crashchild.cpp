@@ -17,8 +17,9 @@
 //       message box (printed as "MESSAGE <text>"), prints "HANDLED".  With a
 //       file it then opens it, prints "MARKS <bookmark lines>|<breakpoint
 //       lines>" once its markers are loaded, adds a line at its end, saves
-//       it and prints "SAVED" once the bookmarks are stored.  Then it quits
-//       in order.
+//       it and prints "SAVED" once the bookmarks are stored.  Then it prints
+//       "PANE <line>" for each error line of the output pane and quits in
+//       order.
 //   crashchild import <project> <file>
 //       opens the project and imports the file into its resource folder
 //       through Import Files, answering Yes to the question whether to
@@ -39,9 +40,12 @@
 #include <cstdio>
 #include <sys/prctl.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include "editor/managedocument.h"
 #include "editor/textdocument.h"
 #include "commands/mycommand.h"
+#include "device/managedebuginfo.h"
 #include "projects/backupaction.h"
 #include "projects/backupmarks.h"
 #include "projects/restoremodel.h"
@@ -52,6 +56,7 @@
 #include "common/mytabwidget.h"
 #include "shell/mytotalwindow.h"
 #include "common/seams.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 
@@ -82,6 +87,9 @@ QString lines(const QList<BookMark>& records)
 
 int main(int argc, char* argv[])
 {
+    // Asked to, as the user a file mode stops (first: a change of user
+    // clears the parent-death signal).
+    Unprivileged::dropIfAsked();
     // Runs until it is killed: by the test, or with the test, however the
     // test ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -243,6 +251,10 @@ int main(int argc, char* argv[])
             return;
         if (saved)
             say(QStringLiteral("SAVED"));
+        for (const QString& line : main->outputPane()->getScintilla()->text().split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("error message:")))
+                say(QStringLiteral("PANE ") + line);
+        }
         poll.stop();
         window->close();
         QCoreApplication::quit();

@@ -4,9 +4,12 @@
 // GUI thread, written in the worker's.  The writing of copies: copies given
 // up while they were written, and a stop in the middle of one.
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <atomic>
+#include <memory>
 
+#include "common/storefiles.h"
 #include "projects/backupaction.h"
 #include "projects/backupcopies.h"
 #include "projects/restorerecord.h"
@@ -65,6 +68,8 @@ private slots:
     void givenUpCopies_data();
     void givenUpCopies();
     void stopInTheMiddleOfACopy();
+    void copiesNotWritten_data();
+    void copiesNotWritten();
     void linkInTheBackupTree_data();
     void linkInTheBackupTree();
 
@@ -316,6 +321,82 @@ void tst_Backup::stopInTheMiddleOfACopy()
     QCOMPARE(QDir(folder + "/Demo/qmr/src").entryList(QDir::Files | QDir::Hidden), QStringList{"big.lua"});
 }
 
+// A copy that cannot be written (a folder where it belongs, a full disk) is
+// said once, naming its document, so that nobody counts on a copy that is
+// not there; the other copies are written all the same.  The next backup
+// that fails the same way says nothing more; once the copy could be written
+// again, a new failure is said again.
+void tst_Backup::copiesNotWritten_data()
+{
+    QTest::addColumn<QString>("blocker");  // what keeps the first copy from being written
+    QTest::addColumn<QString>("said");     // what the user is told why
+    QTest::newRow("a folder in place of a copy") << "folder" << "a folder stands in its place";
+    QTest::newRow("a full disk") << "full disk" << "No space left on device";
+}
+
+void tst_Backup::copiesNotWritten()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    const QString blocked = folder + "/Demo/qmr/src/a.lua";
+    const QString free = dir.filePath(QStringLiteral("other")) + "/Demo/qmr/src/b.lua";
+    std::unique_ptr<SmallDisk> disk;
+    if (blocker == "folder") {
+        QVERIFY(QDir().mkpath(blocked + "/inside"));
+    } else {
+        disk = std::make_unique<SmallDisk>(folder);
+        SMALLDISK_OR_SKIP(*disk);
+        QVERIFY(disk->fill());
+    }
+    QStringList told;
+    setRefusedStoreListener([&told](const QString& text) { told << text; });
+    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    // What earlier tests told before anyone listened is not this test's.
+    told.clear();
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the backup copy of /work/Demo/qmr/src/a.lua could not be written"));
+    const auto backup = [&](const QString& into) {
+        BackupBatch batch;
+        batch.folder = into;
+        batch.codec = "UTF-8";
+        BackupCopy copy = copyOf(blocked, "unsaved a");
+        copy.document = QStringLiteral("/work/Demo/qmr/src/a.lua");
+        copy.keepsMarks = true;
+        batch.copies << copy;
+        writeBackupCopies(batch);
+    };
+    backup(folder);
+    // Another batch's copy, in a folder that has room.
+    BackupBatch other;
+    other.folder = dir.filePath(QStringLiteral("other"));
+    other.codec = "UTF-8";
+    other.copies << copyOf(free, "unsaved b");
+    writeBackupCopies(other);
+    QCOMPARE(Fixture::readBytes(free), QByteArray("unsaved b"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains("/work/Demo/qmr/src/a.lua") && told.first().contains(said), qPrintable(told.first()));
+    QVERIFY(!QFileInfo(blocked).isFile());
+
+    // The next minute's backup: not said again.
+    backup(folder);
+    QCOMPARE(told.size(), 1);
+
+    // Room again: the copy is written; a later failure is said again.
+    if (disk)
+        QVERIFY(QFile::remove(folder + "/filler"));
+    else
+        QVERIFY(QDir(blocked).removeRecursively());
+    backup(folder);
+    QCOMPARE(Fixture::readBytes(blocked), QByteArray("unsaved a"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY(QFile::remove(blocked));
+    QVERIFY(QDir().mkpath(blocked));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the backup copy of /work/Demo/qmr/src/a.lua could not be written"));
+    backup(folder);
+    QCOMPARE(told.size(), 2);
+}
+
 // The backup folder is the boundary of everything the backup writes, moves
 // and removes: a folder of the backup tree that becomes a link once it was
 // checked (or is one) leads nowhere, whatever it points to.  The place it
@@ -400,5 +481,5 @@ void tst_Backup::linkInTheBackupTree()
     QCOMPARE(Fixture::readBytes(outside + "/" + marks), QByteArray("the user's own"));
 }
 
-TAVRIN_TEST_MAIN(tst_Backup)
+TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_Backup)
 #include "tst_backup.moc"

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "editor/sqlitetool.h"
 #include "projects/filetransaction.h"
 #include "projects/manageproject.h"
+#include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -28,6 +30,7 @@ class tst_CrashRecovery : public QObject
 
 private slots:
     void killedAndRestored();
+    void marksFollowTheirText_data();
     void marksFollowTheirText();
     void importKilledAsItReplaces();
 
@@ -36,8 +39,10 @@ private:
     // output) and returns the lines it printed.  env: further variables of
     // the child ("NAME=value").
     // Returns only once every process of the child's group has ended.
-    QStringList runChild(const QStringList& arguments, const QString& until, const QStringList& env = {});
-    QStringList runChildProcess(const QStringList& arguments, const QString& until, const QStringList& env);
+    QStringList runChild(const QStringList& arguments, const QString& until, const QStringList& env = {},
+                         bool unprivileged = false);
+    QStringList runChildProcess(const QStringList& arguments, const QString& until, const QStringList& env,
+                                bool unprivileged);
 
     pid_t m_group = 0;
 };
@@ -83,9 +88,10 @@ QString groupMembers(pid_t group)
 
 } // namespace
 
-QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until, const QStringList& more)
+QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until, const QStringList& more,
+                                        bool unprivileged)
 {
-    QStringList lines = runChildProcess(arguments, until, more);
+    QStringList lines = runChildProcess(arguments, until, more, unprivileged);
     // The next start of the program comes after every process of the last
     // one has ended.  What a killed child started ends a moment after it
     // (ctags is killed when the thread that started it dies, its sort runs
@@ -114,7 +120,7 @@ QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QStr
 }
 
 QStringList tst_CrashRecovery::runChildProcess(const QStringList& arguments, const QString& until,
-                                               const QStringList& more)
+                                               const QStringList& more, bool unprivileged)
 {
     // Orphans of the child's group come here, so that their end is seen.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -126,6 +132,8 @@ QStringList tst_CrashRecovery::runChildProcess(const QStringList& arguments, con
         const int eq = variable.indexOf('=');
         env.insert(variable.left(eq), variable.mid(eq + 1));
     }
+    if (unprivileged)
+        Unprivileged::ask(env);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(CRASHCHILD_PATH), arguments);
@@ -222,9 +230,33 @@ QStringList stored(const BookMarkData& data, const QString& project, const QStri
 
 } // namespace
 
+// The store the marks are kept in may be one the program cannot use when
+// the restore comes (text where the database belongs, a file it may not
+// read and write, a link to a file that is no database, a pipe): the
+// restored marks still come back on their lines, stay with the document
+// through a save, and the user is told once which file is not used.  The
+// file is left as it is; the session's marks never reach it.
+void tst_CrashRecovery::marksFollowTheirText_data()
+{
+    QTest::addColumn<QString>("blocked");  // what is appended to the store's name
+    QTest::addColumn<QString>("kind");     // what stands there when the restore comes
+    QTest::newRow("a usable store") << "" << "";
+    QTest::newRow("text at the store") << "" << "garbage";
+    QTest::newRow("the store unreadable") << "" << "unreadable";
+    QTest::newRow("the store a link to a file that is no database") << "" << "link";
+    QTest::newRow("a pipe at the store") << "" << "pipe";
+    QTest::newRow("the journal unreadable") << "-journal" << "unreadable";
+    QTest::newRow("a pipe at the journal") << "-journal" << "pipe";
+    QTest::newRow("the write-ahead log unreadable") << "-wal" << "unreadable";
+    QTest::newRow("a pipe at the write-ahead log") << "-wal" << "pipe";
+}
+
 void tst_CrashRecovery::marksFollowTheirText()
 {
+    QFETCH(QString, blocked);
+    QFETCH(QString, kind);
     const QString work = TestEnv::documents() + "/qmrworkspace";
+    QDir(work + "/Marks").removeRecursively();
     ManageProject project;
     project.createMyProject(work + "/Marks/Marks.qmrproj", true);
     const QString script = work + "/Marks/qmr/src/main.lua";
@@ -233,9 +265,12 @@ void tst_CrashRecovery::marksFollowTheirText()
         text += "print('line " + QByteArray::number(i) + "')\n";
     QVERIFY(Fixture::writeBytes(script, text));
     const QString key = "qmr/src/main.lua";
+    const QString database = SQLiteTool::defaultDatabasePath();
+    for (const QString& side : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(database + side);
     {
         // As the last save left them.
-        SQLiteTool store(SQLiteTool::defaultDatabasePath());
+        SQLiteTool store(database);
         QList<BookMark> bookmarks = {BookMark("Marks", key, 2, "print('line 2')"),
                                      BookMark("Marks", key, 6, "print('line 6')")};
         QList<BookMark> breakpoints = {BookMark("Marks", key, 4, "print('line 4')")};
@@ -251,21 +286,88 @@ void tst_CrashRecovery::marksFollowTheirText()
     QVERIFY2(lines.endsWith("KILLED"), qPrintable(lines.join('\n')));
     QCOMPARE(Fixture::readBytes(script), text);
     {
-        SQLiteTool store(SQLiteTool::defaultDatabasePath());
+        SQLiteTool store(database);
         QCOMPARE(stored(store.GetBookMarkData(), "Marks", key), before);
     }
 
+    // The store as the restore finds it.
+    const QString broken = database + blocked;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("notes.txt");
+    const QByteArray garbage = QByteArray("this is no database, only some text\n").repeated(50);
+    QByteArray held;  // what the store's file held
+    if (kind == "garbage") {
+        held = Fixture::readBytes(database);
+        QVERIFY(Fixture::writeBytes(database, garbage));
+    } else if (kind == "link") {
+        QVERIFY(Fixture::writeBytes(target, garbage));
+        QVERIFY(QFile::rename(database, elsewhere.filePath("kept.db")));
+        QVERIFY(QFile::link(target, database));
+    } else if (kind == "pipe") {
+        if (blocked.isEmpty())
+            QVERIFY(QFile::rename(database, elsewhere.filePath("kept.db")));
+        if (!makePipe(broken))
+            QSKIP("no named pipes here");
+    } else if (kind == "unreadable") {
+        if (!QFileInfo::exists(broken))
+            QVERIFY(Fixture::writeBytes(broken, QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(broken).constData(), 0) == 0);
+    }
+    // A mode the program may ignore does not show what a user sees.
+    const bool unprivileged = kind == "unreadable" && Unprivileged::isRoot();
+    if (unprivileged) {
+        const QString why = Unprivileged::handOver(TestEnv::home());
+        if (!why.isEmpty())
+            QSKIP(qPrintable("cannot run as an unprivileged user: " + why));
+    }
+
     // The restored text has the marks on the lines they moved to.
-    lines = runChild({"restore", script}, QString());
+    lines = runChild({"restore", script}, QString(), {}, unprivileged);
+    QVERIFY2(!lines.join('\n').contains("CANNOT DROP"), qPrintable(lines.join('\n')));
     QVERIFY2(lines.endsWith("EXIT 0"), qPrintable(lines.join('\n')));
     QVERIFY2(lines.contains("MARKS 5,9|7"), qPrintable(lines.join('\n')));
     QVERIFY2(lines.contains("SAVED"), qPrintable(lines.join('\n')));
     QCOMPARE(Fixture::readBytes(script), inserted.toUtf8() + text + "-- saved after the restore\n");
-    // And the save stored those lines.
-    SQLiteTool store(SQLiteTool::defaultDatabasePath());
-    QCOMPARE(stored(store.GetBookMarkData(), "Marks", key),
-             (QStringList{"5:print('line 2')", "9:print('line 6')"}));
-    QCOMPARE(stored(store.GetBreakPointData(), "Marks", key), QStringList{"7:print('line 4')"});
+    const QStringList naming = lines.filter(broken);
+    if (kind.isEmpty()) {
+        QVERIFY2(naming.isEmpty(), qPrintable(lines.join('\n')));
+        // And the save stored those lines.
+        SQLiteTool store(database);
+        QCOMPARE(stored(store.GetBookMarkData(), "Marks", key),
+                 (QStringList{"5:print('line 2')", "9:print('line 6')"}));
+        QCOMPARE(stored(store.GetBreakPointData(), "Marks", key), QStringList{"7:print('line 4')"});
+        return;
+    }
+    // Told once, in the window.
+    QVERIFY2(naming.size() == 1 && naming.first().startsWith("PANE "), qPrintable(lines.join('\n')));
+
+    // Left as it was, and with the marks of before: nothing of the session
+    // reached the file.
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(broken).constData(), &info) == 0);
+    if (kind == "garbage") {
+        QCOMPARE(Fixture::readBytes(database), garbage);
+        QVERIFY(Fixture::writeBytes(database, held));
+    } else if (kind == "link") {
+        QVERIFY(S_ISLNK(info.st_mode));
+        QCOMPARE(Fixture::readBytes(target), garbage);
+        QVERIFY(QFile::remove(database));
+        QVERIFY(QFile::rename(elsewhere.filePath("kept.db"), database));
+    } else if (kind == "pipe") {
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QVERIFY(QFile::remove(broken));
+        if (blocked.isEmpty())
+            QVERIFY(QFile::rename(elsewhere.filePath("kept.db"), database));
+    } else {
+        QCOMPARE(int(info.st_mode & 07777), 0);
+        QVERIFY(::chmod(QFile::encodeName(broken).constData(), 0600) == 0);
+        if (!blocked.isEmpty())
+            QVERIFY(QFile::remove(broken));
+    }
+    SQLiteTool store(database);
+    QVERIFY(store.isConnected());
+    QCOMPARE(stored(store.GetBookMarkData(), "Marks", key), before);
+    QCOMPARE(stored(store.GetBreakPointData(), "Marks", key), QStringList{"4:print('line 4')"});
 }
 
 // Import Files over a file, the program killed the moment the copy takes the

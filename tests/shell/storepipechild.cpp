@@ -32,6 +32,7 @@
 #include "shell/mytotalwindow.h"
 #include "common/seams.h"
 #include "common/settingsstore.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ void say(const QString& line)
 
 int main(int argc, char* argv[])
 {
+    // Asked to, as the user a file mode stops.
+    Unprivileged::dropIfAsked();
     // A child held by a pipe goes with the test that gave up on it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     int result = 0;
@@ -65,7 +68,7 @@ int main(int argc, char* argv[])
             return def == QMessageBox::NoButton ? QMessageBox::Ok : def;
         };
         // As the program starts.
-        const QStringList refused = SettingsStore::guardNativeStore();
+        const auto refused = SettingsStore::guardNativeStore();
         if (!refused.isEmpty()) {
             qCritical().noquote() << SettingsStore::refusedStoreText(refused);
             MyMessageBox::information(nullptr, QStringLiteral("tip"), SettingsStore::refusedStoreText(refused),

@@ -11,6 +11,7 @@
 #include "common/language.h"
 #include "common/seams.h"
 #include "base/childprocess.h"
+#include "common/storefiles.h"
 #include "shell/startup.h"
 #include "common/version.h"
 #include "tests/common/pipewatch.h"
@@ -91,8 +92,9 @@ private slots:
         QCOMPARE(translationFile(2), empty.path() + "/tavrin_en.qm");
     }
 
-    // A file of the language that cannot be loaded is said by name (the log
-    // shows it, the source texts show); a pipe there holds nothing up.
+    // A file of the language that cannot be loaded is said by name, in the
+    // log and in the window, once (the source texts show); a pipe there
+    // holds nothing up.
     void unusableTranslationFileIsNamed_data()
     {
         QTest::addColumn<QString>("kind");
@@ -127,6 +129,31 @@ private slots:
             QVERIFY(why.isEmpty());
         } else {
             QVERIFY2(why.contains(said) && why.contains(file), qPrintable(why));
+        }
+
+        // As the program starts: what is told before the window listens
+        // reaches it once it does.
+        QStringList told;
+        QTranslator program;
+        QTranslator qt;
+        {
+            PipeWatch watch(file);
+            if (!said.isEmpty())
+                QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(file)));
+            installTranslations(&program, &qt, 1);
+            installTranslations(&program, &qt, 1);
+            QVERIFY2(watch.finish(), "the load waited on the pipe");
+        }
+        setRefusedStoreListener([&told](const QString& text) { told << text; });
+        setRefusedStoreListener(nullptr);
+        QCOMPARE(QObject::tr("tip"), QStringLiteral("tip"));
+        if (said.isEmpty()) {
+            QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+        } else {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(file) && told.first().contains(said)
+                         && told.first().contains("English source texts"),
+                     qPrintable(told.first()));
         }
     }
 

@@ -1,12 +1,16 @@
 // Pipes at the files of the program's stores and at their side files, put
-// there before the start or while the program runs: the program shows its
-// window, closes in order and ends, says which file it does not use, and
-// leaves the pipe as it is.  Each row runs the real window in a child
+// there before the start or while the program runs, and files it cannot use
+// (text where a database belongs, files it may not read and write, links to
+// a file that is no database, locks another program keeps): the program
+// shows its window, closes in order and ends, says which file it does not
+// use, and leaves the file as it is.  Each row runs the real window in a child
 // process of its own, within a bound: a child held by a pipe fails its row
 // instead of holding the run.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +19,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include "tests/common/testmain.h"
 
@@ -56,35 +61,75 @@ QString makeBookmarkStore(const QString& path)
 
 void tst_StorePipes::pipeAtAStoreFile_data()
 {
-    QTest::addColumn<QString>("file");      // below HOME, or "<program>/..." beside the program
-    QTest::addColumn<bool>("whileRunning");  // else before the start
-    QTest::addColumn<QString>("told");       // where the user is told, besides the log
+    QTest::addColumn<QString>("file");       // below HOME, or "<program>/..." beside the program
+    QTest::addColumn<QString>("kind");       // what stands there (see below)
+    QTest::addColumn<bool>("whileRunning");  // else before the start (pipes only)
+    QTest::addColumn<QString>("told");       // where the user is told, besides the log; "-": nothing is refused
     const QString store = QStringLiteral(".local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db");
-    QTest::newRow("bookmark store journal") << store + "-journal" << false << "PANE";
-    QTest::newRow("bookmark store write-ahead log") << store + "-wal" << false << "PANE";
-    QTest::newRow("API database journal") << "<program>/sys.db-journal" << false << "PANE";
-    QTest::newRow("API database write-ahead log") << "<program>/sys.db-wal" << false << "PANE";
+    const QString settings = QStringLiteral(".config/Ostery/Tavrin.conf");
+    const QString lexer = QStringLiteral(".config/Ostery/Tavrin/lexerColor.txt");
+    QTest::newRow("bookmark store journal") << store + "-journal" << "pipe" << false << "PANE";
+    QTest::newRow("bookmark store write-ahead log") << store + "-wal" << "pipe" << false << "PANE";
+    QTest::newRow("API database journal") << "<program>/sys.db-journal" << "pipe" << false << "PANE";
+    QTest::newRow("API database write-ahead log") << "<program>/sys.db-wal" << "pipe" << false << "PANE";
     // Passed over at the start (it is no file to read), refused at the
     // quit's write: the log only.
-    QTest::newRow("colour-style file") << ".config/Ostery/Tavrin/lexerColor.txt" << false << "";
-    QTest::newRow("colour-style lock file") << ".config/Ostery/Tavrin/lexerColor.txt.lock" << false << "PANE";
-    QTest::newRow("settings lock file") << ".config/Ostery/Tavrin.conf.lock" << false << "MESSAGE";
+    QTest::newRow("colour-style file") << lexer << "pipe" << false << "";
+    // Read at the start (the lock is no concern of a read), refused at the
+    // quit's write: the log only.
+    QTest::newRow("colour-style lock file, held by another program") << lexer + ".lock" << "held" << false << "";
+    QTest::newRow("colour-style lock file") << lexer + ".lock" << "pipe" << false << "PANE";
+    QTest::newRow("settings lock file") << settings + ".lock" << "pipe" << false << "MESSAGE";
     // Where Qt's own file and colour choosers keep what they remember.
-    QTest::newRow("the choosers' settings file") << ".config/QtProject.conf" << false << "MESSAGE";
-    QTest::newRow("settings file, while running") << ".config/Ostery/Tavrin.conf" << true << "";
-    QTest::newRow("settings lock file, while running") << ".config/Ostery/Tavrin.conf.lock" << true << "";
-    QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << true << "";
-    QTest::newRow("colour-style file, while running") << ".config/Ostery/Tavrin/lexerColor.txt" << true << "";
+    QTest::newRow("the choosers' settings file") << ".config/QtProject.conf" << "pipe" << false << "MESSAGE";
+    QTest::newRow("settings file, while running") << settings << "pipe" << true << "";
+    QTest::newRow("settings lock file, while running") << settings + ".lock" << "pipe" << true << "";
+    QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << "pipe" << true << "";
+    QTest::newRow("colour-style file, while running") << lexer << "pipe" << true << "";
+
+    // Files the program cannot use: text where a database belongs, a file it
+    // may not read and write (mode 000), a link to a file that is no
+    // database.  Each is named once, and the program goes on.
+    QTest::newRow("bookmark store") << store << "pipe" << false << "PANE";
+    QTest::newRow("bookmark store, text") << store << "garbage" << false << "PANE";
+    QTest::newRow("bookmark store, unreadable") << store << "unreadable" << false << "PANE";
+    QTest::newRow("bookmark store journal, unreadable") << store + "-journal" << "unreadable" << false << "PANE";
+    QTest::newRow("bookmark store write-ahead log, unreadable") << store + "-wal" << "unreadable" << false << "PANE";
+    QTest::newRow("bookmark store, a link to a file that is no database") << store << "link" << false << "PANE";
+    QTest::newRow("API database, text") << "<program>/sys.db" << "garbage" << false << "PANE";
+    QTest::newRow("API database, unreadable") << "<program>/sys.db" << "unreadable" << false << "PANE";
+    QTest::newRow("settings file, unreadable") << settings << "unreadable" << false << "MESSAGE";
+    QTest::newRow("organisation's settings file, unreadable") << ".config/Ostery.conf" << "unreadable" << false
+                                                               << "MESSAGE";
+    QTest::newRow("the choosers' settings file, unreadable") << ".config/QtProject.conf" << "unreadable" << false
+                                                              << "MESSAGE";
+    QTest::newRow("colour-style file, unreadable") << lexer << "unreadable" << false << "PANE";
+    // A link a dotfile manager put in the user's settings folder is followed.
+    QTest::newRow("settings file, a link to a usable file") << settings << "dotfile" << false << "-";
+
+    // The lock every settings write takes (the quit's among them): one it
+    // may not read and write, or a link, is refused at the start; one
+    // another program holds (or keeps making anew) is waited on for a moment
+    // at the first write (the install's identifier, stored as the start's
+    // update check makes it), then refused.  The program ends either way.
+    QTest::newRow("settings lock file, unreadable") << settings + ".lock" << "unreadable" << false << "MESSAGE";
+    QTest::newRow("settings lock file, a link to a file outside") << settings + ".lock" << "link" << false
+                                                                   << "MESSAGE";
+    QTest::newRow("settings lock file, held by another program") << settings + ".lock" << "held" << false << "PANE";
+    QTest::newRow("settings lock file, a file another program keeps touching")
+        << settings + ".lock" << "touched" << false << "PANE";
 }
 
 void tst_StorePipes::pipeAtAStoreFile()
 {
     QFETCH(QString, file);
+    QFETCH(QString, kind);
     QFETCH(bool, whileRunning);
     QFETCH(QString, told);
     QTemporaryDir home;
     QTemporaryDir program;
-    QVERIFY(home.isValid() && program.isValid());
+    QTemporaryDir outside;
+    QVERIFY(home.isValid() && program.isValid() && outside.isValid());
     QVERIFY(QFile::copy(QStringLiteral(TAVRIN_PROGRAM_DIR "/sys.db"), program.filePath("sys.db")));
     QProcessEnvironment env = TestEnv::childEnvironment(home.path());
     // The web addresses stay on this machine when the program's own
@@ -96,27 +141,68 @@ void tst_StorePipes::pipeAtAStoreFile()
     // A colour-style file of the user's own, as a run before saved it.
     QVERIFY(TestEnv::writeFile(home.filePath(".config/Ostery/Tavrin/lexerColor.txt"),
                                "[LEXERLUA]\n1\\DESCRIPTION=Default\n1\\ID=0\n1\\COLOR=#ffffff\nsize=1\n"));
+    QVERIFY(TestEnv::writeFile(home.filePath(".config/QtProject.conf"), "[FileDialog]\nshortcuts=\n"));
 
-    const QString pipe = file.startsWith("<program>/") ? program.filePath(file.mid(10)) : home.filePath(file);
-    QDir().mkpath(QFileInfo(pipe).absolutePath());
-    QFile::remove(pipe);
-    if (!whileRunning && ::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
-        QSKIP("no named pipes here");
+    const QString path = file.startsWith("<program>/") ? program.filePath(file.mid(10)) : home.filePath(file);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray text = QByteArray("this is no database, only some text\n").repeated(50);
+    const QString target = outside.filePath("notes.txt");
+    QByteArray before;  // what a file left as it is holds
+    QLockFile holder(path.chopped(5) + ".lock");
+    if (!whileRunning) {
+        if (kind == "pipe") {
+            QFile::remove(path);
+            if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                QSKIP("no named pipes here");
+        } else if (kind == "garbage" || kind == "touched") {
+            QVERIFY(TestEnv::writeFile(path, text));
+        } else if (kind == "unreadable") {
+            if (!QFileInfo::exists(path))
+                QVERIFY(TestEnv::writeFile(path, QByteArray()));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+        } else if (kind == "link" || kind == "dotfile") {
+            // The file's own text, moved elsewhere with a link to it.
+            QVERIFY(TestEnv::writeFile(target, kind == "link" ? text : TestEnv::readAll(path)));
+            QFile::remove(path);
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == "held") {
+            QVERIFY(holder.tryLock(0));
+        }
+        if (kind == "garbage" || kind == "link" || kind == "held" || kind == "touched")
+            before = TestEnv::readAll(path);
+    }
+    // A mode the program may ignore does not show what a user sees.
+    if (kind == "unreadable" && Unprivileged::isRoot()) {
+        for (const QString& folder : {home.path(), program.path()}) {
+            const QString why = Unprivileged::handOver(folder);
+            if (!why.isEmpty())
+                QSKIP(qPrintable("cannot run as an unprivileged user: " + why));
+        }
+        Unprivileged::ask(env);
+    }
 
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{program.path()};
     if (whileRunning)
-        args << pipe;
+        args << path;
     child.start(QStringLiteral(STOREPIPECHILD_PATH), args);
     QVERIFY(child.waitForStarted(10000));
-    const bool ended = child.waitForFinished(30000 * TestEnv::kWaitScale);
+    // Another program keeps making the lock anew while the program runs.
+    QDeadlineTimer bound(30000 * TestEnv::kWaitScale);
+    bool ended = false;
+    while (!ended && !bound.hasExpired()) {
+        ended = child.waitForFinished(100);
+        if (kind == "touched")
+            ::utimes(QFile::encodeName(path).constData(), nullptr);
+    }
     if (!ended) {
         child.kill();
         child.waitForFinished(10000);
     }
     const QString said = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(!said.contains("CANNOT DROP"), qPrintable(said));
     QVERIFY2(ended, qPrintable("the program did not end: " + said));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -125,18 +211,33 @@ void tst_StorePipes::pipeAtAStoreFile()
         QVERIFY2(said.contains("PIPE\n") && !said.contains("NO PIPE"), qPrintable(said));
     QVERIFY2(said.endsWith("CLOSED\nENDED\n"), qPrintable(said));
     // Once.
-    const QStringList naming = said.split('\n').filter(pipe);
-    if (told.isEmpty()) {
+    const QStringList naming = said.split('\n').filter(path);
+    if (told.isEmpty() || told == "-") {
         QVERIFY2(naming.isEmpty(), qPrintable(said));
     } else {
         QVERIFY2(naming.size() == 1 && naming.first().startsWith(told + " "), qPrintable(said));
     }
 
-    // The pipe is left as it is, and the log names it.
+    // The file is left as it is, and the log names it.
     struct stat info;
-    QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+    if (kind == "pipe")
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else if (kind == "unreadable")
+        QCOMPARE(int(info.st_mode & 07777), 0);
+    else if (kind == "link" || kind == "dotfile")
+        QVERIFY(S_ISLNK(info.st_mode));
+    if (kind == "garbage" || kind == "link" || kind == "held" || kind == "touched")
+        QCOMPARE(TestEnv::readAll(path), before);
     const QString log = home.filePath("Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
-    QVERIFY2(TestEnv::readAll(log).contains(QFile::encodeName(pipe)), TestEnv::readAll(log).right(4000).constData());
+    if (told == "-") {
+        // Used as it is: nothing refused, and the quit's settings went
+        // through the link into the file it leads to.
+        QVERIFY2(!TestEnv::readAll(log).contains("is not used"), TestEnv::readAll(log).right(4000).constData());
+        QVERIFY2(TestEnv::readAll(target).contains("[FILEPATH]"), TestEnv::readAll(target).constData());
+        return;
+    }
+    QVERIFY2(TestEnv::readAll(log).contains(QFile::encodeName(path)), TestEnv::readAll(log).right(4000).constData());
 }
 
 TAVRIN_TEST_MAIN(tst_StorePipes)
