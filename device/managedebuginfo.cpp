@@ -3,12 +3,13 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QColor>
-#include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegExp>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
+
+#include "base/threadcall.h"
 
 ManageDebugInfo::ManageDebugInfo(QsciScintilla* editor, QObject* parent)
     : QObject(parent), m_editor(editor)
@@ -117,9 +118,8 @@ void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim)
 void ManageDebugInfo::appendBounded(const QString& text, bool trim)
 {
     if (QThread::currentThread() != thread()) {
-        // Posted events of one sending thread keep their order.
-        QMetaObject::invokeMethod(this, [this, text, trim]() { appendBounded(text, trim); },
-                                  Qt::QueuedConnection);
+        // Work one thread posts keeps its order.
+        ThreadCall::post(this, [this, text, trim]() { appendBounded(text, trim); });
         return;
     }
     if (!m_editor)
