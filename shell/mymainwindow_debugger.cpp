@@ -159,7 +159,7 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
         // The script's next poll returns and the worker's thread ends by
         // itself; nothing here waits for it.
         m_debugScriptAction->setEnded();
-        m_debugThread->quit();
+        m_debugThread->quitLoop();
         m_toolBar->HideWaitMovie();
         m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
         m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));
