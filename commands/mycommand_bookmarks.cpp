@@ -11,7 +11,6 @@
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>

@@ -50,6 +50,16 @@ void MenuActionThread::takeEnd()
 
 namespace ActionThread {
 
+Action::Action()
+    : QObject(nullptr)
+{
+    // Connected first, so the report is recorded before any receiver of the
+    // signal is called; in the emitting thread.
+    for (auto signal : {&Action::startAction, &Action::doingAction, &Action::finishAction})
+        connect(this, signal, this, [this](ActionType type, QString text) { m_progress.put({type, text}); },
+                Qt::DirectConnection);
+}
+
 namespace {
 std::mutex g_leftLock;
 QSet<QThread*> g_left;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/handover.h"
+
 enum ActionType : int {
     LocalRun = 0,   // the current Lua file in the computer's own interpreter
     RunScript = 1,  // package and run the current project on the phone
@@ -24,13 +26,21 @@ Q_DECLARE_METATYPE(ActionType)
 // connection that carries it is made.  Safe to call more than once.
 void registerActionType();
 
+// A progress report: the kind of job and the text of a startAction,
+// doingAction or finishAction.
+struct ActionProgress
+{
+    ActionType type = LocalRun;
+    QString text;
+};
+
 namespace ActionThread {
 
 class Action : public QObject
 {
     Q_OBJECT
 public:
-    Action() : QObject(nullptr) {}
+    Action();
 
     // Asks a running job to end soon; callable from any thread.  Workers with
     // long loops or an interpreter check stopRequested() and return; a worker
@@ -39,6 +49,12 @@ public:
     virtual void requestStop() { m_stopRequested.store(true); }
     bool stopRequested() const { return m_stopRequested.load(); }
     void clearStopRequest() { m_stopRequested.store(false); }
+
+    // The progress report this worker sent last, from any thread: recorded
+    // before any receiver of the signal is called.  A receiver connected
+    // blocking-queued reads the report here (connectBlocking does), never
+    // from the signal's arguments.
+    ActionProgress lastProgress() const { return m_progress.get(); }
 
 signals:
     void startAction(ActionType type, QString msg);
@@ -51,7 +67,26 @@ public slots:
 
 private:
     std::atomic<bool> m_stopRequested{false};
+    HandOver<ActionProgress> m_progress;
 };
+
+// Connects one of worker's progress signals to handler, called with the
+// report in receiver's thread while the worker waits (blocking-queued).  The
+// report comes through lastProgress(), under a standard lock: the signal's
+// arguments would be read off the worker's stack and handed back through
+// Qt's own semaphore, which the thread sanitizer does not see.
+template <typename Handler>
+QMetaObject::Connection connectBlocking(Action* worker, void (Action::*signal)(ActionType, QString),
+                                        const QObject* receiver, Handler handler)
+{
+    return QObject::connect(
+        worker, signal, receiver,
+        [worker, handler] {
+            const ActionProgress report = worker->lastProgress();
+            handler(report.type, report.text);
+        },
+        Qt::BlockingQueuedConnection);
+}
 
 // Moves `worker` to `thread` when it is not there yet, clears its stop
 // request and starts the thread with the inherited priority.  Call it from

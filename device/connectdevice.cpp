@@ -117,7 +117,11 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     connect(ui->listWidget_devices, &QListWidget::itemDoubleClicked, this, &ConnectDevice::OnSelIpToConnect);
     if (m_worker) {
         // The worker waits until the dialog has taken the device's name.
-        connect(m_worker, &RunScriptAction::changeDeviceName, this, &ConnectDevice::setDeviceName,
+        connect(m_worker, &RunScriptAction::changeDeviceName, this,
+                [this] {
+                    const DeviceName device = m_worker->deviceName();
+                    setDeviceName(device.name, device.appVersion);
+                },
                 Qt::BlockingQueuedConnection);
         connect(m_worker, &RunScriptAction::connectResult, this, &ConnectDevice::OnConnectResult);
         connect(this, &ConnectDevice::connectSocket, m_worker, &RunScriptAction::OnConnectSocket);
@@ -126,8 +130,8 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
     connect(m_searchThread, &QThread::started, m_searchAction, &SearchDevicesAction::DoAction);
     connect(m_searchThread, &QThread::finished, m_searchAction, &SearchDevicesAction::OnFinish);
-    connect(m_searchAction, &SearchDevicesAction::ShowDevices, this, &ConnectDevice::OnShowDevices,
-            Qt::BlockingQueuedConnection);
+    connect(m_searchAction, &SearchDevicesAction::ShowDevices, this,
+            [this] { OnShowDevices(m_searchAction->foundDevices()); }, Qt::BlockingQueuedConnection);
     // Return connects on the manual page; the search page has no answer to
     // it ("ok" is not shown there).
     DesktopWindows::holdDefaultButton(this, ui->_button_ok);

@@ -3,16 +3,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
-#include <QWaitCondition>
 #include <QtDebug>
 #include <memory>
 
 #include <lua.hpp>
 
-#include "device/tvaluecomponent.h"
 #include "base/regularfile.h"
+#include "base/threadcall.h"
+#include "device/tvaluecomponent.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
@@ -141,16 +140,6 @@ bool finishMethodCall(lua_State* L, int nargs, int top, bool* result = nullptr)
     return ok;
 }
 
-// Shared between the worker and the thread that carries out its call.
-struct CrossCall
-{
-    QMutex lock;
-    QWaitCondition finished;
-    bool started = false;
-    bool done = false;
-    bool abandoned = false;
-};
-
 } // namespace
 
 // Outside the anonymous namespace: the worker lets it see its queue.
@@ -243,13 +232,13 @@ DebugScriptAction::~DebugScriptAction()
 
 void DebugScriptAction::setJob(const Job& job)
 {
-    QMutexLocker lock(&m_jobLock);
+    std::lock_guard<std::mutex> lock(m_jobLock);
     m_job = job;
 }
 
 DebugScriptAction::Job DebugScriptAction::job() const
 {
-    QMutexLocker lock(&m_jobLock);
+    std::lock_guard<std::mutex> lock(m_jobLock);
     return m_job;
 }
 
@@ -259,7 +248,7 @@ void DebugScriptAction::closeInterpreter()
         lua_close(m_lua);
         m_lua = nullptr;
     }
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     m_pending.clear();
     m_inCall = false;
 }
@@ -326,7 +315,7 @@ void DebugScriptAction::OnDebugScript()
         const QByteArray address = job.listenAddress.toLocal8Bit();
         const QByteArray phone = job.phoneAddress.toLocal8Bit();
         {
-            QMutexLocker lock(&m_queueLock);
+            std::lock_guard<std::mutex> lock(m_queueLock);
             m_inCall = true;
         }
         started = call_startDebug_func(m_lua, address.constData(), phone.constData());
@@ -344,7 +333,7 @@ void DebugScriptAction::runningCall(const char* method)
     if (!m_lua)
         return;
     {
-        QMutexLocker lock(&m_queueLock);
+        std::lock_guard<std::mutex> lock(m_queueLock);
         m_inCall = true;
     }
     call_table_func(m_lua, "ide", method);
@@ -355,7 +344,7 @@ void DebugScriptAction::flushChanges()
 {
     QList<Change> changes;
     {
-        QMutexLocker lock(&m_queueLock);
+        std::lock_guard<std::mutex> lock(m_queueLock);
         changes.swap(m_pending);
         m_inCall = false;
     }
@@ -416,7 +405,7 @@ void DebugScriptAction::OnAddOrRemoveBreakpoint(bool on, QString file, int line)
 
 bool DebugScriptAction::AddOrRemoveBreakpointSysn(bool on, QString file, int line)
 {
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     if (!m_inCall)
         return false;
     m_pending.append({file, line, on, false});
@@ -425,7 +414,7 @@ bool DebugScriptAction::AddOrRemoveBreakpointSysn(bool on, QString file, int lin
 
 bool DebugScriptAction::DelAllBreakPointsSysn()
 {
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     if (!m_inCall)
         return false;
     m_pending.append({QString(), 0, false, true});
@@ -445,7 +434,7 @@ bool DebugScriptAction::CheckWhenRunning()
         } else {
             QList<Change> changes;
             {
-                QMutexLocker lock(&m_queueLock);
+                std::lock_guard<std::mutex> lock(m_queueLock);
                 changes.swap(m_pending);
             }
             for (const Change& c : qAsConst(changes))
@@ -477,45 +466,10 @@ void DebugScriptAction::ReSetBreakpoints()
     }
 }
 
-bool DebugScriptAction::callInThread(QObject* target, const std::function<void()>& fn, int boundMs)
+bool DebugScriptAction::callInThread(QObject* target, std::function<void()> fn, int boundMs)
 {
-    if (!target)
-        return false;
-    if (target->thread() == QThread::currentThread()) {
-        fn();
-        return true;
-    }
-    auto call = std::make_shared<CrossCall>();
-    QMetaObject::invokeMethod(
-        target,
-        [call, fn] {
-            {
-                QMutexLocker lock(&call->lock);
-                if (call->abandoned)
-                    return;
-                call->started = true;
-            }
-            fn();
-            QMutexLocker lock(&call->lock);
-            call->done = true;
-            call->finished.wakeAll();
-        },
-        Qt::QueuedConnection);
-
-    QThread* targetThread = target->thread();
-    QDeadlineTimer deadline(boundMs);
-    QMutexLocker lock(&call->lock);
-    while (!call->done) {
-        // Once begun, fn runs to its end; before that the wait gives up
-        // when the call can no longer come or is no longer wanted.
-        if (!call->started
-            && (deadline.hasExpired() || !targetThread || !targetThread->isRunning() || interrupted())) {
-            call->abandoned = true;
-            return false;
-        }
-        call->finished.wait(&call->lock, 20);
-    }
-    return true;
+    const QDeadlineTimer deadline(boundMs);
+    return ThreadCall::run(target, std::move(fn), [this, &deadline] { return deadline.hasExpired() || interrupted(); });
 }
 
 bool DebugScriptAction::RunProject()

@@ -14,10 +14,10 @@
 // queued with AddOrRemoveBreakpointSysn.
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "common/actionthread.h"
 
@@ -125,20 +125,20 @@ private:
     // Runs fn in target's thread and waits for it to finish: false, and fn
     // never runs, when target's thread ends, the session is interrupted or
     // boundMs pass before fn has begun.
-    bool callInThread(QObject* target, const std::function<void()>& fn, int boundMs);
+    bool callInThread(QObject* target, std::function<void()> fn, int boundMs);
 
     lua_State* m_lua = nullptr;
     ActionType m_actionType = Debug;
     DebugScriptWindow* m_window = nullptr;
     QObject* m_link = nullptr;
 
-    mutable QMutex m_jobLock;
+    mutable std::mutex m_jobLock;
     Job m_job;
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_ended{false};
 
-    QMutex m_queueLock;
+    std::mutex m_queueLock;
     bool m_inCall = false;  // guarded by m_queueLock
     QList<Change> m_pending;
 };

@@ -3,8 +3,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QColor>
-#include <QMetaObject>
-#include <QMutexLocker>
 #include <QRegExp>
 #include <QThread>
 #include <QTime>
@@ -12,6 +10,8 @@
 #include <QUrl>
 
 #include "common/seams.h"
+
+#include "base/threadcall.h"
 
 ManageDebugInfo::ManageDebugInfo(QsciScintilla* editor, QObject* parent)
     : QObject(parent), m_editor(editor)
@@ -131,9 +131,8 @@ void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim)
 void ManageDebugInfo::appendBounded(const QString& text, bool trim)
 {
     if (QThread::currentThread() != thread()) {
-        // Posted events of one sending thread keep their order.
-        QMetaObject::invokeMethod(this, [this, text, trim]() { appendBounded(text, trim); },
-                                  Qt::QueuedConnection);
+        // Work one thread posts keeps its order.
+        ThreadCall::post(this, [this, text, trim]() { appendBounded(text, trim); });
         return;
     }
     if (!m_editor)
@@ -160,10 +159,8 @@ void ManageDebugInfo::appendSlice()
         if (m_trimLeft > 0 || (piece.trim && m_editor->lines() > kMaxLines)) {
             // The trim goes in slices of its own, before anything more is
             // appended.
-            if (lines == 0) {
-                QMutexLocker locker(&m_mutex);
+            if (lines == 0)
                 trimStep();
-            }
             break;
         }
         // Whole lines within the slice's bounds (a longer line alone goes
@@ -181,7 +178,6 @@ void ManageDebugInfo::appendSlice()
             end = next;
         }
         {
-            QMutexLocker locker(&m_mutex);
             if (end > m_waitingOffset) {
                 // Straight to the engine, past the read-only setting.
                 const QByteArray bytes = piece.text.midRef(m_waitingOffset, end - m_waitingOffset).toUtf8();
@@ -270,7 +266,6 @@ void ManageDebugInfo::clear()
     m_waitingOffset = 0;
     m_trimLeft = 0;
     m_gapAt = -1;
-    QMutexLocker locker(&m_mutex);
     m_editor->clear();
 }
 

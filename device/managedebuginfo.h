@@ -6,7 +6,6 @@
 // the order each thread made them.
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -112,7 +111,6 @@ private:
     bool gapStep();
 
     QPointer<QsciScintilla> m_editor;
-    QMutex m_mutex;
     // GUI thread only: text not yet appended, and how much of the first
     // piece has been.
     QList<Piece> m_waiting;

@@ -31,7 +31,10 @@ void RunScriptAction::DoAction()
     connect(link, &ManageSocket::logMessage, this, &RunScriptAction::logMessage);
     connect(link, &ManageSocket::logMessages, this, &RunScriptAction::logMessages);
     connect(link, &ManageSocket::stopRunning, this, &RunScriptAction::stopRunning);
-    connect(link, &ManageSocket::changeDeviceName, this, &RunScriptAction::changeDeviceName);
+    connect(link, &ManageSocket::changeDeviceName, this, [this](const QString& name, const QString& appVersion) {
+        m_deviceName.put({name, appVersion});
+        emit changeDeviceName(name, appVersion);
+    });
     connect(link, &ManageSocket::getCatchScreen, this, &RunScriptAction::getCatchScreen);
     connect(link, &ManageSocket::sockError, this, &RunScriptAction::sockError);
     connect(link, &ManageSocket::connected, this, &RunScriptAction::OnConnected);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "common/actionthread.h"
+#include "base/handover.h"
 
 class ManageSocket;
 struct LinkFlags;
@@ -32,6 +33,13 @@ struct RunRequest
     QString packagePath() const;
 };
 Q_DECLARE_METATYPE(RunRequest)
+
+// What the phone says of itself as the link comes up.
+struct DeviceName
+{
+    QString name;
+    QString appVersion;
+};
 
 class RunScriptAction : public ActionThread::Action
 {
@@ -51,6 +59,10 @@ public:
     // The link (tests look at it from their own thread).
     ManageSocket* link() const { return m_link; }
     bool quitOnDisconnect() const { return m_quitOnDisconnect; }
+    // The phone's name and app version as changeDeviceName last gave them,
+    // from any thread.  A receiver connected blocking-queued reads them here
+    // rather than from the signal's arguments (see HandOver).
+    DeviceName deviceName() const { return m_deviceName.get(); }
 
 signals:
     void connected(bool connected);
@@ -79,4 +91,5 @@ private:
     std::atomic<ManageSocket*> m_link{nullptr};
     std::atomic<bool> m_quitOnDisconnect{true};
     std::shared_ptr<LinkFlags> m_flags;
+    HandOver<DeviceName> m_deviceName;
 };

@@ -25,6 +25,7 @@ void SearchDevicesAction::DoAction()
 
 void SearchDevicesAction::OnFinishSearch(QMap<QString, QString> devices)
 {
+    m_found.put(devices);
     emit ShowDevices(devices);
     QThread::currentThread()->quit();
 }

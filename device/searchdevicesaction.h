@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "common/actionthread.h"
+#include "base/handover.h"
 
 class DevicesSearcher;
 
@@ -22,6 +23,11 @@ public:
     // point the probes at stand-ins).
     void setSearcherSetup(std::function<void(DevicesSearcher*)> setup) { m_setup = std::move(setup); }
 
+    // The devices ShowDevices last gave, from any thread.  A receiver
+    // connected blocking-queued reads them here rather than from the
+    // signal's argument (see HandOver).
+    QMap<QString, QString> foundDevices() const { return m_found.get(); }
+
 signals:
     void ShowDevices(QMap<QString, QString> devices);
 
@@ -33,4 +39,5 @@ public slots:
 private:
     DevicesSearcher* m_searcher = nullptr;
     std::function<void(DevicesSearcher*)> m_setup;
+    HandOver<QMap<QString, QString>> m_found;
 };

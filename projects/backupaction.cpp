@@ -3,10 +3,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include "common/seams.h"
+#include "base/threadcall.h"
 
 BackupWindow::~BackupWindow() = default;
 
@@ -33,24 +33,13 @@ void BackupAction::DoAction()
     const bool found = QDir(backupPath).exists();
     if (found)
         scanBackupFolder(backupPath, records);
-    {
-        std::lock_guard<std::mutex> lock(m_reportLock);
-        m_report.records = records;
-        m_report.folder = found ? backupPath : QString();
-    }
+    m_report.put({records, found ? backupPath : QString()});
     emit RestoreTheBackup();
     if (stopRequested())
         return;
     if (!QDir(backupPath).exists())
         QDir().mkpath(backupPath);
     backupTimer->start(Seams::interval(QStringLiteral("backup"), 60000));
-}
-
-BackupStartReport BackupAction::takeStartReport()
-{
-    std::lock_guard<std::mutex> lock(m_reportLock);
-    BackupStartReport report = m_report;
-    return report;
 }
 
 void BackupAction::OnFinish()
@@ -69,10 +58,6 @@ void BackupAction::backupTimeout()
     // waits for the worker to stop); they are converted and written here.
     const QString folder = backupPath;
     BackupBatch batch;
-    if (target->thread() == QThread::currentThread())
-        batch = window->takeBackupCopies(folder);
-    else
-        QMetaObject::invokeMethod(target, [window, folder, &batch]() { batch = window->takeBackupCopies(folder); },
-                                  Qt::BlockingQueuedConnection);
+    ThreadCall::run(target, [window, folder, &batch]() { batch = window->takeBackupCopies(folder); });
     writeBackupCopies(std::move(batch), [this]() { return stopRequested(); });
 }

@@ -6,8 +6,8 @@
 
 #include <QString>
 #include <atomic>
-#include <mutex>
 
+#include "base/handover.h"
 #include "projects/backupwindow.h"
 #include "projects/restorerecord.h"
 #include "common/actionthread.h"
@@ -39,10 +39,9 @@ public:
     QString backupPath;
 
     // The start-up report once RestoreTheBackup came, from any thread.  It
-    // passes a standard lock rather than the arguments of the signal: those
-    // would be read off the worker's stack, handed over through Qt's own
-    // semaphore, which the thread checker does not see.
-    BackupStartReport takeStartReport();
+    // passes a standard lock rather than the arguments of the signal (see
+    // HandOver).
+    BackupStartReport takeStartReport() { return m_report.take(); }
 
 signals:
     // The start-up report is ready (takeStartReport).  Connected
@@ -56,6 +55,5 @@ public slots:
 
 private:
     QTimer* backupTimer;
-    std::mutex m_reportLock;
-    BackupStartReport m_report;
+    HandOver<BackupStartReport> m_report;
 };

@@ -28,12 +28,16 @@
 
 void MyMainWindow::connectDebugger()
 {
-    connect(m_debugScriptAction, SIGNAL(startAction(ActionType, QString)), this, SLOT(startAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(m_debugScriptAction, SIGNAL(finishAction(ActionType, QString)), this, SLOT(finishAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
-    connect(m_debugScriptAction, SIGNAL(doingAction(ActionType, QString)), this, SLOT(doingAction(ActionType, QString)),
-            Qt::BlockingQueuedConnection);
+    // The worker waits until the window has handled each progress report.
+    const auto handle = [this](void (MyMainWindow::*slot)(ActionType, QString)) {
+        return [this, slot](ActionType type, const QString& text) { (this->*slot)(type, text); };
+    };
+    ActionThread::connectBlocking(m_debugScriptAction, &ActionThread::Action::startAction, this,
+                                  handle(&MyMainWindow::startAction));
+    ActionThread::connectBlocking(m_debugScriptAction, &ActionThread::Action::finishAction, this,
+                                  handle(&MyMainWindow::finishAction));
+    ActionThread::connectBlocking(m_debugScriptAction, &ActionThread::Action::doingAction, this,
+                                  handle(&MyMainWindow::doingAction));
     // The debugger hands its package to the link worker and waits, bounded,
     // for it to be sent.
     m_debugScriptAction->setLinkWorker(m_runScriptAction);
@@ -155,7 +159,7 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
         // The script's next poll returns and the worker's thread ends by
         // itself; nothing here waits for it.
         m_debugScriptAction->setEnded();
-        m_debugThread->quit();
+        m_debugThread->quitLoop();
         m_toolBar->HideWaitMovie();
         m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
         m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));

@@ -256,7 +256,7 @@ void MyMainWindow::endLinkThread()
 {
     // The thread ends by itself once its current step is over; the window
     // does not wait for it.
-    m_runScriptThread->quit();
+    m_runScriptThread->quitLoop();
 }
 
 void MyMainWindow::ensureLinkThread()

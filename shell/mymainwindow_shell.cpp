@@ -38,6 +38,7 @@
 #include <lua.hpp>
 
 #include "common/storefiles.h"
+#include "base/threadcall.h"
 #include "capture/pictureedit.h"
 #include "common/instruction.h"
 #include "commands/managesql.h"
@@ -158,10 +159,10 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     // A store refused while the program runs is named in the output pane,
     // once; the report may come from any thread.
     setRefusedStoreListener([pane = QPointer<ManageDebugInfo>(m_debugInfo)](const QString& text) {
-        QMetaObject::invokeMethod(qApp, [pane, text]() {
+        ThreadCall::post(qApp, [pane, text]() {
             if (pane)
                 pane->inputString(QStringLiteral("error:") + text);
-        }, Qt::QueuedConnection);
+        });
     });
     readSettings();
 

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/threadcall.h"
 #include "bench/capture/screens.h"
 #include "capture/mygraphicsview.h"
 #include "capture/pictureedit.h"
@@ -155,11 +156,10 @@ int main(int argc, char* argv[])
     ActionThread::start(&thread, &action);
     waitUntil([&] {
         bool made = false;
-        QMetaObject::invokeMethod(&action, [&] { made = action.link() != nullptr; }, Qt::BlockingQueuedConnection);
+        ThreadCall::run(&action, [&] { made = action.link() != nullptr; });
         return made;
     }, 5000);
-    QMetaObject::invokeMethod(&action, [&] { action.OnConnectSocket(QStringLiteral("127.0.0.71"), host.tcpPort(), false); },
-                              Qt::QueuedConnection);
+    ThreadCall::post(&action, [&] { action.OnConnectSocket(QStringLiteral("127.0.0.71"), host.tcpPort(), false); });
     if (!waitUntil([&] { return named; }, 10000)) {
         std::printf("bench capture_screenshot: FAILED (no link to the stand-in)\n");
         return 1;
@@ -174,7 +174,7 @@ int main(int argc, char* argv[])
     sender.bytes = bytes;
     sender.moveToThread(&senderThread);
     senderThread.start();
-    QMetaObject::invokeMethod(&sender, [&] { sender.listen(); }, Qt::BlockingQueuedConnection);
+    ThreadCall::run(&sender, [&] { sender.listen(); });
 
     std::vector<double> road, plain;
     const int warmUp = 1;

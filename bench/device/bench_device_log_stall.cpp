@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/threadcall.h"
 #include "device/managedebuginfo.h"
 #include "device/managesocket.h"
 #include "editor/textdocument.h"
@@ -230,17 +231,17 @@ int main(int argc, char* argv[])
     linkThread.start();
     QObject anchor;
     anchor.moveToThread(&linkThread);
-    QMetaObject::invokeMethod(&anchor, [&] {
+    ThreadCall::run(&anchor, [&] {
         link = new ManageSocket(nullptr);
         link->connectHost("127.0.0.1", host.tcpPort(), false);
-    }, Qt::BlockingQueuedConnection);
+    });
     waitUntil([&] { return host.count(19) >= 1; }, 10000);
 
     std::vector<RunResult> runs;
     for (int i = 0; i < kRuns; ++i)
         runs.push_back(runOnce(app, host, link));
 
-    QMetaObject::invokeMethod(&anchor, [&] { delete link; }, Qt::BlockingQueuedConnection);
+    ThreadCall::run(&anchor, [&] { delete link; });
     linkThread.quit();
     linkThread.wait();
 

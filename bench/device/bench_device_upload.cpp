@@ -21,6 +21,7 @@
 #include <vector>
 #include <cstdio>
 
+#include "base/threadcall.h"
 #include "device/managesocket.h"
 #include "common/seams.h"
 #include "tools/phonestandin/standinhost.h"
@@ -93,7 +94,7 @@ double plainTransfer(const QString& path, const QString& workDir, bool check)
     sink.moveToThread(&thread);
     thread.start();
     const QString stored = QDir(workDir).filePath(QStringLiteral("plain.bin"));
-    QMetaObject::invokeMethod(&sink, [&] { sink.listen(stored); }, Qt::BlockingQueuedConnection);
+    ThreadCall::run(&sink, [&] { sink.listen(stored); });
 
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -112,7 +113,7 @@ double plainTransfer(const QString& path, const QString& workDir, bool check)
     }
     waitUntil([&] { return sink.received.load() >= kSize; }, 120000);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    QMetaObject::invokeMethod(&sink, [&] { delete sink.server; }, Qt::BlockingQueuedConnection);
+    ThreadCall::run(&sink, [&] { delete sink.server; });
     thread.quit();
     thread.wait();
     if (sink.received.load() != kSize || (check && !sameBytes(stored, path))) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "base/threadcall.h"
 #include "capture/mycatchscreen.h"
 #include "capture/mygraphicsview.h"
 #include "capture/mywaitstate.h"
@@ -95,7 +96,7 @@ public:
             if (!thread.isRunning())
                 return false;
             bool made = false;
-            QMetaObject::invokeMethod(&action, [&] { made = action.link() != nullptr; }, Qt::BlockingQueuedConnection);
+            ThreadCall::run(&action, [&] { made = action.link() != nullptr; });
             return made;
         });
     }

@@ -26,9 +26,16 @@
 /* Lets a test see that the guard is loaded into its process. */
 __attribute__((visibility("default"))) const char tavrin_netguard_version[] = "1";
 
-static void *next_symbol(const char *name)
+/* The real function, looked up on first use.  Threads may look it up at
+ * the same time; they find the same one, and the slot is atomic. */
+static void *next_symbol(void **slot, const char *name)
 {
-    return dlsym(RTLD_NEXT, name);
+    void *found = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (!found) {
+        found = dlsym(RTLD_NEXT, name);
+        __atomic_store_n(slot, found, __ATOMIC_RELEASE);
+    }
+    return found;
 }
 
 static int is_loopback_v4(const struct in_addr *address)
@@ -117,9 +124,9 @@ static int allowed_name(const char *call, const char *node)
 
 int connect(int fd, const struct sockaddr *address, socklen_t length)
 {
-    static int (*real)(int, const struct sockaddr *, socklen_t);
-    if (!real)
-        real = (int (*)(int, const struct sockaddr *, socklen_t))next_symbol("connect");
+    typedef int (*next_fn)(int, const struct sockaddr *, socklen_t);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "connect");
     if (!allowed_address("connect", address, length)) {
         errno = ENETUNREACH;
         return -1;
@@ -130,9 +137,9 @@ int connect(int fd, const struct sockaddr *address, socklen_t length)
 ssize_t sendto(int fd, const void *buffer, size_t size, int flags, const struct sockaddr *address,
                socklen_t length)
 {
-    static ssize_t (*real)(int, const void *, size_t, int, const struct sockaddr *, socklen_t);
-    if (!real)
-        real = (ssize_t(*)(int, const void *, size_t, int, const struct sockaddr *, socklen_t))next_symbol("sendto");
+    typedef ssize_t (*next_fn)(int, const void *, size_t, int, const struct sockaddr *, socklen_t);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "sendto");
     if (!allowed_address("sendto", address, length)) {
         errno = ENETUNREACH;
         return -1;
@@ -142,9 +149,9 @@ ssize_t sendto(int fd, const void *buffer, size_t size, int flags, const struct 
 
 ssize_t sendmsg(int fd, const struct msghdr *message, int flags)
 {
-    static ssize_t (*real)(int, const struct msghdr *, int);
-    if (!real)
-        real = (ssize_t(*)(int, const struct msghdr *, int))next_symbol("sendmsg");
+    typedef ssize_t (*next_fn)(int, const struct msghdr *, int);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "sendmsg");
     if (message && !allowed_address("sendmsg", (const struct sockaddr *)message->msg_name, message->msg_namelen)) {
         errno = ENETUNREACH;
         return -1;
@@ -154,9 +161,9 @@ ssize_t sendmsg(int fd, const struct msghdr *message, int flags)
 
 int sendmmsg(int fd, struct mmsghdr *messages, unsigned int count, int flags)
 {
-    static int (*real)(int, struct mmsghdr *, unsigned int, int);
-    if (!real)
-        real = (int (*)(int, struct mmsghdr *, unsigned int, int))next_symbol("sendmmsg");
+    typedef int (*next_fn)(int, struct mmsghdr *, unsigned int, int);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "sendmmsg");
     for (unsigned int i = 0; messages && i < count; ++i) {
         const struct msghdr *m = &messages[i].msg_hdr;
         if (!allowed_address("sendmmsg", (const struct sockaddr *)m->msg_name, m->msg_namelen)) {
@@ -169,10 +176,9 @@ int sendmmsg(int fd, struct mmsghdr *messages, unsigned int count, int flags)
 
 int getaddrinfo(const char *node, const char *service, const struct addrinfo *hints, struct addrinfo **result)
 {
-    static int (*real)(const char *, const char *, const struct addrinfo *, struct addrinfo **);
-    if (!real)
-        real = (int (*)(const char *, const char *, const struct addrinfo *, struct addrinfo **))next_symbol(
-            "getaddrinfo");
+    typedef int (*next_fn)(const char *, const char *, const struct addrinfo *, struct addrinfo **);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "getaddrinfo");
     if (!allowed_name("getaddrinfo", node))
         return EAI_NONAME;
     return real(node, service, hints, result);
@@ -180,9 +186,9 @@ int getaddrinfo(const char *node, const char *service, const struct addrinfo *hi
 
 struct hostent *gethostbyname(const char *name)
 {
-    static struct hostent *(*real)(const char *);
-    if (!real)
-        real = (struct hostent * (*)(const char *)) next_symbol("gethostbyname");
+    typedef struct hostent *(*next_fn)(const char *);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "gethostbyname");
     if (!allowed_name("gethostbyname", name)) {
         h_errno = HOST_NOT_FOUND;
         return NULL;
@@ -192,9 +198,9 @@ struct hostent *gethostbyname(const char *name)
 
 struct hostent *gethostbyname2(const char *name, int family)
 {
-    static struct hostent *(*real)(const char *, int);
-    if (!real)
-        real = (struct hostent * (*)(const char *, int)) next_symbol("gethostbyname2");
+    typedef struct hostent *(*next_fn)(const char *, int);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "gethostbyname2");
     if (!allowed_name("gethostbyname2", name)) {
         h_errno = HOST_NOT_FOUND;
         return NULL;
@@ -205,10 +211,9 @@ struct hostent *gethostbyname2(const char *name, int family)
 int gethostbyname_r(const char *name, struct hostent *entry, char *buffer, size_t size, struct hostent **result,
                     int *error)
 {
-    static int (*real)(const char *, struct hostent *, char *, size_t, struct hostent **, int *);
-    if (!real)
-        real = (int (*)(const char *, struct hostent *, char *, size_t, struct hostent **, int *))next_symbol(
-            "gethostbyname_r");
+    typedef int (*next_fn)(const char *, struct hostent *, char *, size_t, struct hostent **, int *);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "gethostbyname_r");
     if (!allowed_name("gethostbyname_r", name)) {
         *result = NULL;
         *error = HOST_NOT_FOUND;
@@ -220,10 +225,9 @@ int gethostbyname_r(const char *name, struct hostent *entry, char *buffer, size_
 int gethostbyname2_r(const char *name, int family, struct hostent *entry, char *buffer, size_t size,
                      struct hostent **result, int *error)
 {
-    static int (*real)(const char *, int, struct hostent *, char *, size_t, struct hostent **, int *);
-    if (!real)
-        real = (int (*)(const char *, int, struct hostent *, char *, size_t, struct hostent **, int *))next_symbol(
-            "gethostbyname2_r");
+    typedef int (*next_fn)(const char *, int, struct hostent *, char *, size_t, struct hostent **, int *);
+    static void *slot;
+    const next_fn real = (next_fn)next_symbol(&slot, "gethostbyname2_r");
     if (!allowed_name("gethostbyname2_r", name)) {
         *result = NULL;
         *error = HOST_NOT_FOUND;

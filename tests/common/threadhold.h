@@ -4,11 +4,14 @@
 // says so: a call that returned while the hold was on has not waited for the
 // worker, whatever the machine's speed.
 
-#include <QMetaObject>
 #include <QObject>
-#include <QSemaphore>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+
+#include "base/threadcall.h"
 
 class ThreadHold
 {
@@ -17,21 +20,29 @@ public:
         : m_state(std::make_shared<State>())
     {
         std::shared_ptr<State> state = m_state;
-        QMetaObject::invokeMethod(worker, [state, boundMs] {
+        ThreadCall::post(worker, [state, boundMs] {
             state->entered = true;
-            if (!state->go.tryAcquire(1, boundMs))
-                state->endedByItself = true;
+            {
+                std::unique_lock<std::mutex> lock(state->lock);
+                const auto released = [&state] { return state->released.load(); };
+                if (!state->go.wait_for(lock, std::chrono::milliseconds(boundMs), released))
+                    state->endedByItself = true;
+            }
             state->left = true;
-        }, Qt::QueuedConnection);
+        });
     }
     ~ThreadHold() { release(); }
     ThreadHold(const ThreadHold&) = delete;
     ThreadHold& operator=(const ThreadHold&) = delete;
 
+    // What the test did before is seen by the worker after the hold.
     void release()
     {
-        if (!m_state->released.exchange(true))
-            m_state->go.release();
+        {
+            std::lock_guard<std::mutex> lock(m_state->lock);
+            m_state->released = true;
+        }
+        m_state->go.notify_all();
     }
     // The worker's thread has reached the step.
     bool entered() const { return m_state->entered; }
@@ -43,7 +54,8 @@ public:
 private:
     struct State
     {
-        QSemaphore go;
+        std::mutex lock;
+        std::condition_variable go;
         std::atomic<bool> entered{false};
         std::atomic<bool> left{false};
         std::atomic<bool> released{false};

@@ -86,11 +86,11 @@ public:
         connect(this, &Worker::delAllBreakPoints, &action, &DebugScriptAction::OnDelAllBreakPoints);
         connect(this, &Worker::updateBreakpoint, &action, &DebugScriptAction::OnAddOrRemoveBreakpoint);
         const auto note = [this](const char* kind) {
-            return [this, kind](ActionType t, QString m) { events << QString("%1:%2:%3").arg(kind).arg(t).arg(m); };
+            return [this, kind](ActionType t, const QString& m) { events << QString("%1:%2:%3").arg(kind).arg(t).arg(m); };
         };
-        connect(&action, &DebugScriptAction::startAction, this, note("start"), Qt::BlockingQueuedConnection);
-        connect(&action, &DebugScriptAction::doingAction, this, note("doing"), Qt::BlockingQueuedConnection);
-        connect(&action, &DebugScriptAction::finishAction, this, note("finish"), Qt::BlockingQueuedConnection);
+        ActionThread::connectBlocking(&action, &ActionThread::Action::startAction, this, note("start"));
+        ActionThread::connectBlocking(&action, &ActionThread::Action::doingAction, this, note("doing"));
+        ActionThread::connectBlocking(&action, &ActionThread::Action::finishAction, this, note("finish"));
         connect(&action, &DebugScriptAction::gotoUpdateDebugStatus, this, [this](int s) { statuses << s; });
         connect(&action, &DebugScriptAction::gotoUpdateStackInfo, this,
                 [this](TValueComponent* r) { stacks << std::shared_ptr<TValueComponent>(r); });

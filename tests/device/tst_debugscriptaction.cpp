@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "base/threadcall.h"
 #include "device/debugscriptaction.h"
 #include "device/tvaluecomponent.h"
 #include "editor/sqlitetool.h"
@@ -60,7 +61,8 @@ struct LinkThread
     }
     ~LinkThread()
     {
-        thread.quit();
+        // Ended from inside: a quit from here would wake it as it ends.
+        ThreadCall::run(&link, [] { QThread::currentThread()->quit(); });
         thread.wait();
     }
 };
@@ -82,7 +84,7 @@ public:
     bool idle()
     {
         auto served = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(&action, [served] { served->store(true); }, Qt::QueuedConnection);
+        ThreadCall::post(&action, [served] { served->store(true); });
         if (!QTest::qWaitFor([served] { return served->load(); }, 200))
             return false;
         // What the worker reported before lies in this thread's queue.
@@ -93,27 +95,23 @@ public:
     QStringList calls()
     {
         QStringList out;
-        QMetaObject::invokeMethod(
-            &action,
-            [this, &out] {
-                lua_State* L = action.interpreter();
-                if (!L)
-                    return;
-                lua_getglobal(L, "calls");
-                for (lua_Integer i = 1; lua_type(L, -1) == LUA_TTABLE && lua_geti(L, -1, i) == LUA_TSTRING; ++i) {
-                    out << QString::fromUtf8(lua_tostring(L, -1));
-                    lua_pop(L, 1);
-                }
-                lua_settop(L, 0);
-            },
-            Qt::BlockingQueuedConnection);
+        ThreadCall::run(&action, [this, &out] {
+            lua_State* L = action.interpreter();
+            if (!L)
+                return;
+            lua_getglobal(L, "calls");
+            for (lua_Integer i = 1; lua_type(L, -1) == LUA_TTABLE && lua_geti(L, -1, i) == LUA_TSTRING; ++i) {
+                out << QString::fromUtf8(lua_tostring(L, -1));
+                lua_pop(L, 1);
+            }
+            lua_settop(L, 0);
+        });
         return out;
     }
     bool hasInterpreter()
     {
         bool has = false;
-        QMetaObject::invokeMethod(&action, [this, &has] { has = action.interpreter() != nullptr; },
-                                  Qt::BlockingQueuedConnection);
+        ThreadCall::run(&action, [this, &has] { has = action.interpreter() != nullptr; });
         return has;
     }
 };
@@ -410,7 +408,7 @@ void tst_DebugScriptAction::stopBeforeTheStart()
     writeStub(stub("return true"));
     Session s;
     s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    QMetaObject::invokeMethod(&s.action, [] { QThread::msleep(200); }, Qt::QueuedConnection);
+    ThreadCall::post(&s.action, [] { QThread::msleep(200); });
     emit s.debugScript();
     s.action.requestStop();
     QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));

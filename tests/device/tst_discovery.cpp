@@ -4,6 +4,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <mutex>
 #include <sys/stat.h>
 
 #include "device/devicessearcher.h"
@@ -20,7 +21,7 @@ namespace {
 // Records every probe target and lets only loopback probes leave the process.
 struct ProbeLog
 {
-    QMutex lock;
+    std::mutex lock;
     QList<QPair<QString, quint16>> targets;
     QList<QByteArray> payloads;
 
@@ -28,7 +29,7 @@ struct ProbeLog
     {
         return [this](QUdpSocket* socket, const QHostAddress& to, quint16 port, const QByteArray& probe) {
             {
-                QMutexLocker l(&lock);
+                std::lock_guard<std::mutex> l(lock);
                 targets.append({to.toString(), port});
                 payloads.append(probe);
             }
@@ -38,7 +39,7 @@ struct ProbeLog
     }
     QStringList addresses()
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         QStringList list;
         for (const auto& t : targets)
             list << t.first;
@@ -268,8 +269,8 @@ private slots:
         MenuActionThread thread;
         connect(&thread, &QThread::started, &action, &SearchDevicesAction::DoAction);
         connect(&thread, &QThread::finished, &action, &SearchDevicesAction::OnFinish);
-        connect(&action, &SearchDevicesAction::ShowDevices, this, &tst_Discovery::OnShowDevices,
-                Qt::BlockingQueuedConnection);
+        connect(&action, &SearchDevicesAction::ShowDevices, this,
+                [this, &action] { OnShowDevices(action.foundDevices()); }, Qt::BlockingQueuedConnection);
         action.moveToThread(&thread);
         shown.clear();
 
@@ -302,6 +303,7 @@ private slots:
         for (const QString& a : {"224.0.0.251", "239.1.2.3", "255.255.255.255", "127.0.0.1", "127.0.0.24"})
             QVERIFY2(!targets.contains(a), qPrintable(a));
         QVERIFY(targets.count("127.0.0.21") >= 2);  // resent
+        std::lock_guard<std::mutex> l(log.lock);
         for (const auto& t : log.targets)
             QCOMPARE(t.second, phones.port);
         for (const QByteArray& p : log.payloads)

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/threadcall.h"
 #include "device/linkrequests.h"
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
@@ -495,10 +496,13 @@ private slots:
         emit c.connectSocket("127.0.0.36", host->tcpPort(), false);
         QTRY_VERIFY(r.count("device:") == 1);
 
+        // As the debugger calls it: by name, in the worker's thread, waiting.
         auto send = [&c](const QString& path) {
             bool ok = false;
-            QMetaObject::invokeMethod(&c.action, "OnSendScript", Qt::BlockingQueuedConnection,
-                                      Q_ARG(QString, path), Q_ARG(bool*, &ok));
+            ThreadCall::run(&c.action, [&c, path, &ok] {
+                QMetaObject::invokeMethod(&c.action, "OnSendScript", Qt::DirectConnection, Q_ARG(QString, path),
+                                          Q_ARG(bool*, &ok));
+            });
             return ok;
         };
         QVERIFY(send(package));

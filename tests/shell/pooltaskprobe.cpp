@@ -1,10 +1,13 @@
 // A child of tst_pooltask, for the thread sanitizer build: races on purpose
-// inside a task, or hands data to and from tasks the way the program does,
-// so that the test can see what the sanitizer reports with the project's
+// inside a task or through the arguments of a blocking-queued signal, or
+// hands data to and from other threads the way the program does, so that
+// the test can see what the sanitizer reports with the project's
 // suppressions.  Exits with 0 when nothing was reported.
-//   pooltaskprobe race-in-pooltask | hand-overs
+//   pooltaskprobe race-in-pooltask | hand-overs | blocking-queued-argument
+//                 | thread-calls
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QThreadPool>
 #include <QVector>
@@ -13,7 +16,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/handover.h"
 #include "base/pooltask.h"
+#include "base/threadcall.h"
 
 namespace {
 
@@ -85,6 +90,108 @@ bool handOvers()
            && sum == 2646700;
 }
 
+// A worker's reports: a signal with the text, and one that carries nothing
+// beside a HandOver.
+class Reporter : public QObject
+{
+    Q_OBJECT
+public:
+    HandOver<QString> text;
+
+signals:
+    void report(const QString& text);
+    void ready();
+};
+
+// The reports of a worker thread, handled in this one (blocking-queued)
+// while it serves its events; what they handed over.
+QStringList blockingReports(void (*emitAll)(Reporter&), bool throughHandOver)
+{
+    QThread thread;
+    Reporter reporter;
+    reporter.moveToThread(&thread);
+    thread.start();
+    QEventLoop loop;
+    QStringList got;
+    if (throughHandOver) {
+        QObject::connect(&reporter, &Reporter::ready, &loop, [&] { got << reporter.text.get(); },
+                         Qt::BlockingQueuedConnection);
+    } else {
+        QObject::connect(&reporter, &Reporter::report, &loop, [&](const QString& text) { got << text; },
+                         Qt::BlockingQueuedConnection);
+    }
+    ThreadCall::post(&reporter, [&reporter, &loop, emitAll] {
+        emitAll(reporter);
+        ThreadCall::post(&loop, [&loop] { loop.quit(); });
+    });
+    loop.exec();
+    // Ended from inside: a quit from here would wake it as it ends.
+    ThreadCall::run(&reporter, [] { QThread::currentThread()->quit(); });
+    thread.wait();
+    return got;
+}
+
+// The text the receiver reads off this thread's stack, which is written
+// again once the semaphore inside Qt has said the receiver is done.
+void reportThroughTheArgument(Reporter& reporter)
+{
+    for (int i = 0; i < 20; ++i) {
+        QString text = QString::number(i);
+        emit reporter.report(text);
+        text = QString();
+    }
+}
+
+void reportThroughHandOver(Reporter& reporter)
+{
+    for (int i = 0; i < 20; ++i) {
+        reporter.text.put(QString::number(i));
+        emit reporter.ready();
+    }
+}
+
+// Every hand-over the program makes through ThreadCall and HandOver; none
+// may be reported.  Returns false when a value did not arrive.
+bool threadCalls()
+{
+    QThread thread;
+    auto* target = new QObject;
+    target->moveToThread(&thread);
+    thread.start();
+
+    // Waiting calls: what the caller wrote is read there, what was written
+    // there is read here, and the caller's frame is written again.
+    long sum = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::vector<int> input(64, round);
+        long output = 0;
+        ThreadCall::run(target, [&input, &output] {
+            for (int v : input)
+                output += v;
+        });
+        sum += output;
+        input.assign(64, -1);
+    }
+
+    // Posted work: what it carries is made here and read there; what it
+    // leaves comes back through a HandOver, taken after a last waiting call.
+    HandOver<QVector<int>> back;
+    for (int i = 0; i < 100; ++i)
+        ThreadCall::post(target, [&back, values = QVector<int>(100, i)] { back.put(values); });
+    ThreadCall::run(target, [] {});
+    const QVector<int> last = back.take();
+
+    const QStringList reports = blockingReports(reportThroughHandOver, true);
+
+    ThreadCall::run(target, [target] {
+        delete target;
+        QThread::currentThread()->quit();
+    });
+    thread.wait();
+    return sum == 64L * 99 * 100 / 2 && last == QVector<int>(100, 99) && reports.size() == 20
+           && reports.last() == QStringLiteral("19");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -101,9 +208,19 @@ int main(int argc, char* argv[])
             std::fputs("a value did not arrive\n", stderr);
             return 3;
         }
+    } else if (mode == "blocking-queued-argument") {
+        return blockingReports(reportThroughTheArgument, false).size() == 20 ? 0 : 3;
+    } else if (mode == "thread-calls") {
+        if (!threadCalls()) {
+            std::fputs("a value did not arrive\n", stderr);
+            return 3;
+        }
     } else {
-        std::fputs("usage: pooltaskprobe race-in-pooltask | hand-overs\n", stderr);
+        std::fputs("usage: pooltaskprobe race-in-pooltask | hand-overs | blocking-queued-argument | thread-calls\n",
+                   stderr);
         return 2;
     }
     return 0;
 }
+
+#include "pooltaskprobe.moc"

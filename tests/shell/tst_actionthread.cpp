@@ -1,9 +1,10 @@
 #include <QAtomicInt>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QtTest>
+#include <mutex>
 
 #include "common/actionthread.h"
+#include "base/threadcall.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -13,17 +14,29 @@ class ProbeAction : public ActionThread::Action
 {
     Q_OBJECT
 public:
-    QMutex lock;
-    QStringList events;
-    QList<QThread*> threads;
     bool reportAfterStart = false;
 
     void record(const QString& e)
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         events << e;
         threads << QThread::currentThread();
     }
+    QStringList recorded() const
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return events;
+    }
+    QList<QThread*> recordedThreads() const
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return threads;
+    }
+
+private:
+    mutable std::mutex lock;
+    QStringList events;
+    QList<QThread*> threads;
 
 public slots:
     void DoAction() override
@@ -68,14 +81,21 @@ class StuckAction : public ActionThread::Action
 {
     Q_OBJECT
 public:
-    QMutex* gate = nullptr;
+    std::mutex* gate = nullptr;
 public slots:
     void DoAction() override
     {
-        QMutexLocker hold(gate);
+        std::lock_guard<std::mutex> hold(*gate);
     }
     void OnFinish() override {}
 };
+
+// Ends the event loop of worker's thread from inside: a quit from here would
+// wake the thread once more as it ends (ActionThread::stop orders that).
+void endFromInside(QObject& worker)
+{
+    ThreadCall::run(&worker, [] { QThread::currentThread()->quit(); });
+}
 
 template <class W>
 void wire(MenuActionThread& thread, W& worker)
@@ -110,12 +130,12 @@ private slots:
 
         for (int round = 0; round < 2; ++round) {
             thread.start(QThread::InheritPriority);
-            QTRY_VERIFY(action.events.count("do") == round + 1);
-            thread.quit();
+            QTRY_VERIFY(action.recorded().count("do") == round + 1);
+            endFromInside(action);
             QVERIFY(thread.wait(30000));
         }
-        QCOMPARE(action.events, QStringList({"do", "finish", "do", "finish"}));
-        for (QThread* t : action.threads)
+        QCOMPARE(action.recorded(), QStringList({"do", "finish", "do", "finish"}));
+        for (QThread* t : action.recordedThreads())
             QCOMPARE(t, static_cast<QThread*>(&thread));
     }
 
@@ -139,36 +159,36 @@ private slots:
         connect(&thread, &QThread::finished, &action, &ActionThread::Action::OnFinish);
         QThread* gui = QThread::currentThread();
         QThread* handledIn = nullptr;
-        connect(&action, &ActionThread::Action::doingAction, this,
-                [&](ActionType type, QString msg) {
-                    QCOMPARE(type, RunScript);
-                    QCOMPARE(msg, QString("report"));
-                    handledIn = QThread::currentThread();
-                    action.record("handled");
-                },
-                Qt::ConnectionType(connectionType));
+        const auto handle = [&](ActionType type, const QString& msg) {
+            QCOMPARE(type, RunScript);
+            QCOMPARE(msg, QString("report"));
+            handledIn = QThread::currentThread();
+            action.record("handled");
+        };
+        if (connectionType == Qt::BlockingQueuedConnection)
+            ActionThread::connectBlocking(&action, &ActionThread::Action::doingAction, this, handle);
+        else
+            connect(&action, &ActionThread::Action::doingAction, this, handle, Qt::ConnectionType(connectionType));
         action.moveToThread(&thread);
         thread.start();
         if (connectionType == Qt::QueuedConnection) {
             // Wait without serving events: the worker must go on by itself.
             QDeadlineTimer bound(30000);
             for (;;) {
-                {
-                    QMutexLocker l(&action.lock);
-                    if (action.events.contains("after-report"))
-                        break;
-                }
+                if (action.recorded().contains("after-report"))
+                    break;
                 QVERIFY(!bound.hasExpired());
                 QThread::msleep(1);
             }
         }
-        QTRY_VERIFY(action.events.contains("handled"));
-        thread.quit();
+        QTRY_VERIFY(action.recorded().contains("handled"));
+        endFromInside(action);
         QVERIFY(thread.wait(30000));
 
         QCOMPARE(handledIn, gui);
-        const int handled = action.events.indexOf("handled");
-        const int after = action.events.indexOf("after-report");
+        const QStringList events = action.recorded();
+        const int handled = events.indexOf("handled");
+        const int after = events.indexOf("after-report");
         QCOMPARE(handled < after, handledBeforeNextStatement);
     }
 
@@ -178,8 +198,8 @@ private slots:
         MenuActionThread thread;
         wire(thread, action);
         QStringList handled;
-        connect(&action, &ActionThread::Action::finishAction, this,
-                [&](ActionType, QString msg) { handled << msg; }, Qt::BlockingQueuedConnection);
+        ActionThread::connectBlocking(&action, &ActionThread::Action::finishAction, this,
+                                      [&](ActionType, const QString& msg) { handled << msg; });
         ActionThread::start(&thread, &action);
         QTRY_VERIFY(thread.isRunning());
         // OnFinish blocks until the GUI thread handles its report: a plain
@@ -206,7 +226,7 @@ private slots:
 
     void aThreadThatDoesNotStopIsLeftRunning()
     {
-        QMutex gate;
+        std::mutex gate;
         gate.lock();
         StuckAction action;
         action.gate = &gate;

@@ -1,8 +1,9 @@
 // One-shot tasks on a thread pool: results and ends taken through the
 // handle, a watcher told of the end, indexes run on the pool and in the
-// caller; and, in the thread sanitizer build, that a race inside a task is
-// reported with the project's suppressions while the hand-overs of the
-// handle are not.
+// caller; and, in the thread sanitizer build, that a race inside a task or
+// through a blocking-queued signal's argument is reported with the
+// project's suppressions while the hand-overs of the handle, of ThreadCall
+// and of HandOver are not.
 
 #include <QFutureWatcher>
 #include <QProcess>
@@ -135,9 +136,14 @@ void tst_PoolTask::runEachFromTheOnlyPoolThread()
 void tst_PoolTask::sanitizerReports_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<bool>("reported");
-    QTest::newRow("race in a pool task") << "race-in-pooltask" << true;
-    QTest::newRow("hand-overs through the handle") << "hand-overs" << false;
+    QTest::addColumn<QString>("reportedIn");  // empty: nothing may be reported
+    QTest::newRow("race in a pool task") << "race-in-pooltask" << "raceInTask";
+    QTest::newRow("hand-overs through the handle") << "hand-overs" << QString();
+    // Qt gives the receiver's reads back through a semaphore the sanitizer
+    // does not see, and no suppression hides that.
+    QTest::newRow("argument of a blocking-queued signal")
+        << "blocking-queued-argument" << "reportThroughTheArgument";
+    QTest::newRow("hand-overs through ThreadCall and HandOver") << "thread-calls" << QString();
 }
 
 void tst_PoolTask::sanitizerReports()
@@ -146,7 +152,7 @@ void tst_PoolTask::sanitizerReports()
     QSKIP("only the thread sanitizer build reports races");
 #else
     QFETCH(QString, mode);
-    QFETCH(bool, reported);
+    QFETCH(QString, reportedIn);
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The project's own suppressions, whatever the run was given; later
@@ -158,10 +164,10 @@ void tst_PoolTask::sanitizerReports()
     probe.start(QStringLiteral(POOLTASKPROBE_PATH), {mode});
     QVERIFY(probe.waitForFinished(120000 * TestEnv::kWaitScale));
     const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
-    if (reported) {
+    if (!reportedIn.isEmpty()) {
         QVERIFY2(probe.exitCode() == 66, qPrintable(errors));
         QVERIFY2(errors.contains(QLatin1String("WARNING: ThreadSanitizer: data race")), qPrintable(errors));
-        QVERIFY2(errors.contains(QLatin1String("raceInTask")), qPrintable(errors));
+        QVERIFY2(errors.contains(reportedIn), qPrintable(errors));
     } else {
         QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(errors));
         QVERIFY2(!errors.contains(QLatin1String("ThreadSanitizer")), qPrintable(errors));

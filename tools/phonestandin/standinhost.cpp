@@ -1,43 +1,12 @@
 #include "tools/phonestandin/standinhost.h"
 
-#include <condition_variable>
-
-void StandInInbox::push(std::function<void()> fn)
-{
-    // The wake-up goes out under the lock too: it writes to the thread's
-    // wake-up descriptor, which the thread closes as it ends, after its last
-    // look at the inbox.
-    std::lock_guard<std::mutex> l(m_lock);
-    m_work.push_back(std::move(fn));
-    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
-}
-
-void StandInInbox::sync()
-{
-    std::lock_guard<std::mutex> l(m_lock);
-}
-
-void StandInInbox::drain()
-{
-    for (;;) {
-        std::function<void()> fn;
-        {
-            std::lock_guard<std::mutex> l(m_lock);
-            if (m_work.empty())
-                return;
-            fn = std::move(m_work.front());
-            m_work.pop_front();
-        }
-        fn();
-    }
-}
+#include "base/threadcall.h"
 
 StandInHost::StandInHost(const PhoneStandIn::Options& options)
     : m_address(options.address.toString())
 {
     m_standIn = new PhoneStandIn(options);
     m_standIn->moveToThread(&m_thread);
-    m_inbox.moveToThread(&m_thread);
     // Recorded in the stand-in's thread, as things happen.
     QObject::connect(m_standIn, &PhoneStandIn::requestReceived, m_standIn, [this](int subcmd, QByteArray frame) {
         std::lock_guard<std::mutex> l(m_lock);
@@ -76,9 +45,7 @@ StandInHost::~StandInHost()
     });
     m_standIn = nullptr;
     m_thread.wait();
-    // What the thread did last (its last look at the inbox, its last
-    // record) is seen from here on, as the members go.
-    m_inbox.sync();
+    // Its last records are seen from here on, as the members go.
     std::lock_guard<std::mutex> l(m_lock);
 }
 
@@ -99,23 +66,13 @@ bool StandInHost::start(QString* error)
 void StandInHost::call(const std::function<void(PhoneStandIn*)>& fn)
 {
     PhoneStandIn* s = m_standIn;
-    std::mutex lock;
-    std::condition_variable cv;
-    bool done = false;
-    m_inbox.push([&] {
-        fn(s);
-        std::lock_guard<std::mutex> l(lock);
-        done = true;
-        cv.notify_one();
-    });
-    std::unique_lock<std::mutex> l(lock);
-    cv.wait(l, [&] { return done; });
+    ThreadCall::run(s, [s, &fn] { fn(s); });
 }
 
 void StandInHost::post(std::function<void(PhoneStandIn*)> fn)
 {
     PhoneStandIn* s = m_standIn;
-    m_inbox.push([s, fn = std::move(fn)] { fn(s); });
+    ThreadCall::post(s, [s, fn = std::move(fn)] { fn(s); });
 }
 
 QList<StandInHost::Request> StandInHost::requests() const

@@ -4,36 +4,14 @@
 // what the stand-in saw.  Every method may be called from the test's thread.
 //
 // Work and records cross between the threads only under standard locks, which
-// the thread sanitizer sees: work goes through an inbox of the stand-in's
-// thread that Qt only wakes (a call by name carries nothing), blocking calls
-// wait on a condition variable, and the stand-in ends inside a last call
-// before its thread does.
+// the thread sanitizer sees: work goes through ThreadCall, and the stand-in
+// ends inside a last call before its thread does.
 
-#include <QObject>
 #include <QThread>
-#include <deque>
 #include <functional>
 #include <mutex>
 
 #include "tools/phonestandin/phonestandin.h"
-
-// The stand-in thread's queue of work.
-class StandInInbox : public QObject
-{
-    Q_OBJECT
-public:
-    // From any thread: fn runs in the inbox's thread, in the order posted.
-    void push(std::function<void()> fn);
-    // Locks and unlocks the queue: whatever its thread did before it last
-    // let go of the queue is seen by the caller from here on.
-    void sync();
-
-private:
-    Q_INVOKABLE void drain();
-
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_work;
-};
 
 class StandInHost
 {
@@ -78,7 +56,6 @@ private:
     // inside a library it cannot see into).
     mutable std::mutex m_lock;
     QThread m_thread;
-    StandInInbox m_inbox;
     PhoneStandIn* m_standIn = nullptr;
     QString m_address;
     quint16 m_tcpPort = 0;
