@@ -63,14 +63,33 @@ QStringList takeUnreported(const QStringList& files)
 
 } // namespace
 
+namespace {
+
+// The reasons that name one file, kept as their sources so that a reason
+// found before the translations were installed can be said again in the
+// user's language.
+const char* const kNotRegular = QT_TRANSLATE_NOOP("QObject", "%1 is not a regular file");
+const char* const kLockHeld = QT_TRANSLATE_NOOP("QObject", "%1 is held by another program");
+const char* const kLinkAtLock = QT_TRANSLATE_NOOP("QObject", "%1 is a link, not a lock file");
+const char* const kCannotRead = QT_TRANSLATE_NOOP("QObject", "%1 cannot be read");
+const char* const kCannotReadWrite = QT_TRANSLATE_NOOP("QObject", "%1 cannot be read and written");
+const char* const kReasons[] = {kNotRegular, kLockHeld, kLinkAtLock, kCannotRead, kCannotReadWrite};
+
+QString reason(const char* source, const QString& path)
+{
+    return QObject::tr(source).arg(path);
+}
+
+} // namespace
+
 QString notRegularStoreText(const QString& path)
 {
-    return QObject::tr("%1 is not a regular file").arg(path);
+    return reason(kNotRegular, path);
 }
 
 QString lockHeldText(const QString& path)
 {
-    return QObject::tr("%1 is held by another program").arg(path);
+    return reason(kLockHeld, path);
 }
 
 QString notDatabaseText(const QString& path, const QString& engineSays)
@@ -86,7 +105,7 @@ QString storeFileProblem(const QString& path, StoreUse use)
         return QString();
     if (S_ISLNK(info.st_mode)) {
         if (use == StoreUse::Lock)
-            return QObject::tr("%1 is a link, not a lock file").arg(path);
+            return reason(kLinkAtLock, path);
         if (::stat(name.constData(), &info) != 0)
             return QString();
     }
@@ -95,9 +114,9 @@ QString storeFileProblem(const QString& path, StoreUse use)
     // What the process may do with it, as the libraries will try it.
     if (use == StoreUse::Read) {
         if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
-            return QObject::tr("%1 cannot be read").arg(path);
+            return reason(kCannotRead, path);
     } else if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0) {
-        return QObject::tr("%1 cannot be read and written").arg(path);
+        return reason(kCannotReadWrite, path);
     }
     return QString();
 }
@@ -119,6 +138,19 @@ RefusedFiles refusedStoreFiles(const QStringList& files, StoreUse use)
     for (const QString& file : files)
         list.append({file, use});
     return refusedStoreFiles(list);
+}
+
+RefusedFiles inCurrentLanguage(RefusedFiles files)
+{
+    for (RefusedFile& file : files) {
+        for (const char* source : kReasons) {
+            if (QString::fromUtf8(source).arg(file.file) == file.why) {
+                file.why = reason(source, file.file);
+                break;
+            }
+        }
+    }
+    return files;
 }
 
 QStringList refusedNames(const RefusedFiles& files)
@@ -307,7 +339,7 @@ QString takeLockBriefly(const QString& file)
     }
     if (lock.error() == QLockFile::LockFailedError)
         return lockHeldText(path);
-    return QObject::tr("%1 cannot be read and written").arg(path);
+    return reason(kCannotReadWrite, path);
 }
 
 RefusedFiles guardNativeStore(NativeWrite write)

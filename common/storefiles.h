@@ -51,6 +51,9 @@ RefusedFiles refusedStoreFiles(const QStringList& files, StoreUse use = StoreUse
 // The names of refused files, and their reasons joined into one text.
 QStringList refusedNames(const RefusedFiles& files);
 QString refusedReasons(const RefusedFiles& files);
+// The same refusals with their reasons in the language installed now (the
+// first look at the settings store comes before the translations).
+RefusedFiles inCurrentLanguage(RefusedFiles files);
 
 // The user's words for the reasons a store refuses a file.
 QString notRegularStoreText(const QString& path);

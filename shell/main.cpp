@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     QTranslator qtTranslator;
     installTranslations(translator.get(), &qtTranslator, language);
     if (!refusedSettings.isEmpty()) {
-        const QString message = SettingsStore::refusedStoreText(refusedSettings);
+        const QString message = SettingsStore::refusedStoreText(inCurrentLanguage(refusedSettings));
         qCritical().noquote() << message;
         MyMessageBox::information(nullptr, QObject::tr("tip"), message, QMessageBox::Ok, QMessageBox::NoButton);
     }

@@ -272,6 +272,47 @@ private slots:
         QVERIFY2(line.match(first).hasMatch(), qPrintable(first));
     }
 
+    // The settings store is looked at before the translations are
+    // installed; what it refused is said in the user's language all the
+    // same, and a reason that is no text of the store's own stays as it is.
+    void refusalsSaidInTheLanguageInstalled_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("link at a lock") << "link" << int(StoreUse::Lock) << QString::fromUtf8("是链接，不是锁文件");
+        QTest::newRow("pipe at a store") << "pipe" << int(StoreUse::ReadWrite) << QString::fromUtf8("不是普通文件");
+        QTest::newRow("folder read only") << "folder" << int(StoreUse::Read) << QString::fromUtf8("不是普通文件");
+    }
+
+    void refusalsSaidInTheLanguageInstalled()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, use);
+        QFETCH(QString, chinese);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Tavrin.conf.lock");
+        if (kind == "link")
+            QVERIFY(QFile::link(dir.filePath("elsewhere"), file));
+        else if (kind == "pipe")
+            QVERIFY(makePipe(file));
+        else
+            QVERIFY(QDir().mkdir(file));
+        const RefusedFiles found = refusedStoreFiles({{file, StoreUse(use)}});
+        QCOMPARE(found.size(), 1);
+        const RefusedFiles other{{dir.filePath("x.db"), notDatabaseText(dir.filePath("x.db"), "file is not a database")}};
+
+        QTranslator translator;
+        QVERIFY(loadTranslation(&translator, 1));
+        QCoreApplication::installTranslator(&translator);
+        const RefusedFiles said = inCurrentLanguage(found + other);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.at(0).file, file);
+        QVERIFY2(said.at(0).why.contains(chinese) && said.at(0).why.contains(file), qPrintable(said.at(0).why));
+        QCOMPARE(said.at(1).why, other.at(0).why);
+    }
+
     // A pipe in place of a file of the settings store holds nothing up: the
     // program starts, says in its log which file it does not read, and the
     // pipe is left as it is.
