@@ -13,22 +13,6 @@
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Removes name from folder while it is the file open at fd.
-bool unlinkIfSame(int folder, const QByteArray& name, int fd)
-{
-    struct stat opened;
-    struct stat there;
-    if (::fstat(fd, &opened) != 0 || ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
-        || !sameFile(opened, there))
-        return false;
-    return ::unlinkat(folder, name.constData(), 0) == 0;
-}
-
 // A copy of the folder descriptor, not handed to programs started later.
 // (A plain dup, whose new descriptor the thread checker sees made.)
 int copyOf(int folder)
@@ -69,6 +53,18 @@ bool FolderMark::make(int folder, const QByteArray& name, const QByteArray& text
     // empty file and may take it for a leftover.
     if (!locked && errno == EWOULDBLOCK)
         return drop(EEXIST);
+    // Or it took the file, removed it and let go before the lock was taken:
+    // then the lock holds a file no longer in the folder, and the name is
+    // free again for whoever comes next.
+    if (locked) {
+        struct stat opened;
+        struct stat there;
+        if (::fstat(fd.get(), &opened) != 0
+            || ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, there)) {
+            errno = EEXIST;
+            return false;
+        }
+    }
     if (locked && !writeAll(fd.get(), text.constData(), size_t(text.size())))
         return drop(errno);
     m_folder = std::move(held);

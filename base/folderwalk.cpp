@@ -76,6 +76,29 @@ int openFileAt(int folder, const QByteArray& name)
     return fd < 0 ? -1 : keepIfRegular(fd);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool unlinkIfStill(int folder, const QByteArray& name, const struct stat& seen)
+{
+    struct stat there;
+    if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!sameFile(seen, there)) {
+        errno = ESTALE;
+        return false;
+    }
+    return ::unlinkat(folder, name.constData(), 0) == 0;
+}
+
+bool unlinkIfSame(int folder, const QByteArray& name, int fd)
+{
+    struct stat opened;
+    return ::fstat(fd, &opened) == 0 && unlinkIfStill(folder, name, opened);
+}
+
 int openBelow(int folder, const QString& relative, bool wantFolder)
 {
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);

@@ -57,6 +57,14 @@ int openFolder(const QString& path);
 // The path the system gives for what fd has open; empty when it cannot tell.
 QString pathOf(int fd);
 
+// True when the two are one file (the same device and inode).
+bool sameFile(const struct stat& a, const struct stat& b);
+// Removes name from folder only while it is still the file seen (not a link,
+// and not another file put at the name since): false, errno set, otherwise.
+bool unlinkIfStill(int folder, const QByteArray& name, const struct stat& seen);
+// The same for the file open at fd.
+bool unlinkIfSame(int folder, const QByteArray& name, int fd);
+
 // Goes through the folders below a root depth first, each folder's entries
 // in listFolder's order and each folder before what it holds.
 class FolderWalk

@@ -260,9 +260,6 @@ void ClearLogFile()
                                                                   + entry.info.st_mtim.tv_nsec / 1000000);
         if (modified.addMonths(1).secsTo(now) <= 0)
             continue;
-        struct stat there;
-        if (::fstatat(folder.get(), entry.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(there.st_mode) && there.st_ino == entry.info.st_ino && there.st_dev == entry.info.st_dev)
-            ::unlinkat(folder.get(), entry.name.constData(), 0);
+        unlinkIfStill(folder.get(), entry.name, entry.info);
     }
 }

@@ -61,8 +61,6 @@ int openStageSub(int folder, const QString& stage, const char* sub)
     return staging.isOpen() ? openFolderAt(staging.get(), QByteArray(sub)) : -1;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b);
-
 bool sameFolder(int a, int b)
 {
     struct stat one;
@@ -82,11 +80,6 @@ QList<QByteArray> namesIn(int fd)
             names << entry.name;
     }
     return names;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Puts the old content kept in keptFd/name back at folderFd/dest.  When the

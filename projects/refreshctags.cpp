@@ -264,14 +264,10 @@ bool removeTagFile(const QString& tagPath)
     const Descriptor folder(openFolder(tag.absolutePath()));
     const Descriptor file(folder.isOpen() ? openFileAt(folder.get(), name) : -1);
     char head[6];
-    struct stat opened;
-    struct stat there;
     if (!file.isOpen() || readAllAt(file.get(), 0, head, sizeof head) != ssize_t(sizeof head)
-        || std::memcmp(head, "!_TAG_", sizeof head) != 0 || ::fstat(file.get(), &opened) != 0
-        || ::fstatat(folder.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
-        || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino)
+        || std::memcmp(head, "!_TAG_", sizeof head) != 0)
         return false;
-    return ::unlinkat(folder.get(), name.constData(), 0) == 0;
+    return unlinkIfSame(folder.get(), name, file.get());
 }
 
 void stopTagRebuilds()
