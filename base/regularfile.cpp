@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +129,11 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
 QString notRegularFileText(const QString& path)
 {
     return QObject::tr("the file (%1) is not a regular file, it is not read").arg(path);
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString openRegularFileError(const QString& path, int error)

@@ -56,6 +56,9 @@ QString notRegularFileText(const QString& path);
 // Why the file at path could not be opened by openRegularFile (errno as it
 // left it), naming the file: a file that is no regular one is said to be
 // so, any other failure is the usual open error.
+// The system's words for an error number (strerror), in the locale's
+// encoding.
+QString systemErrorText(int error);
 QString openRegularFileError(const QString& path, int error);
 
 // Copies the regular file at from into a new file name in the folder open

@@ -10,8 +10,10 @@
 #include <QByteArray>
 #include <QString>
 
-// Whether name, as the file system holds it, is UTF-8 text.
-bool isUtf8Name(const QByteArray& name);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF): a file's text, or a name as the file
+// system holds it.
+bool isUtf8(const QByteArray& bytes);
 
 // text with its control characters written as escapes: "\n", "\r" and
 // "\t", the other ones below U+0080 as "\xNN", the C1 controls and the

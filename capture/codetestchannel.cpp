@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/descriptor.h"
+#include "base/regularfile.h"
 
 namespace CodeTestChannel {
 
@@ -23,7 +24,7 @@ constexpr size_t kPictureAlignment = 16;
 
 QString writeWhole(int fd, const char* data, size_t size)
 {
-    return writeAll(fd, data, size) ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    return writeAll(fd, data, size) ? QString() : systemErrorText(errno);
 }
 
 // Reads what the other side wrote, refusing everything that is not exactly

@@ -26,9 +26,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "base/descriptor.h"
+#include "base/regularfile.h"
 #include "capture/codetest.h"
 #include "capture/codetestchannel.h"
 
@@ -128,11 +130,6 @@ sigset_t keeperSignals()
     return set;
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // The parent of a process as /proc tells it; 0 when it cannot be read.
 pid_t parentOf(const char* pid)
 {
@@ -195,9 +192,14 @@ bool collect(pid_t code, bool* codeEnded, int* status)
 // Ends every process below this one: the code's group at once, then every
 // child, again and again, until none is left.  What the code started that
 // left its group comes to the keeper as its parents end, and is ended in
-// a later round.
+// a later round.  A process the system does not end (one waiting inside
+// the kernel, one that took other rights) holds the keeper for two seconds
+// at most: the kill stays pending on it, and the test ends all the same.
 void endDescendants(pid_t code, bool* codeEnded, int* status)
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const time_t giveUpAt = now.tv_sec + 2;
     // The group cannot have gone to another while its leader is
     // uncollected.
     if (!*codeEnded)
@@ -212,6 +214,12 @@ void endDescendants(pid_t code, bool* codeEnded, int* status)
         killChildren();
         if (!collect(code, codeEnded, status))
             return;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > giveUpAt) {
+            if (!*codeEnded)
+                *status = SIGKILL;  // as if killed: its own end is not known
+            return;
+        }
         ::sigtimedwait(&child, nullptr, &round);
     }
 }
@@ -269,13 +277,13 @@ void endDescendants(pid_t code, bool* codeEnded, int* status)
 pid_t runKept(QString* error)
 {
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
-        *error = systemError();
+        *error = systemErrorText(errno);
         return -1;
     }
     const pid_t keeper = ::getpid();
     const pid_t code = ::fork();
     if (code < 0) {
-        *error = systemError();
+        *error = systemErrorText(errno);
         return -1;
     }
     if (code == 0) {

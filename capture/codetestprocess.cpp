@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/regularfile.h"
+
 extern char** environ;
 
 namespace {
@@ -28,11 +30,6 @@ constexpr int kHandOverBase = 10;
 // How long the owner's going away waits for a killed process's status
 // before a thread of its own collects it.
 constexpr int kReapOnDestructionMs = 5;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // A descriptor at or above kHandOverBase, closed on exec; fd is closed.
 int moveHigh(int fd)
@@ -142,7 +139,7 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
     };
     const int requestFd = requestFile();
     if (requestFd < 0) {
-        failed(systemError(errno));
+        failed(systemErrorText(errno));
         return;
     }
     const QString written = CodeTestChannel::writeRequest(requestFd, request);
@@ -155,7 +152,7 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(requestFd);
-        failed(systemError(error));
+        failed(systemErrorText(error));
         return;
     }
     m_channel = moveHigh(pipe[0]);
@@ -166,7 +163,7 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
         if (writeEnd >= 0)
             ::close(writeEnd);
         closeChannel();
-        failed(systemError(error));
+        failed(systemErrorText(error));
         return;
     }
     ::fcntl(m_channel, F_SETFL, ::fcntl(m_channel, F_GETFL) | O_NONBLOCK);
@@ -184,7 +181,7 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
     if (error != 0) {
         m_pid = 0;
         closeChannel();
-        failed(QStringLiteral("%1: %2").arg(program, systemError(error)));
+        failed(QStringLiteral("%1: %2").arg(program, systemErrorText(error)));
         return;
     }
     m_notifier = new QSocketNotifier(m_channel, QSocketNotifier::Read, this);

@@ -1,7 +1,7 @@
 #pragma once
 // One code test in a process of its own (tavrin-codetest): started with
 // the request in a private file, read back through a pipe with a bounded
-// buffer, ended with SIGKILL on demand.  Everything happens on the owner's
+// buffer, ended on demand (SIGTERM: it then ends all it started).  Everything happens on the owner's
 // thread through its event loop; nothing here ever blocks on the process,
 // except a few milliseconds for its exit status after a kill when the
 // owner goes away.

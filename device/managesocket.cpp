@@ -833,7 +833,7 @@ QString ManageSocket::saveScreenshot()
     const Descriptor dir(openFolder(folder));
     if (!dir.isOpen()) {
         qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
-                              << QString::fromLocal8Bit(std::strerror(errno));
+                              << systemErrorText(errno);
         return QString();
     }
     // A part file left by a link thread that was stopped while writing goes
@@ -849,12 +849,12 @@ QString ManageSocket::saveScreenshot()
     PartFile part(dir.get());
     if (!part.isOpen()) {
         qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
-                              << QString::fromLocal8Bit(std::strerror(errno));
+                              << systemErrorText(errno);
         return QString();
     }
     if (!part.write(m_screen)) {
         qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
-                              << QString::fromLocal8Bit(std::strerror(errno));
+                              << systemErrorText(errno);
         return QString();
     }
     // A name taken in the same second gets a suffix; an existing file is
@@ -874,7 +874,7 @@ QString ManageSocket::saveScreenshot()
         if (taken)
             continue;
         qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(path)
-                              << QString::fromLocal8Bit(std::strerror(errno));
+                              << systemErrorText(errno);
         return QString();
     }
     qCritical().noquote() << "no free screenshot name in" << folder;

@@ -17,6 +17,7 @@
 #include <uchardet/uchardet.h>
 
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "editor/savefile.h"
 
 namespace {
@@ -60,67 +61,6 @@ QString knownCharsetName(const QByteArray& detected)
     if (name == "UHC")
         return QStringLiteral("EUC-KR");
     return QString();
-}
-
-bool isUtf8(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
-    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    while (p < end) {
-        // Runs of 7-bit text, the bulk of scripts, eight bytes at a time.
-        while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            p += 8;
-        }
-        // Runs of three-byte characters, most Chinese, Japanese and Korean
-        // text: a lead byte E1..EC or EE..EF and two continuation bytes,
-        // tested together (the fourth byte read is not looked at).
-        while (end - p >= 4) {
-            quint32 word;
-            std::memcpy(&word, p, 4);
-            word = qFromLittleEndian(word);
-            if ((word & 0x00C0C0F0u) != 0x008080E0u)
-                break;
-            const quint32 lead = word & 0x0Fu;
-            if (lead == 0x0u || lead == 0xDu)
-                break;
-            p += 3;
-        }
-        if (p == end)
-            break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-        } else if (c >= 0xE1 && c <= 0xEF && c != 0xED) {
-            // Three bytes: most Chinese, Japanese and Korean characters.
-            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
-                return false;
-            p += 3;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            if (end - p < 2 || !continuation(p[1]))
-                return false;
-            p += 2;
-        } else if (c == 0xE0 || c == 0xED) {
-            // No overlong forms, no surrogates.
-            if (end - p < 3 || !continuation(p[2]) || (c == 0xE0 ? p[1] < 0xA0 : p[1] > 0x9F)
-                || !continuation(p[1]))
-                return false;
-            p += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-            if (end - p < 4 || p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3]))
-                return false;
-            p += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool isSevenBit(const QByteArray& bytes)

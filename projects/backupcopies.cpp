@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/descriptor.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "common/storefiles.h"
 #include "projects/backupmarks.h"
@@ -41,12 +42,12 @@ bool writeInParts(FileTransaction& writes, int folder, const QString& path, cons
 {
     Descriptor out(writes.stageFileAt(folder, path));
     if (!out.isOpen()) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        *reason = systemErrorText(errno);
         return false;
     }
     const auto giveUp = [&](bool failed) {
         if (failed)
-            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            *reason = systemErrorText(errno);
         out.reset();
         writes.discard(path);
         return false;
@@ -63,7 +64,7 @@ bool writeInParts(FileTransaction& writes, int folder, const QString& path, cons
     if (::fsync(out.get()) != 0 || !out.close())
         return giveUp(true);
     if (!writes.replace(path)) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        *reason = systemErrorText(errno);
         return false;
     }
     return true;
@@ -82,11 +83,6 @@ void tellNotWritten(const BackupCopy& copy, const QString& file, const QString& 
                                            "written (%2)")
                                    .arg(document, why);
     reportRefusedStore(QStringList{file}, text);
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -137,7 +133,7 @@ void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop)
             continue;
         const Descriptor folder(openBackupCopyFolder(batch.folder, copy.copy, true));
         if (!folder.isOpen()) {
-            tellNotWritten(copy, copy.copy, systemError(errno));
+            tellNotWritten(copy, copy.copy, systemErrorText(errno));
             continue;
         }
         if (Seams::afterFolderChecked)

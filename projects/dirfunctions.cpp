@@ -273,7 +273,7 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
             for (const FolderEntry& entry : entries) {
                 if (entry.isHidden())
                     continue;
-                if (!isUtf8Name(entry.name)) {
+                if (!isUtf8(entry.name)) {
                     bad << entry.name;
                     continue;
                 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include "base/regularfile.h"
 #include "base/shownnames.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
@@ -49,7 +50,7 @@ bool renameEntry(const QString& from, const QString& to, QString* why)
         result = ::rename(source.constData(), target.constData());
     }
     if (result != 0 && why)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = systemErrorText(errno);
     return result == 0;
 }
 
