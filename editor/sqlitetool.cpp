@@ -181,6 +181,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
             // process lost its rights to it): what the operation meant goes
             // to the store of this session instead.
             if (outcome == Outcome::Unusable) {
+                db = QSqlDatabase();  // the move removes the old connections
                 if (!moveAsideLocked({{m_file, notDatabaseText(m_file, t_unusable)}}))
                     return Outcome::Failed;
                 continue;
@@ -323,9 +324,13 @@ void SQLiteTool::openLocked()
 {
     m_openWasBusy = false;
     QSqlDatabase db;
+    // The handles of the file go before a move aside, which removes this
+    // thread's connection to it.
     if (!connection(db)) {
+        const QString why = db.lastError().text();
+        db = QSqlDatabase();
         if (!m_aside)
-            moveAsideLocked({{m_file, notDatabaseText(m_file, db.lastError().text())}});
+            moveAsideLocked({{m_file, notDatabaseText(m_file, why)}});
         return;
     }
     qDebug() << "SQLiteTool : database init";
@@ -334,6 +339,7 @@ void SQLiteTool::openLocked()
     QSqlError unusable;
     const TableCheck found = checkTables(db, &foreign, &unusable);
     if (found == TableCheck::Foreign) {
+        db = QSqlDatabase();
         moveAsideLocked({{m_file, foreign}});
         return;
     }
@@ -360,8 +366,10 @@ void SQLiteTool::openLocked()
     if (!ok && unusable.isValid()) {
         // A file that is no database (text, a damaged one, one this process
         // may not write) is left as it is.
-        moveAsideLocked({{m_file, notDatabaseText(m_file, unusable.databaseText().isEmpty() ? unusable.text()
-                                                                                            : unusable.databaseText())}});
+        const QString why = unusable.databaseText().isEmpty() ? unusable.text() : unusable.databaseText();
+        query = QSqlQuery();
+        db = QSqlDatabase();
+        moveAsideLocked({{m_file, notDatabaseText(m_file, why)}});
         return;
     }
     if (ok && found == TableCheck::Unknown) {
@@ -370,6 +378,8 @@ void SQLiteTool::openLocked()
         if (now == TableCheck::Unknown)
             qCritical().noquote() << "SQLiteTool : the tables of" << m_file << "cannot be checked";
         if (now == TableCheck::Foreign) {
+            query = QSqlQuery();
+            db = QSqlDatabase();
             moveAsideLocked({{m_file, foreign}});
             return;
         }

@@ -137,8 +137,27 @@ private:
     QString m_file;
 };
 
+namespace {
+
+// What the SQL module says when a connection is removed under a handle
+// still open on it: the queries on it stop working.
+QStringList g_connectionsInUse;
+QtMessageHandler g_earlierHandler = nullptr;
+
+void catchConnectionsInUse(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("is still in use")))
+        g_connectionsInUse << message;
+    if (g_earlierHandler)
+        g_earlierHandler(type, context, message);
+}
+
+} // namespace
+
 void tst_SQLiteTool::init()
 {
+    g_connectionsInUse.clear();
+    g_earlierHandler = qInstallMessageHandler(catchConnectionsInUse);
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath(QStringLiteral("store.db"));
     m_store = std::make_unique<SQLiteTool>(m_file);
@@ -149,6 +168,9 @@ void tst_SQLiteTool::cleanup()
 {
     m_store.reset();
     m_dir.reset();
+    qInstallMessageHandler(g_earlierHandler);
+    // Also a store that moves aside removes no connection still in use.
+    QVERIFY2(g_connectionsInUse.isEmpty(), qPrintable(g_connectionsInUse.join('\n')));
 }
 
 void tst_SQLiteTool::databaseLocation_data()
