@@ -47,9 +47,19 @@ void setRowLook(QStandardItem* item)
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
 }
 
+// The row shows the name on one row; it is found by the name itself, since
+// two names can show alike.
+void setProjectRowName(QStandardItem* item, const QString& project)
+{
+    item->setText(oneLineText(project));
+    item->setData(project, kValueRole);
+}
+
 QStandardItem* makeProjectRow(const QString& project)
 {
-    return makePanelListItem(oneLineText(project));
+    QStandardItem* item = makePanelListItem(QString());
+    setProjectRowName(item, project);
+    return item;
 }
 
 void setFileRowValue(QStandardItem* item, const QString& project, const QString& file)
@@ -280,7 +290,7 @@ QStandardItem* MyCommand::bookMarkProjectRow(const QString& project) const
 {
     for (int row = 0; row < m_bookmarkModel->rowCount(); ++row) {
         QStandardItem* item = m_bookmarkModel->item(row);
-        if (item->text() == oneLineText(project))
+        if (item->data(kValueRole).toString() == project)
             return item;
     }
     return nullptr;
@@ -419,7 +429,7 @@ void MyCommand::renameBookMarkFileRows(const QString& project, const QString& ol
             QStandardItem* taken = bookMarkProjectRow(project);
             if (taken && taken != projectRow)
                 m_bookmarkModel->removeRow(taken->row());
-            projectRow->setText(project);
+            setProjectRowName(projectRow, project);
         }
         for (QStandardItem* fileRow : qAsConst(moved))
             syncBookMarkFileNext(project, fileRow->data(kValueRole).toString().mid(project.size() + 1), fileRow);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "base/shownnames.h"
 #include "commands/mycommand.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
@@ -84,7 +85,10 @@ Records pageRecords(QStandardItemModel* model)
     Records records;
     for (int p = 0; p < model->rowCount(); ++p) {
         QStandardItem* projectRow = model->item(p);
-        const QString project = projectRow->text();
+        // Shown on one row, and known by the name itself.
+        const QString project = projectRow->data(Qt::UserRole + 1).toString();
+        if (projectRow->text() != oneLineText(project))
+            records << QStringLiteral("bad project row ") + projectRow->text();
         if (projectRow->rowCount() == 0)
             records << QStringLiteral("empty project row ") + project;
         for (int f = 0; f < projectRow->rowCount(); ++f) {
@@ -278,6 +282,7 @@ private slots:
 
     void loadBuildsThePage();
     void linesNoEditorHas();
+    void projectsThatShowAlike();
     void upkeep_data();
     void upkeep();
     void upkeepInARow();
@@ -316,6 +321,29 @@ void tst_Bookmarks::loadBuildsThePage()
     QCOMPARE(line->text(), QStringLiteral("3:line 2"));
     QCOMPARE(line->toolTip(), QStringLiteral("Demo/qmr/src/a/x.lua:3"));
     QCOMPARE(line->data(Qt::UserRole + 1).toString(), QStringLiteral("Demo/qmr/src/a/x.lua:2"));
+}
+
+// Two project names that show alike on one row (a control character, and
+// its escape written out) keep rows of their own, each with its own files.
+void tst_Bookmarks::projectsThatShowAlike()
+{
+    Panel p({"a\x01" "b|qmr/src/one.lua|1", "a\\x01b|qmr/src/two.lua|1"});
+    QTRY_VERIFY(p.settled());
+    QStandardItemModel* model = p.panel->bookMarkModel();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->item(0)->text(), model->item(1)->text());
+    QStringList values;
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(model->item(row)->rowCount(), 1);
+        values << model->item(row)->child(0)->data(Qt::UserRole + 1).toString();
+    }
+    values.sort();
+    QCOMPARE(values, (QStringList{"a\x01" "b/qmr/src/one.lua", "a\\x01b/qmr/src/two.lua"}));
+    // Removing one of them takes its own row, and only its marks.
+    p.panel->DeleteProjectMarkView(QStringLiteral("a\\x01b"));
+    QTRY_VERIFY(p.settled());
+    QCOMPARE(p.page(), Records{"a\x01" "b|qmr/src/one.lua|1"});
+    QCOMPARE(p.stored(), p.page());
 }
 
 // A stored line shows as itself plus one: a line past what an int can show
