@@ -29,6 +29,7 @@
 #include "capture/pictureedit.h"
 #include "capture/thresholding.h"
 #include "capture/toolwindow.h"
+#include "common/desktopwindows.h"
 #include "common/mymessagebox.h"
 #include "common/seams.h"
 #include "common/windowplace.h"
@@ -57,6 +58,9 @@ void tip(QWidget* parent, const QString& text)
 MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialog(parent), pictureEdit(pictureEdit)
 {
     ui.setupUi(this);
+    // Return answers nothing here, also on a button with the focus: the
+    // tool's buttons act on a click.
+    DesktopWindows::holdDefaultButton(this, nullptr);
     hide();
     resultDlg = new FindMultiColorResultDlg(this);
     // Turning from the list to another window leaves the tool (event filter).
@@ -87,7 +91,6 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
         channel->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("255")) + 12, line);
     ui._label_r->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     for (int row = 1; row <= kRows; ++row) {
-        colourButton(row)->setAutoDefault(false);
         if (row <= 10)
             connect(colourButton(row), &QPushButton::clicked, this, [this, row] { emit selectPointColor(row); });
         connect(clearButton(row), &QToolButton::clicked, this, [this, row] { clearRow(row); });

@@ -144,7 +144,7 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
     const auto copied = [&](const QString& from, const QByteArray& name) {
         int error = 0;
         const RegularCopy result = copyRegularFile(from, ui.get(), name, &error);
-        if (result == RegularCopy::SourceRefused)
+        if (result == RegularCopy::SourceRefused || result == RegularCopy::SourceFailed)
             unread = openRegularFileError(from, error);
         return result == RegularCopy::Copied;
     };

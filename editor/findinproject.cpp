@@ -236,8 +236,7 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
     // first: they are not searched, and nobody should take that for no match.
     QStringList unlisted;
     for (const QString& shown : request.unlisted.mid(0, kMostLines))
-        unlisted.append(QObject::tr("the name of the file(%1) is not valid UTF-8, it is not searched").arg(shown)
-                        + QLatin1Char('\r'));
+        unlisted.append(messageRow(QObject::tr("the name of the file(%1) is not valid UTF-8, it is not searched").arg(shown)));
     search->append(unlisted);
     int listed = unlisted.size();
     // Files are read and searched several at a time; their lines are added

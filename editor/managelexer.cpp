@@ -53,11 +53,6 @@ QMap<QString, StyleUnit> ManageLexer::readTable(const QString& file, const QStri
     return styles;
 }
 
-QMap<QString, StyleUnit> SettingsStore::readStyleTable(const QString& file, const QString& array)
-{
-    return ManageLexer::readTable(file, array);
-}
-
 bool ManageLexer::writeTable(const QString& file, const QString& array, const QMap<QString, StyleUnit>& styles)
 {
     // Nothing is written over a file that is no regular file, nor waits on

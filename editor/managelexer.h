@@ -57,10 +57,3 @@ public:
     static bool saveStyleTables(QsciLexer* lua, QsciLexer* json);
 };
 
-namespace SettingsStore {
-
-// One array ("LEXERLUA" or "LEXERJSON") of an INI style table, keyed by the
-// style description; a later entry with the same description wins.
-QMap<QString, StyleUnit> readStyleTable(const QString& file, const QString& array);
-
-} // namespace SettingsStore

@@ -18,6 +18,7 @@
 #include "common/instruction.h"
 #include "editor/linepiece.h"
 #include "editor/lualexer.h"
+#include "editor/textfile.h"
 
 namespace {
 
@@ -489,8 +490,7 @@ void TextDocument::insertExpansion(long wordStart, const QString& expansion)
 
     // The snippet's line ends follow the document's.
     QString text = expansion;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lineFeedsOnly(text);
     const long eolMode = SendScintilla(SCI_GETEOLMODE);
     if (eolMode == SC_EOL_CRLF)
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));

@@ -45,6 +45,6 @@ bool hasIllegalNameCharacter(const QString& name);
 
 // Whether a file or folder of this name can go into a script package: the
 // phone takes a backslash for a folder separator and refuses a colon (as
-// the program's own archive extraction refuses both), so a package holding
+// the name dialogs refuse both), so a package holding
 // either is unpacked wrongly or refused whole, after it was sent.
 bool isPackableName(const QString& name);

@@ -758,9 +758,9 @@ void tst_MainWindow::writeSettingsConnectionOnly()
 
 void tst_MainWindow::styleTable()
 {
-    const QMap<QString, StyleUnit> lua = SettingsStore::readStyleTable(QStringLiteral(":/lexerColor.txt"),
+    const QMap<QString, StyleUnit> lua = ManageLexer::readTable(QStringLiteral(":/lexerColor.txt"),
                                                                        QStringLiteral("LEXERLUA"));
-    const QMap<QString, StyleUnit> json = SettingsStore::readStyleTable(QStringLiteral(":/lexerColor.txt"),
+    const QMap<QString, StyleUnit> json = ManageLexer::readTable(QStringLiteral(":/lexerColor.txt"),
                                                                         QStringLiteral("LEXERJSON"));
     QCOMPARE(lua.size(), 20);
     QCOMPARE(json.size(), 28);
@@ -778,7 +778,7 @@ void tst_MainWindow::styleTable()
     const QString path = dir.filePath(QStringLiteral("table.ini"));
     writeFile(path, "[LEXERLUA]\n1\\DESCRIPTION=Comment\n1\\ID=1\n1\\COLOR=\"#111111\"\n"
                     "2\\DESCRIPTION=Comment\n2\\ID=2\n2\\COLOR=\"#222222\"\nsize=2\n");
-    const QMap<QString, StyleUnit> twice = SettingsStore::readStyleTable(path, QStringLiteral("LEXERLUA"));
+    const QMap<QString, StyleUnit> twice = ManageLexer::readTable(path, QStringLiteral("LEXERLUA"));
     QCOMPARE(twice.size(), 1);
     QCOMPARE(twice.value(QStringLiteral("Comment")).getNumber(), 2);
     QCOMPARE(twice.value(QStringLiteral("Comment")).getColor(), QColor("#222222"));
@@ -842,7 +842,7 @@ void tst_MainWindow::arraysReadOnlyTheirEntries()
         QCOMPARE(main()->lexer(1)->color(n), QColor(QStringLiteral("#00000%1").arg(n)));
     }
     QCOMPARE(main()->lastOpenFiles(), files);
-    QCOMPARE(SettingsStore::readStyleTable(table, QStringLiteral("LEXERLUA")).keys(), styles);
+    QCOMPARE(ManageLexer::readTable(table, QStringLiteral("LEXERLUA")).keys(), styles);
 }
 
 void tst_MainWindow::wrapWordNeedsAnOpenTab()

@@ -604,8 +604,12 @@ void PhoneStandIn::refusePackage(const QString& why)
     note(why);
     sendLog(QStringLiteral("error:") + why);
     // No script runs: the computer hears so, as after a script that ended,
-    // and its run button turns back from "stop".
-    sendStopped();
+    // and its run button turns back from "stop".  A script of an earlier
+    // package still running ends first (its end is the report).
+    const bool running = m_script != nullptr;
+    stopScript(false);
+    if (!running)
+        sendStopped();
 }
 
 QString PhoneStandIn::unpackPackage(const QString& packageFile, const QString& folder, QString* error)
