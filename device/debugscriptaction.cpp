@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QtDebug>
+#include <climits>
 #include <memory>
 
 #include <lua.hpp>
 
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "base/threadcall.h"
 #include "device/tvaluecomponent.h"
 #include "editor/sqlitetool.h"
@@ -55,9 +57,27 @@ QString lastText(lua_State* L)
     return lua_gettop(L) < 1 ? QString() : luaTextAt(L, -1);
 }
 
+// Outside text (a Lua error of the debug script) on one row of the pane,
+// bounded.
+QString boundedLine(const QString& text)
+{
+    constexpr int kMostCharacters = 300;
+    QString line = oneLineText(text);
+    if (line.size() > kMostCharacters) {
+        int end = kMostCharacters;
+        if (line.at(end - 1).isHighSurrogate())
+            --end;
+        line.truncate(end);
+        line += QStringLiteral("...");
+    }
+    return line;
+}
+
 int lua_vorn_debug_errorHandle(lua_State* L)
 {
-    qInfo().noquote() << QStringLiteral("debug error: ") + QString::number(lastInteger(L));
+    const lua_Integer code = lastInteger(L);
+    qInfo().noquote() << QStringLiteral("debug error: ") + QString::number(code);
+    sessionOf(L)->reportProblem(int(qBound<lua_Integer>(INT_MIN, code, INT_MAX)));
     return 0;
 }
 
@@ -269,13 +289,17 @@ void DebugScriptAction::OnDebugScript()
     closeInterpreter();
     m_ended.store(false);
     m_running.store(false);
+    m_sessionOn = false;
+    m_told = false;
     emit startAction(m_actionType, QString());
 
     if (!stopRequested())
         m_lua = luaL_newstate();
     if (!m_lua) {
-        if (!stopRequested())
+        if (!stopRequested()) {
             qCritical("the debugger's Lua state cannot be created");
+            tell(tr("the debugger's Lua state cannot be created"));
+        }
         emit finishAction(m_actionType, QString());
         emit gotoUpdateDebugStatus(4);
         return;
@@ -304,7 +328,9 @@ void DebugScriptAction::OnDebugScript()
     if (state == LUA_OK)
         state = lua_pcall(m_lua, 0, 0, 0);
     if (state != LUA_OK) {
-        qInfo().noquote() << QStringLiteral("debug.lua: ") + lastText(m_lua);
+        const QString why = lastText(m_lua);
+        qInfo().noquote() << QStringLiteral("debug.lua: ") + why;
+        tell(tr("the debug script could not be run: %1").arg(boundedLine(why)));
         lua_settop(m_lua, 0);
     }
     qInfo().noquote() << QStringLiteral("load debug.lua state is ") + QString::number(state);
@@ -323,9 +349,52 @@ void DebugScriptAction::OnDebugScript()
         qInfo().noquote() << QStringLiteral("startDebug bResult is ") + (started ? QStringLiteral("true") : QStringLiteral("false"));
     }
     if (!started) {
+        // Whatever the script or the packaging said comes first; a start
+        // that failed without a word (no table ide, an error inside it) is
+        // not left silent.  A start the user gave up needs none.
+        tell(tr("the debug script started no session"));
         emit finishAction(m_actionType, QString());
         emit gotoUpdateDebugStatus(4);
     }
+}
+
+QString DebugScriptAction::problemText(int code)
+{
+    switch (code) {
+    case 1:
+        return tr("the computer has no address on the phone's network");
+    case 2:
+        return tr("the debugger's port %1 could not be opened").arg(8173);
+    case 3:
+        return tr("the phone's debugger did not connect in time");
+    case 4:
+        return tr("the phone's debugger did not answer");
+    case 5:
+        return tr("the phone's debugger could not be reached");
+    case 6:
+        return tr("the phone's debugger sent something that is no debugger message");
+    default:
+        return tr("the debug script reported the problem %1").arg(code);
+    }
+}
+
+void DebugScriptAction::reportProblem(int code)
+{
+    // 0 is no code (a call without one).
+    if (code != 0)
+        tell(problemText(code));
+}
+
+void DebugScriptAction::tell(const QString& why)
+{
+    // One word per session, and none for a session the window has ended
+    // (the user stopped it, or the link went, which is said on its own).
+    if (m_told || interrupted())
+        return;
+    m_told = true;
+    const QString text = m_sessionOn ? tr("the debug session ended: %1").arg(why)
+                                     : tr("the debug session could not start: %1").arg(why);
+    emit doingAction(m_actionType, QStringLiteral("error:") + text);
 }
 
 void DebugScriptAction::runningCall(const char* method)
@@ -424,6 +493,8 @@ bool DebugScriptAction::DelAllBreakPointsSysn()
 void DebugScriptAction::reportRunning(int status)
 {
     m_running.store(status == 1);
+    if (status == 0)
+        m_sessionOn = true;
 }
 
 bool DebugScriptAction::CheckWhenRunning()
@@ -477,6 +548,7 @@ bool DebugScriptAction::RunProject()
     const ActionType type = m_actionType;
     const QString projectFile = job().projectFile;
     if (projectFile.isEmpty()) {
+        m_told = true;
         emit doingAction(type, linkText("An error occurred while trying to run the script"));
         emit finishAction(type, QString());
         return false;
@@ -498,6 +570,7 @@ bool DebugScriptAction::RunProject()
     if (error.isEmpty())
         error = project.zipProject(package, type == Debug);
     if (!error.isEmpty()) {
+        m_told = true;
         emit doingAction(type, linkText("export script failed:") + error);
         emit finishAction(type, QString());
         return false;
@@ -514,6 +587,10 @@ bool DebugScriptAction::RunProject()
         kSendBoundMs);
     const bool sent = called && *connected;
     qInfo().noquote() << QStringLiteral("send script bResult is ") + (sent ? QStringLiteral("true") : QStringLiteral("false"));
+    // A package that did not go has been spoken of by the link (or the
+    // link's loss has).
+    if (!sent && called)
+        m_told = true;
     emit finishAction(type, sent ? QStringLiteral("success") : QString());
     if (sent)
         QThread::msleep(500);

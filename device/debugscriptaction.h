@@ -75,10 +75,14 @@ public:
     // The window deletes the stored breakpoints itself, at once.
     bool DelAllBreakPointsSysn();
 
-    // Bodies of three callbacks (worker thread, inside a script call).
+    // Bodies of four callbacks (worker thread, inside a script call).
     void ReSetBreakpoints();
     bool RunProject();
     bool CheckWhenRunning();
+    // The debug script's code of why the session could not start or broke:
+    // the output pane is told, once per session.
+    void reportProblem(int code);
+    static QString problemText(int code);
 
     // Worker thread: the session's Lua state, null between sessions.
     lua_State* interpreter() const { return m_lua; }
@@ -121,6 +125,9 @@ private:
     void runningCall(const char* method);
     void flushChanges();
     void reportRunning(int status);
+    // Says in the output pane why the session could not start or ended:
+    // once per session, and not for a session the window has ended.
+    void tell(const QString& why);
     bool interrupted() const { return stopRequested() || m_ended.load(); }
     // Runs fn in target's thread and waits for it to finish: false, and fn
     // never runs, when target's thread ends, the session is interrupted or
@@ -137,6 +144,10 @@ private:
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_ended{false};
+    // Worker thread: the session reported status 0; the pane has been told
+    // why the session failed (by this worker, the packaging or the link).
+    bool m_sessionOn = false;
+    bool m_told = false;
 
     std::mutex m_queueLock;
     bool m_inCall = false;  // guarded by m_queueLock

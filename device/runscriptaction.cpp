@@ -112,9 +112,33 @@ void RunScriptAction::OnScreenshot(int orientation)
         emit getCatchScreen(QString());
 }
 
+bool RunScriptAction::abandoned(ActionType type)
+{
+    // The link is being dropped (the user disconnects or connects another
+    // phone): a package that has not gone out by now is not sent, and the
+    // job says so; an upload under way is cut short by the link, which says
+    // that it was not delivered.
+    if (!m_flags->paused)
+        return false;
+    emit doingAction(type, QStringLiteral("error:") + abandonedText(type));
+    return true;
+}
+
+QString RunScriptAction::abandonedText(ActionType type)
+{
+    switch (type) {
+    case ActionType::PreviewUi:
+        return tr("the preview was abandoned: the connection to the phone was closed");
+    case ActionType::Debug:
+        return tr("the debug session was abandoned: the connection to the phone was closed");
+    default:
+        return tr("the run was abandoned: the connection to the phone was closed");
+    }
+}
+
 void RunScriptAction::OnSendScript(QString path, bool* ok)
 {
-    const bool sent = m_link && m_link.load()->runScript(path);
+    const bool sent = m_link && !abandoned(ActionType::Debug) && m_link.load()->runScript(path);
     // A package that could not be sent is no success for the debugger.
     if (ok)
         *ok = sent && m_link.load()->isConnected();
@@ -151,7 +175,7 @@ void RunScriptAction::RunProject(const RunRequest& request)
         emit finishAction(type, QString());
         return;
     }
-    const bool sent = m_link && !stopRequested() && m_link.load()->runScript(path);
+    const bool sent = m_link && !stopRequested() && !abandoned(type) && m_link.load()->runScript(path);
     // One rule for the end of a job: it is reported unless the link was lost
     // meanwhile, which has reached the window as connected(false) already.
     if (m_link && m_link.load()->isConnected())

@@ -63,6 +63,9 @@ public:
     // from any thread.  A receiver connected blocking-queued reads them here
     // rather than from the signal's arguments (see HandOver).
     DeviceName deviceName() const { return m_deviceName.get(); }
+    // What the pane says of a job whose package never went out because the
+    // link was closed first.
+    static QString abandonedText(ActionType type);
 
 signals:
     void connected(bool connected);
@@ -87,6 +90,9 @@ public slots:
 
 private:
     void RunProject(const RunRequest& request);
+    // A job whose package has not gone out while the link is being dropped
+    // is abandoned: true, and the pane is told.
+    bool abandoned(ActionType type);
 
     std::atomic<ManageSocket*> m_link{nullptr};
     std::atomic<bool> m_quitOnDisconnect{true};

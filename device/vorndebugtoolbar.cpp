@@ -93,6 +93,7 @@ void vornDebugToolBar::OnUpdateDebugStatus(int status)
         stepsOn = true;
         break;
     case 3:
+    case 4:
         continueOn = true;
         stopOn = false;
         stepsOn = false;
@@ -101,14 +102,6 @@ void vornDebugToolBar::OnUpdateDebugStatus(int status)
         return;
     }
     setLook(continueOn, stopOn, stepsOn);
-}
-
-void vornDebugToolBar::OnDebugStarting(bool starting)
-{
-    if (starting)
-        setLook(false, true, false);
-    else
-        setLook(true, false, false);
 }
 
 void vornDebugToolBar::setLook(bool continueOn, bool stopOn, bool stepsOn)

@@ -1,8 +1,10 @@
 #pragma once
 // The debug tool bar above the output tabs: continue, stop, step over, step
 // into, step out and delete all breakpoints.  Its buttons follow the debug
-// status (0 started, 1 running, 2 suspended, 3 stopped); while a session
-// starts, stop is on so that a start waiting for the phone can be given up.
+// status (0 started, 1 running, 2 suspended, 3 stopped, 4 failed): a session
+// that ended, whichever way, leaves the look without a session.  The window
+// shows a session that starts as started, so that a start waiting for the
+// phone can be given up.
 
 #include <QFrame>
 
@@ -27,9 +29,6 @@ signals:
 
 public slots:
     void OnUpdateDebugStatus(int status);
-    // A session is starting (stop on, as while the script runs), or its
-    // start has ended without a session (back to the look without one).
-    void OnDebugStarting(bool starting);
 
 private slots:
     void on_btnContinue_clicked();

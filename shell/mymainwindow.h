@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "device/debugscriptaction.h"
+#include "device/runcontrolstate.h"
 #include "device/runscriptaction.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
@@ -174,10 +175,12 @@ public:
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* documentMenu() const { return m_documentMenu; }
     vornDebugToolBar* debugToolBar() const { return m_debugToolBar; }
-    bool isLinked() const { return m_linked; }
-    bool isDebugging() const { return m_debugging; }
-    bool isScriptRunning() const { return m_running; }
-    bool isPreviewRunning() const { return m_previewing; }
+    bool isLinked() const { return m_runState.linked(); }
+    bool isDebugging() const { return m_runState.debug() == RunControlState::Debug::On; }
+    bool isScriptRunning() const { return m_runState.running(); }
+    bool isPreviewRunning() const { return m_runState.previewing(); }
+    // The job on its way to the phone (LocalRun: none).
+    ActionType pendingJob() const { return m_runState.job(); }
     // A job waits behind a stop whose pause is over: only the phone's answer
     // (or the stop time-out) lets it go.
     bool waitsOnlyForStopAnswer() const { return m_stopPause && m_stopPauseOver && m_stopAnswerAwaited; }
@@ -360,7 +363,6 @@ private:
     void removeProject();
     void renameProject(ManageProject* project);
     void exportProject(ManageProject* project);
-    void setExportControlsEnabled(bool enabled);
     void createDir(ManageProject* project, QStandardItem* item);
     void loadFiles(ManageProject* project, QStandardItem* item);
     void removeTreeItem(ManageProject* project, QStandardItem* item);
@@ -380,12 +382,26 @@ private:
     // work folder the content lay in).
     void reportMove(const QString& origin, const QString& target, const QString& workFolder = QString());
     void applyScreenshotsPath();
-    void resetRunControls();
+    // Shows the run control's state on every control it governs; called
+    // after each change of m_runState.
+    void showRunControls();
     void showRunTip(const QString& text);
     void startJob(ActionType type, ManageProject* project);
-    void afterStopPause(const std::function<void()>& next);
+    // Sends the stop of what runs on the phone; timed: the stop time-out
+    // frees the buttons when the phone does not answer.  False when nothing
+    // runs.
+    bool sendStop(bool timed);
+    // The job of type is taken now and goes once the phone has answered the
+    // stop of what runs (or the stop has timed out), and not before a short
+    // pause.
+    void startAfterStop(ActionType type, const std::function<void()>& next);
     void stopAnswered();
     void continueAfterStop();
+    // A job waiting for a stop's answer is given up (the link went).
+    void cancelAfterStop();
+    // The end of a debug session, whatever ended it: everything the session
+    // took comes back.
+    void endDebugSession(int status);
     void endLinkThread();
     // Starts the link's thread for a request just posted to its worker,
     // unless it runs.
@@ -447,29 +463,28 @@ private:
     VornSymbolSearchDialog* m_symbolSearch = nullptr;
     SearchAllDialog* m_searchAll = nullptr;
     QTimer* m_stopTimer = nullptr;
-    bool m_linked = false;
+    // The run control's state (link, job, what runs, debug session,
+    // exports) and the look last shown for it.
+    RunControlState m_runState;
+    RunControlState::Look m_runLook;
+    bool m_runLookShown = false;
     // The user asked for a connect (the connect dialog, a saved device) whose
     // phone has not said its name yet: that link is told "connect success".
     bool m_connectAsked = false;
-    bool m_debugging = false;
-    // The documents are read-only for a debug session: from the worker's
-    // start report (before the script reports status 0) to the session's end.
+    // The documents are read-only for a debug session, from its start to
+    // its end.
     bool m_debugReadOnly = false;
     QString m_debugProjectFile;  // the project of the current debug session
-    bool m_running = false;
-    bool m_previewing = false;
-    // The debugger's package went out; the phone's next start report is
-    // the debug run's.
-    bool m_debugRunPending = false;
     // A run or preview waits for the phone to end the job it stopped: for
     // the pause to be over and the phone's answer to the stop (or its
-    // time-out); m_afterStop goes then.
+    // time-out); m_afterStop goes then.  Each wait has its own round, so a
+    // pause of a wait given up ends no later one.
     bool m_stopPause = false;
     bool m_stopPauseOver = false;
     bool m_stopAnswerAwaited = false;
+    int m_stopPauseRound = 0;
+    ActionType m_stopPauseJob = LocalRun;
     std::function<void()> m_afterStop;
-    // A job went to the worker and has not ended yet.
-    bool m_jobPending = false;
     // The restart question about unreadable phone data has been asked for
     // the current connection, or is open now.
     bool m_badDataAsked = false;
@@ -501,7 +516,6 @@ private:
     void moveBackupCopy(const QString& oldPath, const QString& newPath);
     // Takes a document out of the register and deletes it, its text given up.
     void discardDocument(const QString& key);
-    int m_exportsRunning = 0;
     QElapsedTimer m_lastRun;
 
     // layout

@@ -14,7 +14,7 @@ void MyMainWindow::catchScreen()
 {
     if (!m_pictureEdit) {
         m_pictureEdit = new PictureEdit(m_runScriptAction, nullptr);
-        m_pictureEdit->SetIsConnected(m_linked);
+        m_pictureEdit->SetIsConnected(m_runState.linked());
         CheckedSettings settings;
         settings.beginGroup(QStringLiteral("GEOMETRY"));
         const QByteArray geometry = settings.value(QStringLiteral("PictureEdit")).toByteArray();

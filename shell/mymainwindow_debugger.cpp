@@ -73,12 +73,17 @@ void MyMainWindow::connectDebugger()
 
 void MyMainWindow::debug()
 {
-    if (m_debugging) {
+    // The press does what the button says: "stop debug" only ever stops.
+    switch (m_runState.debugPress()) {
+    case RunControlState::Press::Stop:
         emit m_debugToolBar->debugStop();
         return;
-    }
-    if (!m_linked) {
+    case RunControlState::Press::Connect:
         addDeviceIp();
+        return;
+    case RunControlState::Press::Start:
+        break;
+    default:
         return;
     }
     ManageProject* project = getCurrentProject(true);
@@ -87,19 +92,20 @@ void MyMainWindow::debug()
     m_debugProjectFile = project->getProjectFileName();
     m_debugScriptAction->setJob({m_debugProjectFile, ManageProject::getLocalIp(), m_ipAddress});
     m_debugScriptAction->setActionType(ActionType::Debug);
+    // The session takes its controls at once (the documents turn read-only,
+    // the tool bar's stop can give up a start that waits for the phone).
     // The phone answers that a script started when the debug package
     // arrives; that answer may come before the worker's report that it sent
     // the package, and is no run of the run button either way.
-    m_debugRunPending = true;
+    m_runState.debugStarting();
     ActionThread::start(m_debugThread, m_debugScriptAction);
-    // The start may wait a long time for the phone: it can be given up.
-    m_debugToolBar->OnDebugStarting(true);
+    showRunControls();
     emit debugScript();
 }
 
 void MyMainWindow::OnContinueDebugScript()
 {
-    if (!m_debugging) {
+    if (!isDebugging()) {
         debug();
         return;
     }
@@ -110,19 +116,21 @@ void MyMainWindow::OnContinueDebugScript()
 
 void MyMainWindow::OnStopDebugScript()
 {
-    if (m_debugging && m_debugScriptAction->isRunning()) {
+    if (isDebugging() && m_debugScriptAction->isRunning()) {
         // The debug script learns of it at its next poll.
         m_debugScriptAction->requestStop();
-    } else if (m_debugging) {
+    } else if (isDebugging()) {
         emit debugStop();
     } else if (m_debugThread->isRunning()) {
         // Still starting: the start gives up at its next poll and reports
         // status 4, which ends the session.
         m_debugScriptAction->requestStop();
     }
+    // The phone is told to stop what runs: the session's end need not.
+    m_runState.debugStopAsked();
     // Only over a live link: after a loss the link's thread is ending and
     // would never serve the blocking call.
-    if (m_linked && m_runScriptThread->isRunning())
+    if (m_runState.linked() && m_runScriptThread->isRunning())
         emit stopRun();
 }
 
@@ -140,38 +148,39 @@ void MyMainWindow::OnDelAllBreakPoints()
 
 void MyMainWindow::OnUpdateDebugStatus(int status)
 {
-    if (status == 0) {
-        qInfo("debug start");
-        m_toolBar->m_buttonDebug->setText(QObject::tr("stop debug"));
-        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("stop"));
-        m_toolBar->m_buttonDebug->setEnabled(true);
-        m_debugging = true;
-        m_debugRunPending = false;
-        m_toolBar->HideWaitMovie();
-        if (!m_debugReadOnly)
-            SetDebuggingModle(true);
-    } else if (status == 4 || (status == 3 && m_debugging)) {
-        qInfo("debug stop");
-        // A start that never became a session takes back its stop button;
-        // a session's failure leaves the tool bar as it was.
-        if (!m_debugging)
-            m_debugToolBar->OnDebugStarting(false);
-        // The script's next poll returns and the worker's thread ends by
-        // itself; nothing here waits for it.
-        m_debugScriptAction->setEnded();
-        m_debugThread->quitLoop();
-        m_toolBar->HideWaitMovie();
-        m_toolBar->m_buttonDebug->setText(QObject::tr("debug"));
-        m_toolBar->m_buttonDebug->setToolTip(QObject::tr("debug"));
-        m_toolBar->m_buttonDebug->setEnabled(true);
-        m_debugging = false;
-        m_debugRunPending = false;
-        m_variableModel->setupModelData(nullptr);
-        m_command->clearCallStackView();
-        m_command->leaveCallstackWidget();
-        SetDebuggingModle(false);
+    if (status == 4 || (status == 3 && isDebugging())) {
+        endDebugSession(status);
+        return;
     }
-    emit updateDebugStatus(status);
+    if (status == 0 && m_runState.debug() != RunControlState::Debug::None)
+        qInfo("debug start");
+    // The tool bar follows the session's statuses; a report of a session
+    // that has ended changes nothing.
+    m_runState.debugStatus(status);
+    showRunControls();
+}
+
+void MyMainWindow::endDebugSession(int status)
+{
+    qInfo("debug stop");
+    // The debuggee may still run on the phone when the session broke (the
+    // phone's debugger detaches and lets it go on): it is stopped, as a stop
+    // of the user's would have.  Why the session broke is the worker's to
+    // say, once.
+    const bool leftRunning = status == 4 && m_runState.debugReachedPhone() && !m_runState.debugStopWasAsked();
+    // The script's next poll returns and the worker's thread ends by
+    // itself; nothing here waits for it.
+    m_debugScriptAction->setEnded();
+    m_debugThread->quitLoop();
+    m_runState.debugEnded();
+    m_variableModel->setupModelData(nullptr);
+    m_command->clearCallStackView();
+    m_command->leaveCallstackWidget();
+    // The debug button, the tool bar, the documents and the wait animation
+    // come back as the session took them, whichever way it ended.
+    showRunControls();
+    if (leftRunning && m_runState.linked() && m_runScriptThread->isRunning())
+        emit stopRun();
 }
 
 void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight)

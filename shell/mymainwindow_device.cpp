@@ -44,20 +44,56 @@ void MyMainWindow::applyScreenshotsPath()
     ManageSocket::setScreenshotPath(m_screenshotsPath);
 }
 
-void MyMainWindow::resetRunControls()
+void MyMainWindow::showRunControls()
 {
-    m_toolBar->m_buttonRun->setText(QObject::tr("run"));
-    m_toolBar->m_buttonRun->setToolTip(QObject::tr("run(F5)"));
-    m_toolBar->m_buttonRun->setEnabled(true);
-    m_toolBar->m_buttonPreviewUi->setText(QObject::tr("preview ui"));
-    m_toolBar->m_buttonPreviewUi->setToolTip(QObject::tr("preview ui(F4)"));
-    m_toolBar->m_buttonPreviewUi->setEnabled(true);
-    m_toolBar->m_buttonDebug->setEnabled(true);
-    m_title->m_actionRun->setEnabled(true);
-    m_title->m_actionPreviewUi->setEnabled(true);
-    m_title->m_actionStop->setEnabled(false);
-    m_running = false;
-    m_previewing = false;
+    // Every control of the run control follows the state alone: whatever
+    // changed it (a job's start or end, the phone's answer, the link, a debug
+    // session, an export), what the controls show is what that state allows.
+    const RunControlState::Look look = m_runState.look();
+    QPushButton* run = m_toolBar->m_buttonRun;
+    run->setText(look.runSaysStop ? QObject::tr("stop") : QObject::tr("run"));
+    run->setToolTip(look.runSaysStop ? QObject::tr("stop(Shift+F5)") : QObject::tr("run(F5)"));
+    run->setEnabled(look.runEnabled);
+    QPushButton* preview = m_toolBar->m_buttonPreviewUi;
+    preview->setText(look.previewSaysStop ? QObject::tr("stop preview ui") : QObject::tr("preview ui"));
+    preview->setToolTip(look.previewSaysStop ? QObject::tr("stop(Shift+F5)") : QObject::tr("preview ui(F4)"));
+    preview->setEnabled(look.previewEnabled);
+    QPushButton* debug = m_toolBar->m_buttonDebug;
+    debug->setText(look.debugSaysStop ? QObject::tr("stop debug") : QObject::tr("debug"));
+    debug->setToolTip(look.debugSaysStop ? QObject::tr("stop") : QObject::tr("debug"));
+    debug->setEnabled(look.debugEnabled);
+    m_title->m_actionRun->setEnabled(look.menuRun);
+    m_title->m_actionPreviewUi->setEnabled(look.menuPreview);
+    m_title->m_actionStop->setEnabled(look.menuStop);
+    m_title->m_actionExportScript->setEnabled(!m_runState.exporting());
+
+    const bool first = !m_runLookShown;
+    if (first || look.waitBeside != m_runLook.waitBeside) {
+        switch (look.waitBeside) {
+        case ActionType::RunScript:
+            m_toolBar->SetWaitForRunScript();
+            break;
+        case ActionType::PreviewUi:
+            m_toolBar->SetWaitForPreviewUi();
+            break;
+        case ActionType::Debug:
+            m_toolBar->SetWaitForDebug();
+            break;
+        default:
+            m_toolBar->HideWaitMovie();
+            break;
+        }
+    }
+    if (look.documentsReadOnly != m_debugReadOnly)
+        SetDebuggingModle(look.documentsReadOnly);
+    if (first || look.debugBarStatus != m_runLook.debugBarStatus)
+        emit updateDebugStatus(look.debugBarStatus);
+    // Without a session the debug tool bar's continue starts one, as the
+    // debug button does, and is on only when that button is.
+    if (look.debugBarStatus == 3)
+        m_debugToolBar->button(vornDebugToolBar::Continue)->setEnabled(look.debugBarCanStart);
+    m_runLook = look;
+    m_runLookShown = true;
 }
 
 void MyMainWindow::showRunTip(const QString& text)
@@ -67,6 +103,11 @@ void MyMainWindow::showRunTip(const QString& text)
 
 void MyMainWindow::startJob(ActionType type, ManageProject* project)
 {
+    // The job's controls go at once, before anything is saved, built or
+    // sent: the window shows that the job has started, whatever the link's
+    // worker is busy with, and nothing can be pressed twice meanwhile.
+    m_runState.takeJob(type);
+    showRunControls();
     // What the worker needs goes with the request, by value: the documents
     // are saved (or the preview project is built) here, in the GUI thread,
     // and the worker packages what lies on disk.
@@ -74,34 +115,64 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
     request.type = type;
     if (type == ActionType::PreviewUi) {
         ManageProject* preview = project;
-        if (!CreateTempProjiect(preview))
+        if (!CreateTempProjiect(preview)) {
+            m_runState.dropJob();
+            showRunControls();
             return;
+        }
         request.projectFile = preview->getProjectFileName();
         delete preview;
     } else {
         saveProjectModifiedFiles(project);
         request.projectFile = project->getProjectFileName();
     }
-    m_jobPending = true;
+    // A box of the save may have let the link go meanwhile.
+    if (m_runState.job() != type || !m_runScriptThread->isRunning()) {
+        m_runState.dropJob();
+        showRunControls();
+        return;
+    }
     emit runScript(request);
 }
 
-void MyMainWindow::afterStopPause(const std::function<void()>& next)
+bool MyMainWindow::sendStop(bool timed)
+{
+    if (!m_runState.running() && !m_runState.previewing())
+        return false;
+    if (!m_runState.linked()) {
+        showRunTip(QObject::tr("please connect the device first"));
+        return false;
+    }
+    // Flags and buttons change when the phone answers or the stop time-out
+    // fires; a stop pressed again while the first waits for its answer goes
+    // again, and the time-out still counts from the first.
+    if (m_runScriptThread->isRunning())
+        emit stopRun();
+    if (timed && !m_stopTimer->isActive())
+        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+    return true;
+}
+
+void MyMainWindow::startAfterStop(ActionType type, const std::function<void()>& next)
 {
     // The next package goes once the phone has answered the stop, and not
     // before a short pause that gives the phone a moment to end what runs:
     // a stop answer that came after the next job had gone out would be
     // taken for the end of that job.  A phone that never answers is waited
     // for no longer than the stop time-out, which then frees the buttons as
-    // after a stop through the run button.  The window keeps serving
-    // meanwhile.
+    // after a stop through the run button.  The job is taken at once (its
+    // controls held, its wait shown); the window keeps serving meanwhile.
+    m_runState.takeJob(type);
+    showRunControls();
     m_stopPause = true;
+    m_stopPauseJob = type;
     m_afterStop = next;
     m_stopPauseOver = false;
-    m_stopAnswerAwaited = m_linked && m_runScriptThread->isRunning();
-    if (m_stopAnswerAwaited)
-        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
-    QTimer::singleShot(Seams::interval(QStringLiteral("runStopPause"), 500), this, [this] {
+    const int round = ++m_stopPauseRound;
+    m_stopAnswerAwaited = sendStop(true) && m_runScriptThread->isRunning();
+    QTimer::singleShot(Seams::interval(QStringLiteral("runStopPause"), 500), this, [this, round] {
+        if (round != m_stopPauseRound)
+            return;
         m_stopPauseOver = true;
         continueAfterStop();
     });
@@ -113,8 +184,12 @@ void MyMainWindow::stopAnswered()
         return;
     m_stopAnswerAwaited = false;
     // Not inside the report that brought the answer: the next job may open
-    // the connect dialog.
-    QTimer::singleShot(0, this, &MyMainWindow::continueAfterStop);
+    // a box.
+    const int round = m_stopPauseRound;
+    QTimer::singleShot(0, this, [this, round] {
+        if (round == m_stopPauseRound)
+            continueAfterStop();
+    });
 }
 
 void MyMainWindow::continueAfterStop()
@@ -127,100 +202,111 @@ void MyMainWindow::continueAfterStop()
     next();
 }
 
+void MyMainWindow::cancelAfterStop()
+{
+    // A job that waited for the stop of what ran never went out.
+    if (m_stopPause && m_afterStop)
+        m_debugInfo->inputString(QStringLiteral("error:") + RunScriptAction::abandonedText(m_stopPauseJob));
+    m_stopPause = false;
+    m_stopPauseOver = false;
+    m_stopAnswerAwaited = false;
+    m_afterStop = nullptr;
+    ++m_stopPauseRound;
+}
+
 void MyMainWindow::run()
 {
-    if (m_stopPause || m_jobPending)
+    // The press does what the button says: "stop" only ever stops.
+    const RunControlState::Press press = m_runState.runPress();
+    if (press == RunControlState::Press::Nothing)
         return;
     if (m_lastRun.isValid() && m_lastRun.elapsed() < Seams::interval(QStringLiteral("runGuard"), 1000)) {
         showRunTip(QObject::tr("Operating too fast"));
         return;
     }
-    if (m_running) {
-        stop();
-        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+    if (press == RunControlState::Press::Stop) {
+        sendStop(true);
         if (m_lastRun.isValid())
             m_lastRun.start();
         return;
     }
-    if (!m_linked) {
+    if (press == RunControlState::Press::Connect) {
         addDeviceIp();
         return;
     }
     qInfo("begin run script...");
     auto runProject = [this] {
-        if (ManageProject* project = getCurrentProject(true)) {
+        ManageProject* project = m_runState.linked() ? getCurrentProject(true) : nullptr;
+        if (project && m_runScriptThread->isRunning()) {
             if (!m_lastRun.isValid())
                 m_lastRun.start();
-            if (m_runScriptThread->isRunning())
-                startJob(ActionType::RunScript, project);
+            startJob(ActionType::RunScript, project);
+        } else {
+            if (project && !m_lastRun.isValid())
+                m_lastRun.start();
+            m_runState.dropJob();
+            showRunControls();
         }
         qInfo("finish run script...");
         if (m_lastRun.isValid())
             m_lastRun.start();
     };
-    if (!m_previewing) {
+    if (press == RunControlState::Press::Start) {
         runProject();
         return;
     }
+    // A preview shows: it is stopped first.
     qInfo("need to stop running ui script...");
-    stop();
     if (m_lastRun.isValid())
         m_lastRun.start();
-    afterStopPause([this, runProject] {
-        m_previewing = false;
+    startAfterStop(ActionType::RunScript, [runProject] {
         qInfo("finish stop running ui script...");
-        if (m_linked)
-            runProject();
+        runProject();
     });
 }
 
 void MyMainWindow::stop()
 {
-    if (!m_running && !m_previewing)
-        return;
-    if (!m_linked) {
-        showRunTip(QObject::tr("please connect the device first"));
-        return;
-    }
-    // Flags and buttons change when the phone answers or the stop time-out
-    // of the run button fires.
-    if (m_runScriptThread->isRunning())
-        emit stopRun();
+    // The menu item: the stop goes without the time-out.
+    sendStop(false);
 }
 
 void MyMainWindow::PreviewUi()
 {
-    // A job on its way is not overtaken: the preview folder it packages
-    // must not be rebuilt under it.
-    if (m_stopPause || m_jobPending)
+    // The press does what the button says: "stop preview ui" only ever
+    // stops; the preview stays what the phone shows until it answers (or the
+    // stop times out).  A job on its way is not overtaken: the preview
+    // folder it packages must not be rebuilt under it.
+    const RunControlState::Press press = m_runState.previewPress();
+    switch (press) {
+    case RunControlState::Press::Nothing:
         return;
-    if (m_previewing) {
-        stop();
-        m_previewing = false;
+    case RunControlState::Press::Stop:
+        sendStop(true);
         return;
+    case RunControlState::Press::Connect:
+        addDeviceIp();
+        return;
+    default:
+        break;
     }
     auto preview = [this] {
-        if (!m_linked) {
-            addDeviceIp();
-            return;
-        }
-        ManageProject* project = getCurrentProject(true);
-        if (!project) {
+        ManageProject* project = m_runState.linked() ? getCurrentProject(true) : nullptr;
+        if (m_runState.linked() && !project)
             m_debugInfo->inputString(QObject::tr("preview ui fail"));
+        if (project && m_runScriptThread->isRunning()) {
+            startJob(ActionType::PreviewUi, project);
             return;
         }
-        if (m_runScriptThread->isRunning())
-            startJob(ActionType::PreviewUi, project);
+        m_runState.dropJob();
+        showRunControls();
     };
-    if (!m_running) {
+    if (press == RunControlState::Press::Start) {
         preview();
         return;
     }
-    stop();
-    afterStopPause([this, preview] {
-        m_previewing = false;
-        preview();
-    });
+    // A script runs: it is stopped first.
+    startAfterStop(ActionType::PreviewUi, preview);
 }
 
 bool MyMainWindow::CreateTempProjiect(ManageProject*& project)
@@ -332,7 +418,7 @@ void MyMainWindow::OnConnectDev(QString entry)
     bool numeric = false;
     const quint16 port = parts.at(2).toUShort(&numeric);
     ensureLinkThread();
-    if (m_linked) {
+    if (m_runState.linked()) {
         m_toolBar->setShowDisconnectedTip(false);
         m_runScriptAction->Stop();
         stop();
@@ -351,28 +437,28 @@ void MyMainWindow::OnConnectDev(QString entry)
 void MyMainWindow::acceptSignal(int type)
 {
     if (type == 0) {
-        if (m_debugRunPending) {
-            m_debugRunPending = false;
-            return;
-        }
-        m_running = true;
-        m_toolBar->m_buttonRun->setText(QObject::tr("stop"));
-        m_toolBar->m_buttonRun->setToolTip(QObject::tr("stop(Shift+F5)"));
-        m_title->m_actionRun->setEnabled(false);
-        m_title->m_actionStop->setEnabled(true);
+        // The debug package's start belongs to the debug session.
+        m_runState.phoneStarted();
+        showRunControls();
         return;
     }
     if (type != 1)
         return;
-    if (m_debugging)
+    if (isDebugging())
         OnUpdateDebugStatus(3);
     m_stopTimer->stop();
-    resetRunControls();
+    m_runState.phoneStopped();
+    showRunControls();
     stopAnswered();
 }
 
 void MyMainWindow::OnStopTimeout()
 {
+    // The buttons are freed all the same; the user is told that the phone
+    // may still run what it was asked to stop (its lines keep coming).
+    if (m_runState.running() || m_runState.previewing())
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the phone did not confirm the stop, its script may still be running"));
     acceptSignal(1);
 }
 
@@ -387,7 +473,8 @@ void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_
     m_title->m_actionConnectDevice->setEnabled(false);
     m_title->m_actionDisconnectDevice->setEnabled(true);
     writeSettings(true);
-    m_linked = true;
+    m_runState.linkUp();
+    showRunControls();
     if (m_pictureEdit)
         m_pictureEdit->SetIsConnected(true);
     if (!isAppVersionAccepted(app_version, QLatin1String(kProgramVersion)))
@@ -398,9 +485,9 @@ void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_
     // name, which shows "connect success" once.
     const bool asked = m_connectAsked;
     m_connectAsked = false;
-    if (m_linked)
+    if (m_runState.linked())
         m_toolBar->isConnected(true);
-    if (asked && m_linked)
+    if (asked && m_runState.linked())
         m_toolBar->isConnected(true);
 }
 
@@ -408,27 +495,25 @@ void MyMainWindow::isConnected(bool is_connected)
 {
     if (!is_connected)
         m_badDataAsked = false;  // the next connection may ask again
-    if (!is_connected && m_linked) {
+    if (!is_connected && m_runState.linked()) {
         // Everything of the lost link ends before the tool bar's box shows:
         // a further report of the loss, arriving while the box is open,
         // finds nothing left to end, and a debug session (or a start still
-        // waiting for the phone) does not wait for the user.
-        m_linked = false;
-        m_jobPending = false;
-        m_toolBar->HideWaitMovie();
+        // waiting for the phone) does not wait for the user.  A job on its
+        // way, or waiting for a stop's answer, ends with the link.
+        m_runState.linkLost();
+        cancelAfterStop();
+        m_stopTimer->stop();
         m_toolBar->m_labelDevice->hide();
         m_toolBar->m_labelDevice->clear();
         m_title->m_actionConnectDevice->setEnabled(true);
         m_title->m_actionDisconnectDevice->setEnabled(false);
-        m_stopTimer->stop();
-        resetRunControls();
+        showRunControls();
         if (m_pictureEdit)
             m_pictureEdit->SetIsConnected(false);
         // Also a session still waiting for the phone: its listener closes.
-        if (m_debugging || m_debugThread->isRunning())
+        if (m_runState.debug() != RunControlState::Debug::None || m_debugThread->isRunning())
             OnStopDebugScript();
-        // No answer to a stop comes over a lost link.
-        stopAnswered();
     }
     m_toolBar->isConnected(is_connected);
 }
@@ -456,61 +541,28 @@ void MyMainWindow::readDataError()
 void MyMainWindow::startAction(ActionType type, QString msg)
 {
     Q_UNUSED(msg);
-    if (type < ActionType::RunScript || type > ActionType::Debug)
-        return;
-    m_title->m_actionRun->setEnabled(false);
-    m_toolBar->m_buttonRun->setEnabled(false);
-    m_toolBar->m_buttonDebug->setEnabled(false);
-    m_title->m_actionPreviewUi->setEnabled(false);
-    m_toolBar->m_buttonPreviewUi->setEnabled(false);
-    m_title->m_actionStop->setEnabled(false);
-    if (type == ActionType::RunScript)
-        m_toolBar->SetWaitForRunScript();
-    else if (type == ActionType::PreviewUi)
-        m_toolBar->SetWaitForPreviewUi();
-    else
-        m_toolBar->SetWaitForDebug();
-    if (type == ActionType::Debug)
-        SetDebuggingModle(true);
+    // The window took the job's controls when it asked for the job; a start
+    // of a run or preview it did not ask for takes them now.  A debug
+    // session is only ever started by the window.
+    if ((type == ActionType::RunScript || type == ActionType::PreviewUi) && m_runState.linked()
+        && m_runState.job() == LocalRun) {
+        m_runState.takeJob(type);
+        showRunControls();
+    }
 }
 
 void MyMainWindow::finishAction(ActionType type, QString msg)
 {
+    // Every end of a job gives back what its start took: the controls show
+    // the state the job ends in.  A report of a job that has ended already
+    // (the link went, the session ended) changes nothing.
     const bool success = msg == QLatin1String("success");
-    if (type == ActionType::RunScript || type == ActionType::PreviewUi)
-        m_jobPending = false;
-    switch (type) {
-    case ActionType::RunScript:
-        m_running = success;
-        if (success) {
-            m_toolBar->m_buttonRun->setText(QObject::tr("stop"));
-            m_toolBar->m_buttonRun->setToolTip(QObject::tr("stop(Shift+F5)"));
-            m_title->m_actionRun->setEnabled(false);
-            m_title->m_actionStop->setEnabled(true);
-        }
-        break;
-    case ActionType::PreviewUi:
-        m_previewing = success;
-        if (success) {
-            m_toolBar->m_buttonPreviewUi->setText(QObject::tr("stop preview ui"));
-            m_toolBar->m_buttonPreviewUi->setToolTip(QObject::tr("stop(Shift+F5)"));
-            m_title->m_actionPreviewUi->setEnabled(false);
-            m_title->m_actionStop->setEnabled(true);
-        }
-        // The preview project has been sent (or was never complete).
-        removePreviewLeftovers();
-        break;
-    case ActionType::Debug:
-        break;
-    default:
+    if (!m_runState.endJob(type, success))
         return;
-    }
-    m_toolBar->HideWaitMovie();
-    m_toolBar->m_buttonRun->setEnabled(true);
-    m_toolBar->m_buttonPreviewUi->setEnabled(true);
-    m_title->m_actionStop->setEnabled(true);
-    if (type == ActionType::Debug && success)
-        m_debugRunPending = true;
+    // The preview project has been sent (or was never complete).
+    if (type == ActionType::PreviewUi)
+        removePreviewLeftovers();
+    showRunControls();
 }
 
 void MyMainWindow::doingAction(ActionType type, QString msg)

@@ -945,8 +945,10 @@ void MyMainWindow::exportProject(ManageProject* project)
         return;
     m_lastOpenDir = QFileInfo(fileName).absolutePath();
     m_debugInfo->inputString(QObject::tr("be being exporting script, please later"));
-    ++m_exportsRunning;
-    setExportControlsEnabled(false);
+    // The export holds the run, the preview and its own menu item until its
+    // end (the run control shows it).
+    m_runState.exportStarted();
+    showRunControls();
 
     // The build runs on its own copy of the project and reports through a
     // watcher that goes with the window: nothing of the window is reached
@@ -966,18 +968,13 @@ QString ZipProject(ManageProject* project, const QString& fileName)
     return project->zipProject(fileName, false);
 }
 
-void MyMainWindow::setExportControlsEnabled(bool enabled)
-{
-    m_title->m_actionRun->setEnabled(enabled);
-    m_toolBar->m_buttonRun->setEnabled(enabled);
-    m_title->m_actionPreviewUi->setEnabled(enabled);
-    m_toolBar->m_buttonPreviewUi->setEnabled(enabled);
-    m_title->m_actionStop->setEnabled(enabled);
-    m_title->m_actionExportScript->setEnabled(enabled);
-}
-
 void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
 {
+    // The controls come back when the last of overlapping exports has ended,
+    // as the run control's state then allows (Stop only while something
+    // runs), before any box.
+    m_runState.exportEnded();
+    showRunControls();
     if (!tip.isEmpty()) {
         const QString text = QObject::tr("export script failed:") + tip;
         m_debugInfo->inputString(text);
@@ -985,10 +982,6 @@ void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
     } else {
         m_debugInfo->inputString(QObject::tr("export script success, the file name is:") + fileName);
     }
-    // Controls come back when the last of overlapping exports has ended.
-    m_exportsRunning = qMax(0, m_exportsRunning - 1);
-    if (m_exportsRunning == 0)
-        setExportControlsEnabled(true);
 }
 
 void MyMainWindow::saveProjectModifiedFiles(ManageProject* project)

@@ -203,7 +203,6 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     // Both connect themselves to this window's slots.
     m_searchAll = new SearchAllDialog(&m_projects, this);
 
-    m_linked = false;
     m_title->m_actionWrapWord->setChecked(ManageDocument::sIsWrapWord);
 
     m_backupAction->mainWindow = this;
@@ -212,6 +211,7 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     m_stopTimer = new QTimer(this);
     m_stopTimer->setSingleShot(true);
     connect(m_stopTimer, SIGNAL(timeout()), this, SLOT(OnStopTimeout()));
+    showRunControls();
 }
 
 void MyMainWindow::initDialog()
@@ -658,8 +658,7 @@ void MyMainWindow::connectSlot()
     // A link thread that ended without reporting the loss (it was ended
     // while its phone was answering) leaves no device behind.
     connect(m_runScriptThread, &QThread::finished, this, [this] {
-        m_jobPending = false;
-        if (m_linked && !m_quitting)
+        if (m_runState.linked() && !m_quitting)
             isConnected(false);
         afterLinkThreadEnd();
     });
@@ -891,7 +890,7 @@ MyMainWindow::~MyMainWindow()
     // The process waits for the pool's tasks before it ends: the API list's
     // load, whatever the database beside the program holds, stops now.
     m_apiStop->store(true);
-    if (m_debugging)
+    if (isDebugging())
         OnUpdateDebugStatus(3);
 
     // End every worker thread before anything a worker might reach is

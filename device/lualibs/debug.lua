@@ -15,6 +15,10 @@
 -- few milliseconds whether to stop and for new breakpoints.
 --
 -- Statuses: 0 started, 1 running, 2 suspended, 3 stopped, 4 failed.
+--
+-- Why a session could not start or broke goes to the program as one code
+-- (lua_vorn_debug_errorHandle), right before the status that ends it: the
+-- program says it in the user's language.  The details go to its log.
 
 local socket = require("socket")
 local wire = require("vorndebug.wire")
@@ -38,6 +42,20 @@ end
 
 local function log(text)
   callback("lua_vorn_debug_printLog", "debugger: " .. tostring(text))
+end
+
+-- The codes of lua_vorn_debug_errorHandle.
+local problem = {
+  noAddress = 1,    -- no address to listen on
+  noListener = 2,   -- the port cannot be opened
+  noClient = 3,     -- the phone's debugger did not connect in time
+  noHello = 4,      -- it connected but did not greet
+  unreachable = 5,  -- a message to it could not be sent
+  badMessage = 6,   -- it sent bytes that are no message
+}
+
+local function tell(code)
+  callback("lua_vorn_debug_errorHandle", code)
 end
 
 function ide:report(status)
@@ -91,7 +109,8 @@ function ide:send(message)
   local ok, err = self.chan:send(message, self.sendTimeout)
   if not ok then
     log("the phone cannot be reached (" .. tostring(err) .. ")")
-    self:finish(3)
+    tell(problem.unreachable)
+    self:finish(4)
     return false
   end
   return true
@@ -133,6 +152,7 @@ function ide:acceptClient(allowed)
     end
   end
   log("the phone did not connect within " .. self.acceptTimeout .. " seconds")
+  tell(problem.noClient)
   return nil
 end
 
@@ -158,12 +178,14 @@ function ide:startDebug(address, phone)
   self.breakpoints = {}
   if type(address) ~= "string" or address == "" then
     log("no address to listen on")
+    tell(problem.noAddress)
     self.state = "stopped"
     return false
   end
   local server, err = socket.bind(address, self.port)
   if not server then
     log("cannot listen on " .. address .. ":" .. self.port .. " (" .. tostring(err) .. ")")
+    tell(problem.noListener)
     self.state = "stopped"
     return false
   end
@@ -188,6 +210,11 @@ function ide:startDebug(address, phone)
   if type(hello) ~= "table" or hello.c ~= "hello" then
     if herr ~= "ended" then
       log("the phone's debugger did not answer (" .. tostring(herr or "unexpected message") .. ")")
+      if hello == nil and herr ~= "timeout" and herr ~= "closed" then
+        tell(problem.badMessage)
+      else
+        tell(problem.noHello)
+      end
     end
     self:finish()
     return false
@@ -247,6 +274,7 @@ function ide:resume(cmd)
       self:finish(3)
     elseif err ~= "timeout" then
       log("the phone sent no valid message (" .. tostring(err) .. ")")
+      tell(problem.badMessage)
       self:finish(4)
     end
   end

@@ -35,4 +35,55 @@
         <translation>Delete All Breakpoints</translation>
     </message>
 </context>
+<context>
+    <name>DebugScriptAction</name>
+    <message>
+        <source>the debugger&apos;s Lua state cannot be created</source>
+        <translation>the debugger&apos;s Lua state cannot be created</translation>
+    </message>
+    <message>
+        <source>the debug script could not be run: %1</source>
+        <translation>the debug script could not be run: %1</translation>
+    </message>
+    <message>
+        <source>the debug script started no session</source>
+        <translation>the debug script started no session</translation>
+    </message>
+    <message>
+        <source>the computer has no address on the phone&apos;s network</source>
+        <translation>the computer has no address on the phone&apos;s network</translation>
+    </message>
+    <message>
+        <source>the debugger&apos;s port %1 could not be opened</source>
+        <translation>the debugger&apos;s port %1 could not be opened</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s debugger did not connect in time</source>
+        <translation>the phone&apos;s debugger did not connect in time</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s debugger did not answer</source>
+        <translation>the phone&apos;s debugger did not answer</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s debugger could not be reached</source>
+        <translation>the phone&apos;s debugger could not be reached</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s debugger sent something that is no debugger message</source>
+        <translation>the phone&apos;s debugger sent something that is not a debugger message</translation>
+    </message>
+    <message>
+        <source>the debug script reported the problem %1</source>
+        <translation>the debug script reported the problem %1</translation>
+    </message>
+    <message>
+        <source>the debug session ended: %1</source>
+        <translation>The debug session ended: %1.</translation>
+    </message>
+    <message>
+        <source>the debug session could not start: %1</source>
+        <translation>The debug session could not start: %1.</translation>
+    </message>
+</context>
 </TS>

@@ -98,6 +98,18 @@
         <source>export script failed:</source>
         <translation>导出脚本失败:</translation>
     </message>
+    <message>
+        <source>the run was abandoned: the connection to the phone was closed</source>
+        <translation>运行已放弃：与手机的连接已关闭</translation>
+    </message>
+    <message>
+        <source>the preview was abandoned: the connection to the phone was closed</source>
+        <translation>预览已放弃：与手机的连接已关闭</translation>
+    </message>
+    <message>
+        <source>the debug session was abandoned: the connection to the phone was closed</source>
+        <translation>调试已放弃：与手机的连接已关闭</translation>
+    </message>
 </context>
 <context>
     <name>ConnectDevice</name>

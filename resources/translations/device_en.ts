@@ -98,6 +98,18 @@
         <source>export script failed:</source>
         <translation>Exporting the script failed: </translation>
     </message>
+    <message>
+        <source>the run was abandoned: the connection to the phone was closed</source>
+        <translation>The run was abandoned: the connection to the phone was closed.</translation>
+    </message>
+    <message>
+        <source>the preview was abandoned: the connection to the phone was closed</source>
+        <translation>The preview was abandoned: the connection to the phone was closed.</translation>
+    </message>
+    <message>
+        <source>the debug session was abandoned: the connection to the phone was closed</source>
+        <translation>The debug session was abandoned: the connection to the phone was closed.</translation>
+    </message>
 </context>
 <context>
     <name>ConnectDevice</name>

@@ -418,5 +418,9 @@
         <source>(%1 more characters left out)</source>
         <translation>（另有 %1 个字符未显示）</translation>
     </message>
+    <message>
+        <source>the phone did not confirm the stop, its script may still be running</source>
+        <translation>手机没有确认停止，脚本可能仍在运行</translation>
+    </message>
 </context>
 </TS>

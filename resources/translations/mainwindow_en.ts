@@ -418,5 +418,9 @@
         <source>(%1 more characters left out)</source>
         <translation>(%1 more characters left out)</translation>
     </message>
+    <message>
+        <source>the phone did not confirm the stop, its script may still be running</source>
+        <translation>The phone did not confirm the stop; its script may still be running.</translation>
+    </message>
 </context>
 </TS>

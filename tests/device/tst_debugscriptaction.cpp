@@ -200,14 +200,19 @@ void tst_DebugScriptAction::start_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QStringList>("calls");
 
-    const QStringList failed{"start:3:", "finish:3:"};
+    // A start that fails says why in the output pane, once.
+    const auto failedSaying = [](const QString& why) {
+        return QStringList{"start:3:", "doing:3:error:the debug session could not start: " + why, "finish:3:"};
+    };
+    const QStringList notRun = failedSaying("the debug script could not be run: *");
+    const QStringList failed = failedSaying("the debug script started no session");
     const QStringList started{"start:3:"};
     const QString startCall = "startDebug 127.0.0.1 127.0.0.9";
-    QTest::newRow("no debug.lua") << QByteArray() << QList<int>{4} << failed << QStringList();
+    QTest::newRow("no debug.lua") << QByteArray() << QList<int>{4} << notRun << QStringList();
     // Read only as a regular file: a pipe would hold the worker for good.
-    QTest::newRow("debug.lua is a named pipe") << QByteArray("<pipe>") << QList<int>{4} << failed << QStringList();
-    QTest::newRow("debug.lua does not compile") << QByteArray("ide = {") << QList<int>{4} << failed << QStringList();
-    QTest::newRow("debug.lua raises while it runs") << QByteArray("error('boom')") << QList<int>{4} << failed
+    QTest::newRow("debug.lua is a named pipe") << QByteArray("<pipe>") << QList<int>{4} << notRun << QStringList();
+    QTest::newRow("debug.lua does not compile") << QByteArray("ide = {") << QList<int>{4} << notRun << QStringList();
+    QTest::newRow("debug.lua raises while it runs") << QByteArray("error('boom')") << QList<int>{4} << notRun
                                                     << QStringList();
     QTest::newRow("no table ide") << QByteArray("calls = {}\nide = 5") << QList<int>{4} << failed << QStringList();
     QTest::newRow("no startDebug") << kStubHead << QList<int>{4} << failed << QStringList();
@@ -266,7 +271,15 @@ void tst_DebugScriptAction::start()
     if (watch)
         QVERIFY2(watch->finish(), "the debugger waited on debug.lua");
     QCOMPARE(s.statuses, statuses);
-    QCOMPARE(s.events, events);
+    // An expected event ending in "*" is the beginning of the one reported.
+    QCOMPARE(s.events.size(), events.size());
+    for (int i = 0; i < events.size(); ++i) {
+        const QString& e = events.at(i);
+        if (e.endsWith('*'))
+            QVERIFY2(s.events.at(i).startsWith(e.chopped(1)), qPrintable(s.events.at(i)));
+        else
+            QCOMPARE(s.events.at(i), e);
+    }
     QCOMPARE(s.calls(), calls);
 }
 

@@ -33,7 +33,10 @@ private slots:
         QTest::newRow("running") << QList<int>{0, 1} << Buttons{false, true, false, false, false, true};
         QTest::newRow("suspended") << QList<int>{0, 1, 2} << Buttons{true, true, true, true, true, true};
         QTest::newRow("stopped") << QList<int>{0, 1, 2, 3} << Buttons{true, false, false, false, false, true};
-        QTest::newRow("failed leaves the buttons") << QList<int>{0, 1, 2, 4} << Buttons{true, true, true, true, true, true};
+        // A failed session is over: nothing is left to stop or step.
+        QTest::newRow("failed while suspended") << QList<int>{0, 1, 2, 4} << Buttons{true, false, false, false, false, true};
+        QTest::newRow("failed while running") << QList<int>{0, 1, 4} << Buttons{true, false, false, false, false, true};
+        QTest::newRow("failed while starting") << QList<int>{0, 4} << Buttons{true, false, false, false, false, true};
         QTest::newRow("unknown status leaves the buttons") << QList<int>{0, 7, -1} << Buttons{false, true, false, false, false, true};
         QTest::newRow("running again after a stop") << QList<int>{2, 1} << Buttons{false, true, false, false, false, true};
     }

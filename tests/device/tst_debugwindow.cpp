@@ -4,8 +4,9 @@
 // continue, a breakpoint added while the script runs, stop; delete all.
 // Then where a breakpoint change goes in each state of a session (with stub
 // debug scripts), that only the debugged project's changes go there, that
-// ending a session never waits for the worker, and that a start still
-// waiting for the phone can be ended.
+// ending a session never waits for the worker, that a start still waiting
+// for the phone can be ended, and that a session the phone's debugger breaks
+// says why and gives every control back.
 //
 // With TAVRIN_SCREENSHOTS set to a folder, the window is shown and pictures
 // of the main moments are written there.
@@ -19,16 +20,12 @@
 #include <QTreeView>
 #include <QtTest>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 #include "device/debugscriptaction.h"
+#include "device/linkrequests.h"
 #include "device/vorndebugtoolbar.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
@@ -37,7 +34,10 @@
 #include "projects/localinterfaces.h"
 #include "common/mytabwidget.h"
 #include "common/seams.h"
+#include "tests/device/fakedebugger.h"
 #include "tests/device/windowfixture.h"
+
+using FakeDebugger::connectFrom;
 
 using WindowFixture::makeProject;
 using WindowFixture::workFolder;
@@ -98,15 +98,6 @@ QColor stopLineColour(ManageDocument* doc, int line)
 int stopLine(ManageDocument* doc)
 {
     return doc ? doc->getScintilla()->markerFindNext(0, 1 << ManageDocument::DebugLineMarker) : -1;
-}
-
-// A connection to the debugger's port from the given address.
-bool connectFrom(QTcpSocket& socket, const QString& from, const QString& listen)
-{
-    if (!socket.bind(QHostAddress(from)))
-        return false;
-    socket.connectToHost(listen, 8173);
-    return socket.waitForConnected(3000) && socket.state() == QAbstractSocket::ConnectedState;
 }
 
 } // namespace
@@ -244,6 +235,8 @@ private slots:
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession_data();
     void linkLossEndsTheSession();
+    void brokenSessionSaysWhy_data();
+    void brokenSessionSaysWhy();
     void debugAreaPaintsItsGround();
 };
 
@@ -275,26 +268,7 @@ void tst_DebugWindow::debugAreaPaintsItsGround()
 
 void tst_DebugWindow::initTestCase()
 {
-    // The debug script listens on the computer's address on the phone link,
-    // 127.0.0.1 here, at the port the phone's package names, 8173: one
-    // address and port for the whole machine.  A second run of this test
-    // (another build's suite) would find the port taken, or reach the other
-    // run's listener where this run's should be closed; runs take turns.
-    const QByteArray turn = QFile::encodeName(QDir::tempPath() + "/tavrin-tests-127.0.0.1-8173.lock");
-    // Read-only, so that runs of other users share one lock file (a lock
-    // needs no write access); made by whoever comes first.
-    int fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        fd = ::open(turn.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST)
-        fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // Without the file the runs cannot take turns; this one still runs.
-        qWarning("%s cannot be opened (%s): no turns with other runs", turn.constData(), strerror(errno));
-    } else {
-        // Held until this process ends.
-        QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
-    }
+    WindowFixture::takeDebugPortTurn();
 
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     // The link reports the address it sees (loopback), not a LAN address.
@@ -704,6 +678,69 @@ void tst_DebugWindow::linkLossEndsTheSession()
     QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
+}
+
+void tst_DebugWindow::brokenSessionSaysWhy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said");  // the output pane's one line of why; empty: none
+    QTest::addColumn<bool>("stopped");  // the phone is told to stop what is left of the debug run
+
+    const QString garbled = "the phone's debugger sent something that is no debugger message";
+    QTest::newRow("garbage in answer to step over")
+        << "over" << "error message:the debug session ended: " + garbled << true;
+    QTest::newRow("garbage instead of the greeting")
+        << "hello" << "error message:the debug session could not start: " + garbled << true;
+    // The script's end on the phone closes its debugger's connection: an
+    // ordinary end, nothing to say.
+    QTest::newRow("the phone's debugger hangs up after step over") << "close" << "" << false;
+}
+
+void tst_DebugWindow::brokenSessionSaysWhy()
+{
+    // The phone takes the debug package and runs nothing; its debugger is
+    // the test's own client, which breaks the session.  The session ends at
+    // once, says why in the output pane (no box), and every control is back
+    // as it was before the session, the debug tool bar included.
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    QFETCH(bool, stopped);
+    using B = vornDebugToolBar;
+    ManageDocument* doc = readyWindow("127.0.0.89", false);
+    QVERIFY(doc);
+    const QStringList before = m_fixture.controls();
+    QSignalSpy stops(main(), &MyMainWindow::stopRun);
+    bar()->m_buttonDebug->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    FakeDebugger::Client phone;
+    QVERIFY(phone.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
+    if (how == "hello") {
+        phone.send(FakeDebugger::garbage());
+    } else {
+        phone.send(FakeDebugger::hello());
+        QVERIFY(phone.waitFor("s3:run"));
+        phone.send(FakeDebugger::pausedWithoutStack());
+        QTRY_VERIFY(main()->isDebugging() && debugButton(B::Over)->isEnabled());
+        debugButton(B::Over)->click();
+        QVERIFY(phone.waitFor("s4:over"));
+        QTRY_COMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
+        if (how == "over")
+            phone.send(FakeDebugger::garbage());
+        else
+            phone.socket.disconnectFromHost();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.controls(), before, 20000);
+    QCOMPARE(debugButtons(), (QList<bool>{true, false, false, false, false, true}));
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
+    const QString pane = m_fixture.pane();
+    if (said.isEmpty())
+        QVERIFY2(!pane.contains("the debug session"), qPrintable(pane));
+    else
+        QCOMPARE(pane.count(said), 1);
+    QCOMPARE(stops.count(), stopped ? 1 : 0);
+    if (stopped)
+        QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
 }
 
 TAVRIN_TEST_MAIN(tst_DebugWindow)

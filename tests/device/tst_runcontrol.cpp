@@ -1,6 +1,8 @@
 // The main window's run control against the phone stand-in: connect, run,
 // follow and stop a script, the stop time-out, the run guard, link loss,
-// the phone-app version check and the UI preview.
+// the phone-app version check and the UI preview; that every way a job
+// fails gives back every control its start took, and that a button that
+// reads "stop" never starts anything.
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -32,6 +34,7 @@
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
 #include "device/searchdevicesaction.h"
+#include "projects/localinterfaces.h"
 #include "projects/manageproject.h"
 #include "shell/mymainwindow.h"
 #include "shell/mytoolbar.h"
@@ -41,6 +44,7 @@
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
+#include "tests/device/fakedebugger.h"
 #include "tests/device/standinfixture.h"
 #include "tests/device/windowfixture.h"
 #include "ui_connectdevice.h"
@@ -59,6 +63,10 @@ using WindowFixture::workFolder;
 
 // A script that prints, then runs until it is stopped.
 const QByteArray kLongScript = "print('hello')\nprint('second')\nwhile true do sleep(50) end\n";
+// A script that prints until it is stopped.
+const QByteArray kTickingScript = "print('hello')\nwhile true do print('tick') sleep(50) end\n";
+
+const QString kNotConfirmed = "error message:the phone did not confirm the stop, its script may still be running";
 
 } // namespace
 
@@ -110,6 +118,11 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules("default.debug=false");
+        // Debug sessions listen on 127.0.0.1:8173, which other test programs
+        // use as well; the link reports the address it sees (loopback), not
+        // a LAN address.
+        WindowFixture::takeDebugPortTurn();
+        ProjectSeams::networkInterfaces = [] { return QList<LocalInterface>(); };
     }
 
     void init()
@@ -237,10 +250,12 @@ private slots:
         QCOMPARE(host->scriptExits().size(), 0);
     }
 
-    // A phone that never answers the stop still frees the buttons.
+    // A phone that never answers the stop still frees the buttons, and the
+    // pane says, once, that the phone did not confirm the stop: its script's
+    // lines keep coming.
     void stopTimeout()
     {
-        makeProject("silent", kLongScript);
+        makeProject("silent", kTickingScript);
         StandInHost* host = startPhone("127.0.0.72");
         openWindow();
         connectTo(host);
@@ -251,9 +266,13 @@ private slots:
         QTest::qWait(1000);
         main()->run();
         QVERIFY(main()->isScriptRunning());  // no answer yet, nor the time-out
+        QVERIFY(!pane().contains(kNotConfirmed));
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
         QTRY_VERIFY(!main()->isScriptRunning());
         checkIdleControls();
+        QCOMPARE(pane().count(kNotConfirmed), 1);
+        const int ticks = pane().count("] tick\n");
+        QTRY_VERIFY(pane().count("] tick\n") > ticks);
 
         // The menu item sends the stop without the time-out.
         main()->acceptSignal(0);
@@ -268,6 +287,166 @@ private slots:
         later.start(800);
         QTRY_COMPARE(laterFired.count(), 1);
         QVERIFY(main()->isScriptRunning());
+        QCOMPARE(pane().count(kNotConfirmed), 1);
+    }
+
+    // A button that reads "stop" never starts anything.  The phone shows a
+    // preview (so both the run and the preview button read "stop") and then
+    // falls silent; a stop pressed again while the first waits for its
+    // answer sends the stop again and nothing else, and the stop time-out
+    // frees the buttons and says so once.
+    void stopPressedTwiceStartsNothing_data()
+    {
+        QTest::addColumn<QString>("first");  // the button pressed first: "preview" or "run"
+        QTest::addColumn<QString>("second");
+        QTest::newRow("stop preview, twice") << "preview" << "preview";
+        QTest::newRow("stop preview, then the run button's stop") << "preview" << "run";
+        QTest::newRow("the run button's stop, then stop preview") << "run" << "preview";
+        QTest::newRow("the run button's stop, twice") << "run" << "run";
+    }
+
+    void stopPressedTwiceStartsNothing()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Seams::setInterval("runGuard", 0);
+        makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.98");
+        openWindow();
+        connectTo(host);
+        selectProject("shown");
+        const QStringList idle = m_fixture.controls();
+        main()->PreviewUi();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning() && main()->isScriptRunning(), 10000);
+        QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+
+        QSignalSpy requests(main(), &MyMainWindow::runScript);
+        // Both presses before the time-out can fire: nothing runs between.
+        for (const QString& button : {first, second}) {
+            if (button == "preview")
+                main()->PreviewUi();
+            else
+                main()->run();
+            QVERIFY(main()->isPreviewRunning());  // until the phone answers or the time-out
+        }
+        QTRY_VERIFY(!main()->isPreviewRunning() && !main()->isScriptRunning());
+        // What the end of the wait would have started is started by now.
+        bool later = false;
+        QTimer::singleShot(0, this, [&later] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(requests.count(), 0);
+        QCOMPARE(m_fixture.controls(), idle);
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QCOMPARE(host->packages().size(), 1);
+        QCOMPARE(pane().count(kNotConfirmed), 1);
+    }
+
+    // Whatever way a run, a preview or a debug session fails (its package
+    // cannot be made; the phone refuses it, or its debugger breaks the
+    // start; the user connects another phone while it is packaged), every
+    // control is afterwards as it was before the job: F5, F4 and Debug work
+    // again, Stop is off, the wait animation is gone.  The pane says why,
+    // once.
+    void failedJobGivesBackItsControls_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("failure");  // "package", "phone" or "switch"
+        QTest::addColumn<QString>("said");
+        const QString exportFailed = "export script failed:";
+        const QString refused = "error message:package refused";
+        const QString closed = " was abandoned: the connection to the phone was closed";
+        QTest::newRow("run: the package cannot be made") << int(ActionType::RunScript) << "package" << exportFailed;
+        QTest::newRow("run: the phone refuses the package") << int(ActionType::RunScript) << "phone" << refused;
+        QTest::newRow("run: another phone while it is packaged")
+            << int(ActionType::RunScript) << "switch" << "error message:the run" + closed;
+        QTest::newRow("preview: the package cannot be made") << int(ActionType::PreviewUi) << "package" << exportFailed;
+        QTest::newRow("preview: the phone refuses the package") << int(ActionType::PreviewUi) << "phone" << refused;
+        QTest::newRow("preview: another phone while it is packaged")
+            << int(ActionType::PreviewUi) << "switch" << "error message:the preview" + closed;
+        QTest::newRow("debug: the package cannot be made") << int(ActionType::Debug) << "package" << exportFailed;
+        QTest::newRow("debug: the phone's debugger garbles its greeting")
+            << int(ActionType::Debug) << "phone"
+            << "error message:the debug session could not start: the phone's debugger sent something that is no "
+               "debugger message";
+    }
+
+    void failedJobGivesBackItsControls()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, failure);
+        QFETCH(QString, said);
+        const auto job = ActionType(type);
+        // A script that does not compile, or a layout that is no JSON: the
+        // package check refuses them.
+        const bool broken = failure == "package";
+        const QString folder =
+            makeProject("failing", broken && job != ActionType::PreviewUi ? QByteArray("if then\n") : kLongScript,
+                        {{"ui/layout.json", broken && job == ActionType::PreviewUi ? "{" : "{}"},
+                         {"ui/style.json", "{}"}});
+        QTemporaryDir phoneFolder;
+        if (failure == "phone" && job != ActionType::Debug) {
+            // The phone cannot unpack its first package: a file takes the
+            // place of the folder it unpacks into.
+            QFile blocker(phoneFolder.filePath("run-1"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        // A debug package is taken and nothing runs: the phone's debugger is
+        // the test's own client.
+        StandInHost* host = m_fixture.startPhone("127.0.0.96", "2.1.0", job != ActionType::Debug, phoneFolder.path());
+        openWindow();
+        connectTo(host);
+        selectProject("failing");
+        QVERIFY(main()->addFileWidget(folder + "/qmr/src/main.lua", false));
+        const QStringList before = m_fixture.controls();
+
+        std::unique_ptr<StandInHost> other;
+        std::unique_ptr<ThreadHold> hold;
+        if (failure == "switch") {
+            auto o = StandIn::options("127.0.0.97");
+            o.name = "Second";
+            other = StandIn::start(o);
+            // The job waits behind the link's worker until the user has
+            // asked for the other phone.
+            hold = std::make_unique<ThreadHold>(main()->runScriptAction());
+            QTRY_VERIFY(hold->entered());
+        }
+        if (job == ActionType::RunScript)
+            title()->m_actionRun->trigger();
+        else if (job == ActionType::PreviewUi)
+            title()->m_actionPreviewUi->trigger();
+        else
+            bar()->m_buttonDebug->click();
+        QCOMPARE(main()->pendingJob(), job);  // the start shows at once
+
+        FakeDebugger::Client debugger;
+        if (failure == "switch") {
+            MessageBoxScript boxes;
+            boxes.answer(QMessageBox::Ok);
+            QTimer::singleShot(0, this, [&hold] { hold->release(); });
+            main()->OnConnectDev(QString("Second:127.0.0.97:%1").arg(other->tcpPort()));
+            QTRY_COMPARE(bar()->m_labelDevice->text(), QString("Second"));
+            QCOMPARE(boxes.calls().size(), 1);
+            QCOMPARE(boxes.calls().at(0).text, QString("connect success"));
+        } else if (failure == "phone" && job == ActionType::Debug) {
+            QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 1, 20000);
+            QVERIFY(debugger.connect(host->address(), main()->debugScriptAction()->job().listenAddress));
+            debugger.send(FakeDebugger::garbage());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.controls(), before, 20000);
+        QTRY_COMPARE(pane().count(said), 1);
+        // Nothing went out: no line says otherwise.
+        if (failure != "phone")
+            QVERIFY2(!pane().contains("send message over..."), qPrintable(pane()));
+        if (failure == "switch") {
+            QCOMPARE(host->packages().size(), 0);
+            QCOMPARE(other->packages().size(), 0);
+            main()->addDeviceIp();  // the link goes before its phone
+            QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        }
+        if (job == ActionType::Debug)
+            QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
     }
 
     void operatingTooFast()

@@ -437,8 +437,11 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QStringList>("expected");
+        // The link is being dropped: the job that never went out says so.
         QTest::newRow("upload refused while connected (link paused)")
-            << "paused" << QStringList{"start:1:", "doing:1:Be being packaged script, please later", "finish:1:"};
+            << "paused" << QStringList{"start:1:", "doing:1:Be being packaged script, please later",
+                                       "doing:1:error:the run was abandoned: the connection to the phone was closed",
+                                       "finish:1:"};
         QTest::newRow("link lost during the upload")
             << "lost" << QStringList{"start:1:", "doing:1:Be being packaged script, please later"};
     }

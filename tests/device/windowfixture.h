@@ -5,12 +5,20 @@
 // from the saved-device list.
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -18,6 +26,9 @@
 #include "device/devicessearcher.h"
 #include "device/managedebuginfo.h"
 #include "device/searchdevicesaction.h"
+#include "device/vorndebugtoolbar.h"
+#include "editor/managedocument.h"
+#include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "shell/mytoolbar.h"
 #include "shell/mytotalwindow.h"
@@ -31,6 +42,31 @@ namespace WindowFixture {
 inline QString workFolder()
 {
     return TestEnv::documents() + QStringLiteral("/qmrworkspace");
+}
+
+// A debug session listens on the computer's address on the phone link,
+// 127.0.0.1 here, at the port the phone's package names, 8173: one address
+// and port for the whole machine.  Another test program of this build, or
+// another build's suite, would find the port taken, or reach the other's
+// listener where this one's should be closed: programs that debug take
+// turns, each holding the turn until it ends.
+inline void takeDebugPortTurn()
+{
+    const QByteArray turn = QFile::encodeName(QDir::tempPath() + "/tavrin-tests-127.0.0.1-8173.lock");
+    // Read-only, so that runs of other users share one lock file (a lock
+    // needs no write access); made by whoever comes first.
+    int fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(turn.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Without the file the runs cannot take turns; this one still runs.
+        qWarning("%s cannot be opened (%s): no turns with other runs", turn.constData(), strerror(errno));
+        return;
+    }
+    // Held until this process ends.
+    QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
 }
 
 inline void put(const QString& path, const QByteArray& bytes)
@@ -90,6 +126,37 @@ public:
     MyToolBar* bar() const { return m_window->toolBar(); }
     MyWindowTitle* title() const { return m_window->titleBar(); }
     QString pane() const { return main()->outputPane()->getScintilla()->text(); }
+
+    // Every control of the run control as the user meets it: the run,
+    // preview and debug buttons (text, tool tip, on or off), the menu items,
+    // the wait animation, the debug tool bar, whether the open documents
+    // can be edited, and what the window counts as running.
+    QStringList controls() const
+    {
+        QStringList out;
+        for (QPushButton* b : {bar()->m_buttonRun, bar()->m_buttonPreviewUi, bar()->m_buttonDebug})
+            out << QString("%1 '%2' '%3' %4").arg(b->objectName(), b->text(), b->toolTip(),
+                                                  b->isEnabled() ? "on" : "off");
+        for (QAction* a : {title()->m_actionRun, title()->m_actionPreviewUi, title()->m_actionStop,
+                           title()->m_actionExportScript})
+            out << QString("%1 %2").arg(a->objectName(), a->isEnabled() ? "on" : "off");
+        out << QString("wait %1").arg(bar()->waitLabel()->isVisibleTo(bar()) ? "shown" : "hidden");
+        for (int i = 0; i < vornDebugToolBar::ButtonCount; ++i) {
+            QPushButton* b = main()->debugToolBar()->button(i);
+            out << QString("%1 %2").arg(b->objectName(), b->isEnabled() ? "on" : "off");
+        }
+        for (ManageFile* file : main()->documents()) {
+            if (auto* doc = qobject_cast<ManageDocument*>(file))
+                out << QString("%1 %2").arg(doc->getFileName(),
+                                            doc->getScintilla()->isReadOnly() ? "read-only" : "editable");
+        }
+        out << QString("running %1, previewing %2, debugging %3, job %4")
+                   .arg(main()->isScriptRunning())
+                   .arg(main()->isPreviewRunning())
+                   .arg(main()->isDebugging())
+                   .arg(int(main()->pendingJob()));
+        return out;
+    }
 
     void selectProject(const QString& name)
     {

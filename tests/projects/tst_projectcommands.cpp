@@ -1220,8 +1220,11 @@ void tst_ProjectCommands::exportPackage()
     QCOMPARE(whileExporting, (QList<bool>{false, false, false, false, false, false}));
     QVERIFY(finished.wait(20000));
     QTRY_VERIFY(title->m_actionExportScript->isEnabled());
-    QVERIFY(title->m_actionRun->isEnabled() && bar->m_buttonRun->isEnabled() && title->m_actionStop->isEnabled()
+    QVERIFY(title->m_actionRun->isEnabled() && bar->m_buttonRun->isEnabled() && title->m_actionPreviewUi->isEnabled()
             && bar->m_buttonPreviewUi->isEnabled());
+    // The export gives back what it took, and no more: nothing runs, so
+    // there is nothing to stop.
+    QVERIFY(!title->m_actionStop->isEnabled());
     QVERIFY(output().contains("export script success, the file name is:" + target.path() + "/out.qmr"));
 
     const QByteArray package = Fixture::readBytes(target.path() + "/out.qmr");

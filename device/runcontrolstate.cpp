@@ -1,0 +1,184 @@
+#include "device/runcontrolstate.h"
+
+#include <algorithm>
+
+bool RunControlState::Look::operator==(const Look& o) const
+{
+    return runEnabled == o.runEnabled && runSaysStop == o.runSaysStop && previewEnabled == o.previewEnabled
+           && previewSaysStop == o.previewSaysStop && debugEnabled == o.debugEnabled
+           && debugSaysStop == o.debugSaysStop && menuRun == o.menuRun && menuPreview == o.menuPreview
+           && menuStop == o.menuStop && waitBeside == o.waitBeside && documentsReadOnly == o.documentsReadOnly
+           && debugBarStatus == o.debugBarStatus && debugBarCanStart == o.debugBarCanStart;
+}
+
+RunControlState::Look RunControlState::look() const
+{
+    Look l;
+    l.runSaysStop = m_running;
+    l.previewSaysStop = m_previewing;
+    l.debugSaysStop = m_debug == Debug::On;
+    // A control is on exactly when a press on it does something.
+    l.runEnabled = runPress() != Press::Nothing;
+    l.previewEnabled = previewPress() != Press::Nothing;
+    l.debugEnabled = debugPress() != Press::Nothing;
+    // The menu's "run" and "preview ui" only start; "stop running" only
+    // stops, and only while something runs.
+    l.menuRun = l.runEnabled && !m_running;
+    l.menuPreview = l.previewEnabled && !m_previewing;
+    l.menuStop = !busy() && (m_running || m_previewing);
+    if (m_job != LocalRun)
+        l.waitBeside = m_job;
+    else if (m_debug == Debug::Starting)
+        l.waitBeside = ActionType::Debug;
+    l.documentsReadOnly = m_debug != Debug::None;
+    l.debugBarStatus = m_debug == Debug::None ? 3 : m_debugStatus;
+    l.debugBarCanStart = l.debugEnabled;
+    return l;
+}
+
+RunControlState::Press RunControlState::runPress() const
+{
+    if (busy())
+        return Press::Nothing;
+    if (m_running)
+        return Press::Stop;
+    if (!m_linked)
+        return Press::Connect;
+    return m_previewing ? Press::StopFirst : Press::Start;
+}
+
+RunControlState::Press RunControlState::previewPress() const
+{
+    if (busy())
+        return Press::Nothing;
+    if (m_previewing)
+        return Press::Stop;
+    if (!m_linked)
+        return Press::Connect;
+    return m_running ? Press::StopFirst : Press::Start;
+}
+
+RunControlState::Press RunControlState::debugPress() const
+{
+    // An export holds no debug session (it packages a copy of its own).
+    if (m_job != LocalRun || m_debug == Debug::Starting)
+        return Press::Nothing;
+    if (m_debug == Debug::On)
+        return Press::Stop;
+    if (!m_linked)
+        return Press::Connect;
+    // What runs on the phone would be replaced by the debug package.
+    if (m_running || m_previewing)
+        return Press::Nothing;
+    return Press::Start;
+}
+
+void RunControlState::linkUp()
+{
+    m_linked = true;
+}
+
+void RunControlState::linkLost()
+{
+    // The debug session ends through the window's own path (its worker is
+    // told first, and its end report follows); everything else of the link
+    // ends here, the debug session's packaging included.
+    m_linked = false;
+    m_job = LocalRun;
+    m_running = false;
+    m_previewing = false;
+}
+
+void RunControlState::takeJob(ActionType type)
+{
+    m_job = type;
+}
+
+bool RunControlState::endJob(ActionType type, bool success)
+{
+    if (type == LocalRun || m_job != type)
+        return false;
+    m_job = LocalRun;
+    if (!success)
+        return true;
+    switch (type) {
+    case ActionType::RunScript:
+        m_running = true;
+        break;
+    case ActionType::PreviewUi:
+        m_previewing = true;
+        break;
+    case ActionType::Debug:
+        m_debugPackageSent = m_debug != Debug::None;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void RunControlState::dropJob()
+{
+    m_job = LocalRun;
+}
+
+void RunControlState::phoneStarted()
+{
+    if (m_debugRunPending) {
+        m_debugRunPending = false;
+        return;
+    }
+    m_running = true;
+}
+
+void RunControlState::phoneStopped()
+{
+    m_running = false;
+    m_previewing = false;
+}
+
+void RunControlState::debugStarting()
+{
+    m_debug = Debug::Starting;
+    m_job = ActionType::Debug;
+    m_debugStatus = 0;
+    m_debugRunPending = true;
+    m_debugPackageSent = false;
+    m_debugStopAsked = false;
+}
+
+void RunControlState::debugStatus(int status)
+{
+    if (m_debug == Debug::None)
+        return;  // a report of a session that has ended
+    switch (status) {
+    case 0:
+        m_debug = Debug::On;
+        m_debugStatus = 0;
+        m_debugRunPending = false;
+        break;
+    case 1:
+    case 2:
+    case 3:
+        m_debugStatus = status;
+        break;
+    default:
+        break;
+    }
+}
+
+void RunControlState::debugEnded()
+{
+    m_debug = Debug::None;
+    m_debugStatus = 0;
+    m_debugRunPending = false;
+    m_debugPackageSent = false;
+    m_debugStopAsked = false;
+    if (m_job == ActionType::Debug)
+        m_job = LocalRun;
+}
+
+void RunControlState::exportEnded()
+{
+    m_exports = std::max(0, m_exports - 1);
+}
