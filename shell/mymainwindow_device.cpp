@@ -237,13 +237,12 @@ void MyMainWindow::run()
     qInfo("begin run script...");
     auto runProject = [this] {
         ManageProject* project = m_runState.linked() ? getCurrentProject(true) : nullptr;
+        // The guard starts with the first run that found a project.
+        if (project && !m_lastRun.isValid())
+            m_lastRun.start();
         if (project && m_runScriptThread->isRunning()) {
-            if (!m_lastRun.isValid())
-                m_lastRun.start();
             startJob(ActionType::RunScript, project);
         } else {
-            if (project && !m_lastRun.isValid())
-                m_lastRun.start();
             m_runState.dropJob();
             showRunControls();
         }
