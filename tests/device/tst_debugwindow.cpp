@@ -202,9 +202,9 @@ private:
     void letTheStubGo() { TestEnv::writeFile(m_stubs->filePath("go"), "go"); }
 
     // Connected to a phone with the project Demo selected and main.lua open.
-    ManageDocument* readyWindow(const QString& phoneAddress, bool runScripts)
+    ManageDocument* readyWindow(const QString& phoneAddress, bool runScripts, const QByteArray& main = kMain)
     {
-        makeProject("Demo", kMain, {{"src/util.lua", kUtil}});
+        makeProject("Demo", main, {{"src/util.lua", kUtil}});
         m_host = m_fixture.startPhone(phoneAddress, "2.1.0", runScripts);
         openWindow();
         m_fixture.connectTo(m_host);
@@ -235,8 +235,8 @@ private slots:
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession_data();
     void linkLossEndsTheSession();
-    void brokenSessionSaysWhy_data();
-    void brokenSessionSaysWhy();
+    void failedSessionGivesBackItsControls_data();
+    void failedSessionGivesBackItsControls();
     void debugAreaPaintsItsGround();
 };
 
@@ -680,13 +680,16 @@ void tst_DebugWindow::linkLossEndsTheSession()
     QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
 }
 
-void tst_DebugWindow::brokenSessionSaysWhy_data()
+void tst_DebugWindow::failedSessionGivesBackItsControls_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("said");  // the output pane's one line of why; empty: none
     QTest::addColumn<bool>("stopped");  // the phone is told to stop what is left of the debug run
 
     const QString garbled = "the phone's debugger sent something that is no debugger message";
+    // Before the package reaches the phone: the script does not compile.
+    QTest::newRow("the package cannot be made") << "package" << "export script failed:" << false;
+    // After: the phone's debugger breaks the start, or the session.
     QTest::newRow("garbage in answer to step over")
         << "over" << "error message:the debug session ended: " + garbled << true;
     QTest::newRow("garbage instead of the greeting")
@@ -696,25 +699,33 @@ void tst_DebugWindow::brokenSessionSaysWhy_data()
     QTest::newRow("the phone's debugger hangs up after step over") << "close" << "" << false;
 }
 
-void tst_DebugWindow::brokenSessionSaysWhy()
+void tst_DebugWindow::failedSessionGivesBackItsControls()
 {
     // The phone takes the debug package and runs nothing; its debugger is
-    // the test's own client, which breaks the session.  The session ends at
-    // once, says why in the output pane (no box), and every control is back
-    // as it was before the session, the debug tool bar included.
+    // the test's own client, which breaks the session.  Whether the session
+    // fails before its package reaches the phone or after, it ends at once,
+    // says why in the output pane (no box), and every control is back as it
+    // was before the session: F5, F4 and Debug work, Stop is off, the
+    // documents can be edited, the debug tool bar has its look without a
+    // session.
     QFETCH(QString, how);
     QFETCH(QString, said);
     QFETCH(bool, stopped);
     using B = vornDebugToolBar;
-    ManageDocument* doc = readyWindow("127.0.0.89", false);
+    ManageDocument* doc = readyWindow("127.0.0.89", false, how == "package" ? QByteArray("if then\n") : kMain);
     QVERIFY(doc);
     const QStringList before = m_fixture.controls();
     QSignalSpy stops(main(), &MyMainWindow::stopRun);
     bar()->m_buttonDebug->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    QVERIFY(doc->getScintilla()->isReadOnly());  // the start shows at once
     FakeDebugger::Client phone;
-    QVERIFY(phone.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
-    if (how == "hello") {
+    if (how != "package") {
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+        QVERIFY(phone.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
+    }
+    if (how == "package") {
+        // Nothing more: the packaging fails.
+    } else if (how == "hello") {
         phone.send(FakeDebugger::garbage());
     } else {
         phone.send(FakeDebugger::hello());

@@ -1,8 +1,8 @@
 // The main window's run control against the phone stand-in: connect, run,
 // follow and stop a script, the stop time-out, the run guard, link loss,
-// the phone-app version check and the UI preview; that every way a job
-// fails gives back every control its start took, and that a button that
-// reads "stop" never starts anything.
+// the phone-app version check and the UI preview; that every way a run or
+// a preview fails gives back every control its start took, and that a
+// button that reads "stop" never starts anything.
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -34,7 +34,6 @@
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
 #include "device/searchdevicesaction.h"
-#include "projects/localinterfaces.h"
 #include "projects/manageproject.h"
 #include "shell/mymainwindow.h"
 #include "shell/mytoolbar.h"
@@ -44,7 +43,6 @@
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
-#include "tests/device/fakedebugger.h"
 #include "tests/device/standinfixture.h"
 #include "tests/device/windowfixture.h"
 #include "ui_connectdevice.h"
@@ -118,11 +116,6 @@ private slots:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules("default.debug=false");
-        // Debug sessions listen on 127.0.0.1:8173, which other test programs
-        // use as well; the link reports the address it sees (loopback), not
-        // a LAN address.
-        WindowFixture::takeDebugPortTurn();
-        ProjectSeams::networkInterfaces = [] { return QList<LocalInterface>(); };
     }
 
     void init()
@@ -343,12 +336,12 @@ private slots:
         QCOMPARE(pane().count(kNotConfirmed), 1);
     }
 
-    // Whatever way a run, a preview or a debug session fails (its package
-    // cannot be made; the phone refuses it, or its debugger breaks the
-    // start; the user connects another phone while it is packaged), every
-    // control is afterwards as it was before the job: F5, F4 and Debug work
-    // again, Stop is off, the wait animation is gone.  The pane says why,
-    // once.
+    // Whatever way a run or a preview fails (its package cannot be made,
+    // the phone refuses it, the user connects another phone while it is
+    // packaged), every control is afterwards as it was before the job: F5,
+    // F4 and Debug work again, Stop is off, the wait animation is gone.  The
+    // pane says why, once.  (The debug session's rows are in tst_debugwindow,
+    // which has the debugger's port.)
     void failedJobGivesBackItsControls_data()
     {
         QTest::addColumn<int>("type");
@@ -365,11 +358,6 @@ private slots:
         QTest::newRow("preview: the phone refuses the package") << int(ActionType::PreviewUi) << "phone" << refused;
         QTest::newRow("preview: another phone while it is packaged")
             << int(ActionType::PreviewUi) << "switch" << "error message:the preview" + closed;
-        QTest::newRow("debug: the package cannot be made") << int(ActionType::Debug) << "package" << exportFailed;
-        QTest::newRow("debug: the phone's debugger garbles its greeting")
-            << int(ActionType::Debug) << "phone"
-            << "error message:the debug session could not start: the phone's debugger sent something that is no "
-               "debugger message";
     }
 
     void failedJobGivesBackItsControls()
@@ -382,19 +370,17 @@ private slots:
         // package check refuses them.
         const bool broken = failure == "package";
         const QString folder =
-            makeProject("failing", broken && job != ActionType::PreviewUi ? QByteArray("if then\n") : kLongScript,
+            makeProject("failing", broken && job == ActionType::RunScript ? QByteArray("if then\n") : kLongScript,
                         {{"ui/layout.json", broken && job == ActionType::PreviewUi ? "{" : "{}"},
                          {"ui/style.json", "{}"}});
         QTemporaryDir phoneFolder;
-        if (failure == "phone" && job != ActionType::Debug) {
+        if (failure == "phone") {
             // The phone cannot unpack its first package: a file takes the
             // place of the folder it unpacks into.
             QFile blocker(phoneFolder.filePath("run-1"));
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        // A debug package is taken and nothing runs: the phone's debugger is
-        // the test's own client.
-        StandInHost* host = m_fixture.startPhone("127.0.0.96", "2.1.0", job != ActionType::Debug, phoneFolder.path());
+        StandInHost* host = startPhone("127.0.0.96", "2.1.0", phoneFolder.path());
         openWindow();
         connectTo(host);
         selectProject("failing");
@@ -414,13 +400,10 @@ private slots:
         }
         if (job == ActionType::RunScript)
             title()->m_actionRun->trigger();
-        else if (job == ActionType::PreviewUi)
-            title()->m_actionPreviewUi->trigger();
         else
-            bar()->m_buttonDebug->click();
+            title()->m_actionPreviewUi->trigger();
         QCOMPARE(main()->pendingJob(), job);  // the start shows at once
 
-        FakeDebugger::Client debugger;
         if (failure == "switch") {
             MessageBoxScript boxes;
             boxes.answer(QMessageBox::Ok);
@@ -429,10 +412,6 @@ private slots:
             QTRY_COMPARE(bar()->m_labelDevice->text(), QString("Second"));
             QCOMPARE(boxes.calls().size(), 1);
             QCOMPARE(boxes.calls().at(0).text, QString("connect success"));
-        } else if (failure == "phone" && job == ActionType::Debug) {
-            QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 1, 20000);
-            QVERIFY(debugger.connect(host->address(), main()->debugScriptAction()->job().listenAddress));
-            debugger.send(FakeDebugger::garbage());
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.controls(), before, 20000);
         QTRY_COMPARE(pane().count(said), 1);
@@ -445,8 +424,6 @@ private slots:
             main()->addDeviceIp();  // the link goes before its phone
             QTRY_VERIFY(main()->runScriptThread()->isFinished());
         }
-        if (job == ActionType::Debug)
-            QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
     }
 
     void operatingTooFast()
