@@ -329,21 +329,6 @@ void MyGraphicsView::keyPressEvent(QKeyEvent* event)
     QGraphicsView::keyPressEvent(event);
 }
 
-bool MyGraphicsView::event(QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-            QWidget::focusNextPrevChild(forward);
-            event->accept();
-            return true;
-        }
-    }
-    return QGraphicsView::event(event);
-}
-
 void MyGraphicsView::keyReleaseEvent(QKeyEvent* event)
 {
     pressCtrl = false;

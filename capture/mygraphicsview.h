@@ -83,9 +83,6 @@ signals:
     void updateSelectPointColor();
 
 protected:
-    // Tab and Shift+Tab leave the view for the next widget: the picture
-    // holds no items to go round.
-    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
