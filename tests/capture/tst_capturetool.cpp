@@ -238,6 +238,7 @@ private slots:
     void controlIsReleasedInTheView();
     void tabLeavesThePicture_data();
     void tabLeavesThePicture();
+    void pictureShowsTheFocus();
     void toolKeepsTheKeyboard();
     void resultListGoesWithTheTool_data();
     void resultListGoesWithTheTool();
@@ -420,6 +421,24 @@ void tst_CaptureTool::tabLeavesThePicture()
     QVERIFY(qobject_cast<QPushButton*>(visited.first()) || qobject_cast<QPushButton*>(visited.last()));
     // The keys picked nothing.
     QCOMPARE(tool.rows(), QString());
+}
+
+// The picture's frame turns blue while the view has the keyboard.
+void tst_CaptureTool::pictureShowsTheFocus()
+{
+    Tool tool;
+    QVERIFY(tool.show());
+    QVERIFY(activate(&tool.window));
+    QWidget* button = tool.window.findChild<QWidget*>("_button_rotate_left");
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!tool.view->hasFocus());
+    const QImage plain = tool.view->grab().toImage();
+    tool.view->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tool.view->hasFocus());
+    const QImage focused = tool.view->grab().toImage();
+    const QPoint frame(0, plain.height() / 2);
+    QVERIFY(QColor(plain.pixel(frame)).name() != QStringLiteral("#0090ff"));
+    QCOMPARE(QColor(focused.pixel(frame)).name(), QStringLiteral("#0090ff"));
 }
 
 void tst_CaptureTool::toolKeepsTheKeyboard()

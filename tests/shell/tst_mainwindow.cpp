@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -92,6 +93,7 @@ private slots:
     void windowButtons();
     void tabGoesRoundTheWindow_data();
     void tabGoesRoundTheWindow();
+    void focusShows();
     void menuKeysLeftToTheMenus();
     void menuKeysInTheEditor_data();
     void menuKeysInTheEditor();
@@ -434,6 +436,47 @@ void tst_MainWindow::tabGoesRoundTheWindow()
                                 .arg(order.at(i)->objectName()).arg(at.at(i))));
     if (forward)
         QVERIFY(at.at(1) > at.at(0));
+}
+
+// The project list and the API page's search box show where the keyboard
+// is: the list frames its current row, the box turns its border blue.
+void tst_MainWindow::focusShows()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    makeProject(QStringLiteral("demo"));
+    selectProject(QStringLiteral("demo"));
+    auto* list = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+    QLineEdit* box = nullptr;
+    for (QLineEdit* edit : m_window->findChildren<QLineEdit*>()) {
+        if (edit->isVisible() && edit->placeholderText() == QLatin1String("search..."))
+            box = edit;
+    }
+    QVERIFY(list && box);
+    QWidget* elsewhere = m_window->toolBar()->m_buttonRun;
+    const auto shot = [](QWidget* widget, bool focused, QWidget* other) {
+        (focused ? widget : other)->setFocus(Qt::TabFocusReason);
+        [&] { QTRY_COMPARE(widget->hasFocus(), focused); }();
+        return widget->grab().toImage();
+    };
+    // The current row, not selected: its frame's top line.
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::Clear);
+    const QRect row(list->viewport()->mapTo(list, list->visualRect(list->currentIndex()).topLeft()),
+                    list->visualRect(list->currentIndex()).size());
+    const auto framed = [&row](const QImage& image) {
+        int light = 0;
+        for (int x = row.left(); x <= row.right(); ++x)
+            light += QColor(image.pixel(x, row.top())).lightness() > 100;
+        return light;
+    };
+    QCOMPARE(framed(shot(list, false, elsewhere)), 0);
+    QVERIFY(framed(shot(list, true, elsewhere)) > row.width() / 8);
+    // The box's left border (inside its 4-pixel margin), half-way down.
+    const QImage plain = shot(box, false, elsewhere);
+    const QImage focused = shot(box, true, elsewhere);
+    const QPoint border(4, plain.height() / 2);
+    QCOMPARE(QColor(plain.pixel(border)).name(), QStringLiteral("#55585e"));
+    QCOMPARE(QColor(focused.pixel(border)).name(), QStringLiteral("#0090ff"));
 }
 
 // ---------------------------------------------------------------------------
