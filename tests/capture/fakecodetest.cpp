@@ -4,8 +4,9 @@
 //   crash | abort | exit <n> | garbage | half | trailing | flood | silence |
 //   closed and silent | outcome then silence | points
 // Started as the program starts the real one: the request on standard
-// input, the outcome to descriptor 3; ended as the program ends the real
-// one (SIGTERM).
+// input, the outcome to descriptor 3, the keeper's words to descriptor 4;
+// ended as the program ends the real one (SIGTERM).  It starts no process,
+// so it says at once that nothing of its outlives it ("contained").
 
 #include <QByteArray>
 #include <csignal>
@@ -50,6 +51,10 @@ int main()
     // A stand-in that waits for ever ends with the test that started it,
     // however the test ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const QByteArray contained = QByteArray(CodeTestChannel::KeeperWord::kContained) + '\n';
+    if (!writeAll(4, contained.constData(), size_t(contained.size())))
+        return 2;
+    ::close(4);
     struct stat input;
     if (::fstat(STDIN_FILENO, &input) != 0 || input.st_size <= 0)
         return 2;
