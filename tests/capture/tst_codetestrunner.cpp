@@ -575,7 +575,9 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     QTest::addColumn<QString>("killed");
     // (Where the system allows it, the code's process is the child of the
     // init of the test's own process namespace, the keeper's child.)
-    QTest::addColumn<QString>("message");  // after kWrong; empty: the list shows 7,8
+    // After kWrong; empty: the list shows 7,8; "notice: ...": the list
+    // shows 7,8 and the notice is said.
+    QTest::addColumn<QString>("message");
     const int generous = 600000;
     QTest::newRow("crashes") << "stand-in" << "crash" << generous << 100 << ""
                              << "the test ended abnormally (signal 11)";
@@ -607,6 +609,10 @@ void tst_CodeTestRunner::misbehavingProcess_data()
         << "the script was stopped: it did not end within 0.2 seconds";
     QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << 100 << "" << "";
     QTest::newRow("reports and ends") << "stand-in" << "points" << generous << 100 << "" << "";
+    // A process that does not end when asked to is killed in the end, and
+    // the result says that what it started may still run.
+    QTest::newRow("reports and does not end") << "stand-in" << "outcome then deaf" << generous << 100 << ""
+                                             << QStringLiteral("notice: ") + kMayStillRun;
     // (In one long call, which the code's own limits do not end.)
     const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
     QTest::newRow("killed from outside mid-test")
@@ -670,7 +676,10 @@ void tst_CodeTestRunner::misbehavingProcess()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(victim > 0, !killed.isEmpty());
-    if (message.isEmpty()) {
+    if (message.startsWith(QLatin1String("notice: "))) {
+        QCOMPARE(tool.messages(), QStringList{message.mid(8)});
+        QCOMPARE(tool.items(), QStringList{"7,8"});
+    } else if (message.isEmpty()) {
         QCOMPARE(tool.messages(), QStringList());
         QCOMPARE(tool.items(), QStringList{"7,8"});
     } else {
