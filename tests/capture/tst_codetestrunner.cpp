@@ -111,13 +111,16 @@ int tasksOfThisUser()
     return count;
 }
 
-// A limit on this user's processes, this many above what runs now, for as
-// long as this lives (the soft limit only, so that it can be lifted again).
+// A limit on this user's processes, this many above what runs now (none
+// for 0), for as long as this lives (the soft limit only, so that it can be
+// lifted again).
 class ProcessLimit
 {
 public:
     explicit ProcessLimit(int more)
     {
+        if (more <= 0)
+            return;
         m_ok = ::getrlimit(RLIMIT_NPROC, &m_before) == 0;
         struct rlimit limit = m_before;
         limit.rlim_cur = rlim_t(tasksOfThisUser() + more);
@@ -988,6 +991,8 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
     QTest::addColumn<QString>("keeper");
     QTest::addColumn<bool>("processLimit");
     QTest::addColumn<QString>("notice");
+    // A code that ends by itself ends without a message, or with this one.
+    QTest::addColumn<QString>("orMessage");
     const QString waitForGo = QStringLiteral("os.execute('while [ ! -e %2 ]; do sleep 0.05; done')\npoints = {}");
     // A shell command the code starts in the background, also one that
     // leaves the test's process group on purpose.
@@ -1006,25 +1011,30 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
         for (const auto& command : commands) {
             const QString start = QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n").arg(QLatin1String(command.command));
             QTest::newRow(qPrintable(QLatin1String(command.name) + QStringLiteral(", after the outcome") + in))
-                << start + waitForGo << "outcome" << keeper << false << "";
+                << start + waitForGo << "outcome" << keeper << false << "" << "";
             QTest::newRow(qPrintable(QLatin1String(command.name) + QStringLiteral(", after a cancel") + in))
-                << start + QStringLiteral("os.execute('sleep 600')") << "cancel" << keeper << false << "";
+                << start + QStringLiteral("os.execute('sleep 600')") << "cancel" << keeper << false << "" << "";
         }
         // A fork storm, whose processes start others faster than one by
-        // one could end them, up to the user's process limit, still
-        // growing when the code ends.
+        // one could end them, up to the user's process limit, growing when
+        // the code ends.
         QTest::newRow(qPrintable(QStringLiteral("a fork storm, as an ordinary user with a process limit") + in))
             << "os.execute(\"sh -c ': %1; b(){ b|b& }; b' >/dev/null 2>&1 &\")\npoints = {}" << "itself" << keeper
-            << true << "";
+            << true << "" << "";
     }
     // Code that ends its own keeper (the parent of its process, as /proc
     // tells it): in a namespace of the test's own nothing there reaches
     // the keeper, and the test ends as ever; without one the keeper is
     // gone, and the result says that what the test started may still run.
     const QString killsKeeper = QLatin1String(kKillsItsKeeper);
-    QTest::newRow("the code ends its keeper, namespace") << killsKeeper << "itself" << "namespace" << false << "";
+    // (Where the system refuses the namespace a /proc of its own, the
+    // numbers the code reads there are the system's: its kill ends its own
+    // process group.)
+    QTest::newRow("the code ends its keeper, namespace")
+        << killsKeeper << "itself" << "namespace" << false << ""
+        << QString(kWrong + QStringLiteral("the test ended abnormally (signal 9)"));
     QTest::newRow("the code ends its keeper, no namespace")
-        << killsKeeper << "itself" << "no namespace" << false << kMayStillRun;
+        << killsKeeper << "itself" << "no namespace" << false << kMayStillRun << "";
 }
 
 // Nothing the code starts outlives its test: once the test has reported,
@@ -1037,6 +1047,7 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
     QFETCH(QString, keeper);
     QFETCH(bool, processLimit);
     QFETCH(QString, notice);
+    QFETCH(QString, orMessage);
     // (A process limit does not hold for root.)
     if (processLimit)
         UNPRIVILEGED_ROW();
@@ -1078,7 +1089,7 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
         QVERIFY2(!messages.join('\n').contains(QLatin1String(kMayStillRun))
                      && !messages.join('\n').contains(QLatin1String(kNotEnded)),
                  qPrintable(messages.join('\n')));
-        if (ending != "itself")
+        if (messages != QStringList{orMessage})
             QCOMPARE(messages, QStringList());
         if (ending == "outcome")
             QCOMPARE(tool.items(), QStringList());
