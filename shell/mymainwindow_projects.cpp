@@ -1196,6 +1196,8 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     // it is for the next start.
     if (m_quitting)
         return;
+    // Only what can be a copy of a file of the work folder is offered.
+    records = copiesOfWorkFiles(m_workPath, records);
     if (!records.isEmpty()) {
         RestoreSelectDialog dialog(m_workPath, folder, records, this);
         if (leftByOrderlyEnd(folder))
