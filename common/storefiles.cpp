@@ -312,6 +312,11 @@ void useFolderInstead(QSettings::Scope scope, const QString& folderOfFiles,
 
 } // namespace
 
+QString settingsFolder()
+{
+    return userFolder() + QLatin1Char('/') + QCoreApplication::organizationName();
+}
+
 QList<StoreFile> nativeStoreFiles()
 {
     return userStoreFiles() + systemStoreFiles();
