@@ -476,6 +476,8 @@ private:
     bool m_badDataQuestionOpen = false;
     // How often the window looks whether an ending link thread has ended.
     static constexpr int kLinkThreadPollMs = 5;
+    // Names a store refused while the window runs in its output pane.
+    void listenForRefusedStores();
     bool m_quitCompleted = false;
     bool m_quitting = false;
     // The backup worker's start report was handled: the backups of an
