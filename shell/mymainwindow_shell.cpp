@@ -866,11 +866,11 @@ private:
 bool MyMainWindow::OnQuit()
 {
     m_quitCompleted = false;
-    m_quitting = true;
-    endCodeTest();
+    m_closingForQuit = true;
 
     // Close the documents first: a cancelled or failed save stops the quit
-    // before anything else has been taken down.
+    // before anything else has been taken down (a code test, the workers,
+    // the capture tool and the link all go on as they were).
     const int current = m_codeWidget->currentIndex();
     QStringList files;
     // One entry per file, however many spellings of its path have tabs.
@@ -890,10 +890,16 @@ bool MyMainWindow::OnQuit()
         }
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
-            m_quitting = false;
+            m_closingForQuit = false;
+            if (std::exchange(m_lastFilesDeferred, false))
+                QTimer::singleShot(0, this, [this]() { openLastFiles(); });
             return false;
         }
     }
+    // The quit goes ahead.
+    m_closingForQuit = false;
+    m_quitting = true;
+    endCodeTest();
     if (!files.isEmpty())
         files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
