@@ -939,7 +939,7 @@ void MyMainWindow::exportProject(ManageProject* project)
     saveProjectModifiedFiles(project);
     const QString proposed =
         m_lastOpenDir + QStringLiteral("/%1.qmr").arg(QFileInfo(project->getProjectFileName()).completeBaseName());
-    const QString fileName = Seams::getSaveFileName(this, QObject::tr("select the directory to store your script"),
+    const QString fileName = Seams::getSaveFileName(this, QObject::tr("choose the file to save the script in"),
                                                     proposed, QStringLiteral("QMR(*.qmr)"));
     if (fileName.isEmpty())
         return;

@@ -188,8 +188,8 @@
         <translation>文件已在外部修改，是否重新加载</translation>
     </message>
     <message>
-        <source>select the directory to store your script</source>
-        <translation>选择脚本的保存位置</translation>
+        <source>choose the file to save the script in</source>
+        <translation>选择保存脚本的文件</translation>
     </message>
     <message>
         <source>be being exporting script, please later</source>

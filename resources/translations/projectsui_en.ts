@@ -188,8 +188,8 @@
         <translation>File changed on disk. Reload?</translation>
     </message>
     <message>
-        <source>select the directory to store your script</source>
-        <translation>Select the folder to save the script in</translation>
+        <source>choose the file to save the script in</source>
+        <translation>Choose the File to Save the Script In</translation>
     </message>
     <message>
         <source>be being exporting script, please later</source>

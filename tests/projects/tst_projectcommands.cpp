@@ -190,6 +190,8 @@ private slots:
     void filesBelongToTheirFolderGroup();
     void commandLineProject();
     void exportPackage();
+    void exportDialogTitle_data();
+    void exportDialogTitle();
     void exportReportsLuaError();
     void folders_data();
     void folders();
@@ -1243,6 +1245,40 @@ void tst_ProjectCommands::exportPackage()
     main()->exportScript();
     QCOMPARE(proposed, target.path() + "/Demo.qmr");
     QVERIFY(title->m_actionExportScript->isEnabled());
+}
+
+void tst_ProjectCommands::exportDialogTitle_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("title");
+    // The dialog asks for the file the package goes to, not for a folder.
+    QTest::newRow("source text") << QString() << "choose the file to save the script in";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << QString::fromUtf8("选择保存脚本的文件");
+    QTest::newRow("English") << "tavrin_en.qm" << "Choose the File to Save the Script In";
+}
+
+void tst_ProjectCommands::exportDialogTitle()
+{
+    QFETCH(QString, translation);
+    QFETCH(QString, title);
+    makeProject("Titled");
+    selectListRow("Titled");
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    QString asked;
+    QString filter;
+    Seams::getSaveFileName = [&](QWidget*, const QString& caption, const QString&, const QString& filters) {
+        asked = caption;
+        filter = filters;
+        return QString();
+    };
+    main()->exportScript();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(asked, title);
+    QCOMPARE(filter, QStringLiteral("QMR(*.qmr)"));
 }
 
 void tst_ProjectCommands::exportReportsLuaError()
