@@ -334,6 +334,10 @@ void MyMainWindow::initProjectView()
     m_projectView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_projectView->setRootIsDecorated(false);
     m_projectView->setExpandsOnDoubleClick(false);
+    // A pane of 200 pixels keeps room for the names of files five folders
+    // deep; deeper or longer ones scroll sideways, whole.
+    m_projectView->setIndentation(14);
+    m_projectView->keepNamesWhole();
 
     m_goBackButton = new QPushButton(m_projectHeader);
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
@@ -373,6 +377,7 @@ void MyMainWindow::initProjectListView()
     m_projectListModel = new QStandardItemModel(this);
     m_projectListView->setModel(m_projectListModel);
     m_projectListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_projectListView->keepNamesWhole();
     auto* layout = new QVBoxLayout(m_projectListWidget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
