@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "device/debugscriptaction.h"
+#include "editor/rowtarget.h"
 #include "device/runscriptaction.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
@@ -273,7 +274,8 @@ public slots:
     void OnGotoBookMark(QString fileName, int line);
     void OnDeleteBookMark(QString projectName, QString fileName, int line);
     void OnSerchResultMouseDoubleClick();
-    void OnFinishSearch(QStringList lines, bool clear);
+    // A batch of find results; each row leads to targets.at(row).
+    void OnFinishSearch(QStringList lines, bool clear, QVector<RowTarget> targets = {});
     void setFont();
 
     // device link, run control and debugger
@@ -476,8 +478,17 @@ private:
     bool m_badDataQuestionOpen = false;
     // How often the window looks whether an ending link thread has ended.
     static constexpr int kLinkThreadPollMs = 5;
+    // Names a store refused while the window runs in its output pane.
+    void listenForRefusedStores();
     bool m_quitCompleted = false;
+    // The quit is decided: every document is closed, the window goes.
     bool m_quitting = false;
+    // The quit closes the documents one by one; a question may still stop
+    // it, so nothing else is taken down meanwhile.
+    bool m_closingForQuit = false;
+    // The backup's start report came while the quit closed the documents:
+    // the last session's files open once the quit is stopped.
+    bool m_lastFilesDeferred = false;
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;

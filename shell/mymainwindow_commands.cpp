@@ -78,11 +78,13 @@ CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction
     built.box->setMinimumHeight(27);
     built.box->setMaximumHeight(27);
     built.box->setMouseTracking(true);
-    // A dark field on the panel's dark ground, with light text.
-    built.box->setStyleSheet(QStringLiteral("border-image:none;background-color:#1f2022;color:#dddee0;"
+    // A dark field on the panel's dark ground, with light text; its border
+    // turns blue while it has the keyboard.
+    built.box->setStyleSheet(QStringLiteral("QLineEdit{border-image:none;background-color:#1f2022;color:#dddee0;"
                                             "border:1px solid #55585e;border-radius:2px;"
                                             "selection-background-color:#0090ff;"
-                                            "margin-left:4px;margin-bottom:5px;margin-right:4px;"));
+                                            "margin-left:4px;margin-bottom:5px;margin-right:4px;}"
+                                            "QLineEdit:focus{border-color:#0090ff;}"));
     built.box->setPlaceholderText(QObject::tr("search..."));
 
     auto* line = new QFrame(apiPage ? page : nullptr);
@@ -174,7 +176,7 @@ void MyMainWindow::initCommandView()
     m_functionLister = new FunctionLister(this);
     connect(m_functionLister, &FunctionLister::listed, this,
             [this](TextDocument* editor, const QList<FunctionUnit>& functions, int stoppedAt) {
-                if (m_quitting)
+                if (m_quitting || m_closingForQuit)
                     return;
                 const int index = m_codeWidget->currentIndex();
                 ManageDocument* doc = isEditorTab(index, m_documents.size()) ? GetDocFromTabIndex(index) : nullptr;
@@ -455,7 +457,7 @@ void MyMainWindow::reLoadCurrentFileKeys()
         m_functionListTimer->stop();
     // Documents closing at the end change the current tab; the list is of no
     // use any more, and the help pop-up may be gone already.
-    if (m_quitting)
+    if (m_quitting || m_closingForQuit)
         return;
     const int index = m_codeWidget->currentIndex();
     if (!isEditorTab(index, m_documents.size()))
