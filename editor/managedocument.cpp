@@ -166,6 +166,11 @@ void ManageDocument::setStyle()
     // highlighting colours (purple names, yellow numbers) cannot be read there.
     m_editor->indicatorDefine(QsciScintilla::TextColorIndicator, kDebugLineText);
     m_editor->setIndicatorForegroundColor(Qt::white, kDebugLineText);
+    // The lines in sight keep their layouts, the caret's line its own slot.
+    // With the engine's default only the caret's line is kept, in the one
+    // slot every painted line takes: a short line painted beside a line of
+    // megabytes evicts it, and the next key lays the long line out again.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
     m_editor->setCaretLineVisible(true);
     m_editor->setCaretLineBackgroundColor(QColor("#4b4c4e"));
     m_editor->setMarginLineNumbers(0, true);
