@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "base/shownnames.h"
@@ -170,9 +171,17 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     folder = QDir::cleanPath(folder);
     const QString chosenName = QFileInfo(folder).fileName();
     bool markerRemoved = false;
-    const QString marker = folder + QStringLiteral("/DM");
-    if (isPathInside(folder, workPath) && QFileInfo(marker).isFile())
-        markerRemoved = QFile::remove(marker);
+    if (isPathInside(folder, workPath)) {
+        // Only the marker as the removal made it goes: an empty regular file
+        // of that name, looked at below the folder and not through a link.
+        // Anything else of that name is somebody's and stays.
+        const Descriptor projectFolder(openFolder(folder));
+        FolderMark marker;
+        struct stat info;
+        if (projectFolder.isOpen() && marker.find(projectFolder.get(), QByteArrayLiteral("DM")) == FolderMark::Found::Free
+            && ::fstat(marker.descriptor(), &info) == 0 && info.st_size == 0)
+            markerRemoved = marker.remove();
+    }
 
     // Links are followed only inside the folder the user chose.
     const QString projectFolder = folder;
