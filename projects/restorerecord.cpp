@@ -15,6 +15,7 @@
 #include "projects/filetransaction.h"
 #include "common/seams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -288,11 +289,13 @@ void removeBackupCopy(int folder, const QByteArray& name, const QString& full, c
     if (kept.contains(QDir::cleanPath(full)))
         return;
     // The marks of a kept copy stay with it; those of a removed one go.
-    const QString owner = backupCopyOfMarks(full);
-    if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
+    const bool record = isBackupMarksName(name);
+    if (record && std::any_of(kept.cbegin(), kept.cend(), [&](const QString& copy) {
+            return QDir::cleanPath(backupMarksPath(copy)) == QDir::cleanPath(full);
+        }))
         return;
     ::unlinkat(folder, name.constData(), 0);
-    if (owner.isEmpty())
+    if (!record)
         ::unlinkat(folder, QFile::encodeName(QFileInfo(backupMarksPath(full)).fileName()).constData(), 0);
 }
 
