@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -346,16 +345,8 @@ QString ManageProject::writeProjectFile(const QString& projectFile, const DirUni
     QFile made(copy);
     if (!made.open(QIODevice::ReadOnly) || (bytes = made.readAll(), made.error() != QFileDevice::NoError))
         return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
-    QSaveFile out(projectFile);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
-    }
-    const QString reason = commitSaveFile(out, bytes.size());
-    if (!reason.isEmpty())
-        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
-    return QString();
+    const QString reason = saveFileBytes(projectFile, bytes);
+    return reason.isEmpty() ? QString() : saveFailedText(projectFile, reason);
 }
 
 void ManageProject::SetLocalIp(const QString& ip)
@@ -408,7 +399,7 @@ QString ManageProject::createMyProject(const QString& projectFile, bool withTemp
     if (!QFileInfo::exists(projectFile)) {
         QFile file(projectFile);
         if (!file.open(QIODevice::NewOnly))
-            return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+            return saveFailedText(projectFile, file.errorString());
         file.close();
     }
 
@@ -420,7 +411,7 @@ QString ManageProject::createMyProject(const QString& projectFile, bool withTemp
         const QString mainPath = qmrPath(projectPath, sSrcDir) + QStringLiteral("/main.lua");
         QFile mainFile(mainPath);
         if (!mainFile.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-            return QObject::tr("save file(") + mainPath + QObject::tr(") failed");
+            return saveFailedText(mainPath, mainFile.errorString());
         mainFile.close();
         srcDir = DirUnit(mainPath);
 

@@ -168,7 +168,7 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     const QString project = QFileInfo(workPath + QLatin1Char('/') + record.projectName).canonicalFilePath();
     const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
     if (project.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
-        return QObject::tr("save file(") + target + QObject::tr(") failed");
+        return saveFailedText(target, ENOENT);
     if (!isPathInside(folder, project))
         return linkOutsideText(QFileInfo(target).absolutePath());
     QString written = folder + QLatin1Char('/') + QFileInfo(target).fileName();
@@ -192,18 +192,24 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     // folder whose real path lies inside the project, and the copy is staged
     // below it: a link put in place of the folder or of its staging folder
     // after the check above leads nowhere.
-    const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
+    const auto saveError = [&](int error) { return saveFailedText(target, error); };
     FileTransaction writes;
     writes.setBoundary(project);
     Descriptor out(writes.stageFile(written));
     if (!out.isOpen())
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
     int why = 0;
     const RegularCopy copied = copyRegularFileInto(in.get(), out.get(), &why);
     bool ok = copied == RegularCopy::Copied;
     // The work file is replaced only once the whole copy is on disk.
-    ok = ::fsync(out.get()) == 0 && ok;
-    ok = out.close() && ok;
+    if (ok && ::fsync(out.get()) != 0) {
+        why = errno;
+        ok = false;
+    }
+    if (!out.close() && ok) {
+        why = errno;
+        ok = false;
+    }
     if (!ok) {
         writes.discard(written);
         // A backup that cannot be read is the backup's fault, not the work
@@ -213,10 +219,10 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
             return openRegularFileError(source, why);
         }
         qWarning().noquote() << "not restored:" << target << "the copy could not be written";
-        return saveError;
+        return saveError(why);
     }
     if (!writes.install(written))
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
     writes.commit();
     return QString();
 }

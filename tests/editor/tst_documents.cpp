@@ -52,6 +52,11 @@
 #include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "tests/editor/documentfixture.h"
+#include "tests/common/unprivileged.h"
+#include "projects/backupmarks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,7 +125,9 @@ private slots:
 
     void saveSuccess();
     void bookmarksStoredInOrder();
+    void saveFailure_data();
     void saveFailure();
+    void longestNameSavesAndBacksUp();
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
     void backupTickWritesInTheWorkersThread();
@@ -664,8 +671,22 @@ void tst_Documents::bookmarksStoredInOrder()
     QCOMPARE(storedBookmarks("qmr/src/main.lua"), (QList<int>{2, 3, 5}));
 }
 
+// A save that fails says why, as the system gives it, and keeps everything:
+// the text, its unsaved mark, the records and the backup copy.
+void tst_Documents::saveFailure_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the folder removed outside") << "removed" << "the file or its folder does not exist";
+    QTest::newRow("a read-only folder") << "read-only" << "permission denied";
+}
+
 void tst_Documents::saveFailure()
 {
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    if (cause == "read-only")
+        UNPRIVILEGED_ROW();
     const QString path = project("src/lost/main.lua");
     writeBytes(path, "a = 1\n");
     QVERIFY(main()->addFileWidget(path));
@@ -674,13 +695,20 @@ void tst_Documents::saveFailure()
     main()->addOrRemoveBookmark();
     const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/lost/main.lua");
     writeBytes(backup, "backup");
-    QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (cause == "removed")
+        QVERIFY(QDir(folder).removeRecursively());
+    else
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
     MessageBoxScript script;
     script.answer(QMessageBox::Ok);
     QVERIFY(!main()->saveFileIndex(0));
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed: ") + reason);
+    if (cause == "read-only")
+        QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
@@ -714,6 +742,38 @@ void tst_Documents::backupTickWritesInTheWorkersThread()
                  qPrintable(QString::number(threadBytesWritten() - written)));
 }
 
+// A file whose name takes all the 255 bytes a name may have is saved, and
+// its minute backup is written with the record of its marks.
+void tst_Documents::longestNameSavesAndBacksUp()
+{
+    const QString name = QString(251, 'n') + QStringLiteral(".lua");
+    const QString path = project("src/") + name;
+    writeBytes(path, "a = 1\nb = 2\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setText(QStringLiteral("a = 3\nb = 4\n"));
+    doc->getScintilla()->setCursorPosition(1, 0);
+    main()->addOrRemoveBookmark();
+
+    MessageBoxScript script;
+    const QString backupPath = main()->backupAction()->backupPath;
+    main()->BackupModifiedFiles(backupPath);
+    const QString backup = backupPath + QStringLiteral("/proj/qmr/src/") + name;
+    QCOMPARE(readBytes(backup), QByteArray("a = 3\nb = 4\n"));
+    BackupMarks marks;
+    QVERIFY(readBackupMarks(backup, path, marks));
+    QCOMPARE(lines(marks.bookmarks), QList<int>{1});
+
+    QVERIFY(main()->saveFileIndex(0));
+    QCOMPARE(readBytes(path), QByteArray("a = 3\nb = 4\n"));
+    QCOMPARE(titles(), QStringList{name});
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(script.calls().size(), 0);
+}
+
 void tst_Documents::saveOntoFullDisk_data()
 {
     QTest::addColumn<int>("size");
@@ -745,7 +805,8 @@ void tst_Documents::saveOntoFullDisk()
     script.answer(QMessageBox::Ok);
     main()->saveFile();
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(script.calls().first().text,
+             QStringLiteral("save file(") + path + QStringLiteral(") failed: the disk is full"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     // The old file, the unsaved text and its backup copy are all still there.
     QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
