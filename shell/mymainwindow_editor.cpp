@@ -247,6 +247,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
 
     auto* doc = new ManageDocument(m_codeWidget, path, lexer, m_font, m_color, m_tipWidget, nullptr);
     doc->setFileCodec(loaded.codec);
+    doc->setReadStamp(loaded.stamp);
     TextDocument* editor = doc->getScintilla();
     // Loaded before any connection: opening does not mark it modified, and
     // the loading is no step the user can undo.
@@ -516,6 +517,23 @@ bool MyMainWindow::saveFileIndex(int index)
         emit updateTabName(index);
         return false;
     }
+    // A file another program (or another copy) changed since it was read or
+    // last saved here is not overwritten without asking; the safe answer
+    // keeps it, and the edit stays in the editor.
+    if (doc->changedOnDisk()) {
+        doc->getScintilla()->releaseMouse();
+        const auto answer = MyMessageBox::information(
+            this, QObject::tr("tip"),
+            QObject::tr("the file(%1) was changed on disk after it was opened or last saved, do you want to "
+                        "overwrite it")
+                .arg(doc->getFileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            m_debugInfo->inputString(
+                QObject::tr("the file(%1) is not saved, the file on disk is kept").arg(doc->getFileName()));
+            return false;
+        }
+    }
     const QString error = doc->save(m_codec);
     emit saveFileResult(error);
     if (!error.isEmpty())
@@ -636,7 +654,7 @@ void MyMainWindow::reLoadCurrentFile()
     editor->setText(loaded.text);
     editor->setCursorPosition(line, column);
     doc->setFileCodec(loaded.codec);
-    doc->reloadLastModifyTime();
+    doc->setReadStamp(loaded.stamp);
     doc->setSaveState(false);
     updateTabName(index, false);
     // The text on disk won over the buffer's.

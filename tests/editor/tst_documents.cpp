@@ -134,6 +134,8 @@ private slots:
     void outsideChange();
     void removedOutside_data();
     void removedOutside();
+    void saveOverAChangeOnDisk_data();
+    void saveOverAChangeOnDisk();
     void undoRedoStates();
     void blankLineBreakpoint();
     void breakpointsWhileStoreBusy();
@@ -882,6 +884,96 @@ void tst_Documents::removedOutside()
     } else {
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(main()->codeWidget()->count(), 0);
+    }
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// A save whose file another program (or another copy) changed on disk since
+// it was read or last saved here asks first; the default keeps the file on
+// disk, and the edit stays in the editor.
+void tst_Documents::saveOverAChangeOnDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");  // to the overwrite question; 0: not asked
+    QTest::newRow("written over in place, the default keeps it") << "in place" << int(QMessageBox::No);
+    QTest::newRow("written over in place, Yes overwrites it") << "in place" << int(QMessageBox::Yes);
+    QTest::newRow("same size, a later time, the default keeps it") << "same size" << int(QMessageBox::No);
+    QTest::newRow("replaced by another file of the same size and time") << "replaced" << int(QMessageBox::No);
+    QTest::newRow("unchanged: nothing asked") << "none" << 0;
+    QTest::newRow("kept by No to the reload question: nothing asked") << "kept" << 0;
+    QTest::newRow("removed: written again, nothing asked") << "removed" << 0;
+}
+
+void tst_Documents::saveOverAChangeOnDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "local a = 0\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    doc->getScintilla()->setText(QStringLiteral("local a = 1\n"));
+    MessageBoxScript script;
+
+    QByteArray onDisk = "local a = 0\n";
+    if (change == "in place") {
+        onDisk = "local b = 2 -- another program\n";
+        writeBytes(path, onDisk);
+    } else if (change == "same size") {
+        onDisk = "local b = 2\n";
+        writeBytes(path, onDisk);
+        touchLater(path, 5);
+    } else if (change == "replaced") {
+        // Another program's careful save: a new file, of the same size and
+        // given the old one's time to the nanosecond, renamed over it.
+        onDisk = "local b = 2\n";
+        const QString other = path + QStringLiteral(".new");
+        writeBytes(other, onDisk);
+        struct stat old;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    } else if (change == "kept") {
+        writeBytes(path, "local b = 2\n");
+        touchLater(path, 5);
+        script.answer(QMessageBox::No);
+        emit doc->getScintilla()->mousepressed();
+        QCOMPARE(script.calls().size(), 1);
+        script.clear();
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+
+    if (answer != 0)
+        script.answer(QMessageBox::StandardButton(answer));
+    const bool saved = main()->saveFileIndex(0);
+    QCOMPARE(script.calls().size(), answer != 0 ? 1 : 0);
+    if (answer != 0) {
+        const MessageBoxCall& asked = script.calls().first();
+        QCOMPARE(asked.text, QStringLiteral("the file(%1) was changed on disk after it was opened or last saved, do "
+                                            "you want to overwrite it")
+                                 .arg(path));
+        QCOMPARE(asked.defaultButton, QMessageBox::No);
+    }
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("local a = 1\n"));
+    if (answer == QMessageBox::No) {
+        QVERIFY(!saved);
+        QCOMPARE(readBytes(path), onDisk);
+        QVERIFY(doc->isSave());
+        QCOMPARE(titles(), QStringList{"*main.lua"});
+        QCOMPARE(outputWith(QStringLiteral("the file on disk is kept")).size(), 1);
+    } else {
+        QVERIFY(saved);
+        QCOMPARE(readBytes(path), QByteArray("local a = 1\n"));
+        QVERIFY(!doc->isSave());
+        QCOMPARE(titles(), QStringList{"main.lua"});
+        // What was written is what the document knows: the next save asks
+        // nothing.
+        doc->getScintilla()->setText(QStringLiteral("local a = 5\n"));
+        QVERIFY(main()->saveFileIndex(0));
+        QCOMPARE(script.calls().size(), answer != 0 ? 1 : 0);
+        QCOMPARE(readBytes(path), QByteArray("local a = 5\n"));
     }
     QCOMPARE(script.unexpected(), 0);
 }
