@@ -151,20 +151,15 @@ QString systemErrorText(int error)
     }
 }
 
-namespace {
-
-QString withReason(const QString& failed, const QString& path, const QString& reason)
+QString withReason(const QString& text, const QString& why)
 {
-    if (reason.isEmpty())
-        return failed + path + QObject::tr(") failed");
-    return failed + path + QObject::tr(") failed: ") + reason;
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
-
-} // namespace
 
 QString openFailedText(const QString& path, int error)
 {
-    return withReason(QObject::tr("open file("), path, error != 0 ? systemErrorText(error) : QString());
+    return withReason(QObject::tr("open file(") + path + QObject::tr(") failed"),
+                      error != 0 ? systemErrorText(error) : QString());
 }
 
 QString saveFailedText(const QString& path, int error)
@@ -174,7 +169,7 @@ QString saveFailedText(const QString& path, int error)
 
 QString saveFailedText(const QString& path, const QString& reason)
 {
-    return withReason(QObject::tr("save file("), path, reason);
+    return withReason(QObject::tr("save file(") + path + QObject::tr(") failed"), reason);
 }
 
 QString openRegularFileError(const QString& path, int error)

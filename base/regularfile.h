@@ -59,6 +59,10 @@ QString notRegularFileText(const QString& path);
 // gone, a name too long), the system's (strerror, in the locale's encoding)
 // for any other.
 QString systemErrorText(int error);
+// A failure's text with its reason on a line of its own (the text alone
+// when there is no reason): the program's texts stay as they are, in every
+// language, and the reason follows.
+QString withReason(const QString& text, const QString& why);
 // "open file(path) failed" and "save file(path) failed", with the reason
 // when there is one (error 0 or an empty reason: none).
 QString openFailedText(const QString& path, int error);

@@ -44,7 +44,7 @@ bool writeNewFile(int folder, const QByteArray& name, const QByteArray& bytes)
 // "preview ui fail" and why, when the reason is known.
 QString previewFailed(const QString& why)
 {
-    return why.isEmpty() ? QObject::tr("preview ui fail") : QObject::tr("preview ui fail: %1").arg(why);
+    return withReason(QObject::tr("preview ui fail"), why);
 }
 
 } // namespace

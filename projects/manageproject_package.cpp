@@ -309,9 +309,8 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     // object whatever happens below, and what a killed build left is swept.
     const WorkingCopy temp(projectPath);
     if (!temp.isValid())
-        return temp.error() == 0 ? QObject::tr("cannot create the temporary folder in %1").arg(projectPath)
-                                 : QObject::tr("cannot create the temporary folder in %1: %2")
-                                       .arg(projectPath, systemErrorText(temp.error()));
+        return withReason(QObject::tr("cannot create the temporary folder in %1").arg(projectPath),
+                          temp.error() == 0 ? QString() : systemErrorText(temp.error()));
     const QString copy = QDir::cleanPath(temp.path());
     const QString copyName = QDir(projectPath).relativeFilePath(copy);
     const QString qmr = projectPath + QLatin1Char('/') + sQmrDir;

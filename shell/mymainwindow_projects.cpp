@@ -23,6 +23,7 @@
 #include <QTextCodec>
 #include <functional>
 
+#include "base/regularfile.h"
 #include "base/shownnames.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
@@ -71,12 +72,6 @@ const char* const kPreviewFolder = PreviewProject::kFolderName;
 void tip(QWidget* parent, const QString& text)
 {
     MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
-}
-
-// A failure's text with the system's reason on a line of its own.
-QString withReason(const QString& text, const QString& why)
-{
-    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
 
 // The path below the project folder when path lies below its qmr/src or

@@ -31,9 +31,5 @@
         <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
         <translation>%1 中书签和断点表的位置上是 %2 &quot;%3&quot;，该文件保持原样，不被使用</translation>
     </message>
-    <message>
-        <source>) failed: </source>
-        <translation>)失败：</translation>
-    </message>
 </context>
 </TS>

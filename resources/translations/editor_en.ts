@@ -31,9 +31,5 @@
         <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
         <translation>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong; the file is left as it is and not used</translation>
     </message>
-    <message>
-        <source>) failed: </source>
-        <translation>) failed: </translation>
-    </message>
 </context>
 </TS>

@@ -37,27 +37,27 @@
     </message>
     <message>
         <source>the disk is full</source>
-        <translation>the disk is full</translation>
+        <translation>The disk is full.</translation>
     </message>
     <message>
         <source>the file system is read-only</source>
-        <translation>the file system is read-only</translation>
+        <translation>The file system is read-only.</translation>
     </message>
     <message>
         <source>permission denied</source>
-        <translation>permission denied</translation>
+        <translation>Permission denied.</translation>
     </message>
     <message>
         <source>the file or its folder does not exist</source>
-        <translation>the file or its folder does not exist</translation>
+        <translation>The file or its folder does not exist.</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>the name is too long</translation>
+        <translation>The name is too long.</translation>
     </message>
     <message>
         <source>not every byte reached the file</source>
-        <translation>not every byte reached the file</translation>
+        <translation>Not every byte reached the file.</translation>
     </message>
 </context>
 </TS>

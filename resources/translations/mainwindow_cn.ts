@@ -418,9 +418,5 @@
         <source>(%1 more characters left out)</source>
         <translation>（另有 %1 个字符未显示）</translation>
     </message>
-    <message>
-        <source>preview ui fail: %1</source>
-        <translation>预览界面失败：%1</translation>
-    </message>
 </context>
 </TS>

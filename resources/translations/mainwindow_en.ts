@@ -418,9 +418,5 @@
         <source>(%1 more characters left out)</source>
         <translation>(%1 more characters left out)</translation>
     </message>
-    <message>
-        <source>preview ui fail: %1</source>
-        <translation>The UI preview failed: %1</translation>
-    </message>
 </context>
 </TS>

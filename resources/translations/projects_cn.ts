@@ -95,9 +95,5 @@
         <source>the project file is not kept up to date: %1</source>
         <translation>工程文件未能保持最新：%1</translation>
     </message>
-    <message>
-        <source>cannot create the temporary folder in %1: %2</source>
-        <translation>无法在 %1 中创建临时目录：%2</translation>
-    </message>
 </context>
 </TS>

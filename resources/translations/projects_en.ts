@@ -95,9 +95,5 @@
         <source>the project file is not kept up to date: %1</source>
         <translation>The project file is not kept up to date: %1</translation>
     </message>
-    <message>
-        <source>cannot create the temporary folder in %1: %2</source>
-        <translation>Cannot create a temporary folder in %1: %2</translation>
-    </message>
 </context>
 </TS>

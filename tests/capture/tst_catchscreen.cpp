@@ -959,7 +959,7 @@ void tst_CatchScreen::thresholdingZoomAndSave()
     f.picker->form().pushButton_save_tif->click();
     QVERIFY(offered.startsWith(out.path() + "/"));
     QCOMPARE(texts(boxes),
-             QStringList{QStringLiteral("save file(%1) failed: the file or its folder does not exist").arg(answer)});
+             QStringList{QStringLiteral("save file(%1) failed\nthe file or its folder does not exist").arg(answer)});
 }
 
 void tst_CatchScreen::dragOverTheCheckColumn()

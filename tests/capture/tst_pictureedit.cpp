@@ -806,7 +806,7 @@ void tst_PictureEdit::save()
     window.form()._button_save->click();
     QCOMPARE(offered, dir->filePath("out") + QStringLiteral("/pic.png"));
     QCOMPARE(texts(boxes),
-             QStringList{QStringLiteral("save file(%1) failed: the file or its folder does not exist").arg(answer)});
+             QStringList{QStringLiteral("save file(%1) failed\nthe file or its folder does not exist").arg(answer)});
 
     // Cancelled: nothing written, nothing said.
     answer.clear();

@@ -407,7 +407,7 @@ void tst_CodeCheck::formatterScriptMissing()
     QString out = QStringLiteral("kept");
     QCOMPARE(::sortLuaCode(QStringLiteral("a"), out),
              QStringLiteral("open file(") + empty.path()
-                 + QStringLiteral("/configCatchColor.lua) failed: the file or its folder does not exist"));
+                 + QStringLiteral("/configCatchColor.lua) failed\nthe file or its folder does not exist"));
     QCOMPARE(out, QStringLiteral("kept"));
 }
 

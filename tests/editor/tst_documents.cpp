@@ -708,7 +708,7 @@ void tst_Documents::saveFailure()
     script.answer(QMessageBox::Ok);
     QVERIFY(!main()->saveFileIndex(0));
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed: ") + reason);
+    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
     if (cause == "read-only")
         QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
@@ -808,7 +808,7 @@ void tst_Documents::saveOntoFullDisk()
     main()->saveFile();
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text,
-             QStringLiteral("save file(") + path + QStringLiteral(") failed: the disk is full"));
+             QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe disk is full"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     // The old file, the unsaved text and its backup copy are all still there.
     QCOMPARE(readBytes(path), QByteArray("a = 1\n"));

@@ -163,7 +163,7 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
 
     QVERIFY2(!error.isEmpty(), "a write onto a full disk reported success");
     // The user is told why.
-    QVERIFY2(error.endsWith(") failed: the disk is full"), qPrintable(error));
+    QVERIFY2(error.endsWith(") failed\nthe disk is full"), qPrintable(error));
     QCOMPARE(readBytes(target), old);
     // Nothing of the attempt is left beside it.
     QCOMPARE(entriesOf(diskFolder), (QStringList{"filler", name}));
@@ -210,7 +210,7 @@ void tst_SaveFile::failuresSayWhy()
     const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
     const QString why = writeWith(writer, target, source, 2000);
-    QCOMPARE(why, QStringLiteral("save file(") + target + QStringLiteral(") failed: ") + reason);
+    QCOMPARE(why, QStringLiteral("save file(") + target + QStringLiteral(") failed\n") + reason);
     if (cause.startsWith("read-only")) {
         QCOMPARE(readBytes(target), old);
         QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});

@@ -296,7 +296,7 @@ void tst_TextFile::readFileMissingKeepsText()
     const QString path = dir.filePath(QStringLiteral("missing.txt"));
     QString text = QStringLiteral("old");
     QCOMPARE(::readFile(path, text, QTextCodec::codecForName("UTF-8")),
-             QStringLiteral("open file(") + path + QStringLiteral(") failed: the file or its folder does not exist"));
+             QStringLiteral("open file(") + path + QStringLiteral(") failed\nthe file or its folder does not exist"));
     QCOMPARE(text, QStringLiteral("old"));
 }
 
@@ -471,7 +471,7 @@ void tst_TextFile::writeFileFailureKeepsOldBytes()
     std::signal(SIGXFSZ, previousHandler);
 
     // Said with the system's reason.
-    QCOMPARE(error, QStringLiteral("save file(") + path + QStringLiteral(") failed: ")
+    QCOMPARE(error, QStringLiteral("save file(") + path + QStringLiteral(") failed\n")
                         + QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -482,7 +482,7 @@ void tst_TextFile::writeFileIntoMissingFolder()
 {
     const QString path = dir.filePath(QStringLiteral("no/such/folder/a.lua"));
     QCOMPARE(::writeFile(path, QStringLiteral("x")),
-             QStringLiteral("save file(") + path + QStringLiteral(") failed: the file or its folder does not exist"));
+             QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe file or its folder does not exist"));
     QVERIFY(!QFile::exists(path));
 }
 

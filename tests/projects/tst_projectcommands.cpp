@@ -723,7 +723,12 @@ void tst_ProjectCommands::createOntoFullDisk()
         QVERIFY2(report.first().contains("the project was created without its libraries: save file(" + folder
                                          + "/qmr/src/ruvo/"),
                  qPrintable(report.first()));
-        QVERIFY2(report.first().endsWith(") failed: the disk is full"), qPrintable(report.first()));
+        QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
+        // The reason follows on a row of its own.
+        const QStringList rows = output().split('\n');
+        const int at = rows.indexOf(report.first());
+        QVERIFY2(at >= 0 && at + 1 < rows.size() && rows.at(at + 1).trimmed() == "the disk is full",
+                 qPrintable(output()));
         // The project is there, without the library, as the report says.
         QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
         QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
@@ -734,7 +739,7 @@ void tst_ProjectCommands::createOntoFullDisk()
         QCOMPARE(boxes.calls().size(), 1);
         const QString text = boxes.calls().at(0).text;
         QVERIFY2(text.startsWith("the project was not created: save file(" + folder + "/"), qPrintable(text));
-        QVERIFY2(text.endsWith(") failed: the disk is full"), qPrintable(text));
+        QVERIFY2(text.endsWith(") failed\nthe disk is full"), qPrintable(text));
         QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
         QVERIFY(list()->match(list()->index(0, 0), Qt::DisplayRole, "Demo", 1, Qt::MatchExactly).isEmpty());
         QVERIFY(output().split('\n').filter(folder).isEmpty());
