@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -53,6 +54,7 @@
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 #include "tests/projects/projectfixture.h"
 
 using namespace ProjectTree;
@@ -1080,6 +1082,7 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
     QTest::newRow("a pipe") << "pipe";
     QTest::newRow("a folder") << "folder";
     QTest::newRow("text of no known set") << "text";
+    QTest::newRow("a file this user may not read") << "unreadable";
 }
 
 // Shown as the defaults, an unreadable manifest would be written over with
@@ -1087,14 +1090,23 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
 void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
 {
     QFETCH(QString, manifest);
+    if (manifest == "unreadable")
+        UNPRIVILEGED_ROW();
     const QString folder = makeProject("Demo");
     const QString path = folder + "/qmr/manifest.json";
-    QVERIFY(QFile::remove(path));
+    if (manifest == "unreadable")
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    else
+        QVERIFY(QFile::remove(path));
+    const auto readable = qScopeGuard([&] {
+        if (manifest == "unreadable")
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+    });
     if (manifest == "pipe")
         QVERIFY(makePipe(path));
     else if (manifest == "folder")
         QVERIFY(QDir().mkpath(path));
-    else
+    else if (manifest == "text")
         QVERIFY(Fixture::writeBytes(path, "{\"version\":\"\xff\xfe\"}"));
     selectListRow("Demo");
     main()->selectMyProject(listView()->currentIndex());
@@ -1111,14 +1123,19 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
     QCOMPARE(boxes.calls().size(), 1);
     QVERIFY2(boxes.calls().at(0).text.contains(path), qPrintable(boxes.calls().at(0).text));
+    // The box says why, where the system said.
+    if (manifest == "unreadable")
+        QCOMPARE(boxes.calls().at(0).text, "open file(" + path + ") failed\npermission denied");
     struct stat info;
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
     if (manifest == "pipe")
         QVERIFY(S_ISFIFO(info.st_mode));
     else if (manifest == "folder")
         QVERIFY(S_ISDIR(info.st_mode));
-    else
+    else if (manifest == "text")
         QCOMPARE(Fixture::readBytes(path), QByteArray("{\"version\":\"\xff\xfe\"}"));
+    else
+        QCOMPARE(info.st_mode & 07777, mode_t(0));
 }
 
 void tst_ProjectCommands::createRefusesTakenNames()
