@@ -348,6 +348,11 @@ void ManageDocument::reloadLastModifyTime()
     m_stamp = FileStamp::ofPath(m_path);
 }
 
+void ManageDocument::changeOnDiskSeen()
+{
+    m_fileTime = QFileInfo(m_path).lastModified();
+}
+
 void ManageDocument::setReadStamp(const FileStamp& stamp)
 {
     m_stamp = stamp;

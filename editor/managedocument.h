@@ -72,6 +72,11 @@ public:
     // read from.
     QDateTime lastModifyTime() const { return m_fileTime; }
     void reloadLastModifyTime();
+    // The change on disk was shown to the user, who kept the text here: the
+    // reload question waits for the next change, but the file is still not
+    // the one read or written here, and a save still asks before it
+    // overwrites it.
+    void changeOnDiskSeen();
     void setReadStamp(const FileStamp& stamp);
     // Whether the file on disk is no longer the one last read or written
     // here: another program (or another copy) changed or replaced it.  One

@@ -632,11 +632,11 @@ void MyMainWindow::askReloadChanged(int index)
         m_codeWidget->setCurrentIndex(index);
         reLoadCurrentFile();
     } else {
-        // The buffer wins at the next save; asked again only after the next
-        // change on disk.
+        // The buffer stays, unsaved; asked again only after the next change
+        // on disk.  The save still asks before it writes over the file.
         doc->setSaveState(true);
         updateTabName(index, true);
-        doc->reloadLastModifyTime();
+        doc->changeOnDiskSeen();
     }
 }
 

@@ -900,7 +900,9 @@ void tst_Documents::saveOverAChangeOnDisk_data()
     QTest::newRow("same size, a later time, the default keeps it") << "same size" << int(QMessageBox::No);
     QTest::newRow("replaced by another file of the same size and time") << "replaced" << int(QMessageBox::No);
     QTest::newRow("unchanged: nothing asked") << "none" << 0;
-    QTest::newRow("kept by No to the reload question: nothing asked") << "kept" << 0;
+    // No to the reload question keeps the text here, not the file there.
+    QTest::newRow("kept by No to the reload question, the default keeps it") << "kept" << int(QMessageBox::No);
+    QTest::newRow("kept by No to the reload question, Yes overwrites it") << "kept" << int(QMessageBox::Yes);
     QTest::newRow("removed: written again, nothing asked") << "removed" << 0;
 }
 
@@ -935,7 +937,8 @@ void tst_Documents::saveOverAChangeOnDisk()
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
         QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     } else if (change == "kept") {
-        writeBytes(path, "local b = 2\n");
+        onDisk = "local b = 2\n";
+        writeBytes(path, onDisk);
         touchLater(path, 5);
         script.answer(QMessageBox::No);
         emit doc->getScintilla()->mousepressed();
