@@ -1,6 +1,7 @@
 #include "projects/refreshctags.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,12 +78,31 @@ bool isTagFile(int fd, bool emptyToo)
     return (got == 0 && emptyToo) || (got == ssize_t(sizeof head) && std::memcmp(head, "!_TAG_", sizeof head) == 0);
 }
 
+// The start of the names of a rebuild's files beside the tag file tagName:
+// the tag file's name, or for a name too long to take the rebuild's
+// additions (a project's name may take nearly all a name may have) the
+// start of it and a hash of all of it, so that every rebuild's names fit.
+QByteArray buildingPrefix(const QByteArray& tagName)
+{
+    // "<prefix>.<pid>-<serial>.building.lock": room for two numbers of 20
+    // digits each.
+    const int room = NAME_MAX - 1 - 20 - 1 - 20 - kBuildingSuffix.size() - kMarkSuffix.size();
+    if (tagName.size() <= room)
+        return tagName;
+    const QByteArray hash = QCryptographicHash::hash(tagName, QCryptographicHash::Sha256).toHex().left(16);
+    int keep = room - 1 - hash.size();
+    // Not inside a character.
+    while (keep > 0 && (uchar(tagName.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return tagName.left(keep) + '~' + hash;
+}
+
 // Removes what rebuilds of the tag file tagName that no longer run left
 // beside it in the folder open at folder: the files their marks name.
 void sweepStaleBuilds(int folder, const QByteArray& tagName)
 {
     static const QRegularExpression leftover(QStringLiteral("^\\d+-\\d+\\.building\\.lock$"));
-    const QByteArray prefix = tagName + '.';
+    const QByteArray prefix = buildingPrefix(tagName) + '.';
     MarkSweep marks;
     marks.isMark = [&](const QByteArray& name) {
         return name.startsWith(prefix) && leftover.match(QString::fromLatin1(name.mid(prefix.size()))).hasMatch();
@@ -169,7 +190,7 @@ bool runCtags(const CtagsJob& job)
     Descriptor out;
     QByteArray temporaryName;
     for (int attempt = 0; attempt < 100 && !out.isOpen(); ++attempt) {
-        temporaryName = tagName + '.' + QByteArray::number(QCoreApplication::applicationPid()) + '-'
+        temporaryName = buildingPrefix(tagName) + '.' + QByteArray::number(QCoreApplication::applicationPid()) + '-'
                         + QByteArray::number(++g_serial) + kBuildingSuffix;
         if (!mark.make(folder.get(), temporaryName + kMarkSuffix, kMarkText)) {
             if (errno == EEXIST)

@@ -118,6 +118,7 @@ private slots:
     void linkAtTheTemporaryName_data();
     void linkAtTheTemporaryName();
     void aFileOfTheUsersIsNoTagFile();
+    void longestProjectName();
     void stopEndsARunningRebuild();  // last: rebuilds stay stopped
 
 private:
@@ -481,6 +482,23 @@ void tst_RefreshCtags::aFileOfTheUsersIsNoTagFile()
     QVERIFY(marks(folder).isEmpty());
     QVERIFY(!removeTagFile(mine));
     QCOMPARE(readAll(mine), QByteArray("my notes\n"));
+}
+
+// A project whose name takes nearly all a name may have (its project file
+// "<name>.qmrproj" all of it): the rebuild's own files beside the tag file
+// get names that fit, and the tag file is rebuilt.
+void tst_RefreshCtags::longestProjectName()
+{
+    const QString name(255 - int(qstrlen(".qmrproj")), QLatin1Char('p'));
+    const QString folder = makeProject(name);
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "function found()\nend\n");
+    ManageProject project;
+    project.createMyProject(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), false);
+    const CtagsJob job = ctagsJobFor(project);
+    QVERIFY(rebuildTagFile(job));
+    QCOMPARE(lookUp(job.tagPath, "found"), QStringList(job.sourcePath + QStringLiteral("/main.lua:1")));
+    QVERIFY(leftovers(folder).isEmpty());
+    QVERIFY(marks(folder).isEmpty());
 }
 
 void tst_RefreshCtags::stopEndsARunningRebuild()
