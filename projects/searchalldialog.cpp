@@ -28,7 +28,7 @@ SearchAllDialog::SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidge
     connect(&m_delivery, &ProjectSearchDelivery::batch, this, &SearchAllDialog::FinishSearch);
     if (parent && parent->metaObject()->indexOfSlot("OnFinishSearch(QStringList,bool)") >= 0)
         connect(this, SIGNAL(FinishSearch(QStringList, bool)), parent, SLOT(OnFinishSearch(QStringList, bool)));
-    DesktopWindows::holdDefaultButton(this, ui._button_find_all);
+    DesktopWindows::holdDefaultButton(this, ui._button_find_all, ui._combo_search);
     DesktopWindows::fixSize(this);
 }
 
