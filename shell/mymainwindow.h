@@ -374,6 +374,9 @@ private:
     // follow.
     void followFolderMove(const QString& oldFolder, const QString& newFolder, const QString& workFolder);
     void closeDocumentsBelow(const QString& folder);
+    // An open document of the file at path, or of a file below the folder
+    // at path, holds text not saved.
+    bool holdsUnsavedText(const QString& path, bool folder) const;
     bool changeWorkFolder(const QString& path);
     // Moves a folder's content for the folder settings and says how it went;
     // what went is followed (followFolderMove; the records only with the

@@ -603,9 +603,10 @@ void MyMainWindow::askReloadChanged(int index)
     if (!doc)
         return;
     doc->getScintilla()->releaseMouse();
+    // A reload throws away what the tab holds unsaved: Return keeps it.
     const auto answer = MyMessageBox::information(
         this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QMessageBox::Yes | QMessageBox::No, doc->isSave() ? QMessageBox::No : QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         m_codeWidget->setCurrentIndex(index);
         reLoadCurrentFile();

@@ -174,6 +174,8 @@ private slots:
     void createOntoFullDisk();
     void treeMenu_data();
     void treeMenu();
+    void deleteKeepsUnsavedText_data();
+    void deleteKeepsUnsavedText();
     void listMenuOnEmptySpace();
     void currentProjectFollowsTheTree();
     void renameFromListActsOnItsRow();
@@ -806,6 +808,46 @@ void tst_ProjectCommands::treeMenu()
     QVERIFY2(none.problems().isEmpty(), qPrintable(none.problems().join(";")));
     QVERIFY2(menus.problems().isEmpty(), qPrintable(menus.problems().join(";")));
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_ProjectCommands::deleteKeepsUnsavedText_data()
+{
+    QTest::addColumn<bool>("folder");  // the file's folder is deleted, else the file
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("defaultButton");
+    QTest::newRow("the file, nothing unsaved: yes as named") << false << false << int(QMessageBox::Yes);
+    QTest::newRow("the file, an unsaved edit: no") << false << true << int(QMessageBox::No);
+    QTest::newRow("its folder, nothing unsaved: yes as named") << true << false << int(QMessageBox::Yes);
+    QTest::newRow("its folder, an unsaved edit below: no") << true << true << int(QMessageBox::No);
+}
+
+// Deleting a file or folder closes its tabs without a word: where one holds
+// unsaved text, Return (the default button) keeps all of it.
+void tst_ProjectCommands::deleteKeepsUnsavedText()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, edited);
+    QFETCH(int, defaultButton);
+    const QString projectFolder = makeProject("Demo");
+    const QString file = projectFolder + "/qmr/src/util/a.lua";
+    QVERIFY(Fixture::writeBytes(file, "return {}\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QVERIFY(main()->addFileWidget(file));
+    const int tabs = main()->codeWidget()->count();
+    if (edited)
+        main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex())->getScintilla()->insertAt("-- unsaved\n", 0, 0);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::StandardButton(defaultButton));  // what Return gives
+    runTree(Remove, folder ? treeItem({"Demo", "source files", "util"})
+                           : treeItem({"Demo", "source files", "util", "a.lua"}));
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(int(boxes.calls().first().defaultButton), defaultButton);
+    const bool kept = defaultButton == QMessageBox::No;
+    QCOMPARE(QFileInfo::exists(file), kept);
+    QCOMPARE(main()->documents().contains(file), kept);
+    QCOMPARE(main()->codeWidget()->count(), kept ? tabs : tabs - 1);
+    QCOMPARE(boxes.unexpected(), 0);
 }
 
 void tst_ProjectCommands::listMenuOnEmptySpace()
