@@ -195,6 +195,8 @@ private slots:
     void exportReportsLuaError();
     void folders_data();
     void folders();
+    void moveButtonsSayWhatTheyDo_data();
+    void moveButtonsSayWhatTheyDo();
     void workFolderMoveTakesOpenDocuments_data();
     void workFolderMoveTakesOpenDocuments();
     void nestedMoveRefused();
@@ -1320,6 +1322,39 @@ void tst_ProjectCommands::folders_data()
     QTest::newRow("libraries folder, not moved") << "libs" << "no" << true;
     QTest::newRow("libraries folder, moved") << "libs" << "yes" << true;
     QTest::newRow("screenshots folder") << "shot" << "" << true;
+}
+
+void tst_ProjectCommands::moveButtonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QStringList>("texts");  // yes, no, cancel
+    QTest::newRow("English") << "tavrin_en.qm" << QStringList{"Move", "Don't Move", "Cancel"};
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << QStringList{QString::fromUtf8("移动"), QString::fromUtf8("不移动"),
+                                                             QString::fromUtf8("取消")};
+}
+
+// "no" declines the move and deletes every bookmark and breakpoint: each
+// button of the question after a new work folder says what it does, in
+// both languages, and shows its text whole.
+void tst_ProjectCommands::moveButtonsSayWhatTheyDo()
+{
+    QFETCH(QString, translation);
+    QFETCH(QStringList, texts);
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(&translator);
+    MoveDirectory dialog(QDir::homePath(), nullptr);
+    QCoreApplication::removeTranslator(&translator);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList shown;
+    for (const char* name : {"_button_yes", "_button_no", "_button_cancel"}) {
+        auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY(button);
+        shown << button->text();
+        QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()), name);
+    }
+    QCOMPARE(shown, texts);
 }
 
 void tst_ProjectCommands::folders()
