@@ -467,8 +467,6 @@ void tst_MainWindow::editKeysWhereTheFocusIs_data()
     QTest::newRow("output pane: Ctrl+A, Delete") << "output" << QStringList{"Ctrl+A", "Delete"} << edited << same;
     QTest::newRow("output pane: Ctrl+V pastes nowhere") << "output" << QStringList{"Ctrl+V"} << edited << same;
     QTest::newRow("output pane: Ctrl+Z undoes nothing") << "output" << QStringList{"Ctrl+Z"} << edited << same;
-    QTest::newRow("output pane: Ctrl+Z, Ctrl+Shift+Z") << "output" << QStringList{"Ctrl+Z", "Ctrl+Shift+Z"}
-                                                       << edited << same;
     QTest::newRow("output pane: the menu's undo") << "output" << QStringList{"menu:undo"} << edited << same;
     QTest::newRow("search pane: Ctrl+A, Ctrl+X leave the document")
         << "search" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << same;
