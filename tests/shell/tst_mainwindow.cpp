@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
 #include <QDir>
@@ -41,6 +42,7 @@
 #include "online/checkupdateversion.h"
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
+#include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
@@ -478,6 +480,10 @@ void tst_MainWindow::editKeysWhereTheFocusIs_data()
     QTest::newRow("API search box: the menu's undo") << "api box" << QStringList{"menu:undo"} << edited << "";
     QTest::newRow("API search box: the menu's select all and cut")
         << "api box" << QStringList{"menu:select all", "menu:cut"} << edited << "";
+    QTest::newRow("the find dialog's box: Ctrl+A, Ctrl+X cut the box")
+        << "find box" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << "";
+    QTest::newRow("the find dialog's box: Ctrl+Z undoes the box") << "find box" << QStringList{"Ctrl+Z"} << edited
+                                                                  << "";
     QTest::newRow("the editor: Ctrl+A, Ctrl+X cut the document") << "editor" << QStringList{"Ctrl+A", "Ctrl+X"}
                                                                  << "" << same;
     QTest::newRow("the editor: Ctrl+V pastes into the document") << "editor" << QStringList{"Ctrl+V"}
@@ -515,13 +521,22 @@ void tst_MainWindow::editKeysWhereTheFocusIs()
         target = main()->outputPane()->getScintilla();
     else if (where == QLatin1String("search"))
         target = main()->searchPane()->getScintilla();
-    if (target != editor) {
+    if (target == main()->outputPane()->getScintilla() || target == main()->searchPane()->getScintilla()) {
         auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("_debug_dock_widget"));
         QVERIFY(tabs);
         tabs->setCurrentWidget(target);
     }
     QLineEdit* box = nullptr;
-    if (where == QLatin1String("api box")) {
+    if (where == QLatin1String("find box")) {
+        main()->search();
+        auto* dialog = m_window->findChild<SearchReplaceDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("_combo_search"));
+        box = combo->lineEdit();
+        box->clear();
+        target = combo;  // its field passes the focus to it
+    } else if (where == QLatin1String("api box")) {
         box = main()->commandPanel()->getCommand()->findChild<QLineEdit*>();
         QVERIFY(box);
         main()->commandPanel()->setCurrentWidget(2);
