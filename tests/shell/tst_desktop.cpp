@@ -371,7 +371,8 @@ private slots:
             return new SetLexerDialog(lexer, nullptr);
         }) << shown << "_button_ok" << "_button_ok" << "_button_cancel" << int(Qt::Key_Tab);
         QTest::newRow("find in projects") << Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); })
-                                          << shown << "_button_find_all" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
+                                          << shown << "_button_find_all" << "_combo_search" << "_button_cancel"
+                                          << int(Qt::Key_Tab);
         QTest::newRow("find and replace") << Make([] {
             auto* dialog = new SearchReplaceDialog(nullptr);
             dialog->setType(std::function<QsciScintilla*()>(), true);

@@ -569,7 +569,8 @@ void tst_MainWindow::editKeysWhereTheFocusIs()
     else if (pane && pane != editor)
         QCOMPARE(pane->text(), paneText);
     // The tab's "*" follows the document's text.
-    QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), document != QStringLiteral("print(1)\n"));
+    const bool unsaved = document != QStringLiteral("print(1)\n");
+    QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), unsaved);
 }
 
 void tst_MainWindow::closeQuestion()
