@@ -525,7 +525,6 @@ void MyMainWindow::doingAction(ActionType type, QString msg)
 
 void MyMainWindow::showDebugMenu(const QPoint& pos)
 {
-    Q_UNUSED(pos);
     if (m_debugInfo->isEmpty()) {
         m_debugMenu->setEnabled(false);
     } else {
@@ -536,12 +535,12 @@ void MyMainWindow::showDebugMenu(const QPoint& pos)
                 action->setEnabled(selected);
         }
     }
-    m_debugMenu->exec(QCursor::pos());
+    // Where it was asked for: the mouse, or the caret for the keys.
+    m_debugMenu->exec(m_debugInfo->getScintilla()->viewport()->mapToGlobal(pos));
 }
 
 void MyMainWindow::showSearchMenu(const QPoint& pos)
 {
-    Q_UNUSED(pos);
     if (m_searchInfo->isEmpty()) {
         m_searchMenu->setEnabled(false);
     } else {
@@ -552,7 +551,7 @@ void MyMainWindow::showSearchMenu(const QPoint& pos)
                 action->setEnabled(selected);
         }
     }
-    m_searchMenu->exec(QCursor::pos());
+    m_searchMenu->exec(m_searchInfo->getScintilla()->viewport()->mapToGlobal(pos));
 }
 
 void MyMainWindow::manageDebugMenu(QAction* action)

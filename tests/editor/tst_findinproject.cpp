@@ -1,11 +1,13 @@
 // Find in project without widgets: result lines, files that cannot be
 // searched, the batches of the delivery and a new search cancelling the
-// one being delivered.
+// one being delivered; and the result pane, whose rows open the files they
+// were found in.
 
 #include "tests/common/testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -14,9 +16,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "base/shownnames.h"
 #include "device/managedebuginfo.h"
 #include "editor/findinproject.h"
 #include "editor/linepiece.h"
+#include "editor/textdocument.h"
 #include "common/seams.h"
 #include "tests/editor/minified.h"
 
@@ -69,6 +73,8 @@ private slots:
     void lineEnds();
     void namesOnOneRow_data();
     void namesOnOneRow();
+    void rowsOpenTheirOwnFiles_data();
+    void rowsOpenTheirOwnFiles();
     void filesThatCannotBeSearched();
     void linksOutOfTheProject();
     void minifiedFiles_data();
@@ -85,7 +91,7 @@ private:
     QString write(const QString& relative, const QByteArray& content);
     QStringList filesWithHits(const QString& folder, const QByteArray& word, int hits, QStringList* lines = nullptr);
     ProjectSearchRequest request(const QString& text, const QStringList& files) const;
-    QStringList search(const ProjectSearchRequest& request);
+    QStringList search(const ProjectSearchRequest& request, QVector<RowTarget>* targets = nullptr);
 
     QTemporaryDir m_dir;
 };
@@ -134,13 +140,13 @@ ProjectSearchRequest tst_FindInProject::request(const QString& text, const QStri
     return r;
 }
 
-QStringList tst_FindInProject::search(const ProjectSearchRequest& request)
+QStringList tst_FindInProject::search(const ProjectSearchRequest& request, QVector<RowTarget>* targets)
 {
     auto search = std::make_shared<ProjectSearch>(request);
     SearchAllFilee(search);
     if (!search->isFinished())
         return {QStringLiteral("not finished")};
-    return search->take(1 << 30);
+    return search->take(1 << 30, targets);
 }
 
 void tst_FindInProject::resultLines()
@@ -209,8 +215,9 @@ void tst_FindInProject::namesOnOneRow_data()
     QTest::newRow("carriage return") << "cr\rname.lua" << "cr\\rname.lua";
     QTest::newRow("tab and escape") << "tab\t\x1b.lua" << "tab\\t\\x1B.lua";
     QTest::newRow("line separator") << QString::fromUtf8("sep\u2028x.lua") << "sep\\u2028x.lua";
-    // A backslash of the name itself stays; the file on disk decides.
-    QTest::newRow("backslash n in the name") << "back\\nslash.lua" << "back\\nslash.lua";
+    // A backslash of the name is doubled: no other name shows the same row.
+    QTest::newRow("backslash n in the name") << "back\\nslash.lua" << "back\\\\nslash.lua";
+    QTest::newRow("backslash") << "a\\b.lua" << "a\\\\b.lua";
     QTest::newRow("plain") << "plain name.lua" << "plain name.lua";
 }
 
@@ -223,15 +230,17 @@ void tst_FindInProject::namesOnOneRow()
                                "-- nothing\nlocal hit = 1\n");
     QVERIFY(QFileInfo(path).isFile());
     ProjectSearchRequest r = request(QStringLiteral("hit"), {path, folder + "/gone\n.lua"});
-    const QStringList lines = search(r);
+    QVector<RowTarget> targets;
+    const QStringList lines = search(r, &targets);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), folder + QLatin1Char('/') + shown + "(2) local hit = 1\r");
     QCOMPARE(lines.at(1), "open file(" + folder + "/gone\\n.lua) failed\r");
 
-    int line = -1;
-    QCOMPARE(searchResultPath(lines.at(0), &line), path);
-    QCOMPARE(line, 1);
-    QCOMPARE(searchResultPath(lines.at(1), &line), QString());
+    // The match leads to its file; the note about a file leads nowhere.
+    QCOMPARE(targets.size(), 2);
+    QCOMPARE(targets.at(0).file, path);
+    QCOMPARE(targets.at(0).line, 1);
+    QVERIFY(!targets.at(1).leadsSomewhere());
 
     // In the pane every row stays one row.
     auto* editor = new QsciScintilla;
@@ -240,6 +249,87 @@ void tst_FindInProject::namesOnOneRow()
     QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
     QCOMPARE(editor->lines(), 3);
     QCOMPARE(editor->text(0), lines.at(0));
+}
+
+// Names that show alike unless escaped whole, and a name that looks like a
+// result row itself: every row of the real result pane opens the file it
+// was found in, by a double click, Return or Enter on it, as the window
+// wires the pane (TextDocument::activated).
+void tst_FindInProject::rowsOpenTheirOwnFiles_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("gesture");
+
+    const QStringList alike{"two\nrows.lua", "two\\nrows.lua"};
+    const QStringList rowLike{"weird.lua(2) x.lua", "weird.lua"};
+    for (const QString gesture : {"double click", "Return", "Enter"}) {
+        QTest::newRow(qPrintable("a line break and a backslash n, " + gesture)) << alike << gesture;
+        QTest::newRow(qPrintable("a name like a row, " + gesture)) << rowLike << gesture;
+    }
+}
+
+void tst_FindInProject::rowsOpenTheirOwnFiles()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, gesture);
+    const QString folder = QStringLiteral("open/%1/qmr/src/").arg(QTest::currentDataTag());
+    QStringList files;
+    for (int i = 0; i < names.size(); ++i)
+        files << write(folder + names.at(i), "-- nothing\nlocal hit = " + QByteArray::number(i) + "\n");
+    for (const QString& file : files)
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+
+    auto* editor = new TextDocument(nullptr, nullptr);
+    ManageDebugInfo pane(editor, nullptr);
+    editor->resize(900, 300);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    ProjectSearchDelivery delivery;
+    connect(&delivery, &ProjectSearchDelivery::batch, &pane,
+            [&pane](const QStringList& lines, bool first, const QVector<RowTarget>& targets) {
+                if (first)
+                    pane.clear();
+                pane.inputRows(lines, targets, false);
+            });
+    QList<RowTarget> opened;
+    connect(editor, &TextDocument::activated, &pane, [&] {
+        int line = -1;
+        int index = -1;
+        editor->getCursorPosition(&line, &index);
+        opened << pane.rowTarget(line);
+    });
+    QSignalSpy finished(&delivery, &ProjectSearchDelivery::finished);
+    delivery.start(request(QStringLiteral("hit"), files));
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
+
+    QCOMPARE(editor->lines(), files.size() + 1);
+    QSet<QString> rows;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString row = editor->text(i);
+        QCOMPARE(row, oneLineText(files.at(i)) + QStringLiteral("(2) local hit = %1\r").arg(i));
+        rows.insert(row);
+    }
+    QCOMPARE(rows.size(), files.size());
+
+    for (int i = files.size() - 1; i >= 0; --i) {
+        if (gesture == QLatin1String("double click")) {
+            const long at = editor->positionFromLineIndex(i, 3);
+            const QPoint point(int(editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, at)),
+                               int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, at)) + 2);
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QTest::mouseDClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        } else {
+            editor->setCursorPosition(i, 0);
+            QTest::keyClick(editor, gesture == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter,
+                            gesture == QLatin1String("Return") ? Qt::NoModifier : Qt::KeypadModifier);
+        }
+        QCOMPARE(opened.size(), files.size() - i);
+        QCOMPARE(opened.last().file, files.at(i));
+        QCOMPARE(opened.last().line, 1);
+    }
+    // The pane's text is not changed by the keys.
+    QCOMPARE(editor->lines(), files.size() + 1);
 }
 
 void tst_FindInProject::filesThatCannotBeSearched()
