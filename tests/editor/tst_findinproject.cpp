@@ -1,7 +1,7 @@
 // Find in project without widgets: result lines, files that cannot be
 // searched, the batches of the delivery and a new search cancelling the
-// one being delivered; and the result pane, whose rows open the files they
-// were found in.
+// one being delivered.  The result pane that shows the rows is tested in
+// tests/device/tst_findrows.cpp.
 
 #include "tests/common/testmain.h"
 
@@ -14,14 +14,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <Qsci/qsciscintilla.h>
-
 #include "base/shownnames.h"
-#include "device/managedebuginfo.h"
 #include "editor/findinproject.h"
 #include "editor/linepiece.h"
-#include "editor/textdocument.h"
 #include "common/seams.h"
+#include "tests/editor/findfixture.h"
 #include "tests/editor/minified.h"
 
 namespace {
@@ -73,8 +70,6 @@ private slots:
     void lineEnds();
     void namesOnOneRow_data();
     void namesOnOneRow();
-    void rowsOpenTheirOwnFiles_data();
-    void rowsOpenTheirOwnFiles();
     void filesThatCannotBeSearched();
     void linksOutOfTheProject();
     void minifiedFiles_data();
@@ -84,8 +79,6 @@ private slots:
     void batches();
     void secondSearchDuringDelivery();
     void cancelledSearchDeliversNothing();
-    void paneShowsEveryRow_data();
-    void paneShowsEveryRow();
 
 private:
     QString write(const QString& relative, const QByteArray& content);
@@ -103,12 +96,7 @@ void tst_FindInProject::initTestCase()
 
 QString tst_FindInProject::write(const QString& relative, const QByteArray& content)
 {
-    const QString path = m_dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-    return path;
+    return FindFixture::write(m_dir, relative, content);
 }
 
 // Files holding word hits times in all, 37 hits a file at most; lines gets
@@ -133,20 +121,12 @@ QStringList tst_FindInProject::filesWithHits(const QString& folder, const QByteA
 
 ProjectSearchRequest tst_FindInProject::request(const QString& text, const QStringList& files) const
 {
-    ProjectSearchRequest r;
-    r.text = text;
-    r.caseSensitive = true;
-    r.files = files;
-    return r;
+    return FindFixture::request(text, files);
 }
 
 QStringList tst_FindInProject::search(const ProjectSearchRequest& request, QVector<RowTarget>* targets)
 {
-    auto search = std::make_shared<ProjectSearch>(request);
-    SearchAllFilee(search);
-    if (!search->isFinished())
-        return {QStringLiteral("not finished")};
-    return search->take(1 << 30, targets);
+    return FindFixture::search(request, targets);
 }
 
 void tst_FindInProject::resultLines()
@@ -241,95 +221,6 @@ void tst_FindInProject::namesOnOneRow()
     QCOMPARE(targets.at(0).file, path);
     QCOMPARE(targets.at(0).line, 1);
     QVERIFY(!targets.at(1).leadsSomewhere());
-
-    // In the pane every row stays one row.
-    auto* editor = new QsciScintilla;
-    ManageDebugInfo pane(editor, nullptr);
-    pane.inputStrings(lines, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
-    QCOMPARE(editor->lines(), 3);
-    QCOMPARE(editor->text(0), lines.at(0));
-}
-
-// Names that show alike unless escaped whole, and a name that looks like a
-// result row itself: every row of the real result pane opens the file it
-// was found in, by a double click, Return or Enter on it, as the window
-// wires the pane (TextDocument::activated).
-void tst_FindInProject::rowsOpenTheirOwnFiles_data()
-{
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QString>("gesture");
-
-    const QStringList alike{"two\nrows.lua", "two\\nrows.lua"};
-    const QStringList rowLike{"weird.lua(2) x.lua", "weird.lua"};
-    for (const QString gesture : {"double click", "Return", "Enter"}) {
-        QTest::newRow(qPrintable("a line break and a backslash n, " + gesture)) << alike << gesture;
-        QTest::newRow(qPrintable("a name like a row, " + gesture)) << rowLike << gesture;
-    }
-}
-
-void tst_FindInProject::rowsOpenTheirOwnFiles()
-{
-    QFETCH(QStringList, names);
-    QFETCH(QString, gesture);
-    const QString folder = QStringLiteral("open/%1/qmr/src/").arg(QTest::currentDataTag());
-    QStringList files;
-    for (int i = 0; i < names.size(); ++i)
-        files << write(folder + names.at(i), "-- nothing\nlocal hit = " + QByteArray::number(i) + "\n");
-    for (const QString& file : files)
-        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
-
-    auto* editor = new TextDocument(nullptr, nullptr);
-    ManageDebugInfo pane(editor, nullptr);
-    editor->resize(900, 300);
-    editor->show();
-    QVERIFY(QTest::qWaitForWindowExposed(editor));
-    ProjectSearchDelivery delivery;
-    connect(&delivery, &ProjectSearchDelivery::batch, &pane,
-            [&pane](const QStringList& lines, bool first, const QVector<RowTarget>& targets) {
-                if (first)
-                    pane.clear();
-                pane.inputRows(lines, targets, false);
-            });
-    QList<RowTarget> opened;
-    connect(editor, &TextDocument::activated, &pane, [&] {
-        int line = -1;
-        int index = -1;
-        editor->getCursorPosition(&line, &index);
-        opened << pane.rowTarget(line);
-    });
-    QSignalSpy finished(&delivery, &ProjectSearchDelivery::finished);
-    delivery.start(request(QStringLiteral("hit"), files));
-    QVERIFY(finished.wait(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
-
-    QCOMPARE(editor->lines(), files.size() + 1);
-    QSet<QString> rows;
-    for (int i = 0; i < files.size(); ++i) {
-        const QString row = editor->text(i);
-        QCOMPARE(row, oneLineText(files.at(i)) + QStringLiteral("(2) local hit = %1\r").arg(i));
-        rows.insert(row);
-    }
-    QCOMPARE(rows.size(), files.size());
-
-    for (int i = files.size() - 1; i >= 0; --i) {
-        if (gesture == QLatin1String("double click")) {
-            const long at = editor->positionFromLineIndex(i, 3);
-            const QPoint point(int(editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, at)),
-                               int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, at)) + 2);
-            QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-            QTest::mouseDClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-        } else {
-            editor->setCursorPosition(i, 0);
-            QTest::keyClick(editor, gesture == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter,
-                            gesture == QLatin1String("Return") ? Qt::NoModifier : Qt::KeypadModifier);
-        }
-        QCOMPARE(opened.size(), files.size() - i);
-        QCOMPARE(opened.last().file, files.at(i));
-        QCOMPARE(opened.last().line, 1);
-    }
-    // The pane's text is not changed by the keys.
-    QCOMPARE(editor->lines(), files.size() + 1);
 }
 
 void tst_FindInProject::filesThatCannotBeSearched()
@@ -542,61 +433,6 @@ void tst_FindInProject::cancelledSearchDeliversNothing()
         doomed.start(request(QStringLiteral("gamma"), files));
     }
     QThreadPool::globalInstance()->waitForDone();
-}
-
-void tst_FindInProject::paneShowsEveryRow_data()
-{
-    QTest::addColumn<int>("rowChars");
-    QTest::newRow("rows of 100 characters") << 100;
-    QTest::newRow("rows of 200 characters") << 200;
-    QTest::newRow("rows of 400 characters") << 400;
-}
-
-// Through the real search and the real result pane, as the window joins
-// them: every row the search reports stands whole on a line of its own,
-// the note of a file's matches left out included.
-void tst_FindInProject::paneShowsEveryRow()
-{
-    QFETCH(int, rowChars);
-    const QString folder = QStringLiteral("pane%1/qmr/src/").arg(rowChars);
-    QStringList files;
-    for (int f = 0; f < 3; ++f) {
-        // The last file has more matches than a file lists.
-        const int count = f == 2 ? 1005 : 300;
-        const QString path = m_dir.filePath(folder + QStringLiteral("file%1.lua").arg(f));
-        QByteArray text;
-        for (int i = 1; i <= count; ++i) {
-            QByteArray line = "-- needle " + QByteArray::number(i).rightJustified(4, '0') + ' ';
-            const int row = path.size() + QStringLiteral("(%1) ").arg(i).size() + line.size();
-            line += QByteArray(qMax(1, rowChars - row), 'x');
-            text += line + '\n';
-        }
-        files << write(folder + QStringLiteral("file%1.lua").arg(f), text);
-    }
-
-    auto* editor = new QsciScintilla;
-    ManageDebugInfo pane(editor, nullptr);
-    ProjectSearchDelivery delivery;
-    QStringList reported;
-    connect(&delivery, &ProjectSearchDelivery::batch, &pane, [&](QStringList lines, bool first) {
-        if (first)
-            pane.clear();
-        reported << lines;
-        pane.inputStrings(lines, false);
-    });
-    QSignalSpy finished(&delivery, &ProjectSearchDelivery::finished);
-    delivery.start(request(QStringLiteral("needle"), files));
-    QVERIFY(finished.wait(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
-
-    QCOMPARE(reported.size(), 300 + 300 + 1000 + 1);
-    QVERIFY2(reported.last().contains(QLatin1String("5 more matches")), qPrintable(reported.last()));
-    QCOMPARE(editor->lines(), reported.size() + 1);
-    for (int i = 0; i < reported.size(); ++i) {
-        if (editor->text(i) != reported.at(i))
-            QFAIL(qPrintable(QStringLiteral("row %1 shows \"%2\", reported \"%3\"")
-                                 .arg(i).arg(editor->text(i).left(500), reported.at(i))));
-    }
 }
 
 TAVRIN_TEST_MAIN(tst_FindInProject)
