@@ -55,11 +55,11 @@
     </message>
     <message>
         <source>yes</source>
-        <translation>是</translation>
+        <translation>移动</translation>
     </message>
     <message>
         <source>no</source>
-        <translation>否</translation>
+        <translation>不移动</translation>
     </message>
     <message>
         <source>cancel</source>

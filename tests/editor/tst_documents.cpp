@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -51,6 +52,7 @@
 #include "shell/restart.h"
 #include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/editor/documentfixture.h"
 #include "tests/common/unprivileged.h"
 #include "projects/backupmarks.h"
@@ -132,6 +134,8 @@ private slots:
     void saveOntoFullDisk();
     void backupTickWritesInTheWorkersThread();
     void outsideChange();
+    void reloadQuestionKeys_data();
+    void reloadQuestionKeys();
     void removedOutside_data();
     void removedOutside();
     void saveOverAChangeOnDisk_data();
@@ -859,6 +863,64 @@ void tst_Documents::outsideChange()
     QCOMPARE(script.unexpected(), 0);
 }
 
+void tst_Documents::reloadQuestionKeys_data()
+{
+    QTest::addColumn<bool>("edited");  // the tab holds an unsaved edit
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("reloaded");
+    QTest::newRow("nothing unsaved: Return reloads") << false << QStringList{"Return"} << true;
+    QTest::newRow("an unsaved edit: Return keeps it") << true << QStringList{"Return"} << false;
+    QTest::newRow("an unsaved edit: Enter keeps it") << true << QStringList{"Enter"} << false;
+    QTest::newRow("an unsaved edit: Shift+Tab to yes, Return reloads") << true << QStringList{"Shift+Tab", "Return"}
+                                                                       << true;
+    QTest::newRow("nothing unsaved: Tab to no, Return keeps the text") << false << QStringList{"Tab", "Return"}
+                                                                       << false;
+}
+
+// The file changed on disk while its tab is open: the real question, its
+// keys typed where the keyboard is.  Return reloads only where nothing
+// unsaved would be lost.
+void tst_Documents::reloadQuestionKeys()
+{
+    QFETCH(bool, edited);
+    QFETCH(QStringList, keys);
+    QFETCH(bool, reloaded);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "one\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    if (edited) {
+        doc->getScintilla()->insertAt(QStringLiteral("local unsaved = 1\n"), 1, 0);
+        QVERIFY(doc->isSave());
+    }
+    const QString before = doc->getScintilla()->text();
+    writeBytes(path, "two\n");
+    touchLater(path, 5);
+
+    Seams::messageBox = nullptr;
+    QString question;
+    bool typed = false;
+    onModal([&](QWidget* modal) {
+        question = modal->findChild<QLabel*>(QStringLiteral("_label_content"))->text();
+        QVERIFY(QTest::qWaitForWindowActive(modal));
+        for (const QString& key : keys) {
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == modal);
+            const QKeySequence sequence(key == QLatin1String("Enter") ? QKeySequence(Qt::Key_Enter | Qt::KeypadModifier)
+                                                                      : QKeySequence(key));
+            QTest::keySequence(QApplication::focusWidget(), sequence);
+        }
+        typed = true;
+        if (modal->isVisible())
+            static_cast<QDialog*>(modal)->reject();  // Return answered nothing: fail, never hang
+    });
+    emit doc->getScintilla()->mousepressed();
+    QVERIFY(typed);
+    QCOMPARE(question.simplified(), QStringLiteral("the file is modified outside,do you want to reload it"));
+    QCOMPARE(doc->getScintilla()->text(), reloaded ? QStringLiteral("two\n") : before);
+    QCOMPARE(doc->isSave(), !reloaded);
+    QCOMPARE(titles(), QStringList{reloaded ? "main.lua" : "*main.lua"});
+}
+
 void tst_Documents::removedOutside_data()
 {
     QTest::addColumn<int>("answer");
@@ -1529,5 +1591,5 @@ void tst_Documents::formatIsOneUndoStep()
     QCOMPARE(outputWith(QStringLiteral("proj->main.lua")).size(), 1);
 }
 
-TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_Documents)
+TAVRIN_TEST_MAIN_WITH(tst_Documents, (FullDisk::enterPrivateMounts(), ManagedDisplay::startIfAsked()))
 #include "tst_documents.moc"

@@ -178,6 +178,8 @@ private slots:
     void createOntoFullDisk();
     void treeMenu_data();
     void treeMenu();
+    void deleteKeepsUnsavedText_data();
+    void deleteKeepsUnsavedText();
     void listMenuOnEmptySpace();
     void keyboardRoad();
     void currentProjectFollowsTheTree();
@@ -198,6 +200,8 @@ private slots:
     void exportReportsLuaError();
     void folders_data();
     void folders();
+    void moveButtonsSayWhatTheyDo_data();
+    void moveButtonsSayWhatTheyDo();
     void workFolderMoveTakesOpenDocuments_data();
     void workFolderMoveTakesOpenDocuments();
     void nestedMoveRefused();
@@ -857,6 +861,46 @@ void tst_ProjectCommands::treeMenu()
     QVERIFY(!QApplication::activePopupWidget());
 }
 
+void tst_ProjectCommands::deleteKeepsUnsavedText_data()
+{
+    QTest::addColumn<bool>("folder");  // the file's folder is deleted, else the file
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("defaultButton");
+    QTest::newRow("the file, nothing unsaved: yes as named") << false << false << int(QMessageBox::Yes);
+    QTest::newRow("the file, an unsaved edit: no") << false << true << int(QMessageBox::No);
+    QTest::newRow("its folder, nothing unsaved: yes as named") << true << false << int(QMessageBox::Yes);
+    QTest::newRow("its folder, an unsaved edit below: no") << true << true << int(QMessageBox::No);
+}
+
+// Deleting a file or folder closes its tabs without a word: where one holds
+// unsaved text, Return (the default button) keeps all of it.
+void tst_ProjectCommands::deleteKeepsUnsavedText()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, edited);
+    QFETCH(int, defaultButton);
+    const QString projectFolder = makeProject("Demo");
+    const QString file = projectFolder + "/qmr/src/util/a.lua";
+    QVERIFY(Fixture::writeBytes(file, "return {}\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QVERIFY(main()->addFileWidget(file));
+    const int tabs = main()->codeWidget()->count();
+    if (edited)
+        main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex())->getScintilla()->insertAt("-- unsaved\n", 0, 0);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::StandardButton(defaultButton));  // what Return gives
+    runTree(Remove, folder ? treeItem({"Demo", "source files", "util"})
+                           : treeItem({"Demo", "source files", "util", "a.lua"}));
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(int(boxes.calls().first().defaultButton), defaultButton);
+    const bool kept = defaultButton == QMessageBox::No;
+    QCOMPARE(QFileInfo::exists(file), kept);
+    QCOMPARE(main()->documents().contains(file), kept);
+    QCOMPARE(main()->codeWidget()->count(), kept ? tabs : tabs - 1);
+    QCOMPARE(boxes.unexpected(), 0);
+}
+
 void tst_ProjectCommands::listMenuOnEmptySpace()
 {
     makeProject("Demo");
@@ -1432,6 +1476,39 @@ void tst_ProjectCommands::folders_data()
     QTest::newRow("libraries folder, not moved") << "libs" << "no" << true;
     QTest::newRow("libraries folder, moved") << "libs" << "yes" << true;
     QTest::newRow("screenshots folder") << "shot" << "" << true;
+}
+
+void tst_ProjectCommands::moveButtonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QStringList>("texts");  // yes, no, cancel
+    QTest::newRow("English") << "tavrin_en.qm" << QStringList{"Move", "Don't Move", "Cancel"};
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << QStringList{QString::fromUtf8("移动"), QString::fromUtf8("不移动"),
+                                                             QString::fromUtf8("取消")};
+}
+
+// "no" declines the move and deletes every bookmark and breakpoint: each
+// button of the question after a new work folder says what it does, in
+// both languages, and shows its text whole.
+void tst_ProjectCommands::moveButtonsSayWhatTheyDo()
+{
+    QFETCH(QString, translation);
+    QFETCH(QStringList, texts);
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(&translator);
+    MoveDirectory dialog(QDir::homePath(), nullptr);
+    QCoreApplication::removeTranslator(&translator);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList shown;
+    for (const char* name : {"_button_yes", "_button_no", "_button_cancel"}) {
+        auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY(button);
+        shown << button->text();
+        QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()), name);
+    }
+    QCOMPARE(shown, texts);
 }
 
 void tst_ProjectCommands::folders()
