@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -69,6 +70,13 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     connect(codeTestRunner.get(), &CodeTestRunner::finished, this, &MyCatchScreen::codeTestFinished);
 
     ui._combo_format->addItems(getConfigNames());
+    // The table's cells that hold two widgets (a header and its check box, a
+    // field and its check box or colour) keep the table's gap between them:
+    // a row inside a grid whose two spacings differ has none of its own.
+    for (int i = 0; i < ui.gridLayout->count(); ++i) {
+        if (auto* cell = qobject_cast<QBoxLayout*>(ui.gridLayout->itemAt(i)->layout()))
+            cell->setSpacing(ui.gridLayout->horizontalSpacing());
+    }
 
     setMouseTracking(true);
     for (int i = 0; i <= kRows; ++i) {

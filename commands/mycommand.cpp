@@ -51,9 +51,15 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
     const QSize button(qRound(image.width() / 5.0) * 4, qRound(image.height() / 5.0) * 4);
     m_wholeButton = button;
     m_leastButton = QSize(qRound(image.width() * 0.7), qRound(image.height() * 0.7));
+    const QSize glyph = QImage(QStringLiteral(":/images/images/command_glyph_icon.png")).size();
+    m_glyphButton = QSize(qRound(glyph.width() / 5.0) * 4, qRound(glyph.height() / 5.0) * 4);
+    const char* const names[6] = {QT_TR_NOOP("functions"), QT_TR_NOOP("API"),      QT_TR_NOOP("controls"),
+                                  QT_TR_NOOP("devices"),   QT_TR_NOOP("bookmarks"), QT_TR_NOOP("call stack")};
     for (int page = 1; page <= 6; ++page) {
         pageButton(page)->setMinimumSize(button);
         pageButton(page)->setMaximumSize(button);
+        // Named also where the button shows its glyph alone.
+        pageButton(page)->setToolTip(tr(names[page - 1]));
     }
     // The buttons give way only so far that their labels stay readable
     // however low the panel gets (a small screen, a tall output pane): below
@@ -142,11 +148,21 @@ QWidget* MyCommand::getScript() const { return ui->_widget_script; }
 QWidget* MyCommand::getCommand() const { return ui->_widget_command; }
 QWidget* MyCommand::getUiControlWidget() const { return ui->_widget_ui_control; }
 
-void MyCommand::setButtonIcon(int page, bool selected, bool english)
+void MyCommand::refreshButtonIcons()
 {
-    const QString file = QLatin1String(kIconBase[page - 1]) + (selected ? QStringLiteral("_select_icon") : QStringLiteral("_icon"))
-                         + (english ? QStringLiteral("_en.png") : QStringLiteral(".png"));
-    pageButton(page)->setStyleSheet(QStringLiteral("image:url(:/images/images/") + file + QLatin1Char(')'));
+    const bool english = getDefaultLanguageVersion() != 1;
+    for (int page = 1; page <= 6; ++page) {
+        const bool selected = page == m_selectedPage;
+        QString file = QLatin1String(kIconBase[page - 1]);
+        if (m_glyphTabs)
+            file += selected ? QStringLiteral("_glyph_select_icon.png") : QStringLiteral("_glyph_icon.png");
+        else
+            file += (selected ? QStringLiteral("_select_icon") : QStringLiteral("_icon"))
+                    + (english ? QStringLiteral("_en.png") : QStringLiteral(".png"));
+        const QString sheet = QStringLiteral("image:url(:/images/images/") + file + QLatin1Char(')');
+        if (pageButton(page)->styleSheet() != sheet)
+            pageButton(page)->setStyleSheet(sheet);
+    }
 }
 
 int MyCommand::stripWidth() const
@@ -179,11 +195,17 @@ void MyCommand::fitButtonSize()
 {
     QScrollArea* column = ui->_button_column;
     const int room = column->height() - 2 * column->frameWidth();
-    // Smaller only where that lets all six show: where even that is too
-    // low, they keep their whole size and the column scrolls.
-    const int height = room / 6 >= m_leastButton.height() ? qMin(room / 6, m_wholeButton.height())
-                                                           : m_wholeButton.height();
-    const QSize size(qRound(m_wholeButton.width() * double(height) / m_wholeButton.height()), height);
+    // Smaller only so far that the labels stay readable; where six
+    // labelled buttons cannot show, the glyphs alone do, so that no page's
+    // button is out of sight (a page the debugger opens among them).
+    const bool glyphs = room / 6 < m_leastButton.height();
+    const int height = qMin(room / 6, m_wholeButton.height());
+    const QSize size = glyphs ? m_glyphButton
+                              : QSize(qRound(m_wholeButton.width() * double(height) / m_wholeButton.height()), height);
+    if (glyphs != m_glyphTabs) {
+        m_glyphTabs = glyphs;
+        refreshButtonIcons();
+    }
     if (pageButton(1)->minimumSize() == size && pageButton(1)->maximumSize() == size)
         return;
     for (int page = 1; page <= 6; ++page) {
@@ -219,15 +241,14 @@ void MyCommand::setCurrentWidget(int page)
 {
     if (page < 0 || page > 6)
         return;
-    const bool english = getDefaultLanguageVersion() != 1;
+    m_selectedPage = page;
     if (page == 0) {
         m_savedSizes = m_splitter->sizes();
         m_collapsed = true;
         applyStripWidth(m_savedSizes);
-        for (int p = 1; p <= 6; ++p) {
+        for (int p = 1; p <= 6; ++p)
             pageWidget(p)->hide();
-            setButtonIcon(p, false, english);
-        }
+        refreshButtonIcons();
         return;
     }
 
@@ -243,8 +264,9 @@ void MyCommand::setCurrentWidget(int page)
             pageWidget(p)->hide();
     }
     pageWidget(page)->show();
-    for (int p = 1; p <= 6; ++p)
-        setButtonIcon(p, p == page, english);
+    refreshButtonIcons();
+    // Where the column scrolls, the shown page's button comes into sight.
+    ui->_button_column->ensureWidgetVisible(pageButton(page), 0, 0);
 }
 
 int MyCommand::currentWidget() const

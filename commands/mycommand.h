@@ -187,16 +187,19 @@ private slots:
 
 private:
     void togglePage(int page);
-    void setButtonIcon(int page, bool selected, bool english);
+    // Each button's picture: labelled or the glyph alone, the shown page's
+    // selected.
+    void refreshButtonIcons();
     bool anyPageVisible() const;
     // Gives the panel the strip's width, taking it from the editor's side
     // of the sizes given.
     void applyStripWidth(QList<int> sizes);
     // The column is as wide as its buttons and, while it scrolls, its bar.
     void fitButtonColumn();
-    // The buttons' size for the column's height: their pictures at four
-    // fifths, or smaller (down to seven tenths) where that lets all six
-    // show; where not even that does, four fifths and the column scrolls.
+    // The buttons' size for the column's height: their labelled pictures at
+    // four fifths, or smaller (down to seven tenths) where that lets all
+    // six show; where not even that does, the glyphs alone, which six fit
+    // in a far lower column (below that the column scrolls).
     void fitButtonSize();
 
     // Page 4.
@@ -264,6 +267,9 @@ private:
     int m_buttonWidth = 0;
     QSize m_wholeButton;
     QSize m_leastButton;
+    QSize m_glyphButton;
+    bool m_glyphTabs = false;
+    int m_selectedPage = 0;  // the page whose button shows selected, 0 for none
     int m_lastKind = 0;
     // The page open before the call stack showed (0: none), -1 while the
     // call stack has not been shown for a session.

@@ -2,9 +2,12 @@
 
 #include <QAbstractProxyModel>
 #include <QCursor>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include "common/instruction.h"
@@ -21,6 +24,99 @@ MyTreeView::MyTreeView(QWidget* parent)
     : QTreeView(parent)
 {
     setMouseTracking(true);
+}
+
+void MyTreeView::keepNamesWhole()
+{
+    if (m_namesWhole)
+        return;
+    m_namesWhole = true;
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(this, &QTreeView::expanded, this, &MyTreeView::fitNamesLater);
+    connect(this, &QTreeView::collapsed, this, &MyTreeView::fitNamesLater);
+    // Of a long list only the rows near those shown are measured: the
+    // column follows the scrolling.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MyTreeView::fitNamesLater);
+    fitNamesLater();
+}
+
+void MyTreeView::setModel(QAbstractItemModel* model)
+{
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MyTreeView::fitNamesLater);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MyTreeView::fitNamesLater);
+    connect(model, &QAbstractItemModel::dataChanged, this, &MyTreeView::fitNamesLater);
+    connect(model, &QAbstractItemModel::modelReset, this, &MyTreeView::fitNamesLater);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &MyTreeView::fitNamesLater);
+}
+
+void MyTreeView::fitNamesLater()
+{
+    if (!m_namesWhole || m_fitPending)
+        return;
+    // Once for a batch of changes (a project's rows come in thousands).
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &MyTreeView::fitNames, Qt::QueuedConnection);
+}
+
+namespace {
+
+// The style's own measure of an item as its delegate paints it (icon, text
+// in its font, margins), without the fixed size hint the models give their
+// items.
+class ItemMeasure : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+
+} // namespace
+
+int MyTreeView::namesWidth() const
+{
+    // The rows shown and a bounded number around them: a list of thousands
+    // costs no more than that at each change.
+    constexpr int kAbove = 500;
+    constexpr int kRows = 2000;
+    QModelIndex index = indexAt(QPoint(0, 0));
+    if (!index.isValid())
+        index = model()->index(0, 0, rootIndex());
+    for (int up = 0; up < kAbove && index.isValid(); ++up) {
+        const QModelIndex above = indexAbove(index);
+        if (!above.isValid())
+            break;
+        index = above;
+    }
+    ItemMeasure measure;
+    int widest = 0;
+    for (int rows = 0; index.isValid() && rows < kRows; index = indexBelow(index), ++rows) {
+        QStyleOptionViewItem option = viewOptions();
+        measure.initStyleOption(&option, index);
+        const int width = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+        // Where the cell starts: past the indentation of its depth.
+        widest = qMax(widest, visualRect(index).left() + horizontalOffset() + width);
+    }
+    return widest;
+}
+
+void MyTreeView::fitNames()
+{
+    m_fitPending = false;
+    if (!m_namesWhole || !model() || header()->count() < 1)
+        return;
+    const int width = qMax(viewport()->width(), namesWidth());
+    if (header()->sectionSize(0) != width)
+        header()->resizeSection(0, width);
+}
+
+void MyTreeView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    fitNamesLater();
 }
 
 QRect MyTreeView::translateRect(const QRect& rect, const QPoint& pos)

@@ -19,6 +19,14 @@ public:
 
     Instruction* getInstruction() { return m_popup; }
 
+    // Names are shown whole: the column is as wide as the widest name shown
+    // (never narrower than the view) and the view scrolls sideways where
+    // that is wider, so a name deep in folders never shrinks to its icon in
+    // a narrow pane.
+    void keepNamesWhole();
+
+    void setModel(QAbstractItemModel* model) override;
+
     // `rect` moved to the pop-up's place for a mouse position `pos` in the
     // view's coordinates: left of the mouse with a 10-pixel gap, its bottom at
     // the mouse's height, or at the top of the screen when it would not fit.
@@ -32,6 +40,7 @@ protected:
     friend class MyLineEdit;
 
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Item views receive tool-tip and leave events on their viewport.
@@ -42,6 +51,16 @@ private:
     void showPopupFor(QHelpEvent* event, const QPoint& viewPos, const QPoint& viewportPos);
     void closePopupUnlessUnderMouse();
 
+    // The column's width for the names shown now, once the view's pending
+    // changes are done.
+    void fitNames();
+    void fitNamesLater();
+    // What the names shown (and those near them) need, from the column's
+    // left edge.
+    int namesWidth() const;
+
     Instruction* m_popup = nullptr;
     bool m_popupEnabled = false;
+    bool m_namesWhole = false;
+    bool m_fitPending = false;
 };

@@ -45,9 +45,12 @@ QsciScintilla* ManageDebugInfo::getScintilla() const
 
 QString ManageDebugInfo::formatLine(const QString& text)
 {
+    // Every line of the pane starts with its time, an error's too: the
+    // order of events is read from the pane.
+    const QString time = QStringLiteral("[%1] ").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     if (text.startsWith(QLatin1String("error:")))
-        return tr("error message:") + text.mid(6);
-    return QStringLiteral("[%1] ").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + text;
+        return time + tr("error message:") + text.mid(6);
+    return time + text;
 }
 
 void ManageDebugInfo::inputString(const QString& text)

@@ -33,6 +33,7 @@
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/linkrequests.h"
+#include "device/managedebuginfo.h"
 #include "base/descriptor.h"
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
@@ -113,10 +114,9 @@ QString ManageSocket::logTextOf(const std::string& text)
 
 QString ManageSocket::formatLogLine(const QString& text)
 {
-    if (text.startsWith(QLatin1String("error:")))
-        return QObject::tr("error message:") + text.mid(6) + QLatin1Char('\n');
-    return QStringLiteral("[%1] ").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")))
-        + text + QLatin1Char('\n');
+    // The pane's one form of a line, made here, in the link's thread, when
+    // the line arrives.
+    return ManageDebugInfo::formatLine(text) + QLatin1Char('\n');
 }
 
 ManageSocket::ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags)

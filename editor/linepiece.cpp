@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 
 #include "base/descriptor.h"
@@ -102,9 +103,74 @@ struct FoundLine {
     int row = 0;        // the editor's row (from 1) of the focus, else of the line's start
 };
 
+// Carriage returns in [from, to), found by a byte search: a line of
+// megabytes holds few or none, and the search skips the rest at the
+// speed of a read.
 qint64 carriageReturns(const char* from, const char* to)
 {
-    return std::count(from, to, '\r');
+    qint64 count = 0;
+    while (from < to) {
+        const void* at = std::memchr(from, '\r', size_t(to - from));
+        if (!at)
+            break;
+        ++count;
+        from = static_cast<const char*>(at) + 1;
+    }
+    return count;
+}
+
+// How common a byte is in script text, roughly: lower is rarer.  Upper-case
+// letters are rare, then digits and the underscore; lower-case letters by
+// their frequency in words; blanks and the usual punctuation most common.
+int byteCommonness(unsigned char c)
+{
+    static const char kLetters[] = "zqjxkvbpygfwmucldhrsnioate";  // rarest first
+    if (c >= 'A' && c <= 'Z')
+        return 1;
+    if ((c >= '0' && c <= '9') || c == '_')
+        return 3;
+    if (c >= 'a' && c <= 'z')
+        return 4 + int(std::strchr(kLetters, c) - kLetters);
+    if (c == ' ' || c == '\t' || c == '.' || c == '(' || c == ')' || c == '=' || c == ',' || c == ';' || c == '"')
+        return 40;
+    return 2;
+}
+
+// The first occurrence of needle in [from, to), or nullptr.  A byte search
+// for the needle's rarest byte, each hit compared whole, runs at the speed
+// of memchr where that byte is rare, as it is in most names; where it turns
+// out common, the rest of the range goes to memmem.
+const char* findFocus(const char* from, const char* to, const QByteArray& needle)
+{
+    const int size = needle.size();
+    if (size == 0 || to - from < size)
+        return nullptr;
+    const char* bytes = needle.constData();
+    int rare = 0;
+    for (int k = 1; k < size; ++k) {
+        if (byteCommonness(static_cast<unsigned char>(bytes[k]))
+            < byteCommonness(static_cast<unsigned char>(bytes[rare])))
+            rare = k;
+    }
+    const char* const last = to - size;  // the last place the needle can start
+    const char* at = from + rare;
+    qint64 hits = 0;
+    while (at <= last + rare) {
+        // More than one hit in 256 bytes: memmem is the faster search.
+        if (hits > 16 + (at - from) / 256) {
+            const char* start = at - rare;
+            return static_cast<const char*>(::memmem(start, size_t(to - start), bytes, size_t(size)));
+        }
+        const void* hit = std::memchr(at, bytes[rare], size_t(last + rare - at + 1));
+        if (!hit)
+            return nullptr;
+        const char* start = static_cast<const char*>(hit) - rare;
+        if (std::memcmp(start, bytes, size_t(size)) == 0)
+            return start;
+        ++hits;
+        at = static_cast<const char*>(hit) + 1;
+    }
+    return nullptr;
 }
 
 // Reads count bytes at offset; fewer when the file has shrunk meanwhile.
@@ -136,7 +202,7 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
     // splits it: the end of the line read so far is kept).  The lines are
     // those of the tag file, which ends a line at a line feed only; the
     // editor also ends a row at a lone carriage return, so those are counted
-    // too, for the row a line's focus stands on.
+    // too, where they come before a row asked for.
     QVector<FoundLine> found;
     int next = 0;  // the next line asked for
     int line = 1;
@@ -181,10 +247,10 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
                     }
                 }
                 if (focusAt < 0) {
-                    const void* at = ::memmem(data + i, size_t(length), focus.constData(), size_t(focus.size()));
+                    const char* at = findFocus(data + i, data + i + length, focus);
                     if (at) {
-                        focusAt = offset + (static_cast<const char*>(at) - data);
-                        returnsBefore = lineReturns + carriageReturns(data + i, static_cast<const char*>(at));
+                        focusAt = offset + (at - data);
+                        returnsBefore = lineReturns + carriageReturns(data + i, at);
                     }
                 }
                 if (focusAt < 0) {
@@ -193,11 +259,29 @@ LinePieces readLinePieces(const QString& path, QList<int> lines, const QByteArra
                                              : (carried + QByteArray(data + i, int(length))).right(keep);
                 }
             }
-            lineReturns += carriageReturns(data + i, data + segmentEnd);
+            // Carriage returns matter only before a row asked for: past
+            // the focus of the last line asked for (or anywhere in it when
+            // there is no focus, its row being its first) none is counted.
+            const bool lastAsked = next == lines.size() - 1 && line == lines.at(next);
+            if (!lastAsked || (focusAt < 0 && !focus.isEmpty()))
+                lineReturns += carriageReturns(data + i, data + segmentEnd);
             if (segmentEnd > i)
                 last = data[segmentEnd - 1];
-            if (!feed)
+            if (!feed) {
+                // The last line asked for is read only as far as its piece
+                // needs: where the line goes on past that, the rest of it
+                // (megabytes in a minified script) changes nothing.
+                if (lastAsked && (focusAt >= 0 || focus.isEmpty())) {
+                    const qint64 focusStart = focusAt >= 0 ? focusAt : lineStart;
+                    const ByteRange needed = linePieceBytes(lineStart, std::numeric_limits<qint64>::max(), focusStart,
+                                                            focusStart + focus.size());
+                    if (offset + segmentEnd >= needed.to) {
+                        found.append({line, lineStart, -1, focusAt, rowOf()});
+                        ++next;
+                    }
+                }
                 break;
+            }
             if (line == lines.at(next)) {
                 found.append({line, lineStart, offset + segmentEnd, focusAt, rowOf()});
                 ++next;

@@ -53,8 +53,9 @@ ByteRange linePieceBytes(qint64 lineStart, qint64 lineEnd, qint64 focus, qint64 
 QByteArray withoutCutSequences(QByteArray bytes, bool cutAtStart, bool cutAtEnd);
 
 // Pieces of some lines of a file, read without holding the file: it is read
-// from its start only as far as the last line asked for, and no further
-// than *budget bytes (reduced by what was read).
+// from its start only as far as the piece of the last line asked for needs
+// (a line of megabytes is not read to its end once its focus is found),
+// and no further than *budget bytes (reduced by what was read).
 struct LinePieces {
     bool opened = false;         // false: no regular file could be read there
     QHash<int, QString> pieces;  // line (from 1): its piece

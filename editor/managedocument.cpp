@@ -105,7 +105,7 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
     m_editor->verticalScrollBar()->setMouseTracking(true);
 
     m_path = path;
-    m_fileTime = QFileInfo(path).lastModified();
+    reloadLastModifyTime();
     m_font = font;
     m_colour = colour;
 
@@ -166,6 +166,11 @@ void ManageDocument::setStyle()
     // highlighting colours (purple names, yellow numbers) cannot be read there.
     m_editor->indicatorDefine(QsciScintilla::TextColorIndicator, kDebugLineText);
     m_editor->setIndicatorForegroundColor(Qt::white, kDebugLineText);
+    // The lines in sight keep their layouts, the caret's line its own slot.
+    // With the engine's default only the caret's line is kept, in the one
+    // slot every painted line takes: a short line painted beside a line of
+    // megabytes evicts it, and the next key lays the long line out again.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
     m_editor->setCaretLineVisible(true);
     m_editor->setCaretLineBackgroundColor(QColor("#4b4c4e"));
     m_editor->setMarginLineNumbers(0, true);
@@ -328,8 +333,12 @@ QString ManageDocument::save(QTextCodec* codec)
         target = codec;
         m_fileCodec = nullptr;
     }
-    const QString error = writeFile(m_path, text, target);
-    reloadLastModifyTime();
+    FileStamp written;
+    const QString error = writeFile(m_path, text, target, &written);
+    // A failed save changed nothing on disk: what the document knows of its
+    // file stays, so that a change made outside before is still seen.
+    if (error.isEmpty())
+        setReadStamp(written);
     return error;
 }
 
@@ -341,6 +350,27 @@ QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)
 void ManageDocument::reloadLastModifyTime()
 {
     m_fileTime = QFileInfo(m_path).lastModified();
+    m_stamp = FileStamp::ofPath(m_path);
+}
+
+void ManageDocument::changeOnDiskSeen()
+{
+    m_fileTime = QFileInfo(m_path).lastModified();
+}
+
+void ManageDocument::setReadStamp(const FileStamp& stamp)
+{
+    m_stamp = stamp;
+    // The time as QFileInfo gives it (to the millisecond), which the checks
+    // at a mouse press and a tab change compare with.
+    m_fileTime = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modified / 1000000) : QDateTime();
+}
+
+bool ManageDocument::changedOnDisk() const
+{
+    // A file that is gone holds no change that a save would overwrite.
+    const FileStamp now = FileStamp::ofPath(m_path);
+    return now.exists && now != m_stamp;
 }
 
 void ManageDocument::mousePress()

@@ -333,6 +333,10 @@ void MyMainWindow::initProjectView()
     m_projectView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_projectView->setRootIsDecorated(false);
     m_projectView->setExpandsOnDoubleClick(false);
+    // A pane of 200 pixels keeps room for the names of files five folders
+    // deep; deeper or longer ones scroll sideways, whole.
+    m_projectView->setIndentation(14);
+    m_projectView->keepNamesWhole();
 
     m_goBackButton = new QPushButton(m_projectHeader);
     m_goBackButton->setObjectName(QStringLiteral("_button_goback"));
@@ -372,6 +376,7 @@ void MyMainWindow::initProjectListView()
     m_projectListModel = new QStandardItemModel(this);
     m_projectListView->setModel(m_projectListModel);
     m_projectListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_projectListView->keepNamesWhole();
     auto* layout = new QVBoxLayout(m_projectListWidget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -549,6 +554,9 @@ void MyMainWindow::connectSlot()
     connect(t->m_actionSelectAll, SIGNAL(triggered()), this, SLOT(selectAll()));
     connect(t->m_actionUndo, SIGNAL(triggered()), this, SLOT(undo()));
     connect(t->m_actionRedo, SIGNAL(triggered()), this, SLOT(redo()));
+    // Undo and redo are offered also for the field they would act on, whose
+    // history changes without a word to the window.
+    connect(t->m_menuEdit, &QMenu::aboutToShow, this, &MyMainWindow::updateUndoRedoButton);
     connect(t->m_actionComment, SIGNAL(triggered()), this, SLOT(comment()));
     connect(t->m_actionFold, SIGNAL(triggered()), this, SLOT(fold()));
     connect(t->m_actionSearch, SIGNAL(triggered()), this, SLOT(search()));

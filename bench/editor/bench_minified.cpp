@@ -182,7 +182,7 @@ int main(int argc, char* argv[])
                 BenchUtil::median(findTimes) / BenchUtil::median(grepTimes));
     std::printf("bench find_in_project_10mb_line_memory: %.2fx vs peak memory of reading the file (target <= 1.5)\n",
                 double(findPeak) / double(readPeak));
-    std::printf("bench symbol_search_10mb_line: %.2fx vs one reading of the file (target <= 3)\n",
+    std::printf("bench symbol_search_10mb_line: %.2fx vs one reading of the file (target <= 1.5)\n",
                 BenchUtil::median(lookupTimes) / BenchUtil::median(readTimes));
     std::printf("bench symbol_search_10mb_line_memory: %.2fx vs peak memory of reading the file (target <= 1.5)\n",
                 double(symbolPeak) / double(readPeak));

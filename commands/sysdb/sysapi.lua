@@ -872,7 +872,7 @@ end]],
             params = { { "layout", "string", "the layout file's name in the ui folder" } },
         },
         cn = {
-            description = "显示项目 ui 目录中的界面布局, 等待用户关闭。用户确认时返回 true, 以及按控件 id 组织的取值表。",
+            description = "显示工程 ui 目录中的界面布局, 等待用户关闭。用户确认时返回 true, 以及按控件 id 组织的取值表。",
             params = { { "layout", "string", "ui 目录中布局文件的名称" } },
         },
         example = [[

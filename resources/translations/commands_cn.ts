@@ -102,6 +102,30 @@
         <translation>for 迭代器 %1</translation>
     </message>
     <message>
+        <source>functions</source>
+        <translation>函数</translation>
+    </message>
+    <message>
+        <source>API</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <source>controls</source>
+        <translation>控件</translation>
+    </message>
+    <message>
+        <source>devices</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>bookmarks</source>
+        <translation>书签</translation>
+    </message>
+    <message>
+        <source>call stack</source>
+        <translation>调用栈</translation>
+    </message>
+    <message>
         <source>MyCommand</source>
         <translation>命令面板</translation>
     </message>

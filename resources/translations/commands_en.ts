@@ -102,6 +102,30 @@
         <translation>for iterator %1</translation>
     </message>
     <message>
+        <source>functions</source>
+        <translation>Functions</translation>
+    </message>
+    <message>
+        <source>API</source>
+        <translation>API</translation>
+    </message>
+    <message>
+        <source>controls</source>
+        <translation>Controls</translation>
+    </message>
+    <message>
+        <source>devices</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>bookmarks</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>call stack</source>
+        <translation>Call Stack</translation>
+    </message>
+    <message>
         <source>MyCommand</source>
         <translation>Command Panel</translation>
     </message>

@@ -4,10 +4,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>error message:</source>
-        <translation>错误信息:</translation>
-    </message>
-    <message>
         <source>connect failed</source>
         <translation>连接失败</translation>
     </message>

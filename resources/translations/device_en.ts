@@ -4,10 +4,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>error message:</source>
-        <translation>Error: </translation>
-    </message>
-    <message>
         <source>connect failed</source>
         <translation>The connection failed.</translation>
     </message>

@@ -188,8 +188,8 @@
         <translation>File changed on disk. Reload?</translation>
     </message>
     <message>
-        <source>select the directory to store your script</source>
-        <translation>Select the folder to save the script in</translation>
+        <source>choose the file to save the script in</source>
+        <translation>Choose the File to Save the Script In</translation>
     </message>
     <message>
         <source>be being exporting script, please later</source>
@@ -406,6 +406,14 @@
     <message>
         <source>what was made of it is left in %1</source>
         <translation>What was made of it is left in %1</translation>
+    </message>
+    <message>
+        <source>the file(%1) was changed on disk after it was opened or last saved, do you want to overwrite it</source>
+        <translation>The file %1 was changed on disk after it was opened or last saved. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>the file(%1) is not saved, the file on disk is kept</source>
+        <translation>The file %1 was not saved; the file on disk is kept.</translation>
     </message>
 </context>
 <context>

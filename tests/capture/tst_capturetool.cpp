@@ -9,6 +9,7 @@
 #include "tests/common/manageddisplay.h"
 #include "tests/common/programstyle.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTranslator>
@@ -248,6 +250,8 @@ private slots:
     void firstOpenLiesOnTheScreen();
     void resultListLeavesThePictureAndFollows_data();
     void resultListLeavesThePictureAndFollows();
+    void checkBoxesKeepApart_data();
+    void checkBoxesKeepApart();
 };
 
 void tst_CaptureTool::cleanup()
@@ -681,6 +685,57 @@ void tst_CaptureTool::resultListLeavesThePictureAndFollows()
         QVERIFY(windowManagerDone());
         const QPoint moved = shownFrame(picker).topLeft() - pickerBefore;
         QTRY_COMPARE_WITH_TIMEOUT(shownFrame(list).topLeft() - listBefore, moved, kWait);
+    }
+}
+
+void tst_CaptureTool::checkBoxesKeepApart_data()
+{
+    addLanguageAndScreenRows();
+}
+
+// In the picker's table each check box keeps a gap from what stands left of
+// it: the "Tolerance" header's text (in either language) and each row's
+// tolerance field.
+void tst_CaptureTool::checkBoxesKeepApart()
+{
+    QFETCH(QString, translation);
+    QFETCH(QSize, screen);
+    QRect available;
+    if (!useScreen(screen, &available))
+        QSKIP("the display has another size");
+    Language language(translation);
+    QVERIFY(language.loaded);
+    PictureEdit window(nullptr, nullptr);
+    window.show();
+    MyCatchScreen* picker = window.colourPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(picker));
+    // Where a check box's box begins, in the picker.
+    const auto boxLeft = [picker](QCheckBox* check) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        return check->mapTo(picker, box.topLeft()).x();
+    };
+    QLabel* header = picker->findChild<QLabel*>(QStringLiteral("caption_11"));
+    QCheckBox* all = picker->findChild<QCheckBox*>(QStringLiteral("_check_all"));
+    QVERIFY(header && all);
+    QVERIFY(!header->text().isEmpty());
+    // The header's text is aligned to its right edge.
+    const int textRight = header->mapTo(picker, header->contentsRect().topRight()).x();
+    QTRY_VERIFY2(boxLeft(all) - textRight >= 4, qPrintable(QStringLiteral("\"%1\" ends at %2, its box begins at %3")
+                                                               .arg(header->text())
+                                                               .arg(textRight)
+                                                               .arg(boxLeft(all))));
+    for (int row = 1; row <= MyCatchScreen::kRows; ++row) {
+        auto* field = picker->findChild<QLineEdit*>(QStringLiteral("lineEdit_cc_%1").arg(row));
+        auto* check = picker->findChild<QCheckBox*>(QStringLiteral("_check_%1").arg(row));
+        QVERIFY(field && check);
+        const int fieldRight = field->mapTo(picker, QPoint(field->width() - 1, 0)).x();
+        QVERIFY2(boxLeft(check) - fieldRight >= 4,
+                 qPrintable(QStringLiteral("row %1: the field ends at %2, its box begins at %3")
+                                .arg(row)
+                                .arg(fieldRight)
+                                .arg(boxLeft(check))));
     }
 }
 

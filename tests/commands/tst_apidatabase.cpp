@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <lua.hpp>
@@ -119,6 +120,8 @@ private slots:
     void shippedDatabase_data();
     void shippedDatabase();
     void shippedTablesMatch();
+    void chineseTextsSayProjectOneWay_data();
+    void chineseTextsSayProjectOneWay();
 };
 
 void tst_ApiDatabase::readsCategoriesInSortOrder()
@@ -613,6 +616,46 @@ void tst_ApiDatabase::shippedTablesMatch()
         for (int j = 0; j < cnUnits.at(i).size(); ++j)
             QCOMPARE(cnUnits.at(i).at(j).prototypes, enUnits.at(i).at(j).prototypes);
     }
+}
+
+void tst_ApiDatabase::chineseTextsSayProjectOneWay_data()
+{
+    // Each row: a name for the texts and every Chinese text there.
+    QTest::addColumn<QStringList>("texts");
+    QStringList reference;
+    QStringList categories;
+    QList<QList<CommandUnit>> units;
+    ManageSql reader(QStringLiteral(TAVRIN_PROGRAM_DIR) + "/sys.db");
+    if (reader.getFunction(apiTableName(1), categories, units)) {
+        for (const QList<CommandUnit>& category : units) {
+            for (const CommandUnit& unit : category)
+                reference << unit.name + ": " + unit.description << unit.name + ": " + unit.parameters
+                          << unit.name + ": " + unit.example << unit.name + ": " + unit.extra;
+        }
+    }
+    QTest::newRow("API reference") << reference;
+    QStringList interface;
+    const QDir sources(QStringLiteral(TAVRIN_SOURCE_DIR "/resources/translations"));
+    for (const QString& name : sources.entryList({QStringLiteral("*_cn.ts")}, QDir::Files)) {
+        QFile file(sources.filePath(name));
+        QXmlStreamReader xml(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation"))
+                interface << name + ": " + xml.readElementText();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(name + ": " + xml.errorString()));
+    }
+    QTest::newRow("interface texts") << interface;
+}
+
+// A project is 工程 wherever the program speaks Chinese, never 项目.
+void tst_ApiDatabase::chineseTextsSayProjectOneWay()
+{
+    QFETCH(QStringList, texts);
+    QVERIFY(texts.size() > 100);
+    QVERIFY(!texts.filter(QString::fromUtf8("工程")).isEmpty());
+    const QStringList other = texts.filter(QString::fromUtf8("项目"));
+    QVERIFY2(other.isEmpty(), qPrintable(other.join('\n')));
 }
 
 TAVRIN_TEST_MAIN(tst_ApiDatabase)

@@ -207,9 +207,10 @@ void tst_MyCommand::buttonsAndIcons()
     }
 }
 
-// A panel lower than its six buttons scrolls them: the column then shows
-// the program's own scroll bar beside the buttons, whole, open or collapsed,
-// and the collapsed strip widens by the bar.
+// A panel too low for six labelled buttons shows their glyphs alone, all
+// six without scrolling; one lower than even those scrolls them: the column
+// then shows the program's own scroll bar beside the buttons, whole, open or
+// collapsed, and the collapsed strip widens by the bar.
 void tst_MyCommand::lowColumnShowsItsScrollBar_data()
 {
     QTest::addColumn<bool>("collapsed");
@@ -235,8 +236,17 @@ void tst_MyCommand::lowColumnShowsItsScrollBar()
     QCOMPARE(p.panel->stripWidth(), 30);
     QVERIFY(!column->verticalScrollBar()->isVisible());
 
-    p.splitter.resize(1000, 300);
     QScrollBar* bar = column->verticalScrollBar();
+    p.splitter.resize(1000, 300);
+    QTRY_VERIFY(p.panel->pageButton(1)->styleSheet().contains("_glyph_"));
+    QTRY_VERIFY(column->viewport()->height() >= 6 * p.panel->pageButton(6)->height());
+    QVERIFY(!bar->isVisible());
+    for (int page = 1; page <= 6; ++page) {
+        QPushButton* b = p.panel->pageButton(page);
+        QVERIFY(column->viewport()->rect().contains(QRect(b->mapTo(column->viewport(), QPoint(0, 0)), b->size())));
+    }
+
+    p.splitter.resize(1000, 120);
     QTRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->width(), styleWidth);
     const int button = p.panel->pageButton(1)->width();
@@ -251,9 +261,10 @@ void tst_MyCommand::lowColumnShowsItsScrollBar()
         QTRY_VERIFY(column->viewport()->rect().contains(QRect(b->mapTo(column->viewport(), QPoint(0, 0)), b->size())));
     }
 
-    // Tall again: no bar, and the strip is 30 pixels again.
+    // Tall again: no bar, labelled buttons, and the strip is 30 pixels again.
     p.splitter.resize(1000, 600);
     QTRY_VERIFY(!bar->isVisible());
+    QTRY_VERIFY(!p.panel->pageButton(1)->styleSheet().contains("_glyph_"));
     QTRY_COMPARE(p.panel->stripWidth(), 30);
     if (collapsed)
         QTRY_COMPARE(p.splitter.sizes().at(1), 30);

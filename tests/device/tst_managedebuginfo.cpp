@@ -60,8 +60,9 @@ void tst_ManageDebugInfo::prefix_data()
     const QString stamp = QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] ");
     QTest::newRow("plain text gets the time") << "build done" << stamp + "build done$";
     QTest::newRow("the error test is case-sensitive") << "Error: x" << stamp + "Error: x$";
-    QTest::newRow("error prefix replaced, blank kept") << "error: disk full" << "^error message: disk full$";
-    QTest::newRow("bare error prefix") << "error:" << "^error message:$";
+    // An error's line has its time like every other line.
+    QTest::newRow("error prefix replaced, blank kept, time first") << "error: disk full" << stamp + "error message: disk full$";
+    QTest::newRow("bare error prefix") << "error:" << stamp + "error message:$";
     QTest::newRow("error not at the start") << "an error: here" << stamp + "an error: here$";
     QTest::newRow("empty text") << "" << stamp + "$";
 }

@@ -488,7 +488,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
         QTest::newRow("plain") << "hello" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] hello\\n$";
-        QTest::newRow("error prefix") << "error:main.lua:3: boom" << "^error message:main.lua:3: boom\\n$";
+        QTest::newRow("error prefix, after the time")
+            << "error:main.lua:3: boom" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] error message:main.lua:3: boom\\n$";
         QTest::newRow("prefix is case-sensitive") << "Error:x" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] Error:x\\n$";
         QTest::newRow("empty") << "" << "^\\[\\d\\d:\\d\\d:\\d\\d\\] \\n$";
     }
@@ -647,7 +648,7 @@ private slots:
         });
         QTRY_COMPARE(allLines(batchSpy).size(), 2);
         QVERIFY(allLines(batchSpy).at(0).endsWith("] one\n"));
-        QCOMPARE(allLines(batchSpy).at(1), QString("error message:two\n"));
+        QVERIFY(allLines(batchSpy).at(1).endsWith("] error message:two\n"));
     }
 
     void screenshots()

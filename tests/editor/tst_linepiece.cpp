@@ -53,6 +53,8 @@ private slots:
     void readPieces_data();
     void readPieces();
     void focusSplitBetweenReads();
+    void longLineReadAsFarAsItsPiece_data();
+    void longLineReadAsFarAsItsPiece();
     void noRegularFile();
 };
 
@@ -132,6 +134,13 @@ void tst_LinePiece::readPieces_data()
         << QByteArray("ok\nbad \xff name\n") << QList<int>{1, 2} << qint64(1000) << QStringList{"1:ok"};
     QTest::newRow("bytes that are no UTF-8 elsewhere in the file")
         << QByteArray("\xff\xfe\nname\n") << QList<int>{2} << qint64(1000) << QStringList{"2:name"};
+    // The name is looked for by its rarest letter ("m"); a line full of it
+    // is searched as well, and a letter before the name's place is no start.
+    QTest::newRow("a name whose rarest letter fills the line")
+        << QByteArray("m").repeated(3000) + "name\n" << QList<int>{1} << qint64(1 << 20)
+        << QStringList{"1:" + more + QString(kLinePieceChars - 4, QLatin1Char('m')) + "name"};
+    QTest::newRow("the rarest letter just before the name") << QByteArray("mname\n") << QList<int>{1}
+                                                             << qint64(1000) << QStringList{"1:mname"};
     QTest::newRow("Chinese around the name, cut between whole characters")
         << QString::fromUtf8("中").repeated(400).toUtf8() + "name" + QString::fromUtf8("文").repeated(400).toUtf8()
         << QList<int>{1} << qint64(1 << 20)
@@ -178,6 +187,47 @@ void tst_LinePiece::focusSplitBetweenReads()
         QCOMPARE(rows.pieces.value(1), piece);
         QCOMPARE(rows.rows.value(1), 3);
     }
+}
+
+void tst_LinePiece::longLineReadAsFarAsItsPiece_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("focus");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("row");
+    const QString more(QChar(0x2026));
+    // Each head is followed by megabytes of the same line, carriage returns
+    // among them: the piece and the row are those of the whole line.
+    QTest::newRow("the name near the start")
+        << QByteArray("local name = 1;") << QByteArray("name")
+        << "local name = 1;" + QString(kLinePieceChars - 15, QLatin1Char('y')) + more << 1;
+    QTest::newRow("the name behind two rows")
+        << QByteArray("a\rb\rlocal name = 1;") << QByteArray("name")
+        << "local name = 1;" + QString(kLinePieceChars - 15, QLatin1Char('y')) + more << 3;
+    QTest::newRow("no name asked for: the line's start")
+        << QByteArray("local name = 1;") << QByteArray()
+        << "local name = 1;" + QString(kLinePieceChars - 15, QLatin1Char('y')) + more << 1;
+}
+
+// A minified line is read only as far as its piece needs once its name is
+// found: the rest of the line changes neither the piece nor its row.
+void tst_LinePiece::longLineReadAsFarAsItsPiece()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, focus);
+    QFETCH(QString, piece);
+    QFETCH(int, row);
+    QTemporaryDir dir;
+    QByteArray rest = QByteArray("y").repeated(4 << 20);
+    for (int at = 1 << 20; at < rest.size(); at += 1 << 20)
+        rest[at] = '\r';
+    const QString path = writeFile(dir, QStringLiteral("min.lua"), head + rest + "\nnext\n");
+    const qint64 budget = 16 << 20;
+    qint64 left = budget;
+    const LinePieces read = readLinePieces(path, {1}, focus, &left);
+    QCOMPARE(read.pieces.value(1), piece);
+    QCOMPARE(read.rows.value(1), row);
+    QVERIFY2(budget - left <= 256 * 1024, qPrintable(QString::number(budget - left)));
 }
 
 void tst_LinePiece::noRegularFile()

@@ -252,7 +252,7 @@ int main(int argc, char* argv[])
         if (saved)
             say(QStringLiteral("SAVED"));
         for (const QString& line : main->outputPane()->getScintilla()->text().split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("error message:")))
+            if (line.contains(QLatin1String("] error message:")))
                 say(QStringLiteral("PANE ") + line);
         }
         poll.stop();

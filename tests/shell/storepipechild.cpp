@@ -93,7 +93,7 @@ int main(int argc, char* argv[])
             poll.stop();
             say(QStringLiteral("SHOWN"));
             for (const QString& line : main->outputPane()->getScintilla()->text().split(QLatin1Char('\n'))) {
-                if (line.startsWith(QLatin1String("error message:")))
+                if (line.contains(QLatin1String("] error message:")))
                     say(QStringLiteral("PANE ") + line);
             }
             if (args.value(3) == QLatin1String("held")) {

@@ -5,7 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -26,8 +30,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeView>
 #include <QWindow>
 #include <QtTest>
+
+#include <memory>
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -40,6 +47,7 @@
 #include "editor/findinproject.h"
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
+#include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
@@ -49,6 +57,7 @@
 #include "shell/restart.h"
 #include "common/seams.h"
 #include "common/settingsstore.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/common/programstyle.h"
@@ -97,6 +106,8 @@ private slots:
     void menuKeysLeftToTheMenus();
     void menuKeysInTheEditor_data();
     void menuKeysInTheEditor();
+    void editKeysWhereTheFocusIs_data();
+    void editKeysWhereTheFocusIs();
 
     void closeQuestion();
     void saveQuestionReadsWhole_data();
@@ -140,6 +151,8 @@ private slots:
     void resizeKeepsTheSidePanels();
     void sidePanelLabelsStayReadable_data();
     void sidePanelLabelsStayReadable();
+    void projectTreeNamesStayWhole_data();
+    void projectTreeNamesStayWhole();
     void editorAreaPaintsItsGround();
     void tabCloseButtonShows();
 
@@ -161,8 +174,13 @@ private:
     void modifyCurrent(const QString& text);
     QString makeProject(const QString& name);
     void selectProject(const QString& name);
+    // The window again in a language ("" for the source texts) and the
+    // program's look.
+    void useLanguage(const QString& translation);
 
     MyTotalWindow* m_window = nullptr;
+    QTranslator* m_translator = nullptr;
+    std::unique_ptr<ProgramStyle> m_style;
 };
 
 void tst_MainWindow::makeWindow()
@@ -182,6 +200,13 @@ void tst_MainWindow::cleanup()
 {
     delete m_window;
     m_window = nullptr;
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator);
+        delete m_translator;
+        m_translator = nullptr;
+        QSettings().remove(QStringLiteral("DEFAULT/LanguageVersion"));
+    }
+    m_style.reset();
     Seams::reset();
     MessageBoxScript::installStrict();
     Restart::cancel();
@@ -215,6 +240,21 @@ void tst_MainWindow::selectProject(const QString& name)
     const QModelIndexList rows = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name);
     QCOMPARE(rows.size(), 1);
     view->setCurrentIndex(rows.first());
+}
+
+void tst_MainWindow::useLanguage(const QString& translation)
+{
+    if (translation.isEmpty())
+        return;
+    delete m_window;
+    m_window = nullptr;
+    m_translator = new QTranslator;
+    QVERIFY(m_translator->load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(m_translator);
+    QSettings().setValue(QStringLiteral("DEFAULT/LanguageVersion"), translation.contains(QLatin1String("_cn")) ? 1 : 2);
+    m_style.reset(new ProgramStyle);
+    QVERIFY(m_style->applied());
+    makeWindow();
 }
 
 void tst_MainWindow::modifyCurrent(const QString& text)
@@ -554,6 +594,126 @@ void tst_MainWindow::menuKeysInTheEditor()
     QCOMPARE(script.unexpected(), 0);
     QCOMPARE(main()->codeWidget()->count(), index);
     QCOMPARE(readAll(path), QByteArray("print(1)\n"));
+}
+
+void tst_MainWindow::editKeysWhereTheFocusIs_data()
+{
+    // Where the keyboard is: "output" or "search" (the read-only panes),
+    // "api box" (the API list's search field), "editor"; a key "menu:undo"
+    // is a click on the menu's item.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("document");  // the document's text afterwards
+    QTest::addColumn<QString>("field");     // the field's; "same" for a pane left as it was
+    const QString edited = QStringLiteral("xprint(1)\n");
+    const QString same = QStringLiteral("same");
+    QTest::newRow("output pane: Ctrl+A, Ctrl+X leave the document")
+        << "output" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << same;
+    QTest::newRow("output pane: Ctrl+A, Delete") << "output" << QStringList{"Ctrl+A", "Delete"} << edited << same;
+    QTest::newRow("output pane: Ctrl+V pastes nowhere") << "output" << QStringList{"Ctrl+V"} << edited << same;
+    QTest::newRow("output pane: Ctrl+Z undoes nothing") << "output" << QStringList{"Ctrl+Z"} << edited << same;
+    QTest::newRow("output pane: the menu's undo") << "output" << QStringList{"menu:undo"} << edited << same;
+    QTest::newRow("search pane: Ctrl+A, Ctrl+X leave the document")
+        << "search" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << same;
+    QTest::newRow("API search box: Ctrl+A, Ctrl+X cut the box")
+        << "api box" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << "";
+    QTest::newRow("API search box: Ctrl+V pastes into the box") << "api box" << QStringList{"Ctrl+V"} << edited
+                                                                << "touchpasted";
+    QTest::newRow("API search box: Ctrl+Z undoes the box") << "api box" << QStringList{"Ctrl+Z"} << edited << "";
+    QTest::newRow("API search box: the menu's undo") << "api box" << QStringList{"menu:undo"} << edited << "";
+    QTest::newRow("API search box: the menu's select all and cut")
+        << "api box" << QStringList{"menu:select all", "menu:cut"} << edited << "";
+    QTest::newRow("the find dialog's box: Ctrl+A, Ctrl+X cut the box")
+        << "find box" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << "";
+    QTest::newRow("the find dialog's box: Ctrl+Z undoes the box") << "find box" << QStringList{"Ctrl+Z"} << edited
+                                                                  << "";
+    QTest::newRow("the editor: Ctrl+A, Ctrl+X cut the document") << "editor" << QStringList{"Ctrl+A", "Ctrl+X"}
+                                                                 << "" << same;
+    QTest::newRow("the editor: Ctrl+V pastes into the document") << "editor" << QStringList{"Ctrl+V"}
+                                                                 << "xpastedprint(1)\n" << same;
+}
+
+// Edit keys, and the menu items they belong to, act on the widget with the
+// keyboard: a read-only pane is not changed, a field edits itself, and the
+// document only while the keyboard is in it.  Keys go through Qt's
+// shortcut machinery to the focused widget, as a user's do.
+void tst_MainWindow::editKeysWhereTheFocusIs()
+{
+    QFETCH(QString, where);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, document);
+    QFETCH(QString, field);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(main()->backupReportHandled());
+    QVERIFY(main()->addFileWidget(makeDocument("edit.lua")));
+    const int index = main()->codeWidget()->currentIndex();
+    ManageDocument* doc = main()->GetDocFromTabIndex(index);
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("X")));
+    QCOMPARE(editor->text(), QStringLiteral("xprint(1)\n"));
+    main()->outputPane()->inputString(QStringLiteral("a line of the output"));
+    main()->searchPane()->inputString(QStringLiteral("a line of a search"));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QWidget* target = editor;
+    if (where == QLatin1String("output"))
+        target = main()->outputPane()->getScintilla();
+    else if (where == QLatin1String("search"))
+        target = main()->searchPane()->getScintilla();
+    if (target == main()->outputPane()->getScintilla() || target == main()->searchPane()->getScintilla()) {
+        auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("_debug_dock_widget"));
+        QVERIFY(tabs);
+        tabs->setCurrentWidget(target);
+    }
+    QLineEdit* box = nullptr;
+    if (where == QLatin1String("find box")) {
+        main()->search();
+        auto* dialog = m_window->findChild<SearchReplaceDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("_combo_search"));
+        box = combo->lineEdit();
+        box->clear();
+        target = combo;  // its field passes the focus to it
+    } else if (where == QLatin1String("api box")) {
+        box = main()->commandPanel()->getCommand()->findChild<QLineEdit*>();
+        QVERIFY(box);
+        main()->commandPanel()->setCurrentWidget(2);
+        QTRY_VERIFY(box->isVisible());
+        target = box;
+    }
+    QTRY_VERIFY(target->isVisible());
+    target->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    if (box)
+        QTest::keyClicks(box, QStringLiteral("touch"));
+    auto* pane = qobject_cast<QsciScintilla*>(target);
+    const QString paneText = pane ? pane->text() : QString();
+
+    QMap<QString, QAction*> menu{{QStringLiteral("menu:undo"), m_window->titleBar()->m_actionUndo},
+                                 {QStringLiteral("menu:cut"), m_window->titleBar()->m_actionCut},
+                                 {QStringLiteral("menu:select all"), m_window->titleBar()->m_actionSelectAll}};
+    for (const QString& key : keys) {
+        if (menu.contains(key)) {
+            // A click on the menu's item; the menu bar leaves the keyboard
+            // where it was.
+            menu.value(key)->trigger();
+            continue;
+        }
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(key));
+    }
+    QCOMPARE(editor->text(), document);
+    if (box)
+        QCOMPARE(box->text(), field);
+    else if (pane && pane != editor)
+        QCOMPARE(pane->text(), paneText);
+    // The tab's "*" follows the document's text.
+    const bool unsaved = document != QStringLiteral("print(1)\n");
+    QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), unsaved);
 }
 
 void tst_MainWindow::closeQuestion()
@@ -1533,28 +1693,40 @@ void tst_MainWindow::sidePanelLabelsStayReadable_data()
     QTest::addColumn<QSize>("size");  // invalid: the least the window can be made
     QTest::addColumn<QString>("pane");  // the output pane's height: least, half the window, most
     QTest::addColumn<bool>("collapsed");
-    QTest::newRow("least window") << QSize() << "least" << false;
-    QTest::newRow("least window, pane at half") << QSize() << "half" << false;
-    QTest::newRow("least window, collapsed, pane at most") << QSize() << "most" << true;
-    QTest::newRow("first start on 1280 x 720") << QSize(1024, 576) << "least" << false;
-    QTest::newRow("first start on 1280 x 720, pane at half") << QSize(1024, 576) << "half" << false;
-    QTest::newRow("first start on 1280 x 720, collapsed, pane at half") << QSize(1024, 576) << "half" << true;
-    QTest::newRow("1280 x 720, pane at most") << QSize(1280, 720) << "most" << false;
-    QTest::newRow("1280 x 720, pane at least") << QSize(1280, 720) << "least" << false;
-    QTest::newRow("1600 x 900, pane at half") << QSize(1600, 900) << "half" << false;
-    QTest::newRow("default size") << QSize(1494, 786) << "least" << false;
+    QTest::addColumn<QString>("translation");  // empty: the source texts
+    QTest::addColumn<bool>("allShow");  // every button must show without scrolling
+    QTest::newRow("least window") << QSize() << "least" << false << "" << false;
+    QTest::newRow("least window, pane at half") << QSize() << "half" << false << "" << false;
+    QTest::newRow("least window, collapsed, pane at most") << QSize() << "most" << true << "" << false;
+    for (const char* translation : {"tavrin_en.qm", "tavrin_cn.qm"}) {
+        QTest::addRow("first start on 1280 x 720, %s", translation)
+            << QSize(1024, 576) << "least" << false << translation << true;
+        QTest::addRow("first start on 1280 x 720, pane at half, %s", translation)
+            << QSize(1024, 576) << "half" << false << translation << true;
+        QTest::addRow("first start on 1280 x 720, collapsed, pane at half, %s", translation)
+            << QSize(1024, 576) << "half" << true << translation << true;
+    }
+    QTest::newRow("1280 x 720, pane at most") << QSize(1280, 720) << "most" << false << "" << false;
+    QTest::newRow("1280 x 720, pane at least") << QSize(1280, 720) << "least" << false << "" << true;
+    QTest::newRow("1600 x 900, pane at half") << QSize(1600, 900) << "half" << false << "" << true;
+    QTest::newRow("default size") << QSize(1494, 786) << "least" << false << "" << true;
 }
 
 // The side panel's six buttons give way only so far that their labels
-// (pictures that shrink with them) stay readable at every size the window
-// can take and however far the output pane is dragged up: where that lets
-// all six show, they all show; where the panel is lower, the button column
-// scrolls to each of them.
+// (pictures that shrink with them) stay readable; where the panel is too low
+// for six readable labels, the buttons show their glyphs alone (each named
+// by its tool tip), so that every page's button stays in sight at the sizes a
+// window takes on a small screen (the call-stack page the debugger opens
+// among them).  Only where not even the glyphs fit does the column scroll,
+// to each of them.
 void tst_MainWindow::sidePanelLabelsStayReadable()
 {
     QFETCH(QSize, size);
     QFETCH(QString, pane);
     QFETCH(bool, collapsed);
+    QFETCH(QString, translation);
+    QFETCH(bool, allShow);
+    useLanguage(translation);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto* panel = m_window->findChild<MyCommand*>(QStringLiteral("_command_tab_widget"));
@@ -1576,22 +1748,41 @@ void tst_MainWindow::sidePanelLabelsStayReadable()
     const QSize art = QImage(QStringLiteral(":/images/images/command_select_icon.png")).size();
     const QSize whole(qRound(art.width() / 5.0) * 4, qRound(art.height() / 5.0) * 4);
     const QSize least(qRound(art.width() * 0.7), qRound(art.height() * 0.7));
+    const QSize glyphArt = QImage(QStringLiteral(":/images/images/command_glyph_icon.png")).size();
+    const QSize glyph(qRound(glyphArt.width() / 5.0) * 4, qRound(glyphArt.height() / 5.0) * 4);
     QScrollArea* column = nullptr;
     for (QWidget* w = panel->pageButton(1)->parentWidget(); w && !column; w = w->parentWidget())
         column = qobject_cast<QScrollArea*>(w);
     QVERIFY(column);
-    // All six show without scrolling wherever they fit at their least.
     const auto room = [column] { return column->height() - 2 * column->frameWidth(); };
-    const bool allFit = room() >= 6 * least.height();
-    if (allFit)
+    const bool labelled = room() >= 6 * least.height();
+    const bool shown = room() >= 6 * glyph.height();
+    QVERIFY2(shown || !allShow, qPrintable(QString("a column of %1").arg(room())));
+    if (shown)
         QTRY_COMPARE(column->verticalScrollBar()->maximum(), 0);
+    const QString english = translation.contains(QLatin1String("_cn")) ? QString() : QStringLiteral("_en");
     for (int page = 1; page <= 6; ++page) {
         QPushButton* button = panel->pageButton(page);
-        // Where they cannot all show, they keep their whole size.
-        QTRY_VERIFY2(allFit ? button->height() >= least.height() && button->height() <= whole.height()
-                                  && button->size() == panel->pageButton(1)->size()
-                            : button->size() == whole,
+        QTRY_VERIFY2(labelled ? button->height() >= least.height() && button->height() <= whole.height()
+                                    && button->size() == panel->pageButton(1)->size()
+                              : button->size() == glyph,
                      qPrintable(QString("button %1: %2 x %3").arg(page).arg(button->width()).arg(button->height())));
+        // The picture fits the size: a label only where it is readable.
+        QVERIFY2(button->styleSheet().contains(labelled ? QString("_icon" + english) : QString("_glyph_")),
+                 qPrintable(button->styleSheet()));
+        QVERIFY(!button->toolTip().isEmpty());
+        if (shown) {
+            // In sight as the column stands, none scrolled away.
+            const QRect place(button->mapTo(column->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(column->viewport()->rect().contains(place),
+                     qPrintable(QString("button %1 at %2,%3 in a column of %4 x %5")
+                                    .arg(page)
+                                    .arg(place.x())
+                                    .arg(place.y())
+                                    .arg(column->viewport()->width())
+                                    .arg(column->viewport()->height())));
+            continue;
+        }
         const auto place = [&] {
             column->ensureWidgetVisible(button, 0, 0);
             return QRect(button->mapTo(column->viewport(), QPoint(0, 0)), button->size());
@@ -1614,6 +1805,98 @@ void tst_MainWindow::sidePanelLabelsStayReadable()
                                 .arg(panel->height())));
     if (collapsed)
         QCOMPARE(panel->width(), panel->stripWidth());
+    // A page that opens brings its button into sight where the column
+    // scrolls (the call stack of a debugging session).
+    column->verticalScrollBar()->setValue(0);
+    panel->showCallstackWidget();
+    QPushButton* stack = panel->pageButton(6);
+    QTRY_VERIFY(column->viewport()->rect().contains(QRect(stack->mapTo(column->viewport(), QPoint(0, 0)), stack->size())));
+}
+
+void tst_MainWindow::projectTreeNamesStayWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("translation");
+    for (const char* translation : {"tavrin_en.qm", "tavrin_cn.qm"}) {
+        QTest::addRow("first start on 1280 x 720, %s", translation) << QSize(1024, 576) << translation;
+        QTest::addRow("first start on 1920 x 1080, %s", translation) << QSize(1536, 864) << translation;
+    }
+}
+
+// The project tree keeps its width on a small screen, and every name in it,
+// however deep in folders, is shown whole: the pane scrolls sideways to it
+// rather than cutting it down to its icon.  The first levels show without
+// scrolling.
+void tst_MainWindow::projectTreeNamesStayWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, translation);
+    useLanguage(translation);
+    const QString folder = makeProject(QStringLiteral("Deep"));
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "print(1)\n");
+    writeFile(folder + QStringLiteral("/qmr/src/scenes/battle/rewards/daily/collect_daily_rewards.lua"), "x = 1\n");
+    writeFile(folder + QStringLiteral("/qmr/src/scenes/battle/rewards/claim_every_reward_of_the_week.lua"), "y = 2\n");
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    selectProject(QStringLiteral("Deep"));
+    auto* list = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+    main()->selectMyProject(list->currentIndex());
+    auto* tree = m_window->findChild<QTreeView*>(QStringLiteral("_project_view"));
+    auto* pane = m_window->findChild<QWidget*>(QStringLiteral("_project_widget"));
+    QVERIFY(tree && pane);
+    QTRY_VERIFY(tree->isVisible());
+    tree->expandAll();
+    QTRY_VERIFY2(pane->width() >= 195, qPrintable(QString::number(pane->width())));
+
+    QList<QModelIndex> rows;
+    for (int i = 0; i < tree->model()->rowCount(); ++i)
+        rows << tree->model()->index(i, 0);
+    int deepest = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        for (int c = 0; c < tree->model()->rowCount(rows.at(i)); ++c)
+            rows << tree->model()->index(c, 0, rows.at(i));
+    }
+    QVERIFY(rows.size() >= 12);
+    for (const QModelIndex& row : qAsConst(rows)) {
+        int depth = 0;
+        for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        deepest = qMax(deepest, depth);
+        const QString name = row.data().toString();
+        // The name's cell holds the icon and the whole name, as the style
+        // measures them.
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.font = row.data(Qt::FontRole).isValid() ? row.data(Qt::FontRole).value<QFont>() : tree->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.text = name;
+        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        option.icon = row.data(Qt::DecorationRole).value<QIcon>();
+        option.decorationSize = option.icon.actualSize(QSize(16, 16));
+        const int needed = tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).width();
+        const auto cell = [&] { return tree->visualRect(row); };
+        QTRY_VERIFY2(cell().width() >= needed, qPrintable(QString("%1 (depth %2): a cell of %3 for %4")
+                                                                .arg(name)
+                                                                .arg(depth)
+                                                                .arg(cell().width())
+                                                                .arg(needed)));
+        // Within reach of the sideways scrolling.
+        QVERIFY(cell().right() - tree->horizontalScrollBar()->minimum()
+                <= tree->viewport()->width() + tree->horizontalScrollBar()->maximum());
+        if (depth <= 2 && tree->horizontalScrollBar()->value() == 0)
+            QVERIFY2(tree->viewport()->rect().contains(
+                         QRect(cell().topLeft(), QSize(needed, cell().height()))),
+                     qPrintable(QString("%1 at %2,%3 needs %4 in a view of %5 x %6")
+                                    .arg(name)
+                                    .arg(cell().x())
+                                    .arg(cell().y())
+                                    .arg(needed)
+                                    .arg(tree->viewport()->width())
+                                    .arg(tree->viewport()->height())));
+    }
+    QCOMPARE(deepest, 6);
 }
 
 // The window is translucent: beside the editor's tabs nothing but the
@@ -1984,5 +2267,5 @@ void tst_MainWindow::restartThroughClose()
         QCOMPARE(readAll(path), saved ? QByteArray("unsaved\n") : QByteArray("old\n"));
 }
 
-TAVRIN_TEST_MAIN(tst_MainWindow)
+TAVRIN_TEST_MAIN_WITH(tst_MainWindow, ManagedDisplay::startIfAsked())
 #include "tst_mainwindow.moc"

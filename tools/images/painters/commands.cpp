@@ -1,5 +1,5 @@
 // Pictures of the side panel: its six page buttons (normal and selected, for
-// the Chinese and the English interface), the page ground, the separator
+// the Chinese and the English interface, and with the glyph alone), the page ground, the separator
 // under the search box and the icon of an API function entry.
 #include <QFont>
 #include <QFontMetricsF>
@@ -190,7 +190,21 @@ void paintPageButton(QPainter& p, const QSizeF& s, Glyph glyph, const QString& l
     p.restore();
 }
 
-// Registers the four pictures of every button.
+// The same tab without its label, for a column too low for six labelled
+// tabs: the glyph alone, as large as the tab's width lets it be.
+void paintGlyphButton(QPainter& p, const QSizeF& s, Glyph glyph, bool selected)
+{
+    const QRectF tab(QPointF(1.5, 1.5), s - QSizeF(3, 3));
+    p.setPen(pen(selected ? Colour::accentLight : Colour::line, 1));
+    p.setBrush(selected ? Colour::accent : Colour::groundLight);
+    p.drawRoundedRect(tab, 3, 3);
+    const qreal size = tab.width() - 6;
+    drawGlyph(p, glyph, QRectF(tab.center().x() - size / 2, tab.center().y() - size / 2, size, size),
+              selected ? Qt::white : Colour::glyph);
+}
+
+// Registers the four labelled pictures and the two glyph pictures of every
+// button.
 struct RegisterButtons {
     RegisterButtons()
     {
@@ -206,6 +220,14 @@ struct RegisterButtons {
                                    [glyph, label, english, selected](QPainter& p, const QSizeF& s) {
                                        paintPageButton(p, s, glyph, label, english, selected);
                                    },
+                                   true});
+            }
+            for (const bool selected : {false, true}) {
+                const QString file = QLatin1String(art.base)
+                                     + (selected ? QStringLiteral("_glyph_select_icon.png") : QStringLiteral("_glyph_icon.png"));
+                const Glyph glyph = art.glyph;
+                registry().append({file, QSize(30, 34),
+                                   [glyph, selected](QPainter& p, const QSizeF& s) { paintGlyphButton(p, s, glyph, selected); },
                                    true});
             }
         }
