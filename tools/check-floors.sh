@@ -2,7 +2,8 @@
 # Holds the floors of the source tree (docs/architecture.md, "Floors"):
 #   tools/check-floors.sh [<source dir>]
 # Reads the `#include "folder/..."` lines (and `<folder/...>`) of every
-# product folder and names each file whose folder includes a folder above
+# product folder, and the custom widgets' `<header>` of every form whose
+# generated `ui_<form>.h` a product file includes, and names each file whose folder includes a folder above
 # its own floor or beside it on the same floor, so no two folders can include
 # each other.  Every folder the top-level CMakeLists.txt builds must have a
 # floor, and no include reaches out of its folder by "../".  Qt's concurrent
@@ -47,33 +48,65 @@ products=()
 for folder in "${!floorOf[@]}"; do [ -d "$folder" ] && products+=("$folder"); done
 floorList=""
 for folder in "${!floorOf[@]}"; do floorList+="$folder=${floorOf[$folder]} "; done
+# The includes of the product files, one "file:line:#include ..." a line.
+# A form's generated header ("ui_<form>.h") includes the header of every
+# custom widget the form names (<header> in <form>.ui), so a file that
+# includes it includes those too: they are added as
+# "file:line:#include "header" <form file>".
+includeLines() {
+  local files hits forms
+  files=$(sourceFiles "${products[@]}")
+  [ -n "$files" ] || return 0
+  hits=$(tr '\n' '\0' <<<"$files" |
+           xargs -0 -r grep -nH '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' /dev/null)
+  printf '%s\n' "$hits"
+  forms=$(find . -path ./build -prune -o -path './build-*' -prune -o -type f -name '*.ui' -print 2>/dev/null |
+            sed 's|^\./||' | LC_ALL=C sort)
+  [ -n "$forms" ] || return 0
+  local -A formsNamed=()
+  while IFS= read -r form; do formsNamed[${form##*/}]+="$form"$'\n'; done <<<"$forms"
+  grep -E 'include[[:space:]]*[<"]([^>"]*/)?ui_[^/>"]+\.h[>"]' <<<"$hits" |
+    while IFS= read -r hit; do
+      local rest=${hit#*:#} form
+      [[ $rest =~ ui_([^/\>\"]+)\.h[\>\"] ]] || continue
+      while IFS= read -r form; do
+        [ -n "$form" ] || continue
+        sed -n 's/^[[:space:]]*<header[^>]*>[[:space:]]*\([^<[:space:]]*\)[[:space:]]*<\/header>.*/\1/p' "$form" |
+          while IFS= read -r header; do
+            printf '%s:#include "%s" %s\n' "${hit%%:#*}" "$header" "$form"
+          done
+      done <<<"${formsNamed[${BASH_REMATCH[1]}.ui]-}"
+    done
+}
+
 if [ ${#products[@]} -gt 0 ]; then
   while IFS= read -r hit; do
     fault "$hit"
-  done < <(sourceFiles "${products[@]}" | tr '\n' '\0' |
-             xargs -0 -r grep -nH '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' /dev/null |
+  done < <(includeLines |
              awk -v floors="$floorList" '
                BEGIN { n = split(floors, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], p, "="); floor[p[1]] = p[2] } }
                {
-                 # file:line:#include "path" (or <path>)
+                 # file:line:#include "path" (or <path>), and after it the form that names it
                  file = $0; sub(/:.*/, "", file)
                  rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
                  include = rest; sub(/^[^"<]*["<]/, "", include); sub(/[">].*/, "", include)
+                 form = rest; sub(/^[^"<]*["<][^">]*[">][[:space:]]*/, "", form)
+                 via = (form ~ /\.ui$/) ? sprintf(" through the form %s", form) : ""
                  own = file; sub(/\/.*/, "", own)
                  if (include ~ /^\.\.\// || include ~ /\/\.\.\//) {
-                   printf "%s:%s: includes \"%s\", which reaches out of %s/ by a relative path\n", file, line, include, own; next
+                   printf "%s:%s: includes \"%s\"%s, which reaches out of %s/ by a relative path\n", file, line, include, via, own; next
                  }
                  if (include !~ /\//) next
                  target = include; sub(/\/.*/, "", target)
                  if (target == own) next
                  if (target == "tests" || target == "bench" || target == "tools") {
-                   printf "%s:%s: includes \"%s\": the program does not build on %s/\n", file, line, include, target; next
+                   printf "%s:%s: includes \"%s\"%s: the program does not build on %s/\n", file, line, include, via, target; next
                  }
                  if (!(target in floor)) next  # a generated path (proto/ schema folders)
                  if (floor[target] + 0 > floor[own] + 0)
-                   printf "%s:%s: includes \"%s\": %s/ lies above %s/\n", file, line, include, target, own
+                   printf "%s:%s: includes \"%s\"%s: %s/ lies above %s/\n", file, line, include, via, target, own
                  else if (floor[target] + 0 == floor[own] + 0)
-                   printf "%s:%s: includes \"%s\": %s/ and %s/ share a floor and do not include each other\n", file, line, include, target, own
+                   printf "%s:%s: includes \"%s\"%s: %s/ and %s/ share a floor and do not include each other\n", file, line, include, via, target, own
                }')
 fi
 

@@ -79,6 +79,21 @@ row "a relative include" fail \
 row "the program including a test" fail \
   'projects/ziptools.cpp:1: includes "tests/common/fulldisk.h": the program does not build on tests/' \
   'printf "#include \"tests/common/fulldisk.h\"\n" >projects/ziptools.cpp'
+form() {  # form <file> <header>...: a form whose custom widgets live in these headers
+  local file=$1; shift
+  mkdir -p "$(dirname "$file")"
+  { printf '<ui version="4.0">\n <customwidgets>\n'
+    for header in "$@"; do printf '  <customwidget>\n   <class>W</class>\n   <header>%s</header>\n  </customwidget>\n' "$header"; done
+    printf ' </customwidgets>\n</ui>\n'; } >"$file"
+}
+row "a form's widgets from its own floor and below" pass "every include keeps to the floors" \
+  'form resources/forms/searchdialog.ui editor/mycombobox.h common/docktitlebar.h'
+row "a form's widget from a floor above" fail \
+  'editor/textfile.cpp:3: includes "shell/mywindowtitle.h" through the form resources/forms/searchdialog.ui: shell/ lies above editor/' \
+  'form resources/forms/searchdialog.ui editor/mycombobox.h shell/mywindowtitle.h'
+row "a form's widget of a folder on the same floor" fail \
+  'capture/pictureedit.cpp:3: includes "online/feedback.h" through the form resources/forms/pictureedit.ui: online/ and capture/ share a floor' \
+  'printf "#include \"ui_pictureedit.h\"\n" >>capture/pictureedit.cpp && form resources/forms/pictureedit.ui online/feedback.h'
 row "a folder without a floor" fail \
   'CMakeLists.txt: the folder plugins has no floor' \
   'sed -i "s/online shell)/online plugins shell)/" CMakeLists.txt && mkdir plugins && printf "#include \"shell/mymainwindow.h\"\n" >plugins/p.cpp'
