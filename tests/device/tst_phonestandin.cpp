@@ -52,17 +52,6 @@ QByteArray package(const Entries& scripts, const QString& main = "main.lua", boo
     return QByteArray("qmr\0" "000\0", 8) + zip({{"bin.qmc", bin}, {"manifest.json", manifest}});
 }
 
-// The largest a TCP buffer of the system may grow to (the third figure of
-// /proc/sys/net/ipv4/tcp_wmem or tcp_rmem).
-qint64 mostBufferBytes(const char* table)
-{
-    QFile file(QString::fromLatin1(table));
-    if (!file.open(QIODevice::ReadOnly))
-        return 64ll * 1024 * 1024;
-    const QList<QByteArray> figures = file.readAll().simplified().split(' ');
-    return figures.size() == 3 ? figures.at(2).toLongLong() : 64ll * 1024 * 1024;
-}
-
 // The computer's end of the link, as plain blocking calls: it connects with
 // a small receive buffer, and reads only when asked.
 struct Computer
@@ -221,10 +210,11 @@ private slots:
         QStringList logs;
         const qint64 before = computer.readUntil(LinkRequests::ScriptStopRes, &logs);
         QVERIFY(before >= 0);
-        // Behind the stop's answer: what waited in the stand-in, what the
-        // system's buffers between the two ends hold, and the last lines.
-        const qint64 most = PhoneStandIn::kMostQueuedOutput + mostBufferBytes("/proc/sys/net/ipv4/tcp_wmem")
-                            + 4 * Computer::kReceiveBuffer + 16 * lineFrame;
+        // Behind the stop's answer: what waited in the stand-in, in its
+        // system's send buffer and in the computer's receive buffer (each
+        // twice its size, as the system keeps it), and the last lines.
+        const qint64 most = PhoneStandIn::kMostQueuedOutput + 2 * PhoneStandIn::kSendBuffer
+                            + 2 * Computer::kReceiveBuffer + 16 * lineFrame;
         QVERIFY2(before <= most, qPrintable(QString("%1 bytes before the answer, at most %2").arg(before).arg(most)));
         // The computer hears how many lines were left out.
         QVERIFY2(!logs.filter(QRegularExpression("^\\d+ lines left out: ")).isEmpty(), qPrintable(logs.join('\n')));

@@ -263,6 +263,7 @@ void PhoneStandIn::onNewConnection()
         m_answeredOnce = false;
         if (m_options.misbehaviour == Misbehaviour::StallReads)
             s->setReadBufferSize(kStallBuffer);
+        s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
         connect(s, &QTcpSocket::readyRead, this, &PhoneStandIn::onReadyRead);
         connect(s, &QTcpSocket::bytesWritten, this, &PhoneStandIn::onBytesWritten);
         connect(s, &QTcpSocket::disconnected, this, [this, s] {

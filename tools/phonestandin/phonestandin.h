@@ -74,6 +74,9 @@ public:
     // says how many goes once the computer has taken most of the rest.  So
     // the answer to a stop never waits behind a flood of output.
     static constexpr qint64 kMostQueuedOutput = 256 * 1024;
+    // The system's send buffer of the connection is kept as small: what it
+    // holds waits ahead of a stop's answer too.
+    static constexpr int kSendBuffer = 64 * 1024;
 
     explicit PhoneStandIn(const Options& options, QObject* parent = nullptr);
     ~PhoneStandIn() override;
