@@ -502,8 +502,10 @@ private slots:
             // window pauses the link, then drops it.
             host->call([&c](PhoneStandIn* s) {
                 s->setRecordChunks(false);
-                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s, &c](int subcmd) {
-                    if (subcmd == LinkRequests::ScriptPlayReq && !c.action.link()->isPaused()) {
+                auto paused = std::make_shared<bool>(false);
+                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s, &c, paused](int subcmd) {
+                    if (subcmd == LinkRequests::ScriptPlayReq && !*paused) {
+                        *paused = true;
                         s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
                         c.action.Stop();
                     }
