@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 
+#include "base/childprocess.h"
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
 #include "device/managedebuginfo.h"
@@ -369,18 +370,40 @@ private slots:
     void connectWithoutAName_data()
     {
         QTest::addColumn<PhoneStandIn::Misbehaviour>("mode");
-        QTest::newRow("a phone that answers nothing") << PhoneStandIn::Misbehaviour::Silence;
-        QTest::newRow("a phone that reads nothing") << PhoneStandIn::Misbehaviour::StallReads;
+        QTest::addColumn<QStringList>("program");  // the stand-in program's options, else in this process
+        QTest::newRow("a phone that answers nothing") << PhoneStandIn::Misbehaviour::Silence << QStringList();
+        QTest::newRow("a phone that reads nothing") << PhoneStandIn::Misbehaviour::StallReads << QStringList();
+        QTest::newRow("the stand-in program, silent from the start")
+            << PhoneStandIn::Misbehaviour::None << QStringList{"--silent-after", "0"};
+        QTest::newRow("the stand-in program that stops reading")
+            << PhoneStandIn::Misbehaviour::None << QStringList{"--misbehave", "stall"};
     }
 
     void connectWithoutAName()
     {
         QFETCH(PhoneStandIn::Misbehaviour, mode);
+        QFETCH(QStringList, program);
         // Nothing can ever answer: the bound only ends the wait.
         Seams::setInterval("ManageSocket.nameWait", 300);
         auto o = StandIn::options("127.0.0.66");
         o.misbehaviour = mode;
-        auto host = StandIn::start(o);
+        std::unique_ptr<StandInHost> host;
+        ChildProcess standIn;
+        QByteArray said;  // what the program printed so far
+        const auto saidSoFar = [&standIn, &said] { return said += standIn.readAll(); };
+        quint16 port = 0;
+        if (program.isEmpty()) {
+            host = StandIn::start(o);
+            port = host->tcpPort();
+        } else {
+            // The program as users run it; it says when it listens.
+            port = StandIn::closedPort("127.0.0.66");
+            standIn.setProcessChannelMode(QProcess::MergedChannels);
+            standIn.start(Seams::programDir() + "/phone-standin",
+                          QStringList{"--address", "127.0.0.66", "--port", QString::number(port), "--udp-port", "0"}
+                              + program);
+            QTRY_VERIFY_WITH_TIMEOUT(saidSoFar().contains("listening on"), 20000);
+        }
         Worker worker;
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
         confine(dialog);
@@ -393,12 +416,14 @@ private slots:
         QTimer::singleShot(0, &dialog, [&] {
             dialog.OnManualConnect();
             dialog.form()->comboBox_ip->setEditText("127.0.0.66");
-            dialog.form()->_spin_port->setValue(host->tcpPort());
+            dialog.form()->_spin_port->setValue(port);
             dialog.saveIp();
-            QTRY_COMPARE(host->connections(), 1);
-            // Connected, not yet named: still connecting.
-            QVERIFY(dialog.isVisible());
-            QVERIFY(dialog.form()->_label_tip->isVisibleTo(&dialog));
+            if (host) {
+                QTRY_COMPARE(host->connections(), 1);
+                // Connected, not yet named: still connecting.
+                QVERIFY(dialog.isVisible());
+                QVERIFY(dialog.form()->_label_tip->isVisibleTo(&dialog));
+            }
             QTRY_COMPARE(results.size(), 1);
             QTRY_COMPARE(boxes.calls().size(), 1);
             QVERIFY(dialog.isVisible());
@@ -411,7 +436,10 @@ private slots:
         QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
         QVERIFY(!dialog.connectSucceeded());
         QTRY_COMPARE(lines, QStringList{"error:the phone took the connection but did not send its name within 1 seconds"});
-        QTRY_COMPARE(host->disconnections(), 1);
+        if (host)
+            QTRY_COMPARE(host->disconnections(), 1);
+        else
+            QTRY_VERIFY(saidSoFar().contains("computer disconnected"));
     }
 
     // Closing the dialog abandons a connect in progress at once, and its
