@@ -402,6 +402,7 @@ private slots:
             standIn.start(Seams::programDir() + "/phone-standin",
                           QStringList{"--address", "127.0.0.66", "--port", QString::number(port), "--udp-port", "0"}
                               + program);
+            QVERIFY2(standIn.waitForStarted(20000), qPrintable(standIn.errorString()));
             QTRY_VERIFY_WITH_TIMEOUT(saidSoFar().contains("listening on"), 20000);
         }
         Worker worker;
