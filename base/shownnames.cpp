@@ -34,18 +34,16 @@ bool breaksRow(ushort c)
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+// Written otherwise on a row: what breaks it, and the backslash that begins
+// every escape.
+bool isEscaped(ushort c)
+{
+    return breaksRow(c) || c == '\\';
+}
+
 QString hex(uint value, int digits)
 {
     return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
-}
-
-int hexValue(const QString& text, int from, int digits)
-{
-    if (from + digits > text.size())
-        return -1;
-    bool ok = false;
-    const int value = text.mid(from, digits).toInt(&ok, 16);
-    return ok && text.at(from) != QLatin1Char('+') && text.at(from) != QLatin1Char('-') ? value : -1;
 }
 
 } // namespace
@@ -114,15 +112,17 @@ bool isUtf8(const QByteArray& bytes)
 QString oneLineText(const QString& text)
 {
     int i = 0;
-    while (i < text.size() && !breaksRow(text.at(i).unicode()))
+    while (i < text.size() && !isEscaped(text.at(i).unicode()))
         ++i;
     if (i == text.size())
         return text;
     QString out = text.left(i);
     for (; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
-        if (!breaksRow(c))
+        if (!isEscaped(c))
             out += text.at(i);
+        else if (c == '\\')
+            out += QLatin1String("\\\\");
         else if (c == '\n')
             out += QLatin1String("\\n");
         else if (c == '\r')
@@ -133,48 +133,6 @@ QString oneLineText(const QString& text)
             out += QLatin1String("\\x") + hex(c, 2);
         else
             out += QLatin1String("\\u") + hex(c, 4);
-    }
-    return out;
-}
-
-QString fromOneLineText(const QString& shown)
-{
-    if (!shown.contains(QLatin1Char('\\')))
-        return shown;
-    QString out;
-    out.reserve(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        const QChar c = shown.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == shown.size()) {
-            out += c;
-            continue;
-        }
-        const QChar kind = shown.at(i + 1);
-        int value = -1;
-        int length = 0;
-        if (kind == QLatin1Char('n')) {
-            value = '\n';
-            length = 2;
-        } else if (kind == QLatin1Char('r')) {
-            value = '\r';
-            length = 2;
-        } else if (kind == QLatin1Char('t')) {
-            value = '\t';
-            length = 2;
-        } else if (kind == QLatin1Char('x')) {
-            value = hexValue(shown, i + 2, 2);
-            length = 4;
-        } else if (kind == QLatin1Char('u')) {
-            value = hexValue(shown, i + 2, 4);
-            length = 6;
-        }
-        // Only what oneLineText writes is taken back.
-        if (value >= 0 && breaksRow(ushort(value)) && (kind != QLatin1Char('x') || value < 0x80)) {
-            out += QChar(ushort(value));
-            i += length - 1;
-        } else {
-            out += c;
-        }
     }
     return out;
 }

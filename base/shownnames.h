@@ -4,8 +4,8 @@
 // A name on disk may hold any byte but "/" and the zero byte.  A line break
 // in it splits the row that shows it, so neither half names the file, and
 // bytes that are no UTF-8 have no characters at all.  Rows show such names
-// escaped; where a row is read back (a find result opened by a double
-// click), fromOneLineText gives the name again.
+// escaped, and a backslash of the name doubled, so that no two names show
+// the same row.
 
 #include <QByteArray>
 #include <QString>
@@ -17,14 +17,12 @@ bool isUtf8(const QByteArray& bytes);
 
 // text with its control characters written as escapes: "\n", "\r" and
 // "\t", the other ones below U+0080 as "\xNN", the C1 controls and the
-// Unicode line and paragraph separators as "\uNNNN".  Everything else,
-// a backslash included, stays as it is.
+// Unicode line and paragraph separators as "\uNNNN", and a backslash as
+// "\\" (a name holding the two characters "\n" is not shown as one holding
+// a line break).  Everything else stays as it is.
 QString oneLineText(const QString& text);
 
-// The text that oneLineText gave shown, its escapes taken back.  A
-// backslash that begins no escape stays as it is.
-QString fromOneLineText(const QString& shown);
-
 // name as far as it is UTF-8, every other byte as "\xNN" (always 0x80 or
-// above, so no control character reads the same), on one row.
+// above, so no control character reads the same, and a backslash of the
+// name is doubled), on one row.
 QString shownName(const QByteArray& name);

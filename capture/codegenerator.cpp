@@ -171,7 +171,7 @@ QStringList configNames()
         return {};
     }
     ScreenLuaState state;
-    state.addModuleFolder(Seams::programDir());
+    state.useModuleFolder(Seams::programDir());
     error = state.run(script.toUtf8(), kChunkName);
     QStringList names;
     if (error.isEmpty())
@@ -191,7 +191,7 @@ Result generate(const Request& request)
     const QString script = readScript(nullptr);
 
     ScreenLuaState state;
-    state.addModuleFolder(Seams::programDir());
+    state.useModuleFolder(Seams::programDir());
     state.setPicture(request.picture);
     result.error = state.call(&registerFunctions, nullptr);
     if (result.error.isEmpty())

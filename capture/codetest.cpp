@@ -1,7 +1,9 @@
 #include "capture/codetest.h"
 
+#include <QCoreApplication>
 #include <lua.hpp>
 
+#include "base/regularfile.h"
 #include "capture/luabinding.h"
 #include "capture/luaguards.h"
 #include "capture/luavaluetypes.h"
@@ -57,13 +59,14 @@ Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
         ScreenLuaState state(limits.instructions);
         state.setTimeLimit(limits.timeMs);
         if (!limits.moduleFolder.isEmpty())
-            state.addModuleFolder(limits.moduleFolder);
+            state.useModuleFolder(limits.moduleFolder);
         state.setPicture(picture);
         outcome.error = state.call(&bind, nullptr);
         if (outcome.error.isEmpty())
             outcome.error = state.run(code, QByteArrayLiteral("=code"));
         if (outcome.error.isEmpty())
             outcome.error = state.call(&readResult, &outcome);
+        outcome.stop = state.stop();
         // The transform calls into this state: it goes before the state.
         ResetLuaBinding();
     }
@@ -72,8 +75,30 @@ Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
     if (!outcome.error.isEmpty()) {
         outcome.points.clear();
         outcome.more = 0;
+    } else {
+        // (A stop the code caught and went on from is no stop of the test.)
+        outcome.stop = ScreenLuaState::Stop();
     }
     return outcome;
+}
+
+QString errorText(const Outcome& outcome)
+{
+    switch (outcome.failure) {
+    case Failure::None:
+        break;
+    case Failure::NoRequest:
+        return QCoreApplication::translate("CodeTest", "the code test received no request");
+    case Failure::UnreadableRequest:
+        return QCoreApplication::translate("CodeTest", "the code test could not read its request");
+    case Failure::NotKept:
+        return QCoreApplication::translate(
+                   "CodeTest", "the test could not be started: the processes it starts could not be kept (%1)")
+            .arg(systemErrorText(outcome.systemError));
+    }
+    if (outcome.stop.kind != ScreenLuaState::Stop::None)
+        return ScreenLuaState::stopText(outcome.stop);
+    return outcome.error;
 }
 
 void openModules(lua_State* L)

@@ -24,16 +24,39 @@ struct Limits
 {
     long long instructions = ScreenLuaState::kInstructionLimit;
     int timeMs = ScreenLuaState::kTimeLimitMs;
-    // Where require finds Lua modules besides its default path.
+    // The only folder where require finds Lua modules (the program's own).
     QString moduleFolder;
+};
+
+// Why the test process could not run a test, which the program words.
+enum class Failure {
+    None,
+    NoRequest,          // no request came
+    UnreadableRequest,  // the request could not be read
+    NotKept,            // what the code starts could not be kept (systemError)
 };
 
 struct Outcome
 {
-    QString error;  // empty when the code ran
+    // Empty when the code ran.  In the program: the message as the user
+    // reads it; in the test process: the code's own error (the
+    // interpreter's text), or the English words of stop or failure.
+    QString error;
     QVector<QPoint> points;
     qint64 more = 0;  // points of the result beyond the first kMaxPoints
+    // What the process knows of its end, sent as such so that the program
+    // words it in its own language.
+    ScreenLuaState::Stop stop;
+    Failure failure = Failure::None;
+    int systemError = 0;  // the errno of a failure
+    // What the program adds once the test has ended: processes the test
+    // started that could not be ended.  Empty when none is left.
+    QString notice;
 };
+
+// The error of an outcome as the user reads it: the stop or the failure
+// in the program's language, else the code's own error.
+QString errorText(const Outcome& outcome);
 
 Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits = Limits());
 

@@ -1,5 +1,6 @@
 #include "capture/codetestchannel.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,30 @@ constexpr size_t kMaxLine = 128;
 // request, so that the process reads its pixels in place (the request is
 // mapped at a page boundary).
 constexpr size_t kPictureAlignment = 16;
+// Where a stopped script was: the interpreter's short name of its chunk
+// and a line.
+constexpr int kMaxWhereBytes = 256;
+// The largest errno a failure carries.
+constexpr qint64 kMaxSystemError = 4095;
+
+// The words for what the outcome carries besides the code's own text.
+const struct
+{
+    CodeTest::Failure failure;
+    const char* word;
+} kFailures[] = {
+    {CodeTest::Failure::NoRequest, "no-request"},
+    {CodeTest::Failure::UnreadableRequest, "unreadable-request"},
+    {CodeTest::Failure::NotKept, "not-kept"},
+};
+const struct
+{
+    ScreenLuaState::Stop::Kind kind;
+    const char* word;
+} kStops[] = {
+    {ScreenLuaState::Stop::Instructions, "instructions"},
+    {ScreenLuaState::Stop::Time, "time"},
+};
 
 QString writeWhole(int fd, const char* data, size_t size)
 {
@@ -150,6 +175,23 @@ QByteArray cutUtf8(const QByteArray& text, int max)
 
 } // namespace
 
+QString keeperNotice(const QByteArray& words)
+{
+    bool contained = false;
+    for (const QByteArray& word : words.split('\n')) {
+        if (word == KeeperWord::kLeft)
+            return QCoreApplication::translate("CodeTest", "some processes the test started could not be ended");
+        if (word == KeeperWord::kEnded)
+            return QString();
+        if (word == KeeperWord::kContained)
+            contained = true;
+    }
+    // Without its last word the keeper did not end what the test started;
+    // in a namespace of its own the system did.
+    return contained ? QString()
+                     : QCoreApplication::translate("CodeTest", "processes the test started may still be running");
+}
+
 QString writeRequest(int fd, const Request& request)
 {
     QImage picture = request.picture;
@@ -224,7 +266,18 @@ QByteArray encodeOutcome(const CodeTest::Outcome& outcome)
 {
     QByteArray out = kOutcomeMagic;
     out += '\n';
-    if (!outcome.error.isEmpty()) {
+    const auto failure = std::find_if(std::begin(kFailures), std::end(kFailures),
+                                      [&outcome](const auto& f) { return f.failure == outcome.failure; });
+    const auto stop = std::find_if(std::begin(kStops), std::end(kStops),
+                                   [&outcome](const auto& s) { return s.kind == outcome.stop.kind; });
+    if (failure != std::end(kFailures)) {
+        out += "failed " + QByteArray(failure->word) + ' '
+            + QByteArray::number(std::min<qint64>(std::max(outcome.systemError, 0), kMaxSystemError)) + '\n';
+    } else if (stop != std::end(kStops)) {
+        const QByteArray where = cutUtf8(outcome.stop.where, kMaxWhereBytes);
+        out += "stopped " + QByteArray(stop->word) + ' ' + QByteArray::number(std::max<qint64>(outcome.stop.limit, 0))
+            + ' ' + QByteArray::number(where.size()) + '\n' + where;
+    } else if (!outcome.error.isEmpty()) {
         // An error can never be empty: the other side could not tell it
         // from success.
         const QByteArray text = cutUtf8(outcome.error.toUtf8(), kMaxErrorBytes);
@@ -260,6 +313,26 @@ bool decodeOutcome(const QByteArray& bytes, CodeTest::Outcome* outcome)
         if (!number(fields.at(1), 1, kMaxErrorBytes, &size) || !reader.bytes(size_t(size), &text))
             return false;
         read.error = QString::fromUtf8(text, int(size));
+    } else if (fields.size() == 3 && fields.first() == "failed") {
+        const auto failure = std::find_if(std::begin(kFailures), std::end(kFailures),
+                                          [&fields](const auto& f) { return fields.at(1) == f.word; });
+        qint64 error = 0;
+        if (failure == std::end(kFailures) || !number(fields.at(2), 0, kMaxSystemError, &error))
+            return false;
+        read.failure = failure->failure;
+        read.systemError = int(error);
+    } else if (fields.size() == 4 && fields.first() == "stopped") {
+        const auto stop = std::find_if(std::begin(kStops), std::end(kStops),
+                                       [&fields](const auto& s) { return fields.at(1) == s.word; });
+        qint64 limit = 0;
+        qint64 size = 0;
+        const char* where = nullptr;
+        if (stop == std::end(kStops) || !number(fields.at(2), 0, INT_MAX, &limit)
+            || !number(fields.at(3), 0, kMaxWhereBytes, &size) || !reader.bytes(size_t(size), &where))
+            return false;
+        read.stop.kind = stop->kind;
+        read.stop.limit = limit;
+        read.stop.where = QByteArray(where, int(size));
     } else if (fields.size() == 3 && fields.first() == "points") {
         qint64 counts[2];
         const qint64 countBounds[2][2] = {{0, CodeTest::kMaxPoints}, {0, qint64(1) << 53}};
@@ -282,6 +355,9 @@ bool decodeOutcome(const QByteArray& bytes, CodeTest::Outcome* outcome)
     }
     if (!reader.line(&line) || line != "end" || !reader.atEnd())
         return false;
+    // Stops and failures in the program's language.
+    if (read.failure != CodeTest::Failure::None || read.stop.kind != ScreenLuaState::Stop::None)
+        read.error = CodeTest::errorText(read);
     *outcome = read;
     return true;
 }

@@ -16,7 +16,13 @@
 //   (height * bytes per line bytes), so that they can be read in place
 // An outcome:
 //   tavrin-codetest-outcome 1\n
-//   error <n>\n<n bytes of UTF-8>end\n
+//   error <n>\n<n bytes of UTF-8>end\n          (the code's own error)
+// or
+//   tavrin-codetest-outcome 1\n
+//   stopped <instructions|time> <limit> <n>\n<n bytes: where>end\n
+// or
+//   tavrin-codetest-outcome 1\n
+//   failed <no-request|unreadable-request|not-kept> <errno>\nend\n
 // or
 //   tavrin-codetest-outcome 1\n
 //   points <count> <more>\n
@@ -49,9 +55,28 @@ struct Request
     int timeMs = 0;
     long long instructions = 0;
     int cpuSeconds = 0;
-    // Added to package.path: the program's own folder.
+    // The only folder of package.path: the program's own.
     QByteArray moduleFolder;
 };
+
+// What the keeper of a test (the process the program starts) says on a
+// pipe of its own, its descriptor 4, one word a line: "contained" once
+// everything the test starts runs in a process namespace of its own, which
+// the system ends whole when the test's first process in it ends; then, at
+// the keeper's end, "ended" when nothing the test started runs any more, or
+// "left" when some process could not be ended.  A keeper that ends without
+// its last word was ended before it could end what the test started.
+namespace KeeperWord {
+constexpr char kContained[] = "contained";
+constexpr char kEnded[] = "ended";
+constexpr char kLeft[] = "left";
+} // namespace KeeperWord
+// The most the program reads of the keeper's words.
+constexpr int kMaxKeeperWords = 256;
+
+// What the keeper's words say is left running, in the program's language;
+// empty when nothing is.
+QString keeperNotice(const QByteArray& words);
 
 // Writes the request to fd (from its current position); empty on success,
 // otherwise why not.  The picture's bytes are written as they are, in
@@ -63,7 +88,8 @@ QString readRequest(const uchar* data, size_t size, Request* request);
 
 QByteArray encodeOutcome(const CodeTest::Outcome& outcome);
 // False when bytes are no complete, well-formed outcome (outcome is then
-// left as it was).
+// left as it was).  A stop or a failure comes with its error in the
+// program's language (CodeTest::errorText).
 bool decodeOutcome(const QByteArray& bytes, CodeTest::Outcome* outcome);
 
 } // namespace CodeTestChannel

@@ -1,5 +1,6 @@
 #include "capture/codetestprocess.h"
 
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,11 @@ extern char** environ;
 
 namespace {
 
-// Where the process finds its request and where it writes its outcome.
+// Where the process finds its request, where it writes its outcome and
+// where its keeper's words.
 constexpr int kRequestFd = 0;
 constexpr int kChannelFd = 3;
+constexpr int kWordsFd = 4;
 // Descriptors are moved this high before they are handed over, so that
 // none of them is overwritten by another's hand-over.
 constexpr int kHandOverBase = 10;
@@ -42,15 +45,32 @@ int moveHigh(int fd)
 }
 
 // A private file for the request: in memory, seen by no other process but
-// the one it is handed to.
-int requestFile()
+// the one it is handed to; where the system has no such file, a file
+// without a name in the temporary folder.  -1 and *error when neither can
+// be made.
+int requestFile(QString* error)
 {
     int fd = ::memfd_create("tavrin-codetest-request", MFD_CLOEXEC);
     if (fd < 0) {
-        const QByteArray temp = QFile::encodeName(QDir::tempPath());
-        fd = ::open(temp.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // The folder as the environment names it: Qt names none that is
+        // not there.
+        QString temp = qEnvironmentVariable("TMPDIR");
+        if (temp.isEmpty())
+            temp = QStringLiteral("/tmp");
+        fd = ::open(QFile::encodeName(temp).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int why = errno;
+            *error = why == ENOENT
+                ? CodeTestProcess::tr("the temporary folder %1 does not exist").arg(QDir::toNativeSeparators(temp))
+                : CodeTestProcess::tr("no file for the test could be made in the temporary folder %1: %2")
+                      .arg(QDir::toNativeSeparators(temp), systemErrorText(why));
+            return -1;
+        }
     }
-    return moveHigh(fd);
+    fd = moveHigh(fd);
+    if (fd < 0)
+        *error = systemErrorText(errno);
+    return fd;
 }
 
 struct SpawnSettings
@@ -58,18 +78,19 @@ struct SpawnSettings
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 
-    SpawnSettings(int request, int channel)
+    SpawnSettings(int request, int channel, int words)
     {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, request, kRequestFd);
         posix_spawn_file_actions_adddup2(&actions, channel, kChannelFd);
+        posix_spawn_file_actions_adddup2(&actions, words, kWordsFd);
         // Output streams of its own: nothing the code prints, or writes
         // through /proc/self/fd/1, reaches the program's.
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
         // Whatever the program holds open stays with the program.
-        posix_spawn_file_actions_addclosefrom_np(&actions, kChannelFd + 1);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kWordsFd + 1);
 #endif
         posix_spawnattr_init(&attributes);
         // A group of its own, which no signal meant for the program's
@@ -102,11 +123,24 @@ CodeTestProcess::CodeTestProcess(QObject* parent) : QObject(parent)
     qRegisterMetaType<CodeTest::Outcome>();
     m_reap.setInterval(kReapIntervalMs);
     connect(&m_reap, &QTimer::timeout, this, &CodeTestProcess::tryReap);
+    // A process that does not end when asked to (stopped, or held inside
+    // the kernel) is killed outright: its keeper's words then say nothing
+    // of its end, and the report says so.
+    m_endBound.setSingleShot(true);
+    m_endBound.setInterval(kEndBoundMs);
+    connect(&m_endBound, &QTimer::timeout, this, [this] {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(-m_pid, SIGKILL);
+            ::kill(m_pid, SIGKILL);
+        }
+    });
 }
 
 CodeTestProcess::~CodeTestProcess()
 {
     closeChannel();
+    if (m_words >= 0)
+        ::close(m_words);
     if (m_pid <= 0 || m_reaped)
         return;
     endTest();
@@ -137,9 +171,10 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
             },
             Qt::QueuedConnection);
     };
-    const int requestFd = requestFile();
+    QString why;
+    const int requestFd = requestFile(&why);
     if (requestFd < 0) {
-        failed(systemErrorText(errno));
+        failed(why);
         return;
     }
     const QString written = CodeTestChannel::writeRequest(requestFd, request);
@@ -148,36 +183,53 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
         failed(written);
         return;
     }
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    // The outcome's pipe and the keeper's.
+    int channel[2];
+    int words[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(requestFd);
         failed(systemErrorText(error));
         return;
     }
-    m_channel = moveHigh(pipe[0]);
-    const int writeEnd = moveHigh(pipe[1]);
-    if (m_channel < 0 || writeEnd < 0) {
+    if (::pipe2(words, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(requestFd);
-        if (writeEnd >= 0)
-            ::close(writeEnd);
+        ::close(channel[0]);
+        ::close(channel[1]);
+        failed(systemErrorText(error));
+        return;
+    }
+    m_channel = moveHigh(channel[0]);
+    const int writeEnd = moveHigh(channel[1]);
+    m_words = moveHigh(words[0]);
+    const int wordsEnd = moveHigh(words[1]);
+    if (m_channel < 0 || writeEnd < 0 || m_words < 0 || wordsEnd < 0) {
+        const int error = errno;
+        ::close(requestFd);
+        for (int fd : {writeEnd, wordsEnd, m_words}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        m_words = -1;
         closeChannel();
         failed(systemErrorText(error));
         return;
     }
     ::fcntl(m_channel, F_SETFL, ::fcntl(m_channel, F_GETFL) | O_NONBLOCK);
+    ::fcntl(m_words, F_SETFL, ::fcntl(m_words, F_GETFL) | O_NONBLOCK);
 
     const QByteArray path = QFile::encodeName(program);
     QByteArray parent = QByteArray::number(qint64(::getpid()));
     char* argv[] = {const_cast<char*>(path.constData()), parent.data(), nullptr};
     int error;
     {
-        SpawnSettings settings(requestFd, writeEnd);
+        SpawnSettings settings(requestFd, writeEnd, wordsEnd);
         error = posix_spawn(&m_pid, path.constData(), &settings.actions, &settings.attributes, argv, environ);
     }
     ::close(requestFd);
     ::close(writeEnd);
+    ::close(wordsEnd);
     if (error != 0) {
         m_pid = 0;
         closeChannel();
@@ -197,6 +249,16 @@ void CodeTestProcess::kill()
         endTest();
         m_reap.start();
     }
+}
+
+void CodeTestProcess::stop(const QString& error)
+{
+    if (m_outcomeIn || m_reported || m_reaped)
+        return;
+    m_stopError = error;
+    closeChannel();
+    endTest();
+    m_reap.start();
 }
 
 void CodeTestProcess::readChannel()
@@ -233,20 +295,17 @@ void CodeTestProcess::readChannel()
 void CodeTestProcess::channelClosed()
 {
     closeChannel();
-    CodeTest::Outcome outcome;
-    const bool complete = CodeTestChannel::decodeOutcome(m_received, &outcome);
-    if (complete) {
+    m_outcomeIn = CodeTestChannel::decodeOutcome(m_received, &m_outcome);
+    if (m_outcomeIn) {
         m_received.clear();
-        // Nothing the code started outlives its test, also while the
-        // outcome is shown (a message box waits for the user).
+        // Nothing the code started outlives its test: the outcome is
+        // reported once everything has ended, with a word on what could
+        // not be.
         endTest();
     }
     // Otherwise the way the process ended says what went wrong.
     m_reap.start();
-    if (complete)
-        report(outcome);
-    else
-        tryReap();
+    tryReap();
 }
 
 void CodeTestProcess::closeChannel()
@@ -272,6 +331,8 @@ void CodeTestProcess::endTest()
         return;
     ::kill(m_pid, SIGTERM);
     ::kill(m_pid, SIGCONT);
+    if (!m_endBound.isActive())
+        m_endBound.start();
 }
 
 void CodeTestProcess::tryReap()
@@ -296,9 +357,14 @@ void CodeTestProcess::tryReap()
     if (got == 0)
         return;
     m_reap.stop();
+    m_endBound.stop();
     closeChannel();
     m_reaped = true;
-    if (m_overflow)
+    if (m_outcomeIn)
+        report(m_outcome);
+    else if (!m_stopError.isEmpty())
+        reportFailure(m_stopError);
+    else if (m_overflow)
         reportFailure(tr("the test ended abnormally: its result was longer than %1 bytes")
                           .arg(CodeTestChannel::kMaxOutcomeBytes));
     else if (got < 0)
@@ -306,6 +372,26 @@ void CodeTestProcess::tryReap()
     else
         reportFailure(abnormalEnd(status));
     emit ended();
+}
+
+QString CodeTestProcess::leftRunning()
+{
+    // The keeper has ended: its words are all in the pipe.  (A process
+    // that never started left nothing.)
+    QByteArray words;
+    if (m_words >= 0 && m_pid > 0) {
+        char chunk[CodeTestChannel::kMaxKeeperWords];
+        ssize_t got;
+        do {
+            got = ::read(m_words, chunk, sizeof chunk);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0)
+            words = QByteArray(chunk, int(got));
+    }
+    if (m_words >= 0)
+        ::close(m_words);
+    m_words = -1;
+    return m_pid > 0 ? CodeTestChannel::keeperNotice(words) : QString();
 }
 
 QString CodeTestProcess::abnormalEnd(int status) const
@@ -320,11 +406,16 @@ QString CodeTestProcess::abnormalEnd(int status) const
     return tr("the test ended abnormally");
 }
 
-void CodeTestProcess::report(const CodeTest::Outcome& outcome)
+void CodeTestProcess::report(CodeTest::Outcome outcome)
 {
-    if (m_reported)
+    const QString left = leftRunning();
+    if (m_reported) {
+        if (!left.isEmpty())
+            qWarning().noquote() << "code test ended:" << left;
         return;
+    }
     m_reported = true;
+    outcome.notice = left;
     emit reported(outcome);
 }
 

@@ -8,11 +8,13 @@
 //
 // The process keeps everything the code starts below itself and ends all
 // of it, itself last, when its code ends, when it is asked to (SIGTERM)
-// and when the program ends; it then ends as the code did.  Whatever the
-// process does, exactly one report follows a start (unless the owner
-// kills it first): its outcome, or an error that says how it ended.
-// ended() follows once the process is gone and its status collected: by
-// then nothing the test started runs.
+// and when the program ends; it then ends as the code did, and says on a
+// pipe of its own whether it ended all (CodeTestChannel::KeeperWord).
+// Whatever the process does, exactly one report follows a start (unless
+// the owner kills it first): its outcome, or an error that says how it
+// ended, once the process has ended, with a notice when something the
+// test started could not be ended.  ended() follows once the process is
+// gone and its status collected.
 
 #include <QByteArray>
 #include <QObject>
@@ -37,6 +39,12 @@ public:
     // Ends the process and everything it started; nothing more is
     // reported, ended() still follows.
     void kill();
+    // Ends the process and everything it started unless its outcome is in
+    // already; then reports error (with the notice of what is left) once
+    // it has ended.
+    void stop(const QString& error);
+    // The outcome is in: the process is ending.
+    bool hasOutcome() const { return m_outcomeIn; }
     // The process while it has not been collected; 0 before and after.
     qint64 processId() const { return m_reaped ? 0 : qint64(m_pid); }
     bool hasEnded() const { return m_reaped; }
@@ -44,6 +52,10 @@ public:
     // How often the exit status is looked for once the process has closed
     // its end of the pipe or has been killed.
     static constexpr int kReapIntervalMs = 5;
+    // How long the process gets to end, once asked to, before it is killed
+    // outright: past the bound its keeper gives itself (two seconds) to end
+    // what the test started.
+    static constexpr int kEndBoundMs = 4000;
 
 signals:
     void reported(const CodeTest::Outcome& outcome);
@@ -55,17 +67,26 @@ private:
     void closeChannel();
     void endTest();
     void tryReap();
-    void report(const CodeTest::Outcome& outcome);
+    void report(CodeTest::Outcome outcome);
     void reportFailure(const QString& error);
     QString abnormalEnd(int status) const;
+    QString leftRunning();
 
     pid_t m_pid = 0;
     int m_channel = -1;
+    // The read end of the keeper's words.
+    int m_words = -1;
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_received;
     bool m_overflow = false;
     bool m_reported = false;
     bool m_killed = false;
     bool m_reaped = false;
+    // The outcome, held until the process has ended.
+    bool m_outcomeIn = false;
+    CodeTest::Outcome m_outcome;
+    // The error of a stop (stop()), reported once the process has ended.
+    QString m_stopError;
     QTimer m_reap;
+    QTimer m_endBound;
 };

@@ -80,10 +80,9 @@ void CodeTestRunner::drop(CodeTestProcess* process)
 
 void CodeTestRunner::overdue()
 {
-    if (!m_current)
-        return;
-    drop(m_current);
-    CodeTest::Outcome outcome;
-    outcome.error = tr("the script was stopped: it did not end within %1 seconds").arg(m_overdueMs / 1000.0);
-    emit finished(outcome);
+    // The message names the limit the user knows, not the grace on top of
+    // it.  It comes once the process has ended, with what could not be
+    // ended; a test whose outcome came in time reports that instead.
+    if (m_current)
+        m_current->stop(tr("the script was stopped: it did not end within %1 seconds").arg(m_timeMs / 1000.0));
 }

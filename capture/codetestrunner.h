@@ -8,9 +8,11 @@
 //
 // The process stops the code itself at the time limit.  Should it not
 // report within a grace period after that (a system call that blocks, a
-// library call that never looks at the limit), the runner kills it and
-// reports the stop.  A new test while one runs kills that one and drops
-// its outcome; so does cancel(), and so does the runner's end.
+// library call that never looks at the limit), the runner ends it and
+// reports the stop, naming the limit.  A new test while one runs kills
+// that one and drops its outcome; so does cancel(), and so does the
+// runner's end.  A test is reported once its process has ended, and with
+// it everything the test started (or with a notice of what could not be).
 
 #include <QImage>
 #include <QList>

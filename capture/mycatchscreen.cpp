@@ -531,13 +531,19 @@ void MyCatchScreen::stopCodeTest()
 void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
 {
     disconnect(testedViewGone);
+    // What the test started and could not end is said with its result.
+    const QString notice = outcome.notice.isEmpty() ? QString() : QLatin1Char('\n') + outcome.notice;
     if (!outcome.error.isEmpty()) {
-        qCritical().noquote() << "code test failed:" << outcome.error;
-        tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error);
+        qCritical().noquote() << "code test failed:" << outcome.error + notice;
+        tip(this, tr("The command format is wrong,please check") + QLatin1Char('\n') + outcome.error + notice);
         return;
     }
     resultDlg->SetResultData(outcome.points, testReference, outcome.more);
     showResultList();
+    if (!outcome.notice.isEmpty()) {
+        qWarning().noquote() << "code test:" << outcome.notice;
+        tip(this, outcome.notice);
+    }
 }
 
 void MyCatchScreen::showResultList()

@@ -23,6 +23,7 @@
 #include "capture/picturefile.h"
 #include "device/runscriptaction.h"
 #include "base/regularfile.h"
+#include "common/keyboardmenu.h"
 #include "common/mymessagebox.h"
 #include "common/seams.h"
 #include "common/stylefunctions.h"
@@ -86,6 +87,7 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     connect(pictureMenu, &QMenu::triggered, this, &PictureEdit::managePictureMenuView);
     connect(ui._tab_widget_pictures->tabBar(), &QWidget::customContextMenuRequested, this,
             &PictureEdit::showPicTitleMenu);
+    KeyboardMenu::aimAtCurrentTab(ui._tab_widget_pictures->tabBar());
     connect(ui._button_catch, &QPushButton::clicked, this, &PictureEdit::catchScreen);
     connect(ui._button_save, &QPushButton::clicked, this, &PictureEdit::savePicture);
     connect(ui._button_load, &QPushButton::clicked, this, &PictureEdit::loadPicture);
@@ -195,7 +197,10 @@ bool PictureEdit::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
         const auto* receiver = static_cast<const QWidget*>(watched);
-        if (keyTargetInstead(receiver)) {
+        // Tab and Shift+Tab move the keyboard on wherever the pointer rests.
+        const int keyCode = static_cast<QKeyEvent*>(event)->key();
+        const bool movesFocus = keyCode == Qt::Key_Tab || keyCode == Qt::Key_Backtab;
+        if (!movesFocus && keyTargetInstead(receiver)) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (type == QEvent::KeyRelease)
                 acceptKeyReleaseEvent(key);
@@ -319,6 +324,9 @@ void PictureEdit::addPicture(const QString& path)
     view->addPicture(item);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The picture's frame turns blue while the view has the keyboard.
+    view->setStyleSheet(QStringLiteral("QGraphicsView{border:1px solid #3d414a;}"
+                                       "QGraphicsView:focus{border-color:#0090ff;}"));
 
     ui._tab_widget_pictures->addTab(view, info.fileName());
     ui._tab_widget_pictures->setCurrentIndex(ui._tab_widget_pictures->count() - 1);

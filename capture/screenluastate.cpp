@@ -1,6 +1,8 @@
 #include "capture/screenluastate.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -36,13 +38,13 @@ constexpr int kHookMask = LUA_MASKCOUNT | LUA_MASKCALL;
 
 struct ScreenLuaState::Context
 {
-    enum class Stop { None, Instructions, Time };
-
     long long instructionLimit = 0;
     long long instructions = 0;
     qint64 deadlineNs = 0;
     int timeLimitMs = 0;
-    Stop stopped = Stop::None;
+    Stop::Kind stopped = Stop::None;
+    // Where the script was when it was first stopped.
+    QByteArray stoppedAt;
     size_t memoryLimit = 0;
     size_t memoryUsed = 0;
     QImage picture;
@@ -59,6 +61,8 @@ struct ScreenLuaState::Context
         return false;
     }
 
+    // The error value the script gets: the interpreter's language, as its
+    // own errors are.  What the user reads is stopText's.
     QByteArray stopMessage() const
     {
         switch (stopped) {
@@ -112,6 +116,8 @@ ScreenLuaState::Context* contextOf(lua_State* L)
 [[noreturn]] void raiseStop(lua_State* L, ScreenLuaState::Context* context, int level)
 {
     luaL_where(L, level);
+    if (context->stoppedAt.isEmpty())
+        context->stoppedAt = lua_tostring(L, -1);
     const QByteArray message = context->stopMessage();
     lua_pushlstring(L, message.constData(), size_t(message.size()));
     lua_concat(L, 2);
@@ -127,8 +133,8 @@ void limitHook(lua_State* L, lua_Debug* ar)
     const bool count = ar->event == LUA_HOOKCOUNT;
     if (count) {
         context->instructions += lua_gethookcount(L);
-        if (context->instructions > context->instructionLimit && context->stopped == ScreenLuaState::Context::Stop::None)
-            context->stopped = ScreenLuaState::Context::Stop::Instructions;
+        if (context->instructions > context->instructionLimit && context->stopped == ScreenLuaState::Stop::None)
+            context->stopped = ScreenLuaState::Stop::Instructions;
     }
     if (!context->mustStop())
         return;
@@ -144,18 +150,26 @@ void limitHook(lua_State* L, lua_Debug* ar)
 int openLibraries(lua_State* L)
 {
     luaL_openlibs(L);
+    // Until the owner names its folder, require finds no file at all: not
+    // along the default lists, which LUA_PATH and LUA_CPATH may change,
+    // nor in the working folder.
+    if (lua_getglobal(L, LUA_LOADLIBNAME) == LUA_TTABLE) {
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, "path");
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, "cpath");
+    }
+    lua_pop(L, 1);
     return 0;
 }
 
-int appendModuleFolder(lua_State* L)
+int setModulePath(lua_State* L)
 {
     const auto* folder = static_cast<const QByteArray*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_getglobal(L, LUA_LOADLIBNAME);
-    if (!lua_istable(L, -1))
+    if (lua_getglobal(L, LUA_LOADLIBNAME) != LUA_TTABLE)
         return 0;
-    lua_getfield(L, -1, "path");
-    lua_pushfstring(L, "%s;%s/?.lua", luaL_optstring(L, -1, ""), folder->constData());
-    lua_setfield(L, -3, "path");
+    lua_pushfstring(L, "%s/?.lua", folder->constData());
+    lua_setfield(L, -2, "path");
     return 0;
 }
 
@@ -198,14 +212,14 @@ ScreenLuaState::~ScreenLuaState()
         ScreenAPI::mageRef = nullptr;
 }
 
-void ScreenLuaState::addModuleFolder(const QString& folder)
+void ScreenLuaState::useModuleFolder(const QString& folder)
 {
     if (!isValid())
         return;
-    QByteArray bytes = folder.toUtf8();
-    const QString error = call(&appendModuleFolder, &bytes);
+    QByteArray bytes = QFile::encodeName(folder);
+    const QString error = call(&setModulePath, &bytes);
     if (!error.isEmpty())
-        qWarning().noquote() << "package.path not extended:" << error;
+        qWarning().noquote() << "package.path not set:" << error;
 }
 
 void ScreenLuaState::setTimeLimit(int ms)
@@ -231,7 +245,7 @@ QString ScreenLuaState::run(const QByteArray& code, const QByteArray& chunkName)
     if (!isValid())
         return m_error;
     if (limitReached())
-        return stopMessage();
+        return stopText(stop());
     const int top = lua_gettop(m_state);
     int status = luaL_loadbufferx(m_state, code.constData(), size_t(code.size()), chunkName.constData(), "t");
     if (status == LUA_OK)
@@ -248,7 +262,7 @@ QString ScreenLuaState::call(lua_CFunction fn, void* data)
     if (!isValid())
         return m_error;
     if (limitReached())
-        return stopMessage();
+        return stopText(stop());
     const int top = lua_gettop(m_state);
     lua_pushlightuserdata(m_state, data);
     lua_pushcclosure(m_state, fn, 1);
@@ -261,22 +275,48 @@ QString ScreenLuaState::call(lua_CFunction fn, void* data)
 
 bool ScreenLuaState::limitReached() const
 {
-    return m_context->stopped != Context::Stop::None;
+    return m_context->stopped != Stop::None;
 }
 
-QString ScreenLuaState::stopMessage() const
+ScreenLuaState::Stop ScreenLuaState::stop() const
 {
-    return QString::fromUtf8(m_context->stopMessage());
+    Stop stop;
+    stop.kind = m_context->stopped;
+    if (stop.kind == Stop::Instructions)
+        stop.limit = std::min<long long>(m_context->instructionLimit, INT32_MAX);
+    else if (stop.kind == Stop::Time)
+        stop.limit = m_context->timeLimitMs;
+    if (stop.kind != Stop::None)
+        stop.where = m_context->stoppedAt;
+    return stop;
+}
+
+QString ScreenLuaState::stopText(const Stop& stop)
+{
+    QString text;
+    switch (stop.kind) {
+    case Stop::None:
+        return QString();
+    case Stop::Instructions:
+        text = QCoreApplication::translate("ScreenLuaState",
+                                           "the script was stopped: it ran more than %1 instructions (an endless loop?)")
+                   .arg(stop.limit);
+        break;
+    case Stop::Time:
+        text = QCoreApplication::translate("ScreenLuaState", "the script was stopped: it ran longer than %1 seconds")
+                   .arg(stop.limit / 1000.0);
+        break;
+    }
+    return QString::fromUtf8(stop.where) + text;
 }
 
 QString ScreenLuaState::failure(int index) const
 {
     // A pcall inside the script may have replaced the stop with an error
-    // of its own: the stop is what happened.
-    const QString text = errorText(m_state, index);
-    if (limitReached() && !text.contains(QLatin1String("the script was stopped")))
-        return stopMessage();
-    return text;
+    // of its own, or wrapped it: the stop is what happened.
+    if (limitReached())
+        return stopText(stop());
+    return errorText(m_state, index);
 }
 
 const QImage* ScreenLuaState::pictureOf(lua_State* L)
@@ -290,7 +330,7 @@ const QImage* ScreenLuaState::pictureOf(lua_State* L)
 bool ScreenLuaState::limitReached(lua_State* L)
 {
     Context* context = contextOf(L);
-    return context && context->stopped != Context::Stop::None;
+    return context && context->stopped != ScreenLuaState::Stop::None;
 }
 
 void ScreenLuaState::checkpoint(lua_State* L)

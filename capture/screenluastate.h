@@ -43,8 +43,11 @@ public:
     bool isValid() const { return m_state && m_error.isEmpty(); }
     QString error() const { return m_error; }
 
-    // Lets require find Lua modules in folder (the program's own).
-    void addModuleFolder(const QString& folder);
+    // require finds Lua modules in folder (the program's own) and nowhere
+    // else: not along Lua's default list of system folders, nor LUA_PATH,
+    // nor the working folder, so that what a script loads does not depend
+    // on the machine or on where the program was started.
+    void useModuleFolder(const QString& folder);
 
     // The wall-clock limit, counted from this call (at construction:
     // kTimeLimitMs).
@@ -62,11 +65,22 @@ public:
     // success, otherwise the error text.
     QString call(lua_CFunction fn, void* data);
 
+    // Why a script was stopped: which limit, the limit itself (in
+    // instructions, or in milliseconds), and where the script was ("code:3: ").
+    struct Stop
+    {
+        enum Kind { None, Instructions, Time };
+        Kind kind = None;
+        qint64 limit = 0;
+        QByteArray where;
+    };
+
     // A limit was reached: the script was stopped.
     bool limitReached() const;
-    // Why the script was stopped ("the script was stopped: ..."); empty
-    // while it was not.
-    QString stopMessage() const;
+    Stop stop() const;
+    // Why the script was stopped, in the program's language, after where
+    // it was; empty for no stop.
+    static QString stopText(const Stop& stop);
 
     // The picture of the state L belongs to; null for a state not made here
     // or one without a picture.

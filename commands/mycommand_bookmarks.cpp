@@ -97,6 +97,19 @@ struct LineRowTexts {
     }
 };
 
+// The file ("project/path") and line of a line row's value; the line comes
+// after the last colon, since a file's name may hold one.
+bool lineRowPlace(const QString& value, QString* file, int* line)
+{
+    const int colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    bool ok = false;
+    *line = value.mid(colon + 1).toInt(&ok);
+    *file = value.left(colon);
+    return ok;
+}
+
 QStandardItem* makeLineRow(const BookMark& record)
 {
     const LineRowTexts texts(record);
@@ -282,7 +295,8 @@ void MyCommand::CreateBookMarkView()
 
     connect(this, &MyCommand::updateBookMarkView, this, &MyCommand::OnUpdateBookMarkView);
     connect(this, &MyCommand::deleteBookMarkView, this, &MyCommand::OnDeleteBookMarkView);
-    connect(m_bookmarkView, &QTreeView::doubleClicked, this, &MyCommand::OnBookMarkViewDoubleClicked);
+    // A double click or Return on a line row goes to the bookmark.
+    connect(m_bookmarkView, &QTreeView::activated, this, &MyCommand::OnBookMarkViewDoubleClicked);
     connect(m_bookmarkDelegate, &BookmarkItemdelegate::deleteItem, this, &MyCommand::deleteBookmarkSlot);
 }
 
@@ -525,21 +539,22 @@ void MyCommand::OnBookMarkViewDoubleClicked(const QModelIndex& index)
 {
     if (!index.isValid() || index.data(kLineMarkRole).toInt() != 1)
         return;
-    const QStringList parts = index.data(kValueRole).toString().split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (parts.size() == 2)
-        emit gotoBookMark(parts.at(0), parts.at(1).toInt());
+    QString file;
+    int line = 0;
+    if (lineRowPlace(index.data(kValueRole).toString(), &file, &line))
+        emit gotoBookMark(file, line);
 }
 
 void MyCommand::deleteBookmarkSlot(const QModelIndex& index)
 {
-    const QStringList parts = index.data(kValueRole).toString().split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (parts.size() != 2)
+    QString path;
+    int line = 0;
+    if (!lineRowPlace(index.data(kValueRole).toString(), &path, &line))
         return;
-    const QString& path = parts.at(0);
     const int slash = path.indexOf(QLatin1Char('/'));
     if (slash < 0)
         return;
-    emit deleteBookMark(path.left(slash), path.mid(slash + 1), parts.at(1).toInt());
+    emit deleteBookMark(path.left(slash), path.mid(slash + 1), line);
 }
 
 // ---------------------------------------------------------------------------

@@ -59,7 +59,8 @@ void MyCommand::initIPsView()
     m_ipsModel = new QStandardItemModel(this);
     m_ipsDelegate = new DevIPsItemDelegate(this);
     connect(m_ipsDelegate, &DevIPsItemDelegate::deleteItem, this, &MyCommand::deleteIPSlot);
-    connect(m_ipsView, &QListView::doubleClicked, this, &MyCommand::doubleClickedSlot);
+    // A double click or Return connects to the device.
+    connect(m_ipsView, &QListView::activated, this, &MyCommand::doubleClickedSlot);
     m_ipsView->setItemDelegate(m_ipsDelegate);
     m_ipsView->setModel(m_ipsModel);
     m_ipsView->setDragEnabled(true);
@@ -123,7 +124,7 @@ void MyCommand::initCallStackView()
     m_callStackView->setModel(m_callStackModel);
     m_callStackView->setDragEnabled(false);
     applyPanelListStyle(m_callStackView, pageWidget(6));
-    connect(m_callStackView, &QListView::doubleClicked, this, &MyCommand::OnCallStackViewdoubleClickedSlot);
+    connect(m_callStackView, &QListView::activated, this, &MyCommand::OnCallStackViewdoubleClickedSlot);
 }
 
 void MyCommand::OnUpdateStackInfo(TValueComponent* root)

@@ -114,7 +114,8 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     connect(ui->btn_search_cancel, &QPushButton::clicked, this, &ConnectDevice::OnManualConnect);
     connect(ui->btn_retry, &QPushButton::clicked, this, &ConnectDevice::OnSearchAgain);
     connect(ui->comboBox_ip, &QComboBox::currentTextChanged, this, &ConnectDevice::comboBoxIPCurrentTextChanged);
-    connect(ui->listWidget_devices, &QListWidget::itemDoubleClicked, this, &ConnectDevice::OnSelIpToConnect);
+    // A double click or Return on a found phone connects to it.
+    connect(ui->listWidget_devices, &QListWidget::itemActivated, this, &ConnectDevice::OnSelIpToConnect);
     if (m_worker) {
         // The worker waits until the dialog has taken the device's name.
         connect(m_worker, &RunScriptAction::changeDeviceName, this,

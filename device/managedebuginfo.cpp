@@ -73,6 +73,11 @@ void ManageDebugInfo::inputStrings(QStringList lines, bool trim)
     appendInGuiThread(lines.join(QString()), trim);
 }
 
+void ManageDebugInfo::inputRows(QStringList lines, QVector<RowTarget> targets, bool trim)
+{
+    appendInGuiThread(lines.join(QString()), trim, std::move(targets));
+}
+
 namespace {
 
 // Where the row that starts at `from` ends: its text runs to *contentEnd and
@@ -121,25 +126,49 @@ QString ManageDebugInfo::boundedLines(const QString& text)
     return bounded;
 }
 
-void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim)
+void ManageDebugInfo::appendInGuiThread(const QString& text, bool trim, QVector<RowTarget> targets)
 {
     // Cut where the text is made: a worker's text is bounded before it
-    // reaches the window's thread.
-    appendBounded(boundedLines(text), trim);
+    // reaches the window's thread.  A cut row stays one row.
+    appendBounded(boundedLines(text), trim, std::move(targets));
 }
 
-void ManageDebugInfo::appendBounded(const QString& text, bool trim)
+void ManageDebugInfo::appendBounded(const QString& text, bool trim, QVector<RowTarget> targets)
 {
     if (QThread::currentThread() != thread()) {
         // Work one thread posts keeps its order.
-        ThreadCall::post(this, [this, text, trim]() { appendBounded(text, trim); });
+        ThreadCall::post(this, [this, text, trim, targets]() { appendBounded(text, trim, targets); });
         return;
     }
     if (!m_editor)
         return;
-    m_waiting.append(Piece{text, trim});
+    m_waiting.append(Piece{text, trim, std::move(targets)});
     if (!m_slicePosted)
         appendSlice();
+}
+
+void ManageDebugInfo::markRows(const Piece& piece, int row, int count, int line)
+{
+    // Every row is marked, also one that leads nowhere: a line the editor
+    // adds may carry the mark of the line it was split from.
+    for (int i = 0; i < count; ++i) {
+        long mark = 0;
+        if (row + i < piece.targets.size() && piece.targets.at(row + i).leadsSomewhere()) {
+            m_targets.append(piece.targets.at(row + i));
+            mark = m_targets.size();
+        }
+        m_editor->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, (unsigned long)(line + i), mark);
+    }
+}
+
+RowTarget ManageDebugInfo::rowTarget(int line) const
+{
+    if (!m_editor || line < 0 || line >= m_editor->lines())
+        return RowTarget();
+    const long mark = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, (unsigned long)line);
+    if (mark < 1 || mark > m_targets.size())
+        return RowTarget();
+    return m_targets.at(int(mark - 1));
 }
 
 void ManageDebugInfo::appendSlice()
@@ -148,6 +177,7 @@ void ManageDebugInfo::appendSlice()
     if (!m_editor) {
         m_waiting.clear();
         m_waitingOffset = 0;
+        m_waitingRow = 0;
         m_trimLeft = 0;
         return;
     }
@@ -166,6 +196,7 @@ void ManageDebugInfo::appendSlice()
         // Whole lines within the slice's bounds (a longer line alone goes
         // whole).
         int end = m_waitingOffset;
+        int rows = 0;
         while (end < piece.text.size()) {
             int contentEnd = 0;
             const int next = rowEnd(piece.text, end, &contentEnd);
@@ -175,10 +206,13 @@ void ManageDebugInfo::appendSlice()
             }
             chars += next - end;
             ++lines;
+            ++rows;
             end = next;
         }
         {
             if (end > m_waitingOffset) {
+                // The text goes on the editor's last line.
+                const int line = m_editor->lines() - 1;
                 // Straight to the engine, past the read-only setting.
                 const QByteArray bytes = piece.text.midRef(m_waitingOffset, end - m_waitingOffset).toUtf8();
                 const bool readOnly = m_editor->isReadOnly();
@@ -186,13 +220,16 @@ void ManageDebugInfo::appendSlice()
                 m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, (unsigned long)bytes.size(),
                                         bytes.constData());
                 m_editor->setReadOnly(readOnly);
+                markRows(piece, m_waitingRow, rows, line);
             }
         }
         if (end >= piece.text.size()) {
             m_waiting.removeFirst();
             m_waitingOffset = 0;
+            m_waitingRow = 0;
         } else {
             m_waitingOffset = end;
+            m_waitingRow += rows;
         }
     }
     m_editor->ensureLineVisible(m_editor->lines() - 1);
@@ -219,7 +256,11 @@ void ManageDebugInfo::trimStep()
     const bool readOnly = m_editor->isReadOnly();
     m_editor->setReadOnly(false);
     const long end = m_editor->positionFromLineIndex(count, 0);
+    // The engine keeps the first line's mark where the lines before another
+    // one go: that line takes its own mark along.
+    const long mark = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, (unsigned long)count);
     m_editor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0L, end);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, 0UL, mark);
     // The engine keeps one range of lines still to be wrapped: left open at
     // the start, it would join the next append at the end and every line
     // between would be wrapped again (over a second for a full pane).  The
@@ -264,9 +305,13 @@ void ManageDebugInfo::clear()
     // What waits for its slice goes too: it came before the clear.
     m_waiting.clear();
     m_waitingOffset = 0;
+    m_waitingRow = 0;
     m_trimLeft = 0;
     m_gapAt = -1;
     m_editor->clear();
+    // The line left keeps its mark through the engine's clear.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, 0UL, 0L);
+    m_targets.clear();
 }
 
 bool ManageDebugInfo::isEmpty() const

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include "editor/rowtarget.h"
 
 class QsciScintilla;
 class QUrl;
@@ -75,6 +78,12 @@ public:
     // Whether text is still waiting for its slice.
     bool hasWaitingText() const { return !m_waiting.isEmpty(); }
 
+    // Where the row the editor shows at line leads (rows given with
+    // inputRows); one that leads nowhere when it was given without a place.
+    // The editor keeps the row's mark with its line, wherever the line
+    // moves; the places are kept until the next clear().
+    RowTarget rowTarget(int line) const;
+
     // Opens a web page in the desktop's browser (Seams::openUrl); when none
     // can be started, the pane says which page failed instead of the click
     // doing nothing at all.  False then.
@@ -84,8 +93,11 @@ public slots:
     // One line of its own: a status, a check's or a format's result, a
     // step of a run, a preview or a debug session.  Emits lineWritten.
     void inputString(const QString& text);
-    // Lines as they come (the phone script's log, the find results).
+    // Lines as they come (the phone script's log).
     void inputStrings(QStringList lines, bool trim = true);
+    // Lines that lead somewhere (the find results): the i-th row of the text
+    // leads to targets.at(i), a row beyond the list nowhere.
+    void inputRows(QStringList lines, QVector<RowTarget> targets, bool trim = true);
 
 signals:
     // inputString was called (in the caller's thread): whoever shows the
@@ -97,10 +109,14 @@ private:
     {
         QString text;
         bool trim = true;
+        QVector<RowTarget> targets;  // of its rows, in order
     };
 
-    void appendInGuiThread(const QString& text, bool trim);
-    void appendBounded(const QString& text, bool trim);
+    void appendInGuiThread(const QString& text, bool trim, QVector<RowTarget> targets = {});
+    void appendBounded(const QString& text, bool trim, QVector<RowTarget> targets);
+    // Marks the rows of the piece from row on, now shown from the editor's
+    // line on, with where they lead.
+    void markRows(const Piece& piece, int row, int count, int line);
     // Appends the next slice of the waiting text; posts itself again while
     // text is left.
     void appendSlice();
@@ -115,6 +131,10 @@ private:
     // piece has been.
     QList<Piece> m_waiting;
     int m_waitingOffset = 0;
+    int m_waitingRow = 0;  // rows of the first piece already appended
+    // The places rows lead to; a row's line in the editor carries the
+    // index plus one (0: nowhere).
+    QVector<RowTarget> m_targets;
     int m_trimLeft = 0;  // lines the trim under way still removes
     long m_gapAt = -1;   // where the walk before a trim has left the gap
     bool m_slicePosted = false;

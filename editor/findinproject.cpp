@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QTextCodec>
 
 #include <functional>
@@ -105,12 +104,14 @@ private:
 
 ProjectSearch::ProjectSearch(ProjectSearchRequest request) : m_request(std::move(request)) {}
 
-void ProjectSearch::append(const QStringList& lines)
+void ProjectSearch::append(const QStringList& lines, const QVector<RowTarget>& targets)
 {
     if (lines.isEmpty())
         return;
     std::lock_guard<std::mutex> locker(m_lock);
     m_lines += lines;
+    m_targets += targets.mid(0, lines.size());
+    m_targets.resize(m_lines.size());
 }
 
 void ProjectSearch::finish()
@@ -131,15 +132,18 @@ bool ProjectSearch::isFinished() const
     return m_finished;
 }
 
-QStringList ProjectSearch::take(int count)
+QStringList ProjectSearch::take(int count, QVector<RowTarget>* targets)
 {
     std::lock_guard<std::mutex> locker(m_lock);
     const int n = qMin(count, m_lines.size() - m_taken);
     const QStringList lines = m_lines.mid(m_taken, n);
+    if (targets)
+        *targets = m_targets.mid(m_taken, n);
     m_taken += n;
     if (m_taken == m_lines.size()) {
         // Nothing to keep: the taken lines are the caller's now.
         m_lines.clear();
+        m_targets.clear();
         m_taken = 0;
     }
     return lines;
@@ -151,24 +155,6 @@ QString searchResultLine(const QString& path, int line, const QString& lineText)
 {
     return oneLineText(path) + QLatin1Char('(') + QString::number(line) + QStringLiteral(") ") + lineText.simplified()
            + QLatin1Char('\r');
-}
-
-QString searchResultPath(const QString& row, int* line)
-{
-    // Paths of the results are absolute and may hold blanks.
-    static const QRegularExpression result(QStringLiteral("^(.+?\\.(?:lua|json))\\((\\d+)\\)\\s+\\S"));
-    const QRegularExpressionMatch m = result.match(row);
-    if (!m.hasMatch())
-        return QString();
-    *line = m.captured(2).toInt() - 1;
-    // The row shows the path escaped when its name holds a control
-    // character; a name that holds such an escape itself is shown as it is,
-    // so what lies on disk decides.
-    const QString shown = m.captured(1);
-    if (QFileInfo(shown).isFile())
-        return shown;
-    const QString path = fromOneLineText(shown);
-    return QFileInfo(path).isFile() ? path : QString();
 }
 
 namespace {
@@ -236,30 +222,42 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
     // first: they are not searched, and nobody should take that for no match.
     QStringList unlisted;
     for (const QString& shown : request.unlisted.mid(0, kMostLines))
-        unlisted.append(messageRow(QObject::tr("the name of the file(%1) is not valid UTF-8, it is not searched").arg(shown)));
+        unlisted.append(QObject::tr("the name of the file(%1) is not valid UTF-8, it is not searched").arg(shown)
+                        + QLatin1Char('\r'));
     search->append(unlisted);
     int listed = unlisted.size();
     // Files are read and searched several at a time; their lines are added
     // in file order.  The search stops between two groups when cancelled.
-    const std::function<QStringList(const QString&, const QString&)> searchFile =
+    // A match's line leads to its file; a line that says something about a
+    // file leads nowhere.
+    struct FileRows {
+        QStringList lines;
+        QVector<RowTarget> targets;
+    };
+    const std::function<FileRows(const QString&, const QString&)> searchFile =
         [&finder, &files](const QString& path, const QString& located) {
+        FileRows rows;
         QString text;
         const Descriptor fd(files.open(located));
         const QString error = readSearchText(fd.get(), path, text);
-        if (!error.isEmpty())
-            return QStringList(messageRow(error));
+        if (!error.isEmpty()) {
+            rows.lines.append(messageRow(error));
+            return rows;
+        }
         qint64 total = 0;
         const QVector<LineMatch> matches = findAllLines(text, finder, kMostLinesPerFile, &total);
         text.clear();
-        QStringList lines;
-        lines.reserve(matches.size() + 1);
-        for (const LineMatch& match : matches)
-            lines.append(searchResultLine(path, match.line + 1, match.text));
+        rows.lines.reserve(matches.size() + 1);
+        rows.targets.reserve(matches.size());
+        for (const LineMatch& match : matches) {
+            rows.lines.append(searchResultLine(path, match.line + 1, match.text));
+            rows.targets.append(RowTarget{path, match.line});
+        }
         if (total > matches.size())
-            lines.append(messageRow(QObject::tr("the file(%1) has %2 more matches, they are not listed")
-                                        .arg(path)
-                                        .arg(total - matches.size())));
-        return lines;
+            rows.lines.append(messageRow(QObject::tr("the file(%1) has %2 more matches, they are not listed")
+                                             .arg(path)
+                                             .arg(total - matches.size())));
+        return rows;
     };
     for (int from = 0; from < request.files.size() && !search->isCancelled(); from += kFilesAtOnce) {
         QStringList group;
@@ -281,22 +279,23 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
             if (Seams::afterEntryChecked)
                 Seams::afterEntryChecked(path);
         }
-        std::vector<QStringList> found(size_t(group.size()));
+        std::vector<FileRows> found(size_t(group.size()));
         PoolWork::runEach(group.size(), [&group, &located, &found, &searchFile](int i) {
             if (!group.at(i).isEmpty())
                 found[size_t(i)] = searchFile(group.at(i), located.at(i));
         });
         for (int i = 0; i < group.size(); ++i) {
-            QStringList lines = outside.at(i).isEmpty() ? found[size_t(i)] : QStringList(outside.at(i));
-            if (listed + lines.size() > kMostLines) {
-                lines = lines.mid(0, kMostLines - listed);
-                lines.append(QObject::tr("the search stopped after %1 result lines").arg(kMostLines) + QLatin1Char('\r'));
-                search->append(lines);
+            FileRows rows = outside.at(i).isEmpty() ? found[size_t(i)] : FileRows{QStringList(outside.at(i)), {}};
+            if (listed + rows.lines.size() > kMostLines) {
+                rows.lines = rows.lines.mid(0, kMostLines - listed);
+                rows.lines.append(QObject::tr("the search stopped after %1 result lines").arg(kMostLines)
+                                  + QLatin1Char('\r'));
+                search->append(rows.lines, rows.targets);
                 search->finish();
                 return;
             }
-            listed += lines.size();
-            search->append(lines);
+            listed += rows.lines.size();
+            search->append(rows.lines, rows.targets);
         }
     }
     search->finish();
@@ -306,6 +305,8 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search)
 
 ProjectSearchDelivery::ProjectSearchDelivery(QObject* parent) : QObject(parent)
 {
+    // The batches may be queued to their receiver (and watched by tests).
+    qRegisterMetaType<QVector<RowTarget>>();
     m_timer.setInterval(kPollMs);
     connect(&m_timer, &QTimer::timeout, this, &ProjectSearchDelivery::deliver);
 }
@@ -348,10 +349,14 @@ void ProjectSearchDelivery::deliver()
         if (available < kBatchLines && !done)
             return;
         m_firstSent = true;
-        emit batch(search->take(kBatchLines), true);
+        QVector<RowTarget> targets;
+        const QStringList lines = search->take(kBatchLines, &targets);
+        emit batch(lines, true, targets);
         m_sinceBatch.start();  // the spacing counts from the batch shown
     } else if (m_sinceBatch.elapsed() >= kBatchSpacingMs && (available >= kBatchLines || (done && available > 0))) {
-        emit batch(search->take(kBatchLines), false);
+        QVector<RowTarget> targets;
+        const QStringList lines = search->take(kBatchLines, &targets);
+        emit batch(lines, false, targets);
         m_sinceBatch.start();
     }
     // A receiver may have started another search meanwhile.

@@ -19,17 +19,19 @@
 #include <memory>
 #include <mutex>
 
+#include "editor/rowtarget.h"
+
 struct ProjectSearchRequest {
     QString text;
     bool caseSensitive = false;
     bool wholeWord = false;
     QStringList files;      // absolute paths: the source tree's, then the UI tree's
     QString projectFolder;  // a file whose real place lies outside is not read
-    QStringList unlisted;   // entries whose names are not UTF-8, as shown: named, not read
+    QStringList unlisted;   // entries whose names are not UTF-8, shown on one row: named, not read
 };
 
-// One search: its request, the result lines found so far and its cancel
-// mark.  Thread-safe.
+// One search: its request, the result lines found so far (each with the
+// place it leads to) and its cancel mark.  Thread-safe.
 class ProjectSearch
 {
 public:
@@ -40,15 +42,17 @@ public:
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
 
-    // The worker's side.
-    void append(const QStringList& lines);
+    // The worker's side: lines, and where each leads (a line beyond the
+    // targets given leads nowhere).
+    void append(const QStringList& lines, const QVector<RowTarget>& targets = {});
     void finish();
 
     // The reader's side: lines found and not yet taken; whether the search
-    // has ended (no more lines will come); the next count lines.
+    // has ended (no more lines will come); the next count lines, and where
+    // each of them leads when targets is given.
     int available() const;
     bool isFinished() const;
-    QStringList take(int count);
+    QStringList take(int count, QVector<RowTarget>* targets = nullptr);
 
 private:
     const ProjectSearchRequest m_request;
@@ -56,6 +60,7 @@ private:
     // The thread sanitizer sees this lock also when one side waits for it.
     mutable std::mutex m_lock;
     QStringList m_lines;
+    QVector<RowTarget> m_targets;  // one for each line
     int m_taken = 0;
     bool m_finished = false;
 };
@@ -68,11 +73,9 @@ void SearchAllFilee(std::shared_ptr<ProjectSearch> search);
 
 // The result line of one match: "<path>(<line from 1>) <text simplified>\r",
 // the path on one row (oneLineText): a line break in a name would split the
-// row, and neither half would open the file.
+// row.  The row is shown, never read back: it leads to its file by the
+// RowTarget that travels with it.
 QString searchResultLine(const QString& path, int line, const QString& lineText);
-// The path a result line names, or empty when it names none; *line is the
-// match's line counted from 0.
-QString searchResultPath(const QString& row, int* line);
 
 // A file larger than this is not held as text for a search.
 constexpr qint64 kMaxSearchBytes = 128 * 1024 * 1024;
@@ -87,8 +90,8 @@ QString readSearchText(const QString& path, QString& text, qint64 maxBytes = kMa
 // -1: it could not be opened), named path.
 QString readSearchText(int fd, const QString& path, QString& text, qint64 maxBytes = kMaxSearchBytes);
 
-// Delivers searches to the GUI: signal batch(lines, first) with the first
-// batch of a search marked.  GUI thread.
+// Delivers searches to the GUI: signal batch(lines, first, targets) with the
+// first batch of a search marked and where each line leads.  GUI thread.
 class ProjectSearchDelivery : public QObject
 {
     Q_OBJECT
@@ -107,7 +110,7 @@ public:
     bool isRunning() const { return m_search != nullptr; }
 
 signals:
-    void batch(QStringList lines, bool first);
+    void batch(QStringList lines, bool first, QVector<RowTarget> targets);
     // The last batch of a search has been delivered.
     void finished();
 

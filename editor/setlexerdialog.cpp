@@ -82,6 +82,7 @@ SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
     sizeButtonsAlike({ui._button_ok, ui._button_cancel});
     fitTableWidth();
     connect(ui._table_widget, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(setColor(int, int)));
+    ui._table_widget->installEventFilter(this);
     connect(ui._button_ok, SIGNAL(clicked()), this, SLOT(saveDialog()));
     connect(ui._button_cancel, SIGNAL(clicked()), this, SLOT(reject()));
     DesktopWindows::holdDefaultButton(this, ui._button_ok);
@@ -160,6 +161,21 @@ void SetLexerDialog::fitTableWidth()
         room = qMin(wanted, screen->availableGeometry().width());
     if (room > width())
         resize(room, height());
+}
+
+bool SetLexerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui._table_widget && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = ui._table_widget->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid()
+            && current.column() == kColourColumn) {
+            setColor(current.row(), current.column());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SetLexerDialog::setColor(int row, int column)

@@ -25,6 +25,11 @@ protected slots:
     void setColor(int row, int column);
     void saveDialog();
 
+protected:
+    // Return on a colour cell chooses its colour, as a double click does,
+    // instead of closing the dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateDialog();
     void fitTableWidth();

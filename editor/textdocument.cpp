@@ -522,8 +522,21 @@ void TextDocument::insertExpansion(long wordStart, const QString& expansion)
 // ---------------------------------------------------------------------------
 // Keys and mouse
 
+bool TextDocument::focusNextPrevChild(bool next)
+{
+    if (isReadOnly())
+        return QWidget::focusNextPrevChild(next);
+    return QsciScintilla::focusNextPrevChild(next);
+}
+
 void TextDocument::keyPressEvent(QKeyEvent* e)
 {
+    if (isReadOnly() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        e->accept();
+        emit activated();
+        return;
+    }
     // The engine places its completion list and call tips on the screen
     // under the caret and fails outright when there is none (a window moved
     // partly off the desktop): then this key opens neither.
@@ -566,6 +579,8 @@ void TextDocument::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QsciScintilla::mouseDoubleClickEvent(e);
     emit mouseDoubleClick();
+    if (e->button() == Qt::LeftButton)
+        emit activated();
 }
 
 void TextDocument::mouseMoveEvent(QMouseEvent* e)

@@ -118,8 +118,15 @@ public slots:
 signals:
     void mousepressed();
     void mouseDoubleClick();
+    // The platform's activation of the caret's row: a double click, or
+    // Return or Enter while the editor is read-only (the output and result
+    // panes, whose rows open what they name).
+    void activated();
 
 protected:
+    // Tab is text in a document; a read-only editor (a pane) lets it move
+    // the keyboard on, as every other view does.
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;

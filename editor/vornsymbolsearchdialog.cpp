@@ -46,6 +46,8 @@ VornSymbolSearchDialog::VornSymbolSearchDialog(QObject* receiver, QWidget* paren
     setMouseTracking(true);
     connect(ui.symbolLineEdit, &QLineEdit::textChanged, this, &VornSymbolSearchDialog::searchTextChanged);
     connect(ui.resultListWidget, &QListWidget::itemPressed, this, &VornSymbolSearchDialog::itemSel);
+    // Return on a row the focus reached opens it too.
+    connect(ui.resultListWidget, &QListWidget::itemActivated, this, &VornSymbolSearchDialog::itemSel);
     if (receiver && receiver->metaObject()->indexOfSlot("onJumpTopSymbol(QString,int)") >= 0) {
         connect(this, SIGNAL(jumpTopSymbol(QString, int)), receiver, SLOT(onJumpTopSymbol(QString, int)),
                 Qt::UniqueConnection);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/shownnames.h"
 #include "projects/dirfunctions.h"
 
 namespace {
@@ -47,7 +48,7 @@ QStringList DirUnit::getUnlisted() const
 {
     QStringList all;
     for (const QString& name : unlisted)
-        all.append(path + QLatin1Char('/') + name);
+        all.append(oneLineText(path) + QLatin1Char('/') + name);
     for (const DirUnit& child : children)
         all += child.getUnlisted();
     return all;

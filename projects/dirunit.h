@@ -17,8 +17,8 @@ public:
 
     // Every file of this node and below: own files first, then each child's.
     QStringList getFiles() const;
-    // The same for the entries left out (unlisted), as folder path, "/" and
-    // the shown name.
+    // The same for the entries left out (unlisted), shown on one row: the
+    // folder path (oneLineText), "/" and the shown name.
     QStringList getUnlisted() const;
     // Records a file created or copied into the tree (this node and its
     // direct children are examined).

@@ -26,8 +26,9 @@ SearchAllDialog::SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidge
     connect(ui._button_find_all, &QPushButton::clicked, this, &SearchAllDialog::OnSearchAll);
     connect(ui._button_cancel, &QPushButton::clicked, this, &QDialog::close);
     connect(&m_delivery, &ProjectSearchDelivery::batch, this, &SearchAllDialog::FinishSearch);
-    if (parent && parent->metaObject()->indexOfSlot("OnFinishSearch(QStringList,bool)") >= 0)
-        connect(this, SIGNAL(FinishSearch(QStringList, bool)), parent, SLOT(OnFinishSearch(QStringList, bool)));
+    if (parent && parent->metaObject()->indexOfSlot("OnFinishSearch(QStringList,bool,QVector<RowTarget>)") >= 0)
+        connect(this, SIGNAL(FinishSearch(QStringList, bool, QVector<RowTarget>)), parent,
+                SLOT(OnFinishSearch(QStringList, bool, QVector<RowTarget>)));
     DesktopWindows::holdDefaultButton(this, ui._button_find_all);
     DesktopWindows::fixSize(this);
 }

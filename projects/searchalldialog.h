@@ -1,8 +1,9 @@
 #pragma once
 // Find in project: the dialog takes the text, the project and the options;
 // the search runs on the global thread pool and its result lines come back
-// in batches (signal FinishSearch), the first of a search marked, for the
-// "search result" pane.  A new search cancels the one still running.
+// in batches (signal FinishSearch), the first of a search marked and each
+// line with the place it leads to, for the "search result" pane.  A new
+// search cancels the one still running.
 
 #include <QDialog>
 #include <QMap>
@@ -19,7 +20,8 @@ class SearchAllDialog : public QDialog
 public:
     // projects: the window's map of loaded projects (project file path to
     // project), not owned.  A parent with the slot
-    // OnFinishSearch(QStringList,bool) receives the batches.
+    // OnFinishSearch(QStringList,bool,QVector<RowTarget>) receives the
+    // batches.
     SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidget* parent);
     ~SearchAllDialog() override;
 
@@ -29,7 +31,7 @@ public:
     void SetCurrentProjectName(QString name);
 
 signals:
-    void FinishSearch(QStringList lines, bool first);
+    void FinishSearch(QStringList lines, bool first, QVector<RowTarget> targets);
 
 private slots:
     void OnSearchAll();

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "device/debugscriptaction.h"
+#include "editor/rowtarget.h"
 #include "device/runscriptaction.h"
 #include "projects/backupaction.h"
 #include "projects/restorerecord.h"
@@ -273,7 +274,8 @@ public slots:
     void OnGotoBookMark(QString fileName, int line);
     void OnDeleteBookMark(QString projectName, QString fileName, int line);
     void OnSerchResultMouseDoubleClick();
-    void OnFinishSearch(QStringList lines, bool clear);
+    // A batch of find results; each row leads to targets.at(row).
+    void OnFinishSearch(QStringList lines, bool clear, QVector<RowTarget> targets = {});
     void setFont();
 
     // device link, run control and debugger

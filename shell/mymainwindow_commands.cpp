@@ -78,11 +78,13 @@ CommandPage buildCommandPage(QWidget* page, const QString& treeName, Instruction
     built.box->setMinimumHeight(27);
     built.box->setMaximumHeight(27);
     built.box->setMouseTracking(true);
-    // A dark field on the panel's dark ground, with light text.
-    built.box->setStyleSheet(QStringLiteral("border-image:none;background-color:#1f2022;color:#dddee0;"
+    // A dark field on the panel's dark ground, with light text; its border
+    // turns blue while it has the keyboard.
+    built.box->setStyleSheet(QStringLiteral("QLineEdit{border-image:none;background-color:#1f2022;color:#dddee0;"
                                             "border:1px solid #55585e;border-radius:2px;"
                                             "selection-background-color:#0090ff;"
-                                            "margin-left:4px;margin-bottom:5px;margin-right:4px;"));
+                                            "margin-left:4px;margin-bottom:5px;margin-right:4px;}"
+                                            "QLineEdit:focus{border-color:#0090ff;}"));
     built.box->setPlaceholderText(QObject::tr("search..."));
 
     auto* line = new QFrame(apiPage ? page : nullptr);

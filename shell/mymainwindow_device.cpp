@@ -528,7 +528,6 @@ void MyMainWindow::doingAction(ActionType type, QString msg)
 
 void MyMainWindow::showDebugMenu(const QPoint& pos)
 {
-    Q_UNUSED(pos);
     if (m_debugInfo->isEmpty()) {
         m_debugMenu->setEnabled(false);
     } else {
@@ -539,12 +538,12 @@ void MyMainWindow::showDebugMenu(const QPoint& pos)
                 action->setEnabled(selected);
         }
     }
-    m_debugMenu->exec(QCursor::pos());
+    // Where it was asked for: the mouse, or the caret for the keys.
+    m_debugMenu->exec(m_debugInfo->getScintilla()->viewport()->mapToGlobal(pos));
 }
 
 void MyMainWindow::showSearchMenu(const QPoint& pos)
 {
-    Q_UNUSED(pos);
     if (m_searchInfo->isEmpty()) {
         m_searchMenu->setEnabled(false);
     } else {
@@ -555,7 +554,7 @@ void MyMainWindow::showSearchMenu(const QPoint& pos)
                 action->setEnabled(selected);
         }
     }
-    m_searchMenu->exec(QCursor::pos());
+    m_searchMenu->exec(m_searchInfo->getScintilla()->viewport()->mapToGlobal(pos));
 }
 
 void MyMainWindow::manageDebugMenu(QAction* action)

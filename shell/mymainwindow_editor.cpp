@@ -422,8 +422,9 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
         ManageDocument* doc = GetDocFromTabIndex(found);
         if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime())
             askReloadChanged(found);
-    } else {
-        addFileWidget(file, true);
+    } else if (!addFileWidget(file, true)) {
+        // Not opened (a box said why): the caret of another tab stays.
+        return;
     }
     m_command->setCurrentSource(1);
     ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
@@ -500,8 +501,11 @@ void MyMainWindow::dropEvent(QDropEvent* e)
     if (urls.isEmpty())
         return;
     const QString path = urls.first().toLocalFile();
-    if (!path.isEmpty())
-        addFileWidget(path, true);
+    if (path.isEmpty() || !addFileWidget(path, true))
+        return;
+    // The dropped file takes the keys.
+    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
+        doc->getScintilla()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "common/mytabwidget.h"
+#include "base/shownnames.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ void MyMainWindow::searchAll()
     m_searchAll->exec();
 }
 
-void MyMainWindow::OnFinishSearch(QStringList lines, bool clear)
+void MyMainWindow::OnFinishSearch(QStringList lines, bool clear, QVector<RowTarget> targets)
 {
     if (clear) {
         m_searchInfo->clear();
         m_debugTabs->setCurrentWidget(m_searchEdit);
     }
-    m_searchInfo->inputStrings(lines, false);
+    m_searchInfo->inputRows(lines, targets, false);
 }
 
 void MyMainWindow::OnSerchResultMouseDoubleClick()
@@ -68,20 +69,32 @@ void MyMainWindow::OnSerchResultMouseDoubleClick()
     int line = 0;
     int index = 0;
     pane->getCursorPosition(&line, &index);
-    int target = 0;
-    const QString path = searchResultPath(pane->text(line), &target);
-    if (path.isEmpty())
+    // The row leads to the file it was found in: its text shows the name
+    // escaped and is never read back.
+    const RowTarget target = m_searchInfo->rowTarget(line);
+    if (!target.leadsSomewhere())
         return;
+    const QString shown = oneLineText(target.file);
+    if (!QFileInfo(target.file).isFile()) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the file(%1) is not there any more, it is not opened").arg(shown));
+        return;
+    }
     // Only a script of a loaded project is opened from here.
     bool inside = false;
     for (ManageProject* project : qAsConst(m_projects)) {
-        if (project && (isPathInside(path, project->getSourcePath()) || isPathInside(path, project->getUiPath()))) {
+        if (project && (isPathInside(target.file, project->getSourcePath())
+                        || isPathInside(target.file, project->getUiPath()))) {
             inside = true;
             break;
         }
     }
-    if (inside)
-        onJumpTopSymbol(path, target, 0);
+    if (!inside) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + QObject::tr("the file(%1) is in no loaded project, it is not opened").arg(shown));
+        return;
+    }
+    onJumpTopSymbol(target.file, target.line, 0);
 }
 
 void MyMainWindow::searchSymbol()

@@ -10,6 +10,7 @@
 #include "shell/mymainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -216,16 +217,27 @@ void MyMainWindow::selectMyProject(const QModelIndex& index)
         m_projectTitle->setText(oneLineText(QFileInfo(projectFile).completeBaseName()));
         startTagRefresh(project);
     }
+    // The list goes out of sight: the keys go on in the tree that takes its
+    // place, not to whatever widget comes next.
+    const bool listHadFocus = m_projectListView->hasFocus();
     showProjectTree();
+    if (listHadFocus) {
+        if (!m_projectView->currentIndex().isValid() && m_projectModel->rowCount() > 0)
+            m_projectView->setCurrentIndex(m_projectModel->index(0, 0));
+        m_projectView->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MyMainWindow::goBackProjectList()
 {
     if (!m_projectWidget->isHidden())
         swapFirstSizes(m_mainSplit);
+    const bool treeHadFocus = m_projectWidget->isAncestorOf(QApplication::focusWidget());
     m_projectListDock->show();
     m_projectWidget->hide();
     m_projectView->clearSelection();
+    if (treeHadFocus)
+        m_projectListView->setFocus(Qt::OtherFocusReason);
 }
 
 void MyMainWindow::showProjectMenu(const QPoint& pos)
@@ -238,7 +250,8 @@ void MyMainWindow::showProjectMenu(const QPoint& pos)
         if (action->data().toInt() >= 3)
             action->setEnabled(onProject);
     }
-    m_projectListMenu->exec(QCursor::pos());
+    // At the row asked about: the mouse's, or the current one for the keys.
+    m_projectListMenu->exec(m_projectListView->viewport()->mapToGlobal(pos));
 }
 
 void MyMainWindow::manageProjectListView(QAction* action)
@@ -498,7 +511,7 @@ void MyMainWindow::showFileMenu(const QPoint& pos)
         else if (command == Rename)
             action->setText(file ? QObject::tr("rename the file") : QObject::tr("rename the folder"));
     }
-    m_fileMenu->exec(QCursor::pos());
+    m_fileMenu->exec(m_projectView->viewport()->mapToGlobal(pos));
 }
 
 void MyMainWindow::manageProjectView(QAction* action)
@@ -861,6 +874,11 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         m_command->setCurrentSource(1);
     else if (type == ManageProject::UiType)
         m_command->setCurrentSource(2);
+    // The file opened (or made) takes the keys: the next letters are text,
+    // not the tree's search for a row.
+    ManageDocument* shown = GetDocFromTabIndex(m_codeWidget->currentIndex());
+    if (shown && samePath(shown->getFileName(), path))
+        shown->getScintilla()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,6 +57,7 @@
 #include "online/checkupdateversion.h"
 #include "online/feedbackinformation.h"
 #include "common/docktitlebar.h"
+#include "common/keyboardmenu.h"
 #include "common/language.h"
 #include "common/mydockwidget.h"
 #include "common/mymessagebox.h"
@@ -80,11 +81,14 @@ const char kInterfaceFamily[] = "WenQuanYi Micro Hei,Noto Sans CJK SC,DejaVu San
 // How long the end of the program waits, in all, for the worker threads.
 const int kThreadStopBoundMs = 1000;
 
+// The current row of the view with the keyboard has a frame: where the keys
+// act shows also before anything is selected.
 const char kTreeStyle[] =
     "QTreeView#%1{background:transparent;border-image:url(:/images/images/tree_back.png);}"
     "QTreeView#%1::item{border:1px solid transparent;color:#b0b2b3;font-size:12px;}"
     "QTreeView#%1::item:selected{background:#0090ff;color:white;}"
-    "QTreeView#%1::item:hover{color:white;}";
+    "QTreeView#%1::item:hover{color:white;}"
+    "QTreeView#%1::item:focus{border:1px dotted #e3e3e3;}";
 
 QRect availableArea()
 {
@@ -478,7 +482,8 @@ void MyMainWindow::initDebugWidget()
     addMenuEntry(m_debugMenu, QT_TRANSLATE_NOOP("QObject", "clear list"), 1);
     addMenuEntry(m_debugMenu, QT_TRANSLATE_NOOP("QObject", "copy"), 2);
     addMenuEntry(m_debugMenu, QT_TRANSLATE_NOOP("QObject", "save"), 3);
-    connect(m_debugEdit, SIGNAL(mouseDoubleClick()), this, SLOT(OnDebugEditMouseDoubleClick()));
+    // A double click or Return on an error line opens its file.
+    connect(m_debugEdit, SIGNAL(activated()), this, SLOT(OnDebugEditMouseDoubleClick()));
 
     m_searchInfo = new ManageDebugInfo(m_searchEdit, nullptr);
     m_searchMenu = new QMenu(m_searchEdit);
@@ -486,7 +491,7 @@ void MyMainWindow::initDebugWidget()
     setMenuStyle(m_searchMenu, QStringLiteral("_search_menu"));
     addMenuEntry(m_searchMenu, QT_TRANSLATE_NOOP("QObject", "clear list"), 1);
     addMenuEntry(m_searchMenu, QT_TRANSLATE_NOOP("QObject", "copy"), 2);
-    connect(m_searchEdit, SIGNAL(mouseDoubleClick()), this, SLOT(OnSerchResultMouseDoubleClick()));
+    connect(m_searchEdit, SIGNAL(activated()), this, SLOT(OnSerchResultMouseDoubleClick()));
 }
 
 QAction* MyMainWindow::addMenuEntry(QMenu* menu, const char* text, int id)
@@ -592,9 +597,10 @@ void MyMainWindow::connectSlot()
     connect(m_codeWidget, SIGNAL(tabCloseRequested(int)), this, SLOT(closeDocument(int)));
     connect(m_codeWidget->tabBar(), SIGNAL(customContextMenuRequested(const QPoint&)), this,
             SLOT(showDocumentTitleMenu(const QPoint&)));
-    connect(m_projectListView, SIGNAL(doubleClicked(const QModelIndex&)), this, SLOT(selectMyProject(const QModelIndex&)));
+    // The platform's activation (a double click, or Return) opens a row.
+    connect(m_projectListView, SIGNAL(activated(const QModelIndex&)), this, SLOT(selectMyProject(const QModelIndex&)));
     connect(m_projectListView, SIGNAL(customContextMenuRequested(const QPoint&)), this, SLOT(showProjectMenu(const QPoint&)));
-    connect(m_projectView, SIGNAL(doubleClicked(const QModelIndex&)), this, SLOT(selectFile(const QModelIndex&)));
+    connect(m_projectView, SIGNAL(activated(const QModelIndex&)), this, SLOT(selectFile(const QModelIndex&)));
     connect(m_projectView, SIGNAL(customContextMenuRequested(const QPoint&)), this, SLOT(showFileMenu(const QPoint&)));
     connect(m_goBackButton, SIGNAL(clicked()), this, SLOT(goBackProjectList()));
     if (m_commandFilter)
@@ -623,6 +629,21 @@ void MyMainWindow::connectSlot()
             SLOT(showDebugMenu(const QPoint&)));
     connect(m_searchInfo->getScintilla(), SIGNAL(customContextMenuRequested(const QPoint&)), this,
             SLOT(showSearchMenu(const QPoint&)));
+    // The Menu key and Shift+F10 open these menus where the keys act: the
+    // current row, the caret, the current tab.
+    KeyboardMenu::aimAtCurrentRow(m_projectListView);
+    KeyboardMenu::aimAtCurrentRow(m_projectView);
+    KeyboardMenu::aimAtCurrentTab(m_codeWidget->tabBar());
+    for (QsciScintilla* pane : {m_debugInfo->getScintilla(), m_searchInfo->getScintilla()}) {
+        KeyboardMenu::aim(pane, [pane]() {
+            pane->ensureCursorVisible();
+            const long caret = pane->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+            const int x = int(pane->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret));
+            const int y = int(pane->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, caret));
+            const int height = int(pane->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+            return QPoint(x, y + height / 2);
+        });
+    }
 
     connect(m_projectListMenu, SIGNAL(triggered(QAction*)), this, SLOT(manageProjectListView(QAction*)));
     connect(m_fileMenu, SIGNAL(triggered(QAction*)), this, SLOT(manageProjectView(QAction*)));

@@ -76,6 +76,12 @@ MyToolBar::MyToolBar(QWidget* parent)
     m_layout->addItem(m_spacer);
     m_layout->addWidget(m_labelDevice);
     m_layout->addWidget(m_buttonAddDevice);
+    // Tab goes along the bar from left to right, not in the order the
+    // buttons were made.
+    const QList<QWidget*> shown = {m_buttonRun,      m_buttonDebug,     m_buttonCatchScreen, m_buttonCheck,
+                                   m_buttonSortCode, m_buttonPreviewUi, m_buttonAddDevice};
+    for (int i = 1; i < shown.size(); ++i)
+        setTabOrder(shown.at(i - 1), shown.at(i));
 
     m_waitLabel = new QLabel(this);
     m_waitLabel->setStyleSheet(QStringLiteral("background-color:transparent"));

@@ -173,8 +173,12 @@ void MyWindowTitle::initMenu()
     m_buttonMin = createButton(nullptr, QStringLiteral("_button_min"));
     m_buttonMax = createButton(nullptr, QStringLiteral("_button_max"));
     m_buttonClose = createButton(nullptr, QStringLiteral("_button_close"));
-    for (QPushButton* b : {m_buttonMin, m_buttonMax, m_buttonClose})
+    for (QPushButton* b : {m_buttonMin, m_buttonMax, m_buttonClose}) {
         b->setMaximumSize(20, 20);
+        // The window's own buttons are for the mouse, as a window manager's
+        // are: in the Tab chain a stray Space would close the window.
+        b->setFocusPolicy(Qt::NoFocus);
+    }
     m_buttonMin->setStyleSheet(QStringLiteral("image:url(:/images/images/min_window_icon.jpg);border:None"));
     m_buttonMax->setStyleSheet(QStringLiteral("image:url(:/images/images/max_window_icon.png);border:None"));
     m_buttonClose->setStyleSheet(QStringLiteral("image:url(:/images/images/close_window_icon.png);border:None"));

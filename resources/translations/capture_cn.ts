@@ -2,6 +2,71 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>CodeTest</name>
+    <message>
+        <source>the code test received no request</source>
+        <translation>代码测试未收到请求</translation>
+    </message>
+    <message>
+        <source>the code test could not read its request</source>
+        <translation>代码测试无法读取其请求</translation>
+    </message>
+    <message>
+        <source>the test could not be started: the processes it starts could not be kept (%1)</source>
+        <translation>测试无法启动：无法管住它启动的进程（%1）</translation>
+    </message>
+    <message>
+        <source>some processes the test started could not be ended</source>
+        <translation>测试启动的部分进程无法结束</translation>
+    </message>
+    <message>
+        <source>processes the test started may still be running</source>
+        <translation>测试启动的进程可能仍在运行</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestProcess</name>
+    <message>
+        <source>the test could not be started: %1</source>
+        <translation>测试无法启动：%1</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result was longer than %1 bytes</source>
+        <translation>测试异常结束：其结果超过 %1 字节</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally</source>
+        <translation>测试异常结束</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally (signal %1)</source>
+        <translation>测试异常结束（信号 %1）</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result could not be read</source>
+        <translation>测试异常结束：无法读取其结果</translation>
+    </message>
+    <message>
+        <source>the test ended (exit code %1)</source>
+        <translation>测试结束（退出码 %1）</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 does not exist</source>
+        <translation>临时文件夹 %1 不存在</translation>
+    </message>
+    <message>
+        <source>no file for the test could be made in the temporary folder %1: %2</source>
+        <translation>无法在临时文件夹 %1 中为测试创建文件：%2</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestRunner</name>
+    <message>
+        <source>the script was stopped: it did not end within %1 seconds</source>
+        <translation>脚本已被停止：未能在 %1 秒内结束</translation>
+    </message>
+</context>
+<context>
     <name>FindMultiColorResultDlg</name>
     <message>
         <source>FindMultiColorResultDlg</source>
@@ -279,37 +344,14 @@ Shift+R</translation>
     </message>
 </context>
 <context>
-    <name>CodeTestRunner</name>
+    <name>ScreenLuaState</name>
     <message>
-        <source>the script was stopped: it did not end within %1 seconds</source>
-        <translation>脚本已被停止：未能在 %1 秒内结束</translation>
-    </message>
-</context>
-<context>
-    <name>CodeTestProcess</name>
-    <message>
-        <source>the test could not be started: %1</source>
-        <translation>测试无法启动：%1</translation>
+        <source>the script was stopped: it ran more than %1 instructions (an endless loop?)</source>
+        <translation>脚本已被停止：它执行了超过 %1 条指令（死循环？）</translation>
     </message>
     <message>
-        <source>the test ended abnormally: its result was longer than %1 bytes</source>
-        <translation>测试异常结束：其结果超过 %1 字节</translation>
-    </message>
-    <message>
-        <source>the test ended abnormally</source>
-        <translation>测试异常结束</translation>
-    </message>
-    <message>
-        <source>the test ended abnormally (signal %1)</source>
-        <translation>测试异常结束（信号 %1）</translation>
-    </message>
-    <message>
-        <source>the test ended abnormally: its result could not be read</source>
-        <translation>测试异常结束：无法读取其结果</translation>
-    </message>
-    <message>
-        <source>the test ended (exit code %1)</source>
-        <translation>测试结束（退出码 %1）</translation>
+        <source>the script was stopped: it ran longer than %1 seconds</source>
+        <translation>脚本已被停止：运行超过了 %1 秒</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,71 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CodeTest</name>
+    <message>
+        <source>the code test received no request</source>
+        <translation>The code test received no request.</translation>
+    </message>
+    <message>
+        <source>the code test could not read its request</source>
+        <translation>The code test could not read its request.</translation>
+    </message>
+    <message>
+        <source>the test could not be started: the processes it starts could not be kept (%1)</source>
+        <translation>The test could not be started: the processes it starts could not be kept (%1).</translation>
+    </message>
+    <message>
+        <source>some processes the test started could not be ended</source>
+        <translation>Some processes the test started could not be ended.</translation>
+    </message>
+    <message>
+        <source>processes the test started may still be running</source>
+        <translation>Processes the test started may still be running.</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestProcess</name>
+    <message>
+        <source>the test could not be started: %1</source>
+        <translation>The test could not be started: %1</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result was longer than %1 bytes</source>
+        <translation>The test ended abnormally: its result was longer than %1 bytes.</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally</source>
+        <translation>The test ended abnormally.</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally (signal %1)</source>
+        <translation>The test ended abnormally (signal %1).</translation>
+    </message>
+    <message>
+        <source>the test ended abnormally: its result could not be read</source>
+        <translation>The test ended abnormally: its result could not be read.</translation>
+    </message>
+    <message>
+        <source>the test ended (exit code %1)</source>
+        <translation>The test ended (exit code %1).</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 does not exist</source>
+        <translation>the temporary folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>no file for the test could be made in the temporary folder %1: %2</source>
+        <translation>no file for the test could be made in the temporary folder %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CodeTestRunner</name>
+    <message>
+        <source>the script was stopped: it did not end within %1 seconds</source>
+        <translation>The script was stopped: it did not finish within %1 seconds.</translation>
+    </message>
+</context>
+<context>
     <name>FindMultiColorResultDlg</name>
     <message>
         <source>FindMultiColorResultDlg</source>
@@ -279,37 +344,14 @@ Shift+R</translation>
     </message>
 </context>
 <context>
-    <name>CodeTestRunner</name>
+    <name>ScreenLuaState</name>
     <message>
-        <source>the script was stopped: it did not end within %1 seconds</source>
-        <translation>The script was stopped: it did not finish within %1 seconds.</translation>
-    </message>
-</context>
-<context>
-    <name>CodeTestProcess</name>
-    <message>
-        <source>the test could not be started: %1</source>
-        <translation>The test could not be started: %1</translation>
+        <source>the script was stopped: it ran more than %1 instructions (an endless loop?)</source>
+        <translation>The script was stopped: it ran more than %1 instructions (an endless loop?)</translation>
     </message>
     <message>
-        <source>the test ended abnormally: its result was longer than %1 bytes</source>
-        <translation>The test ended abnormally: its result was longer than %1 bytes.</translation>
-    </message>
-    <message>
-        <source>the test ended abnormally</source>
-        <translation>The test ended abnormally.</translation>
-    </message>
-    <message>
-        <source>the test ended abnormally (signal %1)</source>
-        <translation>The test ended abnormally (signal %1).</translation>
-    </message>
-    <message>
-        <source>the test ended abnormally: its result could not be read</source>
-        <translation>The test ended abnormally: its result could not be read.</translation>
-    </message>
-    <message>
-        <source>the test ended (exit code %1)</source>
-        <translation>The test ended (exit code %1).</translation>
+        <source>the script was stopped: it ran longer than %1 seconds</source>
+        <translation>The script was stopped: it ran longer than %1 seconds.</translation>
     </message>
 </context>
 </TS>

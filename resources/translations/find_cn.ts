@@ -129,6 +129,14 @@
         <translation>文件(%1)另有 %2 处匹配，未列出</translation>
     </message>
     <message>
+        <source>the file(%1) is not there any more, it is not opened</source>
+        <translation>文件(%1)已不存在，未打开</translation>
+    </message>
+    <message>
+        <source>the file(%1) is in no loaded project, it is not opened</source>
+        <translation>文件(%1)不属于已加载的工程，未打开</translation>
+    </message>
+    <message>
         <source>the name of the file(%1) is not valid UTF-8, it is not searched</source>
         <translation>文件(%1)的名称不是有效的 UTF-8，未查找</translation>
     </message>

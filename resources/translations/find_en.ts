@@ -129,6 +129,14 @@
         <translation>The file %1 has %2 more matches; they are not listed.</translation>
     </message>
     <message>
+        <source>the file(%1) is not there any more, it is not opened</source>
+        <translation>The file %1 is not there any more; it was not opened.</translation>
+    </message>
+    <message>
+        <source>the file(%1) is in no loaded project, it is not opened</source>
+        <translation>The file %1 belongs to no loaded project; it was not opened.</translation>
+    </message>
+    <message>
         <source>the name of the file(%1) is not valid UTF-8, it is not searched</source>
         <translation>The file name %1 is not valid UTF-8; it was not searched.</translation>
     </message>

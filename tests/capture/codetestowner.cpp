@@ -1,8 +1,10 @@
 // Owns one code test as the program does (CodeTestRunner), for the tests
 // that kill the owner:
 //   codetestowner <code-test program> <code>
-// Prints the test process's id on a line as soon as it is started, then
-// runs until it is killed.
+// Prints the test process's id on a line as soon as it is started (0 when
+// none could be), and its outcome on one line when it comes ("outcome: "
+// and the message, with what was left after a '|'), then runs until it is
+// killed.
 
 #include <QCoreApplication>
 #include <QImage>
@@ -26,6 +28,11 @@ int main(int argc, char* argv[])
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(qRgb(128, 128, 128));
     CodeTestRunner runner;
+    QObject::connect(&runner, &CodeTestRunner::finished, [](const CodeTest::Outcome& outcome) {
+        const QString line = QString(outcome.error + QLatin1Char('|') + outcome.notice).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::printf("outcome: %s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    });
     runner.start(QByteArray(argv[2]), picture);
     std::printf("%lld\n", runner.processId());
     std::fflush(stdout);

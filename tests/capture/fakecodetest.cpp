@@ -2,10 +2,11 @@
 // says, so that the tests can show what the program makes of each way a
 // code-test process can go wrong:
 //   crash | abort | exit <n> | garbage | half | trailing | flood | silence |
-//   closed and silent | outcome then silence | points
+//   closed and silent | outcome then silence | outcome then deaf | points
 // Started as the program starts the real one: the request on standard
-// input, the outcome to descriptor 3; ended as the program ends the real
-// one (SIGTERM).
+// input, the outcome to descriptor 3, the keeper's words to descriptor 4;
+// ended as the program ends the real one (SIGTERM).  It starts no process,
+// so it says at once that nothing of its outlives it ("contained").
 
 #include <QByteArray>
 #include <csignal>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kChannel = 3;
+constexpr int kWords = 4;
 
 // The outcome channel is gone: nothing is left to do.
 void send(const QByteArray& bytes)
@@ -60,6 +62,19 @@ int main()
     if (!CodeTestChannel::readRequest(static_cast<const uchar*>(mapped), size_t(input.st_size), &request).isEmpty())
         return 2;
     const QByteArray what = request.code;
+    // A keeper that does not end when asked to, and says nothing of what
+    // it keeps: the program kills it in the end and cannot tell what is
+    // left.
+    if (what == "outcome then deaf") {
+        std::signal(SIGTERM, SIG_IGN);
+        send(pointOutcome());
+        ::close(kChannel);
+        waitForEver();
+    }
+    const QByteArray contained = QByteArray(CodeTestChannel::KeeperWord::kContained) + '\n';
+    if (!writeAll(kWords, contained.constData(), size_t(contained.size())))
+        return 2;
+    ::close(kWords);
 
     if (what == "crash") {
         // As the system ends a crashed process, whatever a sanitizer

@@ -236,6 +236,9 @@ private slots:
     void keysOverThePicture();
     void controlIsReleasedInTheView_data();
     void controlIsReleasedInTheView();
+    void tabLeavesThePicture_data();
+    void tabLeavesThePicture();
+    void pictureShowsTheFocus();
     void toolKeepsTheKeyboard();
     void resultListGoesWithTheTool_data();
     void resultListGoesWithTheTool();
@@ -370,6 +373,74 @@ void tst_CaptureTool::controlIsReleasedInTheView()
 // the capture window keeps the keyboard the window manager gave it (the
 // picker shown again on top does not take it), and a digit over the picture
 // picks.
+void tst_CaptureTool::tabLeavesThePicture_data()
+{
+    QTest::addColumn<bool>("over");
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Tab, the pointer over the picture") << true << true;
+    QTest::newRow("Shift+Tab, the pointer over the picture") << true << false;
+    QTest::newRow("Tab, the pointer off the picture") << false << true;
+    QTest::newRow("Shift+Tab, the pointer off the picture") << false << false;
+}
+
+// Tab and Shift+Tab take the keyboard out of the picture and on along the
+// capture window's buttons, wherever the pointer rests: they pick nothing,
+// and the buttons can be reached again.
+void tst_CaptureTool::tabLeavesThePicture()
+{
+    QFETCH(bool, over);
+    QFETCH(bool, forward);
+    Tool tool;
+    QVERIFY(tool.show());
+    QVERIFY(activate(&tool.window));
+    if (over)
+        QVERIFY(pointAt(tool, 5, 5));
+    else
+        QCursor::setPos(shownRect(tool.window.findChild<QWidget*>("_button_rotate_left")).center());
+    tool.view->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tool.view));
+
+    const auto press = [forward] {
+        if (forward)
+            typeKey(Qt::Key_Tab);
+        else
+            typeKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    };
+    QList<QWidget*> visited;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        press();
+        QTRY_VERIFY2(QApplication::focusWidget() != before,
+                     qPrintable(QStringLiteral("key %1 left the keyboard on %2").arg(i + 1).arg(
+                         before ? before->objectName() : QStringLiteral("nothing"))));
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now && now->window() == &tool.window);
+        visited << now;
+    }
+    QVERIFY(!visited.contains(tool.view));
+    QVERIFY(qobject_cast<QPushButton*>(visited.first()) || qobject_cast<QPushButton*>(visited.last()));
+    // The keys picked nothing.
+    QCOMPARE(tool.rows(), QString());
+}
+
+// The picture's frame turns blue while the view has the keyboard.
+void tst_CaptureTool::pictureShowsTheFocus()
+{
+    Tool tool;
+    QVERIFY(tool.show());
+    QVERIFY(activate(&tool.window));
+    QWidget* button = tool.window.findChild<QWidget*>("_button_rotate_left");
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!tool.view->hasFocus());
+    const QImage plain = tool.view->grab().toImage();
+    tool.view->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tool.view->hasFocus());
+    const QImage focused = tool.view->grab().toImage();
+    const QPoint frame(0, plain.height() / 2);
+    QVERIFY(QColor(plain.pixel(frame)).name() != QStringLiteral("#0090ff"));
+    QCOMPARE(QColor(focused.pixel(frame)).name(), QStringLiteral("#0090ff"));
+}
+
 void tst_CaptureTool::toolKeepsTheKeyboard()
 {
     if (!ManagedDisplay::active())

@@ -17,14 +17,20 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextEdit>
+#include <QTranslator>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/regularfile.h"
 #include "capture/codetestchannel.h"
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
@@ -33,12 +39,106 @@
 #include "common/seams.h"
 #include "tests/capture/luareach.h"
 #include "tests/capture/luasnippet.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 
 const char kWrong[] = "The command format is wrong,please check\n";
 // What the code of a test writes to its output streams.
 const char kOwnOutput[] = "written-by-the-code-under-test";
+// What the window adds when something the test started was not ended.
+const char kMayStillRun[] = "processes the test started may still be running";
+const char kNotEnded[] = "some processes the test started could not be ended";
+
+// The real code-test process started with a library preloaded that makes
+// one part of its keeper fail (keeperfail.c: "subreaper", "fork",
+// "namespace"), for as long as this lives; nothing fails for an empty
+// what.
+class FailingKeeper
+{
+public:
+    explicit FailingKeeper(const QString& what) : m_preload(qgetenv("LD_PRELOAD"))
+    {
+        if (what.isEmpty())
+            return;
+        qputenv("TAVRIN_FAIL_KEEPER", what.toLatin1());
+        qputenv("LD_PRELOAD", QByteArray(TAVRIN_KEEPER_FAIL) + (m_preload.isEmpty() ? "" : " " + m_preload));
+    }
+    ~FailingKeeper() { restore(); }
+    void restore()
+    {
+        qputenv("LD_PRELOAD", m_preload);
+        qunsetenv("TAVRIN_FAIL_KEEPER");
+    }
+
+private:
+    const QByteArray m_preload;
+};
+
+// Code that ends its own keeper (the parent of its process, as /proc tells
+// it) after it started two sleeps (%1: their mark), one in a session of its
+// own.
+const char kKillsItsKeeper[] =
+    "os.execute('sleep %1 >/dev/null 2>&1 &') os.execute('setsid sleep %1 >/dev/null 2>&1 &')\n"
+    "os.execute(\"kill -9 $(cut -d' ' -f4 /proc/$PPID/stat)\")";
+
+// Whether the system gives this user's processes a process namespace of
+// their own (directly, or in a user namespace of their own where this is
+// not root), asked in a child so that this process stays as it is.
+bool systemAllowsProcessNamespaces()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool own = ::unshare(CLONE_NEWPID) == 0
+            || (::geteuid() != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0);
+        ::_exit(own ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The tasks (threads) of this user, as the process limit counts them.
+int tasksOfThisUser()
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        struct stat info;
+        const QByteArray path = QFile::encodeName(QStringLiteral("/proc/") + entry);
+        if (entry.toLongLong() > 0 && ::stat(path.constData(), &info) == 0 && info.st_uid == ::getuid())
+            count += QDir(QStringLiteral("/proc/%1/task").arg(entry)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    }
+    return count;
+}
+
+// A limit on this user's processes, this many above what runs now (none
+// for 0), for as long as this lives (the soft limit only, so that it can be
+// lifted again).
+class ProcessLimit
+{
+public:
+    explicit ProcessLimit(int more)
+    {
+        if (more <= 0)
+            return;
+        m_ok = ::getrlimit(RLIMIT_NPROC, &m_before) == 0;
+        struct rlimit limit = m_before;
+        limit.rlim_cur = rlim_t(tasksOfThisUser() + more);
+        if (m_before.rlim_max != RLIM_INFINITY)
+            limit.rlim_cur = std::min(limit.rlim_cur, m_before.rlim_max);
+        m_ok = m_ok && ::setrlimit(RLIMIT_NPROC, &limit) == 0;
+    }
+    ~ProcessLimit()
+    {
+        if (m_ok)
+            ::setrlimit(RLIMIT_NPROC, &m_before);
+    }
+    bool isSet() const { return m_ok; }
+
+private:
+    struct rlimit m_before;
+    bool m_ok = false;
+};
 
 QImage grey(const QSize& size)
 {
@@ -168,6 +268,23 @@ QList<qint64> childrenOf(qint64 parent)
     return children;
 }
 
+// The code's process of a test once its code runs: the process below the
+// keeper (its child, or its grandchild in a process namespace of the
+// test's own) that has limited itself as the code's process does before
+// the code starts; 0 until there is one.
+qint64 codeProcessBelow(qint64 keeper)
+{
+    QList<qint64> below = childrenOf(keeper);
+    for (const qint64 child : QList<qint64>(below))
+        below += childrenOf(child);
+    for (const qint64 pid : qAsConst(below)) {
+        const QByteArray limits = TestEnv::readAll(QStringLiteral("/proc/%1/limits").arg(pid));
+        if (QRegularExpression(QStringLiteral("Max open files +256 ")).match(QString::fromLatin1(limits)).hasMatch())
+            return pid;
+    }
+    return 0;
+}
+
 // The marks of this run's processes, ended by cleanup() whatever a test
 // left.
 QList<QByteArray> g_marks;
@@ -239,6 +356,11 @@ private slots:
     void endsWithTheProgram();
     void nothingOutlivesTheOwner_data();
     void nothingOutlivesTheOwner();
+    void requireFindsOnlyTheProgramsModules_data();
+    void requireFindsOnlyTheProgramsModules();
+    void messagesInTheProgramsLanguage_data();
+    void messagesInTheProgramsLanguage();
+    void missingTemporaryFolder();
 };
 
 void tst_CodeTestRunner::init()
@@ -267,6 +389,19 @@ void tst_CodeTestRunner::outcomeChannel_data()
     QTest::newRow("extreme coordinates") << head + "points 1 0\n-2147483648 2147483647\nend\n"
                                          << "(-2147483648,2147483647) +0";
     QTest::newRow("an error with line breaks") << head + "error 5\na\nb\ncend\n" << "error: a\nb\nc";
+    // What the process knows of its end comes as such; the program words it.
+    QTest::newRow("a stop at the time limit") << head + "stopped time 5000 9\ncode:12: end\n"
+                                              << "error: code:12: the script was stopped: it ran longer than 5 seconds";
+    QTest::newRow("a stop at the instruction limit, nowhere")
+        << head + "stopped instructions 200000000 0\nend\n"
+        << "error: the script was stopped: it ran more than 200000000 instructions (an endless loop?)";
+    QTest::newRow("a failure") << head + "failed no-request 0\nend\n" << "error: the code test received no request";
+    QTest::newRow("a failure of another kind") << head + "failed tired 0\nend\n" << "refused";
+    QTest::newRow("a system error past any") << head + "failed not-kept 4096\nend\n" << "refused";
+    QTest::newRow("a stop of another kind") << head + "stopped patience 1 0\nend\n" << "refused";
+    QTest::newRow("a stop's place longer than its bytes") << head + "stopped time 1 50\ncode:1: end\n" << "refused";
+    QTest::newRow("a stop's place longer than places are")
+        << head + "stopped time 1 300\n" + QByteArray(300, 'w') + "end\n" << "refused";
     QTest::newRow("nothing") << QByteArray() << "refused";
     QTest::newRow("another magic") << QByteArray("tavrin-codetest-outcome 2\npoints 0 0\nend\n") << "refused";
     QTest::newRow("no end") << head + "points 1 0\n1 2\n" << "refused";
@@ -325,6 +460,27 @@ void tst_CodeTestRunner::outcomeRoundTrip()
     QCOMPARE(read.points, points.points);
     QCOMPARE(read.more, points.more);
     QVERIFY(read.error.isEmpty());
+
+    // A stop and a failure come as what they are, whatever text the
+    // process has for them.
+    CodeTest::Outcome stopped;
+    stopped.error = QStringLiteral("ignored");
+    stopped.stop.kind = ScreenLuaState::Stop::Time;
+    stopped.stop.limit = 300;
+    stopped.stop.where = "code:7: ";
+    QVERIFY(CodeTestChannel::decodeOutcome(CodeTestChannel::encodeOutcome(stopped), &read));
+    QCOMPARE(int(read.stop.kind), int(ScreenLuaState::Stop::Time));
+    QCOMPARE(read.stop.limit, qint64(300));
+    QCOMPARE(read.stop.where, QByteArray("code:7: "));
+    QCOMPARE(read.error, QStringLiteral("code:7: the script was stopped: it ran longer than 0.3 seconds"));
+    CodeTest::Outcome failed;
+    failed.failure = CodeTest::Failure::NotKept;
+    failed.systemError = EPERM;
+    QVERIFY(CodeTestChannel::decodeOutcome(CodeTestChannel::encodeOutcome(failed), &read));
+    QCOMPARE(int(read.failure), int(CodeTest::Failure::NotKept));
+    QCOMPARE(read.systemError, EPERM);
+    QCOMPARE(read.error, QStringLiteral("the test could not be started: the processes it starts could not be kept (%1)")
+                             .arg(systemErrorText(EPERM)));
 
     CodeTest::Outcome error;
     error.error = QStringLiteral("x") + QString(CodeTestChannel::kMaxErrorBytes, QChar(0x4e2d));
@@ -415,12 +571,16 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     // keeper cannot be made (keeperfail.c)
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<int>("timeMs");       // the time limit
+    QTest::addColumn<int>("timeMs");       // the time limit; -1: the program's own
     QTest::addColumn<int>("graceMs");      // the grace after it; -1: the program's own
     // Killed with SIGKILL from outside once the code runs: "", "the code's
     // process" or "the keeper" (the process the program started).
     QTest::addColumn<QString>("killed");
-    QTest::addColumn<QString>("message");  // after kWrong; empty: the list shows 7,8
+    // (Where the system allows it, the code's process is the child of the
+    // init of the test's own process namespace, the keeper's child.)
+    // After kWrong; empty: the list shows 7,8; "notice: ...": the list
+    // shows 7,8 and the notice is said.
+    QTest::addColumn<QString>("message");
     const int generous = 600000;
     QTest::newRow("crashes") << "stand-in" << "crash" << generous << 100 << ""
                              << "the test ended abnormally (signal 11)";
@@ -439,17 +599,23 @@ void tst_CodeTestRunner::misbehavingProcess_data()
         << "stand-in" << "flood" << generous << 100 << ""
         << QStringLiteral("the test ended abnormally: its result was longer than %1 bytes")
                .arg(CodeTestChannel::kMaxOutcomeBytes);
+    // The window ends the test past its limit (after a grace), and the
+    // message names the limit the user knows.
     QTest::newRow("falls silent") << "stand-in" << "silence" << 200 << 100 << ""
-                                  << "the script was stopped: it did not end within 0.3 seconds";
-    // The program's own grace ends the test a second at most past its
-    // limit, and the message says when.
+                                  << "the script was stopped: it did not end within 0.2 seconds";
     QTest::newRow("falls silent, with the program's grace")
-        << "stand-in" << "silence" << 200 << -1 << "" << "the script was stopped: it did not end within 1.2 seconds";
+        << "stand-in" << "silence" << 200 << -1 << "" << "the script was stopped: it did not end within 0.2 seconds";
+    QTest::newRow("falls silent, at the program's own limit and grace")
+        << "stand-in" << "silence" << -1 << -1 << "" << "the script was stopped: it did not end within 5 seconds";
     QTest::newRow("closes its channel and stays")
         << "stand-in" << "closed and silent" << 200 << 100 << ""
-        << "the script was stopped: it did not end within 0.3 seconds";
+        << "the script was stopped: it did not end within 0.2 seconds";
     QTest::newRow("reports and stays") << "stand-in" << "outcome then silence" << generous << 100 << "" << "";
     QTest::newRow("reports and ends") << "stand-in" << "points" << generous << 100 << "" << "";
+    // A process that does not end when asked to is killed in the end, and
+    // the result says that what it started may still run.
+    QTest::newRow("reports and does not end") << "stand-in" << "outcome then deaf" << generous << 100 << ""
+                                             << QStringLiteral("notice: ") + kMayStillRun;
     // (In one long call, which the code's own limits do not end.)
     const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
     QTest::newRow("killed from outside mid-test")
@@ -480,25 +646,19 @@ void tst_CodeTestRunner::misbehavingProcess()
     QFETCH(QString, killed);
     QFETCH(QString, message);
     Tool tool;
-    if (program == "stand-in")
-        Seams::codeTestProgram = [] { return QStringLiteral(TAVRIN_FAKE_CODETEST); };
-    else if (program == "missing")
-        Seams::codeTestProgram = [&tool] { return tool.dir.filePath(QStringLiteral("no-such-program")); };
-    Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
+    if (timeMs >= 0)
+        Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
+    else
+        Seams::clearIntervals();
     if (graceMs >= 0)
         Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
     // What the process is started with: the environment of this one, and
     // for the keeper's failures a library preloaded into it.
-    const QByteArray preload = qgetenv("LD_PRELOAD");
-    const auto unload = [preload] {
-        qputenv("LD_PRELOAD", preload);
-        qunsetenv("TAVRIN_FAIL_KEEPER");
-    };
-    const auto unloaded = qScopeGuard(unload);
-    if (program.startsWith(QLatin1String("real, no "))) {
-        qputenv("TAVRIN_FAIL_KEEPER", program.mid(9).toLatin1());
-        qputenv("LD_PRELOAD", QByteArray(TAVRIN_KEEPER_FAIL) + (preload.isEmpty() ? "" : " " + preload));
-    }
+    FailingKeeper failing(program.startsWith(QLatin1String("real, no ")) ? program.mid(9) : QString());
+    if (program == "stand-in")
+        Seams::codeTestProgram = [] { return QStringLiteral(TAVRIN_FAKE_CODETEST); };
+    else if (program == "missing")
+        Seams::codeTestProgram = [&tool] { return tool.dir.filePath(QStringLiteral("no-such-program")); };
     QTimer killer;
     qint64 victim = 0;
     if (!killed.isEmpty()) {
@@ -506,21 +666,23 @@ void tst_CodeTestRunner::misbehavingProcess()
         // and has mapped its request and closed it.
         connect(&killer, &QTimer::timeout, [&] {
             const qint64 keeper = tool.runner()->processId();
-            const QList<qint64> below = keeper > 0 ? childrenOf(keeper) : QList<qint64>();
-            if (victim || below.size() != 1
-                || QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(below.first())) != "/dev/null")
+            const qint64 code = keeper > 0 ? codeProcessBelow(keeper) : 0;
+            if (victim || code == 0)
                 return;
-            victim = killed == "the keeper" ? keeper : below.first();
+            victim = killed == "the keeper" ? keeper : code;
             ::kill(pid_t(victim), SIGKILL);
         });
         killer.start(1);
     }
     tool.test(code);
-    unload();
+    failing.restore();
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(victim > 0, !killed.isEmpty());
-    if (message.isEmpty()) {
+    if (message.startsWith(QLatin1String("notice: "))) {
+        QCOMPARE(tool.messages(), QStringList{message.mid(8)});
+        QCOMPARE(tool.items(), QStringList{"7,8"});
+    } else if (message.isEmpty()) {
         QCOMPARE(tool.messages(), QStringList());
         QCOMPARE(tool.items(), QStringList{"7,8"});
     } else {
@@ -606,12 +768,12 @@ void tst_CodeTestRunner::hostileCode()
         QCOMPARE(tool.items(), QStringList{"9,9"});
     }
     if (graceMs < 0) {
-        // The window's stop says when it came: a second at most past the
-        // limit.
+        // The window's stop names the limit the user knows, not the grace
+        // it gave on top.
         const QRegularExpressionMatch within =
             QRegularExpression(QStringLiteral("did not end within ([0-9.]+) seconds")).match(tool.messages().value(0));
         if (within.hasMatch())
-            QVERIFY2(within.captured(1).toDouble() <= timeMs / 1000.0 + 1.0, qPrintable(within.captured(0)));
+            QCOMPARE(within.captured(1).toDouble(), timeMs / 1000.0);
     }
     tool.goesOn();
 }
@@ -815,10 +977,25 @@ void tst_CodeTestRunner::outputStaysTheTests()
 
 void tst_CodeTestRunner::nothingOutlivesTheTest_data()
 {
-    // A shell command the code starts in the background (%1: the marked
-    // sleep), also one that leaves the test's process group on purpose.
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("cancelled");
+    // The code of a test (%1: the mark its processes carry, %2: a file the
+    // test makes to let the code go on), how the test ends ("outcome": the
+    // code goes on once its marked processes run and ends; "cancel": the
+    // test is cancelled once they run; "itself": the code ends by itself),
+    // what runs the test's processes ("namespace": a process namespace of
+    // their own, where the system allows one; "no namespace": as where the
+    // system allows none), whether a process limit holds (as an ordinary
+    // user), and the notice the result must carry ("": none, and no
+    // process of the test is left).
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("keeper");
+    QTest::addColumn<bool>("processLimit");
+    QTest::addColumn<QString>("notice");
+    // A code that ends by itself ends without a message, or with this one.
+    QTest::addColumn<QString>("orMessage");
+    const QString waitForGo = QStringLiteral("os.execute('while [ ! -e %2 ]; do sleep 0.05; done')\npoints = {}");
+    // A shell command the code starts in the background, also one that
+    // leaves the test's process group on purpose.
     const struct
     {
         const char* name;
@@ -829,45 +1006,100 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
         {"a new session (setsid)", "setsid sleep %1"},
         {"a daemon's double fork into a new session", "setsid sh -c 'sleep %1 & sleep %1 &'"},
     };
-    for (const auto& command : commands) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, after the outcome").arg(QLatin1String(command.name))))
-            << QString::fromLatin1(command.command) << false;
-        QTest::newRow(qPrintable(QStringLiteral("%1, after a cancel").arg(QLatin1String(command.name))))
-            << QString::fromLatin1(command.command) << true;
+    for (const char* keeper : {"namespace", "no namespace"}) {
+        const QString in = QStringLiteral(", ") + QLatin1String(keeper);
+        for (const auto& command : commands) {
+            const QString start = QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n").arg(QLatin1String(command.command));
+            QTest::newRow(qPrintable(QLatin1String(command.name) + QStringLiteral(", after the outcome") + in))
+                << start + waitForGo << "outcome" << keeper << false << "" << "";
+            QTest::newRow(qPrintable(QLatin1String(command.name) + QStringLiteral(", after a cancel") + in))
+                << start + QStringLiteral("os.execute('sleep 600')") << "cancel" << keeper << false << "" << "";
+        }
+        // A fork storm, whose processes start others faster than one by
+        // one could end them, up to the user's process limit, growing when
+        // the code ends.
+        QTest::newRow(qPrintable(QStringLiteral("a fork storm, as an ordinary user with a process limit") + in))
+            << "os.execute(\"sh -c ': %1; b(){ b|b& }; b' >/dev/null 2>&1 &\")\npoints = {}" << "itself" << keeper
+            << true << "" << "";
     }
+    // Code that ends its own keeper (the parent of its process, as /proc
+    // tells it): in a namespace of the test's own nothing there reaches
+    // the keeper, and the test ends as ever; without one the keeper is
+    // gone, and the result says that what the test started may still run.
+    const QString killsKeeper = QLatin1String(kKillsItsKeeper);
+    // (Where the system refuses the namespace a /proc of its own, the
+    // numbers the code reads there are the system's: its kill ends its own
+    // process group.)
+    QTest::newRow("the code ends its keeper, namespace")
+        << killsKeeper << "itself" << "namespace" << false << ""
+        << QString(kWrong + QStringLiteral("the test ended abnormally (signal 9)"));
+    QTest::newRow("the code ends its keeper, no namespace")
+        << killsKeeper << "itself" << "no namespace" << false << kMayStillRun << "";
 }
 
-// Nothing the code starts outlives its test: once the test's process is
-// collected, no process of the test runs.
+// Nothing the code starts outlives its test: once the test has reported,
+// no process of the test runs, nor a second later; or the result says what
+// may.
 void tst_CodeTestRunner::nothingOutlivesTheTest()
 {
-    QFETCH(QString, command);
-    QFETCH(bool, cancelled);
+    QFETCH(QString, code);
+    QFETCH(QString, ending);
+    QFETCH(QString, keeper);
+    QFETCH(bool, processLimit);
+    QFETCH(QString, notice);
+    QFETCH(QString, orMessage);
+    // (A process limit does not hold for root.)
+    if (processLimit)
+        UNPRIVILEGED_ROW();
+    if (keeper == "namespace" && !systemAllowsProcessNamespaces())
+        QSKIP("the system gives this user no process namespace");
+    const ProcessLimit limit(processLimit ? 800 : 0);
+    if (processLimit)
+        QVERIFY(limit.isSet());
+    FailingKeeper failing(keeper == "no namespace" ? QStringLiteral("namespace") : QString());
     Tool tool;
     QTemporaryDir dir;
     const QString go = dir.filePath(QStringLiteral("go"));
     const QByteArray mark = markedSleep();
     g_marks << mark;
-    // The code goes on once the test has seen its sleep run (or waits
-    // until it is cancelled), in a shell command: no limit of the state's
-    // ends it meanwhile.
-    tool.click(QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n%2")
-                   .arg(command.arg(QLatin1String(mark)),
-                        cancelled ? QStringLiteral("os.execute('sleep 600')")
-                                  : QStringLiteral("os.execute('while [ ! -e %1 ]; do sleep 0.05; done')\npoints = {}")
-                                        .arg(go)));
-    QTRY_VERIFY(!runningWith(mark, "sleep").isEmpty());
-    if (cancelled) {
-        QVERIFY(tool.runner()->isRunning());
-        tool.runner()->cancel();
+    tool.click(QString(code).replace(QLatin1String("%1"), QLatin1String(mark)).replace(QLatin1String("%2"), go));
+    if (ending != "itself") {
+        // The code goes on once the test has seen its processes run (or
+        // waits until it is cancelled), in a shell command: no limit of
+        // the state's ends it meanwhile.
+        QTRY_VERIFY(!runningWith(mark, "sleep").isEmpty());
+        if (ending == "cancel") {
+            QVERIFY(tool.runner()->isRunning());
+            tool.runner()->cancel();
+            QTRY_COMPARE(tool.runner()->processCount(), 0);
+        } else {
+            QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.runner()->isRunning(), 60000);
+    failing.restore();
+    const QStringList messages = tool.messages();
+    const QList<qint64> left = runningWith(mark);
+    QTest::qWait(1000);
+    const QList<qint64> leftLater = runningWith(mark);
+    if (notice.isEmpty()) {
+        // Once the result is in, everything has ended.
+        QCOMPARE(left, QList<qint64>());
+        QCOMPARE(leftLater, QList<qint64>());
+        QVERIFY2(!messages.join('\n').contains(QLatin1String(kMayStillRun))
+                     && !messages.join('\n').contains(QLatin1String(kNotEnded)),
+                 qPrintable(messages.join('\n')));
+        if (messages != QStringList{orMessage})
+            QCOMPARE(messages, QStringList());
+        if (ending == "outcome")
+            QCOMPARE(tool.items(), QStringList());
     } else {
-        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
-        QTRY_VERIFY(!tool.runner()->isRunning());
-        QCOMPARE(tool.items(), QStringList());
+        // (With the result's list, or after the message of an error.)
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first() == notice || messages.first().endsWith(QLatin1Char('\n') + notice),
+                 qPrintable(messages.first()));
     }
     QTRY_COMPARE(tool.runner()->processCount(), 0);
-    QCOMPARE(runningWith(mark), QList<qint64>());
-    QCOMPARE(tool.messages(), QStringList());
 }
 
 void tst_CodeTestRunner::endsWithTheProgram()
@@ -943,6 +1175,170 @@ void tst_CodeTestRunner::nothingOutlivesTheOwner()
     QVERIFY(owner.waitForFinished());
     QTRY_COMPARE_WITH_TIMEOUT(runningWith(mark), QList<qint64>(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(gone(process), 10000);
+}
+
+void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules_data()
+{
+    // Where a module lies, and whether the test's require finds it: only
+    // the program's own folder counts, so that what a test loads does not
+    // depend on the machine or on where the program was started.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the program's own folder") << "program" << true;
+    QTest::newRow("the folder the program was started in") << "working folder" << false;
+    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false;
+    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false;
+    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false;
+    // (The build takes luasocket's Lua files from there: it is there.)
+    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false;
+}
+
+void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, found);
+    Tool tool;
+    QTemporaryDir program;
+    QTemporaryDir working;
+    QTemporaryDir other;
+    const QString folder = where == "program" ? program.path() : where == "working folder" ? working.path() : other.path();
+    QFile module(folder + QStringLiteral("/foundling.lua"));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    QVERIFY(module.write("return 7\n") > 0);
+    module.close();
+    const QString real = Seams::codeTestProgram();
+    Seams::codeTestProgram = [real] { return real; };
+    Seams::setProgramDir(program.path());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    const char* const variables[] = {"LUA_PATH", "LUA_PATH_5_3", "LUA_INIT"};
+    QList<QByteArray> before;
+    for (const char* variable : variables)
+        before << qgetenv(variable);
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(previous);
+        for (int i = 0; i < int(std::size(variables)); ++i) {
+            if (before.at(i).isNull())
+                qunsetenv(variables[i]);
+            else
+                qputenv(variables[i], before.at(i));
+        }
+    });
+    for (const char* variable : variables)
+        qunsetenv(variable);
+    if (where.startsWith(QLatin1String("LUA_PATH"))) {
+        const QStringList parts = where.split(QLatin1Char(';'));
+        qputenv(parts.first().toLatin1().constData(),
+                QFile::encodeName(other.path() + QStringLiteral("/?.lua")) + (parts.size() > 1 ? ";;" : ""));
+    }
+    const QString name = where == "system" ? QStringLiteral("ltn12") : QStringLiteral("foundling");
+    tool.test(QStringLiteral("local ok = pcall(require, '%1')\npoints = {{x = ok and 1 or 0, y = 0}}").arg(name));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tool.messages(), QStringList());
+    QCOMPARE(tool.items(), QStringList{found ? "1,0" : "0,0"});
+}
+
+void tst_CodeTestRunner::messagesInTheProgramsLanguage_data()
+{
+    // What the test process and the window say of a test's end, in the
+    // program's language: the code (%1: a mark), what of the keeper fails
+    // (keeperfail.c), the time limit, the grace after it, and the English
+    // source of the text (which a Chinese message does not hold).
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("timeMs");
+    QTest::addColumn<int>("graceMs");
+    QTest::addColumn<QString>("source");
+    for (const char* language : {"cn", "en"}) {
+        const QString in = QStringLiteral(", ") + QLatin1String(language);
+        QTest::newRow(qPrintable(QStringLiteral("the keeper cannot be made") + in))
+            << language << "os.exit(5)" << "subreaper" << 600000 << 600000 << "could not be kept";
+        QTest::newRow(qPrintable(QStringLiteral("the script stopped at its limit") + in))
+            << language << "while true do end" << "" << 300 << 600000 << "the script was stopped";
+        QTest::newRow(qPrintable(QStringLiteral("one long call past the limit") + in))
+            << language << "string.rep('a', 1e7):find('.-b')" << "" << 200 << 100 << "did not end within";
+        QTest::newRow(qPrintable(QStringLiteral("what the test started may still run") + in))
+            << language << kKillsItsKeeper << "namespace" << 600000 << 600000 << kMayStillRun;
+    }
+}
+
+void tst_CodeTestRunner::messagesInTheProgramsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, code);
+    QFETCH(QString, failing);
+    QFETCH(int, timeMs);
+    QFETCH(int, graceMs);
+    QFETCH(QString, source);
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_") + language + QStringLiteral(".qm")));
+    QCoreApplication::installTranslator(&translator);
+    const auto removed = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
+    FailingKeeper keeper(failing);
+    Tool tool;
+    Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
+    Seams::setInterval(QStringLiteral("CodeTest.grace"), graceMs);
+    tool.test(QString(code).replace(QLatin1String("%1"), QLatin1String(mark)), 600000);
+    keeper.restore();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tool.messages().size(), 1);
+    const QString message = tool.messages().first();
+    // (A notice with the result's list comes alone.)
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        // (After where a stopped script was: "code:1: ".)
+        const QString sentence = QString(line).remove(QRegularExpression(QStringLiteral("^[^:\\s]+:\\d+: ")));
+        QVERIFY2(!sentence.isEmpty(), qPrintable(message));
+        if (language == "en")
+            QVERIFY2(sentence.at(0).isUpper(), qPrintable(message));
+        else
+            QVERIFY2(sentence.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(message));
+    }
+    if (language == "cn")
+        QVERIFY2(!message.contains(source), qPrintable(message));
+}
+
+// Where the system has no memory files, the test's request goes through a
+// file in the temporary folder: a missing folder is named, nothing of the
+// test runs, and the program goes on.
+void tst_CodeTestRunner::missingTemporaryFolder()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
+    QProcess owner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), missing);
+    env.insert(QStringLiteral("TAVRIN_FAIL_KEEPER"), QStringLiteral("memfd"));
+    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               QStringLiteral(TAVRIN_KEEPER_FAIL) + (preload.isEmpty() ? QString() : QLatin1Char(' ') + preload));
+    owner.setProcessEnvironment(env);
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(TAVRIN_CODETEST_OWNER),
+                {Seams::codeTestProgram(), QStringLiteral("os.execute('sleep %1 >/dev/null 2>&1 &')").arg(QLatin1String(mark))});
+    QVERIFY(owner.waitForStarted());
+    const auto ended = qScopeGuard([&owner] {
+        owner.kill();
+        owner.waitForFinished();
+    });
+    QTRY_VERIFY(owner.canReadLine());
+    QCOMPARE(owner.readLine().trimmed(), QByteArray("0"));
+    QTRY_VERIFY(owner.canReadLine());
+    const QString outcome = QString::fromUtf8(owner.readLine().trimmed());
+    QCOMPARE(outcome, QStringLiteral("outcome: the test could not be started: the temporary folder %1 does not exist|")
+                          .arg(QDir::toNativeSeparators(missing)));
+    // (The owner's own command line holds the code.)
+    const QList<qint64> owned{owner.processId()};
+    QCOMPARE(runningWith(mark), owned);
+    QTest::qWait(1000);
+    QCOMPARE(runningWith(mark), owned);
 }
 
 TAVRIN_TEST_MAIN(tst_CodeTestRunner)

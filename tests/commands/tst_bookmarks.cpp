@@ -323,15 +323,18 @@ void tst_Bookmarks::loadBuildsThePage()
     QCOMPARE(line->data(Qt::UserRole + 1).toString(), QStringLiteral("Demo/qmr/src/a/x.lua:2"));
 }
 
-// Two project names that show alike on one row (a control character, and
-// its escape written out) keep rows of their own, each with its own files.
+// Two project names that would show alike on one row if a backslash were
+// not escaped (a control character, and its escape written out) keep rows
+// of their own, each with its own files, and show differently.
 void tst_Bookmarks::projectsThatShowAlike()
 {
     Panel p({"a\x01" "b|qmr/src/one.lua|1", "a\\x01b|qmr/src/two.lua|1"});
     QTRY_VERIFY(p.settled());
     QStandardItemModel* model = p.panel->bookMarkModel();
     QCOMPARE(model->rowCount(), 2);
-    QCOMPARE(model->item(0)->text(), model->item(1)->text());
+    QStringList shown{model->item(0)->text(), model->item(1)->text()};
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"a\\\\x01b", "a\\x01b"}));
     QStringList values;
     for (int row = 0; row < 2; ++row) {
         QCOMPARE(model->item(row)->rowCount(), 1);
@@ -604,6 +607,12 @@ void tst_Bookmarks::doubleClickAndDeleteIcon()
     view->expandAll();
     view->scrollTo(line->index());
     QApplication::processEvents();
+
+    // Return on a line row goes there too.
+    view->setCurrentIndex(line->index());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(go.count(), 2);
+    QCOMPARE(go.at(1).at(0).toString(), QStringLiteral("Game/qmr/ui/page.json"));
 
     // The close icon at the row's right end.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,

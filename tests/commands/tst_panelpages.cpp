@@ -595,6 +595,12 @@ void tst_PanelPages::callStackInTheWindow()
     for (const QString& path : main()->documents().keys())
         QVERIFY2(!path.endsWith("outside.lua") && !path.endsWith("evil.lua"), qPrintable(path));
 
+    // Return on a row chooses its frame, as a double click does.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(shownVariable(), QStringLiteral("v0 = 1"));
+    QCOMPARE(current()->getFileName(), project + "/qmr/src/main.lua");
+
     // The run ends: the rows go, and the panel is back on the page it
     // showed before, its button highlighted.
     main()->OnUpdateDebugStatus(4);

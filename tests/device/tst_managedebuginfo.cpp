@@ -29,6 +29,7 @@ private slots:
     void appendsFromThreadsGiveWholeLines();
     void largeAppendsGoInSlicesInOrder();
     void clearDropsWaitingText();
+    void rowsKeepTheirPlaces();
     void longLinesAreCut_data();
     void longLinesAreCut();
     void errorReference_data();
@@ -129,6 +130,53 @@ void tst_ManageDebugInfo::trim()
 // Before a trim the pane walks the engine's gap to the start of the text
 // with a character put in and taken out at line starts; the lines kept must
 // come out byte for byte, multi-byte characters and long lines included.
+// Rows given with the places they lead to keep them, whatever the pane does
+// to its lines: appended in slices, behind text of other rows, after a trim
+// that takes the first half, and none after a clear.
+void tst_ManageDebugInfo::rowsKeepTheirPlaces()
+{
+    const int total = ManageDebugInfo::kMaxLines + 10;
+    QStringList lines;
+    QVector<RowTarget> targets;
+    for (int i = 0; i < total; ++i) {
+        lines << QStringLiteral("row %1\r").arg(i);
+        // Every third row only says something.
+        targets << (i % 3 == 2 ? RowTarget() : RowTarget{QStringLiteral("/p/f%1.lua").arg(i), i});
+    }
+    m_pane->inputStrings({QStringLiteral("before\n")});
+    m_pane->inputRows(lines, targets);
+    m_pane->inputStrings({QStringLiteral("after\n")});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pane->hasWaitingText(), 60000);
+    const auto check = [this](int expectedLines) {
+        QCOMPARE(m_editor->lines(), expectedLines);
+        for (int line = 0; line < m_editor->lines(); ++line) {
+            const QString text = m_editor->text(line);
+            const RowTarget target = m_pane->rowTarget(line);
+            if (!text.startsWith(QLatin1String("row "))) {
+                QVERIFY2(!target.leadsSomewhere(), qPrintable(text));
+                continue;
+            }
+            const int i = text.mid(4).trimmed().toInt();
+            if (i % 3 == 2) {
+                QVERIFY2(!target.leadsSomewhere(), qPrintable(text));
+            } else if (target.file != QStringLiteral("/p/f%1.lua").arg(i) || target.line != i) {
+                QFAIL(qPrintable(QStringLiteral("line %1 (%2) leads to %3:%4").arg(line).arg(text.trimmed(),
+                                                                                          target.file).arg(target.line)));
+            }
+        }
+    };
+    // The "after" line came once the pane was over its bound: the first
+    // half went before it.
+    check(1 + total + 1 + 1 - ManageDebugInfo::kTrimLines);
+    QCOMPARE(m_editor->text(0), QStringLiteral("row %1\r").arg(ManageDebugInfo::kTrimLines - 1));
+
+    m_pane->clear();
+    m_pane->inputStrings({QStringLiteral("x\n")});
+    QTRY_VERIFY(!m_pane->hasWaitingText());
+    QVERIFY(!m_pane->rowTarget(0).leadsSomewhere());
+    QVERIFY(!m_pane->rowTarget(1).leadsSomewhere());
+}
+
 void tst_ManageDebugInfo::trimKeepsEveryByte()
 {
     QString before;

@@ -1,23 +1,24 @@
 // Find in project without widgets: result lines, files that cannot be
 // searched, the batches of the delivery and a new search cancelling the
-// one being delivered.
+// one being delivered.  The result pane that shows the rows is tested in
+// tests/device/tst_findrows.cpp.
 
 #include "tests/common/testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <Qsci/qsciscintilla.h>
-
-#include "device/managedebuginfo.h"
+#include "base/shownnames.h"
 #include "editor/findinproject.h"
 #include "editor/linepiece.h"
 #include "common/seams.h"
+#include "tests/editor/findfixture.h"
 #include "tests/editor/minified.h"
 
 namespace {
@@ -78,14 +79,12 @@ private slots:
     void batches();
     void secondSearchDuringDelivery();
     void cancelledSearchDeliversNothing();
-    void paneShowsEveryRow_data();
-    void paneShowsEveryRow();
 
 private:
     QString write(const QString& relative, const QByteArray& content);
     QStringList filesWithHits(const QString& folder, const QByteArray& word, int hits, QStringList* lines = nullptr);
     ProjectSearchRequest request(const QString& text, const QStringList& files) const;
-    QStringList search(const ProjectSearchRequest& request);
+    QStringList search(const ProjectSearchRequest& request, QVector<RowTarget>* targets = nullptr);
 
     QTemporaryDir m_dir;
 };
@@ -97,12 +96,7 @@ void tst_FindInProject::initTestCase()
 
 QString tst_FindInProject::write(const QString& relative, const QByteArray& content)
 {
-    const QString path = m_dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-    return path;
+    return FindFixture::write(m_dir, relative, content);
 }
 
 // Files holding word hits times in all, 37 hits a file at most; lines gets
@@ -127,20 +121,12 @@ QStringList tst_FindInProject::filesWithHits(const QString& folder, const QByteA
 
 ProjectSearchRequest tst_FindInProject::request(const QString& text, const QStringList& files) const
 {
-    ProjectSearchRequest r;
-    r.text = text;
-    r.caseSensitive = true;
-    r.files = files;
-    return r;
+    return FindFixture::request(text, files);
 }
 
-QStringList tst_FindInProject::search(const ProjectSearchRequest& request)
+QStringList tst_FindInProject::search(const ProjectSearchRequest& request, QVector<RowTarget>* targets)
 {
-    auto search = std::make_shared<ProjectSearch>(request);
-    SearchAllFilee(search);
-    if (!search->isFinished())
-        return {QStringLiteral("not finished")};
-    return search->take(1 << 30);
+    return FindFixture::search(request, targets);
 }
 
 void tst_FindInProject::resultLines()
@@ -209,8 +195,9 @@ void tst_FindInProject::namesOnOneRow_data()
     QTest::newRow("carriage return") << "cr\rname.lua" << "cr\\rname.lua";
     QTest::newRow("tab and escape") << "tab\t\x1b.lua" << "tab\\t\\x1B.lua";
     QTest::newRow("line separator") << QString::fromUtf8("sep\u2028x.lua") << "sep\\u2028x.lua";
-    // A backslash of the name itself stays; the file on disk decides.
-    QTest::newRow("backslash n in the name") << "back\\nslash.lua" << "back\\nslash.lua";
+    // A backslash of the name is doubled: no other name shows the same row.
+    QTest::newRow("backslash n in the name") << "back\\nslash.lua" << "back\\\\nslash.lua";
+    QTest::newRow("backslash") << "a\\b.lua" << "a\\\\b.lua";
     QTest::newRow("plain") << "plain name.lua" << "plain name.lua";
 }
 
@@ -223,23 +210,17 @@ void tst_FindInProject::namesOnOneRow()
                                "-- nothing\nlocal hit = 1\n");
     QVERIFY(QFileInfo(path).isFile());
     ProjectSearchRequest r = request(QStringLiteral("hit"), {path, folder + "/gone\n.lua"});
-    const QStringList lines = search(r);
+    QVector<RowTarget> targets;
+    const QStringList lines = search(r, &targets);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), folder + QLatin1Char('/') + shown + "(2) local hit = 1\r");
     QCOMPARE(lines.at(1), "open file(" + folder + "/gone\\n.lua) failed\r");
 
-    int line = -1;
-    QCOMPARE(searchResultPath(lines.at(0), &line), path);
-    QCOMPARE(line, 1);
-    QCOMPARE(searchResultPath(lines.at(1), &line), QString());
-
-    // In the pane every row stays one row.
-    auto* editor = new QsciScintilla;
-    ManageDebugInfo pane(editor, nullptr);
-    pane.inputStrings(lines, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
-    QCOMPARE(editor->lines(), 3);
-    QCOMPARE(editor->text(0), lines.at(0));
+    // The match leads to its file; the note about a file leads nowhere.
+    QCOMPARE(targets.size(), 2);
+    QCOMPARE(targets.at(0).file, path);
+    QCOMPARE(targets.at(0).line, 1);
+    QVERIFY(!targets.at(1).leadsSomewhere());
 }
 
 void tst_FindInProject::filesThatCannotBeSearched()
@@ -452,61 +433,6 @@ void tst_FindInProject::cancelledSearchDeliversNothing()
         doomed.start(request(QStringLiteral("gamma"), files));
     }
     QThreadPool::globalInstance()->waitForDone();
-}
-
-void tst_FindInProject::paneShowsEveryRow_data()
-{
-    QTest::addColumn<int>("rowChars");
-    QTest::newRow("rows of 100 characters") << 100;
-    QTest::newRow("rows of 200 characters") << 200;
-    QTest::newRow("rows of 400 characters") << 400;
-}
-
-// Through the real search and the real result pane, as the window joins
-// them: every row the search reports stands whole on a line of its own,
-// the note of a file's matches left out included.
-void tst_FindInProject::paneShowsEveryRow()
-{
-    QFETCH(int, rowChars);
-    const QString folder = QStringLiteral("pane%1/qmr/src/").arg(rowChars);
-    QStringList files;
-    for (int f = 0; f < 3; ++f) {
-        // The last file has more matches than a file lists.
-        const int count = f == 2 ? 1005 : 300;
-        const QString path = m_dir.filePath(folder + QStringLiteral("file%1.lua").arg(f));
-        QByteArray text;
-        for (int i = 1; i <= count; ++i) {
-            QByteArray line = "-- needle " + QByteArray::number(i).rightJustified(4, '0') + ' ';
-            const int row = path.size() + QStringLiteral("(%1) ").arg(i).size() + line.size();
-            line += QByteArray(qMax(1, rowChars - row), 'x');
-            text += line + '\n';
-        }
-        files << write(folder + QStringLiteral("file%1.lua").arg(f), text);
-    }
-
-    auto* editor = new QsciScintilla;
-    ManageDebugInfo pane(editor, nullptr);
-    ProjectSearchDelivery delivery;
-    QStringList reported;
-    connect(&delivery, &ProjectSearchDelivery::batch, &pane, [&](QStringList lines, bool first) {
-        if (first)
-            pane.clear();
-        reported << lines;
-        pane.inputStrings(lines, false);
-    });
-    QSignalSpy finished(&delivery, &ProjectSearchDelivery::finished);
-    delivery.start(request(QStringLiteral("needle"), files));
-    QVERIFY(finished.wait(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.hasWaitingText(), 60000);
-
-    QCOMPARE(reported.size(), 300 + 300 + 1000 + 1);
-    QVERIFY2(reported.last().contains(QLatin1String("5 more matches")), qPrintable(reported.last()));
-    QCOMPARE(editor->lines(), reported.size() + 1);
-    for (int i = 0; i < reported.size(); ++i) {
-        if (editor->text(i) != reported.at(i))
-            QFAIL(qPrintable(QStringLiteral("row %1 shows \"%2\", reported \"%3\"")
-                                 .arg(i).arg(editor->text(i).left(500), reported.at(i))));
-    }
 }
 
 TAVRIN_TEST_MAIN(tst_FindInProject)

@@ -166,10 +166,15 @@ void tst_ManageLexer::dialogColour_data()
     QTest::addColumn<QString>("chosen");  // empty: the picker was cancelled
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("new colour") << 1 << "#abcdef" << true << true;
-    QTest::newRow("cancelled") << 1 << "" << true << false;
-    QTest::newRow("same colour") << 1 << "=" << true << false;
-    QTest::newRow("other column") << 0 << "#abcdef" << false << false;
+    QTest::addColumn<bool>("byReturn");  // Return on the current cell instead of a double click
+    QTest::newRow("new colour") << 1 << "#abcdef" << true << true << false;
+    QTest::newRow("cancelled") << 1 << "" << true << false << false;
+    QTest::newRow("same colour") << 1 << "=" << true << false << false;
+    QTest::newRow("other column") << 0 << "#abcdef" << false << false << false;
+    // Return chooses the colour, as a double click does, and leaves the
+    // dialog open.
+    QTest::newRow("new colour by Return") << 1 << "#abcdef" << true << true << true;
+    QTest::newRow("cancelled by Return") << 1 << "" << true << false << true;
 }
 
 void tst_ManageLexer::dialogColour()
@@ -178,6 +183,7 @@ void tst_ManageLexer::dialogColour()
     QFETCH(QString, chosen);
     QFETCH(bool, asked);
     QFETCH(bool, changed);
+    QFETCH(bool, byReturn);
     LuaLexer lua;
     QsciLexer* lexer = &lua;
     SetLexerDialog dialog(lexer, nullptr);
@@ -190,7 +196,13 @@ void tst_ManageLexer::dialogColour()
         return chosen == "=" ? initial : QColor(chosen);
     };
     table->item(2, 1)->setSelected(true);
-    emit table->cellDoubleClicked(2, column);
+    if (byReturn) {
+        table->setCurrentCell(2, column, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(dialog.result(), 0);
+    } else {
+        emit table->cellDoubleClicked(2, column);
+    }
     QCOMPARE(wasAsked, asked);
     QCOMPARE(table->item(2, 1)->background().color() != before, changed);
     if (asked)

@@ -45,7 +45,7 @@ public:
     QList<QPair<QStringList, bool>> batches;
     QList<QPair<QString, int>> jumps;
 public slots:
-    void OnFinishSearch(QStringList lines, bool first) { batches.append({lines, first}); }
+    void OnFinishSearch(QStringList lines, bool first, QVector<RowTarget>) { batches.append({lines, first}); }
     void onJumpTopSymbol(QString file, int line) { jumps.append({file, line}); }
 };
 

@@ -1,6 +1,7 @@
 // The file and project name dialogs: the live check while typing, what OK
 // accepts, the proposals and the library lists.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QStyleOptionComboBox>
 #include <QDir>
@@ -72,6 +73,8 @@ private slots:
     void projectOk();
     void invalidProposalLeavesOkEnabled();
     void libraryLists();
+    void projectTabOrder_data();
+    void projectTabOrder();
 };
 
 // One table for both dialogs: the rules and their order are the same, the
@@ -351,6 +354,40 @@ void tst_NameDialogs::libraryLists()
         list->item(i)->setCheckState(i == 0 || i >= 4 ? Qt::Checked : Qt::Unchecked);
     QCOMPARE(withLibs.getSleOfficialLibs(), (QStringList{"lpeg", "ruvo"}));
     QCOMPARE(withLibs.getSleLibs(), (QStringList{libs.path() + "/Alpha", libs.path() + "/zeta"}));
+}
+
+void tst_NameDialogs::projectTabOrder_data()
+{
+    QTest::addColumn<bool>("withLibraries");
+    QTest::newRow("new project, with its library list") << true;
+    QTest::newRow("a name alone") << false;
+}
+
+// Tab goes through the dialog as it reads: the name, the library list (when
+// there is one), OK, Cancel, and round to the name; Shift+Tab back.
+void tst_NameDialogs::projectTabOrder()
+{
+    QFETCH(bool, withLibraries);
+    QTemporaryDir libs;
+    InputProjectName dialog(QStringLiteral("demo"), QStringList(), false, nullptr, QStringLiteral("name:"),
+                            withLibraries ? libs.path() : QString(), false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QList<QWidget*> order{dialog.findChild<QLineEdit*>(QStringLiteral("_line_project_name"))};
+    if (withLibraries)
+        order << dialog.findChild<QListWidget*>(QStringLiteral("libsList"));
+    order << dialog.findChild<QPushButton*>(QStringLiteral("_button_ok"))
+          << dialog.findChild<QPushButton*>(QStringLiteral("_button_cancel"));
+    order.first()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), order.first());
+    for (int i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order.at(i % order.size()));
+    }
+    for (int i = order.size() - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), order.at(i));
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_NameDialogs)

@@ -323,12 +323,13 @@ void tst_Package::failures_data()
     QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
     QTest::newRow("script name not UTF-8") << "rawname:file" << false << "%src/A/b\\xFF\\xFE.lua";
     QTest::newRow("debug: resource folder name not UTF-8") << "rawname:folder" << true << "%qmr/res/\\xC3(";
-    // Names the phone cannot unpack are refused before anything is sent.
+    // Names the phone cannot unpack are refused before anything is sent (a
+    // backslash of a name is shown doubled, as on every row).
     QTest::newRow("script name with a backslash") << "name:src/back\\slash.lua" << false
-                                                   << "%src/back\\slash.lua holds \\ or :";
+                                                   << "%src/back\\\\slash.lua holds \\ or :";
     QTest::newRow("resource name with a colon") << "name:res/a:b.png" << false << "%qmr/res/a:b.png holds";
     QTest::newRow("debug: folder name with a colon") << "name:res/c:d/e.bin" << true << "%qmr/res/c:d holds";
-    QTest::newRow("layout folder with a backslash") << "name:ui/x\\y/page.json" << false << "%qmr/ui/x\\y holds";
+    QTest::newRow("layout folder with a backslash") << "name:ui/x\\y/page.json" << false << "%qmr/ui/x\\\\y holds";
     // Packed as the defaults, it would start the wrong script or none.
     QTest::newRow("manifest is a pipe") << "manifest:pipe" << false << "%qmr/manifest.json";
     QTest::newRow("manifest of no known set") << "manifest:text" << true << "%qmr/manifest.json";

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTranslator>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -175,6 +177,7 @@ private slots:
     void treeMenu_data();
     void treeMenu();
     void listMenuOnEmptySpace();
+    void keyboardRoad();
     void currentProjectFollowsTheTree();
     void renameFromListActsOnItsRow();
     void renameReplacesTheTagFile();
@@ -750,23 +753,35 @@ void tst_ProjectCommands::treeMenu_data()
 {
     QTest::addColumn<QStringList>("item");
     QTest::addColumn<QList<int>>("enabled");
-    QTest::newRow("project item") << QStringList{"Demo"} << QList<int>{14};
-    QTest::newRow("src group") << QStringList{"Demo", "source files"} << QList<int>{8, 9, 10, 14};
-    QTest::newRow("ui group") << QStringList{"Demo", "ui files"} << QList<int>{8, 9, 10, 14};
-    QTest::newRow("res group") << QStringList{"Demo", "res files"} << QList<int>{9, 10, 14};
-    QTest::newRow("lib group") << QStringList{"Demo", "lib files"} << QList<int>{10, 14};
-    QTest::newRow("src sub-folder") << QStringList{"Demo", "source files", "sub"} << QList<int>{8, 9, 10, 12, 13, 14};
-    QTest::newRow("res sub-folder") << QStringList{"Demo", "res files", "pics"} << QList<int>{9, 10, 12, 13, 14};
-    QTest::newRow("src file") << QStringList{"Demo", "source files", "main.lua"} << QList<int>{8, 10, 12, 13, 14};
-    QTest::newRow("ui file") << QStringList{"Demo", "ui files", "layout.json"} << QList<int>{8, 10, 12, 13, 14};
-    QTest::newRow("res file") << QStringList{"Demo", "res files", "pics", "a.png"} << QList<int>{10, 12, 13, 14};
-    QTest::newRow("lib file") << QStringList{"Demo", "lib files", "x.so"} << QList<int>{10, 12, 13, 14};
+    QTest::addColumn<QString>("gesture");  // "" for the mouse, else the keys on the current row
+    QTest::newRow("project item") << QStringList{"Demo"} << QList<int>{14} << "";
+    QTest::newRow("src group") << QStringList{"Demo", "source files"} << QList<int>{8, 9, 10, 14} << "";
+    QTest::newRow("ui group") << QStringList{"Demo", "ui files"} << QList<int>{8, 9, 10, 14} << "";
+    QTest::newRow("res group") << QStringList{"Demo", "res files"} << QList<int>{9, 10, 14} << "";
+    QTest::newRow("lib group") << QStringList{"Demo", "lib files"} << QList<int>{10, 14} << "";
+    QTest::newRow("src sub-folder") << QStringList{"Demo", "source files", "sub"} << QList<int>{8, 9, 10, 12, 13, 14} << "";
+    QTest::newRow("res sub-folder") << QStringList{"Demo", "res files", "pics"} << QList<int>{9, 10, 12, 13, 14} << "";
+    QTest::newRow("src file") << QStringList{"Demo", "source files", "main.lua"} << QList<int>{8, 10, 12, 13, 14} << "";
+    QTest::newRow("ui file") << QStringList{"Demo", "ui files", "layout.json"} << QList<int>{8, 10, 12, 13, 14} << "";
+    QTest::newRow("res file") << QStringList{"Demo", "res files", "pics", "a.png"} << QList<int>{10, 12, 13, 14} << "";
+    QTest::newRow("lib file") << QStringList{"Demo", "lib files", "x.so"} << QList<int>{10, 12, 13, 14} << "";
+    // The Menu key and Shift+F10 open the menu of the current row, at that
+    // row, wherever the pointer rests.
+    QTest::newRow("src file, the Menu key") << QStringList{"Demo", "source files", "main.lua"}
+                                            << QList<int>{8, 10, 12, 13, 14} << "Menu";
+    QTest::newRow("src group, Shift+F10") << QStringList{"Demo", "source files"} << QList<int>{8, 9, 10, 14}
+                                          << "Shift+F10";
+    QTest::newRow("project item, the Menu key") << QStringList{"Demo"} << QList<int>{14} << "Menu";
+    QTest::newRow("res file, the Menu key") << QStringList{"Demo", "res files", "pics", "a.png"}
+                                            << QList<int>{10, 12, 13, 14} << "Menu";
+    QTest::newRow("lib group, Shift+F10") << QStringList{"Demo", "lib files"} << QList<int>{10, 14} << "Shift+F10";
 }
 
 void tst_ProjectCommands::treeMenu()
 {
     QFETCH(QStringList, item);
     QFETCH(QList<int>, enabled);
+    QFETCH(QString, gesture);
     const QString folder = makeProject("Demo");
     QVERIFY(QDir().mkpath(folder + "/qmr/src/sub"));
     QVERIFY(Fixture::writeBytes(folder + "/qmr/res/pics/a.png", "png"));
@@ -782,17 +797,44 @@ void tst_ProjectCommands::treeMenu()
                 && treeView()->indexAt(clickPoint()) == target->index());
 
     QList<int> shown;
+    QPoint menuAt;
+    int menuHeight = 0;
     DialogScript menus;
     menus.expect<QMenu>([&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             if (action->isEnabled())
                 shown << action->data().toInt();
         }
+        menuAt = menu->pos();
+        menuHeight = menu->height();
         menu->close();
     });
-    main()->showFileMenu(clickPoint());
+    if (gesture.isEmpty()) {
+        main()->showFileMenu(clickPoint());
+    } else {
+        // The pointer rests beside the tree, over no row.
+        QWidget* viewport = treeView()->viewport();
+        QCursor::setPos(viewport->mapToGlobal(QPoint(viewport->width() + 300, 10)));
+        treeView()->setCurrentIndex(target->index());
+        treeView()->setFocus();
+        if (gesture == "Menu")
+            QTest::keyClick(treeView(), Qt::Key_Menu);
+        else
+            QTest::keyClick(treeView(), Qt::Key_F10, Qt::ShiftModifier);
+        // At the current row: the menu starts over the tree and reaches
+        // down to the row (or up to it, where the screen ends below).
+        const QRect row = treeView()->visualRect(target->index());
+        const QPoint middle = viewport->mapToGlobal(row.center());
+        const QRect seen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        QVERIFY2(menuAt.x() >= seen.left() && menuAt.x() <= seen.right(),
+                 qPrintable(QStringLiteral("menu at x %1, the tree from %2 to %3").arg(menuAt.x()).arg(seen.left()).arg(seen.right())));
+        QVERIFY2(menuAt.y() <= middle.y() && menuAt.y() + menuHeight > middle.y(),
+                 qPrintable(QStringLiteral("menu from y %1 to %2, the row's middle at %3")
+                                .arg(menuAt.y()).arg(menuAt.y() + menuHeight).arg(middle.y())));
+    }
     QCOMPARE(menus.pending(), 0);
     QCOMPARE(shown, enabled);
+    QCOMPARE(treeView()->currentIndex(), target->index());
 
     // Empty space: no menu at all.
     treeView()->collapseAll();
@@ -836,6 +878,96 @@ void tst_ProjectCommands::listMenuOnEmptySpace()
     });
     main()->showProjectMenu(onRow());
     QCOMPARE(enabled, (QList<int>{1, 2, 3, 5, 6, 7}));
+
+    // The keys ask about the current row, or the empty space without one.
+    for (const bool onCurrent : {true, false}) {
+        menus.expect<QMenu>([&](QMenu* menu) {
+            enabled.clear();
+            for (QAction* action : menu->actions()) {
+                if (action->isEnabled())
+                    enabled << action->data().toInt();
+            }
+            menu->close();
+        });
+        listView()->setCurrentIndex(onCurrent ? list()->index(0, 0) : QModelIndex());
+        QTest::keyClick(listView(), Qt::Key_Menu);
+        QCOMPARE(menus.pending(), 0);
+        QCOMPARE(enabled, onCurrent ? (QList<int>{1, 2, 3, 5, 6, 7}) : (QList<int>{1, 2}));
+    }
+}
+
+// A user of the keyboard alone: Return opens a project from the list and a
+// file from the tree, a file opened or made takes the keys (the next letters
+// are its text, not a search among the tree's rows), and the tree's menu is
+// reached by the Menu key.
+void tst_ProjectCommands::keyboardRoad()
+{
+    const QString folder = makeProject("Demo");
+    QVERIFY(Fixture::writeBytes(folder + "/qmr/src/mover.lua", "-- m\n"));
+    runList(7);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+    selectListRow("Demo");
+    listView()->setFocus();
+    QTest::keyClick(listView(), Qt::Key_Return);
+    QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
+    QTRY_VERIFY(treeView()->hasFocus());
+
+    treeView()->expandAll();
+    QStandardItem* mainItem = treeItem({"Demo", "source files", "main.lua"});
+    QVERIFY(mainItem);
+    treeView()->setCurrentIndex(mainItem->index());
+    QTest::keyClick(treeView(), Qt::Key_Return);
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    TextDocument* editor = main()->GetDocFromTabIndex(0)->getScintilla();
+    QCOMPARE(main()->GetDocFromTabIndex(0)->getFileName(), folder + "/qmr/src/main.lua");
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QVERIFY2(editor->text().startsWith("m"), qPrintable(editor->text()));
+    QCOMPARE(treeView()->currentIndex(), mainItem->index());
+
+    // Enter too, on a file already open: its tab comes back with the keys.
+    treeView()->setFocus();
+    QTest::keyClick(treeView(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(main()->codeWidget()->count(), 1);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+
+    // A new file from the Menu key on the group: the menu's first entry,
+    // "create file", then a name and Return.
+    treeView()->setFocus();
+    treeView()->setCurrentIndex(treeItem({"Demo", "source files"})->index());
+    DialogScript dialogs;
+    dialogs.expect<QMenu>([](QMenu* menu) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction()->data().toInt(), int(CreateFile));
+        // Return once the script has let go of the menu: the entry's dialog
+        // is the script's next window.
+        QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
+    });
+    dialogs.expect<InputFileName>([](InputFileName* d) {
+        auto* name = d->findChild<QLineEdit*>("_line_file_name");
+        name->setText("util");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::keyClick(treeView(), Qt::Key_Menu);
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+    const QString util = folder + "/qmr/src/util.lua";
+    QVERIFY(QFileInfo(util).isFile());
+    const int tab = main()->GetTabIndexFromToolTip(util);
+    QVERIFY(tab >= 0);
+    TextDocument* made = main()->GetDocFromTabIndex(tab)->getScintilla();
+    // The window gets the keyboard back from the closed dialog (a window
+    // manager gives it; offscreen it is asked for) with the new file's
+    // editor as its focus.
+    QCOMPARE(m_window->focusWidget(), static_cast<QWidget*>(made));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(made));
+    // "m" would select "mover.lua" in the tree.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QVERIFY2(made->text().startsWith("m"), qPrintable(made->text()));
+    QCOMPARE(treeView()->currentIndex().data(PathRole).toString(), util);
 }
 
 void tst_ProjectCommands::currentProjectFollowsTheTree()

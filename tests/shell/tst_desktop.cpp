@@ -55,7 +55,7 @@
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/manageddisplay.h"
-#include "tests/common/quietconnectdialog.h"
+#include "tests/device/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
 namespace {

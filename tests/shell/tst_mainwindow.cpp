@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +37,7 @@
 #include "device/managedebuginfo.h"
 #include "device/vorndebugtoolbar.h"
 #include "online/checkupdateversion.h"
+#include "editor/findinproject.h"
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
 #include "editor/textdocument.h"
@@ -89,6 +91,9 @@ private slots:
     void buttons_data();
     void buttons();
     void windowButtons();
+    void tabGoesRoundTheWindow_data();
+    void tabGoesRoundTheWindow();
+    void focusShows();
     void menuKeysLeftToTheMenus();
     void menuKeysInTheEditor_data();
     void menuKeysInTheEditor();
@@ -142,6 +147,8 @@ private slots:
     void errorLineOpensFile_data();
     void errorLineOpensFile();
     void bareErrorLineUsesCurrentProject();
+    void searchResultOpensItsFile_data();
+    void searchResultOpensItsFile();
     void outputPaneSave();
     void restartThroughClose_data();
     void restartThroughClose();
@@ -367,6 +374,109 @@ void tst_MainWindow::windowButtons()
     QCOMPARE(minSpy.count(), 1);
     QCOMPARE(maxSpy.count(), 0);
     QCOMPARE(ReceiverCount::of(m_window, signalOf("quit()").constData()), 1);
+}
+
+void tst_MainWindow::tabGoesRoundTheWindow_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Tab") << true;
+    QTest::newRow("Shift+Tab") << false;
+}
+
+// Pressed again and again, Tab (or Shift+Tab) goes round the window and back
+// to where it started: no view keeps it (the output and result panes
+// included), the title bar's own buttons are never on the way (Space on
+// them would close or hide the window), and the tool bar's buttons come in
+// the order they stand in.
+void tst_MainWindow::tabGoesRoundTheWindow()
+{
+    QFETCH(bool, forward);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    main()->outputPane()->inputString(QStringLiteral("a line"));
+    MyToolBar* bar = m_window->toolBar();
+    QWidget* start = bar->m_buttonRun;
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QList<QWidget*> seen;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QVERIFY(before);
+        if (forward)
+            QTest::keyClick(before, Qt::Key_Tab);
+        else
+            QTest::keyClick(before, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY2(now != before, qPrintable(QStringLiteral("the keyboard stays on %1 (%2)")
+                                               .arg(before->objectName(), before->metaObject()->className())));
+        if (now == start)
+            break;
+        seen << now;
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+    MyWindowTitle* title = m_window->titleBar();
+    for (QWidget* button : {title->m_buttonMin, title->m_buttonMax, title->m_buttonClose}) {
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QVERIFY2(!seen.contains(button), qPrintable(button->objectName()));
+    }
+    // The panes are on the way, and left again.
+    QVERIFY(seen.contains(main()->outputPane()->getScintilla()));
+    QList<QWidget*> order{bar->m_buttonRun, bar->m_buttonDebug, bar->m_buttonCatchScreen, bar->m_buttonCheck,
+                          bar->m_buttonSortCode, bar->m_buttonPreviewUi, bar->m_buttonAddDevice};
+    seen.prepend(start);
+    QList<int> at;
+    for (QWidget* button : order)
+        at << seen.indexOf(button);
+    QVERIFY2(!at.contains(-1), "a tool bar button was not reached");
+    // Tab from the first button takes the others from left to right;
+    // Shift+Tab comes back to them at the end of its round, from the right.
+    for (int i = 2; i < at.size(); ++i)
+        QVERIFY2(forward ? at.at(i) > at.at(i - 1) : at.at(i) < at.at(i - 1),
+                 qPrintable(QStringLiteral("%1 comes at %2, %3 at %4").arg(order.at(i - 1)->objectName()).arg(at.at(i - 1))
+                                .arg(order.at(i)->objectName()).arg(at.at(i))));
+    if (forward)
+        QVERIFY(at.at(1) > at.at(0));
+}
+
+// The project list and the API page's search box show where the keyboard
+// is: the list frames its current row, the box turns its border blue.
+void tst_MainWindow::focusShows()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    makeProject(QStringLiteral("demo"));
+    selectProject(QStringLiteral("demo"));
+    auto* list = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+    QLineEdit* box = nullptr;
+    for (QLineEdit* edit : m_window->findChildren<QLineEdit*>()) {
+        if (edit->isVisible() && edit->placeholderText() == QLatin1String("search..."))
+            box = edit;
+    }
+    QVERIFY(list && box);
+    QWidget* elsewhere = m_window->toolBar()->m_buttonRun;
+    const auto shot = [](QWidget* widget, bool focused, QWidget* other) {
+        (focused ? widget : other)->setFocus(Qt::TabFocusReason);
+        [&] { QTRY_COMPARE(widget->hasFocus(), focused); }();
+        return widget->grab().toImage();
+    };
+    // The current row, not selected: its frame's top line.
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::Clear);
+    const QRect row(list->viewport()->mapTo(list, list->visualRect(list->currentIndex()).topLeft()),
+                    list->visualRect(list->currentIndex()).size());
+    const auto framed = [&row](const QImage& image) {
+        int light = 0;
+        for (int x = row.left(); x <= row.right(); ++x)
+            light += QColor(image.pixel(x, row.top())).lightness() > 100;
+        return light;
+    };
+    QCOMPARE(framed(shot(list, false, elsewhere)), 0);
+    QVERIFY(framed(shot(list, true, elsewhere)) > row.width() / 8);
+    // The box's left border (inside its 4-pixel margin), half-way down.
+    const QImage plain = shot(box, false, elsewhere);
+    const QImage focused = shot(box, true, elsewhere);
+    const QPoint border(4, plain.height() / 2);
+    QCOMPARE(QColor(plain.pixel(border)).name(), QStringLiteral("#55585e"));
+    QCOMPARE(QColor(focused.pixel(border)).name(), QStringLiteral("#0090ff"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1554,17 +1664,46 @@ void tst_MainWindow::errorLineOpensFile_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("file of the named project")
-        << "[12:00:00] [string \"demo->util/math.lua\"]:12: bad argument" << true;
-    QTest::newRow("file that does not exist") << "[string \"demo->nothing.lua\"]:2: x" << false;
-    QTest::newRow("path out of the script folder") << "[string \"demo->../../outside.lua\"]:2: x" << false;
-    QTest::newRow("project out of the work folder") << "[string \"../elsewhere->main.lua\"]:2: x" << false;
+    QTest::addColumn<QString>("gesture");  // "" calls the slot
+    const QString named = "[12:00:00] [string \"demo->util/math.lua\"]:12: bad argument";
+    QTest::newRow("file of the named project") << named << true << "";
+    QTest::newRow("file that does not exist") << "[string \"demo->nothing.lua\"]:2: x" << false << "";
+    QTest::newRow("path out of the script folder") << "[string \"demo->../../outside.lua\"]:2: x" << false << "";
+    QTest::newRow("project out of the work folder") << "[string \"../elsewhere->main.lua\"]:2: x" << false << "";
+    // The platform's activation: a double click, or Return or Enter on the
+    // row; the file opened takes the keyboard.
+    QTest::newRow("a double click") << named << true << "double click";
+    QTest::newRow("Return") << named << true << "Return";
+    QTest::newRow("Enter") << named << true << "Enter";
+    QTest::newRow("Return on a line that names no file") << "[12:00:00] hello" << false << "Return";
+}
+
+// The row of the pane the caret is on, activated as the user does it.
+static void activateRow(QsciScintilla* editor, int row, const QString& gesture)
+{
+    editor->setCursorPosition(row, 3);
+    if (gesture == QLatin1String("double click")) {
+        const long at = editor->positionFromLineIndex(row, 3);
+        const QPoint point(int(editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, at)),
+                           int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, at)) + 2);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    } else if (gesture == QLatin1String("Return")) {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else if (gesture == QLatin1String("Enter")) {
+        QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
+    }
 }
 
 void tst_MainWindow::errorLineOpensFile()
 {
     QFETCH(QString, line);
     QFETCH(bool, opens);
+    QFETCH(QString, gesture);
+    if (!gesture.isEmpty()) {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
     const QString work = main()->workPath();
     const QString target = work + QStringLiteral("/demo/qmr/src/util/math.lua");
     QString text;
@@ -1576,17 +1715,29 @@ void tst_MainWindow::errorLineOpensFile()
 
     ManageDebugInfo* pane = main()->outputPane();
     pane->inputStrings({line + QLatin1Char('\n')});
+    QTRY_VERIFY(!pane->hasWaitingText());
     QsciScintilla* editor = pane->getScintilla();
-    editor->setCursorPosition(editor->lines() - 2, 3);
-    main()->OnDebugEditMouseDoubleClick();
+    const QString before = editor->text();
+    if (gesture.isEmpty()) {
+        editor->setCursorPosition(editor->lines() - 2, 3);
+        main()->OnDebugEditMouseDoubleClick();
+    } else {
+        editor->setFocus();
+        activateRow(editor, editor->lines() - 2, gesture);
+    }
     QCOMPARE(main()->codeWidget()->count(), opens ? 1 : 0);
     if (opens) {
         QCOMPARE(main()->codeWidget()->tabToolTip(0), target);
         int row = -1, column = -1;
-        main()->GetDocFromTabIndex(0)->getScintilla()->getCursorPosition(&row, &column);
+        TextDocument* opened = main()->GetDocFromTabIndex(0)->getScintilla();
+        opened->getCursorPosition(&row, &column);
         QCOMPARE(row, 11);
         QCOMPARE(column, 0);
+        if (!gesture.isEmpty())
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(opened));
     }
+    // The keys changed nothing in the pane.
+    QCOMPARE(editor->text(), before);
 }
 
 void tst_MainWindow::bareErrorLineUsesCurrentProject()
@@ -1614,6 +1765,62 @@ void tst_MainWindow::bareErrorLineUsesCurrentProject()
     int row = -1, column = -1;
     main()->GetDocFromTabIndex(0)->getScintilla()->getCursorPosition(&row, &column);
     QCOMPARE(row, 2);
+}
+
+void tst_MainWindow::searchResultOpensItsFile_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("file");  // "there", "removed" or "unloaded" (in no project)
+    QTest::addColumn<QString>("said");  // what the output pane then says
+    for (const QString gesture : {"double click", "Return"}) {
+        QTest::newRow(qPrintable(gesture + ": a name like a row")) << gesture << "there" << "";
+        QTest::newRow(qPrintable(gesture + ": removed since")) << gesture << "removed"
+                                                               << ") is not there any more, it is not opened";
+        QTest::newRow(qPrintable(gesture + ": its project not loaded")) << gesture << "unloaded"
+                                                                        << ") is in no loaded project, it is not opened";
+    }
+}
+
+// A row of the search pane opens the file it was found in, whatever its name
+// looks like; where it cannot, the output pane says why.
+void tst_MainWindow::searchResultOpensItsFile()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, file);
+    QFETCH(QString, said);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const QString folder = makeProject(QStringLiteral("demo"));
+    selectProject(QStringLiteral("demo"));
+    main()->selectMyProject(m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"))->currentIndex());
+    const QString lookAlike = folder + QStringLiteral("/qmr/src/weird.lua");
+    writeFile(lookAlike, "x = 1\n");
+    const QString path = file == QLatin1String("unloaded")
+                             ? main()->workPath() + QStringLiteral("/loose/qmr/src/weird.lua(2) x.lua")
+                             : folder + QStringLiteral("/qmr/src/weird.lua(2) x.lua");
+    writeFile(path, "a = 1\nb = 2\nc = 3\nd = 4\n");
+    main()->OnFinishSearch({searchResultLine(path, 3, QStringLiteral("c = 3"))}, true, {RowTarget{path, 2}});
+    ManageDebugInfo* pane = main()->searchPane();
+    QTRY_VERIFY(!pane->hasWaitingText());
+    if (file == QLatin1String("removed"))
+        QVERIFY(QFile::remove(path));
+
+    QsciScintilla* editor = pane->getScintilla();
+    editor->setFocus();
+    activateRow(editor, 0, gesture);
+    if (said.isEmpty()) {
+        QCOMPARE(main()->codeWidget()->count(), 1);
+        QCOMPARE(main()->codeWidget()->tabToolTip(0), path);
+        TextDocument* opened = main()->GetDocFromTabIndex(0)->getScintilla();
+        int row = -1, column = -1;
+        opened->getCursorPosition(&row, &column);
+        QCOMPARE(row, 2);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(opened));
+    } else {
+        QCOMPARE(main()->codeWidget()->count(), 0);
+        const QString output = main()->outputPane()->getScintilla()->text();
+        QVERIFY2(output.contains(path + said), qPrintable(output));
+    }
 }
 
 void tst_MainWindow::outputPaneSave()

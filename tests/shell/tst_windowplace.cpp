@@ -26,7 +26,7 @@
 #include "common/seams.h"
 #include "common/windowplace.h"
 #include "tests/common/manageddisplay.h"
-#include "tests/common/quietconnectdialog.h"
+#include "tests/device/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
 namespace {
