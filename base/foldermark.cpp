@@ -114,6 +114,69 @@ FolderMark::Found FolderMark::find(int folder, const QByteArray& name, const QBy
     return Found::Free;
 }
 
+bool FolderMark::hold(int folder, const QByteArray& name, mode_t mode)
+{
+    release();
+    Descriptor fd;
+    // Made when missing; found otherwise (also when another holder made it
+    // between the look and the make).
+    for (int attempt = 0; attempt < 2 && !fd.isOpen(); ++attempt) {
+        struct stat listed;
+        if (::fstatat(folder, name.constData(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return false;
+            int made;
+            do {
+                made = openAt(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              mode);
+            } while (made < 0 && errno == EINTR);
+            if (made < 0 && errno == EEXIST)
+                continue;
+            if (made < 0)
+                return false;
+            fd.reset(made);
+            break;
+        }
+        // What is no regular file is not opened at all.
+        if (S_ISLNK(listed.st_mode)) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!S_ISREG(listed.st_mode)) {
+            errno = S_ISDIR(listed.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        int opened;
+        do {
+            opened = openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        } while (opened < 0 && errno == EINTR);
+        if (opened < 0)
+            return false;
+        fd.reset(opened);
+    }
+    if (!fd.isOpen()) {
+        errno = EEXIST;
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!tryLock(fd.get()))
+        return false;
+    Descriptor held(copyOf(folder));
+    if (!held.isOpen())
+        return false;
+    m_folder = std::move(held);
+    m_fd = std::move(fd);
+    m_name = name;
+    m_locked = true;
+    return true;
+}
+
 bool FolderMark::remove()
 {
     if (!m_fd.isOpen())

@@ -63,6 +63,20 @@ public:
     // it meanwhile.
     Found find(int folder, const QByteArray& name, const QByteArray& text = QByteArray());
 
+    // Holds the lasting mark name in folder: one file that stays where it
+    // is, so that whoever holds its lock is the one holder of what it marks
+    // (the settings folder of a running copy of the program).  It is made
+    // when nothing is there (a new regular file), opened when it is (a
+    // regular file only, reached through no link, without waiting), and
+    // locked without waiting.  Unlike a mark that make() makes, it is never
+    // removed: a holder that removed it on its way out could leave a later
+    // holder locking a file no longer at the name while a third one makes
+    // and locks a new one.  False with errno: EWOULDBLOCK when another
+    // process holds it, ELOOP for a link, EISDIR or EINVAL when no regular
+    // file is there, ENOLCK (or the system's own answer) where files cannot
+    // be locked, any other when it cannot be made or opened.
+    bool hold(int folder, const QByteArray& name, mode_t mode = 0600);
+
     bool isHeld() const { return m_fd.isOpen(); }
     // Whether the mark held is locked (false on a file system without locks).
     bool isLocked() const { return m_locked; }

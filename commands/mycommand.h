@@ -121,6 +121,10 @@ public:
     // The thread finishes the jobs posted so far and ends; nothing starts it
     // again.
     void stopBookMarkLoop();
+    // Once stopped: waits, within a bound, until the thread has finished its
+    // jobs and ended, so that what it could not store has been told; false
+    // when it has not ended.
+    bool waitForBookMarkLoop();
     bool bookmarkTaskRunning() const;
     // The map is loaded, nothing is held back for the interval, every posted
     // job is done and the page shows it.

@@ -720,6 +720,11 @@ void MyCommand::stopBookMarkLoop()
         m_bookmarks->stop();
 }
 
+bool MyCommand::waitForBookMarkLoop()
+{
+    return !m_bookmarks || m_bookmarks->wait(kStopBoundMs);
+}
+
 bool MyCommand::bookmarkTaskRunning() const
 {
     return m_bookmarks && m_bookmarks->isRunning();

@@ -257,16 +257,36 @@ QString choosersFile()
     return userFolder() + QStringLiteral("/QtProject.conf");
 }
 
-// The user's files, with the one where Qt's own file and colour choosers
-// keep what they remember.  The program writes its own file and the
-// choosers theirs, each under its lock; the organisation's is only read.
-QList<StoreFile> userStoreFiles()
+// The user's files of the program's own store: its file, which it reads and
+// writes under its lock, and the organisation's, which it only reads.
+QList<StoreFile> programStoreFiles()
 {
     const QString folder = userFolder();
     return settingsFiles(appFileIn(folder))
            + QList<StoreFile>{{organisationFileIn(folder), StoreUse::Read},
-                              {lockOf(organisationFileIn(folder)), StoreUse::Lock}}
-           + settingsFiles(choosersFile());
+                              {lockOf(organisationFileIn(folder)), StoreUse::Lock}};
+}
+
+// The user's file where Qt's own file and colour choosers keep what they
+// remember, which they write under its lock: a store of its own in the same
+// folder.
+QList<StoreFile> choosersStoreFiles()
+{
+    return settingsFiles(choosersFile());
+}
+
+QList<StoreFile> userStoreFiles()
+{
+    return programStoreFiles() + choosersStoreFiles();
+}
+
+bool isChoosersFile(const QString& path)
+{
+    for (const StoreFile& file : choosersStoreFiles()) {
+        if (file.path == path)
+            return true;
+    }
+    return false;
 }
 
 QString systemFolder()
@@ -283,34 +303,109 @@ QList<StoreFile> systemStoreFiles()
     return files;
 }
 
-// Points the store's files of a scope at a private folder of this run.  The
-// files of the scope that are readable regular ones are read as they were:
-// a copy of each is taken there (what is changed goes with the run).
-void useFolderInstead(QSettings::Scope scope, const QString& folderOfFiles,
-                      std::unique_ptr<QTemporaryDir>& folder)
+// A copy of the regular readable file at file, at copy (its folder made);
+// nothing when it cannot be read.
+void copyIfReadable(const QString& file, const QString& copy)
 {
-    folder = std::make_unique<QTemporaryDir>();
-    // Without a private folder the store reads a folder that is not there:
-    // the defaults, and nothing kept.
-    const QString path = folder->isValid() ? folder->path()
-                                           : QDir::tempPath() + QStringLiteral("/no-settings-of-this-run");
-    if (folder->isValid()) {
-        for (const QString& file : confFilesIn(folderOfFiles)) {
-            QByteArray bytes;
-            if (!readRegularFile(file, kMaxStoreBytes, bytes).isEmpty())
-                continue;
-            const QString copy = path + file.mid(folderOfFiles.size());
-            QDir().mkpath(QFileInfo(copy).absolutePath());
-            QFile out(copy);
-            if (out.open(QIODevice::WriteOnly))
-                out.write(bytes);
-        }
-    }
-    QSettings::setPath(QSettings::NativeFormat, scope, path);
-    QSettings::setPath(QSettings::IniFormat, scope, path);
+    QByteArray bytes;
+    if (!readRegularFile(file, kMaxStoreBytes, bytes).isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile out(copy);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
 }
 
+// Without a private folder the store reads a folder that is not there: the
+// defaults, and nothing kept.
+QString nowhere()
+{
+    return QDir::tempPath() + QStringLiteral("/no-settings-of-this-run");
+}
+
+// Points the system's files at a private folder of this run.  The files
+// that are readable regular ones are read as they were: a copy of each is
+// taken there (what is changed goes with the run).
+void systemFolderInstead(std::unique_ptr<QTemporaryDir>& folder)
+{
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->isValid() ? folder->path() : nowhere();
+    if (folder->isValid()) {
+        for (const QString& file : confFilesIn(systemFolder()))
+            copyIfReadable(file, path + file.mid(systemFolder().size()));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, path);
+}
+
+// The user's settings folder holds two stores: the program's own (its
+// folder and the organisation's file beside it) and the one of Qt's
+// choosers.  The settings library takes the whole folder from one path, so
+// where one of them is set aside the user's scope points at a private
+// folder of this run in which each store is set aside or not on its own: a
+// store set aside is a copy of its readable files (what the run changes
+// goes with the run), a store in use is a link to where it lies, so that
+// its files (and the program's lock) are the user's own as before.  A store
+// once set aside stays so.
+class UserFolderInstead
+{
+public:
+    void setAside(bool program, bool choosers)
+    {
+        if (!m_folder) {
+            m_folder = std::make_unique<QTemporaryDir>();
+            const QString path = m_folder->isValid() ? m_folder->path() : nowhere();
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+            if (!m_folder->isValid())
+                return;
+            linkProgram();
+            linkChoosers();
+        }
+        if (!m_folder->isValid())
+            return;
+        if (program && !m_program) {
+            m_program = true;
+            const QString real = userFolder();
+            const QString into = m_folder->path();
+            // The links go (not what they lead to), copies come.
+            QFile::remove(into + QLatin1Char('/') + QCoreApplication::organizationName());
+            QFile::remove(organisationFileIn(into));
+            for (const QString& file : confFilesIn(real))
+                copyIfReadable(file, into + file.mid(real.size()));
+        }
+        if (choosers && !m_choosers) {
+            m_choosers = true;
+            const QString copy = m_folder->path() + QStringLiteral("/QtProject.conf");
+            QFile::remove(copy);
+            copyIfReadable(choosersFile(), copy);
+        }
+    }
+
+private:
+    // The program's folder and the organisation's file, as links to where
+    // they lie (the folder made first, as the library would make it).
+    void linkProgram()
+    {
+        const QString real = userFolder();
+        const QString name = QCoreApplication::organizationName();
+        QDir().mkpath(real + QLatin1Char('/') + name);
+        QFile::link(real + QLatin1Char('/') + name, m_folder->path() + QLatin1Char('/') + name);
+        QFile::link(organisationFileIn(real), organisationFileIn(m_folder->path()));
+    }
+    void linkChoosers() { QFile::link(choosersFile(), m_folder->path() + QStringLiteral("/QtProject.conf")); }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    bool m_program = false;
+    bool m_choosers = false;
+};
+
 } // namespace
+
+QString settingsFolder()
+{
+    return userFolder() + QLatin1Char('/') + QCoreApplication::organizationName();
+}
 
 QList<StoreFile> nativeStoreFiles()
 {
@@ -345,34 +440,58 @@ QString takeLockBriefly(const QString& file)
 RefusedFiles guardNativeStore(NativeWrite write)
 {
     // The folders live as long as the run; what is written there goes with
-    // it.  Once a scope is moved aside, it stays so.
+    // it.  Once a store is moved aside, it stays so.
     static std::mutex mutex;
-    static std::unique_ptr<QTemporaryDir> userInstead;
+    static UserFolderInstead userInstead;
+    static bool programAside = false;
+    static bool choosersAside = false;
     static std::unique_ptr<QTemporaryDir> systemInstead;
     std::lock_guard<std::mutex> locker(mutex);
-    RefusedFiles user = userInstead ? RefusedFiles() : refusedStoreFiles(userStoreFiles());
+    RefusedFiles program = programAside ? RefusedFiles() : refusedStoreFiles(programStoreFiles());
+    RefusedFiles choosers = choosersAside ? RefusedFiles() : refusedStoreFiles(choosersStoreFiles());
     const RefusedFiles system = systemInstead ? RefusedFiles() : refusedStoreFiles(systemStoreFiles());
     // The library waits on the lock of what it writes for as long as it
     // takes: a lock another program keeps, or one made again and again,
     // would hold the write for good.
-    if (!userInstead && user.isEmpty() && write != NativeWrite::None) {
-        const QString written = write == NativeWrite::Settings ? appFileIn(userFolder()) : choosersFile();
+    const auto lockOfWrite = [](RefusedFiles& refused, const QString& written) {
         const QString why = takeLockBriefly(written);
         if (!why.isEmpty())
-            user.append({lockOf(written), why});
+            refused.append({lockOf(written), why});
+    };
+    if (write == NativeWrite::Settings && !programAside && program.isEmpty())
+        lockOfWrite(program, appFileIn(userFolder()));
+    if (write == NativeWrite::Choosers && !choosersAside && choosers.isEmpty())
+        lockOfWrite(choosers, choosersFile());
+    // Only the store that cannot serve is set aside; the other is used as
+    // it is.
+    if (!program.isEmpty() || !choosers.isEmpty()) {
+        programAside = programAside || !program.isEmpty();
+        choosersAside = choosersAside || !choosers.isEmpty();
+        userInstead.setAside(programAside, choosersAside);
     }
-    if (!user.isEmpty())
-        useFolderInstead(QSettings::UserScope, userFolder(), userInstead);
     if (!system.isEmpty())
-        useFolderInstead(QSettings::SystemScope, systemFolder(), systemInstead);
-    return user + system;
+        systemFolderInstead(systemInstead);
+    return program + choosers + system;
 }
 
 QString refusedStoreText(const RefusedFiles& files)
 {
-    return QObject::tr("the settings store is not used: %1; settings changed in this session are kept only until "
-                       "it ends")
-        .arg(refusedReasons(files));
+    RefusedFiles choosers;
+    RefusedFiles others;
+    for (const RefusedFile& file : files)
+        (isChoosersFile(file.file) ? choosers : others).append(file);
+    QStringList texts;
+    if (!others.isEmpty()) {
+        texts << QObject::tr("the settings store is not used: %1; settings changed in this session are kept only "
+                             "until it ends")
+                     .arg(refusedReasons(others));
+    }
+    if (!choosers.isEmpty()) {
+        texts << QObject::tr("the file choosers' own settings are not used: %1; the folders and colours they "
+                             "remember are kept only until this session ends")
+                     .arg(refusedReasons(choosers));
+    }
+    return texts.join(QLatin1Char('\n'));
 }
 
 QList<StoreFile> settingsFiles(const QString& file)

@@ -76,6 +76,12 @@ void setRefusedStoreListener(std::function<void(const QString& text)> listener);
 
 namespace SettingsStore {
 
+// The folder of the program's own settings file in the user's settings
+// folder (XDG_CONFIG_HOME, else ~/.config, as the settings library finds
+// it): the folder two copies of the program share their settings in, also
+// while this run's store is set aside.
+QString settingsFolder();
+
 // The files the native settings store of this application reads, with the
 // lock files it writes beside them: the application's and the
 // organisation's, in the user's settings folder and in the system's, and

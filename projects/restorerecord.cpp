@@ -149,6 +149,29 @@ void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records
         scanInto(root.get(), records);
 }
 
+QList<RestoreRecord> copiesOfWorkFiles(const QString& workPath, const QList<RestoreRecord>& records)
+{
+    QList<RestoreRecord> copies;
+    for (const RestoreRecord& record : records) {
+        QString at = workPath + QLatin1Char('/') + record.projectName + QStringLiteral("/qmr/") + record.groupFolder();
+        const QStringList folders = record.filePath.split(QLatin1Char('/')).mid(0, record.filePath.count(QLatin1Char('/')));
+        bool belowAFile = false;
+        for (const QString& folder : folders) {
+            at += QLatin1Char('/') + folder;
+            // As the restore reaches it: a link counts as what it leads to.
+            // (Looked at, never opened.)
+            struct stat info;
+            if (::stat(QFile::encodeName(at).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+                belowAFile = true;
+                break;
+            }
+        }
+        if (!belowAFile)
+            copies.append(record);
+    }
+    return copies;
+}
+
 QString restoreBackupCopy(const QString& workPath, const QString& backupPath, const RestoreRecord& record)
 {
     const QString source = record.backupFile(backupPath);

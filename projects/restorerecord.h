@@ -49,6 +49,15 @@ bool SortByFilePathDescendingOrder(const RestoreRecord& a, const RestoreRecord& 
 // ignored; links and hidden entries are not followed).
 void scanBackupFolder(const QString& backupFolder, QList<RestoreRecord>& records);
 
+// The records of the scan that can be backup copies of files of the work
+// folder at workPath.  The backup writes each copy where its file lies below
+// the work folder, so a record that lies below the place of a file of its
+// project (a folder of the backup where the project has a file, where the
+// copy of that file stood) is no copy of anything, and is left out.  Every
+// other record stays, also one whose project or folder is gone (its restore
+// says why and keeps it).
+QList<RestoreRecord> copiesOfWorkFiles(const QString& workPath, const QList<RestoreRecord>& records);
+
 // Puts a record's copy from backupPath back over its file in workPath.  The
 // copy is read only as a regular file reached through no link below
 // backupPath (it may have been replaced since the scan).  It is written whole

@@ -478,8 +478,17 @@ private:
     bool m_badDataQuestionOpen = false;
     // How often the window looks whether an ending link thread has ended.
     static constexpr int kLinkThreadPollMs = 5;
+    // Names a store refused while the window runs in its output pane.
+    void listenForRefusedStores();
     bool m_quitCompleted = false;
+    // The quit is decided: every document is closed, the window goes.
     bool m_quitting = false;
+    // The quit closes the documents one by one; a question may still stop
+    // it, so nothing else is taken down meanwhile.
+    bool m_closingForQuit = false;
+    // The backup's start report came while the quit closed the documents:
+    // the last session's files open once the quit is stopped.
+    bool m_lastFilesDeferred = false;
     // The backup worker's start report was handled: the backups of an
     // abnormal end have been offered and may go.
     bool m_backupReportHandled = false;

@@ -176,7 +176,7 @@ void MyMainWindow::initCommandView()
     m_functionLister = new FunctionLister(this);
     connect(m_functionLister, &FunctionLister::listed, this,
             [this](TextDocument* editor, const QList<FunctionUnit>& functions, int stoppedAt) {
-                if (m_quitting)
+                if (m_quitting || m_closingForQuit)
                     return;
                 const int index = m_codeWidget->currentIndex();
                 ManageDocument* doc = isEditorTab(index, m_documents.size()) ? GetDocFromTabIndex(index) : nullptr;
@@ -457,7 +457,7 @@ void MyMainWindow::reLoadCurrentFileKeys()
         m_functionListTimer->stop();
     // Documents closing at the end change the current tab; the list is of no
     // use any more, and the help pop-up may be gone already.
-    if (m_quitting)
+    if (m_quitting || m_closingForQuit)
         return;
     const int index = m_codeWidget->currentIndex();
     if (!isEditorTab(index, m_documents.size()))

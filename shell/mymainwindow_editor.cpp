@@ -559,7 +559,7 @@ void MyMainWindow::changeDocument(int index)
 {
     // The quit closes the tabs one by one and asks about each document
     // itself: a tab that becomes current meanwhile is not asked about twice.
-    if (m_quitting)
+    if (m_quitting || m_closingForQuit)
         return;
     if (index == -1)
         index = m_codeWidget->currentIndex();

@@ -1214,6 +1214,13 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     // it is for the next start.
     if (m_quitting)
         return;
+    // One that comes while the quit's questions are open is handled there
+    // and then (the backup worker waits for it before it writes a copy of
+    // this run), so a quit the user stops has changed nothing; only the
+    // last session's files wait for the answer.
+
+    // Only what can be a copy of a file of the work folder is offered.
+    records = copiesOfWorkFiles(m_workPath, records);
     if (!records.isEmpty()) {
         RestoreSelectDialog dialog(m_workPath, folder, records, this);
         if (leftByOrderlyEnd(folder))
@@ -1234,6 +1241,9 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
     }
     ClearBackupFile();
     m_backupReportHandled = true;
-    openLastFiles();
+    if (m_closingForQuit)
+        m_lastFilesDeferred = true;
+    else
+        openLastFiles();
     m_checkUpdate->holdOffer(false);
 }

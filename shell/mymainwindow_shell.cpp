@@ -35,6 +35,8 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <mutex>
+#include <utility>
 #include <lua.hpp>
 
 #include "common/storefiles.h"
@@ -160,14 +162,7 @@ MyMainWindow::MyMainWindow(QTranslator* translator, MyWindowTitle* title, QWidge
     TextDocument::setMenuKeys(menuKeys);
 
     initDialog();
-    // A store refused while the program runs is named in the output pane,
-    // once; the report may come from any thread.
-    setRefusedStoreListener([pane = QPointer<ManageDebugInfo>(m_debugInfo)](const QString& text) {
-        ThreadCall::post(qApp, [pane, text]() {
-            if (pane)
-                pane->inputString(QStringLiteral("error:") + text);
-        });
-    });
+    listenForRefusedStores();
     readSettings();
 
     connect(m_runScriptAction, SIGNAL(logMessage(const QString&)), m_debugInfo, SLOT(inputString(const QString&)));
@@ -850,17 +845,53 @@ void MyMainWindow::writeSettings(bool onlyConnection)
     ManageLexer::saveStyleTables(m_lexers.value(1), m_lexers.value(2));
 }
 
+void MyMainWindow::listenForRefusedStores()
+{
+    // A store refused while the program runs is named in the output pane,
+    // once; the report may come from any thread.
+    setRefusedStoreListener([pane = QPointer<ManageDebugInfo>(m_debugInfo)](const QString& text) {
+        ThreadCall::post(qApp, [pane, text]() {
+            if (pane)
+                pane->inputString(QStringLiteral("error:") + text);
+        });
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Quit, destructor and restart
+
+namespace {
+
+// What the stores could not take during the quit's writes, from any thread.
+class QuitReports
+{
+public:
+    void add(const QString& text)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_texts << text;
+    }
+    QStringList take()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return std::exchange(m_texts, QStringList());
+    }
+
+private:
+    std::mutex m_lock;
+    QStringList m_texts;
+};
+
+} // namespace
 
 bool MyMainWindow::OnQuit()
 {
     m_quitCompleted = false;
-    m_quitting = true;
-    endCodeTest();
+    m_closingForQuit = true;
 
     // Close the documents first: a cancelled or failed save stops the quit
-    // before anything else has been taken down.
+    // before anything else has been taken down (a code test, the workers,
+    // the capture tool and the link all go on as they were).
     const int current = m_codeWidget->currentIndex();
     QStringList files;
     // One entry per file, however many spellings of its path have tabs.
@@ -880,15 +911,27 @@ bool MyMainWindow::OnQuit()
         }
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
-            m_quitting = false;
+            m_closingForQuit = false;
+            if (std::exchange(m_lastFilesDeferred, false))
+                QTimer::singleShot(0, this, [this]() { openLastFiles(); });
             return false;
         }
     }
+    // The quit goes ahead.
+    m_closingForQuit = false;
+    m_quitting = true;
+    endCodeTest();
     if (!files.isEmpty())
         files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
 
+    // The output pane goes with the window: what a store cannot take from
+    // the quit's writes (the settings, the style table, the last bookmarks,
+    // a backup copy) is said in a box while the window still shows.
+    const auto told = std::make_shared<QuitReports>();
+    setRefusedStoreListener([told](const QString& text) { told->add(text); });
     m_command->stopBookMarkLoop();
+    m_command->waitForBookMarkLoop();
     writeSettings(false);
     if (m_pictureEdit && m_pictureEdit->isVisible())
         m_pictureEdit->close();
@@ -901,6 +944,11 @@ bool MyMainWindow::OnQuit()
         if (!m_keptBackups.isEmpty())
             markOrderlyEnd(m_backupAction->backupPath);
     }
+    listenForRefusedStores();
+    const QStringList notWritten = told->take();
+    if (!notWritten.isEmpty())
+        MyMessageBox::information(this, QObject::tr("tip"), notWritten.join(QLatin1Char('\n')), QMessageBox::Ok,
+                                  QMessageBox::NoButton);
     m_quitCompleted = true;
     return true;
 }

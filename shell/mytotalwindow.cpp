@@ -307,9 +307,8 @@ void MyTotalWindow::closeEvent(QCloseEvent* e)
         return;
     }
     m_closing = true;
-    // A code test still running would report over the questions below.
-    if (m_main)
-        m_main->endCodeTest();
+    // Nothing is taken down before the questions are answered: a quit the
+    // user refuses leaves the program as it was (a code test still runs).
     if (m_main && m_main->isSave()) {
         const auto answer = MyMessageBox::information(this, QObject::tr("tip"),
                                                       QObject::tr("the modify hasn't save, do you want to close now"),

@@ -2,9 +2,24 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QStringList>
+#include <QTranslator>
+#include <google/protobuf/stubs/common.h>
+#include <cstdlib>
+#include <memory>
 
+#include "base/pooltask.h"
+#include "common/actionthread.h"
+#include "common/language.h"
+#include "common/logfile.h"
 #include "common/mymessagebox.h"
+#include "common/settingsstore.h"
+#include "projects/filetransaction.h"
+#include "resources/resources.h"
+#include "shell/mytotalwindow.h"
+#include "shell/restart.h"
+#include "shell/singlecopy.h"
 
 bool applyApplicationStyle(const QString& resource)
 {
@@ -29,4 +44,96 @@ QString commandLineProject(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         parts << QString::fromLocal8Bit(argv[i]);
     return parts.join(QLatin1Char(' '));
+}
+
+namespace {
+
+// A later start on a settings folder that a copy of the program runs on:
+// it says so in the user's language and ends, having written nothing.
+int sayAlreadyRunning(SingleCopy& copy)
+{
+    const bool shown = copy.askToFront();
+    applyApplicationStyle();
+    QTranslator program;
+    QTranslator qt;
+    installTranslations(&program, &qt, getDefaultLanguageVersion());
+    const QString text = shown ? QObject::tr("Tavrin is already running; its window was brought to the front")
+                               : QObject::tr("Tavrin is already running, but its window could not be brought to "
+                                             "the front");
+    MyMessageBox::information(nullptr, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+    return 0;
+}
+
+} // namespace
+
+int runProgram(QApplication& app, const QString& project)
+{
+    QApplication::setOrganizationName(QStringLiteral("Ostery"));
+    QApplication::setOrganizationDomain(QStringLiteral("ostery.example"));
+    QApplication::setApplicationName(QStringLiteral("Tavrin"));
+    initTavrinResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/images/myapp.ico")));
+
+    // Before anything reads or writes a store: one copy per settings folder.
+    SingleCopy copy;
+    const SingleCopy::Claim claim = copy.claim();
+    if (claim == SingleCopy::Claim::Running)
+        return sayAlreadyRunning(copy);
+    copy.listen();
+
+    // Before the first settings object: a file of the store that is no
+    // regular file is neither read nor written in this run.
+    const RefusedFiles refusedSettings = SettingsStore::guardNativeStore();
+    // What an import, a move or a restore stopped with the last run left in
+    // its staging folders is put right before anything looks at the projects.
+    FileTransaction::sweepRecorded();
+
+    PoolTask<void>::start(ClearLogFile);
+    qInstallMessageHandler(customMessageHandler);
+    qInfo("==============================start============================= ");
+    // Said in the window once it shows, and in the log.
+    if (claim == SingleCopy::Claim::Unguarded)
+        reportRefusedStore(QStringList{SingleCopy::markPath()}, copy.why());
+
+    applyApplicationStyle();
+
+    const int language = getDefaultLanguageVersion();
+    auto translator = std::make_unique<QTranslator>();
+    // Qt's own translation lives as long as every window.
+    QTranslator qtTranslator;
+    installTranslations(translator.get(), &qtTranslator, language);
+    if (!refusedSettings.isEmpty()) {
+        const QString message = SettingsStore::refusedStoreText(inCurrentLanguage(refusedSettings));
+        qCritical().noquote() << message;
+        MyMessageBox::information(nullptr, QObject::tr("tip"), message, QMessageBox::Ok, QMessageBox::NoButton);
+    }
+
+    // The window takes the translator over.
+    auto window = std::make_unique<MyTotalWindow>(translator.release(), nullptr);
+    QObject::connect(&copy, &SingleCopy::toFront, window.get(), [w = window.get()]() { bringToFront(w); });
+    if (!project.isEmpty() && QFile::exists(project))
+        window->loadProject(project);
+
+    window->show();
+    const int result = app.exec();
+
+    // The window ends every worker thread before the protobuf library goes.
+    window.reset();
+    const bool workersLeft = ActionThread::leftRunning() > 0;
+    if (!workersLeft)
+        google::protobuf::ShutdownProtobufLibrary();
+    // A restart (language change, unreadable phone data) starts the new copy
+    // only now that this one's window and workers are gone and everything of
+    // its run is written; the new copy takes the settings folder over.
+    if (Restart::requested()) {
+        copy.release();
+        Restart::launchIfRequested();
+    }
+    if (workersLeft) {
+        // A worker that did not end may still use the protobuf library or
+        // the application object: nothing global is torn down under it.
+        qCritical("ending with worker threads still running; nothing is torn down");
+        std::quick_exit(result);
+    }
+    return result;
 }

@@ -83,6 +83,26 @@
         <source>&quot;%1&quot; could not be deleted</source>
         <translation>无法删除“%1”</translation>
     </message>
+    <message>
+        <source>Tavrin is already running; its window was brought to the front</source>
+        <translation>Tavrin 已在运行，已将它的窗口切换到最前</translation>
+    </message>
+    <message>
+        <source>Tavrin is already running, but its window could not be brought to the front</source>
+        <translation>Tavrin 已在运行，但无法将它的窗口切换到最前</translation>
+    </message>
+    <message>
+        <source>no private runtime folder (XDG_RUNTIME_DIR)</source>
+        <translation>没有私有的运行时文件夹（XDG_RUNTIME_DIR）</translation>
+    </message>
+    <message>
+        <source>Tavrin cannot make sure that it is the only copy using the settings in %1 (%2); another copy started with them could lose what this one stores</source>
+        <translation>Tavrin 无法确保它是唯一使用 %1 中设置的副本（%2）；用这些设置启动的另一个副本可能丢失本副本保存的内容</translation>
+    </message>
+    <message>
+        <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>
+        <translation>文件选择窗口自己的设置未被使用：%1；它们记住的文件夹和颜色只保留到本次运行结束</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

@@ -83,6 +83,26 @@
         <source>&quot;%1&quot; could not be deleted</source>
         <translation>&quot;%1&quot; could not be deleted.</translation>
     </message>
+    <message>
+        <source>Tavrin is already running; its window was brought to the front</source>
+        <translation>Tavrin is already running. Its window was brought to the front.</translation>
+    </message>
+    <message>
+        <source>Tavrin is already running, but its window could not be brought to the front</source>
+        <translation>Tavrin is already running, but its window could not be brought to the front.</translation>
+    </message>
+    <message>
+        <source>no private runtime folder (XDG_RUNTIME_DIR)</source>
+        <translation>no private runtime folder (XDG_RUNTIME_DIR)</translation>
+    </message>
+    <message>
+        <source>Tavrin cannot make sure that it is the only copy using the settings in %1 (%2); another copy started with them could lose what this one stores</source>
+        <translation>Tavrin cannot make sure that it is the only copy using the settings in %1 (%2). Another copy started with them could lose what this one stores.</translation>
+    </message>
+    <message>
+        <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>
+        <translation>The file choosers&apos; own settings are not used: %1. The folders and colours they remember are kept only until this session ends.</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

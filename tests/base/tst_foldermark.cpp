@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -123,6 +124,70 @@ private slots:
         QVERIFY2(watch.finish(), "waited on the pipe");
         struct stat info;
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info) != 0, swept);
+        if (kind == "link to a mark")
+            QCOMPARE(TestEnv::readAll(pipe), kText);
+    }
+
+    // A lasting mark (the settings folder of a running copy): one regular
+    // file that stays, made where nothing is, locked without waiting; a
+    // link, a folder, a pipe or a socket under its name is no mark of ours
+    // and is neither followed, opened nor changed.
+    void holdLastingMark_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("error");  // errno when not held
+        QTest::newRow("nothing there") << "nothing" << true << 0;
+        QTest::newRow("a mark nobody holds") << "free mark" << true << 0;
+        QTest::newRow("an empty file") << "mark without text" << true << 0;
+        QTest::newRow("a mark a process holds") << "held mark" << false << int(EWOULDBLOCK);
+        QTest::newRow("a named pipe") << "pipe" << false << int(EINVAL);
+        QTest::newRow("a link to a named pipe") << "link to a pipe" << false << int(ELOOP);
+        QTest::newRow("a link to a mark") << "link to a mark" << false << int(ELOOP);
+        QTest::newRow("a link that leads nowhere") << "dangling link" << false << int(ELOOP);
+        QTest::newRow("a folder") << "folder" << false << int(EISDIR);
+        QTest::newRow("a socket") << "socket" << false << int(EINVAL);
+    }
+
+    void holdLastingMark()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, held);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("copy.running");
+        const QString pipe = dir.filePath("elsewhere");
+        Descriptor holder;
+        QVERIFY(place(kind, path, pipe, holder));
+        const Descriptor fd(openFolder(dir.path()));
+        QVERIFY(fd.isOpen());
+        struct stat before;
+        const bool was = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
+        PipeWatch watch(kind == "pipe" ? path : pipe);
+
+        FolderMark mark;
+        QCOMPARE(mark.hold(fd.get(), "copy.running"), held);
+        if (!held)
+            QCOMPARE(errno, error);
+        QCOMPARE(mark.isHeld(), held);
+        if (held) {
+            // One holder at a time, never waiting; let go, the next holds it.
+            FolderMark other;
+            QVERIFY(!other.hold(fd.get(), "copy.running"));
+            QCOMPARE(errno, int(EWOULDBLOCK));
+            mark.release();
+            QVERIFY(other.hold(fd.get(), "copy.running"));
+        }
+        QVERIFY2(watch.finish(), "waited on the pipe");
+        // It stays where it is; what was there is as it was.
+        struct stat after;
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &after) == 0);
+        if (was) {
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode, before.st_mode);
+        } else {
+            QVERIFY(S_ISREG(after.st_mode));
+        }
         if (kind == "link to a mark")
             QCOMPARE(TestEnv::readAll(pipe), kText);
     }

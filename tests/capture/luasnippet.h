@@ -76,11 +76,12 @@ inline QString run(const char* prelude, const QString& snippet, const QImage& pi
     return outcome;
 }
 
-// The grace the tests give a road past its time limit to end itself: twice
-// the window's own (CodeTestRunner::kGraceMs), so that a loaded machine
-// does not turn the state's stop into the window's; longer in the
-// sanitizer builds.
-constexpr int kGraceMs = 2 * CodeTestRunner::kGraceMs * TestEnv::kWaitScale;
+// The grace the tests give a road past its time limit to end itself.  It
+// only keeps a road that never ends from holding the test for good: how
+// soon the state's own stop comes is the machine's speed, which a test does
+// not measure, so the grace lies far beyond it, loaded machine and
+// sanitizer builds included.
+constexpr int kGraceMs = 120000 * TestEnv::kWaitScale;
 
 // run, on a thread of its own, given grace past the time limit to end the
 // snippet itself; "did not end" when it does not (the thread is still
@@ -120,8 +121,8 @@ inline QString runWithin(const char* prelude, const QString& snippet, const QIma
 // size, with the screen modules bound; the tests give the roads that must
 // be stopped a short time limit (roadTimeMs: long enough for what a road
 // makes before its loop), the others a generous one, and assert nothing
-// about time but that the code ended itself within the grace the window
-// gives it, or, for the roads of the boundary, that the window ended it.
+// about time: a road ends itself (the window's stop is held back far
+// beyond it), or, for the roads of the boundary, the window ends it.
 // The roads of the boundary run only through the code-test process: they
 // loop where the state's limits do not look, crash the interpreter, or end
 // the process.

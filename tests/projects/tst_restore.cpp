@@ -51,6 +51,8 @@ class tst_Restore : public QObject
 
 private slots:
     void scan();
+    void onlyBackupCopiesListed_data();
+    void onlyBackupCopiesListed();
     void modelBasics();
     void sorting();
     void viewPadding_data();
@@ -101,6 +103,57 @@ void tst_Restore::scan()
     }
     QCOMPARE(found, (QStringList{"Game|res|notes.txt", "Game|src|main.lua", "Game|src|scene/start.lua",
                                  "Game|ui|page.json"}));
+}
+
+// The restore offers only regular backup copies of the project's files:
+// where a copy stood, a folder (with a file in it), a link or a pipe is no
+// copy, and nothing is listed for it.  A copy whose folder the project lost
+// is still offered (its restore says why and keeps it).
+void tst_Restore::onlyBackupCopiesListed_data()
+{
+    QTest::addColumn<QString>("entry");   // below the backup's Demo/qmr/src
+    QTest::addColumn<QString>("kind");    // copy, folder, link, pipe
+    QTest::addColumn<QString>("listed");  // the row offered, "" for none
+    QTest::newRow("a copy of a file") << "t.lua" << "copy" << "t.lua";
+    QTest::newRow("a copy in a folder of the project") << "scene/start.lua" << "copy" << "scene/start.lua";
+    QTest::newRow("a copy whose folder the project lost") << "gone/x.lua" << "copy" << "gone/x.lua";
+    QTest::newRow("a folder where a copy stood") << "t.lua" << "folder" << "";
+    QTest::newRow("a link where a copy stood") << "t.lua" << "link" << "";
+    QTest::newRow("a pipe where a copy stood") << "t.lua" << "pipe" << "";
+}
+
+void tst_Restore::onlyBackupCopiesListed()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, kind);
+    QFETCH(QString, listed);
+    QTemporaryDir base;
+    const QString work = base.path() + "/work";
+    const QString backup = base.path() + "/backup";
+    QVERIFY(Fixture::writeBytes(work + "/Demo/qmr/src/t.lua", "the project's file"));
+    QVERIFY(Fixture::writeBytes(work + "/Demo/qmr/src/scene/start.lua", "start"));
+    QVERIFY(Fixture::writeBytes(base.path() + "/outside.lua", "outside"));
+    const QString place = backup + "/Demo/qmr/src/" + entry;
+    QVERIFY(QDir().mkpath(QFileInfo(place).absolutePath()));
+    if (kind == "copy")
+        QVERIFY(Fixture::writeBytes(place, "unsaved"));
+    else if (kind == "folder")
+        QVERIFY(Fixture::writeBytes(place + "/inner.txt", "inner"));
+    else if (kind == "link")
+        QVERIFY(QFile::link(base.path() + "/outside.lua", place));
+    else
+        QVERIFY(makePipe(place));
+
+    QList<RestoreRecord> records;
+    {
+        PipeWatch watch(kind == "pipe" ? place : base.path() + "/no pipe");
+        scanBackupFolder(backup, records);
+        QVERIFY2(watch.finish(), "the scan waited on the pipe");
+    }
+    QStringList offered;
+    for (const RestoreRecord& record : copiesOfWorkFiles(work, records))
+        offered << record.filePath;
+    QCOMPARE(offered, listed.isEmpty() ? QStringList() : QStringList{listed});
 }
 
 void tst_Restore::modelBasics()

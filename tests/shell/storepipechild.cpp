@@ -1,11 +1,13 @@
 // The program as the store test runs it: the real top-level window, started
 // as the program starts, then closed in order.
 //
-//   storepipechild <program folder> [<file>]
+//   storepipechild <program folder> [<file> [held]]
 //       prints "SHOWN" once the window is shown and its first loads (the
 //       backup report, the API list) are done, then "PANE <line>" for each
 //       error line of the output pane; with a file, puts a named
-//       pipe in its place then (the file removed first) and prints "PIPE";
+//       pipe in its place then (the file removed first) and prints "PIPE",
+//       or with "held" takes the lock file at file as another program
+//       would and keeps it to the end, and prints "HELD";
 //       then closes the window, prints "CLOSED" once the event loop has
 //       ended and "ENDED" once the application is gone (the wait for the
 //       pool's tasks included).  Every message box is printed as "MESSAGE
@@ -14,10 +16,12 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QLockFile>
 #include <QTimer>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +83,8 @@ int main(int argc, char* argv[])
         window->show();
         MyMainWindow* main = window->mainWindow();
         const QString pipe = args.value(2);
+        // Another program's hold on a lock, for the rest of the run.
+        auto holder = std::make_unique<QLockFile>(pipe);
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&]() {
@@ -90,7 +96,9 @@ int main(int argc, char* argv[])
                 if (line.startsWith(QLatin1String("error message:")))
                     say(QStringLiteral("PANE ") + line);
             }
-            if (!pipe.isEmpty()) {
+            if (args.value(3) == QLatin1String("held")) {
+                say(holder->tryLock(0) ? QStringLiteral("HELD") : QStringLiteral("NOT HELD"));
+            } else if (!pipe.isEmpty()) {
                 const QByteArray name = QFile::encodeName(pipe);
                 ::unlink(name.constData());
                 say(::mkfifo(name.constData(), 0600) == 0 ? QStringLiteral("PIPE") : QStringLiteral("NO PIPE"));

@@ -706,14 +706,28 @@ private slots:
         QVERIFY(rows > 0);
     }
 
-    // Quitting with unsaved text while a code test runs: the test ends
-    // before the first question, and nothing of it (its overdue message)
-    // comes over the questions.
-    void quitEndsTheCodeTestFirst()
+    // Quitting with unsaved text while a code test runs: the quit changes
+    // nothing until it is decided.  A quit the user stops (No to the close
+    // question, Cancel to a save question) leaves the test running, to
+    // report as it would; a quit that goes ahead ends it, and nothing of it
+    // comes after.
+    void quitEndsTheCodeTestOnlyOnceDecided_data()
     {
+        QTest::addColumn<QList<int>>("answers");  // to the boxes, in order
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("No to the close question")
+            << QList<int>{QMessageBox::No} << false;
+        QTest::newRow("Cancel to the save question")
+            << QList<int>{QMessageBox::Yes, QMessageBox::Cancel} << false;
+        QTest::newRow("the quit goes ahead")
+            << QList<int>{QMessageBox::Yes, QMessageBox::No} << true;
+    }
+
+    void quitEndsTheCodeTestOnlyOnceDecided()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, quits);
         Seams::codeTestProgram = [] { return QStringLiteral(TAVRIN_FAKE_CODETEST); };
-        Seams::setInterval(QStringLiteral("CodeTest.time"), 100);
-        Seams::setInterval(QStringLiteral("CodeTest.grace"), 300);
         std::unique_ptr<MyTotalWindow> window(mainWindow());
         MyMainWindow* main = window->mainWindow();
         const QString file = main->workPath() + QStringLiteral("/docs/a.lua");
@@ -731,31 +745,37 @@ private slots:
         }
         QVERIFY(tool);
         CodeTestRunner* runner = tool->colourPicker()->codeTests();
-        // A test that never reports: only its overdue message would end it.
+        // A test that never reports by itself, within the usual limit.
         QImage picture(8, 8, QImage::Format_ARGB32);
         picture.fill(Qt::white);
         runner->start("silence", picture);
         QVERIFY(runner->isRunning());
 
         QStringList shown;
-        bool runningAtQuestion = true;
-        Seams::messageBox = [&](QWidget*, const QString&, const QString& text, QMessageBox::StandardButtons,
+        QList<bool> running;  // whether the test ran at each question
+        Seams::messageBox = [&](QWidget*, const QString& text, const QString& body, QMessageBox::StandardButtons,
                                 QMessageBox::StandardButton) -> QMessageBox::StandardButton {
-            shown << text;
-            if (shown.size() == 1) {
-                runningAtQuestion = runner->isRunning();
-                // The user reads the question; the test's process is gone
-                // meanwhile, and whatever it would have said comes now.
-                (void)QTest::qWaitFor([runner] { return runner->processCount() == 0; }, 10000);
-            }
-            return QMessageBox::No;  // the window stays open
+            Q_UNUSED(text);
+            shown << body;
+            running << runner->isRunning();
+            return QMessageBox::StandardButton(answers.value(shown.size() - 1, QMessageBox::No));
         };
-        QVERIFY(!window->close());
-        QVERIFY(!runningAtQuestion);
-        QCOMPARE(shown, QStringList{QObject::tr("the modify hasn't save, do you want to close now")});
-        QVERIFY(!runner->isRunning());
+        QCOMPARE(window->close(), quits);
+        QCOMPARE(shown.size(), answers.size());
+        QCOMPARE(shown.first(), QObject::tr("the modify hasn't save, do you want to close now"));
+        QCOMPARE(running, QVector<bool>(answers.size(), true).toList());
+        if (quits) {
+            QVERIFY(!runner->isRunning());
+            QTRY_COMPARE_WITH_TIMEOUT(runner->processCount(), 0, 10000 * TestEnv::kWaitScale);
+            // Nothing of the test is said once the quit went ahead.
+            QCoreApplication::processEvents();
+            QCOMPARE(shown.size(), answers.size());
+        } else {
+            QVERIFY(runner->isRunning());
+            QVERIFY(main->isSave());
+            runner->cancel();
+        }
         MessageBoxScript::installStrict();
-        Seams::clearIntervals();
     }
 };
 

@@ -102,6 +102,7 @@ private slots:
     void saveQuestionReadsWhole_data();
     void saveQuestionReadsWhole();
     void cancelledSaveStopsQuit();
+    void backupReportWhileTheQuitAsks();
     void failedSaveStopsQuit();
     void lastOpenFiles_data();
     void lastOpenFiles();
@@ -653,6 +654,49 @@ void tst_MainWindow::cancelledSaveStopsQuit()
     QCOMPARE(readAll(path), QByteArray("new text\n"));
     QVERIFY(!QFileInfo::exists(backup));
     QCOMPARE(script.unexpected(), 0);
+}
+
+// The backup's start report comes while a question of the quit is open: it
+// is handled there (its worker waits for it), and once the quit is stopped
+// the last session's files open, as after any start.
+void tst_MainWindow::backupReportWhileTheQuitAsks()
+{
+    const QString last = makeDocument("last.lua", "last\n");
+    delete m_window;
+    m_window = nullptr;
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("LASTOPENFILES"), 2);
+        for (int i = 0; i < 2; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("FILENAME"), last);
+        }
+        settings.endArray();
+    }
+    makeWindow();
+    m_window->show();
+    QTRY_VERIFY(main()->backupReportHandled());
+    QTRY_COMPARE(main()->codeWidget()->count(), 1);
+    main()->closeCurrentPage();
+    QCOMPARE(main()->codeWidget()->count(), 0);
+    const QString path = makeDocument("keep.lua", "old\n");
+    QVERIFY(main()->addFileWidget(path));
+    modifyCurrent(QStringLiteral("new text\n"));
+
+    int asked = 0;
+    Seams::messageBox = [&](QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
+                            QMessageBox::StandardButton) {
+        if (++asked == 1)
+            return QMessageBox::Yes;  // close anyway
+        // The report arrives while the save question is open.
+        main()->OnRestoreTheBackup(QList<RestoreRecord>(), QString());
+        return QMessageBox::Cancel;
+    };
+    QVERIFY(!m_window->close());
+    QCOMPARE(asked, 2);
+    QVERIFY(main()->isSave());
+    QTRY_COMPARE(main()->codeWidget()->count(), 2);
+    QVERIFY(main()->documents().contains(last));
 }
 
 void tst_MainWindow::failedSaveStopsQuit()

@@ -6,7 +6,12 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 #include "common/language.h"
 #include "common/seams.h"
@@ -14,8 +19,86 @@
 #include "common/storefiles.h"
 #include "shell/startup.h"
 #include "common/version.h"
+#include "editor/sqlitetool.h"
+#include "projects/manageproject.h"
+#include "shell/singlecopy.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
+
+namespace {
+
+// One copy of the program in a child (tests/shell/copychild.cpp) on a HOME
+// of the test's: the lines it printed, its commands on its standard input.
+class Copy
+{
+public:
+    explicit Copy(const QProcessEnvironment& env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(COPYCHILD_PATH), QStringList());
+    }
+    ~Copy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    // Whether the child printed line (or a line starting with it, with
+    // prefix) before it ended or the bound passed.
+    bool waitFor(const QString& line, bool prefix = false)
+    {
+        QDeadlineTimer due(60000 * TestEnv::kWaitScale);
+        for (;;) {
+            while (m_process.canReadLine())
+                lines << QString::fromUtf8(m_process.readLine()).chopped(1);
+            for (int i = m_seen; i < lines.size(); ++i) {
+                if (lines.at(i) == line || (prefix && lines.at(i).startsWith(line))) {
+                    m_seen = i + 1;
+                    return true;
+                }
+            }
+            if (due.hasExpired() || (m_process.state() == QProcess::NotRunning && !m_process.canReadLine()))
+                return false;
+            m_process.waitForReadyRead(100);
+        }
+    }
+    void send(const QString& command) { m_process.write(command.toUtf8() + "\n"); }
+    // Waits for the child's end: its exit code, or -1 when it did not end.
+    int end()
+    {
+        if (!m_process.waitForFinished(60000 * TestEnv::kWaitScale))
+            return -1;
+        lines += QString::fromUtf8(m_process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QString said() const { return lines.join('\n'); }
+
+    QStringList lines;
+
+private:
+    ChildProcess m_process;
+    int m_seen = 0;
+};
+
+// The stored bookmark or breakpoint lines of a file.
+QList<int> storedLines(const BookMarkData& data, const QString& project, const QString& file)
+{
+    QList<int> lines;
+    for (const BookMark& mark : data.value(project).value(file))
+        lines << mark.line;
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
 
 class tst_Startup : public QObject
 {
@@ -311,6 +394,307 @@ private slots:
         QCOMPARE(said.at(0).file, file);
         QVERIFY2(said.at(0).why.contains(chinese) && said.at(0).why.contains(file), qPrintable(said.at(0).why));
         QCOMPARE(said.at(1).why, other.at(0).why);
+    }
+
+    // The settings folder's claim, with what may stand at the mark's name
+    // and the runtime folder the system gives or not: the lock never waits
+    // and nothing found at the name is followed, opened as a mark or
+    // changed.  Where the settings folder cannot hold the lock, the mark in
+    // the private runtime folder keeps a second copy out all the same; only
+    // where neither can be held does the program run unguarded, and says
+    // why.
+    void claimOfTheSettingsFolder_data()
+    {
+        QTest::addColumn<QString>("atMark");   // what stands at the mark's name
+        QTest::addColumn<QString>("runtime");  // private, none, open (others may enter)
+        QTest::addColumn<bool>("guarded");     // whether a second claim finds it held
+        QTest::newRow("nothing there") << "" << "private" << true;
+        QTest::newRow("the mark a killed copy left") << "stale" << "private" << true;
+        QTest::newRow("a link at the mark") << "link" << "private" << true;
+        QTest::newRow("a folder at the mark") << "folder" << "private" << true;
+        QTest::newRow("a pipe at the mark") << "pipe" << "private" << true;
+        QTest::newRow("nothing there, no runtime folder") << "" << "none" << true;
+        QTest::newRow("a link at the mark, no runtime folder") << "link" << "none" << false;
+        QTest::newRow("a link at the mark, a runtime folder others may enter") << "link" << "open" << false;
+    }
+
+    void claimOfTheSettingsFolder()
+    {
+        QFETCH(QString, atMark);
+        QFETCH(QString, runtime);
+        QFETCH(bool, guarded);
+        QTemporaryDir config;
+        QTemporaryDir runtimeFolder;
+        QTemporaryDir outside;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&]() {
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+            oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        if (runtime == "none") {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+            QVERIFY(::chmod(QFile::encodeName(runtimeFolder.path()).constData(), runtime == "open" ? 0755 : 0700)
+                    == 0);
+        }
+        const QString mark = config.path() + "/Ostery/Tavrin.running";
+        QCOMPARE(SingleCopy::markPath(), mark);
+        QVERIFY(QDir().mkpath(config.path() + "/Ostery"));
+        const QString target = outside.filePath("elsewhere.txt");
+        QVERIFY(TestEnv::writeFile(target, "not a mark"));
+        if (atMark == "stale")
+            QVERIFY(TestEnv::writeFile(mark, ""));
+        else if (atMark == "link")
+            QVERIFY(QFile::link(target, mark));
+        else if (atMark == "folder")
+            QVERIFY(QDir().mkdir(mark));
+        else if (atMark == "pipe")
+            QVERIFY(makePipe(mark));
+
+        {
+            PipeWatch watch(atMark == "pipe" ? mark : outside.filePath("no pipe"));
+            SingleCopy first;
+            const SingleCopy::Claim claimed = first.claim();
+            SingleCopy second;
+            const SingleCopy::Claim again = second.claim();
+            if (atMark == "pipe")
+                QVERIFY2(watch.finish(), "the claim waited on the pipe");
+            if (guarded) {
+                QCOMPARE(int(claimed), int(SingleCopy::Claim::First));
+                QVERIFY(first.why().isEmpty());
+                QCOMPARE(int(again), int(SingleCopy::Claim::Running));
+                // Let go (a restart): the next claim holds it.
+                first.release();
+                QCOMPARE(int(second.claim()), int(SingleCopy::Claim::First));
+            } else {
+                QCOMPARE(int(claimed), int(SingleCopy::Claim::Unguarded));
+                QVERIFY2(first.why().contains(mark) && first.why().contains("link"), qPrintable(first.why()));
+                QCOMPARE(int(again), int(SingleCopy::Claim::Unguarded));
+            }
+        }
+        // What stood at the name stands there still, as it was.
+        struct stat info;
+        const bool there = ::lstat(QFile::encodeName(mark).constData(), &info) == 0;
+        if (atMark == "link")
+            QVERIFY(there && S_ISLNK(info.st_mode));
+        else if (atMark == "folder")
+            QVERIFY(there && S_ISDIR(info.st_mode));
+        else if (atMark == "pipe")
+            QVERIFY(there && S_ISFIFO(info.st_mode));
+        else if (runtime != "none" || atMark == "stale")
+            QVERIFY(there && S_ISREG(info.st_mode));
+        QCOMPARE(TestEnv::readAll(target), QByteArray("not a mark"));
+    }
+
+    // The socket a later start asks through: what a killed copy left is
+    // taken over, anything else at its place stays and the next place
+    // serves; an ask reaches the copy that listens, and one that finds
+    // nobody says so at once.
+    void socketOfTheFirstCopy_data()
+    {
+        QTest::addColumn<QString>("atSocket");  // what stands at the first place
+        QTest::addColumn<bool>("firstPlace");   // whether the first place serves
+        QTest::newRow("nothing there") << "" << true;
+        QTest::newRow("the socket a killed copy left") << "stale" << true;
+        QTest::newRow("a file there") << "file" << false;
+        QTest::newRow("nobody listens") << "nobody" << true;
+    }
+
+    void socketOfTheFirstCopy()
+    {
+        QFETCH(QString, atSocket);
+        QFETCH(bool, firstPlace);
+        QTemporaryDir config;
+        QTemporaryDir runtimeFolder;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&]() {
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+            oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+        QVERIFY(::chmod(QFile::encodeName(runtimeFolder.path()).constData(), 0700) == 0);
+        const QStringList places = SingleCopy::socketPaths();
+        QCOMPARE(places.size(), 2);
+        QVERIFY(places.at(0).startsWith(runtimeFolder.path() + "/tavrin-"));
+        QCOMPARE(places.at(1), config.path() + "/Ostery/Tavrin.socket");
+        const QByteArray first = QFile::encodeName(places.at(0));
+        if (atSocket == "stale") {
+            // Bound and left, as a killed copy leaves it.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            struct sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, first.constData(), sizeof address.sun_path);
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            ::close(fd);
+        } else if (atSocket == "file") {
+            QVERIFY(TestEnv::writeFile(places.at(0), "a file of its own"));
+        }
+
+        SingleCopy running;
+        QCOMPARE(int(running.claim()), int(SingleCopy::Claim::First));
+        if (atSocket != "nobody")
+            running.listen();
+        QCOMPARE(running.listening(), atSocket != "nobody");
+        struct stat info;
+        if (atSocket == "file") {
+            QCOMPARE(TestEnv::readAll(places.at(0)), QByteArray("a file of its own"));
+            QVERIFY(::lstat(QFile::encodeName(places.at(1)).constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+        } else if (atSocket != "nobody") {
+            QCOMPARE(firstPlace, true);
+            QVERIFY(::lstat(first.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+        }
+        QSignalSpy asked(&running, &SingleCopy::toFront);
+        std::atomic<int> answer{-1};
+        std::thread later([&answer]() {
+            SingleCopy copy;
+            answer = copy.askToFront() ? 1 : 0;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answer >= 0, 30000 * TestEnv::kWaitScale);
+        later.join();
+        QCOMPARE(answer.load(), atSocket == "nobody" ? 0 : 1);
+        QCOMPARE(asked.count(), atSocket == "nobody" ? 0 : 1);
+        // Its end takes the socket's name away.
+        running.release();
+        QVERIFY(::lstat(QFile::encodeName(places.at(firstPlace ? 0 : 1)).constData(), &info) != 0);
+    }
+
+    // Brought to the front: a minimised window is shown again (a maximised
+    // one stays maximised), raised and active; a modal dialog over it keeps
+    // the keyboard.
+    void broughtToTheFront()
+    {
+        QWidget window;
+        window.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showMinimized();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        QTRY_VERIFY(window.isMinimized());
+        bringToFront(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QVERIFY(!window.isMinimized());
+        QVERIFY(window.isMaximized());
+    }
+
+    // One copy of the program runs per settings folder.  A second start on
+    // it says so, brings the first copy's window to the front and ends
+    // without having started anything: the first copy's backup copy, its
+    // bookmarks and breakpoints and its saved devices are all still there.
+    // The restart's new copy takes the folder over while the old one is
+    // still ending; a copy killed leaves its lock and its socket behind,
+    // which hold up neither the next start nor a later start's ask.
+    void oneCopyPerSettingsFolder()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = TestEnv::childEnvironment(home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QString work = home.path() + "/Documents/qmrworkspace";
+        ManageProject project;
+        QCOMPARE(project.createMyProject(work + "/Demo/Demo.qmrproj", true), QString());
+        const QString script = work + "/Demo/qmr/src/main.lua";
+        const QString marked = work + "/Demo/qmr/src/marks.lua";
+        QVERIFY(TestEnv::writeFile(script, "print('saved')\n"));
+        QVERIFY(TestEnv::writeFile(marked, "local a = 1\nlocal b = 2\nlocal c = 3\nlocal d = 4\n"));
+        const QString copyOfScript = home.path() + "/Documents/qmrBackup/Demo/qmr/src/main.lua";
+        const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
+        const QString settings = home.path() + "/.config/Ostery/Tavrin.conf";
+        const QString log = home.path() + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+        const auto starts = [&log]() { return TestEnv::readAll(log).count("=start="); };
+        const auto devices = [&settings]() {
+            return QSettings(settings, QSettings::IniFormat).value("TOTAL/IPS").toString();
+        };
+        std::unique_ptr<SQLiteTool> store;
+        const auto marks = [&](bool breakpoints) {
+            if (!store)
+                store = std::make_unique<SQLiteTool>(database);
+            return storedLines(breakpoints ? store->GetBreakPointData() : store->GetBookMarkData(), "Demo",
+                               "qmr/src/marks.lua");
+        };
+        // The user chose Chinese: a second start says so in Chinese.
+        QSettings(settings, QSettings::IniFormat).setValue("DEFAULT/LanguageVersion", 1);
+        const QString toFront = QString::fromUtf8("MESSAGE Tavrin 已在运行，已将它的窗口切换到最前");
+
+        // The first copy: an unsaved edit with its backup copy, marks and
+        // breakpoints stored, a device saved; then its window minimised.
+        Copy first(env);
+        QVERIFY2(first.waitFor("RUNNING"), qPrintable(first.said()));
+        first.send("open " + script);
+        QVERIFY2(first.waitFor("OPENED"), qPrintable(first.said()));
+        first.send("type " + script + " -- unsaved in the first copy\\n");
+        QVERIFY2(first.waitFor("BACKED-UP"), qPrintable(first.said()));
+        first.send("open " + marked);
+        QVERIFY2(first.waitFor("OPENED"), qPrintable(first.said()));
+        first.send("mark " + marked + " 1 3");
+        QVERIFY2(first.waitFor("MARKED"), qPrintable(first.said()));
+        QTRY_COMPARE_WITH_TIMEOUT(marks(false), (QList<int>{1, 3}), 30000 * TestEnv::kWaitScale);
+        QTRY_COMPARE_WITH_TIMEOUT(marks(true), (QList<int>{1, 3}), 30000 * TestEnv::kWaitScale);
+        first.send("device Seven:192.168.1.7:12121");
+        QVERIFY2(first.waitFor("DEVICE"), qPrintable(first.said()));
+        QVERIFY2(devices().contains("Seven:192.168.1.7:12121"), qPrintable(devices()));
+        first.send("minimise");
+        QVERIFY2(first.waitFor("MINIMISED"), qPrintable(first.said()));
+        const QByteArray backedUp = TestEnv::readAll(copyOfScript);
+        QVERIFY(backedUp.startsWith("-- unsaved in the first copy\n"));
+        QCOMPARE(starts(), 1);
+
+        // A second start: said, the first copy to the front, nothing started.
+        {
+            Copy second(env);
+            QCOMPARE(second.end(), 0);
+            QVERIFY2(second.lines.contains(toFront), qPrintable(second.said()));
+            QVERIFY2(second.lines.filter("MESSAGE ").size() == 1 && !second.lines.contains("RUNNING"),
+                     qPrintable(second.said()));
+        }
+        QVERIFY2(first.waitFor("TO FRONT"), qPrintable(first.said()));
+        QCOMPARE(TestEnv::readAll(copyOfScript), backedUp);
+        QCOMPARE(marks(false), (QList<int>{1, 3}));
+        QCOMPARE(marks(true), (QList<int>{1, 3}));
+        QVERIFY2(devices().contains("Seven:192.168.1.7:12121"), qPrintable(devices()));
+        QCOMPARE(starts(), 1);
+
+        // The restart (a language change): the new copy runs while the old
+        // one still waits to end, and nothing is offered from a crash.
+        first.send("language");
+        QVERIFY2(first.waitFor("RESTART"), qPrintable(first.said()));
+        QCOMPARE(TestEnv::readAll(script), backedUp);  // saved at the close
+        Copy restarted(env);
+        QVERIFY2(restarted.waitFor("RUNNING"), qPrintable(restarted.said()));
+        QVERIFY2(restarted.lines.filter("MESSAGE ").isEmpty() && restarted.lines.filter("OFFER ").isEmpty(),
+                 qPrintable(restarted.said()));
+        first.send("go");
+        QCOMPARE(first.end(), 0);
+        QCOMPARE(starts(), 2);
+        QCOMPARE(marks(false), (QList<int>{1, 3}));
+        QVERIFY2(devices().contains("Seven:192.168.1.7:12121"), qPrintable(devices()));
+
+        // Killed with an unsaved edit: its lock and socket stay behind.  The
+        // next start runs and offers the edit; a start after it reaches it.
+        restarted.send("open " + script);
+        QVERIFY2(restarted.waitFor("OPENED"), qPrintable(restarted.said()));
+        restarted.send("type " + script + " -- unsaved in the restarted copy\\n");
+        QVERIFY2(restarted.waitFor("BACKED-UP"), qPrintable(restarted.said()));
+        restarted.kill();
+        QVERIFY(QFileInfo(home.path() + "/.config/Ostery/Tavrin.running").isFile());
+        Copy next(env);
+        QVERIFY2(next.waitFor("RUNNING"), qPrintable(next.said()));
+        QVERIFY2(next.lines.contains("OFFER Demo|src|main.lua|-- unsaved in the restarted copy\\n" + QString::fromUtf8(backedUp).replace("\n", "\\n")),
+                 qPrintable(next.said()));
+        {
+            Copy later(env);
+            QCOMPARE(later.end(), 0);
+            // In the language chosen before the restart.
+            QVERIFY2(later.lines.contains("MESSAGE Tavrin is already running. Its window was brought to the front."),
+                     qPrintable(later.said()));
+        }
+        next.send("quit");
+        QCOMPARE(next.end(), 0);
     }
 
     // A pipe in place of a file of the settings store holds nothing up: the

@@ -65,59 +65,77 @@ void tst_StorePipes::pipeAtAStoreFile_data()
     QTest::addColumn<QString>("kind");       // what stands there (see below)
     QTest::addColumn<bool>("whileRunning");  // else before the start (pipes only)
     QTest::addColumn<QString>("told");       // where the user is told, besides the log; "-": nothing is refused
+    // Whether the program's own settings file holds what the quit wrote:
+    // only the store that cannot serve is set aside.
+    QTest::addColumn<bool>("written");
     const QString store = QStringLiteral(".local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db");
     const QString settings = QStringLiteral(".config/Ostery/Tavrin.conf");
     const QString lexer = QStringLiteral(".config/Ostery/Tavrin/lexerColor.txt");
-    QTest::newRow("bookmark store journal") << store + "-journal" << "pipe" << false << "PANE";
-    QTest::newRow("bookmark store write-ahead log") << store + "-wal" << "pipe" << false << "PANE";
-    QTest::newRow("API database journal") << "<program>/sys.db-journal" << "pipe" << false << "PANE";
-    QTest::newRow("API database write-ahead log") << "<program>/sys.db-wal" << "pipe" << false << "PANE";
+    QTest::newRow("bookmark store journal") << store + "-journal" << "pipe" << false << "PANE" << true;
+    QTest::newRow("bookmark store write-ahead log") << store + "-wal" << "pipe" << false << "PANE" << true;
+    QTest::newRow("API database journal") << "<program>/sys.db-journal" << "pipe" << false << "PANE" << true;
+    QTest::newRow("API database write-ahead log") << "<program>/sys.db-wal" << "pipe" << false << "PANE" << true;
     // Passed over at the start (it is no file to read), refused at the
-    // quit's write: the log only.
-    QTest::newRow("colour-style file") << lexer << "pipe" << false << "";
+    // quit's write: said in a box before the window goes, as the pane goes
+    // with it.
+    QTest::newRow("colour-style file") << lexer << "pipe" << false << "MESSAGE" << true;
     // Read at the start (the lock is no concern of a read), refused at the
-    // quit's write: the log only.
-    QTest::newRow("colour-style lock file, held by another program") << lexer + ".lock" << "held" << false << "";
-    QTest::newRow("colour-style lock file") << lexer + ".lock" << "pipe" << false << "PANE";
-    QTest::newRow("settings lock file") << settings + ".lock" << "pipe" << false << "MESSAGE";
-    // Where Qt's own file and colour choosers keep what they remember.
-    QTest::newRow("the choosers' settings file") << ".config/QtProject.conf" << "pipe" << false << "MESSAGE";
-    QTest::newRow("settings file, while running") << settings << "pipe" << true << "";
-    QTest::newRow("settings lock file, while running") << settings + ".lock" << "pipe" << true << "";
-    QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << "pipe" << true << "";
-    QTest::newRow("colour-style file, while running") << lexer << "pipe" << true << "";
+    // quit's write.
+    QTest::newRow("colour-style lock file, held by another program") << lexer + ".lock" << "held" << false
+                                                                       << "MESSAGE" << true;
+    QTest::newRow("colour-style lock file") << lexer + ".lock" << "pipe" << false << "PANE" << true;
+    QTest::newRow("settings lock file") << settings + ".lock" << "pipe" << false << "MESSAGE" << false;
+    // Where Qt's own file and colour choosers keep what they remember: a
+    // store of its own, set aside alone.
+    QTest::newRow("the choosers' settings file") << ".config/QtProject.conf" << "pipe" << false << "MESSAGE"
+                                                 << true;
+    QTest::newRow("settings file, while running") << settings << "pipe" << true << "MESSAGE" << false;
+    QTest::newRow("settings lock file, while running") << settings + ".lock" << "pipe" << true << "MESSAGE"
+                                                       << false;
+    // Another program takes the lock while the program runs: the quit's
+    // settings are not written, and the box says so.
+    QTest::newRow("settings lock file, held by another program at the quit")
+        << settings + ".lock" << "held" << true << "MESSAGE" << false;
+    QTest::newRow("organisation's settings file, while running") << ".config/Ostery.conf" << "pipe" << true
+                                                                 << "MESSAGE" << false;
+    QTest::newRow("colour-style file, while running") << lexer << "pipe" << true << "MESSAGE" << true;
 
     // Files the program cannot use: text where a database belongs, a file it
     // may not read and write (mode 000), a link to a file that is no
     // database.  Each is named once, and the program goes on.
-    QTest::newRow("bookmark store") << store << "pipe" << false << "PANE";
-    QTest::newRow("bookmark store, text") << store << "garbage" << false << "PANE";
-    QTest::newRow("bookmark store, unreadable") << store << "unreadable" << false << "PANE";
-    QTest::newRow("bookmark store journal, unreadable") << store + "-journal" << "unreadable" << false << "PANE";
-    QTest::newRow("bookmark store write-ahead log, unreadable") << store + "-wal" << "unreadable" << false << "PANE";
-    QTest::newRow("bookmark store, a link to a file that is no database") << store << "link" << false << "PANE";
-    QTest::newRow("API database, text") << "<program>/sys.db" << "garbage" << false << "PANE";
-    QTest::newRow("API database, unreadable") << "<program>/sys.db" << "unreadable" << false << "PANE";
-    QTest::newRow("settings file, unreadable") << settings << "unreadable" << false << "MESSAGE";
+    QTest::newRow("bookmark store") << store << "pipe" << false << "PANE" << true;
+    QTest::newRow("bookmark store, text") << store << "garbage" << false << "PANE" << true;
+    QTest::newRow("bookmark store, unreadable") << store << "unreadable" << false << "PANE" << true;
+    QTest::newRow("bookmark store journal, unreadable") << store + "-journal" << "unreadable" << false << "PANE"
+                                                        << true;
+    QTest::newRow("bookmark store write-ahead log, unreadable") << store + "-wal" << "unreadable" << false << "PANE"
+                                                                << true;
+    QTest::newRow("bookmark store, a link to a file that is no database") << store << "link" << false << "PANE"
+                                                                          << true;
+    QTest::newRow("API database, text") << "<program>/sys.db" << "garbage" << false << "PANE" << true;
+    QTest::newRow("API database, unreadable") << "<program>/sys.db" << "unreadable" << false << "PANE" << true;
+    QTest::newRow("settings file, unreadable") << settings << "unreadable" << false << "MESSAGE" << false;
     QTest::newRow("organisation's settings file, unreadable") << ".config/Ostery.conf" << "unreadable" << false
-                                                               << "MESSAGE";
+                                                               << "MESSAGE" << false;
     QTest::newRow("the choosers' settings file, unreadable") << ".config/QtProject.conf" << "unreadable" << false
-                                                              << "MESSAGE";
-    QTest::newRow("colour-style file, unreadable") << lexer << "unreadable" << false << "PANE";
+                                                              << "MESSAGE" << true;
+    QTest::newRow("colour-style file, unreadable") << lexer << "unreadable" << false << "PANE" << true;
     // A link a dotfile manager put in the user's settings folder is followed.
-    QTest::newRow("settings file, a link to a usable file") << settings << "dotfile" << false << "-";
+    QTest::newRow("settings file, a link to a usable file") << settings << "dotfile" << false << "-" << true;
 
     // The lock every settings write takes (the quit's among them): one it
     // may not read and write, or a link, is refused at the start; one
     // another program holds (or keeps making anew) is waited on for a moment
     // at the first write (the install's identifier, stored as the start's
     // update check makes it), then refused.  The program ends either way.
-    QTest::newRow("settings lock file, unreadable") << settings + ".lock" << "unreadable" << false << "MESSAGE";
+    QTest::newRow("settings lock file, unreadable") << settings + ".lock" << "unreadable" << false << "MESSAGE"
+                                                    << false;
     QTest::newRow("settings lock file, a link to a file outside") << settings + ".lock" << "link" << false
-                                                                   << "MESSAGE";
-    QTest::newRow("settings lock file, held by another program") << settings + ".lock" << "held" << false << "PANE";
+                                                                   << "MESSAGE" << false;
+    QTest::newRow("settings lock file, held by another program") << settings + ".lock" << "held" << false << "PANE"
+                                                                  << false;
     QTest::newRow("settings lock file, a file another program keeps touching")
-        << settings + ".lock" << "touched" << false << "PANE";
+        << settings + ".lock" << "touched" << false << "PANE" << false;
 }
 
 void tst_StorePipes::pipeAtAStoreFile()
@@ -126,6 +144,7 @@ void tst_StorePipes::pipeAtAStoreFile()
     QFETCH(QString, kind);
     QFETCH(bool, whileRunning);
     QFETCH(QString, told);
+    QFETCH(bool, written);
     QTemporaryDir home;
     QTemporaryDir program;
     QTemporaryDir outside;
@@ -187,6 +206,8 @@ void tst_StorePipes::pipeAtAStoreFile()
     QStringList args{program.path()};
     if (whileRunning)
         args << path;
+    if (whileRunning && kind == "held")
+        args << "held";
     child.start(QStringLiteral(STOREPIPECHILD_PATH), args);
     QVERIFY(child.waitForStarted(10000));
     // Another program keeps making the lock anew while the program runs.
@@ -207,7 +228,9 @@ void tst_StorePipes::pipeAtAStoreFile()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     QVERIFY2(said.contains("SHOWN\n"), qPrintable(said));
-    if (whileRunning)
+    if (whileRunning && kind == "held")
+        QVERIFY2(said.contains("HELD\n") && !said.contains("NOT HELD"), qPrintable(said));
+    else if (whileRunning)
         QVERIFY2(said.contains("PIPE\n") && !said.contains("NO PIPE"), qPrintable(said));
     QVERIFY2(said.endsWith("CLOSED\nENDED\n"), qPrintable(said));
     // Once.
@@ -218,9 +241,15 @@ void tst_StorePipes::pipeAtAStoreFile()
         QVERIFY2(naming.size() == 1 && naming.first().startsWith(told + " "), qPrintable(said));
     }
 
-    // The file is left as it is, and the log names it.
+    // The file is left as it is (a lock another program held goes with
+    // it), and the log names it.
     struct stat info;
-    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0 || (whileRunning && kind == "held"));
+    if (written) {
+        QVERIFY2(TestEnv::readAll(appSettings).contains("[FILEPATH]"), TestEnv::readAll(appSettings).constData());
+    } else if (kind != "pipe" || path != appSettings) {
+        QVERIFY2(!TestEnv::readAll(appSettings).contains("[FILEPATH]"), TestEnv::readAll(appSettings).constData());
+    }
     if (kind == "pipe")
         QVERIFY(S_ISFIFO(info.st_mode));
     else if (kind == "unreadable")
