@@ -133,14 +133,50 @@ QString notRegularFileText(const QString& path)
 
 QString systemErrorText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QObject::tr("the disk is full");
+    case EROFS:
+        return QObject::tr("the file system is read-only");
+    case EACCES:
+    case EPERM:
+        return QObject::tr("permission denied");
+    case ENOENT:
+        return QObject::tr("the file or its folder does not exist");
+    case ENAMETOOLONG:
+        return QObject::tr("the name is too long");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString withReason(const QString& text, const QString& why)
+{
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
+}
+
+QString openFailedText(const QString& path, int error)
+{
+    return withReason(QObject::tr("open file(") + path + QObject::tr(") failed"),
+                      error != 0 ? systemErrorText(error) : QString());
+}
+
+QString saveFailedText(const QString& path, int error)
+{
+    return saveFailedText(path, error != 0 ? systemErrorText(error) : QString());
+}
+
+QString saveFailedText(const QString& path, const QString& reason)
+{
+    return withReason(QObject::tr("save file(") + path + QObject::tr(") failed"), reason);
 }
 
 QString openRegularFileError(const QString& path, int error)
 {
     if (error == EISDIR || error == EINVAL || error == ELOOP)
         return notRegularFileText(path);
-    return QObject::tr("open file(") + path + QObject::tr(") failed");
+    return openFailedText(path, error);
 }
 
 RegularCopy copyRegularFile(const QString& from, int folder, const QByteArray& name, int* error)
@@ -231,9 +267,10 @@ QString openForReading(QFile& file, const QString& path, bool* missing)
 
 QString readAtMost(QFile& file, const QString& path, qint64 maxBytes, QByteArray& bytes)
 {
+    errno = 0;
     if (readAtMost(file, maxBytes, bytes))
         return QString();
-    return QObject::tr("open file(") + path + QObject::tr(") failed");
+    return openFailedText(path, errno);
 }
 
 } // namespace

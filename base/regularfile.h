@@ -53,12 +53,24 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode 
 // file (a folder, a pipe, a device, a socket), naming it.
 QString notRegularFileText(const QString& path);
 
+// The words for an error number: the program's own, in the user's
+// language, for the causes a user can do something about (a full disk, a
+// read-only file system, a missing permission, a file or folder that is
+// gone, a name too long), the system's (strerror, in the locale's encoding)
+// for any other.
+QString systemErrorText(int error);
+// A failure's text with its reason on a line of its own (the text alone
+// when there is no reason): the program's texts stay as they are, in every
+// language, and the reason follows.
+QString withReason(const QString& text, const QString& why);
+// "open file(path) failed" and "save file(path) failed", with the reason
+// when there is one (error 0 or an empty reason: none).
+QString openFailedText(const QString& path, int error);
+QString saveFailedText(const QString& path, int error);
+QString saveFailedText(const QString& path, const QString& reason);
 // Why the file at path could not be opened by openRegularFile (errno as it
 // left it), naming the file: a file that is no regular one is said to be
-// so, any other failure is the usual open error.
-// The system's words for an error number (strerror), in the locale's
-// encoding.
-QString systemErrorText(int error);
+// so, any other failure is the usual open error with its reason.
 QString openRegularFileError(const QString& path, int error);
 
 // Copies the regular file at from into a new file name in the folder open

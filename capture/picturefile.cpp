@@ -4,28 +4,24 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QObject>
-#include <QSaveFile>
 
+#include "base/regularfile.h"
 #include "editor/savefile.h"
 
 QString writePicture(const QImage& image, const QString& path)
 {
-    const QString failed = QObject::tr("save file(") + path + QObject::tr(") failed");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCritical().noquote() << "picture not written:" << path << file.errorString();
-        return failed;
-    }
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    if (!writer.write(image)) {
-        qCritical().noquote() << "picture not written:" << path << writer.errorString();
-        file.cancelWriting();
-        return failed;
-    }
-    const QString reason = commitSaveFile(file);
-    if (!reason.isEmpty()) {
-        qCritical().noquote() << "picture not written:" << path << reason;
-        return failed;
-    }
+    SaveFile file(path);
+    if (!file.open())
+        return saveFailedText(path, file.errorText());
+    QImageWriter writer(file.device(), QFileInfo(path).suffix().toLower().toLatin1());
+    const bool encoded = writer.write(image);
+    // A write the system refused is said with the system's reason; a
+    // picture the writer could not encode with the writer's.
+    if (!file.flush())
+        return saveFailedText(path, file.errorText());
+    if (!encoded)
+        return saveFailedText(path, writer.errorString());
+    if (!file.commit())
+        return saveFailedText(path, file.errorText());
     return QString();
 }

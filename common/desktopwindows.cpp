@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QByteArray>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVariant>
@@ -31,6 +33,8 @@ namespace {
 
 // Where fixSize keeps the size a window was given.
 const char* const kGivenSize = "_fixedSizeGiven";
+// The object name of a dialog's OpeningFocus.
+const char* const kOpeningFocus = "_openingFocus";
 
 // The X screen the program shows its windows on, as Qt's connection has it
 // (the display may come from -display rather than $DISPLAY).
@@ -146,19 +150,78 @@ void askBeforeDeleting(QFileDialog* dialog)
     }
 }
 
+// Puts the keyboard focus where a dialog opens (its default button, or the
+// field the user types into first) each time the dialog shows: a dialog
+// shown again opens as it did the first time, not where it was left.  A
+// widget hidden or disabled on the page that shows is left to Qt's order.
+class OpeningFocus : public QObject
+{
+public:
+    explicit OpeningFocus(QDialog* dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        setObjectName(QLatin1String(kOpeningFocus));
+        dialog->installEventFilter(this);
+    }
+
+    static OpeningFocus* of(QDialog* dialog)
+    {
+        QObject* found = dialog->findChild<QObject*>(QLatin1String(kOpeningFocus), Qt::FindDirectChildrenOnly);
+        return found ? static_cast<OpeningFocus*>(found) : new OpeningFocus(dialog);
+    }
+
+    void set(QPushButton* button, QWidget* start)
+    {
+        m_button = button;
+        m_start = start;
+        // A dialog already up takes it now.
+        if (m_dialog->isVisible())
+            focusNow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Not when the window system shows it again (a desktop switched back).
+        if (watched == m_dialog && event->type() == QEvent::Show && !event->spontaneous())
+            focusNow();
+        return false;
+    }
+
+private:
+    void focusNow()
+    {
+        QWidget* target = m_start ? m_start.data() : m_button.data();
+        if (target && target->isEnabled() && target->isVisibleTo(m_dialog))
+            target->setFocus(Qt::OtherFocusReason);
+    }
+
+    QDialog* m_dialog;
+    QPointer<QPushButton> m_button;
+    QPointer<QWidget> m_start;
+};
+
 } // namespace
 
 namespace DesktopWindows {
 
-void holdDefaultButton(QDialog* dialog, QPushButton* button)
+void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
 {
+    // Qt's auto-default buttons are what a desktop does: the one with the
+    // focus takes Return and is the default while it has it; where no button
+    // has the focus the dialog's own default answers.  Buttons of a window
+    // inside the dialog (a child dialog) are that window's.
     for (QPushButton* other : dialog->findChildren<QPushButton*>()) {
-        other->setAutoDefault(false);
+        if (other->window() != dialog)
+            continue;
+        other->setAutoDefault(button != nullptr);
         if (other != button)
             other->setDefault(false);
     }
     if (button)
         button->setDefault(true);
+    OpeningFocus::of(dialog)->set(button, start);
 }
 
 void fixSize(QWidget* window)

@@ -1,9 +1,10 @@
 #pragma once
-// The program's dialogs as an ordinary desktop shows them: Return answers
-// the default button whichever button has the focus, a dialog of one size
-// says so to the window manager, and a window that paints its own shadow
-// paints none where nothing composes translucent windows (the X server then
-// shows the shadow's transparent pixels black).
+// The program's dialogs as an ordinary desktop shows them: a dialog opens
+// with the keyboard on its default button, Return presses the button that
+// shows the focus, a dialog of one size says so to the window manager, and
+// a window that paints its own shadow paints none where nothing composes
+// translucent windows (the X server then shows the shadow's transparent
+// pixels black).
 
 class QDialog;
 class QFileDialog;
@@ -13,16 +14,18 @@ class QWidget;
 
 namespace DesktopWindows {
 
-// The one place where a dialog says what Return answers: `button` becomes
-// its one default button, and no other push button takes Return when it has
-// the focus (Qt's auto-default buttons would), so Return always gives the
-// default button's answer.  Without a button, Return answers nothing.
-// Escape still closes the dialog without a button.  Every dialog of the
-// program with push buttons passes through here: left to itself Qt makes
-// the first push button after the focus the default, which in a question
-// whose "yes" removes, deletes, overwrites or discards something is that
-// "yes".  Such a question names its safe button.
-void holdDefaultButton(QDialog* dialog, QPushButton* button);
+// The one place where a dialog says what Return answers.  `button` is its
+// default button, drawn as the default: the dialog opens with the keyboard
+// focus on it (or, where the user types first, in the field `start`), and
+// Return and Enter press it, also from a field, a list or a check box.
+// Once the user moves the focus to another push button (Tab, the arrow
+// keys), Return presses that one, which is drawn as the default while it
+// has the focus, as every desktop does.  Escape closes the dialog without a
+// button.  Every dialog of the program with push buttons passes through
+// here and names its default: the safe button where "yes" removes,
+// deletes, overwrites or discards something.  Without a button (a tool
+// window whose buttons act on a click) Return presses no button at all.
+void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start = nullptr);
 
 // The window keeps the size it has (grown to what its layout asks for) and
 // tells the window manager so: no resize border, no maximising and no

@@ -139,10 +139,9 @@ QMessageBox::StandardButton MyMessageBox::information(QWidget* parent, const QSt
     box->m_contentLabel->setText(shown);
     box->setWindowTitle(title);
 
+    // The box opens with the keyboard on its default button.
     QPushButton* def = defaultButton == QMessageBox::No ? box->m_noButton : box->m_yesButton;
     DesktopWindows::holdDefaultButton(box, def);
-    if (def)
-        def->setFocus();
     DesktopWindows::fixSize(box);
 
     // The parent may go away while the box runs its own event loop.

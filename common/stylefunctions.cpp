@@ -25,6 +25,10 @@ void setButtonStyle(QPushButton* button, const QString& name)
     button->setStyleSheet(
         QStringLiteral("QPushButton#%1{background: transparent; border-width: 3; "
                        "border-image:url(:/images/images/button_back_icon.png) 3;color:#a1a2a3;}\n"
+                       // The button Return presses: the dialog's default, or
+                       // the button the user moved the focus to.
+                       "QPushButton#%1:default{border-image:url(:/images/images/button_default_icon.png) 3;"
+                       "color:#ffffff;}\n"
                        "QPushButton#%1:hover{border-image:url(:/images/images/button_hover_icon.png) 3}\n"
                        "QPushButton#%1:pressed,QPushButton#%1:open"
                        "{border-image:url(:/images/images/button_click_icon.png) 3}\n"

@@ -35,6 +35,8 @@ const char kStyle[] =
     "QPushButton#pushButton_close:pressed{background-image:url(:/images/images//closeBtnPressed.png);}"
     "QPushButton#btn_retry,QPushButton#_button_ok{color:white;font:14px \"微软雅黑\",\"WenQuanYi Micro Hei\","
     "\"Noto Sans CJK SC\",sans-serif;text-align:center;border-image:url(:/images/images//startAllSelBtn.png);}"
+    "QPushButton#btn_retry:default,QPushButton#_button_ok:default{"
+    "border-image:url(:/images/images//startAllSelBtnDefault.png);}"
     "QPushButton#btn_retry:hover,QPushButton#_button_ok:hover{"
     "border-image:url(:/images/images//startAllSelBtnHover.png);}"
     "QPushButton#btn_retry:pressed,QPushButton#_button_ok:pressed{"
@@ -43,6 +45,8 @@ const char kStyle[] =
     "border-image:url(:/images/images//newBtn.png);}"
     "QPushButton#btn_search_cancel,QPushButton#_button_cancel{color:rgb(190,190,190);"
     "border-image:url(:/images/images//newBtn.png);}"
+    "QPushButton#btn_search_cancel:default,QPushButton#_button_cancel:default{"
+    "border-image:url(:/images/images//newBtnDefault.png);}"
     "QPushButton#btn_search_cancel:hover,QPushButton#_button_cancel:hover{"
     "border-image:url(:/images/images//newBtnHover.png);}"
     "QPushButton#btn_search_cancel:pressed,QPushButton#_button_cancel:pressed{"
@@ -133,9 +137,9 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     connect(m_searchThread, &QThread::finished, m_searchAction, &SearchDevicesAction::OnFinish);
     connect(m_searchAction, &SearchDevicesAction::ShowDevices, this,
             [this] { OnShowDevices(m_searchAction->foundDevices()); }, Qt::BlockingQueuedConnection);
-    // Return connects on the manual page; the search page has no answer to
-    // it ("ok" is not shown there).
-    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
+    // Return connects on the manual page, which opens in its address field;
+    // the search page has no answer to it ("ok" is not shown there).
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok, ui->comboBox_ip);
     DesktopWindows::fixSize(this);
 }
 
@@ -273,6 +277,9 @@ void ConnectDevice::OnManualConnect()
     page->setFixedHeight(height);
     ui->widget_bkg->resize(ui->widget_bkg->width(), height + 30);
     DesktopWindows::fixSize(this, QSize(width(), height + 40));
+    // The button that led here is hidden with its page.
+    if (isVisible())
+        ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)

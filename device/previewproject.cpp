@@ -34,9 +34,17 @@ bool writeNewFile(int folder, const QByteArray& name, const QByteArray& bytes)
         return false;
     if (writeAll(out.get(), bytes.constData(), size_t(bytes.size())) && out.close())
         return true;
+    const int why = errno;
     out.reset();
     ::unlinkat(folder, name.constData(), 0);
+    errno = why;
     return false;
+}
+
+// "preview ui fail" and why, when the reason is known.
+QString previewFailed(const QString& why)
+{
+    return withReason(QObject::tr("preview ui fail"), why);
 }
 
 } // namespace
@@ -80,16 +88,20 @@ QString PreviewProject::makeFolder() const
         return QObject::tr("the folder %1 was not made by the preview and is left alone").arg(path);
     // The folder is made and marked below the work folder, following no
     // link: the mark goes into the very folder made, never elsewhere.
+    errno = 0;
     const Descriptor work(QDir().mkpath(m_workPath) ? openFolder(m_workPath) : -1);
-    if (!work.isOpen() || ::mkdirat(work.get(), kFolderName, 0777) != 0)
-        return QObject::tr("preview ui fail");
+    if (!work.isOpen())
+        return previewFailed(saveFailedText(m_workPath, errno));
+    if (::mkdirat(work.get(), kFolderName, 0777) != 0)
+        return previewFailed(saveFailedText(path, errno));
     const Descriptor own(openFolderAt(work.get(), QByteArray(kFolderName)));
     if (own.isOpen() && Seams::afterFolderChecked)
         Seams::afterFolderChecked(path);
     FolderMark mark;
     if (!own.isOpen() || !mark.make(own.get(), kMark, QByteArray(), 0666)) {
+        const int why = errno;
         ::unlinkat(work.get(), kFolderName, AT_REMOVEDIR);
-        return QObject::tr("preview ui fail");
+        return previewFailed(saveFailedText(path, why));
     }
     return QString();
 }
@@ -146,11 +158,18 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
         const RegularCopy result = copyRegularFile(from, ui.get(), name, &error);
         if (result == RegularCopy::SourceRefused || result == RegularCopy::SourceFailed)
             unread = openRegularFileError(from, error);
+        else if (result == RegularCopy::TargetFailed)
+            unread = saveFailedText(made->getUiPath() + QLatin1Char('/') + QFile::decodeName(name), error);
         return result == RegularCopy::Copied;
     };
+    if (!ui.isOpen() || !src.isOpen())
+        unread = saveFailedText(ui.isOpen() ? made->getSourcePath() : made->getUiPath(), errno);
     ok = ui.isOpen() && src.isOpen() && copied(layout, QByteArrayLiteral("layout.json"))
-         && copied(styleFileFor(layout), QByteArrayLiteral("style.json"))
-         && writeNewFile(src.get(), QByteArrayLiteral("main.lua"), QByteArray(kEntryScript).replace('\r', ""));
+         && copied(styleFileFor(layout), QByteArrayLiteral("style.json"));
+    if (ok && !writeNewFile(src.get(), QByteArrayLiteral("main.lua"), QByteArray(kEntryScript).replace('\r', ""))) {
+        unread = saveFailedText(made->getSourcePath() + QStringLiteral("/main.lua"), errno);
+        ok = false;
+    }
     // A project without resources has nothing to copy.
     if (ok && QFileInfo(resourceFolder).isDir()) {
         const QFileInfo res(made->getResPath());
@@ -161,8 +180,7 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
         made.reset();
         mark.release();
         remove();
-        return unread.isEmpty() ? QObject::tr("preview ui fail")
-                                : QObject::tr("preview ui fail") + QStringLiteral(": ") + unread;
+        return previewFailed(unread);
     }
     project = std::move(made);
     return QString();

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTextCodec>
 
+#include <cerrno>
+
 #include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "common/mymessagebox.h"
@@ -42,19 +44,24 @@ QString editorText(QString text)
     return text;
 }
 
-QString openError(const QString& path)
+// With the system's reason, but for a file that is no regular one (a pipe,
+// a device: EINVAL), which gets the usual open error.
+QString openError(const QString& path, int error = 0)
 {
-    return QObject::tr("open file(") + path + QObject::tr(") failed");
+    return openFailedText(path, error == EINVAL ? 0 : error);
 }
 
-bool readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error)
+bool readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error, FileStamp& stamp)
 {
     // Regular files only: a pipe would hold the window until a writer came.
     QFile file;
     if (!openRegularFile(file, path)) {
-        error = openError(path);
+        error = openError(path, errno);
         return false;
     }
+    // Taken before the bytes are read: a change made while they are read
+    // counts as one made after.
+    stamp = FileStamp::ofDescriptor(int(file.handle()));
     // The size is looked at first, so that a huge file is refused unread;
     // one that grows meanwhile is read no further than one byte past the
     // bound, which tells it is too large.
@@ -63,8 +70,9 @@ bool readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString&
         error = tooLarge;
         return false;
     }
+    errno = 0;
     if (!readAtMost(file, maxBytes, bytes)) {
-        error = openError(path);
+        error = openError(path, errno);
         return false;
     }
     if (bytes.size() > maxBytes) {
@@ -113,7 +121,7 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
     // A file too large to open is refused before its set is detected: the
     // detection would read all of it first, with the window waiting.
     QByteArray bytes;
-    if (!readBytes(path, maxBytes, bytes, result.error))
+    if (!readBytes(path, maxBytes, bytes, result.error, result.stamp))
         return result;
     const QString code = getFileTextCode(path);
 
@@ -141,7 +149,7 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
             const QString error = convertUtf8(path, name);
             if (error.isEmpty()) {
                 QString converted;
-                if (readBytes(path, maxBytes, bytes, result.error)
+                if (readBytes(path, maxBytes, bytes, result.error, result.stamp)
                     && decodesCleanly(QTextCodec::codecForName("UTF-8"), bytes, converted)) {
                     result.text = editorText(converted);
                     return result;

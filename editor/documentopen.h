@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include "base/filestamp.h"
+
 class QTextCodec;
 class QWidget;
 
@@ -19,6 +21,7 @@ struct DocumentText {
     QString text;                 // without carriage returns
     QTextCodec* codec = nullptr;  // the file's own set; null for UTF-8
     QString error;                // not empty: nothing to open
+    FileStamp stamp;              // the file the text was read from
 };
 
 // Files above this size are not opened in the editor.

@@ -105,7 +105,7 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
     m_editor->verticalScrollBar()->setMouseTracking(true);
 
     m_path = path;
-    m_fileTime = QFileInfo(path).lastModified();
+    reloadLastModifyTime();
     m_font = font;
     m_colour = colour;
 
@@ -328,8 +328,12 @@ QString ManageDocument::save(QTextCodec* codec)
         target = codec;
         m_fileCodec = nullptr;
     }
-    const QString error = writeFile(m_path, text, target);
-    reloadLastModifyTime();
+    FileStamp written;
+    const QString error = writeFile(m_path, text, target, &written);
+    // A failed save changed nothing on disk: what the document knows of its
+    // file stays, so that a change made outside before is still seen.
+    if (error.isEmpty())
+        setReadStamp(written);
     return error;
 }
 
@@ -341,6 +345,27 @@ QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)
 void ManageDocument::reloadLastModifyTime()
 {
     m_fileTime = QFileInfo(m_path).lastModified();
+    m_stamp = FileStamp::ofPath(m_path);
+}
+
+void ManageDocument::changeOnDiskSeen()
+{
+    m_fileTime = QFileInfo(m_path).lastModified();
+}
+
+void ManageDocument::setReadStamp(const FileStamp& stamp)
+{
+    m_stamp = stamp;
+    // The time as QFileInfo gives it (to the millisecond), which the checks
+    // at a mouse press and a tab change compare with.
+    m_fileTime = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modified / 1000000) : QDateTime();
+}
+
+bool ManageDocument::changedOnDisk() const
+{
+    // A file that is gone holds no change that a save would overwrite.
+    const FileStamp now = FileStamp::ofPath(m_path);
+    return now.exists && now != m_stamp;
 }
 
 void ManageDocument::mousePress()

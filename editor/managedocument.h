@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QList>
 
+#include "base/filestamp.h"
 #include "editor/bookmark.h"
 #include "editor/managefile.h"
 #include "editor/textdocument.h"
@@ -59,13 +60,28 @@ public:
     void fold();
 
     // Writes the editor's text to the file (through a save file: the old
-    // file stays unless every byte was written) and takes the file's time
-    // again; the error text, empty on success.
+    // file stays unless every byte was written) and remembers the file
+    // written; the error text, empty on success.
     QString save(QTextCodec* codec);
     // Writes the text to another path (backup copies); nothing else changes.
     QString SaveFile(const QString& path, QTextCodec* codec);
+    // What the document knows of its file: the file as it was when last
+    // read or written here (its time, and its stamp: which file, its size,
+    // its time to the nanosecond).  reloadLastModifyTime() takes both from
+    // the file as it is now; setReadStamp() from the file the text was
+    // read from.
     QDateTime lastModifyTime() const { return m_fileTime; }
     void reloadLastModifyTime();
+    // The change on disk was shown to the user, who kept the text here: the
+    // reload question waits for the next change, but the file is still not
+    // the one read or written here, and a save still asks before it
+    // overwrites it.
+    void changeOnDiskSeen();
+    void setReadStamp(const FileStamp& stamp);
+    // Whether the file on disk is no longer the one last read or written
+    // here: another program (or another copy) changed or replaced it.  One
+    // look at the file, whatever its size.
+    bool changedOnDisk() const;
 
     // The character set the file is kept in when the user chose not to
     // convert it; null for UTF-8 (the window's codec).
@@ -139,6 +155,7 @@ private:
     QColor m_colour;
     Instruction* m_tip = nullptr;
     QDateTime m_fileTime;
+    FileStamp m_stamp;
     QTextCodec* m_fileCodec = nullptr;
     bool m_bookmarksLoaded = false;
 };

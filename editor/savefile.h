@@ -1,27 +1,84 @@
 #pragma once
-// Replacing a file through QSaveFile so that a failed write never replaces it.
+// Replacing a file so that a failed write never replaces it, whatever its
+// name.
 //
-// QSaveFile::commit() flushes what is still in its write buffer (up to
-// 16 KiB) but does not look at whether that flush worked: on a full disk a
-// small text is "written", the empty temporary file is renamed over the old
-// one and commit() reports success.  Every save file is therefore finished
-// here: the buffer is flushed and the flush checked, the bytes on disk
-// counted, and only then is the file committed; otherwise the writing is
-// cancelled and the old file stays as it was.
+// The new content goes into a file of its own in the target's folder: made
+// without a name where the file system allows (nothing of it is left when
+// the program dies meanwhile), otherwise inside a staging folder of ours
+// (base/stagingfolder.h), where it has the target's own name.  Neither adds
+// anything to the name, so a target whose name takes all the 255 bytes a
+// name may have is saved as any other.  Only once every byte is on disk
+// (written and counted, synced) does it take the target's place, in one
+// rename; otherwise the target stays as it was.  A target that is a link is
+// followed and the file it leads to replaced, as editors do; a replaced file
+// keeps its permissions, a new one gets what the umask leaves of rw-rw-rw-.
+// An existing target this user may not write is refused, as is a folder.
+//
+// Every failure keeps the reason the system gave, for the user to read.
 
-#include <QIODevice>
 #include <QString>
 
+#include "base/descriptor.h"
+#include "base/filestamp.h"
+#include "base/foldermark.h"
+
 class QByteArray;
-class QSaveFile;
+class QIODevice;
 
-// Commits an open save file once everything written to it is on disk;
-// expectedSize, when not negative, is the size the file must have.  Empty on
-// success; otherwise the reason (the save file is discarded and the old file
-// kept).
-QString commitSaveFile(QSaveFile& file, qint64 expectedSize = -1);
+class SaveFile
+{
+public:
+    explicit SaveFile(const QString& path);
+    // Gives up what was written unless it was committed.
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
 
-// Replaces the file at path by bytes through a save file opened with mode
-// (QIODevice::WriteOnly is always added), committed as above.  Empty on
-// success, otherwise the reason; the old file is then untouched.
-QString saveFileBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // Opens the file for the new content.  False with the reason.
+    bool open();
+    // Writes the new content through the device (pictures, archives) or
+    // whole (write); false with the reason.
+    QIODevice* device();
+    bool write(const QByteArray& bytes);
+    // Hands what the device gathered to the system: false with the reason
+    // when the system refused a write (nothing is put in place).
+    bool flush();
+
+    // Puts the new content in the target's place once all of it is on
+    // disk; expectedSize, when not negative, is the size it must have.
+    // False with the reason; the target is then as it was.
+    bool commit(qint64 expectedSize = -1);
+    // Gives up what was written; the target stays as it was.
+    void cancel();
+
+    // Why the last step failed: the system's error number (0 when the
+    // system gave none) and the words for it.
+    int error() const { return m_error; }
+    QString errorText() const;
+    // The file put in place by commit().
+    const FileStamp& written() const { return m_written; }
+
+private:
+    class Device;
+    bool fail(int error);
+    bool failWith(const QString& reason);
+    bool place();
+
+    QString m_path;
+    Descriptor m_folder;
+    QByteArray m_name;
+    Descriptor m_fd;
+    Device* m_device = nullptr;
+    bool m_unnamed = false;
+    QByteArray m_stage;  // the staging folder made, if any
+    FolderMark m_mark;   // its mark
+    bool m_open = false;
+    int m_error = 0;
+    QString m_reason;
+    FileStamp m_written;
+};
+
+// Replaces the file at path by bytes through a save file.  Empty on success,
+// otherwise the reason (the old file is then untouched); written, when
+// given, gets the stamp of the file put in place.
+QString saveFileBytes(const QString& path, const QByteArray& bytes, FileStamp* written = nullptr);

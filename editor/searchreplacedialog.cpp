@@ -42,7 +42,7 @@ SearchReplaceDialog::~SearchReplaceDialog() = default;
 
 void SearchReplaceDialog::setType(std::function<QsciScintilla*()> currentEditor, bool replaceMode)
 {
-    DesktopWindows::holdDefaultButton(this, ui._button_next);
+    DesktopWindows::holdDefaultButton(this, ui._button_next, ui._combo_search);
     m_currentEditor = std::move(currentEditor);
     m_replaceMode = replaceMode;
     if (QsciScintilla* editor = refreshEditor()) {

@@ -352,14 +352,12 @@ Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QS
     return result;
 }
 
-QString readError(const QString& path)
+// The reason, when there is one, is errno as the failed call left it.  A
+// file that is no regular one (a pipe, a device: EINVAL) gets the usual
+// open error, without the system's words, which say nothing here.
+QString readError(const QString& path, int error)
 {
-    return QObject::tr("open file(") + path + QObject::tr(") failed");
-}
-
-QString saveError(const QString& path)
-{
-    return QObject::tr("save file(") + path + QObject::tr(") failed");
+    return openFailedText(path, error == EINVAL ? 0 : error);
 }
 
 QString tooLargeError(const QString& path)
@@ -388,9 +386,10 @@ QString unsupportedError(const QString& code, const QString& path)
 QString detectForConversion(const QString& path, QString* code, QByteArray* bytes, QString* text,
                             mode_t* mode = nullptr, int pinned = -1)
 {
+    errno = 0;
     switch (detectFile(path, code, bytes, text, mode, pinned)) {
     case Detection::CannotOpen:
-        return readError(path);
+        return readError(path, errno);
     case Detection::TooLarge:
         return tooLargeError(path);
     case Detection::DetectorError:
@@ -486,9 +485,10 @@ QString readOpenFile(QFile& file, const QString& path, QString& text, QTextCodec
     bytes.reserve(int(file.size()));
     char block[16 * 1024];
     for (;;) {
+        errno = 0;
         const qint64 got = file.read(block, qint64(sizeof block));
         if (got < 0)
-            return readError(path);
+            return readError(path, errno);
         if (got == 0)
             break;
         if (bytes.size() + got > kMaxTextBytes)
@@ -512,7 +512,7 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec)
     // Regular files only: opening a pipe would wait for a writer for good.
     QFile file;
     if (!openRegularFile(file, path))
-        return readError(path);
+        return readError(path, errno);
     return readOpenFile(file, path, text, codec);
 }
 
@@ -520,11 +520,11 @@ QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec)
 {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return readError(path);
+        return readError(path, EBADF);
     return readOpenFile(file, path, text, codec);
 }
 
-QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
+QString writeFile(const QString& path, const QString& text, QTextCodec* codec, FileStamp* written)
 {
     if (!codec)
         codec = utf8Codec();
@@ -532,12 +532,8 @@ QString writeFile(const QString& path, const QString& text, QTextCodec* codec)
     lineFeedsOnly(copy);
     // The file is replaced only once every byte is on disk: a full disk or a
     // size limit leaves the old file as it was.
-    const QString reason = saveFileBytes(path, codec->fromUnicode(copy), QIODevice::WriteOnly | QIODevice::Text);
-    if (!reason.isEmpty()) {
-        qWarning().noquote() << "not saved:" << path << reason;
-        return saveError(path);
-    }
-    return QString();
+    const QString reason = saveFileBytes(path, codec->fromUnicode(copy), written);
+    return reason.isEmpty() ? QString() : saveFailedText(path, reason);
 }
 
 QString convertUtf8(const QString& path, QString code)
@@ -585,11 +581,13 @@ QString copyTextFileAsUtf8(int pinned, const QString& from, const QString& to)
     const QByteArray target = QFile::encodeName(to);
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
-        return saveError(to);
+        return saveFailedText(to, errno);
     const bool written = writeAll(fd, bytes.constData(), size_t(bytes.size()));
+    const int why = errno;
     if (::close(fd) != 0 || !written) {
+        const int error = written ? errno : why;
         ::unlink(target.constData());
-        return saveError(to);
+        return saveFailedText(to, error);
     }
     return QString();
 }

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 class QTextCodec;
+struct FileStamp;
 
 // The character set of a file as the detector names it ("UTF-8", "GB18030",
 // "ASCII", ...), checked against the file's bytes: an answer whose codec does
@@ -44,8 +45,11 @@ QString readFile(const QString& path, QString& text, QTextCodec* codec);
 QString readFile(int fd, const QString& path, QString& text, QTextCodec* codec);
 
 // Writes text without carriage returns (its line ends made line feeds,
-// lineFeedsOnly), encoded with codec (null means UTF-8).  The file is replaced only when every byte was written.
-QString writeFile(const QString& path, const QString& text, QTextCodec* codec = nullptr);
+// lineFeedsOnly), encoded with codec (null means UTF-8), through a save file
+// (editor/savefile.h): the file is replaced only when every byte was
+// written.  The error names the reason the system gave; written, when given,
+// gets the stamp of the file written.
+QString writeFile(const QString& path, const QString& text, QTextCodec* codec = nullptr, FileStamp* written = nullptr);
 
 // Rewrites a file in UTF-8 from the character set code (empty: detect it).
 // Nothing happens for UTF-8 and ASCII; a set Qt cannot decode, a set that

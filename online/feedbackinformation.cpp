@@ -29,6 +29,7 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
     ui._button_commit->setStyleSheet(QStringLiteral(
         "QPushButton#_button_commit{border-image:url(:/images/images/button_back_icon.png);color:#a1a2a3;"
         "border:1px solid black;} "
+        "QPushButton#_button_commit:default{border-image:url(:/images/images/button_default_icon.png);color:#ffffff;} "
         "QPushButton#_button_commit:hover{border-image:url(:/images/images/button_hover_icon.png)} "
         "QPushButton#_button_commit:pressed,QPushButton#_button_commit:open"
         "{border-image:url(:/images/images/button_click_icon.png)} "
@@ -37,7 +38,8 @@ FeedBackInformation::FeedBackInformation(ManageDebugInfo* outputPane, QWidget* p
     m_transfer = new WebExchange::Transfer(this);
     connect(m_transfer, &WebExchange::Transfer::finished, this, &FeedBackInformation::replyFinished);
     connect(ui._button_commit, &QPushButton::clicked, this, &FeedBackInformation::commit);
-    DesktopWindows::holdDefaultButton(this, ui._button_commit);
+    // The question is typed first (Return there is a new line of it).
+    DesktopWindows::holdDefaultButton(this, ui._button_commit, ui._text_edit);
 }
 
 void FeedBackInformation::message(const QString& text)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,8 @@ namespace {
 // Far more than the marks of any real file take (each is a line number and
 // at most 50 characters); a larger record is not read.
 constexpr qint64 kRecordBytes = 16 * 1024 * 1024;
+
+const QByteArray kRecordSuffix(".marks");
 
 // The hash of the bytes of the file open at fd and the number of lines the
 // editor makes of them (copies hold no carriage returns).
@@ -82,16 +85,24 @@ bool fromJson(const QJsonValue& value, qint64 lines, const QString& project, con
 QString backupMarksPath(const QString& copy)
 {
     const QFileInfo info(copy);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".marks");
+    const QByteArray name = QFile::encodeName(info.fileName());
+    QByteArray record = '.' + name + kRecordSuffix;
+    if (record.size() > NAME_MAX) {
+        // The copy's name takes (nearly) all a name may have: its record is
+        // named by the start of it and the hash of all of it, which fits.
+        const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
+        int keep = NAME_MAX - 2 - hash.size() - kRecordSuffix.size();
+        // Not inside a character.
+        while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80)
+            --keep;
+        record = '.' + name.left(keep) + '~' + hash + kRecordSuffix;
+    }
+    return info.path() + QLatin1Char('/') + QFile::decodeName(record);
 }
 
-QString backupCopyOfMarks(const QString& path)
+bool isBackupMarksName(const QByteArray& name)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (name.size() <= 7 || !name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".marks")))
-        return QString();
-    return info.path() + QLatin1Char('/') + name.mid(1, name.size() - 7);
+    return name.size() > 1 + kRecordSuffix.size() && name.startsWith('.') && name.endsWith(kRecordSuffix);
 }
 
 QByteArray backupMarksRecord(const QByteArray& copy, const QList<BookMark>& bookmarks,

@@ -4,8 +4,9 @@
 // beside it, so that a restore puts the marks back on the lines of text they
 // belonged to, not on the lines they had at the last save.
 //
-// The record is a hidden file beside the copy (".<name>.marks"), which the
-// scan of the backup folder passes over.  It names the copy's bytes by their
+// The record is a hidden file beside the copy (".<name>.marks", a name that
+// fits for every copy's name), which the scan of the backup folder passes
+// over.  It names the copy's bytes by their
 // hash: a record that was not written with the copy beside it (a crash
 // between the two writes, a copy changed afterwards) is not used.  A copy
 // without a usable record restores as one always did: the marks stay as
@@ -28,10 +29,11 @@ struct BackupMarks {
     QList<BookMark> breakpoints;
 };
 
-// The record of the copy at copy.
+// The record of the copy at copy: ".<name>.marks" beside it, or for a name
+// so long that this would not fit, ".<start of name>~<hash of name>.marks".
 QString backupMarksPath(const QString& copy);
-// The copy whose record lies at path; empty when path is no record's name.
-QString backupCopyOfMarks(const QString& path);
+// Whether name (in a folder of the backup) is that of a record.
+bool isBackupMarksName(const QByteArray& name);
 
 // The record of the marks of a document (as the document hands them to the
 // store) whose copy holds the bytes copy: what the backup writes beside it.

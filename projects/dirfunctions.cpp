@@ -34,9 +34,10 @@ QString loopingLinkText(const QString& link)
     return QObject::tr("the link (%1) leads to itself or to a folder above it, it is not followed").arg(link);
 }
 
-QString saveFailed(const QString& path)
+// error: what the system said (errno), 0 for nothing.
+QString saveFailed(const QString& path, int error)
 {
-    return QObject::tr("save file(") + path + QObject::tr(") failed");
+    return saveFailedText(path, error);
 }
 
 // The folder a copy writes into, with the descriptor it is written through.
@@ -81,7 +82,7 @@ int openTargetFolder(const CopyTarget& parent, const QString& toDir, CopyJob& jo
     const int fd = openFolderAt(parent.fd, name);
     if (fd >= 0 || (errno != ENOENT && errno != ELOOP)) {
         if (fd < 0)
-            fail(job, saveFailed(toDir));
+            fail(job, saveFailed(toDir, errno));
         return fd;
     }
     if (errno == ENOENT) {
@@ -89,7 +90,7 @@ int openTargetFolder(const CopyTarget& parent, const QString& toDir, CopyJob& jo
                          : ::mkdirat(parent.fd, name.constData(), 0777) == 0 ? openFolderAt(parent.fd, name)
                                                                               : -1;
         if (made < 0)
-            fail(job, saveFailed(toDir));
+            fail(job, saveFailed(toDir, errno));
         return made;
     }
     const QString leadsTo = QFileInfo(pathOf(parent.fd) + QLatin1Char('/') + QFile::decodeName(name))
@@ -103,7 +104,7 @@ int openTargetFolder(const CopyTarget& parent, const QString& toDir, CopyJob& jo
                                                 : openBelow(job.targetRootFd.get(),
                                                             QDir(job.targetRoot).relativeFilePath(leadsTo), true);
     if (below < 0)
-        fail(job, saveFailed(toDir));
+        fail(job, saveFailed(toDir, errno));
     return below;
 }
 
@@ -118,7 +119,7 @@ bool copyFile(int pinned, const QString& source, const CopyTarget& target, const
     const bool taken = ::fstatat(target.fd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
     // Without overwriting, a taken name stops the copy.
     if (taken && (!job.cover || S_ISDIR(there.st_mode)))
-        return fail(job, saveFailed(dest));
+        return fail(job, saveFailed(dest, S_ISDIR(there.st_mode) ? EISDIR : EEXIST));
     struct stat info;
     if (::fstat(pinned, &info) != 0)
         return fail(job, openRegularFileError(source, errno));
@@ -140,7 +141,7 @@ bool copyFile(int pinned, const QString& source, const CopyTarget& target, const
                           : openAt(target.fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    mode));
     if (!out.isOpen())
-        return fail(job, saveFailed(dest));
+        return fail(job, saveFailed(dest, errno));
     const auto drop = [&](const QString& why) {
         out.reset();
         if (staged)
@@ -159,7 +160,7 @@ bool copyFile(int pinned, const QString& source, const CopyTarget& target, const
             return drop(error);
         if (error.isEmpty()) {
             if (!writeAll(out.get(), bytes.constData(), size_t(bytes.size())))
-                return drop(saveFailed(dest));
+                return drop(saveFailed(dest, errno));
             copied = true;
         }
     }
@@ -169,12 +170,12 @@ bool copyFile(int pinned, const QString& source, const CopyTarget& target, const
         if (result == RegularCopy::SourceRefused || result == RegularCopy::SourceFailed)
             return drop(openRegularFileError(source, why));
         if (result != RegularCopy::Copied)
-            return drop(saveFailed(dest));
+            return drop(saveFailed(dest, why));
     }
     if (!out.close())
-        return drop(saveFailed(dest));
+        return drop(saveFailed(dest, errno));
     if (staged && !(job.writes ? job.writes->install(dest) : changes.replace(dest)))
-        return fail(job, saveFailed(dest));
+        return fail(job, saveFailed(dest, errno));
     return true;
 }
 
@@ -235,7 +236,7 @@ bool copyEntry(int from, const QString& fromDir, const FolderEntry& entry, const
                 return true;
             if (folder && why == ELOOP)
                 return leadsOut();
-            return fail(job, folder ? saveFailed(dest) : openRegularFileError(source, why));
+            return fail(job, folder ? saveFailed(dest, why) : openRegularFileError(source, why));
         }
     }
     if (folder)
@@ -319,7 +320,7 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
         return true;
     // A folder that cannot be listed stops the copy; a stop inside has
     // given its reason already.
-    return fail(job, saveFailed(toDir));
+    return fail(job, saveFailed(toDir, errno));
 }
 
 // Copies fromDir into toDir, which is the folder of its name in the folder
@@ -329,7 +330,7 @@ bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job, int
 {
     // Copying a folder into a folder below itself would never end.
     if (isPathInside(canonicalOrClean(toDir), canonicalOrClean(fromDir), true))
-        return fail(job, saveFailed(toDir));
+        return fail(job, saveFailed(toDir, 0));
     if (job.boundary.isEmpty())
         job.boundary = canonicalOrClean(fromDir);
     // The folders the user named are taken as they are found now, links
@@ -339,7 +340,7 @@ bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job, int
     const QFileInfo to(QDir::cleanPath(QFileInfo(toDir).absoluteFilePath()));
     const Descriptor parent(heldParent >= 0 ? ::dup(heldParent) : openFolder(to.absolutePath()));
     if (!job.boundaryFd.isOpen() || !from.isOpen() || !parent.isOpen())
-        return fail(job, saveFailed(toDir));
+        return fail(job, saveFailed(toDir, errno));
     // The target folder itself may be a link the user made: followed, unless
     // it is reached below a folder held.
     const Descriptor existing(heldParent >= 0 ? openFolderAt(heldParent, QFile::encodeName(to.fileName()))
@@ -355,7 +356,7 @@ bool copyChecked(const QString& fromDir, const QString& toDir, CopyJob& job, int
 
 QString importFile(const QString& source, const QString& target, const QString& projectFolder)
 {
-    const QString saveError = saveFailed(target);
+    const auto saveError = [&](int error) { return saveFailed(target, error); };
     const Descriptor in(openRegularFile(QFile::encodeName(source).constData()));
     if (!in.isOpen())
         return openRegularFileError(source, errno);
@@ -366,17 +367,19 @@ QString importFile(const QString& source, const QString& target, const QString& 
     writes.setBoundary(projectFolder);
     Descriptor staged(writes.stageFile(target, info.st_mode & 0777));
     if (!staged.isOpen())
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
     int why = 0;
     const RegularCopy copied = copyRegularFileInto(in.get(), staged.get(), &why);
-    if (copied != RegularCopy::Copied || !staged.close()) {
+    if (copied == RegularCopy::Copied && !staged.close())
+        why = errno;
+    if (copied != RegularCopy::Copied || why != 0) {
         writes.discard(target);
         if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed)
             return openRegularFileError(source, why);
-        return saveError;
+        return saveError(why);
     }
     if (!writes.install(target))
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
     writes.commit();
     return QString();
 }
@@ -418,7 +421,7 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
     job.writes = writes;
     job.listBroken = true;
     if (!copyChecked(fromDir, toDir, job) && error.isEmpty())
-        error = QObject::tr("save file(") + toDir + QObject::tr(") failed");
+        error = saveFailed(toDir, 0);
     return error;
 }
 
@@ -452,7 +455,7 @@ QString moveDirectoryContents(const QString& fromDir, const QString& toDir)
         // not touched.
         writes.rollBack();
         if (error.isEmpty())
-            error = QObject::tr("save file(") + toDir + QObject::tr(") failed");
+            error = saveFailed(toDir, 0);
         return error + QLatin1Char('\n')
              + QObject::tr("nothing was moved, %1 is left as it was").arg(QDir::toNativeSeparators(fromDir));
     }

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -21,19 +20,16 @@
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/stagingfolder.h"
 #include "projects/dirfunctions.h"
 #include "common/seams.h"
 
 namespace {
 
-// Names of the staging folder and of what it holds.  The mark, an empty
-// file (it takes no room on a full disk), is what makes a folder ours: a
-// folder of that name without it is never touched.
-const QByteArray kStagePrefix(".tavrin-stage-");
-const char kMark[] = "tavrin-staging";
-const char kCommitted[] = "committed";
-const char kNew[] = "new";
-const char kOld[] = "old";
+using StagingFolder::kCommitted;
+using StagingFolder::kNew;
+using StagingFolder::kOld;
+
 const QByteArray kRecordText("tavrin staging record\n");
 // A line of a record: one staging folder's path, its bytes percent-encoded.
 constexpr qint64 kRecordLineBytes = 3 * (PATH_MAX + 1) + 2;
@@ -57,8 +53,7 @@ QString recordFolder()
 // folder, reached through no link.
 int openStageSub(int folder, const QString& stage, const char* sub)
 {
-    const Descriptor staging(openFolderAt(folder, QFile::encodeName(stage)));
-    return staging.isOpen() ? openFolderAt(staging.get(), QByteArray(sub)) : -1;
+    return StagingFolder::openSub(folder, QFile::encodeName(stage), sub);
 }
 
 bool sameFolder(int a, int b)
@@ -66,136 +61,6 @@ bool sameFolder(int a, int b)
     struct stat one;
     struct stat other;
     return ::fstat(a, &one) == 0 && ::fstat(b, &other) == 0 && sameFile(one, other);
-}
-
-// The names in an open folder, without "." and "..", listed whole whatever
-// the descriptor's own offset (another listing of the same descriptor left
-// it at the end).
-QList<QByteArray> namesIn(int fd)
-{
-    QList<QByteArray> names;
-    QVector<FolderEntry> entries;
-    if (listFolder(fd, entries)) {
-        for (const FolderEntry& entry : qAsConst(entries))
-            names << entry.name;
-    }
-    return names;
-}
-
-// Puts the old content kept in keptFd/name back at folderFd/dest.  When the
-// two are one file already (the write was stopped between keeping and
-// replacing) only the extra name goes.
-bool putBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest)
-{
-    struct stat kept;
-    struct stat there;
-    if (::fstatat(keptFd, name.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (::fstatat(folderFd, dest.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(kept, there))
-        return ::unlinkat(keptFd, name.constData(), 0) == 0;
-    return ::renameat(keptFd, name.constData(), folderFd, dest.constData()) == 0;
-}
-
-// Removes the files (and links) in the sub-folder sub of stageFd, then the
-// sub-folder itself.  False when something stays.
-bool clearSubFolder(int stageFd, const char* sub)
-{
-    const int fd = openFolderAt(stageFd, QByteArray(sub));
-    if (fd < 0)
-        return errno == ENOENT;
-    for (const QByteArray& name : namesIn(fd))
-        ::unlinkat(fd, name.constData(), 0);
-    ::close(fd);
-    return ::unlinkat(stageFd, sub, AT_REMOVEDIR) == 0 || errno == ENOENT;
-}
-
-enum class Swept { Gone, Held, Kept };
-
-// Sweeps the staging folder name in folderFd when nobody holds it: content
-// staged and not placed goes; the old content of a write that did not
-// finish goes back in place (a finished one's goes).
-Swept sweepStage(int folderFd, const QByteArray& name)
-{
-    const Descriptor stage(openFolderAt(folderFd, name));
-    if (!stage.isOpen())
-        return errno == ENOENT ? Swept::Gone : Swept::Kept;
-    FolderMark mark;
-    switch (mark.find(stage.get(), kMark)) {
-    case FolderMark::Found::Free:
-        break;
-    case FolderMark::Found::Held:
-        return Swept::Held;
-    default:
-        return Swept::Kept;
-    }
-    struct stat done;
-    const bool committed = ::fstatat(stage.get(), kCommitted, &done, AT_SYMLINK_NOFOLLOW) == 0;
-    bool whole = true;
-    const Descriptor old(openFolderAt(stage.get(), QByteArray(kOld)));
-    if (old.isOpen()) {
-        for (const QByteArray& entry : namesIn(old.get())) {
-            const bool ok = committed ? ::unlinkat(old.get(), entry.constData(), 0) == 0
-                                      : putBack(old.get(), entry, folderFd, entry);
-            if (!ok) {
-                qWarning().noquote() << "the old content of" << QFile::decodeName(entry)
-                                     << "could not be put back, it is kept in" << pathOf(old.get());
-                whole = false;
-            }
-        }
-    }
-    clearSubFolder(stage.get(), kNew);
-    if (!whole || !clearSubFolder(stage.get(), kOld))
-        return Swept::Kept;
-    ::unlinkat(stage.get(), kCommitted, 0);
-    mark.remove();
-    return ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 ? Swept::Gone : Swept::Kept;
-}
-
-// What earlier versions left beside a file when they were stopped: content
-// staged under ".<name>.tavrin-new-<8>", the replaced file kept under
-// ".<name>.tavrin-old-<8>", and a whole copy under "<name>.tavrin-load".
-void sweepOlderLeftovers(int folderFd, const QByteArray& name)
-{
-    static const QRegularExpression staged(QStringLiteral("^\\.(.+)\\.tavrin-(new|old)-[A-Za-z0-9]{8}$"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression loaded(QStringLiteral("^(.+)\\.tavrin-load$"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    if (!name.contains(".tavrin-"))
-        return;
-    const QString text = QFile::decodeName(name);
-    if (QFile::encodeName(text) != name)
-        return;  // not a name any version of ours made
-    struct stat info;
-    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-        return;
-    const QRegularExpressionMatch match = staged.match(text);
-    if (match.hasMatch()) {
-        if (match.captured(2) == QLatin1String("new")) {
-            ::unlinkat(folderFd, name.constData(), 0);
-        } else if (!putBack(folderFd, name, folderFd, QFile::encodeName(match.captured(1)))) {
-            qWarning().noquote() << "the old content of" << match.captured(1)
-                                 << "could not be put back, it is kept in" << text;
-        }
-        return;
-    }
-    // The copy was whole before it got this name; it is put in place only
-    // where nothing stands, since the file it was to replace may be there.
-    const QRegularExpressionMatch copy = loaded.match(text);
-    if (copy.hasMatch() && S_ISREG(info.st_mode)) {
-        const QByteArray target = QFile::encodeName(copy.captured(1));
-        ::renameat2(folderFd, name.constData(), folderFd, target.constData(), RENAME_NOREPLACE);
-    }
-}
-
-void sweepOpenFolder(int folderFd)
-{
-    for (const QByteArray& name : namesIn(folderFd)) {
-        if (name.startsWith(kStagePrefix))
-            sweepStage(folderFd, name);
-        else
-            sweepOlderLeftovers(folderFd, name);
-    }
 }
 
 // The key of a folder among the staging folders of a write.
@@ -350,41 +215,23 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held
     // adds its own (once: a folder this write comes back to is known).
     if (!m_swept.contains(folder)) {
         m_swept.insert(folder);
-        sweepOpenFolder(dir.get());
+        StagingFolder::sweepAll(dir.get());
     }
     Stage stage;
     QByteArray name;
+    auto mark = std::make_shared<FolderMark>();
     for (int attempt = 0; attempt < 100 && name.isEmpty(); ++attempt) {
-        const QByteArray candidate = kStagePrefix + randomLetters(8);
+        const QByteArray candidate = StagingFolder::freshName();
         // Recorded before it exists, so that a start-up sweep finds it
         // whenever this process stops.
         record(folder + QLatin1Char('/') + QFile::decodeName(candidate));
-        if (::mkdirat(dir.get(), candidate.constData(), 0700) == 0)
+        if (StagingFolder::make(dir.get(), candidate, *mark))
             name = candidate;
         else if (errno != EEXIST)
             break;
     }
     if (name.isEmpty())
         return nullptr;
-    Descriptor stageFd(openFolderAt(dir.get(), name));
-    // The mark is locked at once; a sweep that found it first takes it for
-    // a stopped write's and removes the still empty folder, and the making
-    // fails.  On a file system without locks the folder is swept only by
-    // its own write.
-    auto mark = std::make_shared<FolderMark>();
-    const bool ready = stageFd.isOpen() && mark->make(stageFd.get(), kMark, QByteArray(), 0600)
-                       && ::mkdirat(stageFd.get(), kNew, 0700) == 0 && ::mkdirat(stageFd.get(), kOld, 0700) == 0;
-    if (!ready) {
-        const int why = errno;
-        if (stageFd.isOpen()) {
-            ::unlinkat(stageFd.get(), kNew, AT_REMOVEDIR);
-            ::unlinkat(stageFd.get(), kOld, AT_REMOVEDIR);
-            mark->remove();
-        }
-        ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR);
-        errno = why;
-        return nullptr;
-    }
     stage.name = QFile::decodeName(name);
     stage.folderFd = dir.release();
     stage.mark = mark;
@@ -399,20 +246,10 @@ void FileTransaction::retire(const QString& folder, Stage& stage)
     Q_UNUSED(folder);
     if (!stage.mark)
         return;
-    const QByteArray name = QFile::encodeName(stage.name);
-    const Descriptor stageFd(openFolderAt(stage.folderFd, name));
-    if (stageFd.isOpen()) {
-        clearSubFolder(stageFd.get(), kNew);
-        // Old content that could not be put back stays, and with it the
-        // folder and its mark: a later sweep tries again.
-        if (!stage.stuck && clearSubFolder(stageFd.get(), kOld)) {
-            ::unlinkat(stageFd.get(), kCommitted, 0);
-            stage.mark->remove();
-            ::unlinkat(stage.folderFd, name.constData(), AT_REMOVEDIR);
-        } else {
-            stage.stuck = true;
-        }
-    }
+    // Old content that could not be put back stays, and with it the folder
+    // and its mark: a later sweep tries again.
+    if (!StagingFolder::retire(stage.folderFd, QFile::encodeName(stage.name), *stage.mark, stage.stuck))
+        stage.stuck = true;
     stage.mark.reset();
     ::close(stage.folderFd);
     stage.folderFd = -1;
@@ -623,7 +460,7 @@ bool FileTransaction::rollBack()
             break;
         case Kind::Kept: {
             const Descriptor old(openStageSub(dir, step.stage, kOld));
-            const bool back = old.isOpen() && putBack(old.get(), name, dir, name);
+            const bool back = old.isOpen() && StagingFolder::putBack(old.get(), name, dir, name);
             auto stage = m_stages.find(step.folder);
             if (!back) {
                 qWarning().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
@@ -677,7 +514,7 @@ void FileTransaction::sweepFolder(const QString& folder)
     const int fd = ::openFolder(folder);
     if (fd < 0)
         return;
-    sweepOpenFolder(fd);
+    StagingFolder::sweepAll(fd);
     ::close(fd);
 }
 
@@ -709,12 +546,12 @@ void FileTransaction::sweepRecorded()
             const QString stagePath = QFile::decodeName(QByteArray::fromPercentEncoding(line));
             const QFileInfo stage(stagePath);
             const QByteArray name = QFile::encodeName(stage.fileName());
-            if (!name.startsWith(kStagePrefix))
+            if (!name.startsWith(StagingFolder::kPrefix))
                 continue;
             const int holder = ::openFolder(stage.absolutePath());
             if (holder < 0)
                 continue;
-            if (sweepStage(holder, name) != Swept::Gone)
+            if (StagingFolder::sweep(holder, name) != StagingFolder::Swept::Gone)
                 gone = false;
             ::close(holder);
         }

@@ -84,8 +84,9 @@ public:
     bool rollBack();
 
     // Clears what writes that ended without finishing left in folder: the
-    // staging folders nobody holds, and the files that earlier versions
-    // staged under hidden names beside their place.
+    // staging folders whose mark nobody holds (base/stagingfolder.h).  A
+    // name that only looks like something a write of ours left is no mark
+    // and stays.
     static void sweepFolder(const QString& folder);
     // Sweeps the staging folders recorded by writes that did not end.
     static void sweepRecorded();

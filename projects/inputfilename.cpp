@@ -57,7 +57,8 @@ InputFileName::InputFileName(const QString& suffix, const QString& name, const Q
     connect(ui->_button_ok, &QPushButton::clicked, this, &InputFileName::saveName);
     connect(ui->_line_file_name, &QLineEdit::textChanged, this, &InputFileName::fileNameChanged);
     connect(ui->_button_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
+    // The name is typed first; Return in it answers "ok".
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok, ui->_line_file_name);
     DesktopWindows::fixSize(this);
 }
 

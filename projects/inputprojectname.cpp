@@ -89,7 +89,8 @@ InputProjectName::InputProjectName(const QString& name, const QStringList& refus
     }
     if (rename)
         m_oldName = name;
-    DesktopWindows::holdDefaultButton(this, ui->_button_ok);
+    // The name is typed first; Return in it answers "ok".
+    DesktopWindows::holdDefaultButton(this, ui->_button_ok, ui->_line_project_name);
     DesktopWindows::fixSize(this);
 }
 

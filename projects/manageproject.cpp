@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "base/shownnames.h"
@@ -170,9 +170,17 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
     folder = QDir::cleanPath(folder);
     const QString chosenName = QFileInfo(folder).fileName();
     bool markerRemoved = false;
-    const QString marker = folder + QStringLiteral("/DM");
-    if (isPathInside(folder, workPath) && QFileInfo(marker).isFile())
-        markerRemoved = QFile::remove(marker);
+    if (isPathInside(folder, workPath)) {
+        // Only the marker as the removal made it goes: an empty regular file
+        // of that name, looked at below the folder and not through a link.
+        // Anything else of that name is somebody's and stays.
+        const Descriptor projectFolder(openFolder(folder));
+        FolderMark marker;
+        struct stat info;
+        if (projectFolder.isOpen() && marker.find(projectFolder.get(), QByteArrayLiteral("DM")) == FolderMark::Found::Free
+            && ::fstat(marker.descriptor(), &info) == 0 && info.st_size == 0)
+            markerRemoved = marker.remove();
+    }
 
     // Links are followed only inside the folder the user chose.
     const QString projectFolder = folder;
@@ -337,16 +345,8 @@ QString ManageProject::writeProjectFile(const QString& projectFile, const DirUni
     QFile made(copy);
     if (!made.open(QIODevice::ReadOnly) || (bytes = made.readAll(), made.error() != QFileDevice::NoError))
         return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
-    QSaveFile out(projectFile);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
-    }
-    const QString reason = commitSaveFile(out, bytes.size());
-    if (!reason.isEmpty())
-        return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
-    return QString();
+    const QString reason = saveFileBytes(projectFile, bytes);
+    return reason.isEmpty() ? QString() : saveFailedText(projectFile, reason);
 }
 
 void ManageProject::SetLocalIp(const QString& ip)
@@ -399,7 +399,7 @@ QString ManageProject::createMyProject(const QString& projectFile, bool withTemp
     if (!QFileInfo::exists(projectFile)) {
         QFile file(projectFile);
         if (!file.open(QIODevice::NewOnly))
-            return QObject::tr("save file(") + projectFile + QObject::tr(") failed");
+            return saveFailedText(projectFile, file.errorString());
         file.close();
     }
 
@@ -411,7 +411,7 @@ QString ManageProject::createMyProject(const QString& projectFile, bool withTemp
         const QString mainPath = qmrPath(projectPath, sSrcDir) + QStringLiteral("/main.lua");
         QFile mainFile(mainPath);
         if (!mainFile.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-            return QObject::tr("save file(") + mainPath + QObject::tr(") failed");
+            return saveFailedText(mainPath, mainFile.errorString());
         mainFile.close();
         srcDir = DirUnit(mainPath);
 

@@ -243,7 +243,7 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
             // Made only where nothing is, not even a link.
             QFile file(path);
             if (!file.open(QIODevice::NewOnly | QIODevice::Text))
-                return QObject::tr("save file(") + path + QObject::tr(") failed");
+                return saveFailedText(path, file.errorString());
             file.close();
         }
     }

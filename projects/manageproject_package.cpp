@@ -81,8 +81,10 @@ public:
     explicit WorkingCopy(const QString& projectPath)
         : m_project(openFolder(projectPath))
     {
-        if (!m_project.isOpen())
+        if (!m_project.isOpen()) {
+            m_error = errno;
             return;
+        }
         sweepStaleCopies(m_project.get());
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100 && m_name.isEmpty(); ++attempt) {
@@ -90,14 +92,15 @@ public:
             for (int i = 0; i < 8; ++i)
                 name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
             if (!m_mark.make(m_project.get(), name + kMarkSuffix, kMarkText)) {
+                m_error = errno;
                 if (errno == EEXIST)
                     continue;
                 return;
             }
             if (::mkdirat(m_project.get(), name.constData(), 0700) != 0) {
-                const int why = errno;
+                m_error = errno;
                 m_mark.remove();
-                if (why == EEXIST)
+                if (m_error == EEXIST)
                     continue;
                 return;
             }
@@ -114,6 +117,8 @@ public:
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
     bool isValid() const { return !m_name.isEmpty(); }
+    // Why it could not be made: the system's error number.
+    int error() const { return m_error; }
     QString path() const { return m_path; }
 
 private:
@@ -121,6 +126,7 @@ private:
     FolderMark m_mark;
     QByteArray m_name;
     QString m_path;
+    int m_error = 0;
 };
 
 class LuaState
@@ -303,7 +309,8 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     // object whatever happens below, and what a killed build left is swept.
     const WorkingCopy temp(projectPath);
     if (!temp.isValid())
-        return QObject::tr("cannot create the temporary folder in %1").arg(projectPath);
+        return withReason(QObject::tr("cannot create the temporary folder in %1").arg(projectPath),
+                          temp.error() == 0 ? QString() : systemErrorText(temp.error()));
     const QString copy = QDir::cleanPath(temp.path());
     const QString copyName = QDir(projectPath).relativeFilePath(copy);
     const QString qmr = projectPath + QLatin1Char('/') + sQmrDir;

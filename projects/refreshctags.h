@@ -6,10 +6,11 @@
 // awaited, so no project object of the GUI is touched off its thread.  Rebuilds of
 // one tag file never overlap: a request made while one runs is carried out
 // once the running one ends (requests made meanwhile count as one).  ctags
-// writes a temporary file beside the tag file, which then replaces the tag
-// file in one step, so a lookup never sees a half-written file.  ctags ends
-// with the program however the program ends, and a rebuild first removes
-// what rebuilds of the same tag file that no longer run left behind.
+// writes the tags to a pipe; the rebuild copies them into a file it made
+// beside the tag file, which then replaces the tag file in one step, so a
+// lookup never sees a half-written file.  ctags ends with the program
+// however the program ends, and a rebuild first removes what rebuilds of the
+// same tag file that no longer run left behind (the files their marks name).
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,8 @@ struct CtagsJob {
 // and its "qmr/src" folder.  GUI thread.
 CtagsJob ctagsJobFor(const ManageProject& project);
 
-// The arguments ctags gets for writing the tags of sourcePath into tagFile.
+// The arguments ctags gets for writing the tags of sourcePath into tagFile
+// ("-": to its standard output, as the rebuild runs it).
 QStringList ctagsArguments(const QString& tagFile, const QString& sourcePath);
 
 // Runs the rebuild in the calling thread, waiting for ctags up to its time

@@ -15,6 +15,7 @@
 #include "projects/filetransaction.h"
 #include "common/seams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -190,7 +191,7 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     const QString project = QFileInfo(workPath + QLatin1Char('/') + record.projectName).canonicalFilePath();
     const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
     if (project.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
-        return QObject::tr("save file(") + target + QObject::tr(") failed");
+        return saveFailedText(target, ENOENT);
     if (!isPathInside(folder, project))
         return linkOutsideText(QFileInfo(target).absolutePath());
     QString written = folder + QLatin1Char('/') + QFileInfo(target).fileName();
@@ -214,18 +215,24 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
     // folder whose real path lies inside the project, and the copy is staged
     // below it: a link put in place of the folder or of its staging folder
     // after the check above leads nowhere.
-    const QString saveError = QObject::tr("save file(") + target + QObject::tr(") failed");
+    const auto saveError = [&](int error) { return saveFailedText(target, error); };
     FileTransaction writes;
     writes.setBoundary(project);
     Descriptor out(writes.stageFile(written));
     if (!out.isOpen())
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
     int why = 0;
     const RegularCopy copied = copyRegularFileInto(in.get(), out.get(), &why);
     bool ok = copied == RegularCopy::Copied;
     // The work file is replaced only once the whole copy is on disk.
-    ok = ::fsync(out.get()) == 0 && ok;
-    ok = out.close() && ok;
+    if (ok && ::fsync(out.get()) != 0) {
+        why = errno;
+        ok = false;
+    }
+    if (!out.close() && ok) {
+        why = errno;
+        ok = false;
+    }
     if (!ok) {
         writes.discard(written);
         // A backup that cannot be read is the backup's fault, not the work
@@ -235,10 +242,10 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
             return openRegularFileError(source, why);
         }
         qWarning().noquote() << "not restored:" << target << "the copy could not be written";
-        return saveError;
+        return saveError(why);
     }
     if (!writes.install(written))
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError;
+        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
     writes.commit();
     return QString();
 }
@@ -311,11 +318,13 @@ void removeBackupCopy(int folder, const QByteArray& name, const QString& full, c
     if (kept.contains(QDir::cleanPath(full)))
         return;
     // The marks of a kept copy stay with it; those of a removed one go.
-    const QString owner = backupCopyOfMarks(full);
-    if (!owner.isEmpty() && kept.contains(QDir::cleanPath(owner)))
+    const bool record = isBackupMarksName(name);
+    if (record && std::any_of(kept.cbegin(), kept.cend(), [&](const QString& copy) {
+            return QDir::cleanPath(backupMarksPath(copy)) == QDir::cleanPath(full);
+        }))
         return;
     ::unlinkat(folder, name.constData(), 0);
-    if (owner.isEmpty())
+    if (!record)
         ::unlinkat(folder, QFile::encodeName(QFileInfo(backupMarksPath(full)).fileName()).constData(), 0);
 }
 

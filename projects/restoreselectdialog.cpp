@@ -21,10 +21,13 @@ const char kDialogStyle[] =
     "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"
     "QPushButton#btn_cannel{color:rgb(190,190,190);font-size:16px;font-family:\"微软雅黑\";text-align:center;"
     "border-image:url(:/images/images/restore_cancel.png);}"
+    // The button Return presses: the default, or the one with the focus.
+    "QPushButton#btn_cannel:default{border-image:url(:/images/images/restore_cancel_default.png);}"
     "QPushButton#btn_cannel:hover{border-image:url(:/images/images/restore_cancel_hover.png);}"
     "QPushButton#btn_cannel:pressed{border-image:url(:/images/images/restore_cancel_pressed.png);}"
     "QPushButton#btn_ok{color:white;font-size:16px;font-family:\"微软雅黑\";text-align:center;"
     "border-image:url(:/images/images/restore_ok.png);}"
+    "QPushButton#btn_ok:default{border-image:url(:/images/images/restore_ok_default.png);}"
     "QPushButton#btn_ok:hover{border-image:url(:/images/images/restore_ok_hover.png);}"
     "QPushButton#btn_ok:pressed{border-image:url(:/images/images/restore_ok_pressed.png);}"
     "QPushButton#pushButton_close{border-image:url(:/images/images/restore_close.png);}"
@@ -57,9 +60,9 @@ RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, Q
     connect(ui->checkBox, &QCheckBox::clicked, this, &RestoreSelectDialog::selectAll);
     connect(ui->btn_cannel, &QPushButton::clicked, this, &RestoreSelectDialog::OnCannel);
     connect(ui->btn_ok, &QPushButton::clicked, this, &RestoreSelectDialog::OnOk);
-    // "ok" puts the copies over the files, "cancel" gives the copies up:
-    // Return answers neither.
-    DesktopWindows::holdDefaultButton(this, nullptr);
+    // "ok" restores the copies the user ticked (none at first) and "cancel"
+    // gives them all up: Return answers "ok".
+    DesktopWindows::holdDefaultButton(this, ui->btn_ok);
     DesktopWindows::fixSize(this);
 }
 

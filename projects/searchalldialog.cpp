@@ -29,7 +29,7 @@ SearchAllDialog::SearchAllDialog(QMap<QString, ManageProject*>* projects, QWidge
     if (parent && parent->metaObject()->indexOfSlot("OnFinishSearch(QStringList,bool,QVector<RowTarget>)") >= 0)
         connect(this, SIGNAL(FinishSearch(QStringList, bool, QVector<RowTarget>)), parent,
                 SLOT(OnFinishSearch(QStringList, bool, QVector<RowTarget>)));
-    DesktopWindows::holdDefaultButton(this, ui._button_find_all);
+    DesktopWindows::holdDefaultButton(this, ui._button_find_all, ui._combo_search);
     DesktopWindows::fixSize(this);
 }
 

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QVector>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,45 +355,29 @@ QString writeFolderArchive(const QString& folder, QIODevice* device)
 
 QString writeFolderArchive(const QString& folder, const QString& archiveFile)
 {
-    QSaveFile file(archiveFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return compressFailed();
-    const QString error = writeFolderArchive(folder, &file);
-    if (!error.isEmpty()) {
-        file.cancelWriting();
-        return error;
-    }
-    const QString reason = commitSaveFile(file);
-    if (!reason.isEmpty()) {
-        qWarning().noquote() << "archive not written:" << archiveFile << reason;
-        return compressFailed();
-    }
-    return QString();
+    SaveFile file(archiveFile);
+    if (!file.open())
+        return saveFailedText(archiveFile, file.errorText());
+    const QString error = writeFolderArchive(folder, file.device());
+    // A write the system refused is said as such, with its reason, rather
+    // than as the archive's failure.
+    if (!file.flush() || (error.isEmpty() && !file.commit()))
+        return saveFailedText(archiveFile, file.errorText());
+    return error;
 }
 
 QString writePackage(const QString& path, const QByteArray& header, const QString& folder)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QObject::tr("save file(") + path + QObject::tr(") failed");
-    if (file.write(header) != header.size()) {
-        file.cancelWriting();
-        return QObject::tr("save file(") + path + QObject::tr(") failed");
-    }
-    OffsetDevice archive(&file, header.size());
+    SaveFile file(path);
+    if (!file.open() || file.device()->write(header) != header.size() || !file.flush())
+        return saveFailedText(path, file.errorText());
+    OffsetDevice archive(file.device(), header.size());
     archive.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     const QString error = writeFolderArchive(folder, &archive);
     archive.close();
-    if (!error.isEmpty()) {
-        file.cancelWriting();
-        return error;
-    }
-    const QString reason = commitSaveFile(file);
-    if (!reason.isEmpty()) {
-        qWarning().noquote() << "package not written:" << path << reason;
-        return QObject::tr("save file(") + path + QObject::tr(") failed");
-    }
-    return QString();
+    if (!file.flush() || (error.isEmpty() && !file.commit()))
+        return saveFailedText(path, file.errorText());
+    return error;
 }
 
 QByteArray sha1Hex(const QString& path)
@@ -441,10 +425,10 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
     // before it, so that no link inside the target carries an entry
     // elsewhere, also one put there while the archive is extracted.
     if (!QFileInfo(root).isDir() && !changes.makeFolders(root))
-        return QObject::tr("save file(") + root + QObject::tr(") failed");
+        return saveFailedText(root, errno);
     const Descriptor rootFd(openFolder(root));
     if (!rootFd.isOpen())
-        return QObject::tr("save file(") + root + QObject::tr(") failed");
+        return saveFailedText(root, errno);
     for (const QString& name : entries) {
         const QString dest = QDir::cleanPath(root + QLatin1Char('/') + name);
         const bool isFolder = name.endsWith(QLatin1Char('/'));
@@ -463,7 +447,7 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
             if (next < 0) {
                 return errno == ELOOP
                            ? QObject::tr("the archive entry (%1) would be written through the link %2").arg(name, atPath)
-                           : QObject::tr("save file(") + atPath + QObject::tr(") failed");
+                           : saveFailedText(atPath, errno);
             }
             at.reset(next);
         }
@@ -487,24 +471,33 @@ QString extractEntries(const QString& archive, const QStringList& entries, const
         // opened above, and only then takes it: a full disk leaves the file
         // that was there as it was.
         Descriptor staged(changes.stageFileAt(at.get(), dest));
-        QFile out;
-        if (!staged.isOpen() || !out.open(staged.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            if (staged.isOpen()) {
-                staged.reset();
-                changes.discard(dest);
+        if (!staged.isOpen())
+            return saveFailedText(dest, errno);
+        // Written straight to the descriptor: a write the system refuses is
+        // said with its reason.
+        int refused = 0;
+        QByteArray buffer(int(kChunk), Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = in.read(buffer.data(), kChunk);
+            if (got <= 0)
+                break;
+            if (!writeAll(staged.get(), buffer.constData(), size_t(got))) {
+                refused = errno;
+                break;
             }
-            return QObject::tr("save file(") + dest + QObject::tr(") failed");
         }
-        const bool ok = copyStream(in, out) && out.flush();
+        const bool ok = refused == 0 && in.atEnd();
         in.close();
-        const bool written = ok && in.getZipError() == UNZ_OK && out.error() == QFile::NoError;
-        out.close();
-        if (!written || !staged.close()) {
+        const bool written = ok && in.getZipError() == UNZ_OK;
+        if (written && !staged.close())
+            refused = errno;
+        if (!written || refused != 0) {
+            staged.reset();
             changes.discard(dest);
-            return QObject::tr("save file(") + dest + QObject::tr(") failed");
+            return saveFailedText(dest, refused);
         }
         if (!changes.install(dest))
-            return QObject::tr("save file(") + dest + QObject::tr(") failed");
+            return saveFailedText(dest, errno);
     }
     zip.close();
     if (!writes)

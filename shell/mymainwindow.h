@@ -126,6 +126,20 @@ public:
     void askReloadChanged(int index);
     void updateTabName(int index, bool modified);
     void updateUndoRedoButton();
+    // Cut, copy, paste, select all, undo and redo act on the editing widget
+    // with the keyboard focus (editTarget): a document's editor, the output
+    // or search pane, a search field, a line edit; a read-only one is only
+    // copied from and selected.
+    enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
+    void editWhereTheFocusIs(EditCommand command);
+    // The widget the edit commands act on: the one with the focus in this
+    // window, or the one of this window that had it last; null where none
+    // of the window's widgets had it.
+    QWidget* editTarget() const;
+    // Runs command on widget when it edits text (false otherwise); whether
+    // it has something to undo or redo.
+    static bool runEditCommand(QWidget* widget, EditCommand command);
+    static void editHistory(QWidget* widget, bool* undo, bool* redo);
     static QStringList getKeyWords(QsciLexer* lexer);
 
     // --- projects and backup
@@ -376,6 +390,9 @@ private:
     // follow.
     void followFolderMove(const QString& oldFolder, const QString& newFolder, const QString& workFolder);
     void closeDocumentsBelow(const QString& folder);
+    // An open document of the file at path, or of a file below the folder
+    // at path, holds text not saved.
+    bool holdsUnsavedText(const QString& path, bool folder) const;
     bool changeWorkFolder(const QString& path);
     // Moves a folder's content for the folder settings and says how it went;
     // what went is followed (followFolderMove; the records only with the

@@ -9,18 +9,25 @@
 #include <Qsci/qscilexer.h>
 #include <Qsci/qscilexercpp.h>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -247,6 +254,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
 
     auto* doc = new ManageDocument(m_codeWidget, path, lexer, m_font, m_color, m_tipWidget, nullptr);
     doc->setFileCodec(loaded.codec);
+    doc->setReadStamp(loaded.stamp);
     TextDocument* editor = doc->getScintilla();
     // Loaded before any connection: opening does not mark it modified, and
     // the loading is no step the user can undo.
@@ -520,6 +528,23 @@ bool MyMainWindow::saveFileIndex(int index)
         emit updateTabName(index);
         return false;
     }
+    // A file another program (or another copy) changed since it was read or
+    // last saved here is not overwritten without asking; the safe answer
+    // keeps it, and the edit stays in the editor.
+    if (doc->changedOnDisk()) {
+        doc->getScintilla()->releaseMouse();
+        const auto answer = MyMessageBox::information(
+            this, QObject::tr("tip"),
+            QObject::tr("the file(%1) was changed on disk after it was opened or last saved, do you want to "
+                        "overwrite it")
+                .arg(doc->getFileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            m_debugInfo->inputString(
+                QObject::tr("the file(%1) is not saved, the file on disk is kept").arg(doc->getFileName()));
+            return false;
+        }
+    }
     const QString error = doc->save(m_codec);
     emit saveFileResult(error);
     if (!error.isEmpty())
@@ -607,18 +632,19 @@ void MyMainWindow::askReloadChanged(int index)
     if (!doc)
         return;
     doc->getScintilla()->releaseMouse();
+    // A reload throws away what the tab holds unsaved: Return keeps it.
     const auto answer = MyMessageBox::information(
         this, QObject::tr("tip"), QObject::tr("the file is modified outside,do you want to reload it"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QMessageBox::Yes | QMessageBox::No, doc->isSave() ? QMessageBox::No : QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         m_codeWidget->setCurrentIndex(index);
         reLoadCurrentFile();
     } else {
-        // The buffer wins at the next save; asked again only after the next
-        // change on disk.
+        // The buffer stays, unsaved; asked again only after the next change
+        // on disk.  The save still asks before it writes over the file.
         doc->setSaveState(true);
         updateTabName(index, true);
-        doc->reloadLastModifyTime();
+        doc->changeOnDiskSeen();
     }
 }
 
@@ -640,7 +666,7 @@ void MyMainWindow::reLoadCurrentFile()
     editor->setText(loaded.text);
     editor->setCursorPosition(line, column);
     doc->setFileCodec(loaded.codec);
-    doc->reloadLastModifyTime();
+    doc->setReadStamp(loaded.stamp);
     doc->setSaveState(false);
     updateTabName(index, false);
     // The text on disk won over the buffer's.
@@ -728,64 +754,181 @@ void MyMainWindow::followSavedState(ManageDocument* doc)
 
 void MyMainWindow::updateUndoRedoButton()
 {
+    // Offered for the current document, whose keys reach the menu's
+    // actions only while they are enabled, and for the widget the commands
+    // would act on now (a field's own history).
     const int index = m_codeWidget->currentIndex();
     ManageDocument* doc = index < m_documents.size() ? GetDocFromTabIndex(index) : nullptr;
-    m_title->m_actionUndo->setEnabled(doc && doc->getScintilla()->isUndoAvailable());
-    m_title->m_actionRedo->setEnabled(doc && doc->getScintilla()->isRedoAvailable());
+    bool undo = false;
+    bool redo = false;
+    editHistory(doc ? doc->getScintilla() : nullptr, &undo, &redo);
+    bool fieldUndo = false;
+    bool fieldRedo = false;
+    editHistory(editTarget(), &fieldUndo, &fieldRedo);
+    m_title->m_actionUndo->setEnabled(undo || fieldUndo);
+    m_title->m_actionRedo->setEnabled(redo || fieldRedo);
 }
 
 void MyMainWindow::undo()
 {
-    const int index = m_codeWidget->currentIndex();
-    ManageDocument* doc = GetDocFromTabIndex(index);
-    if (!doc)
-        return;
     // The text's way back to its saved state takes the "*" with it
     // (followSavedState).
-    doc->getScintilla()->undo();
-    updateUndoRedoButton();
+    editWhereTheFocusIs(EditCommand::Undo);
 }
 
 void MyMainWindow::redo()
 {
-    ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
-    if (!doc)
-        return;
-    doc->getScintilla()->redo();
-    updateUndoRedoButton();
+    editWhereTheFocusIs(EditCommand::Redo);
 }
 
 // ---------------------------------------------------------------------------
-// Edit commands
+// Edit commands: they act where the keyboard is
+
+namespace {
+
+using EditCommand = MyMainWindow::EditCommand;
+
+bool changesText(EditCommand command)
+{
+    return command != EditCommand::Copy && command != EditCommand::SelectAll;
+}
+
+// A line edit, a text edit and a plain text edit name their commands alike.
+template <typename Edit>
+void runOn(Edit* edit, EditCommand command)
+{
+    if (changesText(command) && edit->isReadOnly())
+        return;
+    switch (command) {
+    case EditCommand::Cut: edit->cut(); break;
+    case EditCommand::Copy: edit->copy(); break;
+    case EditCommand::Paste: edit->paste(); break;
+    case EditCommand::SelectAll: edit->selectAll(); break;
+    case EditCommand::Undo: edit->undo(); break;
+    case EditCommand::Redo: edit->redo(); break;
+    }
+}
+
+// The text field of a widget that edits text through one (an editable
+// combo box, a spin box), or the widget itself.
+QWidget* textField(QWidget* widget)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->lineEdit();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return spin->findChild<QLineEdit*>();
+    return widget;
+}
+
+} // namespace
+
+bool MyMainWindow::runEditCommand(QWidget* widget, EditCommand command)
+{
+    if (auto* editor = qobject_cast<QsciScintilla*>(widget)) {
+        // A read-only pane (the output and search panes, a document while
+        // debugging) is copied from and selected, never changed.
+        if (changesText(command) && editor->isReadOnly())
+            return true;
+        switch (command) {
+        case EditCommand::Cut: editor->cut(); break;
+        case EditCommand::Copy: editor->copy(); break;
+        case EditCommand::Paste: editor->paste(); break;
+        case EditCommand::SelectAll: editor->selectAll(true); break;
+        case EditCommand::Undo: editor->undo(); break;
+        case EditCommand::Redo: editor->redo(); break;
+        }
+        return true;
+    }
+    widget = textField(widget);
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        runOn(line, command);
+    else if (auto* text = qobject_cast<QTextEdit*>(widget))
+        runOn(text, command);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        runOn(plain, command);
+    else
+        return false;
+    return true;
+}
+
+void MyMainWindow::editHistory(QWidget* widget, bool* undo, bool* redo)
+{
+    *undo = false;
+    *redo = false;
+    if (auto* editor = qobject_cast<QsciScintilla*>(widget)) {
+        if (!editor->isReadOnly()) {
+            *undo = editor->isUndoAvailable();
+            *redo = editor->isRedoAvailable();
+        }
+        return;
+    }
+    widget = textField(widget);
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        if (!line->isReadOnly()) {
+            *undo = line->isUndoAvailable();
+            *redo = line->isRedoAvailable();
+        }
+    } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+        if (!text->isReadOnly()) {
+            *undo = text->document()->isUndoAvailable();
+            *redo = text->document()->isRedoAvailable();
+        }
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        if (!plain->isReadOnly()) {
+            *undo = plain->document()->isUndoAvailable();
+            *redo = plain->document()->isRedoAvailable();
+        }
+    }
+}
+
+QWidget* MyMainWindow::editTarget() const
+{
+    // The widget with the focus, where it lies in this window (a floating
+    // dock of it included); elsewhere (a button of the title bar or the
+    // tool bar took it with a click, a menu is open) the widget of this
+    // window that had it last.
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w = focus; w; w = w->parentWidget()) {
+        if (w == this)
+            return focus;
+        if (w->isWindow() && !qobject_cast<QDockWidget*>(w))
+            break;
+    }
+    return focusWidget();
+}
+
+void MyMainWindow::editWhereTheFocusIs(EditCommand command)
+{
+    // Where the keyboard is in no widget of the window, the current
+    // document; a widget that edits no text (the project tree, a button)
+    // takes none of the commands.
+    QWidget* target = editTarget();
+    if (!target)
+        target = getCurrentDocument();
+    if (!target || !runEditCommand(target, command))
+        return;
+    if (command == EditCommand::Undo || command == EditCommand::Redo)
+        updateUndoRedoButton();
+}
 
 void MyMainWindow::cut()
 {
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->cut();
+    editWhereTheFocusIs(EditCommand::Cut);
 }
 
 void MyMainWindow::copy()
 {
-    // The output and search panes copy their own selection when they have
-    // the focus.
-    if (auto* focused = qobject_cast<QsciScintilla*>(focusWidget())) {
-        focused->copy();
-        return;
-    }
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->copy();
+    editWhereTheFocusIs(EditCommand::Copy);
 }
 
 void MyMainWindow::paste()
 {
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->paste();
+    editWhereTheFocusIs(EditCommand::Paste);
 }
 
 void MyMainWindow::selectAll()
 {
-    if (ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex()))
-        doc->getScintilla()->selectAll(true);
+    editWhereTheFocusIs(EditCommand::SelectAll);
 }
 
 void MyMainWindow::comment()

@@ -24,6 +24,7 @@
 #include <QTextCodec>
 #include <functional>
 
+#include "base/regularfile.h"
 #include "base/shownnames.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
@@ -72,12 +73,6 @@ const char* const kPreviewFolder = PreviewProject::kFolderName;
 void tip(QWidget* parent, const QString& text)
 {
     MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
-}
-
-// A failure's text with the system's reason on a line of its own.
-QString withReason(const QString& text, const QString& why)
-{
-    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
 
 // The path below the project folder when path lies below its qmr/src or
@@ -700,13 +695,15 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
 void MyMainWindow::removeTreeItem(ManageProject* project, QStandardItem* item)
 {
     const bool isFile = kind(item) == FileItem;
+    const QString path = item->data(PathRole).toString();
+    // The deletion closes the file's tabs without a word: where one holds
+    // unsaved text, Return keeps it all.
     const auto answer = MyMessageBox::information(
         this, QObject::tr("delete"),
         isFile ? QObject::tr("Are you sure to delete the file") : QObject::tr("Are you sure to delete the dir"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QMessageBox::Yes | QMessageBox::No, holdsUnsavedText(path, !isFile) ? QMessageBox::No : QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
-    const QString path = item->data(PathRole).toString();
     const QString key = recordKey(project, path);
     const QString error = project->removeItem(path, true, item->parent());
     // Documents go only with their files: a failed deletion keeps them open.
@@ -931,6 +928,18 @@ void MyMainWindow::followFolderMove(const QString& oldFolder, const QString& new
         return;
     m_command->UpdateProjectBookmarkData(oldName, newName);
     SQLiteTool::GetInstance()->UpdateBreakPointDataUseProjectname(oldName, newName);
+}
+
+bool MyMainWindow::holdsUnsavedText(const QString& path, bool folder) const
+{
+    // The documents the deletion would close (closeUnvalidFile,
+    // closeDocumentsBelow).
+    for (auto it = m_documents.constBegin(); it != m_documents.constEnd(); ++it) {
+        const bool goes = folder ? isPathInsideAsNamed(it.key(), path) : it.key() == path;
+        if (goes && it.value() && it.value()->isSave())
+            return true;
+    }
+    return false;
 }
 
 void MyMainWindow::closeDocumentsBelow(const QString& folder)

@@ -549,6 +549,9 @@ void MyMainWindow::connectSlot()
     connect(t->m_actionSelectAll, SIGNAL(triggered()), this, SLOT(selectAll()));
     connect(t->m_actionUndo, SIGNAL(triggered()), this, SLOT(undo()));
     connect(t->m_actionRedo, SIGNAL(triggered()), this, SLOT(redo()));
+    // Undo and redo are offered also for the field they would act on, whose
+    // history changes without a word to the window.
+    connect(t->m_menuEdit, &QMenu::aboutToShow, this, &MyMainWindow::updateUndoRedoButton);
     connect(t->m_actionComment, SIGNAL(triggered()), this, SLOT(comment()));
     connect(t->m_actionFold, SIGNAL(triggered()), this, SLOT(fold()));
     connect(t->m_actionSearch, SIGNAL(triggered()), this, SLOT(search()));

@@ -20,7 +20,7 @@ TabWidthSettingDlg::TabWidthSettingDlg(int tabWidth, QWidget* parent)
     ui.lineEdit_tabWidth->setFocus();
     // A width typed and Return applies it (left to Qt, the button after the
     // field in the focus order, "cancel", would answer).
-    DesktopWindows::holdDefaultButton(this, ui.btn_yes);
+    DesktopWindows::holdDefaultButton(this, ui.btn_yes, ui.lineEdit_tabWidth);
     DesktopWindows::fixSize(this);
 }
 

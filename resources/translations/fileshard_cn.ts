@@ -35,5 +35,29 @@
         <source>the file (%1) is not a regular file, it is not read</source>
         <translation>文件(%1)不是普通文件，不会读取</translation>
     </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>文件系统是只读的</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>没有权限</translation>
+    </message>
+    <message>
+        <source>the file or its folder does not exist</source>
+        <translation>文件或其所在的文件夹不存在</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名称太长</translation>
+    </message>
+    <message>
+        <source>not every byte reached the file</source>
+        <translation>并非所有字节都已写入文件</translation>
+    </message>
 </context>
 </TS>

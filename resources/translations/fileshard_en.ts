@@ -35,5 +35,29 @@
         <source>the file (%1) is not a regular file, it is not read</source>
         <translation>%1 is not a regular file; it was not read.</translation>
     </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>The file system is read-only.</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>Permission denied.</translation>
+    </message>
+    <message>
+        <source>the file or its folder does not exist</source>
+        <translation>The file or its folder does not exist.</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>The name is too long.</translation>
+    </message>
+    <message>
+        <source>not every byte reached the file</source>
+        <translation>Not every byte reached the file.</translation>
+    </message>
 </context>
 </TS>

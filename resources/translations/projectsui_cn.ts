@@ -55,11 +55,11 @@
     </message>
     <message>
         <source>yes</source>
-        <translation>是</translation>
+        <translation>移动</translation>
     </message>
     <message>
         <source>no</source>
-        <translation>否</translation>
+        <translation>不移动</translation>
     </message>
     <message>
         <source>cancel</source>
@@ -406,6 +406,14 @@
     <message>
         <source>what was made of it is left in %1</source>
         <translation>已创建的部分保留在 %1</translation>
+    </message>
+    <message>
+        <source>the file(%1) was changed on disk after it was opened or last saved, do you want to overwrite it</source>
+        <translation>文件(%1)在打开或上次保存之后已在磁盘上被修改，是否覆盖它</translation>
+    </message>
+    <message>
+        <source>the file(%1) is not saved, the file on disk is kept</source>
+        <translation>文件(%1)未保存，磁盘上的文件保持不变</translation>
     </message>
 </context>
 <context>

@@ -407,6 +407,14 @@
         <source>what was made of it is left in %1</source>
         <translation>What was made of it is left in %1</translation>
     </message>
+    <message>
+        <source>the file(%1) was changed on disk after it was opened or last saved, do you want to overwrite it</source>
+        <translation>The file %1 was changed on disk after it was opened or last saved. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>the file(%1) is not saved, the file on disk is kept</source>
+        <translation>The file %1 was not saved; the file on disk is kept.</translation>
+    </message>
 </context>
 <context>
     <name>RestoreModel</name>

@@ -958,7 +958,8 @@ void tst_CatchScreen::thresholdingZoomAndSave()
     answer = out.filePath("no/such/folder/t.tif");
     f.picker->form().pushButton_save_tif->click();
     QVERIFY(offered.startsWith(out.path() + "/"));
-    QCOMPARE(texts(boxes), QStringList{QStringLiteral("save file(%1) failed").arg(answer)});
+    QCOMPARE(texts(boxes),
+             QStringList{QStringLiteral("save file(%1) failed\nthe file or its folder does not exist").arg(answer)});
 }
 
 void tst_CatchScreen::dragOverTheCheckColumn()

@@ -805,7 +805,8 @@ void tst_PictureEdit::save()
     boxes.answer(QMessageBox::Ok);
     window.form()._button_save->click();
     QCOMPARE(offered, dir->filePath("out") + QStringLiteral("/pic.png"));
-    QCOMPARE(texts(boxes), QStringList{QStringLiteral("save file(%1) failed").arg(answer)});
+    QCOMPARE(texts(boxes),
+             QStringList{QStringLiteral("save file(%1) failed\nthe file or its folder does not exist").arg(answer)});
 
     // Cancelled: nothing written, nothing said.
     answer.clear();

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QSemaphore>
@@ -24,6 +25,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 #include "device/appversion.h"
 #include "device/connectdevice.h"
@@ -40,6 +42,7 @@
 #include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 #include "tests/common/threadhold.h"
 #include "tests/device/standinfixture.h"
 #include "tests/device/windowfixture.h"
@@ -842,8 +845,16 @@ private slots:
         QTest::newRow("no ui file") << "pv5" << QStringList{} << "" << false << "There is no json file"
                                     << QByteArray() << QByteArray();
         // Read only as a regular file: a pipe would hold the window for good.
-        QTest::newRow("style is a named pipe") << "pv9" << QStringList{"ui/layout.json", "ui/style.json|pipe"} << ""
-                                               << false << "preview ui fail" << QByteArray() << QByteArray();
+        // The reason follows on a line of its own (%project: the project's
+        // folder, %work: the work folder).
+        QTest::newRow("style is a named pipe")
+            << "pv9" << QStringList{"ui/layout.json", "ui/style.json|pipe"} << "" << false
+            << "preview ui fail\nthe file (%project/qmr/ui/style.json) is not a regular file, it is not read"
+            << QByteArray() << QByteArray();
+        QTest::newRow("read-only work folder")
+            << "pv10" << QStringList{"ui/main.json"} << "" << false
+            << "preview ui fail\nsave file(%work/tempProject) failed\npermission denied" << QByteArray()
+            << QByteArray();
     }
 
     void previewProject()
@@ -855,6 +866,8 @@ private slots:
         QFETCH(QString, paneLine);
         QFETCH(QByteArray, layout);
         QFETCH(QByteArray, style);
+        if (project == "pv10")
+            UNPRIVILEGED_ROW();
         QMap<QString, QByteArray> files;
         QStringList pipes;
         for (const QString& f : uiFiles) {
@@ -877,6 +890,14 @@ private slots:
         ManageProject* current = main()->getCurrentProject(false);
         QVERIFY(current);
         ManageProject* result = current;
+        const QByteArray work = QFile::encodeName(workFolder());
+        if (project == "pv10")
+            QCOMPARE(::chmod(work.constData(), 0555), 0);
+        const auto writable = qScopeGuard([&] {
+            if (project == "pv10")
+                ::chmod(work.constData(), 0755);
+        });
+        paneLine.replace("%project", folder).replace("%work", workFolder());
         QCOMPARE(main()->CreateTempProjiect(result), made);
         for (auto& watch : watches)
             QVERIFY2(watch->finish(), "the preview waited on a pipe");

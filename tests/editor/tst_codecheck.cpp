@@ -406,7 +406,8 @@ void tst_CodeCheck::formatterScriptMissing()
     Seams::setProgramDir(empty.path());
     QString out = QStringLiteral("kept");
     QCOMPARE(::sortLuaCode(QStringLiteral("a"), out),
-             QStringLiteral("open file(") + empty.path() + QStringLiteral("/configCatchColor.lua) failed"));
+             QStringLiteral("open file(") + empty.path()
+                 + QStringLiteral("/configCatchColor.lua) failed\nthe file or its folder does not exist"));
     QCOMPARE(out, QStringLiteral("kept"));
 }
 

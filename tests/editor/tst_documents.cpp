@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -51,7 +52,13 @@
 #include "shell/restart.h"
 #include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/editor/documentfixture.h"
+#include "tests/common/unprivileged.h"
+#include "projects/backupmarks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,13 +127,19 @@ private slots:
 
     void saveSuccess();
     void bookmarksStoredInOrder();
+    void saveFailure_data();
     void saveFailure();
+    void longestNameSavesAndBacksUp();
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
     void backupTickWritesInTheWorkersThread();
     void outsideChange();
+    void reloadQuestionKeys_data();
+    void reloadQuestionKeys();
     void removedOutside_data();
     void removedOutside();
+    void saveOverAChangeOnDisk_data();
+    void saveOverAChangeOnDisk();
     void undoRedoStates();
     void blankLineBreakpoint();
     void breakpointsWhileStoreBusy();
@@ -664,8 +677,22 @@ void tst_Documents::bookmarksStoredInOrder()
     QCOMPARE(storedBookmarks("qmr/src/main.lua"), (QList<int>{2, 3, 5}));
 }
 
+// A save that fails says why, as the system gives it, and keeps everything:
+// the text, its unsaved mark, the records and the backup copy.
+void tst_Documents::saveFailure_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the folder removed outside") << "removed" << "the file or its folder does not exist";
+    QTest::newRow("a read-only folder") << "read-only" << "permission denied";
+}
+
 void tst_Documents::saveFailure()
 {
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    if (cause == "read-only")
+        UNPRIVILEGED_ROW();
     const QString path = project("src/lost/main.lua");
     writeBytes(path, "a = 1\n");
     QVERIFY(main()->addFileWidget(path));
@@ -674,13 +701,20 @@ void tst_Documents::saveFailure()
     main()->addOrRemoveBookmark();
     const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/lost/main.lua");
     writeBytes(backup, "backup");
-    QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (cause == "removed")
+        QVERIFY(QDir(folder).removeRecursively());
+    else
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
     MessageBoxScript script;
     script.answer(QMessageBox::Ok);
     QVERIFY(!main()->saveFileIndex(0));
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
+    if (cause == "read-only")
+        QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
@@ -714,6 +748,38 @@ void tst_Documents::backupTickWritesInTheWorkersThread()
                  qPrintable(QString::number(threadBytesWritten() - written)));
 }
 
+// A file whose name takes all the 255 bytes a name may have is saved, and
+// its minute backup is written with the record of its marks.
+void tst_Documents::longestNameSavesAndBacksUp()
+{
+    const QString name = QString(251, 'n') + QStringLiteral(".lua");
+    const QString path = project("src/") + name;
+    writeBytes(path, "a = 1\nb = 2\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setText(QStringLiteral("a = 3\nb = 4\n"));
+    doc->getScintilla()->setCursorPosition(1, 0);
+    main()->addOrRemoveBookmark();
+
+    MessageBoxScript script;
+    const QString backupPath = main()->backupAction()->backupPath;
+    main()->BackupModifiedFiles(backupPath);
+    const QString backup = backupPath + QStringLiteral("/proj/qmr/src/") + name;
+    QCOMPARE(readBytes(backup), QByteArray("a = 3\nb = 4\n"));
+    BackupMarks marks;
+    QVERIFY(readBackupMarks(backup, path, marks));
+    QCOMPARE(lines(marks.bookmarks), QList<int>{1});
+
+    QVERIFY(main()->saveFileIndex(0));
+    QCOMPARE(readBytes(path), QByteArray("a = 3\nb = 4\n"));
+    QCOMPARE(titles(), QStringList{name});
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{name});
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(script.calls().size(), 0);
+}
+
 void tst_Documents::saveOntoFullDisk_data()
 {
     QTest::addColumn<int>("size");
@@ -745,7 +811,8 @@ void tst_Documents::saveOntoFullDisk()
     script.answer(QMessageBox::Ok);
     main()->saveFile();
     QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    QCOMPARE(script.calls().first().text,
+             QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe disk is full"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     // The old file, the unsaved text and its backup copy are all still there.
     QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
@@ -796,6 +863,64 @@ void tst_Documents::outsideChange()
     QCOMPARE(script.unexpected(), 0);
 }
 
+void tst_Documents::reloadQuestionKeys_data()
+{
+    QTest::addColumn<bool>("edited");  // the tab holds an unsaved edit
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("reloaded");
+    QTest::newRow("nothing unsaved: Return reloads") << false << QStringList{"Return"} << true;
+    QTest::newRow("an unsaved edit: Return keeps it") << true << QStringList{"Return"} << false;
+    QTest::newRow("an unsaved edit: Enter keeps it") << true << QStringList{"Enter"} << false;
+    QTest::newRow("an unsaved edit: Shift+Tab to yes, Return reloads") << true << QStringList{"Shift+Tab", "Return"}
+                                                                       << true;
+    QTest::newRow("nothing unsaved: Tab to no, Return keeps the text") << false << QStringList{"Tab", "Return"}
+                                                                       << false;
+}
+
+// The file changed on disk while its tab is open: the real question, its
+// keys typed where the keyboard is.  Return reloads only where nothing
+// unsaved would be lost.
+void tst_Documents::reloadQuestionKeys()
+{
+    QFETCH(bool, edited);
+    QFETCH(QStringList, keys);
+    QFETCH(bool, reloaded);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "one\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    if (edited) {
+        doc->getScintilla()->insertAt(QStringLiteral("local unsaved = 1\n"), 1, 0);
+        QVERIFY(doc->isSave());
+    }
+    const QString before = doc->getScintilla()->text();
+    writeBytes(path, "two\n");
+    touchLater(path, 5);
+
+    Seams::messageBox = nullptr;
+    QString question;
+    bool typed = false;
+    onModal([&](QWidget* modal) {
+        question = modal->findChild<QLabel*>(QStringLiteral("_label_content"))->text();
+        QVERIFY(QTest::qWaitForWindowActive(modal));
+        for (const QString& key : keys) {
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == modal);
+            const QKeySequence sequence(key == QLatin1String("Enter") ? QKeySequence(Qt::Key_Enter | Qt::KeypadModifier)
+                                                                      : QKeySequence(key));
+            QTest::keySequence(QApplication::focusWidget(), sequence);
+        }
+        typed = true;
+        if (modal->isVisible())
+            static_cast<QDialog*>(modal)->reject();  // Return answered nothing: fail, never hang
+    });
+    emit doc->getScintilla()->mousepressed();
+    QVERIFY(typed);
+    QCOMPARE(question.simplified(), QStringLiteral("the file is modified outside,do you want to reload it"));
+    QCOMPARE(doc->getScintilla()->text(), reloaded ? QStringLiteral("two\n") : before);
+    QCOMPARE(doc->isSave(), !reloaded);
+    QCOMPARE(titles(), QStringList{reloaded ? "main.lua" : "*main.lua"});
+}
+
 void tst_Documents::removedOutside_data()
 {
     QTest::addColumn<int>("answer");
@@ -821,6 +946,99 @@ void tst_Documents::removedOutside()
     } else {
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(main()->codeWidget()->count(), 0);
+    }
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// A save whose file another program (or another copy) changed on disk since
+// it was read or last saved here asks first; the default keeps the file on
+// disk, and the edit stays in the editor.
+void tst_Documents::saveOverAChangeOnDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");  // to the overwrite question; 0: not asked
+    QTest::newRow("written over in place, the default keeps it") << "in place" << int(QMessageBox::No);
+    QTest::newRow("written over in place, Yes overwrites it") << "in place" << int(QMessageBox::Yes);
+    QTest::newRow("same size, a later time, the default keeps it") << "same size" << int(QMessageBox::No);
+    QTest::newRow("replaced by another file of the same size and time") << "replaced" << int(QMessageBox::No);
+    QTest::newRow("unchanged: nothing asked") << "none" << 0;
+    // No to the reload question keeps the text here, not the file there.
+    QTest::newRow("kept by No to the reload question, the default keeps it") << "kept" << int(QMessageBox::No);
+    QTest::newRow("kept by No to the reload question, Yes overwrites it") << "kept" << int(QMessageBox::Yes);
+    QTest::newRow("removed: written again, nothing asked") << "removed" << 0;
+}
+
+void tst_Documents::saveOverAChangeOnDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "local a = 0\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    doc->getScintilla()->setText(QStringLiteral("local a = 1\n"));
+    MessageBoxScript script;
+
+    QByteArray onDisk = "local a = 0\n";
+    if (change == "in place") {
+        onDisk = "local b = 2 -- another program\n";
+        writeBytes(path, onDisk);
+    } else if (change == "same size") {
+        onDisk = "local b = 2\n";
+        writeBytes(path, onDisk);
+        touchLater(path, 5);
+    } else if (change == "replaced") {
+        // Another program's careful save: a new file, of the same size and
+        // given the old one's time to the nanosecond, renamed over it.
+        onDisk = "local b = 2\n";
+        const QString other = path + QStringLiteral(".new");
+        writeBytes(other, onDisk);
+        struct stat old;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    } else if (change == "kept") {
+        onDisk = "local b = 2\n";
+        writeBytes(path, onDisk);
+        touchLater(path, 5);
+        script.answer(QMessageBox::No);
+        emit doc->getScintilla()->mousepressed();
+        QCOMPARE(script.calls().size(), 1);
+        script.clear();
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+
+    if (answer != 0)
+        script.answer(QMessageBox::StandardButton(answer));
+    const bool saved = main()->saveFileIndex(0);
+    QCOMPARE(script.calls().size(), answer != 0 ? 1 : 0);
+    if (answer != 0) {
+        const MessageBoxCall& asked = script.calls().first();
+        QCOMPARE(asked.text, QStringLiteral("the file(%1) was changed on disk after it was opened or last saved, do "
+                                            "you want to overwrite it")
+                                 .arg(path));
+        QCOMPARE(asked.defaultButton, QMessageBox::No);
+    }
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("local a = 1\n"));
+    if (answer == QMessageBox::No) {
+        QVERIFY(!saved);
+        QCOMPARE(readBytes(path), onDisk);
+        QVERIFY(doc->isSave());
+        QCOMPARE(titles(), QStringList{"*main.lua"});
+        QCOMPARE(outputWith(QStringLiteral("the file on disk is kept")).size(), 1);
+    } else {
+        QVERIFY(saved);
+        QCOMPARE(readBytes(path), QByteArray("local a = 1\n"));
+        QVERIFY(!doc->isSave());
+        QCOMPARE(titles(), QStringList{"main.lua"});
+        // What was written is what the document knows: the next save asks
+        // nothing.
+        doc->getScintilla()->setText(QStringLiteral("local a = 5\n"));
+        QVERIFY(main()->saveFileIndex(0));
+        QCOMPARE(script.calls().size(), answer != 0 ? 1 : 0);
+        QCOMPARE(readBytes(path), QByteArray("local a = 5\n"));
     }
     QCOMPARE(script.unexpected(), 0);
 }
@@ -1373,5 +1591,5 @@ void tst_Documents::formatIsOneUndoStep()
     QCOMPARE(outputWith(QStringLiteral("proj->main.lua")).size(), 1);
 }
 
-TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_Documents)
+TAVRIN_TEST_MAIN_WITH(tst_Documents, (FullDisk::enterPrivateMounts(), ManagedDisplay::startIfAsked()))
 #include "tst_documents.moc"

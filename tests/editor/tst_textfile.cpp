@@ -10,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <sys/resource.h>
 
 #include "editor/documentopen.h"
 #include "editor/findinproject.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "tests/common/pipewatch.h"
 
@@ -293,7 +296,7 @@ void tst_TextFile::readFileMissingKeepsText()
     const QString path = dir.filePath(QStringLiteral("missing.txt"));
     QString text = QStringLiteral("old");
     QCOMPARE(::readFile(path, text, QTextCodec::codecForName("UTF-8")),
-             QStringLiteral("open file(") + path + QStringLiteral(") failed"));
+             QStringLiteral("open file(") + path + QStringLiteral(") failed\nthe file or its folder does not exist"));
     QCOMPARE(text, QStringLiteral("old"));
 }
 
@@ -467,16 +470,19 @@ void tst_TextFile::writeFileFailureKeepsOldBytes()
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    QCOMPARE(error, QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+    // Said with the system's reason.
+    QCOMPARE(error, QStringLiteral("save file(") + path + QStringLiteral(") failed\n")
+                        + QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(readBytes(path), old);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.lua")});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("keep.lua")});
 }
 
 void tst_TextFile::writeFileIntoMissingFolder()
 {
     const QString path = dir.filePath(QStringLiteral("no/such/folder/a.lua"));
     QCOMPARE(::writeFile(path, QStringLiteral("x")),
-             QStringLiteral("save file(") + path + QStringLiteral(") failed"));
+             QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe file or its folder does not exist"));
     QVERIFY(!QFile::exists(path));
 }
 

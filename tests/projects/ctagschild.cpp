@@ -3,7 +3,9 @@
 //
 //   ctagschild <ctags program> <tag file> <source folder>
 //       prints "REBUILDING", runs the rebuild in its main thread and prints
-//       "REBUILT" or "FAILED" when it ends.
+//       "REBUILT" or "FAILED" when it ends.  With CTAGSCHILD_WAIT set it
+//       first prints "READY" and waits for a line on its standard input, so
+//       that a test can put something where its first rebuild will write.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -20,6 +22,13 @@ int main(int argc, char* argv[])
     job.program = args.at(1);
     job.tagPath = args.at(2);
     job.sourcePath = args.at(3);
+    if (qEnvironmentVariableIsSet("CTAGSCHILD_WAIT")) {
+        std::puts("READY");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+    }
     std::puts("REBUILDING");
     std::fflush(stdout);
     const bool replaced = rebuildTagFile(job);

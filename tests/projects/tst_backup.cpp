@@ -331,7 +331,7 @@ void tst_Backup::copiesNotWritten_data()
     QTest::addColumn<QString>("blocker");  // what keeps the first copy from being written
     QTest::addColumn<QString>("said");     // what the user is told why
     QTest::newRow("a folder in place of a copy") << "folder" << "a folder stands in its place";
-    QTest::newRow("a full disk") << "full disk" << "No space left on device";
+    QTest::newRow("a full disk") << "full disk" << "the disk is full";
 }
 
 void tst_Backup::copiesNotWritten()

@@ -171,15 +171,20 @@ void tst_FileTransaction::leftoversAreSwept_data()
     QTest::newRow("a folder of that name without our mark")
         << QStringList{"a.lua=mine", stage + "old/a.lua=theirs"} << QByteArray("mine")
         << QStringList{stage, stage + "old/", stage + "old/a.lua"} << false;
-    QTest::newRow("an earlier version's staged copy")
-        << QStringList{"a.lua=old", ".a.lua.tavrin-new-abcdEFGH=new"} << QByteArray("old") << QStringList() << false;
-    QTest::newRow("an earlier version's kept file, the file missing")
-        << QStringList{".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList() << false;
-    QTest::newRow("an earlier version's kept file, the file replaced")
-        << QStringList{"a.lua=new", ".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray("old") << QStringList() << false;
-    QTest::newRow("an earlier version's whole copy, the file removed")
-        << QStringList{"a.lua.tavrin-load=new"} << QByteArray("new") << QStringList() << false;
-    QTest::newRow("an earlier version's whole copy, the file there")
+    // Names that only look like what a write might leave carry no mark of
+    // ours: whoever made them, they stay as they are, and so does the file.
+    QTest::newRow("a look-alike of a staged copy beside the file")
+        << QStringList{"a.lua=old", ".a.lua.tavrin-new-abcdEFGH=new"} << QByteArray("old")
+        << QStringList{".a.lua.tavrin-new-abcdEFGH"} << false;
+    QTest::newRow("a look-alike of a kept file, the file missing")
+        << QStringList{".a.lua.tavrin-old-abcdEFGH=old"} << QByteArray()
+        << QStringList{".a.lua.tavrin-old-abcdEFGH"} << false;
+    QTest::newRow("a look-alike of a kept file beside today's text")
+        << QStringList{"a.lua=today", ".a.lua.tavrin-old-ABCDEFGH=older"} << QByteArray("today")
+        << QStringList{".a.lua.tavrin-old-ABCDEFGH"} << false;
+    QTest::newRow("a look-alike of a whole copy, the file missing")
+        << QStringList{"a.lua.tavrin-load=new"} << QByteArray() << QStringList{"a.lua.tavrin-load"} << false;
+    QTest::newRow("a look-alike of a whole copy beside the file")
         << QStringList{"a.lua=old", "a.lua.tavrin-load=new"} << QByteArray("old")
         << QStringList{"a.lua.tavrin-load"} << false;
     QTest::newRow("staged, not placed; the folder held by an earlier write")

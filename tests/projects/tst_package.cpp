@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTranslator>
@@ -15,6 +16,7 @@
 #include "base/pooltask.h"
 #include "common/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 #include "tests/projects/projectfixture.h"
 
 using Fixture::readBytes;
@@ -333,6 +335,11 @@ void tst_Package::failures_data()
     // Packed as the defaults, it would start the wrong script or none.
     QTest::newRow("manifest is a pipe") << "manifest:pipe" << false << "%qmr/manifest.json";
     QTest::newRow("manifest of no known set") << "manifest:text" << true << "%qmr/manifest.json";
+    // What keeps the build from reading or writing is said with its reason.
+    QTest::newRow("manifest this user may not read")
+        << "manifest:unreadable" << false << "open file(%qmr/manifest.json) failed\npermission denied";
+    QTest::newRow("read-only project folder")
+        << "readonly" << false << "cannot create the temporary folder in %project\npermission denied";
 }
 
 void tst_Package::failures()
@@ -340,6 +347,8 @@ void tst_Package::failures()
     QFETCH(QString, kind);
     QFETCH(bool, debug);
     QFETCH(QString, message);
+    if (kind == "manifest:unreadable" || kind == "readonly")
+        UNPRIVILEGED_ROW();
 
     ManageProject* game = makeGame(m_work->path());
     QVERIFY(writeBytes(m_work->path() + "/outside/secret.txt", "secret"));
@@ -392,11 +401,21 @@ void tst_Package::failures()
     }
     if (kind == "manifest:text")
         QVERIFY(writeBytes(manifest, "{\"main\":\"\xff\xfe.lua\"}"));
+    if (kind == "manifest:unreadable")
+        QCOMPARE(::chmod(QFile::encodeName(manifest).constData(), 0), 0);
+    if (kind == "readonly")
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] {
+        if (kind == "readonly")
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        if (kind == "manifest:unreadable")
+            ::chmod(QFile::encodeName(manifest).constData(), 0644);
+    });
     QTemporaryDir emptyProgramDir;
     if (kind == "nolibs")
         Seams::setProgramDir(emptyProgramDir.path());
 
-    message.replace("%src", game->getSourcePath()).replace("%qmr", folder + "/qmr");
+    message.replace("%src", game->getSourcePath()).replace("%qmr", folder + "/qmr").replace("%project", folder);
     const QString error = game->zipProject(out, debug);
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY2(!error.contains("studio_temp_directory"), qPrintable(error));

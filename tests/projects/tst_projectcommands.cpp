@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -53,6 +54,7 @@
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 #include "tests/projects/projectfixture.h"
 
 using namespace ProjectTree;
@@ -176,6 +178,8 @@ private slots:
     void createOntoFullDisk();
     void treeMenu_data();
     void treeMenu();
+    void deleteKeepsUnsavedText_data();
+    void deleteKeepsUnsavedText();
     void listMenuOnEmptySpace();
     void keyboardRoad();
     void currentProjectFollowsTheTree();
@@ -196,6 +200,8 @@ private slots:
     void exportReportsLuaError();
     void folders_data();
     void folders();
+    void moveButtonsSayWhatTheyDo_data();
+    void moveButtonsSayWhatTheyDo();
     void workFolderMoveTakesOpenDocuments_data();
     void workFolderMoveTakesOpenDocuments();
     void nestedMoveRefused();
@@ -727,6 +733,11 @@ void tst_ProjectCommands::createOntoFullDisk()
                                          + "/qmr/src/ruvo/"),
                  qPrintable(report.first()));
         QVERIFY2(report.first().endsWith(") failed"), qPrintable(report.first()));
+        // The reason follows on a row of its own.
+        const QStringList rows = output().split('\n');
+        const int at = rows.indexOf(report.first());
+        QVERIFY2(at >= 0 && at + 1 < rows.size() && rows.at(at + 1).trimmed() == "the disk is full",
+                 qPrintable(output()));
         // The project is there, without the library, as the report says.
         QCOMPARE(m_window->findChild<QLabel*>("_label_project_name")->text(), QStringLiteral("Demo"));
         QVERIFY(treeItem({"Demo", "source files", "main.lua"}));
@@ -737,7 +748,7 @@ void tst_ProjectCommands::createOntoFullDisk()
         QCOMPARE(boxes.calls().size(), 1);
         const QString text = boxes.calls().at(0).text;
         QVERIFY2(text.startsWith("the project was not created: save file(" + folder + "/"), qPrintable(text));
-        QVERIFY2(text.endsWith(") failed"), qPrintable(text));
+        QVERIFY2(text.endsWith(") failed\nthe disk is full"), qPrintable(text));
         QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
         QVERIFY(list()->match(list()->index(0, 0), Qt::DisplayRole, "Demo", 1, Qt::MatchExactly).isEmpty());
         QVERIFY(output().split('\n').filter(folder).isEmpty());
@@ -848,6 +859,46 @@ void tst_ProjectCommands::treeMenu()
     QVERIFY2(none.problems().isEmpty(), qPrintable(none.problems().join(";")));
     QVERIFY2(menus.problems().isEmpty(), qPrintable(menus.problems().join(";")));
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_ProjectCommands::deleteKeepsUnsavedText_data()
+{
+    QTest::addColumn<bool>("folder");  // the file's folder is deleted, else the file
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("defaultButton");
+    QTest::newRow("the file, nothing unsaved: yes as named") << false << false << int(QMessageBox::Yes);
+    QTest::newRow("the file, an unsaved edit: no") << false << true << int(QMessageBox::No);
+    QTest::newRow("its folder, nothing unsaved: yes as named") << true << false << int(QMessageBox::Yes);
+    QTest::newRow("its folder, an unsaved edit below: no") << true << true << int(QMessageBox::No);
+}
+
+// Deleting a file or folder closes its tabs without a word: where one holds
+// unsaved text, Return (the default button) keeps all of it.
+void tst_ProjectCommands::deleteKeepsUnsavedText()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, edited);
+    QFETCH(int, defaultButton);
+    const QString projectFolder = makeProject("Demo");
+    const QString file = projectFolder + "/qmr/src/util/a.lua";
+    QVERIFY(Fixture::writeBytes(file, "return {}\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QVERIFY(main()->addFileWidget(file));
+    const int tabs = main()->codeWidget()->count();
+    if (edited)
+        main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex())->getScintilla()->insertAt("-- unsaved\n", 0, 0);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::StandardButton(defaultButton));  // what Return gives
+    runTree(Remove, folder ? treeItem({"Demo", "source files", "util"})
+                           : treeItem({"Demo", "source files", "util", "a.lua"}));
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(int(boxes.calls().first().defaultButton), defaultButton);
+    const bool kept = defaultButton == QMessageBox::No;
+    QCOMPARE(QFileInfo::exists(file), kept);
+    QCOMPARE(main()->documents().contains(file), kept);
+    QCOMPARE(main()->codeWidget()->count(), kept ? tabs : tabs - 1);
+    QCOMPARE(boxes.unexpected(), 0);
 }
 
 void tst_ProjectCommands::listMenuOnEmptySpace()
@@ -1075,6 +1126,7 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
     QTest::newRow("a pipe") << "pipe";
     QTest::newRow("a folder") << "folder";
     QTest::newRow("text of no known set") << "text";
+    QTest::newRow("a file this user may not read") << "unreadable";
 }
 
 // Shown as the defaults, an unreadable manifest would be written over with
@@ -1082,14 +1134,23 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead_data()
 void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
 {
     QFETCH(QString, manifest);
+    if (manifest == "unreadable")
+        UNPRIVILEGED_ROW();
     const QString folder = makeProject("Demo");
     const QString path = folder + "/qmr/manifest.json";
-    QVERIFY(QFile::remove(path));
+    if (manifest == "unreadable")
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    else
+        QVERIFY(QFile::remove(path));
+    const auto readable = qScopeGuard([&] {
+        if (manifest == "unreadable")
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+    });
     if (manifest == "pipe")
         QVERIFY(makePipe(path));
     else if (manifest == "folder")
         QVERIFY(QDir().mkpath(path));
-    else
+    else if (manifest == "text")
         QVERIFY(Fixture::writeBytes(path, "{\"version\":\"\xff\xfe\"}"));
     selectListRow("Demo");
     main()->selectMyProject(listView()->currentIndex());
@@ -1106,14 +1167,19 @@ void tst_ProjectCommands::attributesOfAManifestThatCannotBeRead()
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
     QCOMPARE(boxes.calls().size(), 1);
     QVERIFY2(boxes.calls().at(0).text.contains(path), qPrintable(boxes.calls().at(0).text));
+    // The box says why, where the system said.
+    if (manifest == "unreadable")
+        QCOMPARE(boxes.calls().at(0).text, "open file(" + path + ") failed\npermission denied");
     struct stat info;
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
     if (manifest == "pipe")
         QVERIFY(S_ISFIFO(info.st_mode));
     else if (manifest == "folder")
         QVERIFY(S_ISDIR(info.st_mode));
-    else
+    else if (manifest == "text")
         QCOMPARE(Fixture::readBytes(path), QByteArray("{\"version\":\"\xff\xfe\"}"));
+    else
+        QCOMPARE(info.st_mode & 07777, mode_t(0));
 }
 
 void tst_ProjectCommands::createRefusesTakenNames()
@@ -1410,6 +1476,39 @@ void tst_ProjectCommands::folders_data()
     QTest::newRow("libraries folder, not moved") << "libs" << "no" << true;
     QTest::newRow("libraries folder, moved") << "libs" << "yes" << true;
     QTest::newRow("screenshots folder") << "shot" << "" << true;
+}
+
+void tst_ProjectCommands::moveButtonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QStringList>("texts");  // yes, no, cancel
+    QTest::newRow("English") << "tavrin_en.qm" << QStringList{"Move", "Don't Move", "Cancel"};
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << QStringList{QString::fromUtf8("移动"), QString::fromUtf8("不移动"),
+                                                             QString::fromUtf8("取消")};
+}
+
+// "no" declines the move and deletes every bookmark and breakpoint: each
+// button of the question after a new work folder says what it does, in
+// both languages, and shows its text whole.
+void tst_ProjectCommands::moveButtonsSayWhatTheyDo()
+{
+    QFETCH(QString, translation);
+    QFETCH(QStringList, texts);
+    QTranslator translator;
+    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+    QCoreApplication::installTranslator(&translator);
+    MoveDirectory dialog(QDir::homePath(), nullptr);
+    QCoreApplication::removeTranslator(&translator);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList shown;
+    for (const char* name : {"_button_yes", "_button_no", "_button_cancel"}) {
+        auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY(button);
+        shown << button->text();
+        QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()), name);
+    }
+    QCOMPARE(shown, texts);
 }
 
 void tst_ProjectCommands::folders()

@@ -291,6 +291,13 @@ void tst_ProjectFolder::import_data()
     QTest::newRow("marker removed even when the import fails")
         << QStringList() << QStringList() << QStringList{"H/qmr/src"} << QStringList{"H/DM"} << "work:H" << missing
         << QStringList() << QStringList{"H/DM"};
+    // Only the marker as the removal makes it (an empty file) is one: a file
+    // of the user's that has the name stays, and so the project stays out of
+    // the list.
+    QTest::newRow("a file of the user's named like the marker stays")
+        << QStringList() << QStringList() << QStringList{"H/qmr/src", "H/qmr/ui", "H/qmr/res"}
+        << QStringList{"H/DM=my notes", "H/H.qmrproj"} << "work:H" << exists << QStringList{"H/DM", "H/H.qmrproj"}
+        << QStringList();
 }
 
 void tst_ProjectFolder::import()
@@ -313,13 +320,18 @@ void tst_ProjectFolder::import()
     for (const QString& f : outsideFiles)
         QVERIFY(writeBytes(outside + "/" + f, "-- " + f.toUtf8()));
     makeDirs(work, workDirs);
+    // "path=text": a file holding text; otherwise an empty one.
     for (const QString& f : workFiles)
-        QVERIFY(writeBytes(work + "/" + f, QByteArray()));
+        QVERIFY(writeBytes(work + "/" + f.section('=', 0, 0), f.section('=', 1).toUtf8()));
 
     QString folder = (chosen.startsWith("out:") ? outside : work) + "/" + chosen.mid(chosen.indexOf(':') + 1);
     QCOMPARE(ManageProject::loadMyProject(folder, work), error);
     for (const QString& p : present)
         QVERIFY2(QFileInfo::exists(work + "/" + p), qPrintable(p));
+    for (const QString& f : workFiles) {
+        if (f.contains('=') && present.contains(f.section('=', 0, 0)))
+            QCOMPARE(readBytes(work + "/" + f.section('=', 0, 0)), f.section('=', 1).toUtf8());
+    }
     for (const QString& p : absent)
         QVERIFY2(!QFileInfo::exists(work + "/" + p), qPrintable(p));
     if (error.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "projects/projecttree.h"
 #include "common/seams.h"
 #include "tests/common/testmain.h"
+#include "base/regularfile.h"
 #include "tests/projects/projectfixture.h"
 
 using namespace ProjectTree;
@@ -535,7 +536,7 @@ void tst_ProjectModel::renameItems()
 
     QString why;
     QCOMPARE(m_project->renameItem(root + "/" + from, root + "/" + to, type, isFile, &why), renamed);
-    QCOMPARE(why, error ? QString::fromLocal8Bit(std::strerror(error)) : QString());
+    QCOMPARE(why, error ? systemErrorText(error) : QString());
     QCOMPARE(QFileInfo::exists(root + "/" + from), !renamed);
     // The project file lists exactly what is on disk.
     QStringList onDisk = m_project->getSrcFiles().getFiles() + m_project->getUiFiles().getFiles();
@@ -597,7 +598,7 @@ void tst_ProjectModel::setProjectNameFailures()
 
     QString why;
     QVERIFY(!m_project->setProjectName(name, list, tree, &why));
-    QCOMPARE(why, error ? QString::fromLocal8Bit(std::strerror(error)) : QString());
+    QCOMPARE(why, error ? systemErrorText(error) : QString());
     // Nothing moved: the folder keeps its old name, and so do the project,
     // the row and the tree.
     QVERIFY(QFileInfo(m_work->path() + "/Demo/qmr/src/main.lua").isFile());

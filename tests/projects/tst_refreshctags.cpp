@@ -60,6 +60,7 @@ const char kFakeCtags[] =
     "#!/bin/sh\n"
     "out=''; prev=''\n"
     "for a in \"$@\"; do if [ \"$prev\" = \"-f\" ]; then out=\"$a\"; fi; prev=\"$a\"; done\n"
+    "if [ \"$out\" = - ]; then out=/dev/stdout; fi\n"
     "case \"$FAKE_CTAGS_MODE\" in\n"
     "  args) printf '%s\\n' \"$@\" > \"$FAKE_CTAGS_ARGS\"; printf 'x\\t/x.lua\\t1;\"\\tf\\n' > \"$out\" ;;\n"
     "  fail) printf 'partial' > \"$out\"; exit 1 ;;\n"
@@ -67,6 +68,10 @@ const char kFakeCtags[] =
     "  hold) printf 'partial' > \"$out\"; echo $$ > \"$FAKE_CTAGS_PID.new\";"
     " mv \"$FAKE_CTAGS_PID.new\" \"$FAKE_CTAGS_PID\"; exec sleep 600 ;;\n"
     "esac\n";
+
+// What the rebuild writes at the top of a tag file.
+const QByteArray kHeader("!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
+                         "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n");
 
 // Whether a process runs; one that ended and waits to be reaped does not.
 bool processRuns(qint64 pid)
@@ -110,6 +115,10 @@ private slots:
     void refreshFromTheWindow();
     void killedRebuildLeavesNothing();
     void leftoversOfOlderBuilds();
+    void linkAtTheTemporaryName_data();
+    void linkAtTheTemporaryName();
+    void aFileOfTheUsersIsNoTagFile();
+    void longestProjectName();
     void stopEndsARunningRebuild();  // last: rebuilds stay stopped
 
 private:
@@ -186,10 +195,10 @@ void tst_RefreshCtags::commandLine()
     QStringList args = QString::fromUtf8(readAll(argsFile)).split(QLatin1Char('\n'));
     QCOMPARE(args.takeLast(), QString());
     QCOMPARE(args.size(), 17);
-    // ctags writes a file beside the tag file, which then takes its place.
-    QVERIFY(args.at(14).startsWith(folder + QStringLiteral("/args.")));
-    QVERIFY(args.at(14).endsWith(QStringLiteral(".building")));
-    args[14] = QStringLiteral("<tag file>");
+    // ctags writes to its standard output, never to a name: the rebuild
+    // puts what comes into a file of its own beside the tag file, which then
+    // takes its place.
+    QCOMPARE(args.at(14), QStringLiteral("-"));
     const QStringList expected = {
         "--langdef=MYLUA",
         "--langmap=MYLUA:.lua",
@@ -205,12 +214,12 @@ void tst_RefreshCtags::commandLine()
         "--excmd=number",
         "--sort=yes",
         "-f",
-        "<tag file>",
+        "-",
         "-R",
         folder + "/qmr/src",
     };
     QCOMPARE(args, expected);
-    QCOMPARE(readAll(folder + QStringLiteral("/args")), QByteArray("x\t/x.lua\t1;\"\tf\n"));
+    QCOMPARE(readAll(folder + QStringLiteral("/args")), kHeader + QByteArray("x\t/x.lua\t1;\"\tf\n"));
     QVERIFY(leftovers(folder).isEmpty());
 }
 
@@ -378,13 +387,12 @@ void tst_RefreshCtags::killedRebuildLeavesNothing()
     QVERIFY(rebuildTagFile(job));
     QCOMPARE(leftovers(folder), QStringList());
     QCOMPARE(marks(folder), QStringList());
-    QCOMPARE(readAll(job.tagPath), QByteArray("x\t/x.lua\t1;\"\tf\n"));
+    QCOMPARE(readAll(job.tagPath), kHeader + QByteArray("x\t/x.lua\t1;\"\tf\n"));
     QVERIFY2(ctagsEnded, "ctags ran on after the program that started it was killed");
 }
 
-// Files an earlier version left while it rebuilt: one whose program no
-// longer runs goes, one whose program runs stays, and files of other tag
-// files are not looked at.
+// Files that only look like what a rebuild leaves carry no mark of ours:
+// whatever process id their names hold, whether or not it runs, they stay.
 void tst_RefreshCtags::leftoversOfOlderBuilds()
 {
     const QString folder = makeProject(QStringLiteral("older"));
@@ -403,9 +411,94 @@ void tst_RefreshCtags::leftoversOfOlderBuilds()
         writeFile(folder + QLatin1Char('/') + name, "partial");
 
     QVERIFY(rebuildTagFile(ctagsJobFor(project)));
-    QStringList expected = {alive, other, odd};
+    QStringList expected = {gone, alive, other, odd};
     expected.sort();
     QCOMPARE(leftovers(folder), expected);
+    for (const QString& name : expected)
+        QCOMPARE(readAll(folder + QLatin1Char('/') + name), QByteArray("partial"));
+}
+
+// A link put at the name the rebuild's new file is to take, before it is
+// made: nothing is written through it, the link stays as it was, and the
+// tag file is rebuilt all the same.
+void tst_RefreshCtags::linkAtTheTemporaryName_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to a file outside") << false;
+    QTest::newRow("a link to no file yet, outside") << true;
+}
+
+void tst_RefreshCtags::linkAtTheTemporaryName()
+{
+    QFETCH(bool, dangling);
+    const QString name = dangling ? QStringLiteral("dangling") : QStringLiteral("planted");
+    const QString folder = makeProject(name);
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "function found()\nend\n");
+    ManageProject project;
+    project.createMyProject(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), false);
+    const CtagsJob job = ctagsJobFor(project);
+    const QString outside = m_dir.filePath(name + QStringLiteral("-outside.txt"));
+    if (!dangling)
+        writeFile(outside, "");  // empty: ctags would take it for a tag file to replace
+
+    QProcess child;
+    QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
+    env.insert(QStringLiteral("CTAGSCHILD_WAIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CTAGSCHILD_PATH), {job.program, job.tagPath, job.sourcePath});
+    QVERIFY(child.waitForStarted(20000 * TestEnv::kWaitScale));
+    while (!child.canReadLine())
+        QVERIFY(child.waitForReadyRead(20000 * TestEnv::kWaitScale));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("READY"));
+    // The child's first rebuild would write here.
+    const QString planted = job.tagPath + QStringLiteral(".%1-1.building").arg(child.processId());
+    QVERIFY(QFile::link(outside, planted));
+    child.write("go\n");
+    QVERIFY(child.waitForFinished(60000 * TestEnv::kWaitScale));
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(child.readAllStandardOutput().contains("REBUILT"));
+
+    QCOMPARE(QFileInfo(outside).exists(), !dangling);
+    QCOMPARE(readAll(outside), QByteArray());
+    QCOMPARE(QFileInfo(planted).symLinkTarget(), outside);
+    QCOMPARE(lookUp(job.tagPath, "found"), QStringList(job.sourcePath + QStringLiteral("/main.lua:1")));
+    QCOMPARE(marks(folder), QStringList());
+}
+
+// A file of the user's that happens to have the tag file's name (the
+// project's, without a suffix) is no tag file: it is not replaced.
+void tst_RefreshCtags::aFileOfTheUsersIsNoTagFile()
+{
+    const QString folder = makeProject(QStringLiteral("notes"));
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "function found()\nend\n");
+    const QString mine = folder + QStringLiteral("/notes");
+    writeFile(mine, "my notes\n");
+    ManageProject project;
+    project.createMyProject(folder + QStringLiteral("/notes.qmrproj"), false);
+    QVERIFY(!rebuildTagFile(ctagsJobFor(project)));
+    QCOMPARE(readAll(mine), QByteArray("my notes\n"));
+    QVERIFY(leftovers(folder).isEmpty());
+    QVERIFY(marks(folder).isEmpty());
+    QVERIFY(!removeTagFile(mine));
+    QCOMPARE(readAll(mine), QByteArray("my notes\n"));
+}
+
+// A project whose name takes nearly all a name may have (its project file
+// "<name>.qmrproj" all of it): the rebuild's own files beside the tag file
+// get names that fit, and the tag file is rebuilt.
+void tst_RefreshCtags::longestProjectName()
+{
+    const QString name(255 - int(qstrlen(".qmrproj")), QLatin1Char('p'));
+    const QString folder = makeProject(name);
+    writeFile(folder + QStringLiteral("/qmr/src/main.lua"), "function found()\nend\n");
+    ManageProject project;
+    project.createMyProject(folder + QLatin1Char('/') + name + QStringLiteral(".qmrproj"), false);
+    const CtagsJob job = ctagsJobFor(project);
+    QVERIFY(rebuildTagFile(job));
+    QCOMPARE(lookUp(job.tagPath, "found"), QStringList(job.sourcePath + QStringLiteral("/main.lua:1")));
+    QVERIFY(leftovers(folder).isEmpty());
+    QVERIFY(marks(folder).isEmpty());
 }
 
 void tst_RefreshCtags::stopEndsARunningRebuild()

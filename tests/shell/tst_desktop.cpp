@@ -34,11 +34,14 @@
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
+#include "editor/lualexer.h"
 #include "editor/managedocument.h"
+#include "editor/setlexerdialog.h"
 #include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
 #include "editor/vornsymbolsearchdialog.h"
 #include "online/checkupdateversion.h"
+#include "online/feedbackinformation.h"
 #include "projects/inputfilename.h"
 #include "projects/inputprojectname.h"
 #include "projects/movedirectory.h"
@@ -111,6 +114,27 @@ void typeKey(QDialog* dialog, Qt::Key key)
 {
     QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
     QTest::keyClick(QGuiApplication::focusWindow(), key);
+}
+
+// The widget named `name` has the keyboard (for an editable combo box, its
+// text field).
+bool hasTheKeyboard(QDialog* dialog, const char* name)
+{
+    QWidget* focus = QApplication::focusWidget();
+    auto* widget = dialog->findChild<QWidget*>(QLatin1String(name));
+    return widget && focus && (focus == widget || focus->focusProxy() == widget || widget->focusProxy() == focus);
+}
+
+// Tab (or Shift+Tab) until the widget named `name` has the keyboard, as a
+// user does.
+void tabTo(QDialog* dialog, const char* name, Qt::Key key = Qt::Key_Tab)
+{
+    for (int i = 0; i < 12 && !hasTheKeyboard(dialog, name); ++i) {
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        QTest::keyClick(QGuiApplication::focusWindow(), key,
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QVERIFY2(hasTheKeyboard(dialog, name), name);
 }
 
 void clickOn(QDialog* dialog, const char* name)
@@ -307,10 +331,102 @@ private slots:
         saysItHasOneSize(dialog.get());
     }
 
-    // Return gives each dialog's own answer, whichever of its widgets has
-    // the keyboard: the safe button where "yes" loses something, none where
-    // either answer does.  The key is typed where the window manager put the
-    // keyboard.
+    // Every dialog opens with the keyboard on its default button, or in the
+    // field the user types into first, and draws its default as one; the
+    // button the user moves the focus to becomes the one Return presses.
+    void opensOnItsDefault_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");      // after it shows: the page to look at
+        QTest::addColumn<QString>("defaultName");
+        QTest::addColumn<QString>("focusName");    // where the keyboard is at first
+        QTest::addColumn<QString>("otherName");    // another button, "" where there is none
+        QTest::addColumn<int>("tab");              // the key that moves the focus there
+        const Prepare shown = [](QDialog*) {};
+        QTest::newRow("tab width") << Make([] { return new TabWidthSettingDlg(4, nullptr); }) << shown << "btn_yes"
+                                   << "lineEdit_tabWidth" << "btn_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("remove project") << Make([] { return new VornRemoveProjectDlg(nullptr); }) << shown << "btn_no"
+                                        << "btn_no" << "btn_yes" << int(Qt::Key_Tab);
+        QTest::newRow("update check") << Make([] { return new CheckUpdateVersion(nullptr, nullptr); }) << shown
+                                      << "_button_ok" << "_button_ok" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("feedback") << Make([] { return new FeedBackInformation(nullptr, nullptr); }) << shown
+                                  << "_button_commit" << "_text_edit" << "" << int(Qt::Key_Tab);
+        QTest::newRow("file name") << Make([] {
+            return new InputFileName(QStringLiteral(".lua"), QString(), {}, nullptr, false);
+        }) << shown << "_button_ok" << "_line_file_name" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("project name") << Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QString(), false);
+        }) << shown << "_button_ok" << "_line_project_name" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("move folder") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); }) << shown
+                                     << "_button_cancel" << "_button_cancel" << "_button_no" << int(Qt::Key_Tab);
+        QTest::newRow("work folders") << Make([] {
+            return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
+        }) << shown << "_button_ok" << "_button_ok" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("project attributes") << Make([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}}, {}, {}, {}, nullptr);
+        }) << shown << "_button_ok" << "_button_ok" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("style setting") << Make([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        }) << shown << "_button_ok" << "_button_ok" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("find in projects") << Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); })
+                                          << shown << "_button_find_all" << "_combo_search" << "_button_cancel"
+                                          << int(Qt::Key_Tab);
+        QTest::newRow("find and replace") << Make([] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(std::function<QsciScintilla*()>(), true);
+            return dialog;
+        }) << shown << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("restore") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), false)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        }) << shown << "btn_ok" << "btn_ok" << "btn_cannel" << int(Qt::Key_Backtab);
+        QTest::newRow("connect, typed address") << Make([this] { return connectDialog(); }) << Prepare([](QDialog* d) {
+            static_cast<ConnectDevice*>(d)->OnManualConnect();
+        }) << "_button_ok" << "comboBox_ip" << "_button_cancel" << int(Qt::Key_Tab);
+    }
+
+    void opensOnItsDefault()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, defaultName);
+        QFETCH(QString, focusName);
+        QFETCH(QString, otherName);
+        QFETCH(int, tab);
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        auto* button = dialog->findChild<QPushButton*>(defaultName);
+        QVERIFY(button);
+        QTRY_VERIFY2(hasTheKeyboard(dialog, qPrintable(focusName)),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"));
+        QVERIFY(button->isDefault());
+        // Drawn as the default: a look of its own, not only once the
+        // keyboard has been used in the window.
+        const QImage asDefault = button->grab().toImage();
+        button->setDefault(false);
+        QVERIFY2(button->grab().toImage() != asDefault, "the default button looks like any other");
+        button->setDefault(true);
+        if (otherName.isEmpty())
+            return;
+        // The focus moved on: the button with it is the one Return presses,
+        // and the dialog's own default is again once no button has it.
+        tabTo(dialog, qPrintable(otherName), Qt::Key(tab));
+        auto* other = dialog->findChild<QPushButton*>(otherName);
+        QVERIFY(other->isDefault());
+        QVERIFY(!button->isDefault());
+    }
+
+    // Return gives each dialog's default answer at once, and the answer of
+    // the button the user moved the focus to: the safe button is the
+    // default where "yes" loses something.  The keys are typed where the
+    // window manager put the keyboard.
     void returnGivesItsAnswer_data()
     {
         QTest::addColumn<Make>("make");
@@ -325,24 +441,42 @@ private slots:
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->findChild<QCheckBox*>()));
         };
         QTest::newRow("remove project, files ticked: no") << remove << tick << int(QDialog::Rejected) << nothingMore;
-        QTest::newRow("remove project, focus on yes: no") << remove << Prepare([tick](QDialog* d) {
+        QTest::newRow("remove project: no") << remove << nothingMore << int(QDialog::Rejected) << nothingMore;
+        QTest::newRow("remove project, Tab to yes: yes") << remove << Prepare([tick](QDialog* d) {
             tick(d);
-            typeKey(d, Qt::Key_Tab);
-            QTRY_COMPARE(QApplication::focusWidget(), d->findChild<QWidget*>("btn_yes"));
-        }) << int(QDialog::Rejected) << nothingMore;
-        // "yes" moves and deletes the folder, "no" deletes every bookmark.
-        QTest::newRow("move folder: cancel") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); })
-                                             << Prepare([](QDialog* d) {
-                                                    typeInto(d, "_line_origin_dir", QDir::homePath() + "/old");
-                                                }) << int(QDialog::Rejected) << nothingMore;
-        // "ok" puts the copies over the files, "cancel" gives them up.
-        QTest::newRow("restore: nothing") << Make([] {
-            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
-                                                       QStringLiteral("main.lua"), true)};
-            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
-        }) << nothingMore << kStillOpen << Prepare([](QDialog* d) {
-            QVERIFY(static_cast<RestoreSelectDialog*>(d)->restoredRecords().isEmpty());
+            tabTo(d, "btn_yes");
+        }) << int(QDialog::Accepted) << Prepare([](QDialog* d) {
+            QVERIFY(static_cast<VornRemoveProjectDlg*>(d)->IsDeleteProject());
         });
+        QTest::newRow("remove project, an arrow to yes: yes") << remove << Prepare([](QDialog* d) {
+            QTRY_VERIFY(hasTheKeyboard(d, "btn_no"));
+            typeKey(d, Qt::Key_Left);
+            QVERIFY(hasTheKeyboard(d, "btn_yes"));
+        }) << int(QDialog::Accepted) << nothingMore;
+        // "yes" moves and deletes the folder, "no" deletes every bookmark.
+        const Make move = [] { return new MoveDirectory(QDir::homePath(), nullptr); };
+        QTest::newRow("move folder: cancel") << move << nothingMore << int(QDialog::Rejected) << nothingMore;
+        QTest::newRow("move folder, typing a folder: cancel") << move << Prepare([](QDialog* d) {
+            typeInto(d, "_line_origin_dir", QDir::homePath() + "/old");
+        }) << int(QDialog::Rejected) << nothingMore;
+        QTest::newRow("move folder, Tab to no: no") << move << Prepare([](QDialog* d) { tabTo(d, "_button_no"); })
+                                                    << int(MoveDirectory::Declined) << nothingMore;
+        // "ok" restores the rows ticked, none at first.
+        const Make restore = [] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), false)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        QTest::newRow("restore: ok, nothing ticked") << restore << nothingMore << int(QDialog::Accepted)
+                                                     << Prepare([](QDialog* d) {
+                                                            auto* dialog = static_cast<RestoreSelectDialog*>(d);
+                                                            QVERIFY(dialog->restoredRecords().isEmpty());
+                                                            QVERIFY(dialog->failedRecords().isEmpty());
+                                                        });
+        // (Tab moves from cell to cell in its table.)
+        QTest::newRow("restore, Shift+Tab to cancel: cancel") << restore << Prepare([](QDialog* d) {
+            tabTo(d, "btn_cannel", Qt::Key_Backtab);
+        }) << int(QDialog::Rejected) << nothingMore;
         // Nothing is lost: the dialog's "ok".  In the project's attributes
         // the first Return ends the edit of a cell (the table takes it).
         QTest::newRow("project attributes: ok") << Make([] {
@@ -367,9 +501,19 @@ private slots:
                                        << int(QDialog::Accepted) << Prepare([](QDialog* d) {
                                               QCOMPARE(static_cast<TabWidthSettingDlg*>(d)->GetTabWidth(), 2);
                                           });
-        QTest::newRow("work folders: ok") << Make([] {
-            return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
-        }) << nothingMore << int(QDialog::Accepted) << nothingMore;
+        QTest::newRow("tab width, Tab to cancel: cancel") << Make([] { return new TabWidthSettingDlg(4, nullptr); })
+                                                         << Prepare([](QDialog* d) {
+                                                                typeInto(d, "lineEdit_tabWidth", "2");
+                                                                tabTo(d, "btn_cancel");
+                                                            }) << int(QDialog::Rejected) << nothingMore;
+        const Make work = [] { return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr); };
+        QTest::newRow("work folders: ok") << work << nothingMore << int(QDialog::Accepted) << nothingMore;
+        QTest::newRow("work folders, Tab to cancel: cancel") << work << Prepare([](QDialog* d) {
+            tabTo(d, "_button_cancel");
+        }) << int(QDialog::Rejected) << nothingMore;
+        QTest::newRow("project name, Tab to cancel: cancel") << Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QString(), false);
+        }) << Prepare([](QDialog* d) { tabTo(d, "_button_cancel"); }) << int(QDialog::Rejected) << nothingMore;
     }
 
     void returnGivesItsAnswer()

@@ -5,7 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -40,6 +44,7 @@
 #include "editor/findinproject.h"
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
+#include "editor/searchreplacedialog.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
@@ -49,6 +54,7 @@
 #include "shell/restart.h"
 #include "common/seams.h"
 #include "common/settingsstore.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/common/programstyle.h"
@@ -97,6 +103,8 @@ private slots:
     void menuKeysLeftToTheMenus();
     void menuKeysInTheEditor_data();
     void menuKeysInTheEditor();
+    void editKeysWhereTheFocusIs_data();
+    void editKeysWhereTheFocusIs();
 
     void closeQuestion();
     void saveQuestionReadsWhole_data();
@@ -554,6 +562,126 @@ void tst_MainWindow::menuKeysInTheEditor()
     QCOMPARE(script.unexpected(), 0);
     QCOMPARE(main()->codeWidget()->count(), index);
     QCOMPARE(readAll(path), QByteArray("print(1)\n"));
+}
+
+void tst_MainWindow::editKeysWhereTheFocusIs_data()
+{
+    // Where the keyboard is: "output" or "search" (the read-only panes),
+    // "api box" (the API list's search field), "editor"; a key "menu:undo"
+    // is a click on the menu's item.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("document");  // the document's text afterwards
+    QTest::addColumn<QString>("field");     // the field's; "same" for a pane left as it was
+    const QString edited = QStringLiteral("xprint(1)\n");
+    const QString same = QStringLiteral("same");
+    QTest::newRow("output pane: Ctrl+A, Ctrl+X leave the document")
+        << "output" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << same;
+    QTest::newRow("output pane: Ctrl+A, Delete") << "output" << QStringList{"Ctrl+A", "Delete"} << edited << same;
+    QTest::newRow("output pane: Ctrl+V pastes nowhere") << "output" << QStringList{"Ctrl+V"} << edited << same;
+    QTest::newRow("output pane: Ctrl+Z undoes nothing") << "output" << QStringList{"Ctrl+Z"} << edited << same;
+    QTest::newRow("output pane: the menu's undo") << "output" << QStringList{"menu:undo"} << edited << same;
+    QTest::newRow("search pane: Ctrl+A, Ctrl+X leave the document")
+        << "search" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << same;
+    QTest::newRow("API search box: Ctrl+A, Ctrl+X cut the box")
+        << "api box" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << "";
+    QTest::newRow("API search box: Ctrl+V pastes into the box") << "api box" << QStringList{"Ctrl+V"} << edited
+                                                                << "touchpasted";
+    QTest::newRow("API search box: Ctrl+Z undoes the box") << "api box" << QStringList{"Ctrl+Z"} << edited << "";
+    QTest::newRow("API search box: the menu's undo") << "api box" << QStringList{"menu:undo"} << edited << "";
+    QTest::newRow("API search box: the menu's select all and cut")
+        << "api box" << QStringList{"menu:select all", "menu:cut"} << edited << "";
+    QTest::newRow("the find dialog's box: Ctrl+A, Ctrl+X cut the box")
+        << "find box" << QStringList{"Ctrl+A", "Ctrl+X"} << edited << "";
+    QTest::newRow("the find dialog's box: Ctrl+Z undoes the box") << "find box" << QStringList{"Ctrl+Z"} << edited
+                                                                  << "";
+    QTest::newRow("the editor: Ctrl+A, Ctrl+X cut the document") << "editor" << QStringList{"Ctrl+A", "Ctrl+X"}
+                                                                 << "" << same;
+    QTest::newRow("the editor: Ctrl+V pastes into the document") << "editor" << QStringList{"Ctrl+V"}
+                                                                 << "xpastedprint(1)\n" << same;
+}
+
+// Edit keys, and the menu items they belong to, act on the widget with the
+// keyboard: a read-only pane is not changed, a field edits itself, and the
+// document only while the keyboard is in it.  Keys go through Qt's
+// shortcut machinery to the focused widget, as a user's do.
+void tst_MainWindow::editKeysWhereTheFocusIs()
+{
+    QFETCH(QString, where);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, document);
+    QFETCH(QString, field);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(main()->backupReportHandled());
+    QVERIFY(main()->addFileWidget(makeDocument("edit.lua")));
+    const int index = main()->codeWidget()->currentIndex();
+    ManageDocument* doc = main()->GetDocFromTabIndex(index);
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keySequence(editor, QKeySequence(QStringLiteral("X")));
+    QCOMPARE(editor->text(), QStringLiteral("xprint(1)\n"));
+    main()->outputPane()->inputString(QStringLiteral("a line of the output"));
+    main()->searchPane()->inputString(QStringLiteral("a line of a search"));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QWidget* target = editor;
+    if (where == QLatin1String("output"))
+        target = main()->outputPane()->getScintilla();
+    else if (where == QLatin1String("search"))
+        target = main()->searchPane()->getScintilla();
+    if (target == main()->outputPane()->getScintilla() || target == main()->searchPane()->getScintilla()) {
+        auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("_debug_dock_widget"));
+        QVERIFY(tabs);
+        tabs->setCurrentWidget(target);
+    }
+    QLineEdit* box = nullptr;
+    if (where == QLatin1String("find box")) {
+        main()->search();
+        auto* dialog = m_window->findChild<SearchReplaceDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("_combo_search"));
+        box = combo->lineEdit();
+        box->clear();
+        target = combo;  // its field passes the focus to it
+    } else if (where == QLatin1String("api box")) {
+        box = main()->commandPanel()->getCommand()->findChild<QLineEdit*>();
+        QVERIFY(box);
+        main()->commandPanel()->setCurrentWidget(2);
+        QTRY_VERIFY(box->isVisible());
+        target = box;
+    }
+    QTRY_VERIFY(target->isVisible());
+    target->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    if (box)
+        QTest::keyClicks(box, QStringLiteral("touch"));
+    auto* pane = qobject_cast<QsciScintilla*>(target);
+    const QString paneText = pane ? pane->text() : QString();
+
+    QMap<QString, QAction*> menu{{QStringLiteral("menu:undo"), m_window->titleBar()->m_actionUndo},
+                                 {QStringLiteral("menu:cut"), m_window->titleBar()->m_actionCut},
+                                 {QStringLiteral("menu:select all"), m_window->titleBar()->m_actionSelectAll}};
+    for (const QString& key : keys) {
+        if (menu.contains(key)) {
+            // A click on the menu's item; the menu bar leaves the keyboard
+            // where it was.
+            menu.value(key)->trigger();
+            continue;
+        }
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(key));
+    }
+    QCOMPARE(editor->text(), document);
+    if (box)
+        QCOMPARE(box->text(), field);
+    else if (pane && pane != editor)
+        QCOMPARE(pane->text(), paneText);
+    // The tab's "*" follows the document's text.
+    const bool unsaved = document != QStringLiteral("print(1)\n");
+    QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), unsaved);
 }
 
 void tst_MainWindow::closeQuestion()
@@ -1984,5 +2112,5 @@ void tst_MainWindow::restartThroughClose()
         QCOMPARE(readAll(path), saved ? QByteArray("unsaved\n") : QByteArray("old\n"));
 }
 
-TAVRIN_TEST_MAIN(tst_MainWindow)
+TAVRIN_TEST_MAIN_WITH(tst_MainWindow, ManagedDisplay::startIfAsked())
 #include "tst_mainwindow.moc"

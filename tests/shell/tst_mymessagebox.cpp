@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "common/mymessagebox.h"
@@ -15,16 +16,29 @@ namespace {
 // What the test does to the real box once it is up.
 // Return and Escape go to the box, or (the ...Focus ones) to the widget with
 // the keyboard focus as real key presses do, after the focus was moved to a
-// button (ReturnOnYes, ReturnOnCancel).
+// button (ReturnOnYes, ReturnOnCancel) or by the keys (Tab, an arrow) that
+// move it.
 enum class Gesture { Return, Escape, CloseWindow, ClickYes, ClickNo, ClickCancel,
-                     ReturnOnFocus, EscapeOnFocus, ReturnOnYes, ReturnOnCancel };
+                     ReturnOnFocus, EscapeOnFocus, ReturnOnYes, ReturnOnCancel,
+                     EnterOnFocus, TabReturn, TabTabReturn, BacktabReturn, RightReturn, TabEnter };
 
 struct SeenBox {
     QStringList buttonTexts;
     QString defaultName;
+    QString focusName;      // the widget with the keyboard when the box came up
+    QString pressedDefault; // the default button as Return was pressed
+    bool defaultDrawn = false;  // the default button has a look of its own
     QString labelText;
     QString title;
 };
+
+// A key typed where the keyboard is: the window with it, there the widget.
+void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    QVERIFY(window);
+    QTest::keyClick(window, key, modifiers);
+}
 
 // Shows the real box, performs `gesture` on it from the event loop and
 // returns the answer; `seen` describes the box as it was shown.
@@ -35,11 +49,19 @@ QMessageBox::StandardButton runBox(const QString& text, QMessageBox::StandardBut
         QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
         auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        seen->focusName = QApplication::focusWidget()->objectName();
         const auto list = box->findChildren<QPushButton*>();
         for (QPushButton* b : list) {
             seen->buttonTexts << b->text();
-            if (b->isDefault())
+            if (b->isDefault()) {
                 seen->defaultName = b->objectName();
+                const QImage asDefault = b->grab().toImage();
+                b->setDefault(false);
+                seen->defaultDrawn = b->grab().toImage() != asDefault;
+                b->setDefault(true);
+            }
         }
         seen->labelText = box->findChild<QLabel*>("_label_content")->text();
         seen->title = box->windowTitle();
@@ -57,7 +79,25 @@ QMessageBox::StandardButton runBox(const QString& text, QMessageBox::StandardBut
             QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
             QTest::keyClick(focus, key);
         };
+        auto pressed = [&] {
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                if (b->isDefault())
+                    seen->pressedDefault = b->objectName();
+            }
+        };
+        auto keys = [&](std::initializer_list<Qt::Key> moves, Qt::Key last, Qt::KeyboardModifiers modifiers) {
+            for (Qt::Key key : moves)
+                typeKey(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            pressed();
+            typeKey(last, modifiers);
+        };
         switch (gesture) {
+        case Gesture::EnterOnFocus: keys({}, Qt::Key_Enter, Qt::KeypadModifier); break;
+        case Gesture::TabReturn: keys({Qt::Key_Tab}, Qt::Key_Return, Qt::NoModifier); break;
+        case Gesture::TabTabReturn: keys({Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Return, Qt::NoModifier); break;
+        case Gesture::BacktabReturn: keys({Qt::Key_Backtab}, Qt::Key_Return, Qt::NoModifier); break;
+        case Gesture::RightReturn: keys({Qt::Key_Right}, Qt::Key_Return, Qt::NoModifier); break;
+        case Gesture::TabEnter: keys({Qt::Key_Tab}, Qt::Key_Enter, Qt::KeypadModifier); break;
         case Gesture::ReturnOnFocus: keyOn(nullptr, Qt::Key_Return); break;
         case Gesture::EscapeOnFocus: keyOn(nullptr, Qt::Key_Escape); break;
         case Gesture::ReturnOnYes: keyOn("_button_yes", Qt::Key_Return); break;
@@ -207,12 +247,21 @@ private slots:
         QTest::newRow("yes/no/cancel: Escape answers Cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::Escape) << MB::Cancel << ync << "_button_yes";
         QTest::newRow("yes/no/cancel: cancel button") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ClickCancel) << MB::Cancel << ync << "_button_yes";
         QTest::newRow("yes/no/cancel: yes button") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ClickYes) << MB::Yes << ync << "_button_yes";
-        // Return answers the default button wherever the focus is; Escape
-        // closes the box without a button.
+        // The box opens with the keyboard on its default button, so Return
+        // at once gives the default; once the user moves the focus to
+        // another button, Return presses that one.  Escape closes the box
+        // without a button.
         QTest::newRow("yes/no default no: Return where the focus is") << (MB::Yes | MB::No) << MB::No << int(Gesture::ReturnOnFocus) << MB::No << yn << "_button_no";
-        QTest::newRow("yes/no default no: Return with the focus on yes") << (MB::Yes | MB::No) << MB::No << int(Gesture::ReturnOnYes) << MB::No << yn << "_button_no";
+        QTest::newRow("yes/no default no: Return with the focus on yes") << (MB::Yes | MB::No) << MB::No << int(Gesture::ReturnOnYes) << MB::Yes << yn << "_button_no";
         QTest::newRow("yes/no default yes: Return where the focus is") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::ReturnOnFocus) << MB::Yes << yn << "_button_yes";
-        QTest::newRow("yes/no/cancel: Return with the focus on cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ReturnOnCancel) << MB::Yes << ync << "_button_yes";
+        QTest::newRow("yes/no default yes: Enter where the focus is") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::EnterOnFocus) << MB::Yes << yn << "_button_yes";
+        QTest::newRow("yes/no/cancel: Return with the focus on cancel") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::ReturnOnCancel) << MB::Cancel << ync << "_button_yes";
+        // "Are you sure to delete the file" (yes by default): Tab to no.
+        QTest::newRow("yes/no default yes: Tab to no, Return") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::TabReturn) << MB::No << yn << "_button_yes";
+        QTest::newRow("yes/no default yes: Tab to no, Enter") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::TabEnter) << MB::No << yn << "_button_yes";
+        QTest::newRow("yes/no default yes: an arrow to no, Return") << (MB::Yes | MB::No) << MB::Yes << int(Gesture::RightReturn) << MB::No << yn << "_button_yes";
+        QTest::newRow("yes/no default no: Shift+Tab to yes, Return") << (MB::Yes | MB::No) << MB::No << int(Gesture::BacktabReturn) << MB::Yes << yn << "_button_no";
+        QTest::newRow("yes/no/cancel: Tab twice to cancel, Return") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::TabTabReturn) << MB::Cancel << ync << "_button_yes";
         QTest::newRow("yes/no/cancel: Escape where the focus is") << (MB::Yes | MB::No | MB::Cancel) << MB::Yes << int(Gesture::EscapeOnFocus) << MB::Cancel << ync << "_button_yes";
         QTest::newRow("yes/no default no: Escape where the focus is") << (MB::Yes | MB::No) << MB::No << int(Gesture::EscapeOnFocus) << MB::No << yn << "_button_no";
         QTest::newRow("yes|ok: one ok button answering Yes") << (MB::Yes | MB::Ok) << MB::NoButton << int(Gesture::ClickYes) << MB::Yes << ok << "_button_yes";
@@ -232,6 +281,15 @@ private slots:
         QCOMPARE(runBox(text, buttons, def, Gesture(gesture), &seen), answer);
         QCOMPARE(seen.buttonTexts, texts);
         QCOMPARE(seen.defaultName, defaultName);
+        // Opened with the keyboard on the default, which is drawn as one.
+        QCOMPARE(seen.focusName, defaultName);
+        QVERIFY(seen.defaultDrawn);
+        // The button Return pressed was drawn as the default when it was.
+        if (!seen.pressedDefault.isEmpty()) {
+            const QString pressedName = answer == QMessageBox::No ? "_button_no"
+                                        : answer == QMessageBox::Cancel ? "_button_cancel" : "_button_yes";
+            QCOMPARE(seen.pressedDefault, pressedName);
+        }
         QCOMPARE(seen.labelText, QString(30, 'm') + "\n" + QString(15, 'm'));
         QCOMPARE(seen.title, QString("tip"));
         // The box is gone once information returns.

@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <cstdio>
 
 #include "editor/codecheck.h"
+#include "editor/savefile.h"
 #include "editor/textfile.h"
 
 namespace {
@@ -47,8 +47,8 @@ int main(int argc, char* argv[])
     if (!error.isEmpty())
         return fail(1, error);
 
-    QSaveFile out(args.at(2));
-    if (!out.open(QIODevice::WriteOnly) || out.write(formatted.toUtf8()) < 0 || !out.commit())
-        return fail(2, QStringLiteral("%1: %2").arg(out.fileName(), out.errorString()));
+    const QString unsaved = saveFileBytes(args.at(2), formatted.toUtf8());
+    if (!unsaved.isEmpty())
+        return fail(2, QStringLiteral("%1: %2").arg(args.at(2), unsaved));
     return 0;
 }

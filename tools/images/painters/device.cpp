@@ -1,6 +1,6 @@
 // Pictures of the connect dialog: its close button and the two kinds of
 // dialog buttons (the main action in blue, the others in grey), each in its
-// normal, hover and pressed state.
+// normal, hover and pressed state and as the button Return presses.
 #include "imagekit.h"
 
 using namespace ImageKit;
@@ -50,6 +50,18 @@ void paintMainPressed(QPainter& p, const QSizeF& size)
     paintButtonFace(p, size, Colour::accentDark, Colour::accentDark.darker(115), Colour::accentDark.darker(130));
 }
 
+// The button Return presses: a white edge on the blue one, a blue edge on
+// the grey one.
+void paintMainDefault(QPainter& p, const QSizeF& size)
+{
+    paintButtonFace(p, size, Colour::accentLight, Colour::accent, Qt::white);
+}
+
+void paintOtherDefault(QPainter& p, const QSizeF& size)
+{
+    paintButtonFace(p, size, QColor(0x4a, 0x4e, 0x56), QColor(0x3e, 0x42, 0x4a), Colour::accentLight);
+}
+
 void paintOtherNormal(QPainter& p, const QSizeF& size)
 {
     paintButtonFace(p, size, QColor(0x4a, 0x4e, 0x56), QColor(0x3e, 0x42, 0x4a), Colour::line);
@@ -76,3 +88,5 @@ TAVRIN_IMAGE_EXACT("startAllSelBtnPressed.png", 32, 24, paintMainPressed)
 TAVRIN_IMAGE_EXACT("newBtn.png", 32, 24, paintOtherNormal)
 TAVRIN_IMAGE_EXACT("newBtnHover.png", 32, 24, paintOtherHover)
 TAVRIN_IMAGE_EXACT("newBtnPressed.png", 32, 24, paintOtherPressed)
+TAVRIN_IMAGE_EXACT("startAllSelBtnDefault.png", 32, 24, paintMainDefault)
+TAVRIN_IMAGE_EXACT("newBtnDefault.png", 32, 24, paintOtherDefault)

@@ -58,6 +58,10 @@ void paintButton(QPainter& p, const QSizeF& s, const QColor& fill, const QColor&
 void paintOk(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accent, Colour::accentLight); }
 void paintOkHover(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accentLight, Colour::accentLight); }
 void paintOkPressed(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accentDark, Colour::accent); }
+// The button Return presses: a white edge on the blue one, a blue edge on
+// the grey one.
+void paintOkDefault(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accent, Qt::white); }
+void paintCancelDefault(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundLight, Colour::accentLight); }
 void paintCancel(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundLight, Colour::line); }
 void paintCancelHover(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::line, Colour::glyphDim); }
 void paintCancelPressed(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundDark, Colour::line); }
@@ -81,6 +85,8 @@ TAVRIN_IMAGE("project_item_icon.png", 14, 7, paintFileIcon)
 TAVRIN_IMAGE("restore_ok.png", 65, 30, paintOk)
 TAVRIN_IMAGE("restore_ok_hover.png", 65, 30, paintOkHover)
 TAVRIN_IMAGE("restore_ok_pressed.png", 65, 30, paintOkPressed)
+TAVRIN_IMAGE("restore_ok_default.png", 65, 30, paintOkDefault)
+TAVRIN_IMAGE("restore_cancel_default.png", 65, 30, paintCancelDefault)
 TAVRIN_IMAGE("restore_cancel.png", 65, 30, paintCancel)
 TAVRIN_IMAGE("restore_cancel_hover.png", 65, 30, paintCancelHover)
 TAVRIN_IMAGE("restore_cancel_pressed.png", 65, 30, paintCancelPressed)

@@ -1,5 +1,5 @@
 // Pictures of the shared widgets: the program icon, the message-box ground,
-// the three button states and the light input field.
+// the button states (the default one among them) and the light input field.
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -76,6 +76,12 @@ void paintButtonHover(QPainter& p, const QSizeF& size)
     paintButtonFace(p, size, QColor(0x4e, 0x51, 0x57), QColor(0x41, 0x44, 0x49), Colour::accentLight, 36);
 }
 
+// The default button: the plain face with the selection blue's edge.
+void paintButtonDefault(QPainter& p, const QSizeF& size)
+{
+    paintButtonFace(p, size, QColor(0x48, 0x4a, 0x4f), QColor(0x3a, 0x3c, 0x40), Colour::accent, 28);
+}
+
 void paintButtonClick(QPainter& p, const QSizeF& size)
 {
     paintButtonFace(p, size, QColor(0x2c, 0x2e, 0x31), QColor(0x35, 0x37, 0x3b), Colour::accent, 0);
@@ -129,6 +135,7 @@ TAVRIN_IMAGE("myapp.ico", 128, 128, paintAppIcon)
 TAVRIN_IMAGE("myapp.png", 256, 256, paintAppIcon)
 TAVRIN_IMAGE_EXACT("content_back.png", 32, 32, paintContentBack)
 TAVRIN_IMAGE_EXACT("button_back_icon.png", 32, 24, paintButtonBack)
+TAVRIN_IMAGE_EXACT("button_default_icon.png", 32, 24, paintButtonDefault)
 TAVRIN_IMAGE_EXACT("button_hover_icon.png", 32, 24, paintButtonHover)
 TAVRIN_IMAGE_EXACT("button_click_icon.png", 32, 24, paintButtonClick)
 TAVRIN_IMAGE_EXACT("search_back.png", 240, 28, paintSearchBack)
