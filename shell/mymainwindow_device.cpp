@@ -84,6 +84,9 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
     }
     m_jobPending = true;
     emit runScript(request);
+    // The window shows at once that the job has started, whatever the link's
+    // worker is busy with; its own start report repeats this.
+    startAction(type, QString());
 }
 
 void MyMainWindow::afterStopPause(const std::function<void()>& next)
