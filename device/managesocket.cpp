@@ -38,6 +38,7 @@
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/shownnames.h"
 #include "projects/manageproject.h"
 #include "common/logfile.h"
 #include "common/seams.h"
@@ -123,9 +124,16 @@ ManageSocket::ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags)
     : QObject(parent)
     , m_flags(flags ? std::move(flags) : std::make_shared<LinkFlags>())
     , m_socket(new QTcpSocket(nullptr))
+    , m_nameTimer(new QTimer(this))
+    , m_writeTimer(new QTimer(this))
     , m_heartbeatTimer(new QTimer(this))
     , m_logTimer(new QTimer(this))
 {
+    m_clock.start();
+    m_nameTimer->setSingleShot(true);
+    m_writeTimer->setSingleShot(true);
+    connect(m_nameTimer, &QTimer::timeout, this, &ManageSocket::nameWaitTimeout);
+    connect(m_writeTimer, &QTimer::timeout, this, &ManageSocket::checkWrites);
     // A phone that floods the link waits in its own send buffer instead of
     // in the computer's memory.
     m_socket->setReadBufferSize(kReadBufferBytes);
@@ -277,8 +285,12 @@ bool ManageSocket::waitWritten(int ms, qint64 left)
             return false;
         }
         const qint64 remaining = ms - clock.elapsed();
-        if (remaining <= 0)
-            return false;
+        if (remaining <= 0) {
+            // What the system takes now still counts (this thread may have
+            // been kept from running while the phone read).
+            m_socket->flush();
+            return m_socket->bytesToWrite() <= left;
+        }
         const int slice = int(qMin<qint64>(remaining, 20));
 #ifdef Q_OS_UNIX
         // Only writability is waited for: Qt's own wait would also read
@@ -304,14 +316,25 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     m_appVersion.clear();
     m_flags->stopConnect = false;
     m_reconnectUnanswered = false;
+    // An earlier request still waiting for its name is over: this one
+    // replaces it.
+    if (m_awaitingName)
+        answerConnect(false, QString());
+    forgetPendingWrites();
     m_socket->abort();
     m_cutter.reset();
     m_screen.clear();
+    m_screenState = Screenshot::None;
 
     if (port != 0) {
         if (openConnection(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs),
                            Abandon::ConnectRequest)) {
             m_closed = false;
+            // The connection counts once the phone has said its name.
+            m_connected = false;
+            m_awaitingName = true;
+            m_reportNameFailure = reportFailure;
+            m_nameTimer->start(Seams::interval(QStringLiteral("ManageSocket.nameWait"), kNameWaitMs));
             return true;
         }
     }
@@ -326,6 +349,7 @@ void ManageSocket::connectSucced()
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
+    m_handed = 0;
     m_flags->paused = false;
     m_missedHeartbeats = 0;
     m_toldDrop = false;
@@ -335,7 +359,15 @@ void ManageSocket::connectSucced()
     getDeviceName();
 }
 
-bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected)
+qint64 ManageSocket::handedBytes(const QByteArray& bytes)
+{
+    const qint64 written = m_socket->write(bytes);
+    if (written > 0)
+        m_handed += written;
+    return written;
+}
+
+bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected, Request kind)
 {
     const bool ready = m_socket->isWritable()
         && (!needConnected || (m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState));
@@ -343,17 +375,96 @@ bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected)
         status(QObject::tr("socket is not writable"));
         return false;
     }
-    m_socket->write(FrameCutter::frameToPhone(message));
-    waitWritten(kWriteWaitMs);
+    const QByteArray frame = FrameCutter::frameToPhone(message);
+    // A phone that takes nothing would make the socket's buffer grow with
+    // every request: beyond what an upload may leave there, a request is
+    // refused.
+    if (m_socket->bytesToWrite() + frame.size() > kMostQueuedBytes) {
+        failRequest(kind, QObject::tr("the phone took no data for %1 seconds").arg(writeWaitSeconds()));
+        return false;
+    }
+    if (handedBytes(frame) != frame.size()) {
+        status(QObject::tr("socket is not writable"));
+        return false;
+    }
+    // What the system takes at once goes now; the rest goes as the phone
+    // reads, without this thread waiting for it.
     m_socket->flush();
+    if (kind != Request::Untracked && m_socket->bytesToWrite() > 0) {
+        const int wait = Seams::interval(QStringLiteral("ManageSocket.writeWait"), kWriteWaitMs);
+        m_pending.append({m_handed, m_clock.elapsed() + wait, kind});
+        if (!m_writeTimer->isActive())
+            m_writeTimer->start(wait);
+    }
     return true;
+}
+
+void ManageSocket::checkWrites()
+{
+    const qint64 taken = m_handed - m_socket->bytesToWrite();
+    const qint64 now = m_clock.elapsed();
+    const QString why = QObject::tr("the phone took no data for %1 seconds").arg(writeWaitSeconds());
+    while (!m_pending.isEmpty()) {
+        const PendingWrite first = m_pending.first();
+        if (first.end <= taken) {
+            m_pending.removeFirst();
+            continue;
+        }
+        if (first.deadline > now)
+            break;
+        m_pending.removeFirst();
+        failRequest(first.kind, why);
+    }
+    if (!m_pending.isEmpty())
+        m_writeTimer->start(int(qMax<qint64>(1, m_pending.first().deadline - now)));
+}
+
+QList<ManageSocket::Request> ManageSocket::untakenRequests() const
+{
+    const qint64 taken = m_handed - m_socket->bytesToWrite();
+    QList<Request> kinds;
+    for (const PendingWrite& write : m_pending) {
+        if (write.end > taken)
+            kinds << write.kind;
+    }
+    return kinds;
+}
+
+void ManageSocket::forgetPendingWrites()
+{
+    m_writeTimer->stop();
+    m_pending.clear();
+    m_handed = 0;
+}
+
+void ManageSocket::failRequest(Request kind, const QString& why)
+{
+    switch (kind) {
+    case Request::Stop:
+        qCritical().noquote() << "the stop command was not sent:" << why;
+        status(QStringLiteral("error:") + QObject::tr("the stop command was not sent: %1").arg(why));
+        break;
+    case Request::Screenshot:
+        if (m_screenState == Screenshot::Waiting) {
+            qCritical().noquote() << "the screenshot request was not sent:" << why;
+            answerScreenshot(QString());
+        }
+        break;
+    case Request::Untracked:
+        break;
+    }
+}
+
+int ManageSocket::writeWaitSeconds()
+{
+    return (Seams::interval(QStringLiteral("ManageSocket.writeWait"), kWriteWaitMs) + 999) / 1000;
 }
 
 void ManageSocket::getDeviceName()
 {
     if (m_socket->isWritable() && m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState)
         qDebug("send device info req");
-    sendFrame(LinkRequests::deviceInfo(), true);
+    sendFrame(LinkRequests::deviceInfo(), true, Request::Untracked);
 }
 
 void ManageSocket::stopRun()
@@ -363,26 +474,84 @@ void ManageSocket::stopRun()
         return;
     }
     qDebug("stop script");
-    if (sendFrame(LinkRequests::stop(), false))
+    if (sendFrame(LinkRequests::stop(), false, Request::Stop))
         status(QObject::tr("send stop command..."));
 }
 
 void ManageSocket::catchScreen(int orientation)
 {
-    m_refusingScreen = false;
-    if (sendFrame(LinkRequests::catchScreen(orientation), true)) {
+    // A new request: whatever came for an earlier one is over.
+    m_screen.clear();
+    m_screenState = Screenshot::Waiting;
+    m_toldUnasked = false;
+    if (sendFrame(LinkRequests::catchScreen(orientation), true, Request::Screenshot)) {
         qDebug("had send catch screen req");
         return;
     }
     // No answer can follow a request that was never sent: say so, so the
     // capture window's wait ends.
-    emit getCatchScreen(QString());
+    qCritical("the screenshot request was not sent");
+    answerScreenshot(QString());
 }
 
-bool ManageSocket::runScript(const QString& path)
+void ManageSocket::answerScreenshot(const QString& path)
 {
+    if (m_screenState != Screenshot::Waiting)
+        return;
+    m_screenState = Screenshot::Answered;
+    m_screen.clear();
+    emit getCatchScreen(path);
+}
+
+void ManageSocket::abandonConnect()
+{
+    if (m_awaitingName) {
+        qInfo("the connect request was abandoned before the phone said its name");
+        answerConnect(false, QString());
+    }
+}
+
+void ManageSocket::nameWaitTimeout()
+{
+    if (!m_awaitingName)
+        return;
+    const int seconds = (m_nameTimer->interval() + 999) / 1000;
+    qCritical("the phone took the connection but sent no name within %d ms", m_nameTimer->interval());
+    answerConnect(false, QObject::tr("the phone took the connection but did not send its name within %1 seconds")
+                             .arg(seconds));
+}
+
+void ManageSocket::answerConnect(bool named, const QString& why)
+{
+    if (!m_awaitingName)
+        return;
+    m_awaitingName = false;
+    m_nameTimer->stop();
+    if (!named) {
+        // Nothing of the connection stays: no heartbeat goes on asking a
+        // phone that never said who it is.
+        m_connected = false;
+        forgetPendingWrites();
+        m_socket->abort();
+        m_cutter.reset();
+        m_screen.clear();
+        m_screenState = Screenshot::None;
+        m_closed = true;
+        m_heartbeatTimer->stop();
+        m_logTimer->stop();
+        if (!why.isEmpty())
+            status(QStringLiteral("error:") + why);
+        if (m_reportNameFailure && !why.isEmpty())
+            status(QObject::tr("connect failed"));
+    }
+    emit connectAnswered(named);
+}
+
+QString ManageSocket::runScript(const QString& path)
+{
+    // Silenced: the link is being dropped, which is reported as such.
     if (interrupted())
-        return false;
+        return QObject::tr("the connection to the phone was closed");
     status(QObject::tr("start to run script..."));
 
     // A package that is no regular file would hold the link thread in its
@@ -391,40 +560,55 @@ bool ManageSocket::runScript(const QString& path)
     if (!openRegularFile(file, path)) {
         // Nothing can be sent: say so instead of the usual end line.
         qCritical().noquote() << "open file(" + path + ") failed";
-        status(QStringLiteral("error:") + QObject::tr("cannot open the script package %1").arg(path));
-        return false;
+        const QString why = QObject::tr("cannot open the script package %1").arg(path);
+        status(QStringLiteral("error:") + why);
+        return why;
     }
     const quint64 total = quint64(file.size());
     qInfo().noquote() << QStringLiteral("scriptFile size is %1").arg(total);
 
+    // Each step of the upload waits for the phone to take the bytes: the
+    // job needs them there.  The phone taking nothing for the write bound
+    // ends it.
+    const int wait = Seams::interval(QStringLiteral("ManageSocket.writeWait"), kWriteWaitMs);
+    const QString closed = QObject::tr("the connection to the phone was closed");
+    const QString stalled = QObject::tr("the phone took no data for %1 seconds").arg(writeWaitSeconds());
+    const auto whyStopped = [&]() -> QString {
+        if (interrupted() || m_socket->state() != QAbstractSocket::ConnectedState)
+            return closed;
+        return stalled;
+    };
     LinkRequests::PackageChunks chunks(LinkRequests::scriptNameOf(path), total);
-    bool complete = true;
+    QString why;
     while (chunks.readChunk(&file, kChunkSize)) {
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
-            complete = false;
+            why = closed;
             break;
         }
-        const qint64 written = m_socket->write(chunks.frame());
+        const qint64 written = handedBytes(chunks.frame());
         if (debugEnabled())
             qDebug().noquote() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
                                       .arg(chunks.chunkSize())
                                       .arg(written);
         // A few chunks may wait in the socket; more wait for the phone.
-        if (interrupted() || !waitWritten(kWriteWaitMs, kUploadWindow)) {
-            complete = false;
+        if (interrupted() || !waitWritten(wait, kUploadWindow)) {
+            why = whyStopped();
             break;
         }
     }
-    if (complete && !waitWritten(kWriteWaitMs))
-        complete = false;
-    if (complete && file.error() != QFileDevice::NoError)
-        complete = false;
-    if (!complete && !interrupted() && m_socket->state() == QAbstractSocket::ConnectedState)
-        qCritical("the phone took no data within the write bound; the upload ends");
+    if (why.isEmpty() && file.error() != QFileDevice::NoError)
+        why = QObject::tr("the package file could not be read");
+    if (why.isEmpty() && !waitWritten(wait))
+        why = whyStopped();
     file.close();
+    if (!why.isEmpty()) {
+        qCritical().noquote() << "the package was not delivered:" << why;
+        status(QStringLiteral("error:") + QObject::tr("the package was not delivered: %1").arg(why));
+        return why;
+    }
     qDebug("send message over...");
     status(QObject::tr("send message over..."));
-    return complete;
+    return QString();
 }
 
 void ManageSocket::disConnectLink()
@@ -432,9 +616,19 @@ void ManageSocket::disConnectLink()
     m_deviceName.clear();
     m_appVersion.clear();
     m_connected = false;
+    // A stop asked for right before the drop goes out when the system
+    // takes it now; what the phone does not take goes with the connection,
+    // which the user is told of.
+    m_socket->flush();
+    forgetPendingWrites();
     m_socket->abort();
     m_cutter.reset();
     m_screen.clear();
+    m_screenState = Screenshot::None;
+    // The loss is final: no heartbeat reconnects what the user dropped.
+    m_closed = true;
+    m_heartbeatTimer->stop();
+    m_logTimer->stop();
     status(QObject::tr("disconnect from host"));
     emit connected(false);
 }
@@ -446,6 +640,15 @@ void ManageSocket::displayError(QAbstractSocket::SocketError error)
     // The script's last lines still reach the pane, before the loss.
     while (!m_logQueue.isEmpty())
         showLogTimeout();
+    if (m_awaitingName) {
+        answerConnect(false, QObject::tr("the phone closed the connection before it sent its name"));
+        return;
+    }
+    // What waited to go, and a screenshot under way, end with the
+    // connection: the loss is what the user is told.
+    forgetPendingWrites();
+    m_screen.clear();
+    m_screenState = Screenshot::None;
     if (m_connected) {
         status(QObject::tr("disconnect from host"));
         emit connected(false);
@@ -465,9 +668,21 @@ void ManageSocket::heartbeatTimeout()
     if (m_closed || interrupted())
         return;
     const int taken = m_missedHeartbeats++;
-    if (taken >= 3) {
+    // A connect request that waits for the name ends at its own bound.
+    if (taken >= 3 && !m_awaitingName) {
         qDebug("heartbeat timeout");
         m_missedHeartbeats = 0;
+        if (!m_reconnectUnanswered) {
+            status(QObject::tr("the phone has not answered for %1 seconds: reconnecting...")
+                       .arg((3 * m_heartbeatTimer->interval() + 999) / 1000));
+        }
+        // Requests the phone has not taken are lost with the connection,
+        // and a screenshot under way gets no picture on the next one: said
+        // once the link goes on (a loss is what the user is told otherwise).
+        const QList<Request> lost = untakenRequests();
+        forgetPendingWrites();
+        const bool shotLost = m_screenState == Screenshot::Waiting;
+        m_screenState = Screenshot::None;
         m_socket->abort();
         m_socket->disconnectFromHost();
         m_cutter.reset();
@@ -498,12 +713,32 @@ void ManageSocket::heartbeatTimeout()
             m_deviceName.clear();
             m_appVersion.clear();
             m_connected = false;
+            // The loss is final, as after a remote close: no heartbeat goes
+            // on reconnecting in silence, and no tick writes into nothing.
+            m_closed = true;
+            m_heartbeatTimer->stop();
+            m_logTimer->stop();
             status(QObject::tr("disconnect from host"));
             emit connected(false);
+            return;
+        }
+        for (Request kind : lost)
+            failRequest(kind, QObject::tr("the connection to the phone was made anew"));
+        if (shotLost) {
+            qCritical("the connection was made anew while a screenshot was under way");
+            m_screenState = Screenshot::Waiting;
+            answerScreenshot(QString());
         }
     }
-    if (!interrupted())
-        getDeviceName();
+    if (interrupted())
+        return;
+    // While the phone has not taken what went before, one more question
+    // adds nothing: its silence is counted all the same.
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() > 0) {
+        qDebug("the phone has not taken the last bytes; no device info req");
+        return;
+    }
+    getDeviceName();
 }
 
 void ManageSocket::showLogTimeout()
@@ -661,6 +896,11 @@ bool ManageSocket::readUnit(const QByteArray& payload)
     case LinkRequests::DeviceInfoRes: {
         if (m_connected)
             break;  // the answer to a heartbeat
+        // The dialog that asked went away meanwhile: the phone is not taken.
+        if (m_awaitingName && m_flags->stopConnect) {
+            abandonConnect();
+            break;
+        }
         recordLocalAddress();
         m_connected = true;
         const QString name = fromPhone(message.device_info_res().device_name());
@@ -672,6 +912,7 @@ bool ManageSocket::readUnit(const QByteArray& payload)
         qInfo().noquote() << "device:" << m_deviceName << "app version:" << m_appVersion;
         emit changeDeviceName(m_deviceName, m_appVersion);
         status(QObject::tr("connect successful"));
+        answerConnect(true, QString());
         break;
     }
     case LinkRequests::CatchScreenRes: {
@@ -710,23 +951,29 @@ void ManageSocket::onLogText(const QString& text)
 void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
 {
     qDebug("receive catch screen res");
-    if (size == 0 || size > kMaxScreenshot) {
-        m_screen.clear();
-        if (!m_refusingScreen) {
-            // Report a refused picture once, not once per chunk.
-            m_refusingScreen = true;
-            qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
-            emit getCatchScreen(QString());
+    // One request, one answer: chunks that no request waits for (its answer
+    // was given, or none was asked for) are left out.
+    if (m_screenState != Screenshot::Waiting) {
+        if (!m_toldUnasked) {
+            m_toldUnasked = true;
+            qInfo("screenshot chunks that no request waits for are left out");
         }
         return;
     }
-    m_refusingScreen = false;
+    if (size == 0 || size > kMaxScreenshot) {
+        qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
+        answerScreenshot(QString());
+        return;
+    }
     m_screen.append(bytes);
     const quint64 have = quint64(m_screen.size());
     if (have == size) {
         qInfo("receive catch screen res finish");
-        emit getCatchScreen(saveScreenshot());
-        m_screen.clear();
+        QString why;
+        const QString path = saveScreenshot(&why);
+        if (path.isEmpty() && !why.isEmpty())
+            status(QStringLiteral("error:") + why);
+        answerScreenshot(path);
     } else if (have > size) {
         qCritical("receive catch screen size to big");
         m_screen = bytes;
@@ -815,11 +1062,19 @@ void sweepParts(int folder, const QString& path)
 
 } // namespace
 
-QString ManageSocket::saveScreenshot()
+QString ManageSocket::saveScreenshot(QString* why)
 {
+    // Why the picture was not saved, for the pane: the capture window only
+    // says that it failed.
+    const auto failed = [why](const QString& folder, int error) {
+        *why = QObject::tr("the screenshot could not be saved in %1: %2")
+                   .arg(oneLineText(folder), systemErrorText(error));
+        return QString();
+    };
     const QString folder = screenshotPath();
     if (folder.isEmpty()) {
         qCritical("no screenshot folder set");
+        *why = QObject::tr("no screenshots folder is set");
         return QString();
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
@@ -832,9 +1087,10 @@ QString ManageSocket::saveScreenshot()
     QDir().mkpath(folder);
     const Descriptor dir(openFolder(folder));
     if (!dir.isOpen()) {
+        const int error = errno;
         qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
-                              << systemErrorText(errno);
-        return QString();
+                              << systemErrorText(error);
+        return failed(folder, error);
     }
     // A part file left by a link thread that was stopped while writing goes
     // first; one another copy of the program is writing is locked and stays.
@@ -848,14 +1104,16 @@ QString ManageSocket::saveScreenshot()
     // locked while it is being written.
     PartFile part(dir.get());
     if (!part.isOpen()) {
+        const int error = errno;
         qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
-                              << systemErrorText(errno);
-        return QString();
+                              << systemErrorText(error);
+        return failed(folder, error);
     }
     if (!part.write(m_screen)) {
+        const int error = errno;
         qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
-                              << systemErrorText(errno);
-        return QString();
+                              << systemErrorText(error);
+        return failed(folder, error);
     }
     // A name taken in the same second gets a suffix; an existing file is
     // never replaced, also not one another writer makes meanwhile.
@@ -873,12 +1131,13 @@ QString ManageSocket::saveScreenshot()
         }
         if (taken)
             continue;
+        const int error = errno;
         qCritical().noquote() << QStringLiteral("open file(%1) failed!").arg(path)
-                              << systemErrorText(errno);
-        return QString();
+                              << systemErrorText(error);
+        return failed(folder, error);
     }
     qCritical().noquote() << "no free screenshot name in" << folder;
-    return QString();
+    return failed(folder, EEXIST);
 }
 
 void ManageSocket::recordLocalAddress()

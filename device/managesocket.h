@@ -5,6 +5,8 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,7 +41,12 @@ public:
     static constexpr int kConnectWaitMs = 5000;
     static constexpr int kReconnectWaitMs = 2000;
     static constexpr int kReconnectTries = 4;
+    // How long a write may wait for the phone to take its bytes (seam
+    // interval "ManageSocket.writeWait").
     static constexpr int kWriteWaitMs = 30000;
+    // How long a connect request waits for the phone's name once the
+    // connection is up (seam interval "ManageSocket.nameWait").
+    static constexpr int kNameWaitMs = 10000;
     static constexpr int kHeartbeatMs = 10000;
     static constexpr int kLogBatchMs = 600;
     // Bounds on what the phone sends, in lines and in bytes (the bytes of
@@ -56,21 +63,38 @@ public:
     // Bytes handed to the socket ahead of what the kernel has taken during
     // an upload; more chunks wait.
     static constexpr qint64 kUploadWindow = 32 * kChunkSize;
+    // Bytes a request may find waiting in the socket before it is refused:
+    // what an upload the phone stopped taking left there, and a few
+    // requests behind it.
+    static constexpr qint64 kMostQueuedBytes = kUploadWindow + 64 * 1024;
     static constexpr quint64 kMaxScreenshot = 64ull * 1024 * 1024;
 
     explicit ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags = {});
     ~ManageSocket() override;
 
+    // A connect request: true when the TCP connection is up.  The request
+    // is answered later, once, by connectAnswered: true when the phone has
+    // said its name, false when it did not within the name wait or the
+    // connection ended first.
     bool connectHost(const QString& ip, quint16 port, bool reportFailure);
     void getDeviceName();
-    // Uploads a package file; true when every chunk went out.  False when
-    // the file cannot be opened, the link is paused or its thread ends, or
-    // the phone takes no data for the write bound.
-    bool runScript(const QString& path);
+    // Uploads a package file: empty when every chunk was taken by the
+    // system, otherwise why the package was not delivered (the pane has been
+    // told either way).  It fails when the file cannot be opened or read,
+    // the link is paused or its thread ends, the connection goes, or the
+    // phone takes no data for the write bound.
+    QString runScript(const QString& path);
+    // Requests never wait for the phone: each goes into the socket and
+    // out as the phone takes it.  One the phone has not taken within the
+    // write bound, or that is lost with its connection, is reported then.
     void stopRun();
     void catchScreen(int orientation);
     void disConnectLink();
+    // Gives up a connect request that waits for the phone's name (the
+    // connect dialog went); connectAnswered(false) follows.
+    void abandonConnect();
     bool isConnected() const { return m_connected; }
+    bool awaitsName() const { return m_awaitingName; }
 
     // Safe from any thread.
     void StopConnect();
@@ -110,6 +134,8 @@ signals:
     void changeDeviceName(const QString& name, const QString& appVersion);
     void getCatchScreen(const QString& path);
     void sockError();
+    // The answer to a connect request whose connection came up.
+    void connectAnswered(bool named);
 
 private slots:
     void readMessage();
@@ -117,6 +143,8 @@ private slots:
     void displayError(QAbstractSocket::SocketError error);
     void heartbeatTimeout();
     void showLogTimeout();
+    void nameWaitTimeout();
+    void checkWrites();
 
 private:
     struct LogEntry
@@ -126,8 +154,33 @@ private:
         qint64 bytes() const { return line.size() * 2; }
     };
     enum class Abandon { ConnectRequest, Reconnect };
+    // A request whose bytes the phone has to take before the link can say
+    // it went out.
+    enum class Request { Untracked, Stop, Screenshot };
+    struct PendingWrite
+    {
+        qint64 end;       // m_handed once the request was in the socket
+        qint64 deadline;  // on m_clock
+        Request kind;
+    };
+    // The state of the screenshot request: one request, one answer.
+    enum class Screenshot { None, Waiting, Answered };
 
-    bool sendFrame(const QByteArray& message, bool needConnected);
+    // Hands a frame to the socket without waiting for the phone: false when
+    // nothing was sent, which has been said (the pane, or the request's own
+    // failure).
+    bool sendFrame(const QByteArray& message, bool needConnected, Request kind);
+    qint64 handedBytes(const QByteArray& bytes);
+    QList<Request> untakenRequests() const;
+    static int writeWaitSeconds();
+    // The requests in the socket are no longer followed (their connection
+    // goes).
+    void forgetPendingWrites();
+    void failRequest(Request kind, const QString& why);
+    // Answers the screenshot request that waits, once.
+    void answerScreenshot(const QString& path);
+    // The connect request that waits for the name is answered.
+    void answerConnect(bool named, const QString& why);
     bool openConnection(int ms, Abandon abandon);
     bool abandoned(Abandon abandon) const;
     // Waits until at most `left` bytes are still to be written; false when
@@ -143,7 +196,7 @@ private:
     int cutLogBacklog(int head, int keep, qint64 keepBytes);
     static QString droppedNote(int count);
     void onScreenChunk(quint64 size, const QByteArray& bytes);
-    QString saveScreenshot();
+    QString saveScreenshot(QString* why);
     void recordLocalAddress();
 
     std::shared_ptr<LinkFlags> m_flags;
@@ -152,8 +205,16 @@ private:
     quint16 m_port = 0;
     FrameCutter m_cutter;
     QByteArray m_screen;
-    bool m_refusingScreen = false;
+    Screenshot m_screenState = Screenshot::None;
+    bool m_toldUnasked = false;  // the log has heard of chunks nobody asked for
     bool m_connected = false;
+    bool m_awaitingName = false;    // a connect request waits for the phone's name
+    bool m_reportNameFailure = false;
+    QElapsedTimer m_clock;
+    qint64 m_handed = 0;  // bytes handed to the socket since it was made
+    QList<PendingWrite> m_pending;
+    QTimer* m_nameTimer = nullptr;
+    QTimer* m_writeTimer = nullptr;
     QString m_deviceName;
     QString m_appVersion;
     QString m_localAddress;

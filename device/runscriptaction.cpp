@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "base/threadcall.h"
 #include "device/managesocket.h"
 #include "device/vmconnecthelper.h"
 #include "projects/manageproject.h"
@@ -38,6 +39,9 @@ void RunScriptAction::DoAction()
     connect(link, &ManageSocket::getCatchScreen, this, &RunScriptAction::getCatchScreen);
     connect(link, &ManageSocket::sockError, this, &RunScriptAction::sockError);
     connect(link, &ManageSocket::connected, this, &RunScriptAction::OnConnected);
+    // A connect request whose connection came up is answered once the phone
+    // has said its name, or has not within the link's bound.
+    connect(link, &ManageSocket::connectAnswered, this, &RunScriptAction::connectResult);
 }
 
 void RunScriptAction::OnFinish()
@@ -55,6 +59,12 @@ void RunScriptAction::StopConnect()
 {
     m_flags->stopConnect = true;
     VMConnectHelper::sStopConnect = true;
+    // A request that already has its connection and waits for the phone's
+    // name is given up in the link's thread.
+    ThreadCall::post(this, [this] {
+        if (ManageSocket* link = m_link.load())
+            link->abandonConnect();
+    });
 }
 
 void RunScriptAction::requestStop()
@@ -81,7 +91,9 @@ void RunScriptAction::OnConnectSocket(QString ip, quint16 port, bool report)
         if (!helper.configProblem().isEmpty())
             emit logMessage(QStringLiteral("error:") + helper.configProblem());
     }
-    emit connectResult(ok);
+    // Up: the link answers once the phone has said its name (or not).
+    if (!ok)
+        emit connectResult(false);
 }
 
 void RunScriptAction::OnConnected(bool connected)
@@ -138,7 +150,8 @@ QString RunScriptAction::abandonedText(ActionType type)
 
 void RunScriptAction::OnSendScript(QString path, bool* ok)
 {
-    const bool sent = m_link && !abandoned(ActionType::Debug) && m_link.load()->runScript(path);
+    // The link has told the pane why a package did not go.
+    const bool sent = m_link && !abandoned(ActionType::Debug) && m_link.load()->runScript(path).isEmpty();
     // A package that could not be sent is no success for the debugger.
     if (ok)
         *ok = sent && m_link.load()->isConnected();
@@ -175,7 +188,9 @@ void RunScriptAction::RunProject(const RunRequest& request)
         emit finishAction(type, QString());
         return;
     }
-    const bool sent = m_link && !stopRequested() && !abandoned(type) && m_link.load()->runScript(path);
+    // The link has told the pane why a package did not go; the job ends
+    // without success then.
+    const bool sent = m_link && !stopRequested() && !abandoned(type) && m_link.load()->runScript(path).isEmpty();
     // One rule for the end of a job: it is reported unless the link was lost
     // meanwhile, which has reached the window as connected(false) already.
     if (m_link && m_link.load()->isConnected())

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVariant>
@@ -123,8 +124,7 @@ void MyToolBar::isConnected(bool is_connect)
         m_buttonAddDevice->setText(QObject::tr("disconnect device!"));
         m_buttonAddDevice->setProperty("ISCONNECT", true);
         if (show)
-            MyMessageBox::information(parentWidget(), QObject::tr("tip"), QObject::tr("connect success"),
-                                      QMessageBox::Ok, QMessageBox::NoButton);
+            showLinkBox(QObject::tr("connect success"));
         return;
     }
     m_buttonRun->setText(QObject::tr("run"));
@@ -135,8 +135,30 @@ void MyToolBar::isConnected(bool is_connect)
     m_buttonAddDevice->setProperty("ISCONNECT", false);
     m_labelDevice->clear();
     if (show)
-        MyMessageBox::information(parentWidget(), QObject::tr("tip"), QObject::tr("connect failed"),
-                                  QMessageBox::Ok, QMessageBox::NoButton);
+        showLinkBox(QObject::tr("connect failed"));
+}
+
+void MyToolBar::showLinkBox(const QString& text)
+{
+    // One box at a time, in the order of the events: a loss reported while
+    // the box of the connect is open is said once that box is answered,
+    // never stacked over it (which left the stale box standing).
+    if (m_linkBoxOpen) {
+        if (m_linkBoxQueue.isEmpty() || m_linkBoxQueue.last() != text)
+            m_linkBoxQueue.append(text);
+        return;
+    }
+    m_linkBoxOpen = true;
+    const QPointer<MyToolBar> self(this);
+    for (QString next = text;;) {
+        MyMessageBox::information(parentWidget(), QObject::tr("tip"), next, QMessageBox::Ok, QMessageBox::NoButton);
+        if (!self)
+            return;  // the window went while the box was open
+        if (m_linkBoxQueue.isEmpty())
+            break;
+        next = m_linkBoxQueue.takeFirst();
+    }
+    m_linkBoxOpen = false;
 }
 
 void MyToolBar::showWaitAt(int x)

@@ -6,6 +6,7 @@
 // texts and states; the bar itself only shows the link state.
 
 #include <QFrame>
+#include <QStringList>
 
 class QHBoxLayout;
 class QLabel;
@@ -48,8 +49,11 @@ public slots:
 private:
     QPushButton* makeButton(const char* objectName, const char* text, const char* tip, const char* icon);
     void showWaitAt(int x);
+    void showLinkBox(const QString& text);
 
     bool m_showLinkMessage = false;
+    bool m_linkBoxOpen = false;
+    QStringList m_linkBoxQueue;  // boxes of later link events, shown in turn
     QLabel* m_waitLabel = nullptr;
     QMovie* m_waitMovie = nullptr;
 };

@@ -79,6 +79,50 @@
         <source>%1 log lines left out: the phone sent them faster than they can be shown</source>
         <translation>%1 行日志未显示：手机发送得比显示得更快</translation>
     </message>
+    <message>
+        <source>the connection to the phone was closed</source>
+        <translation>与手机的连接已关闭</translation>
+    </message>
+    <message>
+        <source>the phone took no data for %1 seconds</source>
+        <translation>手机 %1 秒内未接收任何数据</translation>
+    </message>
+    <message>
+        <source>the package file could not be read</source>
+        <translation>无法读取脚本包文件</translation>
+    </message>
+    <message>
+        <source>the package was not delivered: %1</source>
+        <translation>脚本包未送达：%1。</translation>
+    </message>
+    <message>
+        <source>the stop command was not sent: %1</source>
+        <translation>停止命令未发出：%1。</translation>
+    </message>
+    <message>
+        <source>the phone took the connection but did not send its name within %1 seconds</source>
+        <translation>手机已接受连接，但在 %1 秒内未发送其名称。</translation>
+    </message>
+    <message>
+        <source>the phone closed the connection before it sent its name</source>
+        <translation>手机在发送名称之前关闭了连接。</translation>
+    </message>
+    <message>
+        <source>the screenshot could not be saved in %1: %2</source>
+        <translation>截图无法保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>no screenshots folder is set</source>
+        <translation>未设置截图文件夹。</translation>
+    </message>
+    <message>
+        <source>the phone has not answered for %1 seconds: reconnecting...</source>
+        <translation>手机已 %1 秒未应答，正在重新连接...</translation>
+    </message>
+    <message>
+        <source>the connection to the phone was made anew</source>
+        <translation>与手机的连接已重新建立</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

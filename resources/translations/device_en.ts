@@ -79,6 +79,50 @@
         <source>%1 log lines left out: the phone sent them faster than they can be shown</source>
         <translation>%1 log lines not shown: the phone sent them faster than they could be displayed</translation>
     </message>
+    <message>
+        <source>the connection to the phone was closed</source>
+        <translation>the connection to the phone was closed</translation>
+    </message>
+    <message>
+        <source>the phone took no data for %1 seconds</source>
+        <translation>the phone took no data for %1 seconds</translation>
+    </message>
+    <message>
+        <source>the package file could not be read</source>
+        <translation>the package file could not be read</translation>
+    </message>
+    <message>
+        <source>the package was not delivered: %1</source>
+        <translation>The package was not delivered: %1.</translation>
+    </message>
+    <message>
+        <source>the stop command was not sent: %1</source>
+        <translation>The stop command was not sent: %1.</translation>
+    </message>
+    <message>
+        <source>the phone took the connection but did not send its name within %1 seconds</source>
+        <translation>The phone accepted the connection but did not send its name within %1 seconds.</translation>
+    </message>
+    <message>
+        <source>the phone closed the connection before it sent its name</source>
+        <translation>The phone closed the connection before sending its name.</translation>
+    </message>
+    <message>
+        <source>the screenshot could not be saved in %1: %2</source>
+        <translation>The screenshot could not be saved in %1: %2</translation>
+    </message>
+    <message>
+        <source>no screenshots folder is set</source>
+        <translation>No screenshots folder is set.</translation>
+    </message>
+    <message>
+        <source>the phone has not answered for %1 seconds: reconnecting...</source>
+        <translation>The phone has not answered for %1 seconds; reconnecting...</translation>
+    </message>
+    <message>
+        <source>the connection to the phone was made anew</source>
+        <translation>the connection to the phone was made anew</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -51,6 +51,29 @@ inline VornProto::VornScriptIDEProto parse(const QByteArray& frame)
     return m;
 }
 
+// A frame as the phone sends it: the marker, the length, the message.
+inline QByteArray phoneFrame(const VornProto::VornScriptIDEProto& m)
+{
+    std::string bytes;
+    m.SerializePartialToString(&bytes);
+    QByteArray frame("s");
+    const quint32 n = quint32(bytes.size());
+    for (int i = 0; i < 4; ++i)
+        frame.append(char((n >> (8 * i)) & 0xff));
+    return frame + QByteArray(bytes.data(), int(bytes.size()));
+}
+
+// The phone's answer to the device-information request.
+inline QByteArray deviceInfoFrame(const QString& name, const QString& version)
+{
+    VornProto::VornScriptIDEProto m;
+    m.set_result(0);
+    m.set_subcmd(20);
+    m.mutable_device_info_res()->set_device_name(name.toStdString());
+    m.mutable_device_info_res()->set_app_version(version.toStdString());
+    return phoneFrame(m);
+}
+
 // Bytes that do not compress (a package that holds them stays large).
 inline QByteArray noise(int size, quint32 seed = 12345)
 {

@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 
+#include "base/childprocess.h"
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
 #include "device/managedebuginfo.h"
@@ -363,24 +364,112 @@ private slots:
         QVERIFY(!dialog.connectSucceeded());
     }
 
+    // A phone that takes the connection but never says its name is no
+    // connection: the dialog waits for the name, then says "connect failed"
+    // once and stays for another try; the pane hears why.
+    void connectWithoutAName_data()
+    {
+        QTest::addColumn<PhoneStandIn::Misbehaviour>("mode");
+        QTest::addColumn<QStringList>("program");  // the stand-in program's options, else in this process
+        QTest::newRow("a phone that answers nothing") << PhoneStandIn::Misbehaviour::Silence << QStringList();
+        QTest::newRow("a phone that reads nothing") << PhoneStandIn::Misbehaviour::StallReads << QStringList();
+        QTest::newRow("the stand-in program, silent from the start")
+            << PhoneStandIn::Misbehaviour::None << QStringList{"--silent-after", "0"};
+        QTest::newRow("the stand-in program that stops reading")
+            << PhoneStandIn::Misbehaviour::None << QStringList{"--misbehave", "stall"};
+    }
+
+    void connectWithoutAName()
+    {
+        QFETCH(PhoneStandIn::Misbehaviour, mode);
+        QFETCH(QStringList, program);
+        // Nothing can ever answer: the bound only ends the wait.
+        Seams::setInterval("ManageSocket.nameWait", 300);
+        auto o = StandIn::options("127.0.0.66");
+        o.misbehaviour = mode;
+        std::unique_ptr<StandInHost> host;
+        ChildProcess standIn;
+        QByteArray said;  // what the program printed so far
+        const auto saidSoFar = [&standIn, &said] { return said += standIn.readAll(); };
+        quint16 port = 0;
+        if (program.isEmpty()) {
+            host = StandIn::start(o);
+            port = host->tcpPort();
+        } else {
+            // The program as users run it; it says when it listens.
+            port = StandIn::closedPort("127.0.0.66");
+            standIn.setProcessChannelMode(QProcess::MergedChannels);
+            standIn.start(Seams::programDir() + "/phone-standin",
+                          QStringList{"--address", "127.0.0.66", "--port", QString::number(port), "--udp-port", "0"}
+                              + program);
+            QVERIFY2(standIn.waitForStarted(20000), qPrintable(standIn.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(saidSoFar().contains("listening on"), 20000);
+        }
+        Worker worker;
+        ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
+        QStringList lines;
+        connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
+        connect(&worker.action, &RunScriptAction::logMessage, this, [&](const QString& line) { lines << line; });
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.OnManualConnect();
+            dialog.form()->comboBox_ip->setEditText("127.0.0.66");
+            dialog.form()->_spin_port->setValue(port);
+            dialog.saveIp();
+            if (host) {
+                QTRY_COMPARE(host->connections(), 1);
+                // Connected, not yet named: still connecting.
+                QVERIFY(dialog.isVisible());
+                QVERIFY(dialog.form()->_label_tip->isVisibleTo(&dialog));
+            }
+            QTRY_COMPARE(results.size(), 1);
+            QTRY_COMPARE(boxes.calls().size(), 1);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.form()->_button_ok->isVisibleTo(&dialog));
+            dialog.cancel();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(results, QList<bool>{false});
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        QVERIFY(!dialog.connectSucceeded());
+        QTRY_COMPARE(lines, QStringList{"error:the phone took the connection but did not send its name within 1 seconds"});
+        if (host)
+            QTRY_COMPARE(host->disconnections(), 1);
+        else
+            QTRY_VERIFY(saidSoFar().contains("computer disconnected"));
+    }
+
     // Closing the dialog abandons a connect in progress at once, and its
     // failure is not reported.
     void closeDuringConnect_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("close button") << "close";
-        QTest::newRow("escape") << "escape";
-        QTest::newRow("window close") << "window";
+        QTest::addColumn<bool>("connected");  // the connection is up, the name awaited
+        QTest::newRow("close button") << "close" << false;
+        QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("window close") << "window" << false;
+        QTest::newRow("close button, awaiting the name") << "close" << true;
+        QTest::newRow("escape, awaiting the name") << "escape" << true;
     }
 
     void closeDuringConnect()
     {
         QFETCH(QString, how);
+        QFETCH(bool, connected);
         // The attempt would wait ten minutes for the port that never
         // answers: when it ends within the wait below, the close has
         // abandoned it.
         Seams::setInterval("ManageSocket.connectWait", 600000);
+        Seams::setInterval("ManageSocket.nameWait", 600000);
         StandIn::HangingListener port("127.0.0.65");  // not 127.0.0.1: no emulator fallback
+        // A phone that takes the connection and never says its name.
+        auto o = StandIn::options("127.0.0.67");
+        o.misbehaviour = PhoneStandIn::Misbehaviour::Silence;
+        auto silent = StandIn::start(o);
         Worker worker;
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
         confine(dialog);
@@ -391,7 +480,7 @@ private slots:
         QTimer attempt;
         attempt.setInterval(5);
         connect(&attempt, &QTimer::timeout, &dialog, [&] {
-            if (!dialog.isVisible() || port.attempts() == 0)
+            if (!dialog.isVisible() || (connected ? silent->count(19) == 0 : port.attempts() == 0))
                 return;
             attempt.stop();
             if (how == "escape")
@@ -402,7 +491,10 @@ private slots:
                 dialog.close();
         });
         attempt.start();
-        dialog.ShowToConnectIp("127.0.0.65", port.port, true);
+        if (connected)
+            dialog.ShowToConnectIp("127.0.0.67", silent->tcpPort(), true);
+        else
+            dialog.ShowToConnectIp("127.0.0.65", port.port, true);
         QVERIFY(!attempt.isActive());
         QVERIFY(!dialog.connectSucceeded());
         // The dialog's own slot for the result was connected before this
@@ -412,6 +504,9 @@ private slots:
         QCOMPARE(results.at(0), false);
         QCOMPARE(boxes.calls().size(), 0);
         QCOMPARE(boxes.unexpected(), 0);
+        // The connection that waited for the name is given up.
+        if (connected)
+            QTRY_COMPARE(silent->disconnections(), 1);
     }
 };
 

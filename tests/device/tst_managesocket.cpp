@@ -48,6 +48,39 @@ bool connectTo(ManageSocket& link, StandInHost& host)
     return StandIn::waitFor([&host] { return host.count(LinkRequests::DeviceInfoReq) >= 1; });
 }
 
+// Asks for a screenshot that the test sends itself: the stand-in takes the
+// request without answering it.
+bool askScreenshot(ManageSocket& link, StandInHost& host)
+{
+    host.call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+    const int asked = host.count(LinkRequests::CatchScreenReq);
+    link.catchScreen(0);
+    return StandIn::waitFor([&host, asked] { return host.count(LinkRequests::CatchScreenReq) > asked; });
+}
+
+// A package file of size bytes in dir.
+QString bigPackage(const QTemporaryDir& dir, int size)
+{
+    const QString path = dir.filePath("big.qmr");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray(size, 'x'));
+    return path;
+}
+
+// The phone stops reading and an upload fills everything between it and
+// the link; the upload fails at the write bound and leaves the rest of its
+// window in the socket.
+bool fillWithAStalledUpload(ManageSocket& link, StandInHost& host, const QTemporaryDir& dir)
+{
+    host.call([](PhoneStandIn* s) {
+        s->setRecordChunks(false);
+        s->setMisbehaviour(M::StallReads);
+    });
+    return !link.runScript(bigPackage(dir, 32 * 1024 * 1024)).isEmpty()
+           && link.socketState() == QAbstractSocket::ConnectedState;
+}
+
 // The path the link reports for a picture the stand-in sends (in chunks of
 // four bytes): empty when it was not saved, "no report" when none came.
 QString receiveScreenshot(const QByteArray& picture)
@@ -55,7 +88,7 @@ QString receiveScreenshot(const QByteArray& picture)
     auto host = StandIn::start(StandIn::options());
     ManageSocket link(nullptr);
     QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
-    if (!connectTo(link, *host))
+    if (!connectTo(link, *host) || !askScreenshot(link, *host))
         return QStringLiteral("no connection");
     host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 4); });
     if (!StandIn::waitFor([&shots] { return shots.count() >= 1; }))
@@ -91,6 +124,7 @@ private slots:
         // Long by default so that only the test that wants ticks gets them.
         Seams::setInterval("ManageSocket.heartbeat", 600000);
         Seams::setInterval("ManageSocket.logBatch", 600000);
+        Seams::setInterval("ManageSocket.nameWait", 600000);
     }
 
     void firstDeviceInformationEstablishes()
@@ -104,13 +138,20 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy names(&link, &ManageSocket::changeDeviceName);
         QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QSignalSpy answered(&link, &ManageSocket::connectAnswered);
         QVERIFY(link.connectHost("127.0.0.1", host->tcpPort(), true));
         QTRY_COMPARE(host->count(LinkRequests::DeviceInfoReq), 1);
         QVERIFY(!link.isConnected());
+        // The request is answered once the phone has said its name.
+        QCOMPARE(answered.count(), 0);
+        QVERIFY(link.awaitsName());
 
         host->call([](PhoneStandIn* s) { s->sendDeviceInfo(); });
         QTRY_COMPARE(names.count(), 1);
         QVERIFY(link.isConnected());
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(answered.at(0).at(0).toBool(), true);
+        QVERIFY(!link.awaitsName());
         QCOMPARE(names.at(0).at(0).toString(), QString::fromUtf8("Pad_one__x\xc3\xa9"));
         QCOMPARE(names.at(0).at(1).toString(), QString("2.0.020"));
         QCOMPARE(texts(logs), QStringList{"connect successful"});
@@ -125,6 +166,62 @@ private slots:
         QTRY_COMPARE(started.count(), 1);
         QCOMPARE(names.count(), 1);
         QCOMPARE(texts(logs), QStringList{"connect successful"});
+        QCOMPARE(answered.count(), 1);
+    }
+
+    // A connect request whose connection comes up but whose phone never says
+    // its name fails once, saying why, and leaves nothing behind: no
+    // connection, no heartbeat reconnecting in silence.
+    void connectWithoutAName_data()
+    {
+        QTest::addColumn<PhoneStandIn::Misbehaviour>("mode");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("why");
+        const QString silent = "error:the phone took the connection but did not send its name within 1 seconds";
+        QTest::newRow("a phone that answers nothing") << M::Silence << false << silent;
+        QTest::newRow("a phone that reads nothing") << M::StallReads << false << silent;
+        QTest::newRow("a phone that closes before its name")
+            << M::Silence << true << "error:the phone closed the connection before it sent its name";
+    }
+
+    void connectWithoutAName()
+    {
+        QFETCH(PhoneStandIn::Misbehaviour, mode);
+        QFETCH(bool, closes);
+        QFETCH(QString, why);
+        // Nothing can ever answer: the bound only ends the wait.
+        Seams::setInterval("ManageSocket.nameWait", 300);
+        Seams::setInterval("ManageSocket.heartbeat", 20);
+        auto o = StandIn::options();
+        o.misbehaviour = mode;
+        auto host = StandIn::start(o);
+        if (closes) {
+            host->call([](PhoneStandIn* s) {
+                QObject::connect(s, &PhoneStandIn::clientConnected, s, &PhoneStandIn::closeClient);
+            });
+        }
+        ManageSocket link(nullptr);
+        QSignalSpy answered(&link, &ManageSocket::connectAnswered);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QSignalSpy lost(&link, &ManageSocket::connected);
+        QVERIFY(link.connectHost("127.0.0.1", host->tcpPort(), true));
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.at(0).at(0).toBool(), false);
+        QCOMPARE(texts(logs), QStringList({why, "connect failed"}));
+        QCOMPARE(link.socketState(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!link.isConnected());
+        // A heartbeat still going would tick, and reconnect at its fourth
+        // silent tick, before a timer of five of its periods started now.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        QSignalSpy laterFired(&later, &QTimer::timeout);
+        later.start(100);
+        QTRY_COMPARE(laterFired.count(), 1);
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(lost.count(), 0);  // never established: no loss to report
+        QCOMPARE(texts(logs).size(), 2);
+        QCOMPARE(host->connections(), 1);
     }
 
     void connectFailure_data()
@@ -254,9 +351,9 @@ private slots:
             });
             const Returned done{returned};  // set before the thread is joined
             if (wait == "upload") {
-                QVERIFY(!link.runScript(path));
+                QVERIFY(!link.runScript(path).isEmpty());
             } else if (wait == "stop") {
-                QVERIFY(!link.runScript(path));
+                QVERIFY(!link.runScript(path).isEmpty());
                 link.stopRun();
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(asked && lost.count() == 1, 20000);
@@ -327,7 +424,7 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy logs(&link, &ManageSocket::logMessage);
         QVERIFY(connectTo(link, *host));
-        QVERIFY(link.runScript(path));
+        QCOMPARE(link.runScript(path), QString());
         QTRY_COMPARE(host->count(LinkRequests::ScriptPlayReq), chunks.size());
         QStringList t = texts(logs);
         t.removeAll("connect successful");  // the answer to the connection's request
@@ -363,11 +460,11 @@ private slots:
         QVERIFY(makePipe(dir.filePath("x.qmr")));
         {
             PipeWatch watch(dir.filePath("x.qmr"));
-            QVERIFY(!link.runScript(dir.filePath("x.qmr")));
+            QVERIFY(!link.runScript(dir.filePath("x.qmr")).isEmpty());
             QVERIFY2(watch.finish(), "the upload waited on the pipe");
         }
         QVERIFY(texts(logs).last().contains(dir.filePath("x.qmr")));
-        QVERIFY(!link.runScript("/nonexistent/folder/x.qmr"));
+        QVERIFY(!link.runScript("/nonexistent/folder/x.qmr").isEmpty());
         const QStringList t = texts(logs);
         QVERIFY(!t.contains("send message over..."));
         QVERIFY(t.last().startsWith("error:"));
@@ -397,8 +494,11 @@ private slots:
                     flags->paused = true;
             });
         });
-        // Cut short: the upload is no success.
-        QVERIFY(!link.runScript(path));
+        // Cut short: the upload is no success, and the pane says why.
+        QSignalSpy cut(&link, &ManageSocket::logMessage);
+        QCOMPARE(link.runScript(path), QString("the connection to the phone was closed"));
+        QCOMPARE(texts(cut).last(), QString("error:the package was not delivered: the connection to the phone was closed"));
+        QVERIFY(!texts(cut).contains("send message over..."));
         QVERIFY(flags->paused);
         // Chunks still held by the socket go out before a request written
         // after them on the same connection: once the phone has that
@@ -409,10 +509,148 @@ private slots:
         QVERIFY2(host->count(LinkRequests::ScriptPlayReq) < allChunks,
                  qPrintable(QString::number(host->count(LinkRequests::ScriptPlayReq))));
 
-        // Paused: a new upload does not even start.
+        // Paused: a new upload does not even start (the drop that follows a
+        // pause is what the pane is told).
         QSignalSpy logs(&link, &ManageSocket::logMessage);
-        QVERIFY(!link.runScript(path));
+        QVERIFY(!link.runScript(path).isEmpty());
         QVERIFY(logs.isEmpty());
+    }
+
+    // An upload that ends early is no "package sent": the pane says that the
+    // package was not delivered, and why.
+    void uploadNotDelivered_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the phone stops reading") << "stall" << "the phone took no data for 1 seconds";
+        QTest::newRow("the phone closes the connection") << "close" << "the connection to the phone was closed";
+    }
+
+    void uploadNotDelivered()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, why);
+        // The phone that stops reading never reads again: the bound only
+        // ends the wait.
+        Seams::setInterval("ManageSocket.writeWait", road == "stall" ? 300 : 600000);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QVERIFY(connectTo(link, *host));
+        QTRY_VERIFY(link.isConnected());
+        host->call([road](PhoneStandIn* s) {
+            s->setRecordChunks(false);
+            QObject::connect(s, &PhoneStandIn::requestReceived, s, [s, road](int subcmd) {
+                if (subcmd != LinkRequests::ScriptPlayReq)
+                    return;
+                if (road == "stall")
+                    s->setMisbehaviour(M::StallReads);
+                else
+                    s->closeClient();
+            });
+        });
+        QTemporaryDir dir;
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QCOMPARE(link.runScript(bigPackage(dir, 32 * 1024 * 1024)), why);
+        QCOMPARE(texts(logs).first(), QString("start to run script..."));
+        QCOMPARE(texts(logs).last(), "error:the package was not delivered: " + why);
+        QVERIFY(!texts(logs).contains("send message over..."));
+    }
+
+    // Requests never wait for the phone: behind an upload the phone stopped
+    // taking, each returns at once, where a wait for the phone would last
+    // the whole write bound.
+    void requestsNeverWait_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("screenshot") << "screenshot";
+        QTest::newRow("device information") << "device";
+    }
+
+    void requestsNeverWait()
+    {
+        QFETCH(QString, request);
+        Seams::setInterval("ManageSocket.writeWait", 300);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QVERIFY(connectTo(link, *host));
+        QTRY_VERIFY(link.isConnected());
+        QTemporaryDir dir;
+        QVERIFY(fillWithAStalledUpload(link, *host, dir));
+        // From now on a wait for the phone would last ten minutes; long
+        // before, the phone reads again, so a call that waited returns then.
+        Seams::setInterval("ManageSocket.writeWait", 600000);
+        std::atomic<bool> returned{false};
+        std::atomic<bool> rescued{false};
+        std::thread guard([&] {
+            QDeadlineTimer bound(20000 * TestEnv::kWaitScale);
+            while (!returned && !bound.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!returned) {
+                rescued = true;
+                host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
+            }
+        });
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        if (request == "stop")
+            link.stopRun();
+        else if (request == "screenshot")
+            link.catchScreen(0);
+        else
+            link.getDeviceName();
+        returned = true;
+        guard.join();
+        QVERIFY(!rescued);
+        if (request == "stop")
+            QCOMPARE(texts(logs), QStringList{"send stop command..."});
+        else
+            QCOMPARE(texts(logs), QStringList());
+    }
+
+    // What the phone never takes is reported at the write bound: the stop
+    // says it was not sent; the screenshot gets its one answer, the failure,
+    // and the picture the phone sends once it reads again is left out.
+    void unsentRequestsAreReported_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("screenshot") << "screenshot";
+    }
+
+    void unsentRequestsAreReported()
+    {
+        QFETCH(QString, request);
+        Seams::setInterval("ManageSocket.writeWait", 300);
+        QTemporaryDir shotsDir;
+        ManageSocket::setScreenshotPath(shotsDir.path());
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        QTRY_VERIFY(link.isConnected());
+        QTemporaryDir dir;
+        QVERIFY(fillWithAStalledUpload(link, *host, dir));
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        if (request == "stop") {
+            link.stopRun();
+            QTRY_COMPARE(texts(logs).size(), 2);
+            QCOMPARE(texts(logs), QStringList({"send stop command...",
+                                               "error:the stop command was not sent: the phone took no data for 1 seconds"}));
+        } else {
+            link.catchScreen(0);
+            QTRY_COMPARE(shots.count(), 1);
+            QCOMPARE(shots.at(0).at(0).toString(), QString());
+            // The phone reads again and answers the request with its picture;
+            // a message sent after it shows that the picture has come.
+            host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::None); });
+            QTRY_COMPARE(host->count(LinkRequests::CatchScreenReq), 1);
+            host->call([](PhoneStandIn* s) { s->sendStarted(); });
+            QTRY_COMPARE(state.count(), 1);
+            QCOMPARE(shots.count(), 1);
+            QVERIFY(QDir(shotsDir.path()).isEmpty());
+        }
+        ManageSocket::setScreenshotPath(QString());
     }
 
     void framing_data()
@@ -673,10 +911,11 @@ private slots:
             picture[i] = char(i % 251);
         // Twice in a row: the second lands within the same second as a rule,
         // and must not replace the first.
-        host->call([picture](PhoneStandIn* s) {
-            s->sendScreenshot(picture, 30000);
-            s->sendScreenshot(picture, 70000);
-        });
+        QVERIFY(askScreenshot(link, *host));
+        host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 30000); });
+        QTRY_COMPARE(shots.count(), 2);
+        QVERIFY(askScreenshot(link, *host));
+        host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 70000); });
         QTRY_COMPARE(shots.count(), 3);
         const QStringList paths = texts(shots);
         QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
@@ -836,6 +1075,7 @@ private slots:
         QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
         QSignalSpy state(&link, &ManageSocket::stopRunning);
         QVERIFY(connectTo(link, *host));
+        QVERIFY(askScreenshot(link, *host));
         host->call([=](PhoneStandIn* s) {
             s->sendScreenshot(bytes, chunk, announced);
             s->sendStarted();
@@ -850,6 +1090,58 @@ private slots:
                 QCOMPARE(QFileInfo(path).size(), expected.at(i).mid(5).toLongLong());
             }
         }
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    // One request, one answer: whatever the phone sends for a request that
+    // has had its answer, or that nobody made, is left out.  Each part is the
+    // size a picture's chunks announce (above 64 MiB: refused) and the bytes
+    // sent (in chunks of 100).
+    void screenshotAnsweredOnce_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QList<int>>("announced");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QStringList>("expected");  // "" for an empty path, "file:<size>" for a file
+        const int refused = 65 * 1024 * 1024;
+        QTest::newRow("refused chunks around an accepted one, then a good picture")
+            << true << QList<int>{refused, 300, refused, 300} << QList<int>{100, 100, 100, 300} << QStringList{""};
+        QTest::newRow("a second picture for one request")
+            << true << QList<int>{200, 300} << QList<int>{200, 300} << QStringList{"file:200"};
+        QTest::newRow("a picture nobody asked for") << false << QList<int>{200} << QList<int>{200} << QStringList{};
+    }
+
+    void screenshotAnsweredOnce()
+    {
+        QFETCH(bool, asked);
+        QFETCH(QList<int>, announced);
+        QFETCH(QList<int>, sent);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        if (asked)
+            QVERIFY(askScreenshot(link, *host));
+        host->call([=](PhoneStandIn* s) {
+            for (int i = 0; i < announced.size(); ++i)
+                s->sendScreenshot(QByteArray(sent.at(i), char('a' + i)), 100, quint64(announced.at(i)));
+            s->sendStarted();  // marks the end of the pictures
+        });
+        QTRY_COMPARE(state.count(), 1);
+        QCOMPARE(shots.count(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString path = shots.at(i).at(0).toString();
+            if (expected.at(i).isEmpty())
+                QCOMPARE(path, QString());
+            else
+                QCOMPARE(QFileInfo(path).size(), expected.at(i).mid(5).toLongLong());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 expected.filter("file:").size());
         ManageSocket::setScreenshotPath(QString());
     }
 
@@ -881,6 +1173,7 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
         QVERIFY(connectTo(link, *host));
+        QVERIFY(askScreenshot(link, *host));
         QByteArray picture(size, Qt::Uninitialized);
         for (int i = 0; i < picture.size(); ++i)
             picture[i] = char(i % 253);
@@ -963,6 +1256,9 @@ private slots:
         QVERIFY(!link.isConnected());
         QVERIFY(link.deviceName().isEmpty());
         QCOMPARE(texts(logs).count("disconnect from host"), 1);
+        // The reconnect was said, once, before the loss.
+        QCOMPARE(texts(logs).filter(QRegularExpression("^the phone has not answered for \\d+ seconds: reconnecting\\.\\.\\.$")).size(), 1);
+        QCOMPARE(texts(logs).last(), QString("disconnect from host"));
         // The connection that brought nothing is given up, not kept open.
         QTRY_VERIFY(host->disconnections() >= 1);
     }
@@ -986,9 +1282,19 @@ private slots:
         QCOMPARE(lost.at(0).at(0).toBool(), false);
         QVERIFY(!link.isConnected());
         QVERIFY(link.deviceName().isEmpty());
-        QVERIFY(texts(logs).contains("disconnect from host"));
-        // The timers go on: each tick finds no socket to write to.
-        QTRY_VERIFY(texts(logs).count("socket is not writable") >= 2);
+        QCOMPARE(texts(logs).count("disconnect from host"), 1);
+        // The loss is final: a tick still going would write into no socket
+        // (and every fourth start reconnecting) before a timer of five of
+        // its periods started now in the same thread.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        QSignalSpy laterFired(&later, &QTimer::timeout);
+        later.start(100);
+        QTRY_COMPARE(laterFired.count(), 1);
+        QCOMPARE(texts(logs).count("socket is not writable"), 0);
+        QCOMPARE(texts(logs).last(), QString("disconnect from host"));
+        QCOMPARE(lost.count(), 1);
     }
 
     void remoteClose_data()

@@ -73,6 +73,12 @@ QString receiveScreenshot(const QByteArray& picture)
     if (!link.connectHost(host->address(), host->tcpPort(), false)
         || !StandIn::waitFor([&host] { return host->count(LinkRequests::DeviceInfoReq) >= 1; }))
         return QStringLiteral("no connection");
+    // Asked for, and answered by the test's picture rather than the
+    // stand-in's own.
+    host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+    link.catchScreen(0);
+    if (!StandIn::waitFor([&host] { return host->count(LinkRequests::CatchScreenReq) >= 1; }))
+        return QStringLiteral("no request");
     host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 4); });
     if (!StandIn::waitFor([&shots] { return shots.count() >= 1; }, 20000))
         return QStringLiteral("no report");

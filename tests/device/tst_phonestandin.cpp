@@ -6,8 +6,21 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <QDeadlineTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "VornHelper/VornScriptIDE.pb.h"
+#include "device/framecutter.h"
+#include "device/linkrequests.h"
 #include "tests/common/testmain.h"
+#include "tests/common/waitscale.h"
 #include "tools/phonestandin/phonestandin.h"
+#include "tools/phonestandin/standinhost.h"
 
 namespace {
 
@@ -38,6 +51,73 @@ QByteArray package(const Entries& scripts, const QString& main = "main.lua", boo
     const QByteArray manifest = "{\"bin_sha1\":\"" + sha + "\",\"main\":\"" + main.toUtf8() + "\"}";
     return QByteArray("qmr\0" "000\0", 8) + zip({{"bin.qmc", bin}, {"manifest.json", manifest}});
 }
+
+// The computer's end of the link, as plain blocking calls: it connects with
+// a small receive buffer, and reads only when asked.
+struct Computer
+{
+    int fd = -1;
+    static constexpr int kReceiveBuffer = 64 * 1024;
+
+    bool connectTo(quint16 port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int size = kReceiveBuffer;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(0x7f000001);
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    bool send(const QByteArray& message)
+    {
+        const QByteArray frame = FrameCutter::frameToPhone(message);
+        return ::write(fd, frame.constData(), size_t(frame.size())) == frame.size();
+    }
+    // Reads the phone's frames until one with subcmd comes; how many bytes
+    // came before it, and the log texts among them.  -1 when none came.
+    qint64 readUntil(int subcmd, QStringList* logs)
+    {
+        QByteArray buffer;
+        qint64 before = 0;
+        QDeadlineTimer bound(120000 * TestEnv::kWaitScale);
+        while (!bound.hasExpired()) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char block[65536];
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got <= 0)
+                return -1;
+            buffer.append(block, int(got));
+            while (buffer.size() >= 5) {
+                const quint32 n = quint32(quint8(buffer[1])) | quint32(quint8(buffer[2])) << 8
+                                  | quint32(quint8(buffer[3])) << 16 | quint32(quint8(buffer[4])) << 24;
+                if (buffer.at(0) != 's' || n > 16u * 1024 * 1024)
+                    return -1;
+                if (buffer.size() < 5 + int(n))
+                    break;
+                VornProto::VornScriptIDEProto m;
+                m.ParsePartialFromArray(buffer.constData() + 5, int(n));
+                if (m.subcmd() == subcmd)
+                    return before;
+                // The script's own lines are all x.
+                const std::string& text = m.log_response_req().log_text();
+                if (m.subcmd() == LinkRequests::LogResponseReq && logs->size() < 100 && text.rfind('x', 0) != 0)
+                    logs->append(QString::fromStdString(text).left(200));
+                before += 5 + n;
+                buffer.remove(0, 5 + int(n));
+            }
+        }
+        return -1;
+    }
+    ~Computer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 } // namespace
 
@@ -86,6 +166,58 @@ private slots:
         }
         QVERIFY(!QFile::exists(dir.filePath("evil.lua")));
         QVERIFY(!QFile::exists(dir.filePath("run/evil.lua")));
+    }
+
+    // A script that prints in an endless loop to a computer that reads
+    // slowly: what waits in the stand-in stays bounded, the lines beyond are
+    // left out and counted, and the answer to a stop comes behind no more
+    // than that bound and what the system's buffers hold.
+    void outputForTheComputerIsBounded()
+    {
+        PhoneStandIn::Options o;
+        o.address = QHostAddress(QStringLiteral("127.0.0.1"));
+        o.tcpPort = 0;
+        o.udp = false;
+        o.verbose = false;
+        StandInHost host(o);
+        QVERIFY(host.start());
+
+        const QByteArray bytes = package({{"main.lua", "local s = string.rep('x', 1000)\nwhile true do print(s) end\n"}});
+        Computer computer;
+        QVERIFY(computer.connectTo(host.tcpPort()));
+        QVERIFY(computer.send(LinkRequests::scriptChunk("flood", quint64(bytes.size()), bytes)));
+        // The script prints about a hundred megabytes while the computer
+        // reads nothing.
+        const qint64 printed = 100000;
+        qint64 lines = 0;
+        QDeadlineTimer bound(120000 * TestEnv::kWaitScale);
+        while (lines < printed && !bound.hasExpired()) {
+            QTest::qWait(20);
+            host.call([&lines](PhoneStandIn* s) { lines = s->scriptLines(); });
+        }
+        QVERIFY2(lines >= printed, qPrintable(QString::number(lines)));
+        qint64 queued = 0;
+        qint64 dropped = 0;
+        host.call([&](PhoneStandIn* s) {
+            queued = s->mostQueuedBytes();
+            dropped = s->droppedLines();
+        });
+        const qint64 lineFrame = 1024;
+        QVERIFY2(queued <= PhoneStandIn::kMostQueuedOutput + lineFrame, qPrintable(QString::number(queued)));
+        QVERIFY(dropped > 0);
+
+        QVERIFY(computer.send(LinkRequests::stop()));
+        QStringList logs;
+        const qint64 before = computer.readUntil(LinkRequests::ScriptStopRes, &logs);
+        QVERIFY(before >= 0);
+        // Behind the stop's answer: what waited in the stand-in, in its
+        // system's send buffer and in the computer's receive buffer (each
+        // twice its size, as the system keeps it), and the last lines.
+        const qint64 most = PhoneStandIn::kMostQueuedOutput + 2 * PhoneStandIn::kSendBuffer
+                            + 2 * Computer::kReceiveBuffer + 16 * lineFrame;
+        QVERIFY2(before <= most, qPrintable(QString("%1 bytes before the answer, at most %2").arg(before).arg(most)));
+        // The computer hears how many lines were left out.
+        QVERIFY2(!logs.filter(QRegularExpression("^\\d+ lines left out: ")).isEmpty(), qPrintable(logs.join('\n')));
     }
 
     void bindsOnlyToLoopback_data()

@@ -634,6 +634,143 @@ private slots:
         QTRY_VERIFY(main()->runScriptThread()->isFinished());
     }
 
+    // A phone that says its name and closes the connection at once: the
+    // connect is told, then its loss, one box after the other, never one
+    // over the other (which left the first standing after the second).
+    void connectThenLossInTurn()
+    {
+        StandInHost* host = startPhone("127.0.0.96");
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::RemoteClose); });
+        openWindow();
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::Ok);
+        // Each box stays open until the window has had the loss.
+        boxes.whileOpen([&](const MessageBoxCall&) { QTRY_VERIFY_WITH_TIMEOUT(!main()->isLinked(), 20000); });
+        main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        QTRY_COMPARE(boxes.calls().size(), 2);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect success"));
+        QCOMPARE(boxes.calls().at(1).text, QString("connect failed"));
+        QCOMPARE(boxes.deepest(), 1);
+        QVERIFY(!main()->isLinked());
+        checkIdleControls();
+    }
+
+    // A connect whose phone takes the connection but never says its name:
+    // the dialog says "connect failed" once and stays for another try, the
+    // pane says why, and no link stays behind to reconnect in silence.
+    void connectWithoutAName_data()
+    {
+        QTest::addColumn<PhoneStandIn::Misbehaviour>("mode");
+        QTest::newRow("a phone that answers nothing") << PhoneStandIn::Misbehaviour::Silence;
+        QTest::newRow("a phone that reads nothing") << PhoneStandIn::Misbehaviour::StallReads;
+    }
+
+    void connectWithoutAName()
+    {
+        QFETCH(PhoneStandIn::Misbehaviour, mode);
+        // Nothing can ever answer: the bound only ends the wait.
+        Seams::setInterval("ManageSocket.nameWait", 300);
+        Seams::setInterval("ManageSocket.heartbeat", 50);
+        StandInHost* host = startPhone("127.0.0.97");
+        host->call([mode](PhoneStandIn* s) { s->setMisbehaviour(mode); });
+        openWindow();
+        ConnectDevice* dialog = main()->connectDialog();
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        // The dialog stays for another try: the user gives up once told.
+        boxes.whileOpen([&](const MessageBoxCall&) {
+            QTimer::singleShot(0, dialog, [dialog] { dialog->cancel(); });
+        });
+        main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        QVERIFY(!dialog->connectSucceeded());
+        QVERIFY(!main()->isLinked());
+        QTRY_VERIFY(pane().contains("did not send its name within 1 seconds"));
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        QCOMPARE(host->connections(), 1);
+        QTRY_COMPARE(host->disconnections(), 1);
+        QCOMPARE(boxes.calls().size(), 1);
+    }
+
+    // A phone that falls silent after a while (the script app stopped, not
+    // closed): the link is lost once, told once, and nothing reconnects.
+    void phoneFallsSilent()
+    {
+        Seams::setInterval("ManageSocket.heartbeat", 50 * TestEnv::kWaitScale);
+        StandInHost* host = startPhone("127.0.0.98");
+        openWindow();
+        connectTo(host);
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->isLinked(), 20000);
+        QTRY_VERIFY(main()->runScriptThread()->isFinished());
+        const int connections = host->connections();
+        QVERIFY(connections >= 2);  // it reconnected once before it gave up
+        QTRY_VERIFY(pane().contains("reconnecting..."));
+        QCOMPARE(pane().count("reconnecting..."), 1);
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        checkIdleControls();
+    }
+
+    // The upload to a phone that stops reading ends at the write bound: the
+    // pane says the package was not delivered and why, never that it was
+    // sent, and the run's controls come back.
+    void packageNotDelivered()
+    {
+        Seams::setInterval("ManageSocket.writeWait", 300);
+        makeProject("undelivered", kLongScript, {{"res/noise.bin", StandIn::noise(32 << 20)}});
+        StandInHost* host = startPhone("127.0.0.99");
+        openWindow();
+        connectTo(host);
+        selectProject("undelivered");
+        host->call([](PhoneStandIn* s) {
+            s->setRecordChunks(false);
+            QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
+                if (subcmd == LinkRequests::ScriptPlayReq)
+                    s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
+            });
+        });
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(pane().contains("the package was not delivered: the phone took no data for 1 seconds"),
+                                 30000);
+        QVERIFY(!pane().contains("send message over..."));
+        QTRY_VERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(!main()->isScriptRunning());
+        QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+        QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        QVERIFY(main()->isLinked());
+    }
+
+    // The window shows at once that a run has started, whatever the link's
+    // worker is busy with: the wait animation and the disabled controls come
+    // while the worker is held.
+    void runShowsAtOnce()
+    {
+        makeProject("prompt", kLongScript);
+        StandInHost* host = startPhone("127.0.0.100");
+        openWindow();
+        connectTo(host);
+        selectProject("prompt");
+        {
+            ThreadHold busy(main()->runScriptAction());
+            QTRY_VERIFY(busy.entered());
+            main()->run();
+            QVERIFY(busy.holding());
+            QVERIFY(bar()->waitLabel()->isVisibleTo(bar()));
+            QVERIFY(!bar()->m_buttonRun->isEnabled());
+            QVERIFY(!bar()->m_buttonPreviewUi->isEnabled());
+            QVERIFY(!title()->m_actionRun->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        QCOMPARE(host->packages().size(), 1);
+    }
+
     // The user drops the link: no "connect failed", the thread ends.
     void disconnectByTheUser()
     {

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -128,9 +129,30 @@ QStringList jobEvents(const QStringList& events)
     return out;
 }
 
+// A port that opens on request and says a phone's name to the first
+// connection it gets (the emulator's app behind adb's forward).
 struct PortOpener
 {
     int fd = -1;
+    // The first connection is answered with the phone's name, unless done
+    // says the test is over.
+    void answerName(const std::atomic<bool>& done)
+    {
+        while (!done) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int c = ::accept(fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            const QByteArray frame = StandIn::deviceInfoFrame("Emulator", "2.1.0");
+            const bool sent = ::write(c, frame.constData(), size_t(frame.size())) == frame.size();
+            Q_UNUSED(sent);
+            m_client = c;
+            return;
+        }
+    }
+    int m_client = -1;
     void open(quint16 port)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -145,6 +167,8 @@ struct PortOpener
     }
     ~PortOpener()
     {
+        if (m_client >= 0)
+            ::close(m_client);
         if (fd >= 0)
             ::close(fd);
     }
@@ -229,6 +253,7 @@ private slots:
                 if (FakeAdb::calls(program.path()).join("").contains("forward")) {
                     opener.open(port);
                     FakeAdb::writeFile(program.filePath("adb/release.3"), "");
+                    opener.answerName(done);
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -437,19 +462,33 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("why");  // the pane's line, empty for none
         // The link is being dropped: the job that never went out says so.
         QTest::newRow("upload refused while connected (link paused)")
             << "paused" << QStringList{"start:1:", "doing:1:Be being packaged script, please later",
                                        "doing:1:error:the run was abandoned: the connection to the phone was closed",
-                                       "finish:1:"};
+                                       "finish:1:"}
+            << "";
+        QTest::newRow("the phone stops taking the package")
+            << "stall" << QStringList{"start:1:", "doing:1:Be being packaged script, please later", "finish:1:"}
+            << "log:error:the package was not delivered: the phone took no data for 1 seconds";
+        QTest::newRow("the user drops the link during the upload")
+            << "dropped" << QStringList{"start:1:", "doing:1:Be being packaged script, please later", "finish:1:"}
+            << "log:error:the package was not delivered: the connection to the phone was closed";
         QTest::newRow("link lost during the upload")
-            << "lost" << QStringList{"start:1:", "doing:1:Be being packaged script, please later"};
+            << "lost" << QStringList{"start:1:", "doing:1:Be being packaged script, please later"}
+            << "log:error:the package was not delivered: the connection to the phone was closed";
     }
 
     void jobEndReport()
     {
         QFETCH(QString, road);
         QFETCH(QStringList, expected);
+        QFETCH(QString, why);
+        // The phone that stops reading never reads again: the bound only
+        // ends the wait.
+        if (road == "stall")
+            Seams::setInterval("ManageSocket.writeWait", 300);
         auto host = StandIn::start(StandIn::options("127.0.0.40"));
         QTemporaryDir work;
         const QString project = makeProject(work.path(), "demo", "print(1)\n");
@@ -461,17 +500,42 @@ private slots:
         QTRY_VERIFY(r.count("device:") == 1);
         if (road == "paused") {
             c.action.Stop();
+        } else if (road == "dropped") {
+            // The user's disconnect, once the package starts to arrive: the
+            // window pauses the link, then drops it.
+            host->call([&c](PhoneStandIn* s) {
+                s->setRecordChunks(false);
+                auto paused = std::make_shared<bool>(false);
+                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s, &c, paused](int subcmd) {
+                    if (subcmd == LinkRequests::ScriptPlayReq && !*paused) {
+                        *paused = true;
+                        s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
+                        c.action.Stop();
+                    }
+                });
+            });
         } else {
-            // The phone goes away as soon as the package starts to arrive.
-            host->call([](PhoneStandIn* s) {
-                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
-                    if (subcmd == LinkRequests::ScriptPlayReq)
+            // The phone stops reading, or goes away, as soon as the package
+            // starts to arrive.
+            host->call([road](PhoneStandIn* s) {
+                s->setRecordChunks(false);
+                QObject::connect(s, &PhoneStandIn::requestReceived, s, [s, road](int subcmd) {
+                    if (subcmd != LinkRequests::ScriptPlayReq)
+                        return;
+                    if (road == "stall")
+                        s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
+                    else
                         s->closeClient();
                 });
             });
         }
         emit c.runScript(request(RunScript, project));
-        if (road == "paused") {
+        if (road == "dropped") {
+            QTRY_COMPARE_WITH_TIMEOUT(r.count("finish:"), 1, 20000);
+            emit c.disConnectLink(true);
+            QTRY_VERIFY(r.has("connected:0"));
+            QTRY_VERIFY(c.thread.isFinished());
+        } else if (road != "lost") {
             QTRY_COMPARE(r.count("finish:"), 1);
             // Whatever the job still reports comes before a step queued now.
             ThreadHold served(&c.action);
@@ -485,6 +549,53 @@ private slots:
         QCOMPARE(jobEvents(r.events), expected);
         if (road == "paused")
             QCOMPARE(host->count(LinkRequests::ScriptPlayReq), 0);
+        // Never a "package sent" for a package that did not go; the reason
+        // comes before the end of the job.
+        QVERIFY(!r.has("log:send message over..."));
+        if (!why.isEmpty()) {
+            QCOMPARE(r.events.filter("log:error:").size(), 1);
+            QVERIFY2(r.has(why), qPrintable(r.events.join(" | ")));
+            if (expected.last().startsWith("finish:"))
+                QVERIFY(r.events.indexOf(why) < r.events.indexOf(expected.last()));
+        }
+    }
+
+    // A request the phone does not take never holds the worker: with the
+    // phone no longer reading, the heartbeat's and the stop's requests
+    // behind a stalled upload leave the worker free, and a run starts at
+    // once (its start and its "packaging" line come while the phone still
+    // takes nothing).
+    void jobStartsWhileThePhoneTakesNothing()
+    {
+        Seams::setInterval("ManageSocket.writeWait", 300);
+        auto host = StandIn::start(StandIn::options("127.0.0.41"));
+        QTemporaryDir work;
+        const QString project = makeProject(work.path(), "demo", "print(1)\n");
+        QVERIFY(TestEnv::writeFile(work.filePath("demo/qmr/res/noise.bin"), StandIn::noise(32 << 20)));
+        Commander c;
+        Recorder r(&c.action);
+        QVERIFY(c.start());
+        emit c.connectSocket("127.0.0.41", host->tcpPort(), false);
+        QTRY_VERIFY(r.count("device:") == 1);
+        host->call([](PhoneStandIn* s) {
+            s->setRecordChunks(false);
+            s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
+        });
+        // A first run fills everything between the phone and the link.
+        emit c.runScript(request(RunScript, project));
+        QTRY_COMPARE_WITH_TIMEOUT(r.count("finish:1:"), 1, 30000);
+        QVERIFY(!r.has("finish:1:success"));
+        // From now on a write that waited for the phone would wait ten
+        // minutes: the heartbeat ticks, and the stop and the next run come
+        // behind them.
+        Seams::setInterval("ManageSocket.writeWait", 600000);
+        QVERIFY(QMetaObject::invokeMethod(c.action.link(), "heartbeatTimeout", Qt::QueuedConnection));
+        emit c.stopRun();
+        QVERIFY(QMetaObject::invokeMethod(c.action.link(), "heartbeatTimeout", Qt::QueuedConnection));
+        emit c.runScript(request(RunScript, project));
+        QTRY_COMPARE_WITH_TIMEOUT(r.count("start:1:"), 2, 20000);
+        QTRY_COMPARE(r.count("doing:1:Be being packaged script, please later"), 2);
+        QVERIFY(r.has("log:send stop command..."));
     }
 
     void sendScriptForTheDebugger()

@@ -263,7 +263,9 @@ void PhoneStandIn::onNewConnection()
         m_answeredOnce = false;
         if (m_options.misbehaviour == Misbehaviour::StallReads)
             s->setReadBufferSize(kStallBuffer);
+        s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
         connect(s, &QTcpSocket::readyRead, this, &PhoneStandIn::onReadyRead);
+        connect(s, &QTcpSocket::bytesWritten, this, &PhoneStandIn::onBytesWritten);
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (m_client == s) {
                 note(QStringLiteral("computer disconnected"));
@@ -394,6 +396,38 @@ void PhoneStandIn::writeBytes(const QByteArray& bytes)
         return;
     }
     m_client->write(bytes);
+    m_mostQueued = qMax(m_mostQueued, m_client->bytesToWrite());
+}
+
+void PhoneStandIn::sendScriptLine(const QString& text)
+{
+    ++m_scriptLines;
+    if (m_client && m_client->bytesToWrite() >= kMostQueuedOutput) {
+        ++m_dropped;
+        ++m_droppedTotal;
+        return;
+    }
+    sendDroppedNote();
+    sendLog(text);
+}
+
+void PhoneStandIn::sendDroppedNote()
+{
+    if (m_dropped == 0)
+        return;
+    const qint64 count = m_dropped;
+    m_dropped = 0;
+    note(QStringLiteral("%1 lines of the script left out: the computer did not take them").arg(count));
+    sendLog(QStringLiteral("%1 lines left out: the computer took them more slowly than the script printed them")
+                .arg(count));
+}
+
+void PhoneStandIn::onBytesWritten()
+{
+    // Once the computer has taken most of what waited, it hears how much
+    // was left out (the next line goes behind that note).
+    if (m_dropped > 0 && m_client && m_client->bytesToWrite() <= kMostQueuedOutput / 2)
+        sendDroppedNote();
 }
 
 void PhoneStandIn::flushHeld()
@@ -488,6 +522,7 @@ void PhoneStandIn::sendLogs(const QStringList& lines)
 
 void PhoneStandIn::sendStarted()
 {
+    sendDroppedNote();
     auto m = answer(4);
     m.mutable_script_play_res();
     writeFrame(serialize(m));
@@ -495,6 +530,8 @@ void PhoneStandIn::sendStarted()
 
 void PhoneStandIn::sendStopped()
 {
+    // The count of what was left out comes before the end of the script.
+    sendDroppedNote();
     auto m = answer(6);
     m.mutable_script_stop_res();
     writeFrame(serialize(m));
@@ -723,13 +760,13 @@ static void takeLines(QByteArray& pending, const QByteArray& more, const std::fu
 
 void PhoneStandIn::onScriptOutput()
 {
-    takeLines(m_outLine, m_script->readAllStandardOutput(), [this](const QString& l) { sendLog(l); });
+    takeLines(m_outLine, m_script->readAllStandardOutput(), [this](const QString& l) { sendScriptLine(l); });
 }
 
 void PhoneStandIn::onScriptError()
 {
     takeLines(m_errLine, m_script->readAllStandardError(),
-              [this](const QString& l) { sendLog(QStringLiteral("error:") + l); });
+              [this](const QString& l) { sendScriptLine(QStringLiteral("error:") + l); });
 }
 
 void PhoneStandIn::onScriptFinished()
@@ -739,9 +776,9 @@ void PhoneStandIn::onScriptFinished()
     onScriptOutput();
     onScriptError();
     if (!m_outLine.isEmpty())
-        sendLog(QString::fromUtf8(m_outLine));
+        sendScriptLine(QString::fromUtf8(m_outLine));
     if (!m_errLine.isEmpty())
-        sendLog(QStringLiteral("error:") + QString::fromUtf8(m_errLine));
+        sendScriptLine(QStringLiteral("error:") + QString::fromUtf8(m_errLine));
     m_outLine.clear();
     m_errLine.clear();
     const int code = m_script->exitStatus() == QProcess::NormalExit ? m_script->exitCode() : -1;

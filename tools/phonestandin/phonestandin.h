@@ -69,6 +69,14 @@ public:
     };
 
     static const char* const kProbe;
+    // What a running script prints may wait for the computer up to this
+    // many bytes; lines beyond are left out and counted, and a line that
+    // says how many goes once the computer has taken most of the rest.  So
+    // the answer to a stop never waits behind a flood of output.
+    static constexpr qint64 kMostQueuedOutput = 256 * 1024;
+    // The system's send buffer of the connection is kept as small: what it
+    // holds waits ahead of a stop's answer too.
+    static constexpr int kSendBuffer = 64 * 1024;
 
     explicit PhoneStandIn(const Options& options, QObject* parent = nullptr);
     ~PhoneStandIn() override;
@@ -80,6 +88,13 @@ public:
     quint16 tcpPort() const;
     quint16 udpPort() const;
     const Options& options() const { return m_options; }
+
+    // What the script printed: lines read from it, lines left out because
+    // the computer did not take them, and the most bytes that ever waited
+    // in the stand-in for the computer.  Read in the stand-in's thread.
+    qint64 scriptLines() const { return m_scriptLines; }
+    qint64 droppedLines() const { return m_droppedTotal; }
+    qint64 mostQueuedBytes() const { return m_mostQueued; }
 
     // Checks a complete package file and unpacks its scripts into folder;
     // returns the entry script's path, or empty with the reason in error.
@@ -135,6 +150,12 @@ private:
     void runEntry(const QString& entry);
     void stopScript(bool answer);
     void writeFrame(const QByteArray& payload);
+    // A line the script printed: left out while the computer has not taken
+    // what waits already.
+    void sendScriptLine(const QString& text);
+    // The line that says how many lines were left out, when some were.
+    void sendDroppedNote();
+    void onBytesWritten();
     void writeBytes(const QByteArray& bytes);
     void note(const QString& text);
     QByteArray screenshotBytes() const;
@@ -163,6 +184,10 @@ private:
     QProcess* m_script = nullptr;
     QByteArray m_outLine;
     QByteArray m_errLine;
+    qint64 m_scriptLines = 0;
+    qint64 m_dropped = 0;        // left out since the last note
+    qint64 m_droppedTotal = 0;
+    qint64 m_mostQueued = 0;
 };
 
 Q_DECLARE_METATYPE(PhoneStandIn::Misbehaviour)
