@@ -530,15 +530,7 @@ void ManageSocket::answerConnect(bool named, const QString& why)
     if (!named) {
         // Nothing of the connection stays: no heartbeat goes on asking a
         // phone that never said who it is.
-        m_connected = false;
-        forgetPendingWrites();
-        m_socket->abort();
-        m_cutter.reset();
-        m_screen.clear();
-        m_screenState = Screenshot::None;
-        m_closed = true;
-        m_heartbeatTimer->stop();
-        m_logTimer->stop();
+        endConnection();
         if (!why.isEmpty())
             status(QStringLiteral("error:") + why);
         if (m_reportNameFailure && !why.isEmpty())
@@ -611,24 +603,29 @@ QString ManageSocket::runScript(const QString& path)
     return QString();
 }
 
-void ManageSocket::disConnectLink()
+void ManageSocket::endConnection()
 {
-    m_deviceName.clear();
-    m_appVersion.clear();
     m_connected = false;
-    // A stop asked for right before the drop goes out when the system
-    // takes it now; what the phone does not take goes with the connection,
-    // which the user is told of.
-    m_socket->flush();
     forgetPendingWrites();
     m_socket->abort();
     m_cutter.reset();
     m_screen.clear();
     m_screenState = Screenshot::None;
-    // The loss is final: no heartbeat reconnects what the user dropped.
     m_closed = true;
     m_heartbeatTimer->stop();
     m_logTimer->stop();
+}
+
+void ManageSocket::disConnectLink()
+{
+    m_deviceName.clear();
+    m_appVersion.clear();
+    // A stop asked for right before the drop goes out when the system
+    // takes it now; what the phone does not take goes with the connection,
+    // which the user is told of.
+    m_socket->flush();
+    // The loss is final: no heartbeat reconnects what the user dropped.
+    endConnection();
     status(QObject::tr("disconnect from host"));
     emit connected(false);
 }

@@ -176,6 +176,9 @@ private:
     // The requests in the socket are no longer followed (their connection
     // goes).
     void forgetPendingWrites();
+    // Drops the connection and all that belongs to it; nothing reconnects
+    // it by itself.
+    void endConnection();
     void failRequest(Request kind, const QString& why);
     // Answers the screenshot request that waits, once.
     void answerScreenshot(const QString& path);
