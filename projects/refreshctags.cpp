@@ -126,10 +126,14 @@ public:
     explicit TagWriter(int out) : m_out(out) {}
     bool add(const QByteArray& piece)
     {
+        // Only the new piece is looked through: a tag line holds its whole
+        // source line, megabytes on a minified script, and comes in many
+        // pieces.
+        const int inPiece = piece.lastIndexOf('\n');
         m_pending += piece;
-        const int end = m_pending.lastIndexOf('\n');
-        if (end < 0)
+        if (inPiece < 0)
             return true;
+        const int end = m_pending.size() - piece.size() + inPiece;
         const bool ok = write(m_pending.left(end + 1));
         m_pending.remove(0, end + 1);
         return ok;
