@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <QSet>
 #include <QObject>
 
 #include <cerrno>
@@ -183,9 +187,35 @@ bool SaveFile::open()
     return true;
 }
 
+namespace {
+
+// A save stopped while its staging folder stood (the program killed, the
+// machine off) left it with a copy of the content; the first save into a
+// folder in this run clears what such saves left there (a staging folder
+// whose mark somebody holds is a save going on and stays).
+void sweepOncePerRun(int folder)
+{
+    struct stat st;
+    if (::fstat(folder, &st) != 0)
+        return;
+    static QMutex lock;
+    static QSet<QPair<quint64, quint64>> swept;
+    {
+        QMutexLocker locker(&lock);
+        if (!swept.contains({quint64(st.st_dev), quint64(st.st_ino)}))
+            swept.insert({quint64(st.st_dev), quint64(st.st_ino)});
+        else
+            return;
+    }
+    StagingFolder::sweepAll(folder);
+}
+
+} // namespace
+
 // Makes the staging folder beside the target, held by its mark.
 bool SaveFile::place()
 {
+    sweepOncePerRun(m_folder.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = StagingFolder::freshName();
         if (StagingFolder::make(m_folder.get(), name, m_mark)) {

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/descriptor.h"
+#include "base/foldermark.h"
+#include "base/folderwalk.h"
+#include "base/stagingfolder.h"
 #include "capture/picturefile.h"
 #include "editor/textfile.h"
 #include "projects/restorerecord.h"
@@ -110,6 +114,7 @@ private slots:
     void failuresSayWhy();
     void everyNameIsWritten_data();
     void everyNameIsWritten();
+    void leftStagingFoldersGo();
 };
 
 void tst_SaveFile::fullDiskKeepsTheOldFile_data()
@@ -263,6 +268,32 @@ void tst_SaveFile::everyNameIsWritten()
     if (replacing)
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
+}
+
+// A save killed while its staging folder stood leaves it with a copy of the
+// content; the next save into that folder clears it, and leaves a save going
+// on and a folder that only has the name alone.
+void tst_SaveFile::leftStagingFoldersGo()
+{
+    QTemporaryDir base;
+    const QString folder = base.path() + "/src";
+    QVERIFY(QDir().mkpath(folder));
+    const Descriptor fd(openFolder(folder));
+    QVERIFY(fd.isOpen());
+    {
+        FolderMark mark;
+        QVERIFY(StagingFolder::make(fd.get(), ".tavrin-stage-leftover", mark));
+        QVERIFY(writeBytes(folder + "/.tavrin-stage-leftover/new/main.lua", textOf(5000)));
+        mark.release();
+    }
+    FolderMark held;
+    QVERIFY(StagingFolder::make(fd.get(), ".tavrin-stage-goingOn", held));
+    QVERIFY(QDir().mkpath(folder + "/.tavrin-stage-nobodys"));
+
+    QCOMPARE(writeFile(folder + "/main.lua", "print(1)\n"), QString());
+    QCOMPARE(entriesOf(folder),
+             (QStringList{".tavrin-stage-goingOn", ".tavrin-stage-nobodys", "main.lua"}));
+    QCOMPARE(readBytes(folder + "/main.lua"), QByteArray("print(1)\n"));
 }
 
 TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_SaveFile)
