@@ -110,7 +110,8 @@ function ide:send(message)
   if not ok then
     log("the phone cannot be reached (" .. tostring(err) .. ")")
     tell(problem.unreachable)
-    self:finish(4)
+    -- Before the start the program reports the failed start itself.
+    self:finish(self.started and 4 or 3)
     return false
   end
   return true

@@ -716,6 +716,7 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
     QVERIFY(doc);
     const QStringList before = m_fixture.controls();
     QSignalSpy stops(main(), &MyMainWindow::stopRun);
+    QSignalSpy statuses(main()->debugScriptAction(), &DebugScriptAction::gotoUpdateDebugStatus);
     bar()->m_buttonDebug->click();
     QVERIFY(doc->getScintilla()->isReadOnly());  // the start shows at once
     FakeDebugger::Client phone;
@@ -752,6 +753,12 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
     if (stopped)
         QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
+    // The failure is reported once: a second report would end the next
+    // session the user starts.
+    int failed = 0;
+    for (const QList<QVariant>& status : qAsConst(statuses))
+        failed += status.at(0).toInt() == 4 ? 1 : 0;
+    QVERIFY2(failed <= 1, qPrintable(QString::number(failed)));
 }
 
 TAVRIN_TEST_MAIN(tst_DebugWindow)
