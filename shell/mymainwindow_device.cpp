@@ -133,9 +133,6 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
         return;
     }
     emit runScript(request);
-    // The window shows at once that the job has started, whatever the link's
-    // worker is busy with; its own start report repeats this.
-    startAction(type, QString());
 }
 
 bool MyMainWindow::sendStop(bool timed)

@@ -127,10 +127,7 @@ void MyToolBar::isConnected(bool is_connect)
             showLinkBox(QObject::tr("connect success"));
         return;
     }
-    m_buttonRun->setText(QObject::tr("run"));
-    m_buttonRun->setEnabled(true);
-    m_buttonPreviewUi->setText(QObject::tr("preview ui"));
-    m_buttonPreviewUi->setEnabled(true);
+    // The run and preview buttons are the window's run controls' to show.
     m_buttonAddDevice->setText(QObject::tr("add device!"));
     m_buttonAddDevice->setProperty("ISCONNECT", false);
     m_labelDevice->clear();
