@@ -605,6 +605,8 @@ QString ManageSocket::runScript(const QString& path)
 
 void ManageSocket::endConnection()
 {
+    m_deviceName.clear();
+    m_appVersion.clear();
     m_connected = false;
     forgetPendingWrites();
     m_socket->abort();
@@ -618,8 +620,6 @@ void ManageSocket::endConnection()
 
 void ManageSocket::disConnectLink()
 {
-    m_deviceName.clear();
-    m_appVersion.clear();
     // A stop asked for right before the drop goes out when the system
     // takes it now; what the phone does not take goes with the connection,
     // which the user is told of.
@@ -643,21 +643,13 @@ void ManageSocket::displayError(QAbstractSocket::SocketError error)
     }
     // What waited to go, and a screenshot under way, end with the
     // connection: the loss is what the user is told.
-    forgetPendingWrites();
-    m_screen.clear();
-    m_screenState = Screenshot::None;
-    if (m_connected) {
+    const bool wasConnected = m_connected;
+    qCritical("remote host close error");
+    endConnection();
+    if (wasConnected) {
         status(QObject::tr("disconnect from host"));
         emit connected(false);
     }
-    m_deviceName.clear();
-    m_appVersion.clear();
-    m_connected = false;
-    qCritical("remote host close error");
-    m_socket->abort();
-    m_closed = true;
-    m_heartbeatTimer->stop();
-    m_logTimer->stop();
 }
 
 void ManageSocket::heartbeatTimeout()
@@ -707,14 +699,9 @@ void ManageSocket::heartbeatTimeout()
             }
         }
         if (!reconnected) {
-            m_deviceName.clear();
-            m_appVersion.clear();
-            m_connected = false;
             // The loss is final, as after a remote close: no heartbeat goes
             // on reconnecting in silence, and no tick writes into nothing.
-            m_closed = true;
-            m_heartbeatTimer->stop();
-            m_logTimer->stop();
+            endConnection();
             status(QObject::tr("disconnect from host"));
             emit connected(false);
             return;
