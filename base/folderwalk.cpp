@@ -1,6 +1,8 @@
 #include "base/folderwalk.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -175,4 +177,25 @@ FolderWalk::Walked FolderWalk::walkFolder(int folder, const QString& path) const
             return Walked::Stopped;
     }
     return Walked::Through;
+}
+
+QByteArray randomLetters(int count)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return out;
+}
+
+QByteArray fittedName(const QByteArray& name, int room)
+{
+    if (name.size() <= room)
+        return name;
+    const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
+    int keep = room - 1 - hash.size();
+    // Not inside a character.
+    while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return name.left(keep) + '~' + hash;
 }

@@ -65,6 +65,13 @@ bool unlinkIfStill(int folder, const QByteArray& name, const struct stat& seen);
 // The same for the file open at fd.
 bool unlinkIfSame(int folder, const QByteArray& name, int fd);
 
+// count letters and digits at random, for names of our own.
+QByteArray randomLetters(int count);
+// name when it has at most room bytes; otherwise its start and a hash of all
+// of it ("<start>~<16 hex digits>"), room bytes at most and never cut inside
+// a UTF-8 character, so that a name with something added still fits.
+QByteArray fittedName(const QByteArray& name, int room);
+
 // Goes through the folders below a root depth first, each folder's entries
 // in listFolder's order and each folder before what it holds.
 class FolderWalk

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QVector>
 
 #include <cerrno>
@@ -44,11 +43,7 @@ QList<QByteArray> namesIn(int fd)
 
 QByteArray freshName()
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray out = kPrefix;
-    for (int i = 0; i < 8; ++i)
-        out += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    return out;
+    return kPrefix + randomLetters(8);
 }
 
 bool make(int folder, const QByteArray& name, FolderMark& mark)

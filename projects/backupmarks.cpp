@@ -86,17 +86,9 @@ QString backupMarksPath(const QString& copy)
 {
     const QFileInfo info(copy);
     const QByteArray name = QFile::encodeName(info.fileName());
-    QByteArray record = '.' + name + kRecordSuffix;
-    if (record.size() > NAME_MAX) {
-        // The copy's name takes (nearly) all a name may have: its record is
-        // named by the start of it and the hash of all of it, which fits.
-        const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
-        int keep = NAME_MAX - 2 - hash.size() - kRecordSuffix.size();
-        // Not inside a character.
-        while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80)
-            --keep;
-        record = '.' + name.left(keep) + '~' + hash + kRecordSuffix;
-    }
+    // The copy's name may take (nearly) all a name may have: its record is
+    // then named by the start of it and the hash of all of it, which fits.
+    const QByteArray record = '.' + fittedName(name, NAME_MAX - 1 - kRecordSuffix.size()) + kRecordSuffix;
     return info.path() + QLatin1Char('/') + QFile::decodeName(record);
 }
 

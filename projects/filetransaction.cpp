@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -33,15 +32,6 @@ using StagingFolder::kOld;
 const QByteArray kRecordText("tavrin staging record\n");
 // A line of a record: one staging folder's path, its bytes percent-encoded.
 constexpr qint64 kRecordLineBytes = 3 * (PATH_MAX + 1) + 2;
-
-QByteArray randomLetters(int count)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray out;
-    for (int i = 0; i < count; ++i)
-        out += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    return out;
-}
 
 QString recordFolder()
 {

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTextCodec>
 #include <QtDebug>
 
@@ -86,11 +85,8 @@ public:
             return;
         }
         sweepStaleCopies(m_project.get());
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100 && m_name.isEmpty(); ++attempt) {
-            QByteArray name = kCopyPrefix;
-            for (int i = 0; i < 8; ++i)
-                name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+            const QByteArray name = kCopyPrefix + randomLetters(8);
             if (!m_mark.make(m_project.get(), name + kMarkSuffix, kMarkText)) {
                 m_error = errno;
                 if (errno == EEXIST)

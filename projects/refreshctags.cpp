@@ -1,7 +1,6 @@
 #include "projects/refreshctags.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,14 +86,7 @@ QByteArray buildingPrefix(const QByteArray& tagName)
     // "<prefix>.<pid>-<serial>.building.lock": room for two numbers of 20
     // digits each.
     const int room = NAME_MAX - 1 - 20 - 1 - 20 - kBuildingSuffix.size() - kMarkSuffix.size();
-    if (tagName.size() <= room)
-        return tagName;
-    const QByteArray hash = QCryptographicHash::hash(tagName, QCryptographicHash::Sha256).toHex().left(16);
-    int keep = room - 1 - hash.size();
-    // Not inside a character.
-    while (keep > 0 && (uchar(tagName.at(keep)) & 0xC0) == 0x80)
-        --keep;
-    return tagName.left(keep) + '~' + hash;
+    return fittedName(tagName, room);
 }
 
 // Removes what rebuilds of the tag file tagName that no longer run left
