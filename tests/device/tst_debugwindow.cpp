@@ -716,7 +716,11 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
     QVERIFY(doc);
     const QStringList before = m_fixture.controls();
     QSignalSpy stops(main(), &MyMainWindow::stopRun);
-    QSignalSpy statuses(main()->debugScriptAction(), &DebugScriptAction::gotoUpdateDebugStatus);
+    // Counted on this thread: the worker reports from its own.
+    int failed = 0;
+    QObject counter;
+    connect(main()->debugScriptAction(), &DebugScriptAction::gotoUpdateDebugStatus, &counter,
+            [&failed](int status) { failed += status == 4 ? 1 : 0; }, Qt::QueuedConnection);
     bar()->m_buttonDebug->click();
     QVERIFY(doc->getScintilla()->isReadOnly());  // the start shows at once
     FakeDebugger::Client phone;
@@ -755,9 +759,7 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
     // The failure is reported once: a second report would end the next
     // session the user starts.
-    int failed = 0;
-    for (const QList<QVariant>& status : qAsConst(statuses))
-        failed += status.at(0).toInt() == 4 ? 1 : 0;
+    QCoreApplication::sendPostedEvents(&counter);
     QVERIFY2(failed <= 1, qPrintable(QString::number(failed)));
 }
 
