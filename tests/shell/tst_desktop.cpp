@@ -58,6 +58,7 @@
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/programstyle.h"
 #include "tests/device/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
@@ -310,6 +311,110 @@ private slots:
         std::unique_ptr<QWidget> dialog(make());
         showExposed(dialog.get());
         saysItHasOneSize(dialog.get());
+    }
+
+    // Every window and dialog, at its least size and with its frame, fits
+    // the smallest screen the program runs on (1024 x 576); what holds more
+    // than that scrolls.  On the managed display the frame is the window
+    // manager's own.
+    void fitsTheSmallestScreen_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<bool>("picker");  // the capture window's colour picker, not the window
+        QTest::addColumn<QString>("translation");
+        const Make restore = [] {
+            QList<RestoreRecord> records;
+            for (int i = 0; i < 12; ++i)
+                records << RestoreRecord(QStringLiteral("1/1/24 10:%1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("demo"), QStringLiteral("f%1.lua").arg(i), false);
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        const Make capture = [] { return new PictureEdit(nullptr, nullptr); };
+        const Make style = [] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        };
+        const Make typedAddress = [this] {
+            ConnectDevice* dialog = connectDialog();
+            dialog->OnManualConnect();
+            return dialog;
+        };
+        const Make findAndReplace = [] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(std::function<QsciScintilla*()>(), true);
+            return dialog;
+        };
+        // Each in the program's look and in both languages.
+        const auto row = [](const char* name, const Make& make, bool picker) {
+            for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"})
+                QTest::addRow("%s, %s", name, language) << make << picker << QString::fromLatin1(language);
+        };
+        row("main window", Make([] { return mainWindow(); }), false);
+        row("capture window", capture, false);
+        // Shown with the capture window, which owns it.
+        row("colour picker", capture, true);
+        row("restore", restore, false);
+        row("connect", Make([this] { return connectDialog(); }), false);
+        row("connect, typed address", typedAddress, false);
+        row("style setting", style, false);
+        row("project attributes", Make([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}}, {}, {}, {}, nullptr);
+        }), false);
+        row("find in projects", Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); }), false);
+        row("find and replace", findAndReplace, false);
+        row("symbol search", Make([] { return new VornSymbolSearchDialog(nullptr, nullptr); }), false);
+        row("feedback", Make([] { return new FeedBackInformation(nullptr, nullptr); }), false);
+        row("update check", Make([] { return new CheckUpdateVersion(nullptr, nullptr); }), false);
+        row("project name", Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QString(), false);
+        }), false);
+        row("file name", Make([] {
+            return new InputFileName(QStringLiteral(".lua"), QString(), {}, nullptr, false);
+        }), false);
+        row("work folders", Make([] {
+            return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
+        }), false);
+        row("move folder", Make([] { return new MoveDirectory(QDir::homePath(), nullptr); }), false);
+        row("remove project", Make([] { return new VornRemoveProjectDlg(nullptr); }), false);
+        row("tab width", Make([] { return new TabWidthSettingDlg(4, nullptr); }), false);
+        row("screenshot wait", Make([] { return new MyWaitState(nullptr); }), false);
+    }
+
+    void fitsTheSmallestScreen()
+    {
+        QFETCH(Make, make);
+        QFETCH(bool, picker);
+        QFETCH(QString, translation);
+        ProgramStyle style;
+        QVERIFY(style.applied());
+        QTranslator translator;
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+        const auto putBack = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        const QSize smallest(1024, 576);
+        std::unique_ptr<QWidget> made(make());
+        showExposed(made.get());
+        QWidget* window = picker ? static_cast<PictureEdit*>(made.get())->colourPicker() : made.get();
+        if (picker)
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+        QMargins frame;
+        if (ManagedDisplay::active()) {
+            QTRY_VERIFY(ManagedDisplay::framed(window));
+            const QRect outer = ManagedDisplay::serverFrameGeometry(window);
+            const QRect inner = ManagedDisplay::serverGeometry(window);
+            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        } else if (!(window->windowFlags() & Qt::FramelessWindowHint)) {
+            // A frame as the style draws one around a window.
+            const int edge = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+            frame = QMargins(edge, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), edge,
+                             edge);
+        }
+        const QSize framed = least.grownBy(frame);
+        QVERIFY2(framed.width() <= smallest.width() && framed.height() <= smallest.height(),
+                 qPrintable(QStringLiteral("%1x%2 with its frame").arg(framed.width()).arg(framed.height())));
     }
 
     // Its rows grow and shrink with the mode; it still has one size.
