@@ -1,5 +1,7 @@
 // Restore after an abnormal end: the scan of the backup folder, the restore
-// table (model, delegate, view) and the dialog that puts copies back.
+// table (model, delegate, view) and the dialog that puts copies back.  The
+// keyboard's road through the dialog runs again on a display with openbox
+// (tst_restore_openbox).
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
 #include "common/seams.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -775,5 +778,5 @@ void tst_Restore::titleShowsWhole()
     QVERIFY2(qAbs(title->x() + title->width() / 2 - 295) <= 1, qPrintable(QString::number(title->x())));
 }
 
-TAVRIN_TEST_MAIN(tst_Restore)
+TAVRIN_TEST_MAIN_WITH(tst_Restore, ManagedDisplay::startIfAsked())
 #include "tst_restore.moc"
