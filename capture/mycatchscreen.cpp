@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
@@ -150,14 +152,69 @@ MyCatchScreen::MyCatchScreen(PictureEdit* pictureEdit, QWidget* parent) : QDialo
     ui.pushButton_zoom_out->hide();
     ui.pushButton_save_tif->hide();
 
+    // The picked rows and what lies below the magnifier scroll where the
+    // screen is lower than they are (a 1024 x 576 screen holds 18 rows and
+    // no test buttons); the magnifier and the read-out beside it stay.
+    scrollAreas = {scrollItems(ui.verticalLayout, 2), scrollItems(ui.horizontalLayout_11, 1)};
+
     // The form's least size is smaller than its texts need in the installed
-    // fonts: the dialog never gets narrower or lower than its layout.
+    // fonts: the dialog opens as large as everything needs (nothing
+    // scrolls), and never gets narrower than that nor lower than a few rows.
     ensurePolished();
     for (QWidget* child : findChildren<QWidget*>())
         child->ensurePolished();
-    const QSize least = minimumSize().expandedTo(layout()->minimumSize());
-    setMinimumSize(least);
-    resize(size().expandedTo(least));
+    for (QScrollArea* area : scrollAreas) {
+        // Never sideways: room for the scroll bar is kept beside the fields.
+        area->setMinimumWidth(area->widget()->minimumSizeHint().width()
+                              + area->verticalScrollBar()->sizeHint().width());
+        area->setMinimumHeight(area->widget()->minimumSizeHint().height());
+    }
+    invalidateLayouts();
+    const QSize whole = minimumSize().expandedTo(layout()->minimumSize());
+    const int fewRows = 4 * (coordinateEdit(1)->sizeHint().height() + ui.gridLayout->verticalSpacing());
+    for (QScrollArea* area : scrollAreas)
+        area->setMinimumHeight(qMin(fewRows, area->widget()->minimumSizeHint().height()));
+    invalidateLayouts();
+    setMinimumSize(QSize(whole.width(), layout()->minimumSize().height()));
+    resize(size().expandedTo(whole));
+}
+
+void MyCatchScreen::invalidateLayouts()
+{
+    // Each layout keeps the sizes it last computed until it is told.
+    for (QLayout* each : findChildren<QLayout*>())
+        each->invalidate();
+    layout()->invalidate();
+}
+
+QScrollArea* MyCatchScreen::scrollItems(QBoxLayout* column, int first)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("scrolled"));
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(column->spacing());
+    while (column->count() > first) {
+        QLayoutItem* item = column->takeAt(first);
+        if (QLayout* layout = item->layout()) {
+            inner->addLayout(layout);  // the item is the layout itself
+        } else if (QWidget* widget = item->widget()) {
+            inner->addWidget(widget);
+            delete item;
+        } else {
+            inner->addItem(item);
+        }
+    }
+    auto* area = new QScrollArea(this);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog's own ground shows behind the fields.
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    column->addWidget(area, 1);
+    return area;
 }
 
 MyCatchScreen::~MyCatchScreen()
@@ -638,11 +695,13 @@ void MyCatchScreen::moveEvent(QMoveEvent* event)
 QVector<QRect> MyCatchScreen::keepFreeRectangles() const
 {
     QVector<QRect> rects;
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
     for (const QWidget* kept : std::initializer_list<const QWidget*>{
              ui._text_left, ui._text_right, ui.code_test_1, ui.code_test_2, ui._button_copy_left,
              ui._button_copy_right}) {
-        if (kept->isVisibleTo(this))
-            rects.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+        const QRect shown = shownRect(kept);
+        if (kept->isVisibleTo(this) && !shown.isEmpty())
+            rects.append(shown.translated(origin));
     }
     if (pictureEdit && pictureEdit->isVisible()) {
         const QWidget* pictures = pictureEdit->form()._tab_widget_pictures;
@@ -653,13 +712,24 @@ QVector<QRect> MyCatchScreen::keepFreeRectangles() const
 
 QVector<QRect> MyCatchScreen::fieldRectangles() const
 {
-    // The form's controls are the dialog's direct children (its layouts make
-    // no widgets of their own); the result list is a window of its own.
+    // The form's controls are the dialog's direct children and those of the
+    // scroll areas' fields (its layouts make no widgets of their own), as
+    // far as they are scrolled into sight; the result list is a window of
+    // its own.
     QVector<QRect> fields;
-    for (const QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow() && child->isVisibleTo(this))
-            fields.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
-    }
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const auto add = [&](const QWidget* parent) {
+        for (const QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() || !child->isVisibleTo(this) || qobject_cast<const QScrollArea*>(child))
+                continue;
+            const QRect shown = shownRect(child);
+            if (!shown.isEmpty())
+                fields.append(shown.translated(origin));
+        }
+    };
+    add(this);
+    for (const QScrollArea* area : scrollAreas)
+        add(area->widget());
     return fields;
 }
 
@@ -848,11 +918,38 @@ void MyCatchScreen::OnThresholdingSaveAsTif()
 void MyCatchScreen::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    updateCheckRects();
+}
+
+const QList<QRect>& MyCatchScreen::checkRectangles() const
+{
+    updateCheckRects();
+    return checkRects;
+}
+
+QRect MyCatchScreen::shownRect(const QWidget* widget) const
+{
+    // Clipped by the scroll areas it lies in: a part scrolled away is not
+    // on the screen.
+    QRect shown(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(up))
+            shown &= QRect(area->viewport()->mapTo(this, QPoint(0, 0)), area->viewport()->size());
+    }
+    return shown;
+}
+
+void MyCatchScreen::updateCheckRects() const
+{
+    // Where the boxes are now: the rows lie in a scroll area, laid out and
+    // scrolled apart from the dialog.  A box scrolled away is dragged over
+    // nowhere.
     QRect all;
     for (int row = 1; row <= kRows; ++row) {
         QCheckBox* check = useCheck(row);
-        const QRect r(check->mapTo(this, QPoint(0, 0)), check->size());
-        checkRects[row] = r.adjusted(-2, -2, 2, 2);
+        const QRect box(check->mapTo(this, QPoint(0, 0)), check->size());
+        const QRect shown = shownRect(check);
+        checkRects[row] = shown.isEmpty() ? QRect() : box.adjusted(-2, -2, 2, 2) & shown.adjusted(-2, -2, 2, 2);
         all = all.united(checkRects[row]);
     }
     checkRects[0] = all;
@@ -861,6 +958,7 @@ void MyCatchScreen::resizeEvent(QResizeEvent* event)
 void MyCatchScreen::mousePressEvent(QMouseEvent* event)
 {
     if (event->buttons() == Qt::LeftButton) {
+        updateCheckRects();
         pressPos = QPoint(qRound(event->localPos().x()), qRound(event->localPos().y()));
         setCursor(Qt::CrossCursor);
     }

@@ -2,7 +2,8 @@
 // The colour picker of the capture tool: up to 20 picked points with their
 // colour casts, the search area, similarity, direction and code format;
 // the pixel under the cursor and the magnifier / thresholding panel; the two
-// code panes with their copy and test buttons.  Code generation and the code
+// code panes with their copy and test buttons.  On a screen lower than all
+// that, the rows and what lies below the magnifier scroll.  Code generation and the code
 // test run in the engine (CodeGenerator, CodeTest); this dialog gathers
 // their inputs and shows what they give.
 
@@ -23,9 +24,11 @@
 class CodeTestRunner;
 class FindMultiColorResultDlg;
 class PictureEdit;
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 // One picked point as the code test sees it.
@@ -69,7 +72,7 @@ public:
     QCheckBox* useCheck(int row) const;
     QPushButton* colourButton(int row) const;
     QToolButton* clearButton(int row) const;
-    const QList<QRect>& checkRectangles() const { return checkRects; }
+    const QList<QRect>& checkRectangles() const;
     // The screen rectangles of the dialog's fields (every control it shows:
     // boxes, values, captions, buttons, the magnifier).
     QVector<QRect> fieldRectangles() const;
@@ -149,6 +152,14 @@ private:
         bool wasChecked = false;
     };
 
+    // Moves the items of column from first on into a scroll area that
+    // takes their place (scrolling up and down only).
+    QScrollArea* scrollItems(QBoxLayout* column, int first);
+    void invalidateLayouts();
+    // Where a control of the dialog shows, in the dialog's coordinates.
+    QRect shownRect(const QWidget* widget) const;
+    // The boxes of the check column, for a drag over it.
+    void updateCheckRects() const;
     void clearRow(int row);
     void colourButtonClicked(int row);
     QVector<CodeGenerator::PointRow> pointRows() const;
@@ -172,7 +183,8 @@ private:
     Ui_MyCatchScreen ui;
     PictureEdit* pictureEdit;
     QSize pictureSize{-1, -1};
-    QList<QRect> checkRects;
+    QList<QScrollArea*> scrollAreas;
+    mutable QList<QRect> checkRects;
     QList<CheckState> checkStates;
     FindMultiColorResultDlg* resultDlg = nullptr;
     std::unique_ptr<CodeTestRunner> codeTestRunner;

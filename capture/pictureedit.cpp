@@ -512,6 +512,14 @@ void PictureEdit::showOverView()
     MyGraphicsView* view = currentView();
     picker->updateConfig(view ? view->getPictureSize() : QSize(-1, -1));
     const QRect available = Seams::availableGeometry(this);
+    // No higher or wider than the screen holds with its frame (a frame
+    // like this window's until it has one): its rows and code scroll.
+    const QMargins frame = picker->frameGeometry().size() == picker->size() ? frameMargins(this)
+                                                                             : frameMargins(picker);
+    const QSize fitted =
+        picker->size().boundedTo(available.size().shrunkBy(frame)).expandedTo(picker->minimumSize());
+    if (fitted != picker->size())
+        picker->resize(fitted);
     if (pickerOffset.y() != -10000) {
         picker->move(pickerPosition(pos(), pickerOffset, picker->frameGeometry().size(), available));
     } else {

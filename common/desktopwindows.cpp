@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLayout>
@@ -202,6 +203,26 @@ private:
     QPointer<QWidget> m_start;
 };
 
+// Makes a push button the dialog's default while it has the focus, and
+// none once the focus leaves it (Qt would keep the first button that had
+// the focus as the default of a dialog that names none).
+class FocusedButtonDefault : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            // A pop-up (a menu) takes the focus only for a while.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                static_cast<QPushButton*>(watched)->setDefault(event->type() == QEvent::FocusIn);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 namespace DesktopWindows {
@@ -222,6 +243,16 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
     if (button)
         button->setDefault(true);
     OpeningFocus::of(dialog)->set(button, start);
+}
+
+void holdNoDefaultButton(QDialog* dialog, QWidget* start)
+{
+    holdDefaultButton(dialog, nullptr, start);
+    auto* watch = new FocusedButtonDefault(dialog);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->window() == dialog)
+            button->installEventFilter(watch);
+    }
 }
 
 void fixSize(QWidget* window)

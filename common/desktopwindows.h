@@ -26,6 +26,11 @@ namespace DesktopWindows {
 // deletes, overwrites or discards something.  Without a button (a tool
 // window whose buttons act on a click) Return presses no button at all.
 void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start = nullptr);
+// A dialog with no default, where either button gives something up: it
+// opens with the keyboard in `start`, Return presses a push button only
+// while it has the focus (drawn as the default only then) and answers
+// nothing anywhere else.
+void holdNoDefaultButton(QDialog* dialog, QWidget* start);
 
 // The window keeps the size it has (grown to what its layout asks for) and
 // tells the window manager so: no resize border, no maximising and no

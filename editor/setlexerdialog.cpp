@@ -16,6 +16,7 @@
 #include "common/seams.h"
 #include "common/stylefunctions.h"
 #include "common/desktopwindows.h"
+#include "common/viewkeys.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ SetLexerDialog::SetLexerDialog(QsciLexer*& lexer, QWidget* parent)
     setButtonStyle(ui._button_cancel, QStringLiteral("_button_cancel"));
     sizeButtonsAlike({ui._button_ok, ui._button_cancel});
     fitTableWidth();
+    // One Tab reaches "ok" however many styles there are: the font and
+    // size boxes are entered from their cell (F2 or Return), and Tab leaves
+    // the table from them too.
+    ViewKeys::letTabLeave(ui._table_widget);
     connect(ui._table_widget, SIGNAL(cellDoubleClicked(int, int)), this, SLOT(setColor(int, int)));
     ui._table_widget->installEventFilter(this);
     connect(ui._button_ok, SIGNAL(clicked()), this, SLOT(saveDialog()));

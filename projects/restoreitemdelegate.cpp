@@ -1,7 +1,9 @@
 #include "projects/restoreitemdelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +11,10 @@
 #include "projects/restorerecord.h"
 
 namespace {
+// The mark of the row the keyboard is on: the blue of the program's
+// selected rows.
+const QColor kKeyboardRow(0x00, 0x90, 0xff);
+
 // The rows leave 10 px above their content.
 QRect contentRect(const QStyleOptionViewItem& option)
 {
@@ -37,6 +43,22 @@ void RestoreItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const RestoreRecord record = value.value<RestoreRecord>();
     const QRect r = contentRect(option);
     const int column = index.column();
+    // The row the keyboard is on, while the table has it: a frame around
+    // the whole row, drawn a cell at a time.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kKeyboardRow);
+        const int edge = 2;
+        painter->drawRect(r.left(), r.top(), r.width(), edge);
+        painter->drawRect(r.left(), r.bottom() + 1 - edge, r.width(), edge);
+        if (column == 0)
+            painter->drawRect(r.left(), r.top(), edge, r.height());
+        if (column == index.model()->columnCount() - 1)
+            painter->drawRect(r.right() + 1 - edge, r.top(), edge, r.height());
+        painter->restore();
+    }
     if (column >= 1 && column <= 3) {
         const QString text = column == 1 ? record.backupTime
                              : oneLineText(column == 2 ? record.projectName : record.filePath);
@@ -70,6 +92,17 @@ void RestoreItemDelegate::updateEditorGeometry(QWidget*, const QStyleOptionViewI
 bool RestoreItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                       const QModelIndex& index)
 {
+    if (event->type() == QEvent::KeyPress) {
+        // Space ticks the row the keyboard is on, whichever of its cells.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex box = index.sibling(index.row(), 0);
+        const QVariant value = box.data(Qt::UserRole);
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && key->modifiers() == Qt::NoModifier
+            && value.canConvert<RestoreRecord>()) {
+            model->setData(box, !value.value<RestoreRecord>().isChecked, Qt::UserRole);
+            return true;
+        }
+    }
     if (index.column() == 0 && event->type() == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(event);
         const QVariant value = index.data(Qt::UserRole);

@@ -1,6 +1,7 @@
 #pragma once
-// Paints the restore table's rows (texts and the check box) and toggles a
-// row's tick on a press in its check-box cell.  Nothing is edited in place.
+// Paints the restore table's rows (texts and the check box, and a frame
+// around the row the keyboard is on) and toggles a row's tick on a press in
+// its check-box cell or on Space.  Nothing is edited in place.
 
 #include <QStyledItemDelegate>
 

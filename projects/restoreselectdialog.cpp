@@ -1,6 +1,7 @@
 #include "projects/restoreselectdialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include "projects/restoretableview.h"
 #include "common/desktopwindows.h"
@@ -33,6 +34,8 @@ const char kDialogStyle[] =
     "QPushButton#pushButton_close{border-image:url(:/images/images/restore_close.png);}"
     "QPushButton#pushButton_close:hover{border-image:url(:/images/images/restore_close_hover.png);}"
     "QPushButton#pushButton_close:pressed{border-image:url(:/images/images/restore_close_pressed.png);}"
+    // "select all" has no text of its own to draw the focus around.
+    "QCheckBox#checkBox:focus{border:1px solid #0090ff;border-radius:3px;}"
     "QLabel#label_tip{color:rgb(255,0,0);font-size:14px;font-family:\"微软雅黑\";padding-left:10px;}";
 } // namespace
 
@@ -54,15 +57,24 @@ RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, Q
     const int width = qMax(title.width(), ui->label_title->sizeHint().width());
     ui->label_title->setGeometry(title.center().x() - width / 2, title.y(), width, title.height());
     tableView = new RestoreTableView(ui->widget_tableView);
+    tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setGeometry(0, 0, ui->widget_tableView->width(), ui->widget_tableView->height());
     tableView->SetPlayerModel(records);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
+    // Closing gives every copy up: the close button is for the mouse alone.
+    ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
     connect(ui->checkBox, &QCheckBox::clicked, this, &RestoreSelectDialog::selectAll);
     connect(ui->btn_cannel, &QPushButton::clicked, this, &RestoreSelectDialog::OnCannel);
     connect(ui->btn_ok, &QPushButton::clicked, this, &RestoreSelectDialog::OnOk);
-    // "ok" restores the copies the user ticked (none at first) and "cancel"
-    // gives them all up: Return answers "ok".
-    DesktopWindows::holdDefaultButton(this, ui->btn_ok);
+    // "ok" restores only the copies ticked (none at first) and "cancel"
+    // gives them all up: either loses work on a stray key, and Return
+    // answers neither unless the user has moved the keyboard onto it.  The
+    // keyboard starts in the table (Space ticks a row); Tab goes on to
+    // "select all" and the buttons, in the order they stand.
+    DesktopWindows::holdNoDefaultButton(this, tableView);
+    setTabOrder(tableView, ui->checkBox);
+    setTabOrder(ui->checkBox, ui->btn_cannel);
+    setTabOrder(ui->btn_cannel, ui->btn_ok);
     DesktopWindows::fixSize(this);
 }
 
@@ -103,6 +115,18 @@ void RestoreSelectDialog::OnCannel()
 void RestoreSelectDialog::selectAll(bool ticked)
 {
     tableView->selectAll(ticked);
+}
+
+void RestoreSelectDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would close the dialog, and every copy not restored is given
+    // up with it: one key loses nothing here.  "cancel" (or the close
+    // button) gives them up.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    BaseDialog::keyPressEvent(event);
 }
 
 void RestoreSelectDialog::closeEvent(QCloseEvent* event)

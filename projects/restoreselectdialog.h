@@ -11,6 +11,7 @@
 #include "common/basedialog.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class RestoreTableView;
 class Ui_RestoreSelectDialog;
 
@@ -37,6 +38,7 @@ public slots:
     void selectAll(bool ticked);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "common/viewkeys.h"
 #include "projects/restoreitemdelegate.h"
 #include "projects/restoremodel.h"
 
@@ -26,6 +27,9 @@ RestoreTableView::RestoreTableView(QWidget* parent)
         setColumnWidth(column, widths[column]);
     horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &RestoreTableView::viewSort);
+    // The arrows move from row to row, Space ticks the row (the delegate),
+    // Tab goes on to the controls below.
+    ViewKeys::letTabLeave(this);
 }
 
 RestoreTableView::~RestoreTableView()
@@ -49,7 +53,33 @@ QList<RestoreRecord> RestoreTableView::GetSelectedRecords() const
 
 void RestoreTableView::selectAll(bool ticked)
 {
+    // The model starts afresh: the keyboard stays on its row.
+    const int row = currentIndex().row();
     restoreModel->selectAll(ticked);
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(restoreModel->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void RestoreTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Space has a row to tick as soon as the keyboard is here.
+    if (!currentIndex().isValid() && restoreModel->rowCount() > 0)
+        selectionModel()->setCurrentIndex(restoreModel->index(0, 0), QItemSelectionModel::NoUpdate);
+    viewport()->update();
+}
+
+void RestoreTableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void RestoreTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The delegate marks the whole row the keyboard is on.
+    viewport()->update();
 }
 
 void RestoreTableView::setViewPaddingSlot(bool more)

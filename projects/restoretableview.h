@@ -1,6 +1,8 @@
 #pragma once
 // The restore table: check box, backup time, project and file path per row;
-// a click on a header sorts by that column.
+// a click on a header sorts by that column.  With the keyboard: the arrows
+// move from row to row (the row is marked while the table has the
+// keyboard), Space ticks it, Tab leaves the table.
 
 #include <QTableView>
 
@@ -23,6 +25,11 @@ public:
 
 signals:
     void setViewPadding(bool more);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 public slots:
     void setViewPaddingSlot(bool more);

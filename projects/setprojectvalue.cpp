@@ -9,6 +9,7 @@
 
 #include "common/stylefunctions.h"
 #include "common/desktopwindows.h"
+#include "common/viewkeys.h"
 #include "ui_setprojectvalue.h"
 
 namespace {
@@ -60,6 +61,9 @@ setProjectValue::setProjectValue(QMap<QString, QVariant> map, QMap<QString, QVar
     setWindowTitle(QObject::tr("project attribute setting"));
     initDialog();
     for (QTableWidget* table : {ui->_table_widget, ui->clib_setting_widget}) {
+        // Tab goes on to the table's buttons, also from a cell being edited
+        // (the edit is kept); the arrows move between the cells.
+        ViewKeys::letTabLeave(table);
         table->horizontalScrollBar()->setStyleSheet(
             QStringLiteral("border-image:url(:/images/images/horizal_scroll_back_icon.png); border: 1px solid black;"));
         table->verticalScrollBar()->setStyleSheet(

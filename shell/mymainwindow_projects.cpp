@@ -1230,6 +1230,19 @@ void MyMainWindow::OnRestoreTheBackup(QList<RestoreRecord> records, QString fold
         dialog.exec();
         applyRestoredMarks(dialog.restoredRecords(), folder);
         const QList<RestoreRecord> failed = dialog.failedRecords();
+        // What the answer did, in the pane: copies not ticked (all of them
+        // after "cancel") go with the backup folder now.
+        const int restored = dialog.restoredRecords().size();
+        const int givenUp = records.size() - restored - failed.size();
+        m_debugInfo->inputString(failed.isEmpty()
+                                     ? QObject::tr("Backups of the last run: %1 restored, %2 given up.")
+                                           .arg(restored)
+                                           .arg(givenUp)
+                                     : QObject::tr("Backups of the last run: %1 restored, %2 given up, %3 kept for "
+                                                   "the next start.")
+                                           .arg(restored)
+                                           .arg(givenUp)
+                                           .arg(failed.size()));
         for (const RestoreRecord& record : failed)
             m_keptBackups.append(QDir::cleanPath(record.backupFile(folder)));
         if (!failed.isEmpty()) {

@@ -224,6 +224,14 @@
         <translation>设置截图目录成功</translation>
     </message>
     <message>
+        <source>Backups of the last run: %1 restored, %2 given up.</source>
+        <translation>上次运行的备份：已恢复 %1 个，放弃 %2 个。</translation>
+    </message>
+    <message>
+        <source>Backups of the last run: %1 restored, %2 given up, %3 kept for the next start.</source>
+        <translation>上次运行的备份：已恢复 %1 个，放弃 %2 个，%3 个保留到下次启动。</translation>
+    </message>
+    <message>
         <source>these backups could not be restored and are kept in %1:</source>
         <translation>以下备份未能恢复，已保留在 %1：</translation>
     </message>

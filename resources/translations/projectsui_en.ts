@@ -224,6 +224,14 @@
         <translation>The screenshots folder was set.</translation>
     </message>
     <message>
+        <source>Backups of the last run: %1 restored, %2 given up.</source>
+        <translation>Backups of the last run: %1 restored, %2 given up.</translation>
+    </message>
+    <message>
+        <source>Backups of the last run: %1 restored, %2 given up, %3 kept for the next start.</source>
+        <translation>Backups of the last run: %1 restored, %2 given up, %3 kept for the next start.</translation>
+    </message>
+    <message>
         <source>these backups could not be restored and are kept in %1:</source>
         <translation>These backups could not be restored and are kept in %1:</translation>
     </message>

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -186,6 +187,19 @@ QRect shownRect(const QWidget* widget)
     const QWidget* window = widget->window();
     const QRect client = ManagedDisplay::active() ? ManagedDisplay::serverGeometry(window) : window->geometry();
     return QRect(client.topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// The widget shows whole inside its window (not scrolled away nor cut at
+// the window's edge).
+bool shownWhole(const QWidget* widget)
+{
+    QRect visible = widget->rect();
+    for (const QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        const QWidget* parent = up->parentWidget();
+        visible = visible.translated(up->pos()) & parent->rect();
+    }
+    const QWidget* window = widget->window();
+    return visible.size() == widget->size() && window->rect().contains(visible);
 }
 
 QString describe(const QRect& r)
@@ -582,7 +596,7 @@ void addLanguageAndScreenRows()
     QTest::addColumn<QString>("translation");
     QTest::addColumn<QSize>("screen");
     for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"}) {
-        for (const QSize& size : {QSize(1280, 720), QSize(1920, 1080)})
+        for (const QSize& size : {QSize(1024, 576), QSize(1280, 720), QSize(1920, 1080)})
             QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << language << size;
     }
 }
@@ -617,7 +631,25 @@ void tst_CaptureTool::firstOpenLiesOnTheScreen()
                               .arg(describe(capture), describe(picker), describe(available));
     QVERIFY2(available.contains(capture), qPrintable(where));
     QVERIFY2(available.contains(picker), qPrintable(where));
-    QVERIFY2(!capture.intersects(picker), qPrintable(where));
+    // Side by side where the screen is wide enough for the picker beside
+    // the window at its narrowest (not 1024 pixels).
+    const int narrowest = window.minimumSizeHint().grownBy(PictureEdit::frameMargins(&window)).width();
+    if (narrowest + picker.width() <= available.width())
+        QVERIFY2(!capture.intersects(picker), qPrintable(where));
+    // Everything the picker holds is there, or there to scroll to: rows
+    // 1-20 and the code panes' test and copy buttons.
+    MyCatchScreen* tool = window.colourPicker();
+    auto& form = tool->form();
+    for (QWidget* kept : std::initializer_list<QWidget*>{tool->coordinateEdit(1), tool->coordinateEdit(19),
+                                                          tool->coordinateEdit(20), tool->clearButton(20),
+                                                          form.code_test_1, form._button_copy_left,
+                                                          form.code_test_2, form._button_copy_right}) {
+        for (QWidget* up = kept->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(kept, 0, 0);
+        }
+        QTRY_VERIFY2(shownWhole(kept), qPrintable(where + QLatin1Char(' ') + kept->objectName()));
+    }
 }
 
 void tst_CaptureTool::resultListLeavesThePictureAndFollows_data()

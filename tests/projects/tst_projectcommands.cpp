@@ -2244,6 +2244,11 @@ void tst_ProjectCommands::restoreOffer()
     QCOMPARE(dialogs.pending(), 0);
     QCOMPARE(rows, 3);
     QCOMPARE(heading, abnormalEnd);
+    // The pane says what the answer did.
+    QVERIFY2(output().contains(answer == "ok" ? "Backups of the last run: 2 restored, 0 given up, 1 kept for the "
+                                                "next start."
+                                              : "Backups of the last run: 0 restored, 3 given up."),
+             qPrintable(output()));
     if (answer == "ok") {
         QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("restored main\n"));
         QCOMPARE(Fixture::readBytes(folder + "/qmr/ui/layout.json"), QByteArray("{\"restored\":1}"));
@@ -2272,6 +2277,7 @@ void tst_ProjectCommands::restoreOffer()
         makeWindow();
         QCOMPARE(rows, 1);
         QVERIFY2(heading.startsWith("These backups could not be restored last time"), qPrintable(heading));
+        QVERIFY2(output().contains("Backups of the last run: 0 restored, 1 given up."), qPrintable(output()));
         // This run's quit is in order too, with nothing kept: the next start
         // offers nothing.
         QVERIFY(m_window->close());

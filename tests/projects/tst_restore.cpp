@@ -1,5 +1,7 @@
 // Restore after an abnormal end: the scan of the backup folder, the restore
-// table (model, delegate, view) and the dialog that puts copies back.
+// table (model, delegate, view) and the dialog that puts copies back.  The
+// keyboard's road through the dialog runs again on a display with openbox
+// (tst_restore_openbox).
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
 #include "common/seams.h"
+#include "tests/common/manageddisplay.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
@@ -59,6 +62,8 @@ private slots:
     void viewPadding();
     void checkBoxPress_data();
     void checkBoxPress();
+    void keyboardRoad_data();
+    void keyboardRoad();
     void restore_data();
     void restore();
     void nothingTickedCopiesNothing();
@@ -265,6 +270,72 @@ void tst_Restore::checkBoxPress()
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(x, y));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(x, y));
     QCOMPARE(view.GetSelectedRecords().size(), ticked ? 1 : 0);
+}
+
+void tst_Restore::keyboardRoad_data()
+{
+    // Keys typed from the start, where the dialog put the keyboard; rows
+    // a.lua, b.lua, c.lua in that order.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("result");  // -1: still open
+    QTest::addColumn<QStringList>("restored");
+    const int open = -1;
+    const int ok = QDialog::Accepted;
+    const int cancel = QDialog::Rejected;
+    QTest::newRow("Return answers nothing") << "Return" << open << QStringList();
+    QTest::newRow("Escape answers nothing") << "Escape Return" << open << QStringList();
+    QTest::newRow("Space ticks the first row, Tab to ok") << "Space Tab Tab Tab Return" << ok
+                                                           << QStringList{"a.lua"};
+    QTest::newRow("Space on other rows, from any cell") << "Down Space Down Right Right Space Tab Tab Tab Return"
+                                                        << ok << QStringList{"b.lua", "c.lua"};
+    QTest::newRow("Space again unticks") << "Space Space Tab Tab Tab Return" << ok << QStringList();
+    QTest::newRow("Space on select all") << "Tab Space Tab Tab Return" << ok
+                                         << QStringList{"a.lua", "b.lua", "c.lua"};
+    QTest::newRow("select all, back in the table, one unticked")
+        << "Tab Space Backtab Down Space Tab Tab Tab Return" << ok << QStringList{"a.lua", "c.lua"};
+    QTest::newRow("Return on select all answers nothing") << "Space Tab Return" << open << QStringList();
+    QTest::newRow("Tab to cancel") << "Space Tab Tab Return" << cancel << QStringList();
+    QTest::newRow("on to ok and back to cancel") << "Space Tab Tab Tab Backtab Return" << cancel << QStringList();
+}
+
+// With the keyboard alone the copies are ticked, restored or given up, and
+// no single key gives an answer by itself.
+void tst_Restore::keyboardRoad()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, result);
+    QFETCH(QStringList, restored);
+    QTemporaryDir work, backup;
+    QList<RestoreRecord> records;
+    const QStringList files{"a.lua", "b.lua", "c.lua"};
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files.at(i);
+        QVERIFY(Fixture::writeBytes(work.path() + "/Demo/qmr/src/" + file, "saved"));
+        QVERIFY(Fixture::writeBytes(backup.path() + "/Demo/qmr/src/" + file, "backup"));
+        records << record(QString("10:0%1").arg(3 - i), "Demo", file, "src");
+    }
+    RestoreSelectDialog dialog(work.path(), backup.path(), records, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QMap<QString, Qt::Key> named{{"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape},
+                                       {"Space", Qt::Key_Space},   {"Tab", Qt::Key_Tab},
+                                       {"Backtab", Qt::Key_Backtab}, {"Down", Qt::Key_Down},
+                                       {"Right", Qt::Key_Right}};
+    for (const QString& name : keys.split(' ')) {
+        QVERIFY2(named.contains(name), qPrintable(name));
+        QVERIFY2(dialog.isVisible(), qPrintable("answered before " + name));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+        QTest::keyClick(QGuiApplication::focusWindow(), named.value(name),
+                        name == "Backtab" ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QCOMPARE(dialog.isVisible() ? -1 : dialog.result(), result);
+    QStringList put;
+    for (const RestoreRecord& r : dialog.restoredRecords())
+        put << r.filePath;
+    QCOMPARE(put, restored);
+    for (const QString& file : files)
+        QCOMPARE(Fixture::readBytes(work.path() + "/Demo/qmr/src/" + file),
+                 QByteArray(restored.contains(file) ? "backup" : "saved"));
 }
 
 void tst_Restore::restore_data()
@@ -707,5 +778,5 @@ void tst_Restore::titleShowsWhole()
     QVERIFY2(qAbs(title->x() + title->width() / 2 - 295) <= 1, qPrintable(QString::number(title->x())));
 }
 
-TAVRIN_TEST_MAIN(tst_Restore)
+TAVRIN_TEST_MAIN_WITH(tst_Restore, ManagedDisplay::startIfAsked())
 #include "tst_restore.moc"

@@ -58,6 +58,7 @@
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/programstyle.h"
 #include "tests/device/quietconnectdialog.h"
 #include "tests/common/testmain.h"
 
@@ -135,6 +136,17 @@ void tabTo(QDialog* dialog, const char* name, Qt::Key key = Qt::Key_Tab)
                         key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
     }
     QVERIFY2(hasTheKeyboard(dialog, name), name);
+}
+
+// The names of the dialog's own push buttons that are its default now.
+QStringList defaultButtons(QDialog* dialog)
+{
+    QStringList names;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->window() == dialog && button->isDefault())
+            names << button->objectName();
+    }
+    return names;
 }
 
 void clickOn(QDialog* dialog, const char* name)
@@ -301,6 +313,110 @@ private slots:
         saysItHasOneSize(dialog.get());
     }
 
+    // Every window and dialog, at its least size and with its frame, fits
+    // the smallest screen the program runs on (1024 x 576); what holds more
+    // than that scrolls.  On the managed display the frame is the window
+    // manager's own.
+    void fitsTheSmallestScreen_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<bool>("picker");  // the capture window's colour picker, not the window
+        QTest::addColumn<QString>("translation");
+        const Make restore = [] {
+            QList<RestoreRecord> records;
+            for (int i = 0; i < 12; ++i)
+                records << RestoreRecord(QStringLiteral("1/1/24 10:%1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("demo"), QStringLiteral("f%1.lua").arg(i), false);
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        const Make capture = [] { return new PictureEdit(nullptr, nullptr); };
+        const Make style = [] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        };
+        const Make typedAddress = [this] {
+            ConnectDevice* dialog = connectDialog();
+            dialog->OnManualConnect();
+            return dialog;
+        };
+        const Make findAndReplace = [] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(std::function<QsciScintilla*()>(), true);
+            return dialog;
+        };
+        // Each in the program's look and in both languages.
+        const auto row = [](const char* name, const Make& make, bool picker) {
+            for (const char* language : {"tavrin_en.qm", "tavrin_cn.qm"})
+                QTest::addRow("%s, %s", name, language) << make << picker << QString::fromLatin1(language);
+        };
+        row("main window", Make([] { return mainWindow(); }), false);
+        row("capture window", capture, false);
+        // Shown with the capture window, which owns it.
+        row("colour picker", capture, true);
+        row("restore", restore, false);
+        row("connect", Make([this] { return connectDialog(); }), false);
+        row("connect, typed address", typedAddress, false);
+        row("style setting", style, false);
+        row("project attributes", Make([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}}, {}, {}, {}, nullptr);
+        }), false);
+        row("find in projects", Make([this] { return new SearchAllDialog(&m_noProjects, nullptr); }), false);
+        row("find and replace", findAndReplace, false);
+        row("symbol search", Make([] { return new VornSymbolSearchDialog(nullptr, nullptr); }), false);
+        row("feedback", Make([] { return new FeedBackInformation(nullptr, nullptr); }), false);
+        row("update check", Make([] { return new CheckUpdateVersion(nullptr, nullptr); }), false);
+        row("project name", Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QString(), false);
+        }), false);
+        row("file name", Make([] {
+            return new InputFileName(QStringLiteral(".lua"), QString(), {}, nullptr, false);
+        }), false);
+        row("work folders", Make([] {
+            return new WorkPath(QDir::homePath(), QDir::homePath(), QDir::homePath(), nullptr);
+        }), false);
+        row("move folder", Make([] { return new MoveDirectory(QDir::homePath(), nullptr); }), false);
+        row("remove project", Make([] { return new VornRemoveProjectDlg(nullptr); }), false);
+        row("tab width", Make([] { return new TabWidthSettingDlg(4, nullptr); }), false);
+        row("screenshot wait", Make([] { return new MyWaitState(nullptr); }), false);
+    }
+
+    void fitsTheSmallestScreen()
+    {
+        QFETCH(Make, make);
+        QFETCH(bool, picker);
+        QFETCH(QString, translation);
+        ProgramStyle style;
+        QVERIFY(style.applied());
+        QTranslator translator;
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+        const auto putBack = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        const QSize smallest(1024, 576);
+        std::unique_ptr<QWidget> made(make());
+        showExposed(made.get());
+        QWidget* window = picker ? static_cast<PictureEdit*>(made.get())->colourPicker() : made.get();
+        if (picker)
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+        QMargins frame;
+        if (ManagedDisplay::active()) {
+            QTRY_VERIFY(ManagedDisplay::framed(window));
+            const QRect outer = ManagedDisplay::serverFrameGeometry(window);
+            const QRect inner = ManagedDisplay::serverGeometry(window);
+            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        } else if (!(window->windowFlags() & Qt::FramelessWindowHint)) {
+            // A frame as the style draws one around a window.
+            const int edge = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+            frame = QMargins(edge, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), edge,
+                             edge);
+        }
+        const QSize framed = least.grownBy(frame);
+        QVERIFY2(framed.width() <= smallest.width() && framed.height() <= smallest.height(),
+                 qPrintable(QStringLiteral("%1x%2 with its frame").arg(framed.width()).arg(framed.height())));
+    }
+
     // Its rows grow and shrink with the mode; it still has one size.
     void findAndReplaceFollowsItsMode()
     {
@@ -378,11 +494,13 @@ private slots:
             dialog->setType(std::function<QsciScintilla*()>(), true);
             return dialog;
         }) << shown << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
+        // Either of its buttons gives backups up: it has no default, and
+        // opens with the keyboard in its table.
         QTest::newRow("restore") << Make([] {
             QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
                                                        QStringLiteral("main.lua"), false)};
             return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
-        }) << shown << "btn_ok" << "btn_ok" << "btn_cannel" << int(Qt::Key_Backtab);
+        }) << shown << "" << "tableView" << "btn_cannel" << int(Qt::Key_Tab);
         QTest::newRow("connect, typed address") << Make([this] { return connectDialog(); }) << Prepare([](QDialog* d) {
             static_cast<ConnectDevice*>(d)->OnManualConnect();
         }) << "_button_ok" << "comboBox_ip" << "_button_cancel" << int(Qt::Key_Tab);
@@ -402,10 +520,20 @@ private slots:
         showExposed(dialog);
         QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
         prepare(dialog);
-        auto* button = dialog->findChild<QPushButton*>(defaultName);
-        QVERIFY(button);
         QTRY_VERIFY2(hasTheKeyboard(dialog, qPrintable(focusName)),
                      qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"));
+        if (defaultName.isEmpty()) {
+            // No default: none is drawn as one, and a button the focus
+            // moved to and left again does not stay one.
+            QCOMPARE(defaultButtons(dialog), QStringList());
+            tabTo(dialog, qPrintable(otherName), Qt::Key(tab));
+            QCOMPARE(defaultButtons(dialog), QStringList{otherName});
+            tabTo(dialog, qPrintable(focusName), Qt::Key(tab));
+            QCOMPARE(defaultButtons(dialog), QStringList());
+            return;
+        }
+        auto* button = dialog->findChild<QPushButton*>(defaultName);
+        QVERIFY(button);
         QVERIFY(button->isDefault());
         // Drawn as the default: a look of its own, not only once the
         // keyboard has been used in the window.
@@ -461,22 +589,33 @@ private slots:
         }) << int(QDialog::Rejected) << nothingMore;
         QTest::newRow("move folder, Tab to no: no") << move << Prepare([](QDialog* d) { tabTo(d, "_button_no"); })
                                                     << int(MoveDirectory::Declined) << nothingMore;
-        // "ok" restores the rows ticked, none at first.
+        // "ok" restores only the rows ticked (none at first), "cancel" gives
+        // every copy up: Return answers neither until the user moves the
+        // keyboard onto one.
         const Make restore = [] {
             QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
                                                        QStringLiteral("main.lua"), false)};
             return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
         };
-        QTest::newRow("restore: ok, nothing ticked") << restore << nothingMore << int(QDialog::Accepted)
-                                                     << Prepare([](QDialog* d) {
-                                                            auto* dialog = static_cast<RestoreSelectDialog*>(d);
-                                                            QVERIFY(dialog->restoredRecords().isEmpty());
-                                                            QVERIFY(dialog->failedRecords().isEmpty());
-                                                        });
-        // (Tab moves from cell to cell in its table.)
-        QTest::newRow("restore, Shift+Tab to cancel: cancel") << restore << Prepare([](QDialog* d) {
-            tabTo(d, "btn_cannel", Qt::Key_Backtab);
+        QTest::newRow("restore: nothing") << restore << nothingMore << kStillOpen << nothingMore;
+        QTest::newRow("restore, Escape first: nothing") << restore << Prepare([](QDialog* d) {
+            typeKey(d, Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+        }) << kStillOpen << nothingMore;
+        QTest::newRow("restore, Tab to select all: nothing") << restore << Prepare([](QDialog* d) {
+            tabTo(d, "checkBox");
+        }) << kStillOpen << nothingMore;
+        // Qt keeps the first button that had the focus as the default.
+        QTest::newRow("restore, Tab to ok and on to the table: nothing") << restore << Prepare([](QDialog* d) {
+            tabTo(d, "btn_ok");
+            tabTo(d, "tableView");
+        }) << kStillOpen << nothingMore;
+        QTest::newRow("restore, Tab to cancel: cancel") << restore << Prepare([](QDialog* d) {
+            tabTo(d, "btn_cannel");
         }) << int(QDialog::Rejected) << nothingMore;
+        QTest::newRow("restore, Tab to ok: ok") << restore << Prepare([](QDialog* d) {
+            tabTo(d, "btn_ok");
+        }) << int(QDialog::Accepted) << nothingMore;
         // Nothing is lost: the dialog's "ok".  In the project's attributes
         // the first Return ends the edit of a cell (the table takes it).
         QTest::newRow("project attributes: ok") << Make([] {
@@ -549,6 +688,120 @@ private slots:
         QCOMPARE(dialog->exec(), result);
         QCOMPARE(choosers, QStringList());
         after(dialog);
+    }
+
+    // Tab leaves every table for the control after it, Shift+Tab for the
+    // one before it, wherever the keyboard is in the table: on the table,
+    // in a cell being edited (the edit is kept) or in a box a cell holds.
+    // Coming back by Tab lands on the table itself, not in a cell's box.
+    void tabLeavesItsTables_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");  // puts the keyboard somewhere in the dialog
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focusName");  // where the keyboard is then
+        QTest::addColumn<Prepare>("after");
+        const Prepare nothingMore = [](QDialog*) {};
+        const Make restore = [] {
+            QList<RestoreRecord> records;
+            for (int i = 0; i < 3; ++i)
+                records << RestoreRecord(QStringLiteral("1/1/24 10:0%1").arg(i), QStringLiteral("demo"),
+                                         QStringLiteral("f%1.lua").arg(i), false);
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        QTest::newRow("restore: the table, Tab") << restore << nothingMore << int(Qt::Key_Tab) << "checkBox"
+                                                 << nothingMore;
+        QTest::newRow("restore: select all, Shift+Tab") << restore << Prepare([](QDialog* d) {
+            tabTo(d, "checkBox");
+        }) << int(Qt::Key_Backtab) << "tableView" << nothingMore;
+
+        const Make style = [] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        };
+        const auto cellBox = [](QDialog* d, int column) {
+            return static_cast<SetLexerDialog*>(d)->table()->cellWidget(0, column);
+        };
+        QTest::newRow("style setting: the table, Tab") << style << Prepare([](QDialog* d) {
+            QTableWidget* table = static_cast<SetLexerDialog*>(d)->table();
+            table->setFocus(Qt::MouseFocusReason);
+            table->setCurrentCell(0, 0);
+            QTRY_VERIFY(hasTheKeyboard(d, "_table_widget"));
+        }) << int(Qt::Key_Tab) << "_button_ok" << nothingMore;
+        QTest::newRow("style setting: a font box, Tab") << style << Prepare([cellBox](QDialog* d) {
+            QWidget* box = cellBox(d, 2);
+            QVERIFY(box);
+            box->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(box->isAncestorOf(QApplication::focusWidget()) || box->hasFocus());
+        }) << int(Qt::Key_Tab) << "_button_ok" << nothingMore;
+        QTest::newRow("style setting: a size box, Shift+Tab") << style << Prepare([cellBox](QDialog* d) {
+            QWidget* box = cellBox(d, 3);
+            QVERIFY(box);
+            box->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(box->isAncestorOf(QApplication::focusWidget()) || box->hasFocus());
+        }) << int(Qt::Key_Backtab) << "_button_cancel" << nothingMore;
+        QTest::newRow("style setting: cancel, Tab") << style << Prepare([](QDialog* d) {
+            tabTo(d, "_button_cancel");
+        }) << int(Qt::Key_Tab) << "_table_widget" << nothingMore;
+
+        const Make attributes = [] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}},
+                                       {{QStringLiteral("clib"), QStringLiteral("entry")}}, {}, {}, nullptr);
+        };
+        const auto editing = [](QDialog* d, const char* name) {
+            auto* table = d->findChild<QTableWidget*>(name);
+            table->setFocus();
+            table->setCurrentCell(0, 1);
+            table->editItem(table->item(0, 1));
+            QTRY_VERIFY(QApplication::focusWidget() != table && table->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClicks(QApplication::focusWidget(), "other");
+        };
+        const auto kept = [](const char* name) {
+            return Prepare([name](QDialog* d) {
+                auto* table = d->findChild<QTableWidget*>(name);
+                QTRY_VERIFY(!table->isAncestorOf(QApplication::focusWidget()));
+                QCOMPARE(table->item(0, 1)->text(), QStringLiteral("other"));
+                QCOMPARE(table->rowCount(), 1);
+            });
+        };
+        QTest::newRow("project attributes: editing a value, Tab") << attributes << Prepare([editing](QDialog* d) {
+            editing(d, "_table_widget");
+        }) << int(Qt::Key_Tab) << "_button_add" << kept("_table_widget");
+        QTest::newRow("project attributes: editing a library entry, Shift+Tab")
+            << attributes << Prepare([editing](QDialog* d) { editing(d, "clib_setting_widget"); })
+            << int(Qt::Key_Backtab) << "_button_remove" << kept("clib_setting_widget");
+        QTest::newRow("project attributes: the library table, Tab") << attributes << Prepare([](QDialog* d) {
+            auto* table = d->findChild<QTableWidget*>("clib_setting_widget");
+            table->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(hasTheKeyboard(d, "clib_setting_widget"));
+        }) << int(Qt::Key_Tab) << "_button_add_clib" << nothingMore;
+    }
+
+    void tabLeavesItsTables()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(int, key);
+        QFETCH(QString, focusName);
+        QFETCH(Prepare, after);
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* focus = nullptr;
+        QTRY_VERIFY2(hasTheKeyboard(dialog, qPrintable(focusName)),
+                     qPrintable((focus = QApplication::focusWidget())
+                                    ? focus->objectName() + QLatin1Char(' ') + focus->metaObject()->className()
+                                    : QStringLiteral("none")));
+        after(dialog);
+        QVERIFY(dialog->isVisible());
     }
 
     // Qt's save chooser asks before it replaces a file in a box of its own

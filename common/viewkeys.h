@@ -1,0 +1,20 @@
+#pragma once
+// Tab and the program's tables and lists: Tab leaves a view for the next
+// control of its window, Shift+Tab for the one before it, wherever the
+// keyboard is in the view: on the view itself, in an open cell editor (the
+// edit is kept, as when a click leaves it) or in a widget a cell holds (a
+// font box, a number box).  Inside the view the arrow keys move from cell
+// to cell; a widget a cell holds takes the keyboard when the arrows reach
+// its cell (or on F2, or a click), never by Tab, so one Tab always reaches
+// the controls beyond the view however many rows it has.  Only the
+// editor's text keeps Tab for itself.
+
+class QAbstractItemView;
+
+namespace ViewKeys {
+
+// Every table and list of the program passes through here once it is made;
+// the view may take its model and cell widgets before or after.
+void letTabLeave(QAbstractItemView* view);
+
+} // namespace ViewKeys
