@@ -185,20 +185,29 @@ bool FolderMark::hold(int folder, const QByteArray& name, const QByteArray& text
     Descriptor held(copyOf(folder));
     if (!held.isOpen())
         return false;
-    // The holder's word, for whoever finds the mark held: written over what
-    // an earlier holder left and cut to its length (a reader in between
-    // finds a mixed text, and believes no more of it than of any other).
-    // A mark the system lets this process read only keeps what it has.
-    const int access = ::fcntl(fd.get(), F_GETFL);
-    if (!text.isEmpty() && access >= 0 && (access & O_ACCMODE) == O_RDWR) {
-        if (::pwrite(fd.get(), text.constData(), size_t(text.size()), 0) == ssize_t(text.size()))
-            ::ftruncate(fd.get(), off_t(text.size()));
-    }
     m_folder = std::move(held);
     m_fd = std::move(fd);
     m_name = name;
     m_locked = true;
+    if (!text.isEmpty())
+        setText(text);
     return true;
+}
+
+bool FolderMark::setText(const QByteArray& text)
+{
+    // Written over what an earlier holder left and cut to its length (a
+    // reader in between finds a mixed text, and believes no more of it than
+    // of any other).  A mark the system lets this process read only keeps
+    // what it has.
+    const int access = m_fd.isOpen() ? ::fcntl(m_fd.get(), F_GETFL) : -1;
+    if (!m_locked || access < 0 || (access & O_ACCMODE) != O_RDWR)
+        return false;
+    ssize_t written;
+    do {
+        written = ::pwrite(m_fd.get(), text.constData(), size_t(text.size()), 0);
+    } while (written < 0 && errno == EINTR);
+    return written == ssize_t(text.size()) && ::ftruncate(m_fd.get(), off_t(text.size())) == 0;
 }
 
 QByteArray FolderMark::textOf(int folder, const QByteArray& name, int most)

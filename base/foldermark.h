@@ -81,6 +81,9 @@ public:
     // lock needs writing) where it cannot be locked, any other when it
     // cannot be made or opened.
     bool hold(int folder, const QByteArray& name, const QByteArray& text = QByteArray(), mode_t mode = 0600);
+    // Replaces the text of the lasting mark held (hold); false where it is
+    // not held or the system lets this process only read it.
+    bool setText(const QByteArray& text);
     // The first most bytes of the regular file name in folder, as they are
     // (no lock taken, nothing waited for, no link followed); empty when
     // there is no such file.
