@@ -212,6 +212,7 @@ SingleCopy::Claim SingleCopy::claim()
 {
     release();
     m_unguarded.clear();
+    m_unguardedNoRuntime = nullptr;
     m_notes.clear();
     m_noRuntime.clear();
     m_askAt.clear();
@@ -226,6 +227,7 @@ SingleCopy::Claim SingleCopy::claim()
     const auto foundHeld = [this](const QByteArray& holders) {
         release();
         m_unguarded.clear();
+        m_unguardedNoRuntime = nullptr;
         m_notes.clear();
         m_askAt = placesIn(holders);
         m_holderFinishing = holders.split('\n').contains(kFinishing);
@@ -262,9 +264,12 @@ SingleCopy::Claim SingleCopy::claim()
         if (folder == settings)
             m_holdsSettings = guarded;
         if (!guarded) {
-            m_unguarded << [folder, markWhy, runtimeWhy]() {
-                return QStringLiteral("%1 (%2; %3)").arg(folder, markWhy(), runtimeWhy());
+            // The mark's reason names the folder; no runtime folder is said
+            // once for all of them.
+            m_unguarded << [markWhy, runtimeWhy, noRuntime]() {
+                return noRuntime ? markWhy() : QStringLiteral("%1; %2").arg(markWhy(), runtimeWhy());
             };
+            m_unguardedNoRuntime = noRuntime;
         } else if (markWhy) {
             m_notes << QStringLiteral("the mark in %1 is not held (%2); its mark in the runtime folder keeps a second "
                                       "copy out")
@@ -291,6 +296,8 @@ QString SingleCopy::why() const
     QStringList folders;
     for (const std::function<QString()>& folder : m_unguarded)
         folders << folder();
+    if (m_unguardedNoRuntime)
+        folders << m_unguardedNoRuntime();
     return QObject::tr("Tavrin cannot make sure that it is the only copy using these folders; another copy started "
                        "with them could lose what this one stores there:\n%1")
         .arg(folders.join(QLatin1Char('\n')));

@@ -120,6 +120,7 @@ private:
     QString m_noRuntime;
     // For each folder not guarded, the words for it and why.
     QList<std::function<QString()>> m_unguarded;
+    std::function<QString()> m_unguardedNoRuntime;  // said once for them all
     bool m_holdsSettings = false;
     QList<QLocalServer*> m_servers;
     // Folders whose sockets are reached through their descriptors.

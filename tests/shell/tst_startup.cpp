@@ -537,7 +537,8 @@ private slots:
                 for (const QString& mark : places)
                     QVERIFY2(one.why().contains(mark), qPrintable(one.why()));
                 QVERIFY2(one.why().contains(atMark == "link" ? "link" : "not a regular file"), qPrintable(one.why()));
-                QCOMPARE(one.why().count('\n'), places.size());
+                QCOMPARE(one.why().split('\n').filter("Tavrin.running").size(), places.size());
+                QCOMPARE(one.why().contains("no private runtime folder"), runtime != "private");
             } else {
                 QVERIFY2(one.why().isEmpty(), qPrintable(one.why()));
             }
