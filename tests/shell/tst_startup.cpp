@@ -443,7 +443,8 @@ private slots:
     void claimOfTheFolders_data()
     {
         QTest::addColumn<QString>("atMark");   // what stands at the mark's name
-        QTest::addColumn<QString>("where");    // settings, backups, database or every folder
+        QTest::addColumn<QString>("where");    // settings, backups, database, every folder, or linked (the
+                                               // database's folder a link to the settings folder)
         QTest::addColumn<QString>("runtime");  // private, none, open (others may enter)
         QTest::addColumn<int>("first");        // the first claim
         QTest::addColumn<int>("second");       // a second claim meanwhile
@@ -459,6 +460,11 @@ private slots:
         QTest::newRow("nothing there, no runtime folder") << "" << "every" << "none" << first << running;
         QTest::newRow("the marks a killed copy left, no runtime folder")
             << "stale" << "every" << "none" << first << running;
+        // One folder by two paths is held once, not found held by itself.
+        QTest::newRow("the database's folder a link to the settings folder")
+            << "" << "linked" << "private" << first << running;
+        QTest::newRow("the database's folder a link to the settings folder, no runtime folder")
+            << "" << "linked" << "none" << first << running;
         // The other folders keep a second copy out.
         QTest::newRow("a link at the mark, no runtime folder") << "link" << "settings" << "none" << unguarded << running;
         QTest::newRow("a link at the backup folder's mark, no runtime folder")
@@ -500,6 +506,10 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(runtimeFolder.path()).constData(), runtime == "open" ? 0755 : 0700)
                     == 0);
         }
+        if (where == "linked") {
+            QVERIFY(QDir().mkpath(config.path() + "/Ostery") && QDir().mkpath(data.path() + "/Ostery/Tavrin"));
+            QVERIFY(QFile::link(config.path() + "/Ostery", data.path() + "/Ostery/Tavrin/Ostery"));
+        }
         const QStringList folders = SingleCopy::guardedFolders();
         QCOMPARE(folders,
                  (QStringList{config.path() + "/Ostery", backups, data.path() + "/Ostery/Tavrin/Ostery"}));
@@ -509,7 +519,7 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
             marks << folder + "/Tavrin.running";
         }
-        const QStringList places = where == "every" ? marks
+        const QStringList places = where == "every" || where == "linked" ? marks
                                    : QStringList{marks.at(QStringList{"settings", "backups", "database"}.indexOf(where))};
         const QString target = outside.filePath("elsewhere.txt");
         QVERIFY(TestEnv::writeFile(target, "not a mark"));
