@@ -133,13 +133,13 @@ int runProgram(QApplication& app, const QString& project)
     window->show();
     const int result = app.exec();
 
-    // The window ends every worker thread before the protobuf library goes.
-    window.reset();
     // Work the window handed to the pool (an export, a tag rebuild) goes on
     // after it closed, writing: the folders stay held until it has ended,
     // so that no second copy starts beside it, and a later start meanwhile
-    // is told why.
+    // is told why from now on.
     copy.finishing();
+    // The window ends every worker thread before the protobuf library goes.
+    window.reset();
     if (QThreadPool::globalInstance()->activeThreadCount() > 0)
         qInfo("the window has closed; waiting for the work still running to end");
     QThreadPool::globalInstance()->waitForDone();
