@@ -23,6 +23,30 @@ int copyOf(int folder)
     return fd;
 }
 
+// Opens the regular file name in folder as a mark: for reading and writing
+// where the system lets this process write it, since a lock may need that
+// (where flock is a byte-range lock, as on NFS, an exclusive one needs a
+// descriptor open for writing, and one open only for reading gets EBADF);
+// for reading only where writing is refused (a read-only file system, a
+// file the user may not write), which locks wherever flock is the
+// system's own.  Never through a link, never waiting (a pipe put there
+// meanwhile opens at once and is refused by the caller's fstat), and
+// never changing the file: it is neither made nor cut.
+int openMark(int folder, const char* name)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int opened;
+    do {
+        opened = openAt(folder, name, O_RDWR | flags);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM && errno != ETXTBSY))
+        return opened;
+    do {
+        opened = openAt(folder, name, O_RDONLY | flags);
+    } while (opened < 0 && errno == EINTR);
+    return opened;
+}
+
 bool tryLock(int fd)
 {
     int locked;
@@ -86,12 +110,7 @@ FolderMark::Found FolderMark::find(int folder, const QByteArray& name, const QBy
         return Found::Foreign;
     // Opened so that what was put there meanwhile neither leads elsewhere
     // nor holds the open.
-    Descriptor fd;
-    int opened;
-    do {
-        opened = openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    fd.reset(opened);
+    Descriptor fd(openMark(folder, name.constData()));
     if (!fd.isOpen())
         return errno == ENOENT ? Found::Nothing : Found::Foreign;
     struct stat info;
@@ -114,7 +133,7 @@ FolderMark::Found FolderMark::find(int folder, const QByteArray& name, const QBy
     return Found::Free;
 }
 
-bool FolderMark::hold(int folder, const QByteArray& name, mode_t mode)
+bool FolderMark::hold(int folder, const QByteArray& name, const QByteArray& text, mode_t mode)
 {
     release();
     Descriptor fd;
@@ -146,13 +165,9 @@ bool FolderMark::hold(int folder, const QByteArray& name, mode_t mode)
             errno = S_ISDIR(listed.st_mode) ? EISDIR : EINVAL;
             return false;
         }
-        int opened;
-        do {
-            opened = openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (opened < 0 && errno == EINTR);
-        if (opened < 0)
+        fd.reset(openMark(folder, name.constData()));
+        if (!fd.isOpen())
             return false;
-        fd.reset(opened);
     }
     if (!fd.isOpen()) {
         errno = EEXIST;
@@ -174,7 +189,47 @@ bool FolderMark::hold(int folder, const QByteArray& name, mode_t mode)
     m_fd = std::move(fd);
     m_name = name;
     m_locked = true;
+    if (!text.isEmpty())
+        setText(text);
     return true;
+}
+
+bool FolderMark::setText(const QByteArray& text)
+{
+    // Written over what an earlier holder left and cut to its length (a
+    // reader in between finds a mixed text, and believes no more of it than
+    // of any other).  A mark the system lets this process read only keeps
+    // what it has.
+    const int access = m_fd.isOpen() ? ::fcntl(m_fd.get(), F_GETFL) : -1;
+    if (!m_locked || access < 0 || (access & O_ACCMODE) != O_RDWR)
+        return false;
+    ssize_t written;
+    do {
+        written = ::pwrite(m_fd.get(), text.constData(), size_t(text.size()), 0);
+    } while (written < 0 && errno == EINTR);
+    return written == ssize_t(text.size()) && ::ftruncate(m_fd.get(), off_t(text.size())) == 0;
+}
+
+QByteArray FolderMark::textOf(int folder, const QByteArray& name, int most)
+{
+    struct stat listed;
+    if (most <= 0 || ::fstatat(folder, name.constData(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode))
+        return QByteArray();
+    int opened;
+    do {
+        opened = openAt(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    const Descriptor fd(opened);
+    struct stat info;
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QByteArray();
+    QByteArray text(most, '\0');
+    ssize_t got;
+    do {
+        got = ::pread(fd.get(), text.data(), size_t(most), 0);
+    } while (got < 0 && errno == EINTR);
+    text.truncate(got > 0 ? int(got) : 0);
+    return text;
 }
 
 bool FolderMark::remove()

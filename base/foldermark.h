@@ -60,27 +60,40 @@ public:
     // Looks at name in folder as a mark that begins with text (any regular
     // file when text is empty).  A free mark found is held from then on,
     // locked, until it is removed or let go, so that no other sweep takes
-    // it meanwhile.
+    // it meanwhile.  Marks are opened for writing where the system allows
+    // (a lock may need it, see hold); one it lets this process only read
+    // and then cannot lock is taken for held.
     Found find(int folder, const QByteArray& name, const QByteArray& text = QByteArray());
 
     // Holds the lasting mark name in folder: one file that stays where it
     // is, so that whoever holds its lock is the one holder of what it marks
-    // (the settings folder of a running copy of the program).  It is made
-    // when nothing is there (a new regular file), opened when it is (a
-    // regular file only, reached through no link, without waiting), and
-    // locked without waiting.  Unlike a mark that make() makes, it is never
-    // removed: a holder that removed it on its way out could leave a later
-    // holder locking a file no longer at the name while a third one makes
-    // and locks a new one.  False with errno: EWOULDBLOCK when another
-    // process holds it, ELOOP for a link, EISDIR or EINVAL when no regular
-    // file is there, ENOLCK (or the system's own answer) where files cannot
-    // be locked, any other when it cannot be made or opened.
-    bool hold(int folder, const QByteArray& name, mode_t mode = 0600);
+    // (a folder of a running copy of the program).  It is made when nothing
+    // is there (a new regular file), opened when it is (a regular file
+    // only, reached through no link, without waiting), and locked without
+    // waiting.  Once locked it holds text (when given, and the system lets
+    // this process write it), for others who find it held (textOf).  Unlike
+    // a mark that make() makes, it is never removed: a holder that removed
+    // it on its way out could leave a later holder locking a file no longer
+    // at the name while a third one makes and locks a new one.  False with
+    // errno: EWOULDBLOCK when another process holds it, ELOOP for a link,
+    // EISDIR or EINVAL when no regular file is there, ENOLCK (or the
+    // system's own answer, EBADF for a mark that may only be read where a
+    // lock needs writing) where it cannot be locked, any other when it
+    // cannot be made or opened.
+    bool hold(int folder, const QByteArray& name, const QByteArray& text = QByteArray(), mode_t mode = 0600);
+    // Replaces the text of the lasting mark held (hold); false where it is
+    // not held or the system lets this process only read it.
+    bool setText(const QByteArray& text);
+    // The first most bytes of the regular file name in folder, as they are
+    // (no lock taken, nothing waited for, no link followed); empty when
+    // there is no such file.
+    static QByteArray textOf(int folder, const QByteArray& name, int most);
 
     bool isHeld() const { return m_fd.isOpen(); }
     // Whether the mark held is locked (false on a file system without locks).
     bool isLocked() const { return m_locked; }
-    // The mark held, open for reading (and writing when made here); -1.
+    // The mark held, open for reading, and for writing wherever the system
+    // lets this process write it; -1.
     int descriptor() const { return m_fd.get(); }
     const QByteArray& name() const { return m_name; }
 

@@ -9,6 +9,7 @@
 // in that use: the caller goes on with its defaults (keeping what the run
 // changes for the run where it can), and the user is told once.
 
+#include <QByteArray>
 #include <QList>
 #include <QSettings>
 #include <QString>
@@ -73,6 +74,16 @@ void forgetRefusedStore(const QString& file);
 // any lock of the store's.  Empty: the log only.  A listener set gets at once
 // what was told while there was none.
 void setRefusedStoreListener(std::function<void(const QString& text)> listener);
+
+// The name of the lasting mark (FolderMark::hold) a running copy of the
+// program holds in each folder whose stores two copies could share
+// (shell/singlecopy.h): the settings folder, the backup folder and the
+// database's folder.  It is never removed, not even with what else its
+// folder holds.
+inline QByteArray runningMarkName()
+{
+    return QByteArrayLiteral("Tavrin.running");
+}
 
 namespace SettingsStore {
 

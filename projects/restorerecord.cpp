@@ -14,6 +14,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/filetransaction.h"
 #include "common/seams.h"
+#include "common/storefiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -360,10 +361,11 @@ void removeBackupCopies(const QString& backupFolder, const QString& copy, const 
     const QByteArray name = QFile::encodeName(info.fileName());
     if (info.filePath() == QDir::cleanPath(QFileInfo(backupFolder).absoluteFilePath())) {
         // The backup folder itself, as its path leads; it goes when it is
-        // left empty.
+        // left empty.  The mark of the copy that runs stays with it.
         const Descriptor folder(openFolder(info.filePath()));
         if (folder.isOpen())
-            removeCopiesBelow(folder.get(), info.filePath(), kept);
+            removeCopiesBelow(folder.get(), info.filePath(),
+                              kept + QStringList{info.filePath() + QLatin1Char('/') + QFile::decodeName(runningMarkName())});
         const Descriptor parent(openFolder(info.absolutePath()));
         if (parent.isOpen())
             ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);

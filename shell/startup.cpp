@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTranslator>
 #include <google/protobuf/stubs/common.h>
 #include <cstdlib>
@@ -52,14 +53,17 @@ namespace {
 // it says so in the user's language and ends, having written nothing.
 int sayAlreadyRunning(SingleCopy& copy)
 {
-    const bool shown = copy.askToFront();
+    const bool finishing = copy.holderFinishing();
+    const bool shown = !finishing && copy.askToFront();
     applyApplicationStyle();
     QTranslator program;
     QTranslator qt;
     installTranslations(&program, &qt, getDefaultLanguageVersion());
-    const QString text = shown ? QObject::tr("Tavrin is already running; its window was brought to the front")
-                               : QObject::tr("Tavrin is already running, but its window could not be brought to "
-                                             "the front");
+    const QString text = finishing ? QObject::tr("Tavrin is still finishing the work of its last run; start it again "
+                                                 "once it has ended")
+                         : shown   ? QObject::tr("Tavrin is already running; its window was brought to the front")
+                                   : QObject::tr("Tavrin is already running, but its window could not be brought to "
+                                                 "the front");
     MyMessageBox::information(nullptr, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
     return 0;
 }
@@ -74,12 +78,13 @@ int runProgram(QApplication& app, const QString& project)
     initTavrinResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/images/myapp.ico")));
 
-    // Before anything reads or writes a store: one copy per settings folder.
+    // Before anything reads or writes a store: one copy per folder of
+    // stores.  The copy goes only after the last work of the run (below),
+    // and with it the hold.
     SingleCopy copy;
     const SingleCopy::Claim claim = copy.claim();
     if (claim == SingleCopy::Claim::Running)
         return sayAlreadyRunning(copy);
-    copy.listen();
 
     // Before the first settings object: a file of the store that is no
     // regular file is neither read nor written in this run.
@@ -91,9 +96,13 @@ int runProgram(QApplication& app, const QString& project)
     PoolTask<void>::start(ClearLogFile);
     qInstallMessageHandler(customMessageHandler);
     qInfo("==============================start============================= ");
-    // Said in the window once it shows, and in the log.
-    if (claim == SingleCopy::Claim::Unguarded)
-        reportRefusedStore(QStringList{SingleCopy::markPath()}, copy.why());
+    // What the claim could not do goes to the log now that there is one;
+    // so does what serving a later start's ask cannot.
+    for (const QString& note : copy.notes())
+        qCritical().noquote() << note;
+    if (!copy.noRuntimeFolder().isEmpty())
+        qInfo().noquote() << copy.noRuntimeFolder();
+    copy.listen();
 
     applyApplicationStyle();
 
@@ -107,6 +116,13 @@ int runProgram(QApplication& app, const QString& project)
         qCritical().noquote() << message;
         MyMessageBox::information(nullptr, QObject::tr("tip"), message, QMessageBox::Ok, QMessageBox::NoButton);
     }
+    // Running without the guarantee is said before the window shows, in a
+    // box, and again in the window's pane and the log.
+    if (claim == SingleCopy::Claim::Unguarded) {
+        const QString message = copy.why();
+        reportRefusedStore(QStringList{SingleCopy::markPath()}, message);
+        MyMessageBox::information(nullptr, QObject::tr("tip"), message, QMessageBox::Ok, QMessageBox::NoButton);
+    }
 
     // The window takes the translator over.
     auto window = std::make_unique<MyTotalWindow>(translator.release(), nullptr);
@@ -117,8 +133,16 @@ int runProgram(QApplication& app, const QString& project)
     window->show();
     const int result = app.exec();
 
+    // Work the window handed to the pool (an export, a tag rebuild) goes on
+    // after it closed, writing: the folders stay held until it has ended,
+    // so that no second copy starts beside it, and a later start meanwhile
+    // is told why from now on.
+    copy.finishing();
     // The window ends every worker thread before the protobuf library goes.
     window.reset();
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        qInfo("the window has closed; waiting for the work still running to end");
+    QThreadPool::globalInstance()->waitForDone();
     const bool workersLeft = ActionThread::leftRunning() > 0;
     if (!workersLeft)
         google::protobuf::ShutdownProtobufLibrary();

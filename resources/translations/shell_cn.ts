@@ -96,8 +96,18 @@
         <translation>没有私有的运行时文件夹（XDG_RUNTIME_DIR）</translation>
     </message>
     <message>
-        <source>Tavrin cannot make sure that it is the only copy using the settings in %1 (%2); another copy started with them could lose what this one stores</source>
-        <translation>Tavrin 无法确保它是唯一使用 %1 中设置的副本（%2）；用这些设置启动的另一个副本可能丢失本副本保存的内容</translation>
+        <source>Tavrin cannot make sure that it is the only copy using these folders; another copy started with them could lose what this one stores there:
+%1</source>
+        <translation>Tavrin 无法确保它是唯一使用这些文件夹的副本；用它们启动的另一个副本可能丢失本副本在其中保存的内容：
+%1</translation>
+    </message>
+    <message>
+        <source>no private runtime folder (%1 is missing, or others may enter it)</source>
+        <translation>没有私有的运行时文件夹（%1 不存在，或其他人可以进入）</translation>
+    </message>
+    <message>
+        <source>Tavrin is still finishing the work of its last run; start it again once it has ended</source>
+        <translation>Tavrin 仍在完成上次运行的工作；请在它结束后再启动</translation>
     </message>
     <message>
         <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>

@@ -96,8 +96,18 @@
         <translation>no private runtime folder (XDG_RUNTIME_DIR)</translation>
     </message>
     <message>
-        <source>Tavrin cannot make sure that it is the only copy using the settings in %1 (%2); another copy started with them could lose what this one stores</source>
-        <translation>Tavrin cannot make sure that it is the only copy using the settings in %1 (%2). Another copy started with them could lose what this one stores.</translation>
+        <source>Tavrin cannot make sure that it is the only copy using these folders; another copy started with them could lose what this one stores there:
+%1</source>
+        <translation>Tavrin cannot make sure that it is the only copy using these folders. Another copy started with them could lose what this one stores there:
+%1</translation>
+    </message>
+    <message>
+        <source>no private runtime folder (%1 is missing, or others may enter it)</source>
+        <translation>no private runtime folder (%1 is missing, or others may enter it)</translation>
+    </message>
+    <message>
+        <source>Tavrin is still finishing the work of its last run; start it again once it has ended</source>
+        <translation>Tavrin is still finishing the work of its last run. Start it again once it has ended.</translation>
     </message>
     <message>
         <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>

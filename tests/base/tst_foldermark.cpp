@@ -19,10 +19,18 @@
 #include "base/folderwalk.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 
 const QByteArray kText("tavrin test mark\n");
+
+// Whether this run has NFS's lock rule (tests/common/nfslock.c preloaded):
+// an exclusive lock needs a descriptor open for writing.
+bool nfsLockRule()
+{
+    return qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("nfslock"));
+}
 
 bool writeText(const QString& path, const QByteArray& text)
 {
@@ -35,11 +43,13 @@ bool writeText(const QString& path, const QByteArray& text)
 bool place(const QString& kind, const QString& path, const QString& pipe, Descriptor& holder)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (kind == "free mark" || kind == "held mark" || kind == "mark without text" || kind == "other text")
+    if (kind == "free mark" || kind == "held mark" || kind == "mark without text" || kind == "other text"
+        || kind == "read-only mark")
         return writeText(path, kind == "mark without text" ? QByteArray() : kind == "other text" ? "other\n" : kText)
                && (kind != "held mark"
-                   || (holder.reset(::open(name.constData(), O_RDONLY | O_CLOEXEC)), holder.isOpen()
-                       && ::flock(holder.get(), LOCK_EX | LOCK_NB) == 0));
+                   || (holder.reset(::open(name.constData(), O_RDWR | O_CLOEXEC)), holder.isOpen()
+                       && ::flock(holder.get(), LOCK_EX | LOCK_NB) == 0))
+               && (kind != "read-only mark" || ::chmod(name.constData(), 0444) == 0);
     if (kind == "pipe")
         return makePipe(path);
     if (kind == "link to a pipe")
@@ -78,6 +88,9 @@ private slots:
         QTest::newRow("nothing there") << "nothing" << int(F::Nothing) << false;
         QTest::newRow("a mark nobody holds") << "free mark" << int(F::Free) << true;
         QTest::newRow("a mark a process holds") << "held mark" << int(F::Held) << false;
+        // Where a lock needs writing, one that cannot be locked may be held.
+        QTest::newRow("a mark the user may not write")
+            << "read-only mark" << int(nfsLockRule() ? F::Held : F::Free) << !nfsLockRule();
         QTest::newRow("a file without the mark's text") << "other text" << int(F::Foreign) << false;
         QTest::newRow("an empty file (no text yet)") << "mark without text" << int(F::Foreign) << false;
         QTest::newRow("a named pipe") << "pipe" << int(F::Foreign) << false;
@@ -93,6 +106,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, found);
         QFETCH(bool, swept);
+        if (kind == "read-only mark")
+            UNPRIVILEGED_ROW();
         QTemporaryDir dir;
         const QString folder = dir.filePath("marks");
         const QString pipe = dir.filePath("elsewhere");
@@ -140,6 +155,8 @@ private slots:
         QTest::newRow("nothing there") << "nothing" << true << 0;
         QTest::newRow("a mark nobody holds") << "free mark" << true << 0;
         QTest::newRow("an empty file") << "mark without text" << true << 0;
+        QTest::newRow("a mark the user may not write")
+            << "read-only mark" << !nfsLockRule() << int(nfsLockRule() ? EBADF : 0);
         QTest::newRow("a mark a process holds") << "held mark" << false << int(EWOULDBLOCK);
         QTest::newRow("a named pipe") << "pipe" << false << int(EINVAL);
         QTest::newRow("a link to a named pipe") << "link to a pipe" << false << int(ELOOP);
@@ -154,6 +171,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, held);
         QFETCH(int, error);
+        if (kind == "read-only mark")
+            UNPRIVILEGED_ROW();
         QTemporaryDir dir;
         const QString path = dir.filePath("copy.running");
         const QString pipe = dir.filePath("elsewhere");
@@ -165,18 +184,30 @@ private slots:
         const bool was = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
         PipeWatch watch(kind == "pipe" ? path : pipe);
 
+        const QByteArray text = "the first holder's word\n";
         FolderMark mark;
-        QCOMPARE(mark.hold(fd.get(), "copy.running"), held);
+        QCOMPARE(mark.hold(fd.get(), "copy.running", text), held);
         if (!held)
             QCOMPARE(errno, error);
         QCOMPARE(mark.isHeld(), held);
+        const QByteArray found = kind == "nothing" || kind == "mark without text" ? QByteArray() : kText;
         if (held) {
-            // One holder at a time, never waiting; let go, the next holds it.
+            // The holder's word for whoever finds it held; one the user may
+            // not write keeps what it has.
+            QCOMPARE(FolderMark::textOf(fd.get(), "copy.running", 4096), kind == "read-only mark" ? found : text);
+            // One holder at a time, never waiting; let go, the next holds it
+            // and its word replaces the first's whole.
             FolderMark other;
-            QVERIFY(!other.hold(fd.get(), "copy.running"));
+            QVERIFY(!other.hold(fd.get(), "copy.running", "next\n"));
             QCOMPARE(errno, int(EWOULDBLOCK));
             mark.release();
-            QVERIFY(other.hold(fd.get(), "copy.running"));
+            QVERIFY(other.hold(fd.get(), "copy.running", "next\n"));
+            QCOMPARE(FolderMark::textOf(fd.get(), "copy.running", 4096),
+                     kind == "read-only mark" ? found : QByteArray("next\n"));
+            QCOMPARE(FolderMark::textOf(fd.get(), "copy.running", 2), kind == "read-only mark" ? found.left(2) : QByteArray("ne"));
+        } else {
+            QCOMPARE(FolderMark::textOf(fd.get(), "copy.running", 4096),
+                     kind == "held mark" || kind == "read-only mark" ? kText : QByteArray());
         }
         QVERIFY2(watch.finish(), "waited on the pipe");
         // It stays where it is; what was there is as it was.

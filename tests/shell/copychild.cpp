@@ -24,13 +24,18 @@
 //                                program through the ordinary close; the
 //                                restart prints "RESTART" and waits for a
 //                                line "go" before it returns
-//         quit                   closes the window
-//   A start on a settings folder another copy holds prints its message and
-//   ends.  At its end the program prints "ENDED <code>".
+//         work <file>            starts work on the thread pool, as an
+//                                export does, that goes on until file
+//                                exists: "WORKING"
+//         quit                   closes the window; "CLOSED" once it is gone
+//   A start on a folder another copy holds prints its message and ends.  At
+//   its end the program prints "ENDED <code>".
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -43,6 +48,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "base/pooltask.h"
 #include "commands/mycommand.h"
 #include "common/mytabwidget.h"
 #include "common/seams.h"
@@ -151,6 +157,7 @@ int main(int argc, char* argv[])
     QString file;     // its file
     QString text;     // the text it put in
     bool running = false;
+    bool watched = false;
     bool offered = false;
     bool minimised = false;
     QWidget other;
@@ -161,6 +168,10 @@ int main(int argc, char* argv[])
         MyMainWindow* main = window ? window->mainWindow() : nullptr;
         if (!main)
             return;
+        if (!watched) {
+            watched = true;
+            QObject::connect(window, &QObject::destroyed, []() { say(QStringLiteral("CLOSED")); });
+        }
         if (!offered) {
             if (auto* dialog = qobject_cast<RestoreSelectDialog*>(QApplication::activeModalWidget())) {
                 offered = true;
@@ -238,6 +249,13 @@ int main(int argc, char* argv[])
             waiting = QStringLiteral("MINIMISED");
         } else if (command == QLatin1String("language")) {
             main->changeLanguageVersion(main->languageVersion() == 1 ? 2 : 1);
+        } else if (command == QLatin1String("work")) {
+            PoolTask<void>::start([file]() {
+                QDeadlineTimer due(120000);
+                while (!QFileInfo::exists(file) && !due.hasExpired())
+                    QThread::msleep(10);
+            });
+            waiting = QStringLiteral("WORKING");
         } else if (command == QLatin1String("quit")) {
             window->close();
         }

@@ -80,6 +80,16 @@ public:
         m_process.waitForFinished(10000);
     }
     QString said() const { return lines.join('\n'); }
+    // The lines the child printed so far, without waiting.
+    QStringList saidSoFar()
+    {
+        while (m_process.canReadLine() || m_process.waitForReadyRead(0)) {
+            if (!m_process.canReadLine())
+                break;
+            lines << QString::fromUtf8(m_process.readLine()).chopped(1);
+        }
+        return lines;
+    }
 
     QStringList lines;
 
@@ -87,6 +97,32 @@ private:
     ChildProcess m_process;
     int m_seen = 0;
 };
+
+// A copy's environment: HOME home (TestEnv::childEnvironment), offscreen,
+// the program's language English.
+QProcessEnvironment copyEnvironment(const QString& home)
+{
+    QProcessEnvironment env = TestEnv::childEnvironment(home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("XDG_RUNTIME_DIR");
+    QSettings(home + "/.config/Ostery/Tavrin.conf", QSettings::IniFormat).setValue("DEFAULT/LanguageVersion", 2);
+    return env;
+}
+
+// Gives env the settings folder below config, with the settings of home's
+// (the web pointed at the loopback address, the language).
+bool useSettingsFolder(QProcessEnvironment& env, const QString& home, const QString& config)
+{
+    env.insert("XDG_CONFIG_HOME", config);
+    return QDir().mkpath(config + "/Ostery")
+           && QFile::copy(home + "/.config/Ostery/Tavrin.conf", config + "/Ostery/Tavrin.conf");
+}
+
+// The day's log file below home.
+QString logOf(const QString& home)
+{
+    return home + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+}
 
 // The stored bookmark or breakpoint lines of a file.
 QList<int> storedLines(const BookMarkData& data, const QString& project, const QString& file)
@@ -396,43 +432,73 @@ private slots:
         QCOMPARE(said.at(1).why, other.at(0).why);
     }
 
-    // The settings folder's claim, with what may stand at the mark's name
-    // and the runtime folder the system gives or not: the lock never waits
-    // and nothing found at the name is followed, opened as a mark or
-    // changed.  Where the settings folder cannot hold the lock, the mark in
-    // the private runtime folder keeps a second copy out all the same; only
-    // where neither can be held does the program run unguarded, and says
-    // why.
-    void claimOfTheSettingsFolder_data()
+    // The claim of the folders two copies could share (settings, backups,
+    // the database), with what may stand at a mark's name and the runtime
+    // folder the system gives or not: the lock never waits and nothing
+    // found at a name is followed, opened as a mark or changed.  Where a
+    // folder cannot hold the lock, its mark in the private runtime folder
+    // keeps a second copy out all the same; only where neither can be held
+    // is that folder unguarded, and the claim says which and why.  A second
+    // claim is kept out by any folder the first holds.
+    void claimOfTheFolders_data()
     {
         QTest::addColumn<QString>("atMark");   // what stands at the mark's name
+        QTest::addColumn<QString>("where");    // settings, backups, database, every folder, or linked (the
+                                               // database's folder a link to the settings folder)
         QTest::addColumn<QString>("runtime");  // private, none, open (others may enter)
-        QTest::addColumn<bool>("guarded");     // whether a second claim finds it held
-        QTest::newRow("nothing there") << "" << "private" << true;
-        QTest::newRow("the mark a killed copy left") << "stale" << "private" << true;
-        QTest::newRow("a link at the mark") << "link" << "private" << true;
-        QTest::newRow("a folder at the mark") << "folder" << "private" << true;
-        QTest::newRow("a pipe at the mark") << "pipe" << "private" << true;
-        QTest::newRow("nothing there, no runtime folder") << "" << "none" << true;
-        QTest::newRow("a link at the mark, no runtime folder") << "link" << "none" << false;
-        QTest::newRow("a link at the mark, a runtime folder others may enter") << "link" << "open" << false;
+        QTest::addColumn<int>("first");        // the first claim
+        QTest::addColumn<int>("second");       // a second claim meanwhile
+        const int first = int(SingleCopy::Claim::First);
+        const int running = int(SingleCopy::Claim::Running);
+        const int unguarded = int(SingleCopy::Claim::Unguarded);
+        QTest::newRow("nothing there") << "" << "every" << "private" << first << running;
+        QTest::newRow("the marks a killed copy left") << "stale" << "every" << "private" << first << running;
+        QTest::newRow("a link at the mark") << "link" << "settings" << "private" << first << running;
+        QTest::newRow("a folder at the mark") << "folder" << "settings" << "private" << first << running;
+        QTest::newRow("a pipe at the mark") << "pipe" << "settings" << "private" << first << running;
+        QTest::newRow("links at every mark") << "link" << "every" << "private" << first << running;
+        QTest::newRow("nothing there, no runtime folder") << "" << "every" << "none" << first << running;
+        QTest::newRow("the marks a killed copy left, no runtime folder")
+            << "stale" << "every" << "none" << first << running;
+        // One folder by two paths is held once, not found held by itself.
+        QTest::newRow("the database's folder a link to the settings folder")
+            << "" << "linked" << "private" << first << running;
+        QTest::newRow("the database's folder a link to the settings folder, no runtime folder")
+            << "" << "linked" << "none" << first << running;
+        // The other folders keep a second copy out.
+        QTest::newRow("a link at the mark, no runtime folder") << "link" << "settings" << "none" << unguarded << running;
+        QTest::newRow("a link at the backup folder's mark, no runtime folder")
+            << "link" << "backups" << "none" << unguarded << running;
+        QTest::newRow("a folder at the database folder's mark, no runtime folder")
+            << "folder" << "database" << "none" << unguarded << running;
+        QTest::newRow("a link at the mark, a runtime folder others may enter")
+            << "link" << "settings" << "open" << unguarded << running;
+        QTest::newRow("links at every mark, no runtime folder") << "link" << "every" << "none" << unguarded << unguarded;
     }
 
-    void claimOfTheSettingsFolder()
+    void claimOfTheFolders()
     {
         QFETCH(QString, atMark);
+        QFETCH(QString, where);
         QFETCH(QString, runtime);
-        QFETCH(bool, guarded);
+        QFETCH(int, first);
+        QFETCH(int, second);
         QTemporaryDir config;
+        QTemporaryDir data;
         QTemporaryDir runtimeFolder;
         QTemporaryDir outside;
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString backups = TestEnv::documents() + "/qmrBackup";
         const auto restore = qScopeGuard([&]() {
             oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+            oldData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldData);
             oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+            QDir(backups).removeRecursively();
         });
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         if (runtime == "none") {
             qunsetenv("XDG_RUNTIME_DIR");
         } else {
@@ -440,59 +506,78 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(runtimeFolder.path()).constData(), runtime == "open" ? 0755 : 0700)
                     == 0);
         }
-        const QString mark = config.path() + "/Ostery/Tavrin.running";
-        QCOMPARE(SingleCopy::markPath(), mark);
-        QVERIFY(QDir().mkpath(config.path() + "/Ostery"));
+        if (where == "linked") {
+            QVERIFY(QDir().mkpath(config.path() + "/Ostery") && QDir().mkpath(data.path() + "/Ostery/Tavrin"));
+            QVERIFY(QFile::link(config.path() + "/Ostery", data.path() + "/Ostery/Tavrin/Ostery"));
+        }
+        const QStringList folders = SingleCopy::guardedFolders();
+        QCOMPARE(folders,
+                 (QStringList{config.path() + "/Ostery", backups, data.path() + "/Ostery/Tavrin/Ostery"}));
+        QCOMPARE(SingleCopy::markPath(), config.path() + "/Ostery/Tavrin.running");
+        QStringList marks;
+        for (const QString& folder : folders) {
+            QVERIFY(QDir().mkpath(folder));
+            marks << folder + "/Tavrin.running";
+        }
+        const QStringList places = where == "every" || where == "linked" ? marks
+                                   : QStringList{marks.at(QStringList{"settings", "backups", "database"}.indexOf(where))};
         const QString target = outside.filePath("elsewhere.txt");
         QVERIFY(TestEnv::writeFile(target, "not a mark"));
-        if (atMark == "stale")
-            QVERIFY(TestEnv::writeFile(mark, ""));
-        else if (atMark == "link")
-            QVERIFY(QFile::link(target, mark));
-        else if (atMark == "folder")
-            QVERIFY(QDir().mkdir(mark));
-        else if (atMark == "pipe")
-            QVERIFY(makePipe(mark));
+        for (const QString& mark : places) {
+            if (atMark == "stale")
+                QVERIFY(TestEnv::writeFile(mark, ""));
+            else if (atMark == "link")
+                QVERIFY(QFile::link(target, mark));
+            else if (atMark == "folder")
+                QVERIFY(QDir().mkdir(mark));
+            else if (atMark == "pipe")
+                QVERIFY(makePipe(mark));
+        }
 
         {
-            PipeWatch watch(atMark == "pipe" ? mark : outside.filePath("no pipe"));
-            SingleCopy first;
-            const SingleCopy::Claim claimed = first.claim();
-            SingleCopy second;
-            const SingleCopy::Claim again = second.claim();
+            PipeWatch watch(atMark == "pipe" ? places.first() : outside.filePath("no pipe"));
+            SingleCopy one;
+            QCOMPARE(int(one.claim()), first);
+            SingleCopy two;
+            QCOMPARE(int(two.claim()), second);
             if (atMark == "pipe")
                 QVERIFY2(watch.finish(), "the claim waited on the pipe");
-            if (guarded) {
-                QCOMPARE(int(claimed), int(SingleCopy::Claim::First));
-                QVERIFY(first.why().isEmpty());
-                QCOMPARE(int(again), int(SingleCopy::Claim::Running));
-                // Let go (a restart): the next claim holds it.
-                first.release();
-                QCOMPARE(int(second.claim()), int(SingleCopy::Claim::First));
+            if (first == int(SingleCopy::Claim::Unguarded)) {
+                // Each folder without a mark held is named, with why.
+                for (const QString& mark : places)
+                    QVERIFY2(one.why().contains(mark), qPrintable(one.why()));
+                QVERIFY2(one.why().contains(atMark == "link" ? "link" : "not a regular file"), qPrintable(one.why()));
+                QCOMPARE(one.why().split('\n').filter("Tavrin.running").size(), places.size());
+                QCOMPARE(one.why().contains("no private runtime folder"), runtime != "private");
             } else {
-                QCOMPARE(int(claimed), int(SingleCopy::Claim::Unguarded));
-                QVERIFY2(first.why().contains(mark) && first.why().contains("link"), qPrintable(first.why()));
-                QCOMPARE(int(again), int(SingleCopy::Claim::Unguarded));
+                QVERIFY2(one.why().isEmpty(), qPrintable(one.why()));
             }
+            // Let go (a restart): the next claim holds what the first held.
+            one.release();
+            QCOMPARE(int(two.claim()), first);
         }
-        // What stood at the name stands there still, as it was.
-        struct stat info;
-        const bool there = ::lstat(QFile::encodeName(mark).constData(), &info) == 0;
-        if (atMark == "link")
-            QVERIFY(there && S_ISLNK(info.st_mode));
-        else if (atMark == "folder")
-            QVERIFY(there && S_ISDIR(info.st_mode));
-        else if (atMark == "pipe")
-            QVERIFY(there && S_ISFIFO(info.st_mode));
-        else if (runtime != "none" || atMark == "stale")
-            QVERIFY(there && S_ISREG(info.st_mode));
+        // What stood at each name stands there still, as it was; the marks
+        // made are regular files.
+        for (const QString& mark : marks) {
+            struct stat info;
+            QVERIFY(::lstat(QFile::encodeName(mark).constData(), &info) == 0);
+            if (!places.contains(mark) || atMark == "" || atMark == "stale")
+                QVERIFY(S_ISREG(info.st_mode));
+            else if (atMark == "link")
+                QVERIFY(S_ISLNK(info.st_mode));
+            else if (atMark == "folder")
+                QVERIFY(S_ISDIR(info.st_mode));
+            else if (atMark == "pipe")
+                QVERIFY(S_ISFIFO(info.st_mode));
+        }
         QCOMPARE(TestEnv::readAll(target), QByteArray("not a mark"));
     }
 
-    // The socket a later start asks through: what a killed copy left is
-    // taken over, anything else at its place stays and the next place
-    // serves; an ask reaches the copy that listens, and one that finds
-    // nobody says so at once.
+    // The sockets a later start asks through, one in the runtime folder and
+    // one in the settings folder, both served (a later start may have
+    // either): what a killed copy left is taken over, anything else at a
+    // place stays and the other place serves; an ask reaches the copy that
+    // listens, and one that finds nobody says so at once.
     void socketOfTheFirstCopy_data()
     {
         QTest::addColumn<QString>("atSocket");  // what stands at the first place
@@ -546,7 +631,8 @@ private slots:
             QVERIFY(::lstat(QFile::encodeName(places.at(1)).constData(), &info) == 0 && S_ISSOCK(info.st_mode));
         } else if (atSocket != "nobody") {
             QCOMPARE(firstPlace, true);
-            QVERIFY(::lstat(first.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+            for (const QString& place : places)
+                QVERIFY(::lstat(QFile::encodeName(place).constData(), &info) == 0 && S_ISSOCK(info.st_mode));
         }
         QSignalSpy asked(&running, &SingleCopy::toFront);
         std::atomic<int> answer{-1};
@@ -558,9 +644,10 @@ private slots:
         later.join();
         QCOMPARE(answer.load(), atSocket == "nobody" ? 0 : 1);
         QCOMPARE(asked.count(), atSocket == "nobody" ? 0 : 1);
-        // Its end takes the socket's name away.
+        // Its end takes the sockets' names away; what else was there stays.
         running.release();
-        QVERIFY(::lstat(QFile::encodeName(places.at(firstPlace ? 0 : 1)).constData(), &info) != 0);
+        QVERIFY(::lstat(QFile::encodeName(places.at(1)).constData(), &info) != 0);
+        QCOMPARE(::lstat(first.constData(), &info) != 0, firstPlace);
     }
 
     // Brought to the front: a minimised window is shown again (a maximised
@@ -695,6 +782,195 @@ private slots:
         }
         next.send("quit");
         QCOMPARE(next.end(), 0);
+    }
+
+    // A second start that shares any folder of stores with a running copy
+    // (all of them, or by another settings or data folder only the backup
+    // folder or only the database) does not run beside it: it says so,
+    // brings the first copy's window to the front and ends, the first
+    // copy's backup of an unsaved edit untouched.  So too where flock needs
+    // a descriptor open for writing (NFS, emulated), without a runtime
+    // folder for either copy or for the second one only, and with a
+    // settings folder too deep for a socket's address.
+    void secondStartBesideTheFirst_data()
+    {
+        QTest::addColumn<QString>("share");    // all, backups, database
+        QTest::addColumn<bool>("nfs");         // NFS's lock rule for both
+        QTest::addColumn<QString>("runtime");  // both, none, first (the first copy only)
+        QTest::addColumn<bool>("deep");        // the settings folder too deep for a socket
+        QTest::newRow("NFS's lock rule") << "all" << true << "both" << false;
+        QTest::newRow("NFS's lock rule, no runtime folder") << "all" << true << "none" << false;
+        QTest::newRow("no runtime folder") << "all" << false << "none" << false;
+        QTest::newRow("the second start without the runtime folder") << "all" << false << "first" << false;
+        QTest::newRow("a settings folder too deep for a socket, no runtime folder") << "all" << false << "none" << true;
+        QTest::newRow("sharing only the backup folder") << "backups" << false << "both" << false;
+        QTest::newRow("sharing only the backup folder, NFS's lock rule, no runtime folder")
+            << "backups" << true << "none" << false;
+        QTest::newRow("sharing only the database") << "database" << false << "both" << false;
+        QTest::newRow("sharing only the database, no runtime folder") << "database" << false << "none" << false;
+    }
+
+    void secondStartBesideTheFirst()
+    {
+        QFETCH(QString, share);
+        QFETCH(bool, nfs);
+        QFETCH(QString, runtime);
+        QFETCH(bool, deep);
+        QTemporaryDir home;
+        QTemporaryDir otherHome;
+        QTemporaryDir runtimeFolder;
+        QVERIFY(::chmod(QFile::encodeName(runtimeFolder.path()).constData(), 0700) == 0);
+        QProcessEnvironment first = copyEnvironment(home.path());
+        QProcessEnvironment second = share == "database" ? copyEnvironment(otherHome.path()) : first;
+        if (deep) {
+            const QString config = home.path() + "/" + QString(40, 'd') + "/" + QString(40, 'e');
+            QVERIFY(useSettingsFolder(first, home.path(), config));
+            second = first;
+            QVERIFY(QFile::encodeName(config + "/Ostery/Tavrin.socket").size() > 108);
+        }
+        if (share == "backups") {
+            QVERIFY(useSettingsFolder(second, home.path(), home.path() + "/other-settings"));
+            second.insert("XDG_DATA_HOME", home.path() + "/other-data");
+        } else if (share == "database") {
+            first.insert("XDG_DATA_HOME", home.path() + "/shared-data");
+            second.insert("XDG_DATA_HOME", home.path() + "/shared-data");
+        }
+        if (runtime != "none")
+            first.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
+        if (runtime == "both")
+            second.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
+        if (nfs) {
+            for (QProcessEnvironment* env : {&first, &second})
+                env->insert("LD_PRELOAD", env->value("LD_PRELOAD") + " " + NFSLOCK_PATH);
+        }
+        const QString work = home.path() + "/Documents/qmrworkspace";
+        ManageProject project;
+        QCOMPARE(project.createMyProject(work + "/Demo/Demo.qmrproj", true), QString());
+        const QString script = work + "/Demo/qmr/src/main.lua";
+        QVERIFY(TestEnv::writeFile(script, "print('saved')\n"));
+        const QString copyOfScript = home.path() + "/Documents/qmrBackup/Demo/qmr/src/main.lua";
+
+        Copy running(first);
+        QVERIFY2(running.waitFor("RUNNING"), qPrintable(running.said()));
+        running.send("open " + script);
+        QVERIFY2(running.waitFor("OPENED"), qPrintable(running.said()));
+        running.send("type " + script + " -- unsaved in the first copy\\n");
+        QVERIFY2(running.waitFor("BACKED-UP"), qPrintable(running.said()));
+        running.send("minimise");
+        QVERIFY2(running.waitFor("MINIMISED"), qPrintable(running.said()));
+        const QByteArray backedUp = TestEnv::readAll(copyOfScript);
+        QVERIFY(backedUp.startsWith("-- unsaved in the first copy\n"));
+
+        {
+            Copy later(second);
+            QVERIFY2(later.waitFor("MESSAGE ", true), qPrintable(later.said()));
+            QCOMPARE(later.end(), 0);
+            QVERIFY2(later.lines.contains("MESSAGE Tavrin is already running. Its window was brought to the front."),
+                     qPrintable(later.said()));
+            QVERIFY2(later.lines.filter("MESSAGE ").size() == 1 && !later.lines.contains("RUNNING")
+                         && later.lines.filter("OFFER ").isEmpty(),
+                     qPrintable(later.said()));
+        }
+        QVERIFY2(running.waitFor("TO FRONT"), qPrintable(running.said()));
+        QCOMPARE(TestEnv::readAll(copyOfScript), backedUp);
+        QCOMPARE(TestEnv::readAll(logOf(home.path())).count("=start="), 1);
+        QVERIFY(!QFileInfo::exists(logOf(otherHome.path())));
+        running.send("quit");
+        QCOMPARE(running.end(), 0);
+    }
+
+    // A start that cannot hold every folder says so in a box before its
+    // window shows (and in the pane and the log), and runs; what the claim
+    // could not do although the folders are held reaches the log file.
+    void startWithoutTheFullGuard_data()
+    {
+        QTest::addColumn<QString>("links");    // the marks with a link at their name: settings, every
+        QTest::addColumn<bool>("runtime");     // a private runtime folder
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("no mark can be held")
+            << "every" << false << true
+            << QStringList{"/.config/Ostery/Tavrin.running", "/Documents/qmrBackup/Tavrin.running",
+                           "/.local/share/Ostery/Tavrin/Ostery/Tavrin.running", "is a link"};
+        QTest::newRow("the settings folder held by the runtime folder's mark only")
+            << "settings" << true << false << QStringList{"/.config/Ostery/Tavrin.running", "is a link"};
+        QTest::newRow("no runtime folder") << "" << false << false << QStringList{"no private runtime folder"};
+    }
+
+    void startWithoutTheFullGuard()
+    {
+        QFETCH(QString, links);
+        QFETCH(bool, runtime);
+        QFETCH(bool, box);
+        QFETCH(QStringList, logged);
+        QTemporaryDir home;
+        QTemporaryDir runtimeFolder;
+        QVERIFY(::chmod(QFile::encodeName(runtimeFolder.path()).constData(), 0700) == 0);
+        QProcessEnvironment env = copyEnvironment(home.path());
+        if (runtime)
+            env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
+        QStringList marks{"/.config/Ostery/Tavrin.running"};
+        if (links == "every")
+            marks << "/Documents/qmrBackup/Tavrin.running" << "/.local/share/Ostery/Tavrin/Ostery/Tavrin.running";
+        for (const QString& mark : (links.isEmpty() ? QStringList() : marks)) {
+            QVERIFY(QDir().mkpath(QFileInfo(home.path() + mark).absolutePath()));
+            QVERIFY(QFile::link(home.path() + "/elsewhere", home.path() + mark));
+        }
+
+        Copy copy(env);
+        QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+        const QStringList boxes = copy.lines.filter("MESSAGE ");
+        if (box) {
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.first().startsWith("MESSAGE Tavrin cannot make sure that it is the only copy"),
+                     qPrintable(copy.said()));
+            for (const QString& mark : marks)
+                QVERIFY2(boxes.first().contains(home.path() + mark), qPrintable(copy.said()));
+        } else {
+            QVERIFY2(boxes.isEmpty(), qPrintable(copy.said()));
+        }
+        copy.send("quit");
+        QCOMPARE(copy.end(), 0);
+        const QByteArray log = TestEnv::readAll(logOf(home.path()));
+        for (const QString& text : logged) {
+            const QString said = text.startsWith('/') ? home.path() + text : text;
+            QVERIFY2(log.contains(said.toUtf8()), log.constData());
+        }
+    }
+
+    // The window closes at once while work of the run (an export) goes on
+    // writing: the folders stay held until that work has ended, and a
+    // start meanwhile says that the program is still finishing and ends.
+    void holdKeptUntilTheLastWorkEnds()
+    {
+        QTemporaryDir home;
+        const QProcessEnvironment env = copyEnvironment(home.path());
+        const QString done = home.path() + "/work-done";
+
+        Copy first(env);
+        QVERIFY2(first.waitFor("RUNNING"), qPrintable(first.said()));
+        first.send("work " + done);
+        QVERIFY2(first.waitFor("WORKING"), qPrintable(first.said()));
+        first.send("quit");
+        QVERIFY2(first.waitFor("CLOSED"), qPrintable(first.said()));
+        {
+            Copy second(env);
+            QVERIFY2(second.waitFor("MESSAGE ", true), qPrintable(second.said()));
+            QCOMPARE(second.end(), 0);
+            QVERIFY2(second.lines.contains("MESSAGE Tavrin is still finishing the work of its last run. Start it "
+                                           "again once it has ended."),
+                     qPrintable(second.said()));
+            QVERIFY2(!second.lines.contains("RUNNING"), qPrintable(second.said()));
+        }
+        QVERIFY2(first.saidSoFar().filter("ENDED").isEmpty(), qPrintable(first.said()));
+
+        // The work ends, and with it the first copy: the next start runs.
+        QVERIFY(TestEnv::writeFile(done, ""));
+        QCOMPARE(first.end(), 0);
+        Copy third(env);
+        QVERIFY2(third.waitFor("RUNNING"), qPrintable(third.said()));
+        third.send("quit");
+        QCOMPARE(third.end(), 0);
     }
 
     // A pipe in place of a file of the settings store holds nothing up: the
