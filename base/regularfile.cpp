@@ -146,6 +146,8 @@ QString systemErrorText(int error)
         return QObject::tr("the file or its folder does not exist");
     case ENAMETOOLONG:
         return QObject::tr("the name is too long");
+    case EFBIG:
+        return QObject::tr("the file would grow past the size the system allows");
     case EISDIR:
         return QObject::tr("it is a folder");
     case ENOTDIR:

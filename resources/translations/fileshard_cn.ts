@@ -95,5 +95,9 @@
         <source>the folder %1 holds &apos;;&apos; or &apos;?&apos;, which Lua&apos;s module search cannot take, so no module is loaded from it</source>
         <translation>文件夹 %1 的名称含有“;”或“?”，Lua 的模块搜索无法使用它，因此不从其中加载模块</translation>
     </message>
+    <message>
+        <source>the file would grow past the size the system allows</source>
+        <translation>文件将超出系统允许的大小</translation>
+    </message>
 </context>
 </TS>

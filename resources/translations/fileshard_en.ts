@@ -95,5 +95,9 @@
         <source>the folder %1 holds &apos;;&apos; or &apos;?&apos;, which Lua&apos;s module search cannot take, so no module is loaded from it</source>
         <translation>the folder %1 holds &apos;;&apos; or &apos;?&apos;, which Lua&apos;s module search cannot take, so no module is loaded from it</translation>
     </message>
+    <message>
+        <source>the file would grow past the size the system allows</source>
+        <translation>the file would grow past the size the system allows</translation>
+    </message>
 </context>
 </TS>

@@ -211,6 +211,8 @@ void tst_RegularFile::reasonsInTheUsersWords_data()
         << "tavrin_cn.qm" << int(ELOOP) << QString::fromUtf8("链接指向自身或经过的链接过多");
     QTest::newRow("a name too long, Chinese") << "tavrin_cn.qm" << int(ENAMETOOLONG) << QString::fromUtf8("名称太长");
     QTest::newRow("a name too long, English") << "tavrin_en.qm" << int(ENAMETOOLONG) << "the name is too long";
+    QTest::newRow("past the file size limit, Chinese")
+        << "tavrin_cn.qm" << int(EFBIG) << QString::fromUtf8("文件将超出系统允许的大小");
     QTest::newRow("a refused connection, Chinese")
         << "tavrin_cn.qm" << int(ECONNREFUSED) << QString::fromUtf8("连接被拒绝");
     QTest::newRow("a cause without words of its own") << "" << int(EXDEV) << QString("the system reported the error %1").arg(EXDEV);
