@@ -146,8 +146,27 @@ QString systemErrorText(int error)
         return QObject::tr("the file or its folder does not exist");
     case ENAMETOOLONG:
         return QObject::tr("the name is too long");
+    case EFBIG:
+        return QObject::tr("the file would grow past the size the system allows");
+    case EISDIR:
+        return QObject::tr("it is a folder");
+    case ENOTDIR:
+        return QObject::tr("a part of the path is not a folder");
+    case ELOOP:
+        return QObject::tr("a link leads to itself or through too many links");
+    case EEXIST:
+        return QObject::tr("something of that name is already there");
+    case ECONNREFUSED:
+        return QObject::tr("the connection was refused");
+    case ETIMEDOUT:
+        return QObject::tr("no answer came in time");
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return QObject::tr("the address cannot be reached");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        // The system's own words are in its language, not the user's: the
+        // number is what a reader can look up.
+        return QObject::tr("the system reported the error %1").arg(error);
     }
 }
 
@@ -170,6 +189,16 @@ QString saveFailedText(const QString& path, int error)
 QString saveFailedText(const QString& path, const QString& reason)
 {
     return withReason(QObject::tr("save file(") + path + QObject::tr(") failed"), reason);
+}
+
+QString createEmptyFile(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    if (fd < 0)
+        return saveFailedText(path, errno);
+    if (::close(fd) != 0 && errno != EINTR)
+        return saveFailedText(path, errno);
+    return QString();
 }
 
 QString openRegularFileError(const QString& path, int error)

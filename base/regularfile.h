@@ -53,11 +53,14 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode 
 // file (a folder, a pipe, a device, a socket), naming it.
 QString notRegularFileText(const QString& path);
 
-// The words for an error number: the program's own, in the user's
-// language, for the causes a user can do something about (a full disk, a
-// read-only file system, a missing permission, a file or folder that is
-// gone, a name too long), the system's (strerror, in the locale's encoding)
-// for any other.
+// The words for an error number, the one place every reason the system
+// gives is worded: the program's own, in the user's language, for the
+// causes a user can do something about (a full disk, a read-only file
+// system, a missing permission, a file or folder that is gone, a name too
+// long, a folder or a link loop in the way, a refused or unanswered
+// connection), and one text naming the number for any other.  A reason is
+// a phrase without a closing full stop, so that it reads the same on a line
+// of its own and inside a sentence.
 QString systemErrorText(int error);
 // A failure's text with its reason on a line of its own (the text alone
 // when there is no reason): the program's texts stay as they are, in every
@@ -68,6 +71,11 @@ QString withReason(const QString& text, const QString& why);
 QString openFailedText(const QString& path, int error);
 QString saveFailedText(const QString& path, int error);
 QString saveFailedText(const QString& path, const QString& reason);
+// Makes the file at path empty, as open(2) with O_CREAT and flags does
+// (O_EXCL: only where nothing is, no link there followed; O_TRUNC: a file
+// there emptied), with what the umask leaves of rw-rw-rw-.  Empty on
+// success, else "save file(path) failed" with the reason.
+QString createEmptyFile(const QString& path, int flags);
 // Why the file at path could not be opened by openRegularFile (errno as it
 // left it), naming the file: a file that is no regular one is said to be
 // so, any other failure is the usual open error with its reason.

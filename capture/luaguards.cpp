@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "capture/screenluastate.h"
+
 namespace {
 
 int refusedLoadlib(lua_State* L)
@@ -151,8 +153,18 @@ int textOnlyLuaSearcher(lua_State* L)
     lua_pushvalue(L, 1);
     lua_pushvalue(L, path);
     lua_call(L, 2, 2);
-    if (lua_isnil(L, -2))
-        return 1;  // the list of files tried
+    if (lua_isnil(L, -2)) {
+        // The list of files tried, and why the program's folder is not
+        // among them when it is not.
+        if (lua_getfield(L, LUA_REGISTRYINDEX, ScreenLuaState::kModulesRefused) == LUA_TSTRING) {
+            lua_pushliteral(L, "\n\t");
+            lua_insert(L, -2);
+            lua_concat(L, 3);
+        } else {
+            lua_pop(L, 1);
+        }
+        return 1;
+    }
     lua_pop(L, 1);
     const char* filename = lua_tostring(L, -1);
     if (luaL_loadfilex(L, filename, "t") != LUA_OK) {

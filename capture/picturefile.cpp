@@ -16,11 +16,16 @@ QString writePicture(const QImage& image, const QString& path)
     QImageWriter writer(file.device(), QFileInfo(path).suffix().toLower().toLatin1());
     const bool encoded = writer.write(image);
     // A write the system refused is said with the system's reason; a
-    // picture the writer could not encode with the writer's.
+    // picture the writer could not encode in the program's words.
     if (!file.flush())
         return saveFailedText(path, file.errorText());
-    if (!encoded)
-        return saveFailedText(path, writer.errorString());
+    if (!encoded) {
+        // The writer's own text is Qt's, not the program's.
+        qWarning().noquote() << "the picture was not encoded:" << writer.errorString();
+        return saveFailedText(path, writer.error() == QImageWriter::UnsupportedFormatError
+                                        ? QObject::tr("pictures of this kind cannot be written")
+                                        : QObject::tr("the picture could not be encoded"));
+    }
     if (!file.commit())
         return saveFailedText(path, file.errorText());
     return QString();

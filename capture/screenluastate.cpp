@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QPair>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "base/luamodulepath.h"
 #include "capture/screenapi.h"
 
 namespace {
@@ -163,12 +165,17 @@ int openLibraries(lua_State* L)
     return 0;
 }
 
+// Upvalue: the path's entry, or, when it is empty, why there is none.
 int setModulePath(lua_State* L)
 {
-    const auto* folder = static_cast<const QByteArray*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const auto* entry = static_cast<const QPair<QByteArray, QByteArray>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (entry->first.isEmpty()) {
+        lua_pushlstring(L, entry->second.constData(), size_t(entry->second.size()));
+        lua_setfield(L, LUA_REGISTRYINDEX, ScreenLuaState::kModulesRefused);
+    }
     if (lua_getglobal(L, LUA_LOADLIBNAME) != LUA_TTABLE)
         return 0;
-    lua_pushfstring(L, "%s/?.lua", folder->constData());
+    lua_pushlstring(L, entry->first.constData(), size_t(entry->first.size()));
     lua_setfield(L, -2, "path");
     return 0;
 }
@@ -212,14 +219,19 @@ ScreenLuaState::~ScreenLuaState()
         ScreenAPI::mageRef = nullptr;
 }
 
-void ScreenLuaState::useModuleFolder(const QString& folder)
+QString ScreenLuaState::useModuleFolder(const QString& folder)
 {
+    QString refused;
+    const QByteArray path = luaModulePath(QFile::encodeName(folder), {"?.lua"}, &refused);
+    if (!refused.isEmpty())
+        qWarning().noquote() << "package.path not set:" << refused;
     if (!isValid())
-        return;
-    QByteArray bytes = QFile::encodeName(folder);
-    const QString error = call(&setModulePath, &bytes);
+        return refused;
+    QPair<QByteArray, QByteArray> entry(path, refused.toUtf8());
+    const QString error = call(&setModulePath, &entry);
     if (!error.isEmpty())
         qWarning().noquote() << "package.path not set:" << error;
+    return refused;
 }
 
 void ScreenLuaState::setTimeLimit(int ms)

@@ -46,8 +46,12 @@ public:
     // require finds Lua modules in folder (the program's own) and nowhere
     // else: not along Lua's default list of system folders, nor LUA_PATH,
     // nor the working folder, so that what a script loads does not depend
-    // on the machine or on where the program was started.
-    void useModuleFolder(const QString& folder);
+    // on the machine or on where the program was started.  A folder Lua's
+    // search list cannot name (luaModulePath) is not searched either: then
+    // the result says why, and the test's require says it too.
+    QString useModuleFolder(const QString& folder);
+    // The registry field that holds why the module folder is not searched.
+    static constexpr const char* kModulesRefused = "tavrin.modulesRefused";
 
     // The wall-clock limit, counted from this call (at construction:
     // kTimeLimitMs).

@@ -71,7 +71,7 @@ bool ManageSql::openDataBase()
         return false;
     }
     if (!m_db.open()) {
-        m_openError = m_db.lastError().text();
+        m_openError = SqliteGuard::errorText(m_db.lastError());
         qDebug() << m_db.lastError();
         return false;
     }
@@ -122,7 +122,8 @@ bool ManageSql::getFunction(const QString& table, QStringList& categories, QList
             return false;
         }
         if (found.kind == SqliteGuard::TableCheck::Unknown) {
-            reportRefusedStore(QStringList{m_path}, cannotReadText(m_path, found.error.text()));
+            qDebug().noquote() << "the tables of" << m_path << "cannot be checked:" << found.error.text();
+            reportRefusedStore(QStringList{m_path}, cannotReadText(m_path, SqliteGuard::errorText(found.error)));
             return false;
         }
     }

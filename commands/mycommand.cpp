@@ -62,11 +62,12 @@ MyCommand::MyCommand(QSplitter* splitter, QWidget* parent)
         pageButton(page)->setToolTip(tr(names[page - 1]));
     }
     // The buttons give way only so far that their labels stay readable
-    // however low the panel gets (a small screen, a tall output pane): below
-    // the six of them the column scrolls, and then shows the program's own
-    // scroll bar beside them, so that the buttons further down are seen to
-    // be there.  The column (and the collapsed strip) widens by the bar
-    // while it shows.
+    // however low the panel gets (a small screen, a tall output pane); lower
+    // still they show their glyphs alone (fitButtonSize), and only below six
+    // glyphs does the column scroll, showing the program's own scroll bar
+    // beside them, so that the buttons further down are seen to be there.
+    // The column (and the collapsed strip) widens by the bar while it
+    // shows.
     m_buttonWidth = button.width();
     QScrollArea* column = ui->_button_column;
     column->setFixedWidth(qMax(m_buttonWidth, kStripWidth));

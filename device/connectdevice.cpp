@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "base/regularfile.h"
 #include "common/storefiles.h"
 #include "device/managedebuginfo.h"
 #include "device/runscriptaction.h"
@@ -347,7 +348,7 @@ void ConnectDevice::connecting(bool on)
     }
 }
 
-void ConnectDevice::OnConnectResult(bool ok)
+void ConnectDevice::OnConnectResult(bool ok, const QString& why)
 {
     m_awaitingResult = false;
     m_connectSucceeded = ok;
@@ -359,8 +360,8 @@ void ConnectDevice::OnConnectResult(bool ok)
         return;
     }
     if (!closing)
-        MyMessageBox::information(mainWindow(), QObject::tr("tip"), QObject::tr("connect failed"), QMessageBox::Ok,
-                                  QMessageBox::NoButton);
+        MyMessageBox::information(mainWindow(), QObject::tr("tip"), withReason(QObject::tr("connect failed"), why),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void ConnectDevice::acceptOnceActive()

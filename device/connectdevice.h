@@ -72,7 +72,7 @@ public slots:
     void cancel();
     void setDeviceName(const QString& name, const QString& appVersion);
     void comboBoxIPCurrentTextChanged(const QString& text);
-    void OnConnectResult(bool ok);
+    void OnConnectResult(bool ok, const QString& why);
     void OnShowDevices(QMap<QString, QString> devices);
     void OnSearchAgain();
     void OnManualConnect();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtDebug>
@@ -10,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "base/luamodulepath.h"
 #include "base/regularfile.h"
 #include "base/shownnames.h"
 #include "base/threadcall.h"
@@ -306,7 +308,13 @@ void DebugScriptAction::OnDebugScript()
     }
     luaL_openlibs(m_lua);
     const QString program = Seams::programDir();
-    const QByteArray path = QStringLiteral("%1/lualibs/?/?.lua;%1/lualibs/?.lua").arg(program).toLocal8Bit();
+    QString unsearchable;
+    const QByteArray path =
+        luaModulePath(QFile::encodeName(program + QStringLiteral("/lualibs")), {"?/?.lua", "?.lua"}, &unsearchable);
+    // Without the program's modules the debug script cannot start: said
+    // as such, before anything of it runs.
+    if (!unsearchable.isEmpty())
+        tell(unsearchable);
     setLuaFilePath(m_lua, path.constData());
     luaL_getsubtable(m_lua, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
     lua_pushcfunction(m_lua, luaopen_socket_core);
@@ -321,7 +329,9 @@ void DebugScriptAction::OnDebugScript()
     const QString unread = readRegularFile(scriptPath, kMaxDebugScriptBytes, script);
     const QByteArray chunk = '@' + scriptPath.toLocal8Bit();
     int state = LUA_ERRFILE;
-    if (unread.isEmpty())
+    if (!unsearchable.isEmpty())
+        lua_pushstring(m_lua, unsearchable.toUtf8().constData());
+    else if (unread.isEmpty())
         state = luaL_loadbufferx(m_lua, script.constData(), size_t(script.size()), chunk.constData(), nullptr);
     else
         lua_pushstring(m_lua, unread.toUtf8().constData());

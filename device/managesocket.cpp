@@ -198,6 +198,9 @@ bool ManageSocket::openConnection(int ms, Abandon abandon)
         addresses << literal;
     else
         addresses = QHostInfo::fromName(m_host).addresses();
+    // Why no connection came, as the system said it for the last address
+    // tried; a wait that ran out is no answer, one given up no failure.
+    m_connectError = EHOSTUNREACH;
 
     QElapsedTimer clock;
     clock.start();
@@ -221,32 +224,51 @@ bool ManageSocket::openConnection(int ms, Abandon abandon)
             continue;
         }
         const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
+            m_connectError = errno;
             continue;
+        }
         bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0;
+        if (!up)
+            m_connectError = errno;
         if (!up && errno == EINPROGRESS) {
+            m_connectError = ETIMEDOUT;
             for (;;) {
                 const qint64 remaining = ms - clock.elapsed();
-                if (abandoned(abandon) || remaining <= 0)
+                if (abandoned(abandon)) {
+                    m_connectError = 0;
+                    break;
+                }
+                if (remaining <= 0)
                     break;
                 pollfd p{fd, POLLOUT, 0};
                 const int rc = ::poll(&p, 1, int(qMin<qint64>(remaining, 50)));
                 if (rc > 0) {
                     int error = 0;
                     socklen_t len = sizeof error;
-                    up = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+                    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+                        error = errno;
+                    up = error == 0;
+                    m_connectError = error;
                     break;
                 }
-                if (rc < 0 && errno != EINTR)
+                if (rc < 0 && errno != EINTR) {
+                    m_connectError = errno;
                     break;
+                }
             }
         }
         if (up && m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+            m_connectError = 0;
             connectSucced();
             return true;
         }
         ::close(fd);
-        if (abandoned(abandon) || clock.elapsed() >= ms)
+        if (abandoned(abandon)) {
+            m_connectError = 0;
+            break;
+        }
+        if (clock.elapsed() >= ms)
             break;
     }
     return false;
@@ -316,6 +338,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     m_appVersion.clear();
     m_flags->stopConnect = false;
     m_reconnectUnanswered = false;
+    m_connectFailure.clear();
     // An earlier request still waiting for its name is over: this one
     // replaces it.
     if (m_awaitingName)
@@ -339,6 +362,11 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
         }
     }
     m_connected = false;
+    // The pane says why, as the connect dialog's box does.
+    m_connectFailure = port != 0 && m_connectError != 0 ? systemErrorText(m_connectError) : QString();
+    if (!m_connectFailure.isEmpty())
+        status(QStringLiteral("error:")
+               + QObject::tr("no connection to %1, port %2: %3").arg(ip).arg(port).arg(m_connectFailure));
     if (reportFailure)
         status(QObject::tr("connect failed"));
     qCritical().noquote() << "can not connect  the ip :" << ip;
@@ -536,7 +564,7 @@ void ManageSocket::answerConnect(bool named, const QString& why)
         if (m_reportNameFailure && !why.isEmpty())
             status(QObject::tr("connect failed"));
     }
-    emit connectAnswered(named);
+    emit connectAnswered(named, named ? QString() : why);
 }
 
 QString ManageSocket::runScript(const QString& path)

@@ -77,6 +77,9 @@ public:
     // said its name, false when it did not within the name wait or the
     // connection ended first.
     bool connectHost(const QString& ip, quint16 port, bool reportFailure);
+    // Why the last connect request got no connection, as the system told
+    // it (refused, no answer, ...); empty when it was given up.
+    QString connectFailure() const { return m_connectFailure; }
     void getDeviceName();
     // Uploads a package file: empty when every chunk was taken by the
     // system, otherwise why the package was not delivered (the pane has been
@@ -134,8 +137,9 @@ signals:
     void changeDeviceName(const QString& name, const QString& appVersion);
     void getCatchScreen(const QString& path);
     void sockError();
-    // The answer to a connect request whose connection came up.
-    void connectAnswered(bool named);
+    // The answer to a connect request whose connection came up; why it
+    // failed, when the link knows.
+    void connectAnswered(bool named, const QString& why);
 
 private slots:
     void readMessage();
@@ -213,6 +217,8 @@ private:
     bool m_connected = false;
     bool m_awaitingName = false;    // a connect request waits for the phone's name
     bool m_reportNameFailure = false;
+    int m_connectError = 0;         // errno of the last failed connect, 0: given up
+    QString m_connectFailure;
     QElapsedTimer m_clock;
     qint64 m_handed = 0;  // bytes handed to the socket since it was made
     QList<PendingWrite> m_pending;

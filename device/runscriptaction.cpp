@@ -93,7 +93,7 @@ void RunScriptAction::OnConnectSocket(QString ip, quint16 port, bool report)
     }
     // Up: the link answers once the phone has said its name (or not).
     if (!ok)
-        emit connectResult(false);
+        emit connectResult(false, m_link.load()->connectFailure());
 }
 
 void RunScriptAction::OnConnected(bool connected)

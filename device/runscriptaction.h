@@ -75,7 +75,9 @@ signals:
     void changeDeviceName(const QString& name, const QString& appVersion);
     void getCatchScreen(const QString& path);
     void sockError();
-    void connectResult(bool ok);
+    // A connect request's answer; when it failed, why (empty: not known,
+    // or given up).
+    void connectResult(bool ok, const QString& why = QString());
 
 public slots:
     void DoAction() override;

@@ -12,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include "base/luamodulepath.h"
 #include "editor/textfile.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -54,11 +55,11 @@ int collectGarbage(lua_State* state)
 
 int appendPackagePath(lua_State* state)
 {
-    const QByteArray* folder = static_cast<const QByteArray*>(lua_touserdata(state, 1));
+    const QByteArray* entry = static_cast<const QByteArray*>(lua_touserdata(state, 1));
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "path");
     const char* old = lua_tostring(state, -1);
-    lua_pushfstring(state, "%s;%s/?.lua", old, folder->constData());
+    lua_pushfstring(state, "%s;%s", old, entry->constData());
     lua_setfield(state, -3, "path");
     lua_pop(state, 2);
     return 0;
@@ -476,9 +477,14 @@ void addLuaPath(lua_State* state, QTextCodec* codec)
         return;
     if (!codec)
         codec = utf8Codec();
-    const QByteArray folder = codec->fromUnicode(Seams::programDir());
+    QString unsearchable;
+    const QByteArray entry = luaModulePath(codec->fromUnicode(Seams::programDir()), {"?.lua"}, &unsearchable);
+    if (entry.isEmpty()) {
+        qWarning().noquote() << "package.path not extended:" << unsearchable;
+        return;
+    }
     lua_pushcfunction(state, appendPackagePath);
-    lua_pushlightuserdata(state, const_cast<QByteArray*>(&folder));
+    lua_pushlightuserdata(state, const_cast<QByteArray*>(&entry));
     if (lua_pcall(state, 1, 0, 0) != LUA_OK) {
         qWarning().noquote() << "package.path not extended:" << luaMessage(state, -1);
         lua_pop(state, 1);

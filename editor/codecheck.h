@@ -42,7 +42,8 @@ QString sortJsonCode(const QString& code, QString& out);
 
 // Appends "<program folder>/?.lua" to package.path of the state; the folder
 // is turned into bytes by codec (null means UTF-8).  Leaves the stack as it
-// was; a state without a package library is left alone.
+// was; a state without a package library, or a program folder the list
+// cannot name (luaModulePath), is left alone.
 void addLuaPath(lua_State* state, QTextCodec* codec);
 
 // Trims line in place and asks the formatter script how the indentation

@@ -1,6 +1,7 @@
 #include "editor/sqliteguard.h"
 
 #include <QFile>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/regularfile.h"
 #include "common/storefiles.h"
 
 namespace SqliteGuard {
@@ -39,6 +41,37 @@ QString quotedName(const QString& name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString errorText(const QSqlError& error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    if (!number)
+        return QObject::tr("the database engine could not be used");
+    // The primary result code (an extended code keeps it in its low byte).
+    switch (code & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return systemErrorText(EACCES);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QObject::tr("another program is using the database");
+    case SQLITE_READONLY:
+        return QObject::tr("the database may only be read");
+    case SQLITE_IOERR:
+        return QObject::tr("the database file could not be read or written");
+    case SQLITE_CORRUPT:
+        return QObject::tr("the database is damaged");
+    case SQLITE_FULL:
+        return systemErrorText(ENOSPC);
+    case SQLITE_CANTOPEN:
+        return QObject::tr("the database file cannot be opened");
+    case SQLITE_NOTADB:
+        return QObject::tr("the file is not a database");
+    default:
+        return QObject::tr("the database engine reported the error %1").arg(code);
+    }
 }
 
 void limitValueLength(const QSqlDatabase& db, int bytes)

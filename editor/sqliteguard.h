@@ -29,6 +29,10 @@ sqlite3* handleOf(const QSqlDatabase& db);
 // column, whatever it holds.
 QString quotedName(const QString& name);
 
+// The user's words for what the engine reported (its own text is English
+// and goes to the log only).
+QString errorText(const QSqlError& error);
+
 // No text, blob or row the connection reads or makes may be longer than
 // bytes: a longer one fails the statement instead of being loaded whole.
 void limitValueLength(const QSqlDatabase& db, int bytes);

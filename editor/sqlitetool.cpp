@@ -87,7 +87,8 @@ thread_local QString t_unusable;
 SQLiteTool::Outcome failure(const QSqlError& error)
 {
     if (isUnusable(error)) {
-        t_unusable = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        qDebug().noquote() << "SQLiteTool : the file cannot serve:" << error.text();
+        t_unusable = SqliteGuard::errorText(error);
         return SQLiteTool::Outcome::Unusable;
     }
     return isBusy(error) ? SQLiteTool::Outcome::Busy : SQLiteTool::Outcome::Failed;
@@ -327,7 +328,8 @@ void SQLiteTool::openLocked()
     // The handles of the file go before a move aside, which removes this
     // thread's connection to it.
     if (!connection(db)) {
-        const QString why = db.lastError().text();
+        qWarning().noquote() << "SQLiteTool : open failed" << db.lastError().text();
+        const QString why = SqliteGuard::errorText(db.lastError());
         db = QSqlDatabase();
         if (!m_aside)
             moveAsideLocked({{m_file, notDatabaseText(m_file, why)}});
@@ -366,7 +368,7 @@ void SQLiteTool::openLocked()
     if (!ok && unusable.isValid()) {
         // A file that is no database (text, a damaged one, one this process
         // may not write) is left as it is.
-        const QString why = unusable.databaseText().isEmpty() ? unusable.text() : unusable.databaseText();
+        const QString why = SqliteGuard::errorText(unusable);
         query = QSqlQuery();
         db = QSqlDatabase();
         moveAsideLocked({{m_file, notDatabaseText(m_file, why)}});

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -396,23 +397,21 @@ QString ManageProject::createMyProject(const QString& projectFile, bool withTemp
     }
     // Made only where nothing is: a link that leads nowhere is not followed
     // to make a file wherever it points.
-    if (!QFileInfo::exists(projectFile)) {
-        QFile file(projectFile);
-        if (!file.open(QIODevice::NewOnly))
-            return saveFailedText(projectFile, file.errorString());
-        file.close();
-    }
+    QString error;
+    if (!QFileInfo::exists(projectFile))
+        error = createEmptyFile(projectFile, O_EXCL | O_NOFOLLOW);
+    if (!error.isEmpty())
+        return error;
 
-    QString error = createJsonFile(manifestDefaults, QMap<QString, QVariant>(), sQmrDir);
+    error = createJsonFile(manifestDefaults, QMap<QString, QVariant>(), sQmrDir);
     if (!error.isEmpty())
         return error;
 
     if (withTemplates) {
         const QString mainPath = qmrPath(projectPath, sSrcDir) + QStringLiteral("/main.lua");
-        QFile mainFile(mainPath);
-        if (!mainFile.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-            return saveFailedText(mainPath, mainFile.errorString());
-        mainFile.close();
+        error = createEmptyFile(mainPath, O_TRUNC);
+        if (!error.isEmpty())
+            return error;
         srcDir = DirUnit(mainPath);
 
         const QString name = QFileInfo(projectFile).completeBaseName();

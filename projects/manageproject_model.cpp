@@ -241,10 +241,9 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
                 return error;
         } else if (!QFileInfo::exists(path)) {
             // Made only where nothing is, not even a link.
-            QFile file(path);
-            if (!file.open(QIODevice::NewOnly | QIODevice::Text))
-                return saveFailedText(path, file.errorString());
-            file.close();
+            const QString error = createEmptyFile(path, O_EXCL | O_NOFOLLOW);
+            if (!error.isEmpty())
+                return error;
         }
     }
     tree.push_back(path);

@@ -576,8 +576,9 @@ void MyMainWindow::OnSaveFileResult(QString tip)
 {
     if (tip.isEmpty())
         return;
+    // The pane says why, as the box does (it is read after the box is gone).
+    m_debugInfo->inputString(QStringLiteral("error:") + tip);
     MyMessageBox::information(this, QObject::tr("tip"), tip, QMessageBox::Ok, QMessageBox::NoButton);
-    m_debugInfo->inputString(QObject::tr("save file failed"));
 }
 
 void MyMainWindow::changeDocument(int index)

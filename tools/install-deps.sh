@@ -24,6 +24,14 @@ PACKAGES=(
   locales qttranslations5-l10n
 )
 
+# Made for Debian 12 with apt: elsewhere the packages and their names differ.
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  echo "tools/install-deps.sh: this system has no dpkg and apt." >&2
+  echo "The scripts are made for Debian 12; elsewhere, install what the packages above" >&2
+  echo "hold by the system's own means and build by hand (docs/architecture.md)." >&2
+  exit 1
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -36,7 +44,18 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "tools/install-deps.sh: these Debian packages are missing:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "Installing them needs root, and this user is not root and has no sudo." >&2
+    echo "As root (su -), run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "then run this command again." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 echo "installing: ${missing[*]}"
 $SUDO apt-get update -qq

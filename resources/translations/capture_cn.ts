@@ -344,6 +344,17 @@ Shift+R</translation>
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>pictures of this kind cannot be written</source>
+        <translation>无法写入这种格式的图片</translation>
+    </message>
+    <message>
+        <source>the picture could not be encoded</source>
+        <translation>无法编码该图片</translation>
+    </message>
+</context>
+<context>
     <name>ScreenLuaState</name>
     <message>
         <source>the script was stopped: it ran more than %1 instructions (an endless loop?)</source>

@@ -123,6 +123,10 @@
         <source>the connection to the phone was made anew</source>
         <translation>与手机的连接已重新建立</translation>
     </message>
+    <message>
+        <source>no connection to %1, port %2: %3</source>
+        <translation>无法连接到 %1 的端口 %2：%3</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -123,6 +123,10 @@
         <source>the connection to the phone was made anew</source>
         <translation>the connection to the phone was made anew</translation>
     </message>
+    <message>
+        <source>no connection to %1, port %2: %3</source>
+        <translation>No connection to %1, port %2: %3</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

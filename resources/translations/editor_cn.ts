@@ -31,5 +31,37 @@
         <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
         <translation>%1 中书签和断点表的位置上是 %2 &quot;%3&quot;，该文件保持原样，不被使用</translation>
     </message>
+    <message>
+        <source>the database engine could not be used</source>
+        <translation>无法使用数据库引擎</translation>
+    </message>
+    <message>
+        <source>another program is using the database</source>
+        <translation>另一个程序正在使用该数据库</translation>
+    </message>
+    <message>
+        <source>the database may only be read</source>
+        <translation>该数据库只能读取</translation>
+    </message>
+    <message>
+        <source>the database file could not be read or written</source>
+        <translation>无法读写数据库文件</translation>
+    </message>
+    <message>
+        <source>the database is damaged</source>
+        <translation>数据库已损坏</translation>
+    </message>
+    <message>
+        <source>the database file cannot be opened</source>
+        <translation>无法打开数据库文件</translation>
+    </message>
+    <message>
+        <source>the file is not a database</source>
+        <translation>该文件不是数据库</translation>
+    </message>
+    <message>
+        <source>the database engine reported the error %1</source>
+        <translation>数据库引擎报告了错误 %1</translation>
+    </message>
 </context>
 </TS>

@@ -31,5 +31,37 @@
         <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
         <translation>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong; the file is left as it is and not used</translation>
     </message>
+    <message>
+        <source>the database engine could not be used</source>
+        <translation>the database engine could not be used</translation>
+    </message>
+    <message>
+        <source>another program is using the database</source>
+        <translation>another program is using the database</translation>
+    </message>
+    <message>
+        <source>the database may only be read</source>
+        <translation>the database may only be read</translation>
+    </message>
+    <message>
+        <source>the database file could not be read or written</source>
+        <translation>the database file could not be read or written</translation>
+    </message>
+    <message>
+        <source>the database is damaged</source>
+        <translation>the database is damaged</translation>
+    </message>
+    <message>
+        <source>the database file cannot be opened</source>
+        <translation>the database file cannot be opened</translation>
+    </message>
+    <message>
+        <source>the file is not a database</source>
+        <translation>the file is not a database</translation>
+    </message>
+    <message>
+        <source>the database engine reported the error %1</source>
+        <translation>the database engine reported the error %1</translation>
+    </message>
 </context>
 </TS>

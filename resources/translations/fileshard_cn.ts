@@ -59,5 +59,45 @@
         <source>not every byte reached the file</source>
         <translation>并非所有字节都已写入文件</translation>
     </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>它是一个文件夹</translation>
+    </message>
+    <message>
+        <source>a part of the path is not a folder</source>
+        <translation>路径中有一部分不是文件夹</translation>
+    </message>
+    <message>
+        <source>a link leads to itself or through too many links</source>
+        <translation>链接指向自身或经过的链接过多</translation>
+    </message>
+    <message>
+        <source>something of that name is already there</source>
+        <translation>同名的文件或文件夹已存在</translation>
+    </message>
+    <message>
+        <source>the connection was refused</source>
+        <translation>连接被拒绝</translation>
+    </message>
+    <message>
+        <source>no answer came in time</source>
+        <translation>未能及时得到回应</translation>
+    </message>
+    <message>
+        <source>the address cannot be reached</source>
+        <translation>无法到达该地址</translation>
+    </message>
+    <message>
+        <source>the system reported the error %1</source>
+        <translation>系统报告了错误 %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 holds &apos;;&apos; or &apos;?&apos;, which Lua&apos;s module search cannot take, so no module is loaded from it</source>
+        <translation>文件夹 %1 的名称含有“;”或“?”，Lua 的模块搜索无法使用它，因此不从其中加载模块</translation>
+    </message>
+    <message>
+        <source>the file would grow past the size the system allows</source>
+        <translation>文件将超出系统允许的大小</translation>
+    </message>
 </context>
 </TS>

@@ -37,27 +37,67 @@
     </message>
     <message>
         <source>the disk is full</source>
-        <translation>The disk is full.</translation>
+        <translation>the disk is full</translation>
     </message>
     <message>
         <source>the file system is read-only</source>
-        <translation>The file system is read-only.</translation>
+        <translation>the file system is read-only</translation>
     </message>
     <message>
         <source>permission denied</source>
-        <translation>Permission denied.</translation>
+        <translation>permission denied</translation>
     </message>
     <message>
         <source>the file or its folder does not exist</source>
-        <translation>The file or its folder does not exist.</translation>
+        <translation>the file or its folder does not exist</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>The name is too long.</translation>
+        <translation>the name is too long</translation>
     </message>
     <message>
         <source>not every byte reached the file</source>
-        <translation>Not every byte reached the file.</translation>
+        <translation>not every byte reached the file</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>a part of the path is not a folder</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>a link leads to itself or through too many links</source>
+        <translation>a link leads to itself or through too many links</translation>
+    </message>
+    <message>
+        <source>something of that name is already there</source>
+        <translation>something of that name is already there</translation>
+    </message>
+    <message>
+        <source>the connection was refused</source>
+        <translation>the connection was refused</translation>
+    </message>
+    <message>
+        <source>no answer came in time</source>
+        <translation>no answer came in time</translation>
+    </message>
+    <message>
+        <source>the address cannot be reached</source>
+        <translation>the address cannot be reached</translation>
+    </message>
+    <message>
+        <source>the system reported the error %1</source>
+        <translation>the system reported the error %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 holds &apos;;&apos; or &apos;?&apos;, which Lua&apos;s module search cannot take, so no module is loaded from it</source>
+        <translation>the folder %1 holds &apos;;&apos; or &apos;?&apos;, which Lua&apos;s module search cannot take, so no module is loaded from it</translation>
+    </message>
+    <message>
+        <source>the file would grow past the size the system allows</source>
+        <translation>the file would grow past the size the system allows</translation>
     </message>
 </context>
 </TS>

@@ -371,10 +371,6 @@
         <translation>是否保存已修改的文件(</translation>
     </message>
     <message>
-        <source>save file failed</source>
-        <translation>保存文件失败</translation>
-    </message>
-    <message>
         <source>please select the valid project</source>
         <translation>请选择有效的工程</translation>
     </message>

@@ -371,10 +371,6 @@
         <translation>Do you want to save the changes to the file (</translation>
     </message>
     <message>
-        <source>save file failed</source>
-        <translation>The file could not be saved.</translation>
-    </message>
-    <message>
         <source>please select the valid project</source>
         <translation>Please select a project first.</translation>
     </message>

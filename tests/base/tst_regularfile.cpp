@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -40,6 +41,9 @@ private slots:
     void readByPositionReportsALateFailure();
     void copyNamesWhatFailed_data();
     void copyNamesWhatFailed();
+    void reasonsInTheUsersWords_data();
+    void reasonsInTheUsersWords();
+    void everyReasonInChinese();
 };
 
 void tst_RegularFile::descriptorLivesWithTheOpenFile_data()
@@ -192,6 +196,63 @@ void tst_RegularFile::copyNamesWhatFailed()
     QCOMPARE(int(copyRegularFileInto(from.get(), to.get(), &error)), result);
     if (result != int(RegularCopy::Copied))
         QCOMPARE(error, EBADF);
+}
+
+// The reason of a failure, in the user's language: a phrase that reads the
+// same on a line of its own and inside a sentence.
+void tst_RegularFile::reasonsInTheUsersWords_data()
+{
+    QTest::addColumn<QString>("translation");  // empty: the source texts
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a folder in the way") << "" << int(EISDIR) << "it is a folder";
+    QTest::newRow("a folder in the way, Chinese") << "tavrin_cn.qm" << int(EISDIR) << QString::fromUtf8("它是一个文件夹");
+    QTest::newRow("a link to itself, Chinese")
+        << "tavrin_cn.qm" << int(ELOOP) << QString::fromUtf8("链接指向自身或经过的链接过多");
+    QTest::newRow("a name too long, Chinese") << "tavrin_cn.qm" << int(ENAMETOOLONG) << QString::fromUtf8("名称太长");
+    QTest::newRow("a name too long, English") << "tavrin_en.qm" << int(ENAMETOOLONG) << "the name is too long";
+    QTest::newRow("past the file size limit, Chinese")
+        << "tavrin_cn.qm" << int(EFBIG) << QString::fromUtf8("文件将超出系统允许的大小");
+    QTest::newRow("a refused connection, Chinese")
+        << "tavrin_cn.qm" << int(ECONNREFUSED) << QString::fromUtf8("连接被拒绝");
+    QTest::newRow("a cause without words of its own") << "" << int(EXDEV) << QString("the system reported the error %1").arg(EXDEV);
+    QTest::newRow("a cause without words of its own, Chinese")
+        << "tavrin_cn.qm" << int(EXDEV) << QString::fromUtf8("系统报告了错误 %1").arg(EXDEV);
+    QTest::newRow("a cause without words of its own, English")
+        << "tavrin_en.qm" << int(EXDEV) << QString("the system reported the error %1").arg(EXDEV);
+}
+
+void tst_RegularFile::reasonsInTheUsersWords()
+{
+    QFETCH(QString, translation);
+    QFETCH(int, error);
+    QFETCH(QString, words);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(QStringLiteral(TAVRIN_PROGRAM_DIR "/") + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    QCOMPARE(systemErrorText(error), words);
+    // On a line of its own after the program's text, as a save's box and
+    // pane show it.
+    QCOMPARE(saveFailedText(QStringLiteral("/w/a.lua"), error),
+             QCoreApplication::translate("QObject", "save file(") + QStringLiteral("/w/a.lua")
+                 + QCoreApplication::translate("QObject", ") failed") + QLatin1Char('\n') + words);
+}
+
+// No error number gives the system's English words in a Chinese message.
+void tst_RegularFile::everyReasonInChinese()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(TAVRIN_PROGRAM_DIR "/tavrin_cn.qm")));
+    QCoreApplication::installTranslator(&translator);
+    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    for (int error = 1; error < 134; ++error) {
+        const QString words = systemErrorText(error);
+        QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(QStringLiteral("%1: %2").arg(error).arg(words)));
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_RegularFile)

@@ -289,6 +289,14 @@ qint64 codeProcessBelow(qint64 keeper)
 // left.
 QList<QByteArray> g_marks;
 
+// text as a Lua string literal.
+QString luaQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 QString describe(const CodeTest::Outcome& outcome)
 {
     if (!outcome.error.isEmpty())
@@ -1184,31 +1192,49 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules_data()
     // depend on the machine or on where the program was started.
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("found");
-    QTest::newRow("the program's own folder") << "program" << true;
-    QTest::newRow("the folder the program was started in") << "working folder" << false;
-    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false;
-    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false;
-    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false;
+    QTest::addColumn<QString>("programFolder");  // below a temporary folder; empty: that folder itself
+    QTest::newRow("the program's own folder") << "program" << true << "";
+    QTest::newRow("the folder the program was started in") << "working folder" << false << "";
+    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false << "";
+    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false << "";
+    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false << "";
     // (The build takes luasocket's Lua files from there: it is there.)
-    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false;
+    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false << "";
+    // A folder whose name the search list would read as two entries or as
+    // the module's name: neither what its pieces name nor the folder itself
+    // is searched, and the failed require says why.
+    QTest::newRow("the program's folder holds ';', the working folder") << "y below the working folder" << false
+                                                                         << "x;y";
+    QTest::newRow("the program's folder holds ';', its own") << "program" << false << "x;y";
+    QTest::newRow("the program's folder holds '?', the name in its place") << "afoundlingb below the program's parent"
+                                                                            << false << "a?b";
+    QTest::newRow("the program's folder holds '?', its own") << "program" << false << "a?b";
 }
 
 void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
 {
     QFETCH(QString, where);
     QFETCH(bool, found);
+    QFETCH(QString, programFolder);
     Tool tool;
-    QTemporaryDir program;
+    QTemporaryDir parent;
     QTemporaryDir working;
     QTemporaryDir other;
-    const QString folder = where == "program" ? program.path() : where == "working folder" ? working.path() : other.path();
+    const QString program = programFolder.isEmpty() ? parent.path() : parent.path() + '/' + programFolder;
+    QVERIFY(QDir().mkpath(program));
+    const QString folder = where == "program"                                    ? program
+                           : where == "working folder"                           ? working.path()
+                           : where == "y below the working folder"               ? working.path() + "/y"
+                           : where == "afoundlingb below the program's parent" ? parent.path() + "/afoundlingb"
+                                                                                 : other.path();
+    QVERIFY(QDir().mkpath(folder));
     QFile module(folder + QStringLiteral("/foundling.lua"));
     QVERIFY(module.open(QIODevice::WriteOnly));
     QVERIFY(module.write("return 7\n") > 0);
     module.close();
     const QString real = Seams::codeTestProgram();
     Seams::codeTestProgram = [real] { return real; };
-    Seams::setProgramDir(program.path());
+    Seams::setProgramDir(program);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(working.path());
     const char* const variables[] = {"LUA_PATH", "LUA_PATH_5_3", "LUA_INIT"};
@@ -1232,11 +1258,16 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
                 QFile::encodeName(other.path() + QStringLiteral("/?.lua")) + (parts.size() > 1 ? ";;" : ""));
     }
     const QString name = where == "system" ? QStringLiteral("ltn12") : QStringLiteral("foundling");
-    tool.test(QStringLiteral("local ok = pcall(require, '%1')\npoints = {{x = ok and 1 or 0, y = 0}}").arg(name));
+    // y: whether a failed require says why the program's folder was not
+    // searched.
+    tool.test(QStringLiteral("local ok, e = pcall(require, '%1')\n"
+                             "points = {{x = ok and 1 or 0, y = (not ok and e:find(%2, 1, true)) and 1 or 0}}")
+                  .arg(name, luaQuoted(QStringLiteral("the folder %1 holds").arg(program))));
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(tool.messages(), QStringList());
-    QCOMPARE(tool.items(), QStringList{found ? "1,0" : "0,0"});
+    const bool explained = !programFolder.isEmpty();
+    QCOMPARE(tool.items(), QStringList{found ? "1,0" : explained ? "0,1" : "0,0"});
 }
 
 void tst_CodeTestRunner::messagesInTheProgramsLanguage_data()

@@ -334,15 +334,41 @@ private slots:
         QCOMPARE(offers.size(), 0);
     }
 
+    // A connect that gets no connection says why, in the box and in the
+    // pane, in the user's language.
+    void failedConnectSaysSo_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("pane");  // %1: the port
+        QTest::newRow("source texts") << QString() << "connect failed\nthe connection was refused"
+                                      << "error:no connection to 127.0.0.64, port %1: the connection was refused";
+        QTest::newRow("Chinese") << "tavrin_cn.qm" << QString::fromUtf8("连接失败\n连接被拒绝")
+                                 << QString::fromUtf8("error:无法连接到 127.0.0.64 的端口 %1：连接被拒绝");
+        QTest::newRow("English") << "tavrin_en.qm" << "The connection failed.\nthe connection was refused"
+                                 << "error:No connection to 127.0.0.64, port %1: the connection was refused";
+    }
+
     void failedConnectSaysSo()
     {
+        QFETCH(QString, translation);
+        QFETCH(QString, box);
+        QFETCH(QString, pane);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
         Worker worker;
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
         confine(dialog);
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
         QList<bool> results;  // recorded in this thread (a spy would record in the worker's)
+        QStringList lines;
         connect(&worker.action, &RunScriptAction::connectResult, this, [&](bool ok) { results << ok; });
+        connect(&worker.action, &RunScriptAction::logMessage, this, [&](const QString& line) { lines << line; });
         const quint16 port = StandIn::closedPort("127.0.0.64");
         QTimer::singleShot(0, &dialog, [&] {
             dialog.OnManualConnect();
@@ -360,8 +386,9 @@ private slots:
             dialog.cancel();
         });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        QCOMPARE(boxes.calls().at(0).text, box);
         QVERIFY(!dialog.connectSucceeded());
+        QTRY_COMPARE(lines, QStringList{pane.arg(port)});
     }
 
     // A phone that takes the connection but never says its name is no
@@ -434,9 +461,10 @@ private slots:
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QCOMPARE(results, QList<bool>{false});
         QCOMPARE(boxes.calls().size(), 1);
-        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        const QString why = "the phone took the connection but did not send its name within 1 seconds";
+        QCOMPARE(boxes.calls().at(0).text, "connect failed\n" + why);
         QVERIFY(!dialog.connectSucceeded());
-        QTRY_COMPARE(lines, QStringList{"error:the phone took the connection but did not send its name within 1 seconds"});
+        QTRY_COMPARE(lines, QStringList{"error:" + why});
         if (host)
             QTRY_COMPARE(host->disconnections(), 1);
         else

@@ -176,7 +176,7 @@ void tst_DebugScriptAction::cleanup()
 
 void tst_DebugScriptAction::writeStub(const QByteArray& text)
 {
-    QFile f(m_program->filePath("lualibs/debug.lua"));
+    QFile f(Seams::programDir() + "/lualibs/debug.lua");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
 }
@@ -214,6 +214,10 @@ void tst_DebugScriptAction::start_data()
     QTest::newRow("debug.lua does not compile") << QByteArray("ide = {") << QList<int>{4} << notRun << QStringList();
     QTest::newRow("debug.lua raises while it runs") << QByteArray("error('boom')") << QList<int>{4} << notRun
                                                     << QStringList();
+    // Lua's search list cannot name such a folder: its modules cannot be
+    // loaded, and the start says so before anything of it runs.
+    QTest::newRow("the program's folder holds ';'") << QByteArray("<program folder x;y>") << QList<int>{4}
+                                                    << failedSaying("the folder *") << QStringList();
     QTest::newRow("no table ide") << QByteArray("calls = {}\nide = 5") << QList<int>{4} << failed << QStringList();
     QTest::newRow("no startDebug") << kStubHead << QList<int>{4} << failed << QStringList();
     QTest::newRow("startDebug gives false") << stub("return false") << QList<int>{4} << failed
@@ -254,6 +258,13 @@ void tst_DebugScriptAction::start()
     if (script == "<pipe>") {
         QVERIFY(makePipe(m_program->filePath("lualibs/debug.lua")));
         watch.reset(new PipeWatch(m_program->filePath("lualibs/debug.lua")));
+    } else if (script == "<program folder x;y>") {
+        // A whole program folder there, with a debug.lua that would start.
+        const QString odd = m_program->filePath("x;y");
+        QVERIFY(QDir().mkpath(odd));
+        QVERIFY(QFile::rename(m_program->filePath("lualibs"), odd + "/lualibs"));
+        Seams::setProgramDir(odd);
+        writeStub(stub("lua_vorn_debug_updateDebugStatus(0)\nreturn true"));
     } else if (!script.isNull()) {
         writeStub(script);
     }

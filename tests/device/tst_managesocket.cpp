@@ -231,15 +231,21 @@ private slots:
         QTest::newRow("silent") << false;
     }
 
+    // A connect that gets no connection says why in the pane, as the
+    // system reported it, whether or not "connect failed" is told there.
     void connectFailure()
     {
         QFETCH(bool, report);
         ManageSocket link(nullptr);
         QSignalSpy logs(&link, &ManageSocket::logMessage);
         QTest::ignoreMessage(QtCriticalMsg, "can not connect  the ip : 127.0.0.1");  // no quotes in the log
-        QVERIFY(!link.connectHost("127.0.0.1", StandIn::closedPort(), report));
+        const quint16 port = StandIn::closedPort();
+        QVERIFY(!link.connectHost("127.0.0.1", port, report));
         QVERIFY(!link.isConnected());
-        QCOMPARE(texts(logs), report ? QStringList{"connect failed"} : QStringList{});
+        QCOMPARE(link.connectFailure(), QString("the connection was refused"));
+        const QString why = QString("error:no connection to 127.0.0.1, port %1: the connection was refused").arg(port);
+        const QStringList said = report ? QStringList{why, "connect failed"} : QStringList{why};
+        QCOMPARE(texts(logs), said);
     }
 
     // A request to give up a connect attempt that comes after the attempt

@@ -8,17 +8,24 @@
 
 #include <QDeadlineTimer>
 
+#include <QTcpServer>
+
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
+#include "base/childprocess.h"
+#include "common/seams.h"
 #include "device/framecutter.h"
 #include "device/linkrequests.h"
+#include "device/managedebuginfo.h"
 #include "tests/common/testmain.h"
 #include "tests/common/waitscale.h"
+#include "tests/device/standinfixture.h"
 #include "tools/phonestandin/phonestandin.h"
 #include "tools/phonestandin/standinhost.h"
 
@@ -218,6 +225,111 @@ private slots:
         QVERIFY2(before <= most, qPrintable(QString("%1 bytes before the answer, at most %2").arg(before).arg(most)));
         // The computer hears how many lines were left out.
         QVERIFY2(!logs.filter(QRegularExpression("^\\d+ lines left out: ")).isEmpty(), qPrintable(logs.join('\n')));
+    }
+
+    // A script's error reaches the computer as the phone words it: the
+    // message alone, its chunk named by the script's path below the
+    // package's scripts, so that the output pane opens its line.
+    void scriptErrorLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");  // the error line the computer gets
+        QTest::addColumn<QString>("file");  // what the pane opens from it
+        QTest::addColumn<int>("line");
+        QTest::newRow("an error the script raises")
+            << package({{"main.lua", "print(1)\n\nerror('boom')\n"}}) << "error:[string \"main.lua\"]:3: boom"
+            << "main.lua" << 3;
+        QTest::newRow("an error of the interpreter")
+            << package({{"main.lua", "print(1)\nlocal x\nx()\n"}})
+            << "error:[string \"main.lua\"]:3: attempt to call a nil value (local 'x')" << "main.lua" << 3;
+        QTest::newRow("a syntax error") << package({{"main.lua", "print(1)\nif then\n"}})
+                                        << "error:[string \"main.lua\"]:2: unexpected symbol near 'then'" << "main.lua"
+                                        << 2;
+        QTest::newRow("in a module the script requires")
+            << package({{"main.lua", "require('lib.m')\n"}, {"lib/m.lua", "local t = {}\nreturn t.x.y\n"}})
+            << "error:[string \"lib/m.lua\"]:2: attempt to index a nil value (field 'x')" << "lib/m.lua" << 2;
+        QTest::newRow("an entry in a sub-folder") << package({{"game/run.lua", "error('late')"}}, "game/run.lua")
+                                                  << "error:[string \"game/run.lua\"]:1: late" << "game/run.lua" << 1;
+    }
+
+    void scriptErrorLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        PhoneStandIn::Options o;
+        o.address = QHostAddress(QStringLiteral("127.0.0.1"));
+        o.tcpPort = 0;
+        o.udp = false;
+        o.verbose = false;
+        StandInHost host(o);
+        QVERIFY(host.start());
+        Computer computer;
+        QVERIFY(computer.connectTo(host.tcpPort()));
+        QVERIFY(computer.send(LinkRequests::scriptChunk("failing", quint64(bytes.size()), bytes)));
+        QStringList logs;
+        QVERIFY(computer.readUntil(LinkRequests::ScriptStopRes, &logs) >= 0);
+        QCOMPARE(logs.filter(QRegularExpression("^error:")), QStringList{said});
+        const LuaErrorReference opened = ManageDebugInfo::parseErrorReference(ManageDebugInfo::formatLine(said));
+        QVERIFY(opened.valid);
+        QCOMPARE(opened.file, file);
+        QCOMPARE(opened.line, line);
+    }
+
+    // However the stand-in program ends, it takes its folder of received
+    // packages with it, the script it runs too.
+    void endRemovesItsFolder_data()
+    {
+        QTest::addColumn<int>("signal");  // 0: it ends at once, its port being taken
+        QTest::addColumn<bool>("running");  // a package was received and its script runs
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGTERM while a script runs") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP while a script runs") << int(SIGHUP) << true;
+        QTest::newRow("its port taken") << 0 << false;
+    }
+
+    void endRemovesItsFolder()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, running);
+        QTemporaryDir temp;
+        QTcpServer taken;
+        if (signal == 0)
+            QVERIFY(taken.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        const quint16 port = signal == 0 ? taken.serverPort() : StandIn::closedPort();
+        ChildProcess standIn;
+        standIn.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        standIn.setProcessEnvironment(env);
+        QByteArray said;
+        const auto saidSoFar = [&standIn, &said] { return said += standIn.readAll(); };
+        standIn.start(Seams::programDir() + "/phone-standin",
+                      {"--address", "127.0.0.1", "--port", QString::number(port), "--udp-port", "0"});
+        QVERIFY2(standIn.waitForStarted(20000), qPrintable(standIn.errorString()));
+        const QDir folder(temp.path());
+        const QStringList made{QStringLiteral("phone-standin-*")};
+        if (signal == 0) {
+            QVERIFY(standIn.waitForFinished(60000));
+            QCOMPARE(standIn.exitCode(), 1);
+            QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(saidSoFar().contains("listening on"), 20000);
+        QCOMPARE(folder.entryList(made, QDir::Dirs).size(), 1);
+        Computer computer;
+        if (running) {
+            const QByteArray bytes = package({{"main.lua", "print('started')\nwhile true do sleep(10) end\n"}});
+            QVERIFY(computer.connectTo(port));
+            QVERIFY(computer.send(LinkRequests::scriptChunk("endless", quint64(bytes.size()), bytes)));
+            QTRY_VERIFY_WITH_TIMEOUT(saidSoFar().contains("running "), 20000);
+        }
+        QCOMPARE(::kill(pid_t(standIn.processId()), signal), 0);
+        QVERIFY(standIn.waitForFinished(60000));
+        QCOMPARE(standIn.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void bindsOnlyToLoopback_data()

@@ -685,7 +685,9 @@ private slots:
         });
         main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
         QCOMPARE(boxes.calls().size(), 1);
-        QCOMPARE(boxes.calls().at(0).text, QString("connect failed"));
+        // The box says why, as the pane does.
+        QCOMPARE(boxes.calls().at(0).text,
+                 QString("connect failed\nthe phone took the connection but did not send its name within 1 seconds"));
         QVERIFY(!dialog->connectSucceeded());
         QVERIFY(!main()->isLinked());
         QTRY_VERIFY(pane().contains("did not send its name within 1 seconds"));

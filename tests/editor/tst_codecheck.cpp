@@ -100,6 +100,7 @@ private slots:
     void getWordSpace_data();
     void getWordSpace();
 
+    void addLuaPath_data();
     void addLuaPath();
     void addLuaPathWithoutPackageLibrary();
 
@@ -547,23 +548,44 @@ void tst_CodeCheck::getWordSpace()
     QCOMPARE(::getWordSpace(count), expected);
 }
 
+void tst_CodeCheck::addLuaPath_data()
+{
+    QTest::addColumn<QString>("folder");  // the program's, below the temporary one
+    QTest::newRow("a plain folder") << "";
+    // The search list would read these as two entries, or as the module's
+    // name: such a folder is left out, not misread.
+    QTest::newRow("a folder holding ';'") << "x;y";
+    QTest::newRow("a folder holding '?'") << "a?b";
+}
+
 // Modules beside the program can be required once the path is extended.
 void tst_CodeCheck::addLuaPath()
 {
+    QFETCH(QString, folder);
     useRulesScript(QString());
-    writeText(programDir->filePath(QStringLiteral("besideprogram.lua")), QStringLiteral("return { answer = 42 }"));
+    const QString program = folder.isEmpty() ? programDir->path() : programDir->filePath(folder);
+    QVERIFY(QDir().mkpath(program));
+    Seams::setProgramDir(program);
+    writeText(program + QStringLiteral("/besideprogram.lua"), QStringLiteral("return { answer = 42 }"));
     LuaStatePtr state = newState();
     lua_getglobal(state.get(), "package");
     lua_getfield(state.get(), -1, "path");
     const QString before = QString::fromUtf8(lua_tostring(state.get(), -1));
     lua_settop(state.get(), 0);
 
+    if (!folder.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("package.path not extended: the folder ")));
     ::addLuaPath(state.get(), QTextCodec::codecForName("utf-8"));
     QCOMPARE(lua_gettop(state.get()), 0);
     lua_getglobal(state.get(), "package");
     lua_getfield(state.get(), -1, "path");
-    QCOMPARE(QString::fromUtf8(lua_tostring(state.get(), -1)), before + QLatin1Char(';') + programDir->path() + QStringLiteral("/?.lua"));
+    const QString after = QString::fromUtf8(lua_tostring(state.get(), -1));
     lua_settop(state.get(), 0);
+    if (!folder.isEmpty()) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(after, before + QLatin1Char(';') + program + QStringLiteral("/?.lua"));
     QCOMPARE(luaL_dostring(state.get(), "return require('besideprogram').answer"), 0);
     QCOMPARE(lua_tointeger(state.get(), -1), lua_Integer(42));
 }

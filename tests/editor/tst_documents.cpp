@@ -214,6 +214,8 @@ private:
         return found;
     }
 
+    QString paneText() const { return main()->outputPane()->getScintilla()->text(); }
+
     MyTotalWindow* m_window = nullptr;
     QList<QUrl> m_opened;
 };
@@ -715,7 +717,10 @@ void tst_Documents::saveFailure()
     QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
     if (cause == "read-only")
         QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
-    QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
+    // The pane says why, as the box does.
+    QTRY_VERIFY2(paneText().contains(QStringLiteral("error message:save file(") + path + QStringLiteral(") failed\n")
+                                     + reason + QLatin1Char('\n')),
+                 qPrintable(paneText()));
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
     QTRY_VERIFY(bookmarksSettled());
@@ -813,7 +818,9 @@ void tst_Documents::saveOntoFullDisk()
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text,
              QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe disk is full"));
-    QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
+    QTRY_VERIFY2(paneText().contains(QStringLiteral("error message:save file(") + path
+                                     + QStringLiteral(") failed\nthe disk is full\n")),
+                 qPrintable(paneText()));
     // The old file, the unsaved text and its backup copy are all still there.
     QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
     QVERIFY(current()->isSave());

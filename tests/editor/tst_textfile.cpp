@@ -470,9 +470,9 @@ void tst_TextFile::writeFileFailureKeepsOldBytes()
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    // Said with the system's reason.
-    QCOMPARE(error, QStringLiteral("save file(") + path + QStringLiteral(") failed\n")
-                        + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    // Said with the system's reason, in the program's words.
+    QCOMPARE(error, QStringLiteral("save file(") + path
+                        + QStringLiteral(") failed\nthe file would grow past the size the system allows"));
     QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("keep.lua")});

@@ -328,16 +328,31 @@ void tst_Backup::stopInTheMiddleOfACopy()
 // again, a new failure is said again.
 void tst_Backup::copiesNotWritten_data()
 {
-    QTest::addColumn<QString>("blocker");  // what keeps the first copy from being written
-    QTest::addColumn<QString>("said");     // what the user is told why
-    QTest::newRow("a folder in place of a copy") << "folder" << "a folder stands in its place";
-    QTest::newRow("a full disk") << "full disk" << "the disk is full";
+    QTest::addColumn<QString>("blocker");      // what keeps the first copy from being written
+    QTest::addColumn<QString>("translation");  // empty: the source texts
+    QTest::addColumn<QString>("said");         // what the user is told why
+    QTest::newRow("a folder in place of a copy") << "folder" << "" << "a folder stands in its place";
+    QTest::newRow("a full disk") << "full disk" << "" << "the disk is full";
+    // The reason reads as part of the sentence: one full stop, the
+    // sentence's own.
+    QTest::newRow("a full disk, in English") << "full disk" << "tavrin_en.qm"
+                                             << "could not be written (the disk is full). Its unsaved changes";
+    QTest::newRow("a full disk, in Chinese") << "full disk" << "tavrin_cn.qm" << QString::fromUtf8("（磁盘已满）");
 }
 
 void tst_Backup::copiesNotWritten()
 {
     QFETCH(QString, blocker);
+    QFETCH(QString, translation);
     QFETCH(QString, said);
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    // In the row's language; the log says it as the window does.
+    const QRegularExpression notWritten(QStringLiteral("/work/Demo/qmr/src/a\\.lua.*(could not be written|无法写入)"));
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("backup"));
     const QString blocked = folder + "/Demo/qmr/src/a.lua";
@@ -355,7 +370,7 @@ void tst_Backup::copiesNotWritten()
     const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
     // What earlier tests told before anyone listened is not this test's.
     told.clear();
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the backup copy of /work/Demo/qmr/src/a.lua could not be written"));
+    QTest::ignoreMessage(QtCriticalMsg, notWritten);
     const auto backup = [&](const QString& into) {
         BackupBatch batch;
         batch.folder = into;
@@ -392,7 +407,7 @@ void tst_Backup::copiesNotWritten()
     QCOMPARE(told.size(), 1);
     QVERIFY(QFile::remove(blocked));
     QVERIFY(QDir().mkpath(blocked));
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^the backup copy of /work/Demo/qmr/src/a.lua could not be written"));
+    QTest::ignoreMessage(QtCriticalMsg, notWritten);
     backup(folder);
     QCOMPARE(told.size(), 2);
 }

@@ -317,9 +317,14 @@ void tst_ProjectModel::newFileThroughNoLink()
 
 void tst_ProjectModel::newFileThatCannotBeMade_data()
 {
-    QTest::addColumn<QString>("name");  // the new file, in a folder of src or ui that is gone
-    QTest::newRow("script") << "src/gone/a.lua";
-    QTest::newRow("layout") << "ui/gone/a.json";
+    QTest::addColumn<QString>("name");    // the new file, below qmr
+    QTest::addColumn<QString>("reason");  // what the user is told why
+    const QString gone = "the file or its folder does not exist";
+    QTest::newRow("script, its folder gone") << "src/gone/a.lua" << gone;
+    QTest::newRow("layout, its folder gone") << "ui/gone/a.json" << gone;
+    // In the program's own words, not the system's.
+    QTest::newRow("script, a name of 256 bytes") << "src/" + QString(252, 'a') + ".lua" << "the name is too long";
+    QTest::newRow("layout, a name of 256 bytes") << "ui/" + QString(251, 'a') + ".json" << "the name is too long";
 }
 
 // A new file that could not be written says so and is not listed: neither
@@ -327,6 +332,7 @@ void tst_ProjectModel::newFileThatCannotBeMade_data()
 void tst_ProjectModel::newFileThatCannotBeMade()
 {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     makeProject("Demo");
     QStandardItemModel* tree = &m_tree;
     QStandardItem* top = m_project->openMyProjectModel(tree);
@@ -338,7 +344,7 @@ void tst_ProjectModel::newFileThatCannotBeMade()
     const QStringList entries = projectFileEntries(file);
     QStandardItem* added = nullptr;
     const QString error = m_project->addNewFile(path, type, group, added);
-    QVERIFY2(error.startsWith("save file(" + path), qPrintable(error));
+    QCOMPARE(error, "save file(" + path + ") failed\n" + reason);
     QVERIFY(!added);
     QCOMPARE(group->rowCount(), rows);
     QCOMPARE(projectFileEntries(file), entries);

@@ -5,14 +5,60 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "tools/phonestandin/phonestandin.h"
+
+namespace {
+
+int g_endPipe[2] = {-1, -1};
+
+void askToEnd(int)
+{
+    const char byte = 1;
+    const int saved = errno;
+    (void)::write(g_endPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the event loop instead of the process, so
+// that the stand-in ends as after its normal end: the script it runs is
+// stopped and its folder of received packages removed.
+bool endOnSignals(QCoreApplication& app)
+{
+    if (::pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        while (::read(g_endPipe[0], &byte, 1) > 0) {
+        }
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = askToEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (!endOnSignals(app))
+        std::fprintf(stderr, "phone-standin: a signal will end it without removing its folder\n");
     QCoreApplication::setApplicationName(QStringLiteral("phone-standin"));
 
     QCommandLineParser parser;

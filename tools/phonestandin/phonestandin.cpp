@@ -633,7 +633,7 @@ void PhoneStandIn::finishPackage()
         refusePackage(QStringLiteral("package refused: ") + error);
         return;
     }
-    runEntry(entry);
+    runEntry(entry, QDir(folder).filePath(QStringLiteral("src")));
 }
 
 void PhoneStandIn::refusePackage(const QString& why)
@@ -698,7 +698,7 @@ QString PhoneStandIn::unpackPackage(const QString& packageFile, const QString& f
     return entry;
 }
 
-void PhoneStandIn::runEntry(const QString& entry)
+void PhoneStandIn::runEntry(const QString& entry, const QString& scripts)
 {
     const QString src = QFileInfo(entry).absolutePath();
     // The script ends with the stand-in, also when the stand-in is killed.
@@ -708,6 +708,8 @@ void PhoneStandIn::runEntry(const QString& entry)
     // The package's own modules first; ";;" keeps the default search path,
     // where LuaSocket lives.
     env.insert(QStringLiteral("LUA_PATH"), QStringLiteral("%1/?.lua;%1/?/init.lua;;").arg(src));
+    env.insert(QStringLiteral("PHONE_STANDIN_ENTRY"), QFileInfo(entry).absoluteFilePath());
+    env.insert(QStringLiteral("PHONE_STANDIN_SCRIPTS"), QFileInfo(scripts).absoluteFilePath() + QLatin1Char('/'));
     m_script->setProcessEnvironment(env);
     connect(m_script, &QProcess::readyReadStandardOutput, this, &PhoneStandIn::onScriptOutput);
     connect(m_script, &QProcess::readyReadStandardError, this, &PhoneStandIn::onScriptError);
@@ -737,8 +739,36 @@ void PhoneStandIn::runEntry(const QString& entry)
         "local f = io.open('../ui/' .. tostring(name), 'rb') "
         "if not f then error('no ui file ' .. tostring(name), 2) end f:close() end "
         "return { show = function() print('showing ' .. layout .. ' with ' .. style) end } end";
-    m_script->start(m_options.luaProgram,
-                    {QStringLiteral("-e"), QLatin1String(kPhonePrelude), QFileInfo(entry).fileName()});
+    // The phone loads each script of the package as a chunk named by its
+    // path below the scripts' folder ("main.lua", "lib/m.lua"), so an error
+    // reads '[string "main.lua"]:4: message', the line the output pane
+    // opens, and the debugger names the script by that path; it reports
+    // the message alone, without the interpreter's name or a traceback.
+    // The debugger's own files, which the program packs beside the
+    // scripts, keep their file names, as the debugger looks for them.  The
+    // entry runs on a stack of its own, as the phone's app calls it: no
+    // frame of the stand-in's lies below it in the debugger's call stack.
+    static const char kPhoneRun[] =
+        "local root = os.getenv('PHONE_STANDIN_SCRIPTS') "
+        "local function phoneChunk(path) "
+        "local name = path:sub(1, #root) == root and path:sub(#root + 1) or path "
+        "if name == 'vorndebug.lua' or name:sub(1, 10) == 'vorndebug/' then return loadfile(path) end "
+        "local f, e = io.open(path, 'rb') if not f then return nil, e end "
+        "local text = f:read('a') f:close() "
+        "if text:sub(1, 3) == '\239\187\191' then text = text:sub(4) end "
+        "if text:sub(1, 1) == '#' then text = '--' .. text end "
+        "return load(text, name) end "
+        "table.insert(package.searchers, 2, function(module) "
+        "local path = package.searchpath(module, package.path) "
+        "if not path or path:sub(1, #root) ~= root then return nil end "
+        "local chunk, e = phoneChunk(path) if not chunk then error(e, 0) end "
+        "return chunk, path end) "
+        "local entry, e = phoneChunk(os.getenv('PHONE_STANDIN_ENTRY')) "
+        "if not entry then io.stderr:write(tostring(e), '\\n') os.exit(1) end "
+        "local ok, e = coroutine.resume(coroutine.create(entry)) "
+        "if not ok then io.stderr:write(tostring(e), '\\n') os.exit(1) end";
+    m_script->start(m_options.luaProgram, {QStringLiteral("-e"), QLatin1String(kPhonePrelude), QStringLiteral("-e"),
+                                           QLatin1String(kPhoneRun)});
     if (m_script && m_script->waitForStarted(5000)) {
         sendStarted();
         emit scriptStarted(entry);

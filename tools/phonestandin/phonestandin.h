@@ -147,7 +147,8 @@ private:
     void finishPackage();
     // Says why a package is not run, and that no script runs.
     void refusePackage(const QString& why);
-    void runEntry(const QString& entry);
+    // Runs the entry script of a package whose scripts lie in scripts.
+    void runEntry(const QString& entry, const QString& scripts);
     void stopScript(bool answer);
     void writeFrame(const QByteArray& payload);
     // A line the script printed: left out while the computer has not taken
