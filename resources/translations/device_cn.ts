@@ -123,6 +123,14 @@
         <source>the connection to the phone was made anew</source>
         <translation>与手机的连接已重新建立</translation>
     </message>
+    <message>
+        <source>the phone sent no picture within %1 s</source>
+        <translation>手机 %1 秒内未发来截图</translation>
+    </message>
+    <message>
+        <source>the phone sent more picture bytes than it announced</source>
+        <translation>手机发来的截图字节数多于它所声明的</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

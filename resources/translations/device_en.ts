@@ -123,6 +123,14 @@
         <source>the connection to the phone was made anew</source>
         <translation>the connection to the phone was made anew</translation>
     </message>
+    <message>
+        <source>the phone sent no picture within %1 s</source>
+        <translation>the phone sent no picture within %1 s</translation>
+    </message>
+    <message>
+        <source>the phone sent more picture bytes than it announced</source>
+        <translation>the phone sent more picture bytes than it announced</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1055,6 +1056,8 @@ private slots:
             << QByteArray(3000, 'a') << 1000 << quint64(64ull * 1024 * 1024 + 1) << true << QStringList{""};
         QTest::newRow("past the size: restart with that chunk")
             << QByteArray(2500, 'b') << 1000 << quint64(1500) << true << QStringList{"file:1500"};
+        QTest::newRow("one chunk past the size: refused at once")
+            << QByteArray(2500, 'd') << 2500 << quint64(1500) << true << QStringList{""};
         QTest::newRow("folder not writable") << QByteArray(100, 'c') << 100 << quint64(0) << false << QStringList{""};
     }
 
@@ -1142,6 +1145,56 @@ private slots:
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
                  expected.filter("file:").size());
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    // Every request gets one answer in bounded time, however the phone
+    // answers it: the picture, or a failure with its reason in the pane.
+    // The phone answers every heartbeat meanwhile.
+    void screenshotAlwaysAnswered_data()
+    {
+        QTest::addColumn<M>("phone");
+        QTest::addColumn<bool>("picture");  // a picture is saved; otherwise the empty path
+        QTest::addColumn<QString>("said");  // the pane's status line; empty: none
+        QTest::newRow("past the size twice, then the whole picture in one chunk")
+            << M::ScreenOverrun << true << QString();
+        QTest::newRow("half a picture, then heartbeats only")
+            << M::ScreenCut << false << QString("error:the phone sent no picture within 1 s");
+    }
+
+    void screenshotAlwaysAnswered()
+    {
+        QFETCH(M, phone);
+        QFETCH(bool, picture);
+        QFETCH(QString, said);
+        Seams::setInterval("ManageSocket.screenshotWait", 1000);
+        Seams::setInterval("ManageSocket.heartbeat", 100);
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy status(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        host->call([phone](PhoneStandIn* s) { s->setMisbehaviour(phone); });
+        link.catchScreen(0);
+        QTRY_COMPARE_WITH_TIMEOUT(shots.count(), 1, 20000);
+        const QString path = shots.at(0).at(0).toString();
+        if (picture) {
+            QCOMPARE(QImage(path).size(), QSize(320, 480));  // the stand-in's picture, whole
+        } else {
+            QCOMPARE(path, QString());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        QStringList lines = texts(status);
+        lines.removeAll("connect successful");
+        QCOMPARE(lines, said.isEmpty() ? QStringList() : QStringList{said});
+        // The link stays, on its one connection; a wait that ended at its
+        // bound had heartbeats go on, answered, all along.
+        QVERIFY(link.isConnected());
+        QCOMPARE(host->connections(), 1);
+        if (!picture)
+            QVERIFY(host->count(LinkRequests::DeviceInfoReq) > 1);
         ManageSocket::setScreenshotPath(QString());
     }
 
