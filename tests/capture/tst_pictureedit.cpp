@@ -504,6 +504,9 @@ void tst_PictureEdit::screenshotRequest()
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     PictureEdit window(&link.action, nullptr);
+    // A failure is said once the wait is over, not under a wait still shown.
+    bool waitUnderTheTip = false;
+    boxes.whileOpen([&](const MessageBoxCall&) { waitUnderTheTip = window.waitDialog()->isVisible(); });
     window.SetIsConnected(true);
     window.findChild<QRadioButton*>(radio)->setChecked(true);
     window.form()._button_catch->click();
@@ -524,6 +527,7 @@ void tst_PictureEdit::screenshotRequest()
     } else {
         QCOMPARE(window.form()._tab_widget_pictures->count(), 0);
         QCOMPARE(texts(boxes), QStringList{"catch screen failed"});
+        QVERIFY(!waitUnderTheTip);
     }
     if (mode == PhoneStandIn::Misbehaviour::ScreenCut) {
         // The phone answered the heartbeat all along, on its one connection:
