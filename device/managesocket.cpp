@@ -887,8 +887,10 @@ bool ManageSocket::readUnit(const QByteArray& payload)
         break;
     case LinkRequests::ScriptStopRes:
         qDebug("receive script stop res");
-        emit stopRunning(1);
+        // The script's last lines (a refusal's reason among them) and the
+        // end reach the pane before the end is acted on.
         status(QObject::tr("running is stoped"));
+        emit stopRunning(1);
         break;
     case LinkRequests::LogResponseReq: {
         const std::string& text = message.log_response_req().log_text();

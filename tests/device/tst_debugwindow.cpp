@@ -790,6 +790,13 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
         QVERIFY2(!pane.contains("the debug session"), qPrintable(pane));
     else
         QCOMPARE(pane.count(said), 1);
+    // The phone's reason comes first, and its end, then what it meant for
+    // the session.
+    if (phone == "refuse") {
+        const int reason = pane.indexOf("error message:package refused");
+        const int end = pane.indexOf("] running is stoped");
+        QVERIFY2(reason >= 0 && reason < end && end < pane.indexOf(said), qPrintable(pane));
+    }
     QCOMPARE(stops.count(), stopped ? 1 : 0);
     if (stopped)
         QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);

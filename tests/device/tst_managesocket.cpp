@@ -858,6 +858,11 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy batches(&link, &ManageSocket::logMessages);
         QSignalSpy states(&link, &ManageSocket::logMessage);
+        // The lines and the stop answer in the order the window gets them:
+        // a refusal's reason comes before the end it explains.
+        QStringList order;
+        connect(&link, &ManageSocket::logMessages, &link, [&order](const QStringList& lines) { order += lines; });
+        connect(&link, &ManageSocket::stopRunning, &link, [&order](int s) { order << QString("stopRunning(%1)").arg(s); });
         QVERIFY(connectTo(link, *host));
         QTRY_VERIFY(texts(states).contains("connect successful"));
         host->call([](PhoneStandIn* s) {
@@ -869,6 +874,8 @@ private slots:
         QVERIFY(allLines(batches).at(1).endsWith("] really last\n"));
         QVERIFY(allLines(batches).at(2).endsWith("] running is stoped\n"));
         QVERIFY(!texts(states).contains("running is stoped"));
+        QCOMPARE(order.size(), 4);
+        QCOMPARE(order.last(), QString("stopRunning(1)"));
         // With nothing pending, a status line goes out at once.
         link.stopRun();
         QCOMPARE(texts(states).last(), QString("send stop command..."));
