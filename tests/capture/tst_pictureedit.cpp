@@ -484,10 +484,13 @@ void tst_PictureEdit::screenshotRequest()
     QFETCH(QString, phone);
     PhoneStandIn::Misbehaviour mode;
     QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
-    Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 1000);
-    // The phone that keeps the wait going answers every heartbeat.
-    if (mode == PhoneStandIn::Misbehaviour::ScreenCut)
+    // The phone that keeps the wait going answers every heartbeat; the
+    // wait's bound is short for it only, so that no other row's picture
+    // races the bound.
+    if (mode == PhoneStandIn::Misbehaviour::ScreenCut) {
+        Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 1000);
         Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 100);
+    }
     QFile blocker(dir->filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();

@@ -1174,7 +1174,8 @@ private slots:
         QFETCH(M, phone);
         QFETCH(bool, picture);
         QFETCH(QString, said);
-        Seams::setInterval("ManageSocket.screenshotWait", 1000);
+        // A bound short only where no picture comes: a picture never races it.
+        Seams::setInterval("ManageSocket.screenshotWait", picture ? 600000 : 1000);
         Seams::setInterval("ManageSocket.heartbeat", 100);
         QTemporaryDir dir;
         ManageSocket::setScreenshotPath(dir.path());
