@@ -684,8 +684,8 @@ private slots:
 
     // The same with the program's own boxes: the box that says the link is
     // up, still open when the link goes, gives way to the loss by itself;
-    // the loss is said once.  (A watch plays the user: it answers "connect
-    // failed", and "connect success" only when it has stood for long.)
+    // the loss is said once.  (A watch plays the user: it answers every box
+    // at once but "connect success", which only when it has stood long.)
     void staleConnectBoxGivesWay()
     {
         StandInHost* host = startPhone("127.0.0.91");
@@ -702,9 +702,12 @@ private slots:
                 auto* box = qobject_cast<MyMessageBox*>(widget);
                 if (!box || !box->isVisible())
                     continue;
+                // Any other box is answered at once too (and fails the test
+                // below instead of holding it).
                 const QString text = BoxWatch::textOf(box);
-                const bool standsLong = text == QLatin1String("connect success") && boxes.successStands.elapsed() > 20000;
-                if (text == QLatin1String("connect failed") || standsLong) {
+                const bool success = text == QLatin1String("connect success");
+                const bool standsLong = success && boxes.successStands.elapsed() > 20000;
+                if (!success || standsLong) {
                     boxes.successAnswered = boxes.successAnswered || standsLong;
                     box->findChild<QPushButton*>(QStringLiteral("_button_yes"))->click();
                 }
