@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>the phone sent no picture within %1 s</source>
-        <translation>手机 %1 秒内未发来截图</translation>
+        <translation>手机在 %1 秒内没有发来截图</translation>
     </message>
     <message>
         <source>the phone sent more picture bytes than it announced</source>
