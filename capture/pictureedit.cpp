@@ -247,11 +247,12 @@ void PictureEdit::catchScreen()
 
 void PictureEdit::getCatchScreen(const QString& path)
 {
+    // The wait is over before anything is said of its end.
+    waitState->stop();
     if (!path.isEmpty())
         addPicture(path);
     else
         tip(this, tr("catch screen failed"));
-    waitState->stop();
 }
 
 void PictureEdit::SetIsConnected(bool isConnected)

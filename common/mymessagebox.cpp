@@ -109,7 +109,8 @@ QPushButton* MyMessageBox::addButton(const QString& objectName, const QString& t
 QMessageBox::StandardButton MyMessageBox::information(QWidget* parent, const QString& title,
                                                       const QString& text,
                                                       QMessageBox::StandardButtons buttons,
-                                                      QMessageBox::StandardButton defaultButton)
+                                                      QMessageBox::StandardButton defaultButton,
+                                                      MessageBoxHandle* handle)
 {
     if (Seams::messageBox)
         return Seams::messageBox(parent, title, text, buttons, defaultButton);
@@ -146,10 +147,18 @@ QMessageBox::StandardButton MyMessageBox::information(QWidget* parent, const QSt
 
     // The parent may go away while the box runs its own event loop.
     QPointer<MyMessageBox> guard(box);
+    if (handle)
+        handle->m_box = box;
     box->exec();
     const int result = guard ? box->getResult() : 0;
     delete guard.data();
     return answerFor(result, buttons);
+}
+
+void MessageBoxHandle::withdraw()
+{
+    if (m_box)
+        m_box->close();
 }
 
 void MyMessageBox::ok()

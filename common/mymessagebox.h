@@ -6,10 +6,28 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <QPointer>
+
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class MyMessageBox;
+
+// Lets the code that shows a box take it back while it is open, because
+// what it says no longer holds: the box closes as one closed without a
+// button.  (A box the test hook answers is not shown, and is not taken
+// back.)
+class MessageBoxHandle
+{
+public:
+    bool isOpen() const { return !m_box.isNull(); }
+    void withdraw();
+
+private:
+    friend class MyMessageBox;
+    QPointer<MyMessageBox> m_box;
+};
 
 class MyMessageBox : public QDialog
 {
@@ -20,10 +38,12 @@ public:
     // Shows a modal box and returns the answer.  Of `buttons` only Yes, Ok, No
     // and Cancel count.  Closing the box without a button answers Cancel when
     // it was offered, otherwise No.  Tests answer through Seams::messageBox.
+    // handle: set while the box is open, for a withdrawal.
     static QMessageBox::StandardButton information(QWidget* parent, const QString& title,
                                                    const QString& text,
                                                    QMessageBox::StandardButtons buttons,
-                                                   QMessageBox::StandardButton defaultButton);
+                                                   QMessageBox::StandardButton defaultButton,
+                                                   MessageBoxHandle* handle = nullptr);
 
     // 0 while open or when closed without a button, 1 yes/ok, 2 no, 3 cancel.
     int getResult() const { return m_result; }

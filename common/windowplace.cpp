@@ -80,21 +80,24 @@ public:
 
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (!receiver->isWidgetType())
-            return false;
+        // The event's kind first: the receiver of any other event is not
+        // touched (work handed over from another thread arrives as an event
+        // to an object that thread made, read here only by its own handler).
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
         case QEvent::WindowActivate:
-            if (static_cast<QWidget*>(receiver)->isWindow())
+            if (receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow())
                 unsettle(static_cast<QWidget*>(receiver));
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:  // a shortcut's key press reaches no widget
+            if (!receiver->isWidgetType())
+                return false;
             break;
         default:
             return false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 #include <climits>
 #include <memory>
@@ -245,7 +246,12 @@ bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on)
 
 // ---------------------------------------------------------------------------
 
-DebugScriptAction::DebugScriptAction() = default;
+DebugScriptAction::DebugScriptAction()
+    : m_watch(new QTimer(this))
+{
+    // A child: it goes with the worker to the worker's thread.
+    connect(m_watch, &QTimer::timeout, this, &DebugScriptAction::watchConnection);
+}
 
 DebugScriptAction::~DebugScriptAction()
 {
@@ -277,6 +283,7 @@ void DebugScriptAction::closeInterpreter()
 
 void DebugScriptAction::OnFinish()
 {
+    m_watch->stop();
     closeInterpreter();
     // The store keeps a connection per thread; this thread is ending.
     SQLiteTool::GetInstance()->closeConnection();
@@ -288,6 +295,7 @@ void DebugScriptAction::OnDebugScript()
 {
     // The stop request was cleared when the thread started; one that stands
     // now came while this start was still queued.
+    m_watch->stop();
     closeInterpreter();
     m_ended.store(false);
     m_running.store(false);
@@ -383,6 +391,8 @@ QString DebugScriptAction::problemText(int code)
         return tr("the phone's debugger could not be reached");
     case 6:
         return tr("the phone's debugger sent something that is no debugger message");
+    case 7:
+        return tr("the phone's debugger closed the connection");
     default:
         return tr("the debug script reported the problem %1").arg(code);
     }
@@ -463,6 +473,7 @@ void DebugScriptAction::OnDebugOut()
 
 void DebugScriptAction::OnStopDebugScript()
 {
+    m_watch->stop();
     if (!m_lua)
         return;
     call_table_func(m_lua, "ide", "stopDebug");
@@ -505,6 +516,29 @@ void DebugScriptAction::reportRunning(int status)
     m_running.store(status == 1);
     if (status == 0)
         m_sessionOn = true;
+    // Standing at a line nobody reads the phone's connection: a watch does,
+    // so that a connection that goes meanwhile ends the session at once
+    // (the phone's client lets the script run on without its debugger).
+    if (status == 2)
+        m_watch->start(Seams::interval(QStringLiteral("DebugScriptAction.watch"), kWatchMs));
+    else
+        m_watch->stop();
+}
+
+void DebugScriptAction::watchConnection()
+{
+    // Between the script's calls only: a command queued to this thread
+    // runs before or after, never inside.
+    if (!m_lua || interrupted()) {
+        m_watch->stop();
+        return;
+    }
+    call_table_func(m_lua, "ide", "watch");
+}
+
+QString DebugScriptAction::phoneStoppedStartText()
+{
+    return tr("the debug session could not start: %1").arg(tr("the phone stopped the script before its debugger connected"));
 }
 
 bool DebugScriptAction::CheckWhenRunning()

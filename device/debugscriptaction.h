@@ -21,6 +21,7 @@
 
 #include "common/actionthread.h"
 
+class QTimer;
 class TValueComponent;
 struct lua_State;
 
@@ -90,6 +91,14 @@ public:
     // How long the worker waits for the window and the link worker (ms).
     static constexpr int kWindowCallBoundMs = 60000;
     static constexpr int kSendBoundMs = 300000;
+    // While the debuggee stands at a line, how often the script looks
+    // whether the phone's connection still stands (seam interval
+    // "DebugScriptAction.watch").
+    static constexpr int kWatchMs = 500;
+
+    // The words of a start the phone ended before its debugger came (its
+    // answer that the script stopped): the window says them.
+    static QString phoneStoppedStartText();
 
 signals:
     void gotoUpdateDebugStatus(int status);
@@ -125,6 +134,7 @@ private:
     void runningCall(const char* method);
     void flushChanges();
     void reportRunning(int status);
+    void watchConnection();
     // Says in the output pane why the session could not start or ended:
     // once per session, and not for a session the window has ended.
     void tell(const QString& why);
@@ -141,6 +151,9 @@ private:
 
     mutable std::mutex m_jobLock;
     Job m_job;
+
+    // Worker thread: asks the script's watch while the debuggee stands.
+    QTimer* m_watch = nullptr;
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_ended{false};

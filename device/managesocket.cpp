@@ -126,12 +126,15 @@ ManageSocket::ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags)
     , m_socket(new QTcpSocket(nullptr))
     , m_nameTimer(new QTimer(this))
     , m_writeTimer(new QTimer(this))
+    , m_screenTimer(new QTimer(this))
     , m_heartbeatTimer(new QTimer(this))
     , m_logTimer(new QTimer(this))
 {
     m_clock.start();
     m_nameTimer->setSingleShot(true);
     m_writeTimer->setSingleShot(true);
+    m_screenTimer->setSingleShot(true);
+    connect(m_screenTimer, &QTimer::timeout, this, &ManageSocket::screenshotTimeout);
     connect(m_nameTimer, &QTimer::timeout, this, &ManageSocket::nameWaitTimeout);
     connect(m_writeTimer, &QTimer::timeout, this, &ManageSocket::checkWrites);
     // A phone that floods the link waits in its own send buffer instead of
@@ -346,8 +349,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     forgetPendingWrites();
     m_socket->abort();
     m_cutter.reset();
-    m_screen.clear();
-    m_screenState = Screenshot::None;
+    forgetScreenshot();
 
     if (port != 0) {
         if (openConnection(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs),
@@ -514,6 +516,10 @@ void ManageSocket::catchScreen(int orientation)
     m_toldUnasked = false;
     if (sendFrame(LinkRequests::catchScreen(orientation), true, Request::Screenshot)) {
         qDebug("had send catch screen req");
+        // A phone that sends part of the picture, or none, and goes on
+        // answering the heartbeat would keep the capture window waiting
+        // for good: the picture has a bound.
+        m_screenTimer->start(Seams::interval(QStringLiteral("ManageSocket.screenshotWait"), kScreenshotWaitMs));
         return;
     }
     // No answer can follow a request that was never sent: say so, so the
@@ -527,8 +533,26 @@ void ManageSocket::answerScreenshot(const QString& path)
     if (m_screenState != Screenshot::Waiting)
         return;
     m_screenState = Screenshot::Answered;
+    m_screenTimer->stop();
     m_screen.clear();
     emit getCatchScreen(path);
+}
+
+void ManageSocket::forgetScreenshot()
+{
+    m_screenTimer->stop();
+    m_screen.clear();
+    m_screenState = Screenshot::None;
+}
+
+void ManageSocket::screenshotTimeout()
+{
+    if (m_screenState != Screenshot::Waiting)
+        return;
+    const int seconds = (m_screenTimer->interval() + 999) / 1000;
+    qCritical("no whole screenshot within %d ms (%d bytes came)", m_screenTimer->interval(), int(m_screen.size()));
+    status(QStringLiteral("error:") + QObject::tr("the phone sent no picture within %1 s").arg(seconds));
+    answerScreenshot(QString());
 }
 
 void ManageSocket::abandonConnect()
@@ -639,8 +663,7 @@ void ManageSocket::endConnection()
     forgetPendingWrites();
     m_socket->abort();
     m_cutter.reset();
-    m_screen.clear();
-    m_screenState = Screenshot::None;
+    forgetScreenshot();
     m_closed = true;
     m_heartbeatTimer->stop();
     m_logTimer->stop();
@@ -699,11 +722,10 @@ void ManageSocket::heartbeatTimeout()
         const QList<Request> lost = untakenRequests();
         forgetPendingWrites();
         const bool shotLost = m_screenState == Screenshot::Waiting;
-        m_screenState = Screenshot::None;
+        forgetScreenshot();
         m_socket->abort();
         m_socket->disconnectFromHost();
         m_cutter.reset();
-        m_screen.clear();
         // A phone whose script app is stopped (not closed) still accepts
         // connections, so a reconnect "succeeds" without a word from the
         // app.  The silence goes on until data comes: when the last round
@@ -893,8 +915,10 @@ bool ManageSocket::readUnit(const QByteArray& payload)
         break;
     case LinkRequests::ScriptStopRes:
         qDebug("receive script stop res");
-        emit stopRunning(1);
+        // The script's last lines (a refusal's reason among them) and the
+        // end reach the pane before the end is acted on.
         status(QObject::tr("running is stoped"));
+        emit stopRunning(1);
         break;
     case LinkRequests::LogResponseReq: {
         const std::string& text = message.log_response_req().log_text();
@@ -978,17 +1002,26 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
         return;
     }
     m_screen.append(bytes);
-    const quint64 have = quint64(m_screen.size());
-    if (have == size) {
+    if (quint64(m_screen.size()) > size) {
+        qCritical("receive catch screen size to big");
+        // The chunk that overflowed starts the picture again, and may be
+        // the whole picture by itself.
+        m_screen = bytes;
+        if (quint64(m_screen.size()) > size) {
+            // No later chunk can make it right.
+            qCritical("a screenshot chunk alone is larger than its picture");
+            status(QStringLiteral("error:") + QObject::tr("the phone sent more picture bytes than it announced"));
+            answerScreenshot(QString());
+            return;
+        }
+    }
+    if (quint64(m_screen.size()) == size) {
         qInfo("receive catch screen res finish");
         QString why;
         const QString path = saveScreenshot(&why);
         if (path.isEmpty() && !why.isEmpty())
             status(QStringLiteral("error:") + why);
         answerScreenshot(path);
-    } else if (have > size) {
-        qCritical("receive catch screen size to big");
-        m_screen = bytes;
     }
 }
 

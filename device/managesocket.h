@@ -48,6 +48,9 @@ public:
     // connection is up (seam interval "ManageSocket.nameWait").
     static constexpr int kNameWaitMs = 10000;
     static constexpr int kHeartbeatMs = 10000;
+    // How long a screenshot request waits for the whole picture (seam
+    // interval "ManageSocket.screenshotWait").
+    static constexpr int kScreenshotWaitMs = 30000;
     static constexpr int kLogBatchMs = 600;
     // Bounds on what the phone sends, in lines and in bytes (the bytes of
     // queued lines count as UTF-16, as they are held).
@@ -148,6 +151,7 @@ private slots:
     void heartbeatTimeout();
     void showLogTimeout();
     void nameWaitTimeout();
+    void screenshotTimeout();
     void checkWrites();
 
 private:
@@ -186,6 +190,9 @@ private:
     void failRequest(Request kind, const QString& why);
     // Answers the screenshot request that waits, once.
     void answerScreenshot(const QString& path);
+    // The request goes without an answer: its connection ended, which is
+    // what the user is told.
+    void forgetScreenshot();
     // The connect request that waits for the name is answered.
     void answerConnect(bool named, const QString& why);
     bool openConnection(int ms, Abandon abandon);
@@ -224,6 +231,7 @@ private:
     QList<PendingWrite> m_pending;
     QTimer* m_nameTimer = nullptr;
     QTimer* m_writeTimer = nullptr;
+    QTimer* m_screenTimer = nullptr;
     QString m_deviceName;
     QString m_appVersion;
     QString m_localAddress;

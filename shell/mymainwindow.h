@@ -419,8 +419,11 @@ private:
     // A job waiting for a stop's answer is given up (the link went).
     void cancelAfterStop();
     // The end of a debug session, whatever ended it: everything the session
-    // took comes back.
-    void endDebugSession(int status);
+    // took comes back.  stopPhone: the session broke or the program goes,
+    // and the phone may run what is left of the debug run (its client lets
+    // the script go on without the debugger): it is told to stop, unless
+    // the user has told it already.
+    void endDebugSession(bool stopPhone);
     void endLinkThread();
     // Starts the link's thread for a request just posted to its worker,
     // unless it runs.

@@ -149,7 +149,7 @@ void MyMainWindow::OnDelAllBreakPoints()
 void MyMainWindow::OnUpdateDebugStatus(int status)
 {
     if (status == 4 || (status == 3 && isDebugging())) {
-        endDebugSession(status);
+        endDebugSession(status == 4);
         return;
     }
     if (status == 0 && m_runState.debug() != RunControlState::Debug::None)
@@ -160,14 +160,14 @@ void MyMainWindow::OnUpdateDebugStatus(int status)
     showRunControls();
 }
 
-void MyMainWindow::endDebugSession(int status)
+void MyMainWindow::endDebugSession(bool stopPhone)
 {
     qInfo("debug stop");
     // The debuggee may still run on the phone when the session broke (the
     // phone's debugger detaches and lets it go on): it is stopped, as a stop
     // of the user's would have.  Why the session broke is the worker's to
     // say, once.
-    const bool leftRunning = status == 4 && m_runState.debugReachedPhone() && !m_runState.debugStopWasAsked();
+    const bool leftRunning = stopPhone && m_runState.debugReachedPhone() && !m_runState.debugStopWasAsked();
     // The script's next poll returns and the worker's thread ends by
     // itself; nothing here waits for it.
     m_debugScriptAction->setEnded();

@@ -23,6 +23,7 @@
 #include "commands/mycommand.h"
 #include "device/appversion.h"
 #include "device/connectdevice.h"
+#include "device/debugscriptaction.h"
 #include "device/managesocket.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
@@ -443,8 +444,17 @@ void MyMainWindow::acceptSignal(int type)
     }
     if (type != 1)
         return;
-    if (isDebugging())
+    if (isDebugging()) {
         OnUpdateDebugStatus(3);
+    } else if (m_runState.debug() == RunControlState::Debug::Starting) {
+        // The phone refused the debug package, or its script ended before
+        // its debugger came: nothing will connect, and the start gives
+        // back what it took now (the phone has stopped already).
+        qInfo("the phone stopped the script while the debug session was starting");
+        if (!m_runState.debugStopWasAsked())
+            m_debugInfo->inputString(QStringLiteral("error:") + DebugScriptAction::phoneStoppedStartText());
+        endDebugSession(false);
+    }
     m_stopTimer->stop();
     m_runState.phoneStopped();
     showRunControls();

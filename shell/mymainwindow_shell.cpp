@@ -967,8 +967,11 @@ MyMainWindow::~MyMainWindow()
     // The process waits for the pool's tasks before it ends: the API list's
     // load, whatever the database beside the program holds, stops now.
     m_apiStop->store(true);
-    if (isDebugging())
-        OnUpdateDebugStatus(3);
+    // A debug session goes with the program, and so does its debugger's
+    // connection: the phone's client would let the script run on (also
+    // one standing at a line), so the phone is told to stop it.
+    if (m_runState.debug() != RunControlState::Debug::None)
+        endDebugSession(true);
 
     // End every worker thread before anything a worker might reach is
     // destroyed.  A thread that does not end within the bound is left to the

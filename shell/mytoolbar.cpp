@@ -131,8 +131,18 @@ void MyToolBar::isConnected(bool is_connect)
     m_buttonAddDevice->setText(QObject::tr("add device!"));
     m_buttonAddDevice->setProperty("ISCONNECT", false);
     m_labelDevice->clear();
-    if (show)
-        showLinkBox(QObject::tr("connect failed"));
+    if (!show)
+        return;
+    // A box that says the link came up, open or still to come, no longer
+    // holds: it gives way to the loss, which is said once.
+    const QString success = QObject::tr("connect success");
+    const QString failed = QObject::tr("connect failed");
+    m_linkBoxQueue.removeAll(success);
+    if (m_linkBoxOpen && m_linkBoxText == success && m_linkBox.isOpen())
+        m_linkBox.withdraw();
+    else if (m_linkBoxOpen && m_linkBoxText == failed && m_linkBoxQueue.isEmpty())
+        return;  // the loss the user sees is said already
+    showLinkBox(failed);
 }
 
 void MyToolBar::showLinkBox(const QString& text)
@@ -148,7 +158,9 @@ void MyToolBar::showLinkBox(const QString& text)
     m_linkBoxOpen = true;
     const QPointer<MyToolBar> self(this);
     for (QString next = text;;) {
-        MyMessageBox::information(parentWidget(), QObject::tr("tip"), next, QMessageBox::Ok, QMessageBox::NoButton);
+        m_linkBoxText = next;
+        MyMessageBox::information(parentWidget(), QObject::tr("tip"), next, QMessageBox::Ok, QMessageBox::NoButton,
+                                  &m_linkBox);
         if (!self)
             return;  // the window went while the box was open
         if (m_linkBoxQueue.isEmpty())
@@ -156,6 +168,7 @@ void MyToolBar::showLinkBox(const QString& text)
         next = m_linkBoxQueue.takeFirst();
     }
     m_linkBoxOpen = false;
+    m_linkBoxText.clear();
 }
 
 void MyToolBar::showWaitAt(int x)

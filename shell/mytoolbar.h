@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QStringList>
 
+#include "common/mymessagebox.h"
+
 class QHBoxLayout;
 class QLabel;
 class QMovie;
@@ -53,6 +55,8 @@ private:
 
     bool m_showLinkMessage = false;
     bool m_linkBoxOpen = false;
+    QString m_linkBoxText;       // what the open box says
+    MessageBoxHandle m_linkBox;
     QStringList m_linkBoxQueue;  // boxes of later link events, shown in turn
     QLabel* m_waitLabel = nullptr;
     QMovie* m_waitMovie = nullptr;

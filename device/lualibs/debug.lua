@@ -52,6 +52,7 @@ local problem = {
   noHello = 4,      -- it connected but did not greet
   unreachable = 5,  -- a message to it could not be sent
   badMessage = 6,   -- it sent bytes that are no message
+  closed = 7,       -- its connection closed before the script had ended
 }
 
 local function tell(code)
@@ -176,6 +177,7 @@ function ide:startDebug(address, phone)
   self:close()
   self.state = "waiting"
   self.started = false
+  self.scriptEnded = false
   self.breakpoints = {}
   if type(address) ~= "string" or address == "" then
     log("no address to listen on")
@@ -241,7 +243,10 @@ function ide:handle(message)
   if type(message) ~= "table" then
     return
   end
-  if message.c == "paused" then
+  if message.c == "ended" then
+    -- the script's Lua state is closing: the connection goes next
+    self.scriptEnded = true
+  elseif message.c == "paused" then
     if type(message.stack) ~= "table" then
       log("a stop without a stack")
       message.stack = {}
@@ -269,15 +274,47 @@ function ide:resume(cmd)
     local message, err = self.chan:receive(self.poll)
     if message ~= nil then
       self:handle(message)
-    elseif err == "closed" then
+    elseif err == "closed" and self.scriptEnded then
       -- the script has ended on the phone: its Lua state, and with it the
       -- client's connection, has gone
       self:finish(3)
+    elseif err == "closed" then
+      -- A reset reads as "closed" too.  Without the client's word that the
+      -- script ended, the script may run on without its debugger: the
+      -- session fails, and the program has the phone stop it.
+      log("the phone's debugger closed the connection before the script ended")
+      tell(problem.closed)
+      self:finish(4)
     elseif err ~= "timeout" then
       log("the phone sent no valid message (" .. tostring(err) .. ")")
       tell(problem.badMessage)
       self:finish(4)
     end
+  end
+end
+
+-- Between commands, while the script stands at a line: the program asks
+-- now and then whether its connection still stands.  A connection that
+-- went (a reset, the phone's network) ends the session: the script may run
+-- on without its debugger.
+function ide:watch()
+  if self.state ~= "suspended" or not self.chan then
+    return
+  end
+  local message, err = self.chan:receive(0)
+  if message ~= nil then
+    self:handle(message)
+  elseif err == "closed" and self.scriptEnded then
+    -- the phone ended the script (its state closed) while it stood at a line
+    self:finish(3)
+  elseif err == "closed" then
+    log("the phone's debugger closed the connection while the script stood at a line")
+    tell(problem.closed)
+    self:finish(4)
+  elseif err ~= "timeout" then
+    log("the phone sent no valid message (" .. tostring(err) .. ")")
+    tell(problem.badMessage)
+    self:finish(4)
   end
 end
 

@@ -85,5 +85,13 @@
         <source>the debug session could not start: %1</source>
         <translation>调试无法开始：%1</translation>
     </message>
+    <message>
+        <source>the phone&apos;s debugger closed the connection</source>
+        <translation>手机上的调试器关闭了连接</translation>
+    </message>
+    <message>
+        <source>the phone stopped the script before its debugger connected</source>
+        <translation>手机在调试器连接之前停止了脚本</translation>
+    </message>
 </context>
 </TS>

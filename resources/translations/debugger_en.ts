@@ -85,5 +85,13 @@
         <source>the debug session could not start: %1</source>
         <translation>The debug session could not start: %1.</translation>
     </message>
+    <message>
+        <source>the phone&apos;s debugger closed the connection</source>
+        <translation>the phone&apos;s debugger closed the connection</translation>
+    </message>
+    <message>
+        <source>the phone stopped the script before its debugger connected</source>
+        <translation>the phone stopped the script before its debugger connected</translation>
+    </message>
 </context>
 </TS>

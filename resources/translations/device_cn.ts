@@ -127,6 +127,14 @@
         <source>no connection to %1, port %2: %3</source>
         <translation>无法连接到 %1 的端口 %2：%3</translation>
     </message>
+    <message>
+        <source>the phone sent no picture within %1 s</source>
+        <translation>手机在 %1 秒内没有发来截图</translation>
+    </message>
+    <message>
+        <source>the phone sent more picture bytes than it announced</source>
+        <translation>手机发来的截图字节数多于它所声明的</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -127,6 +127,14 @@
         <source>no connection to %1, port %2: %3</source>
         <translation>No connection to %1, port %2: %3</translation>
     </message>
+    <message>
+        <source>the phone sent no picture within %1 s</source>
+        <translation>the phone sent no picture within %1 s</translation>
+    </message>
+    <message>
+        <source>the phone sent more picture bytes than it announced</source>
+        <translation>the phone sent more picture bytes than it announced</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

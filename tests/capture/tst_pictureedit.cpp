@@ -461,12 +461,19 @@ void tst_PictureEdit::screenshotRequest_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<int>("orientation");
-    QTest::addColumn<QString>("failure");  // "", "oversize", "folder"
-    QTest::newRow("home down") << "_radio_down" << 0 << "";
-    QTest::newRow("home right") << "_radio_right" << 1 << "";
-    QTest::newRow("home left") << "_radio_left" << 2 << "";
-    QTest::newRow("announced above the limit") << "_radio_down" << 0 << "oversize";
-    QTest::newRow("screenshots folder not writable") << "_radio_down" << 0 << "folder";
+    QTest::addColumn<QString>("failure");  // "", "oversize", "folder", "no picture"
+    QTest::addColumn<QString>("phone");    // how the stand-in answers (a misbehaviour)
+    QTest::newRow("home down") << "_radio_down" << 0 << "" << "none";
+    QTest::newRow("home right") << "_radio_right" << 1 << "" << "none";
+    QTest::newRow("home left") << "_radio_left" << 2 << "" << "none";
+    QTest::newRow("announced above the limit") << "_radio_down" << 0 << "oversize" << "none";
+    QTest::newRow("screenshots folder not writable") << "_radio_down" << 0 << "folder" << "none";
+    // Two chunks run past the picture's size; the whole picture follows in
+    // one chunk, which is the picture.
+    QTest::newRow("past the size twice, then whole") << "_radio_down" << 0 << "" << "screen-overrun";
+    // Half a picture, then nothing more of it while the phone goes on
+    // answering the heartbeat: the wait ends at its bound.
+    QTest::newRow("half a picture, then heartbeats only") << "_radio_down" << 0 << "no picture" << "screen-cut";
 }
 
 void tst_PictureEdit::screenshotRequest()
@@ -474,6 +481,16 @@ void tst_PictureEdit::screenshotRequest()
     QFETCH(QString, radio);
     QFETCH(int, orientation);
     QFETCH(QString, failure);
+    QFETCH(QString, phone);
+    PhoneStandIn::Misbehaviour mode;
+    QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
+    // The phone that keeps the wait going answers every heartbeat; the
+    // wait's bound is short for it only, so that no other row's picture
+    // races the bound.
+    if (mode == PhoneStandIn::Misbehaviour::ScreenCut) {
+        Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 1000);
+        Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 100);
+    }
     QFile blocker(dir->filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -484,11 +501,15 @@ void tst_PictureEdit::screenshotRequest()
     Link link;
     QVERIFY(link.start(QStringLiteral("127.0.0.61"), host->tcpPort()));
     if (failure == QLatin1String("oversize"))
-        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+        mode = PhoneStandIn::Misbehaviour::Silence;
+    host->call([mode](PhoneStandIn* s) { s->setMisbehaviour(mode); });
 
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     PictureEdit window(&link.action, nullptr);
+    // A failure is said once the wait is over, not under a wait still shown.
+    bool waitUnderTheTip = false;
+    boxes.whileOpen([&](const MessageBoxCall&) { waitUnderTheTip = window.waitDialog()->isVisible(); });
     window.SetIsConnected(true);
     window.findChild<QRadioButton*>(radio)->setChecked(true);
     window.form()._button_catch->click();
@@ -500,7 +521,7 @@ void tst_PictureEdit::screenshotRequest()
     if (failure == QLatin1String("oversize")) {
         host->call([](PhoneStandIn* s) { s->sendScreenshot(QByteArray(100, 'x'), 50, 65ull * 1024 * 1024); });
     }
-    QTRY_VERIFY(!window.waitDialog()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.waitDialog()->isVisible(), 20000);
     if (failure.isEmpty()) {
         QCOMPARE(window.form()._tab_widget_pictures->count(), 1);
         QVERIFY(window.paths().first().startsWith(dir->filePath("shots") + "/"));
@@ -509,6 +530,13 @@ void tst_PictureEdit::screenshotRequest()
     } else {
         QCOMPARE(window.form()._tab_widget_pictures->count(), 0);
         QCOMPARE(texts(boxes), QStringList{"catch screen failed"});
+        QVERIFY(!waitUnderTheTip);
+    }
+    if (mode == PhoneStandIn::Misbehaviour::ScreenCut) {
+        // The phone answered the heartbeat all along, on its one connection:
+        // the bound ended the wait, not a lost link.
+        QVERIFY(host->count(19) > 1);
+        QCOMPARE(host->connections(), 1);
     }
 }
 

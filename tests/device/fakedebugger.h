@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QtTest>
+#include <sys/socket.h>
 
 namespace FakeDebugger {
 
@@ -21,6 +22,11 @@ inline QByteArray hello()
 inline QByteArray pausedWithoutStack()
 {
     return "t0:2;s1:cs6:pauseds5:stackt0:0;";
+}
+// The script's end, said as its Lua state closes.
+inline QByteArray ended()
+{
+    return "t0:1;s1:cs5:ended";
 }
 // Bytes that are no value at all.
 inline QByteArray garbage()
@@ -53,6 +59,13 @@ public:
 
     bool connect(const QString& from, const QString& listen) { return connectFrom(socket, from, listen); }
     void send(const QByteArray& body) { FakeDebugger::send(socket, body); }
+    // The connection goes with a reset, as a phone's network may end it.
+    void reset()
+    {
+        const linger now{1, 0};
+        ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket.abort();
+    }
     // Waits until the debug script has sent a command holding text (the
     // command's name as the wire writes it, "s4:over"), bounded.
     bool waitFor(const QByteArray& text, int ms = 20000)

@@ -129,6 +129,7 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void theScriptsEndEndsTheSession_data();
     void theScriptsEndEndsTheSession();
 
 private:
@@ -311,6 +312,8 @@ void tst_DebugClient::onlyThePhonesAddressGetsIn()
     // One client per session: the door is closed now.
     QTcpSocket second;
     QVERIFY(!connectFrom(second, "127.0.0.54", "127.0.0.53"));
+    // The script ends: the client says so as its connection goes.
+    sendFrame(phone, "t0:1;s1:cs5:ended");
     phone.close();
     QVERIFY(rig.nextStatus(3));
 }
@@ -348,33 +351,77 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
 }
 
+void tst_DebugClient::theScriptsEndEndsTheSession_data()
+{
+    // The session after the stop at a stored breakpoint on line 2 (when
+    // there is one) and a continue: how the script ends on the phone, the
+    // statuses from the start on, what the pane is told and the script's
+    // exit code (-2: it runs on until the phone stops it).
+    QTest::addColumn<QByteArray>("main");
+    QTest::addColumn<bool>("breakpoint");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("exit");
+
+    const QByteArray start = "local a = 1\n"
+                             "local b = a + 1\n";
+    const QList<int> ends{0, 1, 2, 1, 3};
+    QTest::newRow("it runs to its end") << start + "print('b is', b)\n" << true << "none" << ends << "" << 0;
+    QTest::newRow("it fails") << start + "error('broken')\n" << true << "none" << ends << "" << 1;
+    QTest::newRow("it calls os.exit") << start + "os.exit(3)\n" << true << "none" << ends << "" << 3;
+    // A reset reads as a close: only the client's word tells the script's
+    // end from a connection that broke under a script that runs on.
+    QTest::newRow("the phone resets the debugger's connection while the script runs")
+        << kMain << false << "debug-reset" << QList<int>{0, 1, 4}
+        << "doing:3:error:the debug session ended: the phone's debugger closed the connection" << -2;
+}
+
 void tst_DebugClient::theScriptsEndEndsTheSession()
 {
     // The package's start script starts the client and requires the entry
-    // script, nothing more: when the script has run to its end on the
-    // phone, the session reports that it stopped.
+    // script, nothing more: when the script has ended on the phone, the
+    // session reports that it stopped.
+    QFETCH(QByteArray, main);
+    QFETCH(bool, breakpoint);
+    QFETCH(QString, phone);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QString, said);
+    QFETCH(int, exit);
     auto o = StandIn::options("127.0.0.66");
     o.runScripts = true;
-    auto phone = StandIn::start(o);
-    const QString project = makeProject("local a = 1\n"
-                                        "local b = a + 1\n"
-                                        "print('b is', b)\n");
-    QList<BookMark> stored{{"Demo", "qmr/src/main.lua", 1, "local b = a + 1"}};
-    SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
+    QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &o.misbehaviour));
+    auto stand = StandIn::start(o);
+    const QString project = makeProject(main);
+    if (breakpoint) {
+        QList<BookMark> stored{{"Demo", "qmr/src/main.lua", 1, "local b = a + 1"}};
+        SQLiteTool::GetInstance()->UpdateBreakPointData(stored);
+    }
 
     Rig rig;
-    startOnThePhone(rig, *phone, project, "127.0.0.67");
+    startOnThePhone(rig, *stand, project, "127.0.0.67");
     if (QTest::currentTestFailed())
         return;
 
-    QVERIFY(rig.nextStatus(0));
-    QVERIFY(rig.nextStatus(1));
-    QVERIFY(rig.nextStatus(2));
-    QCOMPARE(rig.lastStack().at(0).func, QString("main chunk at line 2 (defined in main.lua)"));
-    emit rig.debugContinue();
-    QVERIFY(rig.nextStatus(1));
-    QVERIFY(rig.nextStatus(3));
-    QTRY_COMPARE_WITH_TIMEOUT(phone->scriptExits(), QList<int>{0}, 10000);
+    for (int status : statuses) {
+        QVERIFY2(rig.nextStatus(status), qPrintable(QString("%1 expected, statuses %2").arg(status).arg(
+                                             [&] {
+                                                 QStringList l;
+                                                 for (int s : rig.statuses)
+                                                     l << QString::number(s);
+                                                 return l.join(',');
+                                             }())));
+        if (status == 2) {
+            QCOMPARE(rig.lastStack().at(0).func, QString("main chunk at line 2 (defined in main.lua)"));
+            emit rig.debugContinue();
+        }
+    }
+    const QStringList errors = rig.events.filter("doing:3:error:");
+    QCOMPARE(errors, said.isEmpty() ? QStringList() : QStringList{said});
+    if (exit != -2)
+        QTRY_COMPARE_WITH_TIMEOUT(stand->scriptExits(), QList<int>{exit}, 10000);
+    else
+        QCOMPARE(stand->scriptExits(), QList<int>());
 }
 
 TAVRIN_TEST_MAIN(tst_DebugClient)

@@ -237,6 +237,8 @@ private slots:
     void linkLossEndsTheSession();
     void failedSessionGivesBackItsControls_data();
     void failedSessionGivesBackItsControls();
+    void quitStopsTheDebugRunOnThePhone_data();
+    void quitStopsTheDebugRunOnThePhone();
     void debugAreaPaintsItsGround();
 };
 
@@ -683,20 +685,38 @@ void tst_DebugWindow::linkLossEndsTheSession()
 void tst_DebugWindow::failedSessionGivesBackItsControls_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("said");  // the output pane's one line of why; empty: none
-    QTest::addColumn<bool>("stopped");  // the phone is told to stop what is left of the debug run
+    QTest::addColumn<QString>("phone");  // the stand-in's misbehaviour
+    QTest::addColumn<QString>("said");   // the output pane's one line of why; empty: none
+    QTest::addColumn<bool>("stopped");   // the phone is told to stop what is left of the debug run
 
     const QString garbled = "the phone's debugger sent something that is no debugger message";
+    const QString closed = "error message:the debug session ended: the phone's debugger closed the connection";
     // Before the package reaches the phone: the script does not compile.
-    QTest::newRow("the package cannot be made") << "package" << "export script failed:" << false;
+    QTest::newRow("the package cannot be made") << "package" << "none" << "export script failed:" << false;
     // After: the phone's debugger breaks the start, or the session.
     QTest::newRow("garbage in answer to step over")
-        << "over" << "error message:the debug session ended: " + garbled << true;
+        << "over" << "none" << "error message:the debug session ended: " + garbled << true;
     QTest::newRow("garbage instead of the greeting")
-        << "hello" << "error message:the debug session could not start: " + garbled << true;
-    // The script's end on the phone closes its debugger's connection: an
-    // ordinary end, nothing to say.
-    QTest::newRow("the phone's debugger hangs up after step over") << "close" << "" << false;
+        << "hello" << "none" << "error message:the debug session could not start: " + garbled << true;
+    // The script's end on the phone: its debugger says so and its
+    // connection goes, an ordinary end with nothing to say.
+    QTest::newRow("the script ends after step over") << "ended" << "none" << "" << false;
+    // A connection that goes without that word broke (a reset reads as a
+    // close): the script may run on without its debugger.
+    QTest::newRow("the phone's debugger hangs up after step over") << "close" << "none" << closed << true;
+    QTest::newRow("a reset after step over") << "reset" << "none" << closed << true;
+    QTest::newRow("a reset while the script stands at a line") << "reset standing" << "none" << closed << true;
+    // The phone's own debugger client, its connection reset by the phone
+    // while the script runs: the script is stopped there.
+    QTest::newRow("the phone resets its debugger's connection") << "phone" << "debug-reset" << closed << true;
+    // The phone refuses the debug package and says that no script runs:
+    // the start ends at once, without waiting for a debugger that cannot
+    // come, and nothing is stopped.
+    QTest::newRow("the phone refuses the debug package")
+        << "phone" << "refuse"
+        << "error message:the debug session could not start: the phone stopped the script before its debugger "
+           "connected"
+        << false;
 }
 
 void tst_DebugWindow::failedSessionGivesBackItsControls()
@@ -709,11 +729,18 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
     // documents can be edited, the debug tool bar has its look without a
     // session.
     QFETCH(QString, how);
+    QFETCH(QString, phone);
     QFETCH(QString, said);
     QFETCH(bool, stopped);
     using B = vornDebugToolBar;
-    ManageDocument* doc = readyWindow("127.0.0.89", false, how == "package" ? QByteArray("if then\n") : kMain);
+    PhoneStandIn::Misbehaviour mode;
+    QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
+    // The phone runs the package with its own debugger client, or only
+    // takes it (the test plays the client).
+    const bool runs = how == "phone";
+    ManageDocument* doc = readyWindow("127.0.0.89", runs, how == "package" ? QByteArray("if then\n") : kMain);
     QVERIFY(doc);
+    m_host->call([mode](PhoneStandIn* s) { s->setMisbehaviour(mode); });
     const QStringList before = m_fixture.controls();
     QSignalSpy stops(main(), &MyMainWindow::stopRun);
     // Counted on this thread: the worker reports from its own.
@@ -723,27 +750,37 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
             [&failed](int status) { failed += status == 4 ? 1 : 0; }, Qt::QueuedConnection);
     bar()->m_buttonDebug->click();
     QVERIFY(doc->getScintilla()->isReadOnly());  // the start shows at once
-    FakeDebugger::Client phone;
-    if (how != "package") {
+    FakeDebugger::Client client;
+    if (how != "package" && how != "phone") {
         QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
-        QVERIFY(phone.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
+        QVERIFY(client.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
     }
-    if (how == "package") {
-        // Nothing more: the packaging fails.
+    if (how == "package" || how == "phone") {
+        // Nothing more: the packaging fails, or the phone does what it does.
     } else if (how == "hello") {
-        phone.send(FakeDebugger::garbage());
+        client.send(FakeDebugger::garbage());
     } else {
-        phone.send(FakeDebugger::hello());
-        QVERIFY(phone.waitFor("s3:run"));
-        phone.send(FakeDebugger::pausedWithoutStack());
+        client.send(FakeDebugger::hello());
+        QVERIFY(client.waitFor("s3:run"));
+        client.send(FakeDebugger::pausedWithoutStack());
         QTRY_VERIFY(main()->isDebugging() && debugButton(B::Over)->isEnabled());
-        debugButton(B::Over)->click();
-        QVERIFY(phone.waitFor("s4:over"));
-        QTRY_COMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
-        if (how == "over")
-            phone.send(FakeDebugger::garbage());
-        else
-            phone.socket.disconnectFromHost();
+        if (how == "reset standing") {
+            client.reset();
+        } else {
+            debugButton(B::Over)->click();
+            QVERIFY(client.waitFor("s4:over"));
+            QTRY_COMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
+            if (how == "over") {
+                client.send(FakeDebugger::garbage());
+            } else if (how == "ended") {
+                client.send(FakeDebugger::ended());
+                client.socket.disconnectFromHost();
+            } else if (how == "close") {
+                client.socket.disconnectFromHost();
+            } else {
+                client.reset();
+            }
+        }
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture.controls(), before, 20000);
     QCOMPARE(debugButtons(), (QList<bool>{true, false, false, false, false, true}));
@@ -753,14 +790,64 @@ void tst_DebugWindow::failedSessionGivesBackItsControls()
         QVERIFY2(!pane.contains("the debug session"), qPrintable(pane));
     else
         QCOMPARE(pane.count(said), 1);
+    // The phone's reason comes first, and its end, then what it meant for
+    // the session.
+    if (phone == "refuse") {
+        const int reason = pane.indexOf("error message:package refused");
+        const int end = pane.indexOf("] running is stoped");
+        QVERIFY2(reason >= 0 && reason < end && end < pane.indexOf(said), qPrintable(pane));
+    }
     QCOMPARE(stops.count(), stopped ? 1 : 0);
     if (stopped)
         QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
+    if (runs && stopped)
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 5000);
     // The failure is reported once: a second report would end the next
     // session the user starts.
     QCoreApplication::sendPostedEvents(&counter);
     QVERIFY2(failed <= 1, qPrintable(QString::number(failed)));
+}
+
+void tst_DebugWindow::quitStopsTheDebugRunOnThePhone_data()
+{
+    QTest::addColumn<QString>("state");
+    // The script waits at a breakpoint for a command that never comes: the
+    // debugger's connection goes with the program, and the phone's client
+    // lets the script run on.
+    QTest::newRow("stopped at a line") << "stopped";
+    QTest::newRow("running") << "running";
+    // The package is on the phone, its debugger not yet connected.
+    QTest::newRow("starting, the package sent") << "starting";
+}
+
+void tst_DebugWindow::quitStopsTheDebugRunOnThePhone()
+{
+    // The program quits during a debug session: the phone is told to stop
+    // what it runs of the session, as a stop of the user's would.
+    QFETCH(QString, state);
+    const bool runs = state != "starting";
+    ManageDocument* doc = readyWindow("127.0.0.80", runs);
+    QVERIFY(doc);
+    if (state == "stopped")
+        doc->addOrRemoveBreakpoint(4);  // line 5: total = util.add(total, i)
+    bar()->m_buttonDebug->click();
+    if (state == "stopped") {
+        QTRY_COMPARE_WITH_TIMEOUT(stopLine(doc), 4, 20000);
+    } else if (state == "running") {
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture.pane().contains("] spinning\n"), 20000);
+        QVERIFY(main()->isDebugging() && main()->debugScriptAction()->isRunning());
+    } else {
+        // The window has had the worker's word that the package went out.
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+        QTRY_COMPARE(int(main()->pendingJob()), int(LocalRun));
+        QVERIFY(!main()->isDebugging());
+    }
+    QCOMPARE(m_host->count(LinkRequests::ScriptStopReq), 0);
+    m_fixture.deleteWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->count(LinkRequests::ScriptStopReq), 1, 10000);
+    if (runs)
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
 }
 
 TAVRIN_TEST_MAIN(tst_DebugWindow)

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -863,6 +864,11 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy batches(&link, &ManageSocket::logMessages);
         QSignalSpy states(&link, &ManageSocket::logMessage);
+        // The lines and the stop answer in the order the window gets them:
+        // a refusal's reason comes before the end it explains.
+        QStringList order;
+        connect(&link, &ManageSocket::logMessages, &link, [&order](const QStringList& lines) { order += lines; });
+        connect(&link, &ManageSocket::stopRunning, &link, [&order](int s) { order << QString("stopRunning(%1)").arg(s); });
         QVERIFY(connectTo(link, *host));
         QTRY_VERIFY(texts(states).contains("connect successful"));
         host->call([](PhoneStandIn* s) {
@@ -874,6 +880,8 @@ private slots:
         QVERIFY(allLines(batches).at(1).endsWith("] really last\n"));
         QVERIFY(allLines(batches).at(2).endsWith("] running is stoped\n"));
         QVERIFY(!texts(states).contains("running is stoped"));
+        QCOMPARE(order.size(), 4);
+        QCOMPARE(order.last(), QString("stopRunning(1)"));
         // With nothing pending, a status line goes out at once.
         link.stopRun();
         QCOMPARE(texts(states).last(), QString("send stop command..."));
@@ -1061,6 +1069,8 @@ private slots:
             << QByteArray(3000, 'a') << 1000 << quint64(64ull * 1024 * 1024 + 1) << true << QStringList{""};
         QTest::newRow("past the size: restart with that chunk")
             << QByteArray(2500, 'b') << 1000 << quint64(1500) << true << QStringList{"file:1500"};
+        QTest::newRow("one chunk past the size: refused at once")
+            << QByteArray(2500, 'd') << 2500 << quint64(1500) << true << QStringList{""};
         QTest::newRow("folder not writable") << QByteArray(100, 'c') << 100 << quint64(0) << false << QStringList{""};
     }
 
@@ -1148,6 +1158,57 @@ private slots:
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
                  expected.filter("file:").size());
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    // Every request gets one answer in bounded time, however the phone
+    // answers it: the picture, or a failure with its reason in the pane.
+    // The phone answers every heartbeat meanwhile.
+    void screenshotAlwaysAnswered_data()
+    {
+        QTest::addColumn<M>("phone");
+        QTest::addColumn<bool>("picture");  // a picture is saved; otherwise the empty path
+        QTest::addColumn<QString>("said");  // the pane's status line; empty: none
+        QTest::newRow("past the size twice, then the whole picture in one chunk")
+            << M::ScreenOverrun << true << QString();
+        QTest::newRow("half a picture, then heartbeats only")
+            << M::ScreenCut << false << QString("error:the phone sent no picture within 1 s");
+    }
+
+    void screenshotAlwaysAnswered()
+    {
+        QFETCH(M, phone);
+        QFETCH(bool, picture);
+        QFETCH(QString, said);
+        // A bound short only where no picture comes: a picture never races it.
+        Seams::setInterval("ManageSocket.screenshotWait", picture ? 600000 : 1000);
+        Seams::setInterval("ManageSocket.heartbeat", 100);
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy status(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        host->call([phone](PhoneStandIn* s) { s->setMisbehaviour(phone); });
+        link.catchScreen(0);
+        QTRY_COMPARE_WITH_TIMEOUT(shots.count(), 1, 20000);
+        const QString path = shots.at(0).at(0).toString();
+        if (picture) {
+            QCOMPARE(QImage(path).size(), QSize(320, 480));  // the stand-in's picture, whole
+        } else {
+            QCOMPARE(path, QString());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        QStringList lines = texts(status);
+        lines.removeAll("connect successful");
+        QCOMPARE(lines, said.isEmpty() ? QStringList() : QStringList{said});
+        // The link stays, on its one connection; a wait that ended at its
+        // bound had heartbeats go on, answered, all along.
+        QVERIFY(link.isConnected());
+        QCOMPARE(host->connections(), 1);
+        if (!picture)
+            QVERIFY(host->count(LinkRequests::DeviceInfoReq) > 1);
         ManageSocket::setScreenshotPath(QString());
     }
 

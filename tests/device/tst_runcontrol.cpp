@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -35,6 +37,7 @@
 #include "device/linkrequests.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
+#include "common/mymessagebox.h"
 #include "device/searchdevicesaction.h"
 #include "projects/manageproject.h"
 #include "shell/mymainwindow.h"
@@ -68,6 +71,28 @@ const QByteArray kLongScript = "print('hello')\nprint('second')\nwhile true do s
 const QByteArray kTickingScript = "print('hello')\nwhile true do print('tick') sleep(50) end\n";
 
 const QString kNotConfirmed = "error message:the phone did not confirm the stop, its script may still be running";
+
+// Records the text of every program box as it shows.
+class BoxWatch : public QObject
+{
+public:
+    QStringList shown;
+    QElapsedTimer successStands;
+    bool successAnswered = false;
+
+    static QString textOf(QWidget* box) { return box->findChild<QLabel*>(QStringLiteral("_label_content"))->text(); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<MyMessageBox*>(object);
+        if (box && event->type() == QEvent::Show) {
+            shown << textOf(box);
+            if (shown.last() == QLatin1String("connect success"))
+                successStands.start();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -653,6 +678,49 @@ private slots:
         QCOMPARE(boxes.calls().at(0).text, QString("connect success"));
         QCOMPARE(boxes.calls().at(1).text, QString("connect failed"));
         QCOMPARE(boxes.deepest(), 1);
+        QVERIFY(!main()->isLinked());
+        checkIdleControls();
+    }
+
+    // The same with the program's own boxes: the box that says the link is
+    // up, still open when the link goes, gives way to the loss by itself;
+    // the loss is said once.  (A watch plays the user: it answers every box
+    // at once but "connect success", which only when it has stood long.)
+    void staleConnectBoxGivesWay()
+    {
+        StandInHost* host = startPhone("127.0.0.91");
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::RemoteClose); });
+        openWindow();
+        Seams::messageBox = nullptr;
+        // Every box as it shows (one that goes at once is seen too).
+        BoxWatch boxes;
+        qApp->installEventFilter(&boxes);
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<MyMessageBox*>(widget);
+                if (!box || !box->isVisible())
+                    continue;
+                // Any other box is answered at once too (and fails the test
+                // below instead of holding it).
+                const QString text = BoxWatch::textOf(box);
+                const bool success = text == QLatin1String("connect success");
+                const bool standsLong = success && boxes.successStands.elapsed() > 20000;
+                if (!success || standsLong) {
+                    boxes.successAnswered = boxes.successAnswered || standsLong;
+                    box->findChild<QPushButton*>(QStringLiteral("_button_yes"))->click();
+                }
+            }
+        });
+        user.start();
+        main()->OnConnectDev(QString("Desk:%1:%2").arg(host->address()).arg(host->tcpPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(main()->runScriptThread()->isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 2, 30000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        qApp->removeEventFilter(&boxes);
+        QCOMPARE(boxes.shown, (QStringList{"connect success", "connect failed"}));
+        QVERIFY(!boxes.successAnswered);
         QVERIFY(!main()->isLinked());
         checkIdleControls();
     }

@@ -56,7 +56,9 @@ const QList<QPair<QString, PhoneStandIn::Misbehaviour>>& names()
         {"none", M::None}, {"no-marker", M::NoMarker}, {"bit31", M::Bit31Length},
         {"zero-length", M::ZeroLength}, {"byte-by-byte", M::ByteByByte},
         {"two-in-one", M::TwoInOne}, {"missing-fields", M::MissingFields},
-        {"silence", M::Silence}, {"close", M::RemoteClose}, {"stall", M::StallReads}};
+        {"silence", M::Silence}, {"close", M::RemoteClose}, {"stall", M::StallReads},
+        {"screen-overrun", M::ScreenOverrun}, {"screen-cut", M::ScreenCut},
+        {"debug-reset", M::DebugReset}, {"refuse", M::RefusePackages}};
     return list;
 }
 
@@ -364,7 +366,20 @@ void PhoneStandIn::handleMessage(const QByteArray& buffer, int start, int length
     case 21:  // screen capture
         if (!silent) {
             note(QStringLiteral("screenshot, orientation %1").arg(m.device_screen_req().script_coordinate()));
-            sendScreenshot(screenshotBytes(), m_options.screenshotChunk);
+            const QByteArray picture = screenshotBytes();
+            const quint64 size = quint64(picture.size());
+            if (m_options.misbehaviour == Misbehaviour::ScreenOverrun) {
+                // Two thirds twice run past the size; the whole picture
+                // follows in one chunk.
+                const QByteArray part = picture.left(picture.size() * 2 / 3);
+                sendScreenshot(part, part.size(), size);
+                sendScreenshot(part, part.size(), size);
+                sendScreenshot(picture, picture.size());
+            } else if (m_options.misbehaviour == Misbehaviour::ScreenCut) {
+                sendScreenshot(picture.left(picture.size() / 2), m_options.screenshotChunk, size);
+            } else {
+                sendScreenshot(picture, m_options.screenshotChunk);
+            }
         }
         break;
     default:
@@ -620,6 +635,11 @@ void PhoneStandIn::finishPackage()
     m_package->close();
     m_package.reset();
 
+    if (m_options.misbehaviour == Misbehaviour::RefusePackages) {
+        emit packageReceived(name, size, QStringLiteral("refused"));
+        refusePackage(QStringLiteral("package refused: this phone takes no package"));
+        return;
+    }
     if (!m_options.runScripts) {
         emit packageReceived(name, size, QString());
         return;
@@ -767,7 +787,26 @@ void PhoneStandIn::runEntry(const QString& entry, const QString& scripts)
         "if not entry then io.stderr:write(tostring(e), '\\n') os.exit(1) end "
         "local ok, e = coroutine.resume(coroutine.create(entry)) "
         "if not ok then io.stderr:write(tostring(e), '\\n') os.exit(1) end";
-    m_script->start(m_options.luaProgram, {QStringLiteral("-e"), QLatin1String(kPhonePrelude), QStringLiteral("-e"),
+    // A phone whose network resets the debugger's connection: the
+    // connection the script makes is reset (the computer gets a reset, the
+    // script's side finds it closed) at the first read after the
+    // computer's first "run" (a message that holds the string "run").
+    static const char kResetDebugger[] =
+        " do local socket = require('socket') local tcp = socket.tcp "
+        "socket.tcp = function(...) local real, err = tcp(...) "
+        "if not real then return real, err end "
+        "local seen, gone = '', false "
+        "return setmetatable({}, { __index = function(_, name) return function(_, ...) "
+        "if gone then return nil, 'closed' end "
+        "if name == 'receive' and seen:find('s3:run', 1, true) then gone = true "
+        "real:setoption('linger', { on = true, timeout = 0 }) real:close() return nil, 'closed' end "
+        "local a, b, c = real[name](real, ...) "
+        "if name == 'receive' then seen = (seen .. tostring(a or c or '')):sub(-64) end "
+        "return a, b, c end end }) end end";
+    QString prelude = QLatin1String(kPhonePrelude);
+    if (m_options.misbehaviour == Misbehaviour::DebugReset)
+        prelude += QLatin1String(kResetDebugger);
+    m_script->start(m_options.luaProgram, {QStringLiteral("-e"), prelude, QStringLiteral("-e"),
                                            QLatin1String(kPhoneRun)});
     if (m_script && m_script->waitForStarted(5000)) {
         sendStarted();

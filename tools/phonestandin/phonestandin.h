@@ -46,7 +46,11 @@ public:
         MissingFields,  // answers without their required fields
         Silence,        // reads everything, answers nothing
         RemoteClose,    // closes the connection after the first answer
-        StallReads      // stops reading: the computer's writes back up
+        StallReads,     // stops reading: the computer's writes back up
+        ScreenOverrun,  // a screenshot as two chunks that overrun its size, then whole in one
+        ScreenCut,      // half a screenshot, then nothing more of it (heartbeats still answered)
+        DebugReset,     // a debug package's debugger connection is reset once the script runs
+        RefusePackages  // every package is refused: an error line and the stopped answer
     };
     static bool misbehaviourFromName(const QString& name, Misbehaviour* out);
     static QStringList misbehaviourNames();

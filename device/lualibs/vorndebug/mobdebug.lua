@@ -8,10 +8,12 @@
 -- for the computer's next command.  While the script runs, breakpoint
 -- changes and a stop are read from the connection every tenth of a second.
 --
--- The end of the script needs no message: the connection closes with the
--- script's Lua state (or its process), and the computer takes that as the
--- script's end.  Code the script leaves behind to run later (callbacks of
--- the phone app) stays under the debugger until then.
+-- The end of the script is told: when the script's Lua state closes (the
+-- script returned or failed) or the script calls os.exit, the client sends
+-- "ended" before its connection goes.  A connection that closes without it
+-- broke (a reset reads as a close), and the computer then has the phone stop
+-- the script.  Code the script leaves behind to run later (callbacks of the
+-- phone app) stays under the debugger until the state closes.
 --
 -- Files are named by their path below the package's script folder
 -- (main.lua, game/run.lua); lines count from 1.
@@ -343,6 +345,24 @@ do
 end
 
 -- ---------------------------------------------------------------------------
+-- The script's end
+
+local function tellEnded()
+  if chan then
+    pcall(chan.send, chan, { c = "ended" }, 1)
+    detach()
+  end
+end
+
+do
+  local exit = os.exit
+  os.exit = function(...)
+    tellEnded()
+    return exit(...)
+  end
+end
+
+-- ---------------------------------------------------------------------------
 
 -- Connects to the computer's debugger and waits for its first command.
 -- False when the computer cannot be reached: the script then runs without
@@ -361,6 +381,10 @@ function M.start(host, port)
   end
   conn:setoption("tcp-nodelay", true)
   chan = wire.channel(conn)
+  -- Finalized as the state closes, before the connection made above (the
+  -- state finalizes in the reverse order of creation): it tells the end.
+  -- Kept in the module table, which lives as long as the state.
+  M.ender = setmetatable({}, { __gc = tellEnded })
   if not chan:send({ c = "hello", version = 1 }) then
     detach()
     return false
