@@ -215,6 +215,12 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
     for (QPushButton* other : dialog->findChildren<QPushButton*>()) {
         if (other->window() != dialog)
             continue;
+        // A button the keyboard never reaches (a title bar's) answers no
+        // key either.
+        if (other->focusPolicy() == Qt::NoFocus) {
+            titleBarButton(other);
+            continue;
+        }
         other->setAutoDefault(button != nullptr);
         if (other != button)
             other->setDefault(false);
@@ -222,6 +228,15 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
     if (button)
         button->setDefault(true);
     OpeningFocus::of(dialog)->set(button, start);
+}
+
+void titleBarButton(QAbstractButton* button)
+{
+    button->setFocusPolicy(Qt::NoFocus);
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        push->setAutoDefault(false);
+        push->setDefault(false);
+    }
 }
 
 void fixSize(QWidget* window)

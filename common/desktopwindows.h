@@ -6,6 +6,7 @@
 // translucent windows (the X server then shows the shadow's transparent
 // pixels black).
 
+class QAbstractButton;
 class QDialog;
 class QFileDialog;
 class QPushButton;
@@ -26,6 +27,12 @@ namespace DesktopWindows {
 // deletes, overwrites or discards something.  Without a button (a tool
 // window whose buttons act on a click) Return presses no button at all.
 void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start = nullptr);
+
+// A button of a window's own title bar (close, minimise, maximise) is for
+// the mouse, as a window manager's are: it never takes the keyboard focus,
+// so Tab never reaches it, and it never answers Return or Space.
+// holdDefaultButton leaves every button that takes no focus out of Return.
+void titleBarButton(QAbstractButton* button);
 
 // The window keeps the size it has (grown to what its layout asks for) and
 // tells the window manager so: no resize border, no maximising and no
