@@ -334,11 +334,20 @@ void ConnectDevice::repeatConnectRequest()
 void ConnectDevice::connecting(bool on)
 {
     if (!ui->widget_manual->isHidden()) {
+        if (on)
+            m_keyboardInFields = focusWidget() && ui->widget_manual->isAncestorOf(focusWidget());
         ui->_label_tip->setVisible(on);
         for (QWidget* w : std::initializer_list<QWidget*>{ui->label_2, ui->_label_download, ui->label_4, ui->label_3,
                                                           ui->label, ui->comboBox_ip, ui->_spin_port,
                                                           ui->_button_ok, ui->_button_cancel})
             w->setVisible(!on);
+        // The keyboard went with the fields (where Qt left it, a button
+        // would take the next Return): it comes back to the address for
+        // another try.
+        if (!on && m_keyboardInFields && isVisible())
+            ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
+        if (!on)
+            m_keyboardInFields = false;
         return;
     }
     if (on) {
