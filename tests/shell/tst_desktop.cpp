@@ -706,19 +706,22 @@ private slots:
         const QList<QPushButton*> buttons = answerButtons(dialog);
         QVERIFY(buttons.size() >= 2);
         QPushButton* theDefault = nullptr;
-        QList<QColor> plain;
-        QString plainName;
         for (QPushButton* button : buttons) {
             if (button->isDefault()) {
                 QVERIFY2(!theDefault, "two defaults");
                 theDefault = button;
             }
-            // Each button as it looks when it is not the one Return presses;
-            // the one with the keyboard shows that too, and is the default.
-            if (button->hasFocus()) {
-                QVERIFY(button->isDefault());
-                continue;
-            }
+        }
+        // The default as the user sees it (with the focus, where it has it).
+        const QList<QColor> asDefault = theDefault ? faceOf(theDefault) : QList<QColor>();
+        // Each button as it looks when it is not the one Return presses, and
+        // without the focus (which a desktop shows on its own).
+        QWidget* focus = QApplication::focusWidget();
+        if (focus)
+            focus->clearFocus();
+        QList<QColor> plain;
+        QString plainName;
+        for (QPushButton* button : buttons) {
             const bool wasDefault = button->isDefault();
             button->setDefault(false);
             const QList<QColor> face = faceOf(button);
@@ -732,9 +735,10 @@ private slots:
                                     .arg(button->objectName(), plainName, face.value(15).name(QColor::HexArgb),
                                          plain.value(15).name(QColor::HexArgb))));
         }
+        if (focus)
+            focus->setFocus(Qt::TabFocusReason);
         if (theDefault)
-            QVERIFY2(!looksAlike(faceOf(theDefault), plain),
-                     qPrintable(theDefault->objectName() + " does not look like the default"));
+            QVERIFY2(!looksAlike(asDefault, plain), qPrintable(theDefault->objectName() + " does not look like the default"));
     }
 
     // Qt's save chooser asks before it replaces a file in a box of its own
