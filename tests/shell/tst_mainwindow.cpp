@@ -728,6 +728,9 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction_data()
     // project.
     QTest::newRow("the debug bar's Stop turns itself off, then Space") << "stop";
     QTest::newRow("Stop turns off while another window is in front, then Space") << "stop behind";
+    // Step over, pressed at a breakpoint, turns the steps off while the
+    // script runs on: the next one on would be "Delete All Breakpoints".
+    QTest::newRow("the debug bar's Step Over turns off, then Space") << "step";
     // Symbol search takes the keyboard from the editor; closed without a
     // jump, the window gets it back where it was, not on its first button
     // (Run, where Space connects or runs).
@@ -764,13 +767,14 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction()
                      : QStringLiteral("nothing");
     };
 
-    if (how.startsWith(QLatin1String("stop"))) {
+    if (how.startsWith(QLatin1String("stop")) || how == QLatin1String("step")) {
         vornDebugToolBar* bar = main()->debugToolBar();
-        bar->OnUpdateDebugStatus(1);  // a session runs
-        QPushButton* stop = bar->button(vornDebugToolBar::Stop);
-        QTRY_VERIFY(stop->isVisible() && stop->isEnabled());
-        QTest::mouseClick(stop, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(stop));
+        // A session runs, or is suspended at a breakpoint.
+        bar->OnUpdateDebugStatus(how == QLatin1String("step") ? 2 : 1);
+        QPushButton* pressed = bar->button(how == QLatin1String("step") ? vornDebugToolBar::Over : vornDebugToolBar::Stop);
+        QTRY_VERIFY(pressed->isVisible() && pressed->isEnabled());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pressed));
         std::unique_ptr<QWidget> other;
         if (how == QLatin1String("stop behind")) {
             other.reset(new QWidget);
@@ -779,8 +783,9 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction()
             QApplication::setActiveWindow(other.get());
             QVERIFY(QTest::qWaitForWindowActive(other.get()));
         }
-        bar->OnUpdateDebugStatus(3);  // the session ended
-        QVERIFY(!stop->isEnabled());
+        // The session ended, or the script runs on.
+        bar->OnUpdateDebugStatus(how == QLatin1String("step") ? 1 : 3);
+        QVERIFY(!pressed->isEnabled());
         if (other) {
             other->hide();
             m_window->activateWindow();
