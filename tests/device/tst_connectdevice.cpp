@@ -353,10 +353,18 @@ private slots:
             // Return in the address field, where the keyboard is.
             QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.form()->comboBox_ip));
+            // What the dialog shows while it connects, seen as the request
+            // leaves (a closed port may answer before the key's handling ends).
+            bool tipWhileConnecting = false;
+            bool okWhileConnecting = true;
+            connect(&dialog, &ConnectDevice::connectSocket, this, [&] {
+                tipWhileConnecting = dialog.form()->_label_tip->isVisibleTo(&dialog);
+                okWhileConnecting = dialog.form()->_button_ok->isVisibleTo(&dialog);
+            }, Qt::DirectConnection);
             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-            QVERIFY(dialog.form()->_label_tip->isVisibleTo(&dialog));
-            QVERIFY(!dialog.form()->_button_ok->isVisibleTo(&dialog));
             QTRY_COMPARE(results.size(), 1);
+            QVERIFY(tipWhileConnecting);
+            QVERIFY(!okWhileConnecting);
             QTRY_COMPARE(boxes.calls().size(), 1);
             // The dialog stays for another try, its controls back, and the
             // keyboard in the address again (not on the close button, where
