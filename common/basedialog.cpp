@@ -1,5 +1,6 @@
 #include "common/basedialog.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -59,8 +60,21 @@ void BaseDialog::cutToBody()
     setMask(QRegion(s, s, width() - 2 * s, height() - 2 * s));
 }
 
+void BaseDialog::keepTitleBarOffTheKeyboard()
+{
+    // Laid out by now: a button wholly inside the band is the title bar's.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button->window() != this)
+            continue;
+        const QRect at(button->mapTo(this, QPoint(0, 0)), button->size());
+        if (at.bottom() < m_dragBandHeight)
+            DesktopWindows::titleBarButton(button);
+    }
+}
+
 void BaseDialog::showEvent(QShowEvent* event)
 {
+    keepTitleBarOffTheKeyboard();
     followCompositing();
     QDialog::showEvent(event);
 }

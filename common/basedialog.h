@@ -1,8 +1,10 @@
 #pragma once
 // Base of the program's frameless dialogs: a white body with a soft drop
-// shadow on a translucent window, moved by dragging its top band.  Where no
-// compositing manager runs the window is cut to its body instead (its
-// shadow would show black), decided each time it shows or is turned to.
+// shadow on a translucent window, moved by dragging its top band, which is
+// the dialog's own title bar: the buttons in it (its close button) are the
+// mouse's alone and never take the keyboard.  Where no compositing manager
+// runs the window is cut to its body instead (its shadow would show black),
+// decided each time it shows or is turned to.
 
 #include <QDialog>
 #include <QPoint>
@@ -31,6 +33,7 @@ protected:
 
 private:
     void followCompositing();
+    void keepTitleBarOffTheKeyboard();
     void cutToBody();
 
     QPoint m_lastPos;

@@ -236,6 +236,12 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
     for (QPushButton* other : dialog->findChildren<QPushButton*>()) {
         if (other->window() != dialog)
             continue;
+        // A button the keyboard never reaches (a title bar's) answers no
+        // key either.
+        if (other->focusPolicy() == Qt::NoFocus) {
+            titleBarButton(other);
+            continue;
+        }
         other->setAutoDefault(button != nullptr);
         if (other != button)
             other->setDefault(false);
@@ -252,6 +258,15 @@ void holdNoDefaultButton(QDialog* dialog, QWidget* start)
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
         if (button->window() == dialog)
             button->installEventFilter(watch);
+    }
+}
+
+void titleBarButton(QAbstractButton* button)
+{
+    button->setFocusPolicy(Qt::NoFocus);
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        push->setAutoDefault(false);
+        push->setDefault(false);
     }
 }
 

@@ -6,6 +6,7 @@
 // translucent windows (the X server then shows the shadow's transparent
 // pixels black).
 
+class QAbstractButton;
 class QDialog;
 class QFileDialog;
 class QPushButton;
@@ -31,6 +32,12 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start = nu
 // while it has the focus (drawn as the default only then) and answers
 // nothing anywhere else.
 void holdNoDefaultButton(QDialog* dialog, QWidget* start);
+
+// A button of a window's own title bar (close, minimise, maximise) is for
+// the mouse, as a window manager's are: it never takes the keyboard focus,
+// so Tab never reaches it, and it never answers Return or Space.
+// holdDefaultButton leaves every button that takes no focus out of Return.
+void titleBarButton(QAbstractButton* button);
 
 // The window keeps the size it has (grown to what its layout asks for) and
 // tells the window manager so: no resize border, no maximising and no

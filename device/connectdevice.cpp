@@ -34,24 +34,27 @@ const char kStyle[] =
     "background-image:url(:/images/images//closeBtn.png);}"
     "QPushButton#pushButton_close:hover{background-image:url(:/images/images//closeBtnHover.png);}"
     "QPushButton#pushButton_close:pressed{background-image:url(:/images/images//closeBtnPressed.png);}"
-    "QPushButton#btn_retry,QPushButton#_button_ok{color:white;font:14px \"微软雅黑\",\"WenQuanYi Micro Hei\","
-    "\"Noto Sans CJK SC\",sans-serif;text-align:center;border-image:url(:/images/images//startAllSelBtn.png);}"
-    "QPushButton#btn_retry:default,QPushButton#_button_ok:default{"
-    "border-image:url(:/images/images//startAllSelBtnDefault.png);}"
-    "QPushButton#btn_retry:hover,QPushButton#_button_ok:hover{"
+    // Every button is grey; the one Return presses (the default, or the one
+    // the focus moved to), and it alone, is the blue one.
+    "QPushButton#btn_retry,QPushButton#_button_ok,QPushButton#btn_search_cancel,QPushButton#_button_cancel{"
+    "color:rgb(190,190,190);text-align:center;border-image:url(:/images/images//newBtn.png);}"
+    "QPushButton#btn_retry,QPushButton#_button_ok{font:14px \"微软雅黑\",\"WenQuanYi Micro Hei\","
+    "\"Noto Sans CJK SC\",sans-serif;}"
+    "QPushButton#btn_retry:hover,QPushButton#_button_ok:hover,QPushButton#btn_search_cancel:hover,"
+    "QPushButton#_button_cancel:hover{border-image:url(:/images/images//newBtnHover.png);}"
+    "QPushButton#btn_retry:pressed,QPushButton#_button_ok:pressed,QPushButton#btn_search_cancel:pressed,"
+    "QPushButton#_button_cancel:pressed{border-image:url(:/images/images//newBtnPressed.png);}"
+    "QPushButton#btn_retry:default,QPushButton#_button_ok:default,QPushButton#btn_search_cancel:default,"
+    "QPushButton#_button_cancel:default{color:white;border-image:url(:/images/images//startAllSelBtnDefault.png);}"
+    "QPushButton#btn_retry:default:hover,QPushButton#_button_ok:default:hover,"
+    "QPushButton#btn_search_cancel:default:hover,QPushButton#_button_cancel:default:hover{"
     "border-image:url(:/images/images//startAllSelBtnHover.png);}"
-    "QPushButton#btn_retry:pressed,QPushButton#_button_ok:pressed{"
+    "QPushButton#btn_retry:default:pressed,QPushButton#_button_ok:default:pressed,"
+    "QPushButton#btn_search_cancel:default:pressed,QPushButton#_button_cancel:default:pressed{"
     "border-image:url(:/images/images//startAllSelBtnPressed.png);}"
-    "QPushButton#btn_retry:disabled,QPushButton#_button_ok:disabled{color:rgb(150,150,150);"
-    "border-image:url(:/images/images//newBtn.png);}"
-    "QPushButton#btn_search_cancel,QPushButton#_button_cancel{color:rgb(190,190,190);"
-    "border-image:url(:/images/images//newBtn.png);}"
-    "QPushButton#btn_search_cancel:default,QPushButton#_button_cancel:default{"
-    "border-image:url(:/images/images//newBtnDefault.png);}"
-    "QPushButton#btn_search_cancel:hover,QPushButton#_button_cancel:hover{"
-    "border-image:url(:/images/images//newBtnHover.png);}"
-    "QPushButton#btn_search_cancel:pressed,QPushButton#_button_cancel:pressed{"
-    "border-image:url(:/images/images//newBtnPressed.png);}"
+    "QPushButton#btn_retry:disabled,QPushButton#_button_ok:disabled,QPushButton#btn_search_cancel:disabled,"
+    "QPushButton#_button_cancel:disabled,QPushButton#btn_retry:default:disabled,"
+    "QPushButton#_button_ok:default:disabled{color:rgb(150,150,150);border-image:url(:/images/images//newBtn.png);}"
     "QLabel#label_search_tip,QLabel#_label_tip{color:#a1a2a3;}"
     "QListWidget#listWidget_devices{color:#c0c1c2;border:1px solid #3e424b;}"
     "QListWidget#listWidget_devices::item:selected{background:#0090ff;color:white;}"
@@ -332,11 +335,20 @@ void ConnectDevice::repeatConnectRequest()
 void ConnectDevice::connecting(bool on)
 {
     if (!ui->widget_manual->isHidden()) {
+        if (on)
+            m_keyboardInFields = focusWidget() && ui->widget_manual->isAncestorOf(focusWidget());
         ui->_label_tip->setVisible(on);
         for (QWidget* w : std::initializer_list<QWidget*>{ui->label_2, ui->_label_download, ui->label_4, ui->label_3,
                                                           ui->label, ui->comboBox_ip, ui->_spin_port,
                                                           ui->_button_ok, ui->_button_cancel})
             w->setVisible(!on);
+        // The keyboard went with the fields (where Qt left it, a button
+        // would take the next Return): it comes back to the address for
+        // another try.
+        if (!on && m_keyboardInFields && isVisible())
+            ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
+        if (!on)
+            m_keyboardInFields = false;
         return;
     }
     if (on) {

@@ -104,6 +104,8 @@ private:
     bool saveAfterConnect = true;
     bool closing = false;
     bool directConnect = false;
+    // The keyboard was in the manual page's fields when a connect hid them.
+    bool m_keyboardInFields = false;
     // On the heap: a search that does not end within its bound is left to
     // the end of the process instead of being destroyed while it runs.
     SearchDevicesAction* m_searchAction;

@@ -53,6 +53,10 @@ vornDebugToolBar::vornDebugToolBar(QWidget* parent)
                              .arg(image, disabled));
         m_buttons[i] = b;
         if (i == DelAllBreakPoints) {
+            // It deletes the breakpoints of every project without a
+            // question: only a click reaches it, never Tab or a focus that
+            // Qt hands on.
+            b->setFocusPolicy(Qt::ClickFocus);
             auto* split = new QFrame(this);
             split->setObjectName(QStringLiteral("_split_line_first"));
             split->setFixedSize(2, 30);

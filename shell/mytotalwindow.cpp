@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include <Qsci/qsciscintilla.h>
+
 #include "common/desktopwindows.h"
+#include "common/focuskeeper.h"
 #include "shell/mymainwindow.h"
 #include "common/mymessagebox.h"
 #include "shell/mytoolbar.h"
@@ -74,6 +77,11 @@ MyTotalWindow::MyTotalWindow(QTranslator* translator, QWidget* parent)
     connect(m_title, SIGNAL(maxWindow()), this, SLOT(maxWindow()));
     connect(m_title, SIGNAL(closeWindow()), this, SLOT(closeWindow()));
     connect(this, SIGNAL(quit()), m_main, SLOT(OnQuit()));
+
+    // Where Qt would hand the keyboard to whichever button comes next, it
+    // goes back to where the user worked, or to the code in front.
+    FocusKeeper::install();
+    FocusKeeper::setHome(this, [this]() -> QWidget* { return m_main ? m_main->getCurrentDocument() : nullptr; });
 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_MouseTracking);

@@ -11,6 +11,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "common/desktopwindows.h"
 #include "common/stylefunctions.h"
 
 MyWindowTitle::MyWindowTitle(QWidget* parent)
@@ -177,7 +178,7 @@ void MyWindowTitle::initMenu()
         b->setMaximumSize(20, 20);
         // The window's own buttons are for the mouse, as a window manager's
         // are: in the Tab chain a stray Space would close the window.
-        b->setFocusPolicy(Qt::NoFocus);
+        DesktopWindows::titleBarButton(b);
     }
     m_buttonMin->setStyleSheet(QStringLiteral("image:url(:/images/images/min_window_icon.jpg);border:None"));
     m_buttonMax->setStyleSheet(QStringLiteral("image:url(:/images/images/max_window_icon.png);border:None"));

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -371,19 +372,34 @@ private slots:
         connect(&worker.action, &RunScriptAction::logMessage, this, [&](const QString& line) { lines << line; });
         const quint16 port = StandIn::closedPort("127.0.0.64");
         QTimer::singleShot(0, &dialog, [&] {
+            const auto end = qScopeGuard([&] { dialog.cancel(); });
             dialog.OnManualConnect();
             dialog.form()->comboBox_ip->setEditText("127.0.0.64");
             dialog.form()->_spin_port->setValue(port);
-            dialog.saveIp();
-            QVERIFY(dialog.form()->_label_tip->isVisibleTo(&dialog));
-            QVERIFY(!dialog.form()->_button_ok->isVisibleTo(&dialog));
+            // Return in the address field, where the keyboard is.
+            QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.form()->comboBox_ip));
+            // What the dialog shows while it connects, seen as the request
+            // leaves (a closed port may answer before the key's handling ends).
+            bool tipWhileConnecting = false;
+            bool okWhileConnecting = true;
+            connect(&dialog, &ConnectDevice::connectSocket, this, [&] {
+                tipWhileConnecting = dialog.form()->_label_tip->isVisibleTo(&dialog);
+                okWhileConnecting = dialog.form()->_button_ok->isVisibleTo(&dialog);
+            }, Qt::DirectConnection);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
             QTRY_COMPARE(results.size(), 1);
+            QVERIFY(tipWhileConnecting);
+            QVERIFY(!okWhileConnecting);
             QTRY_COMPARE(boxes.calls().size(), 1);
-            // The dialog stays for another try, its controls back.
+            // The dialog stays for another try, its controls back, and the
+            // keyboard in the address again (not on the close button, where
+            // the next Return would close the dialog).
             QVERIFY(dialog.isVisible());
             QVERIFY(dialog.form()->_button_ok->isVisibleTo(&dialog));
             QVERIFY(!dialog.form()->_label_tip->isVisibleTo(&dialog));
-            dialog.cancel();
+            QTRY_VERIFY2(QApplication::focusWidget() == dialog.form()->comboBox_ip,
+                         qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-"));
         });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QCOMPARE(boxes.calls().at(0).text, box);

@@ -583,7 +583,16 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     if (how == "stop") {
-        debugButton(vornDebugToolBar::Stop)->click();
+        // Pressed with the mouse, Stop takes the keyboard from the editor;
+        // the start's end turns it off.
+        doc->addOrRemoveBreakpoint(1);
+        m_fixture.window()->show();
+        QApplication::setActiveWindow(m_fixture.window());
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture.window()));
+        doc->getScintilla()->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(doc->getScintilla()));
+        QTest::mouseClick(debugButton(vornDebugToolBar::Stop), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(debugButton(vornDebugToolBar::Stop)));
     } else {
         // At the loss, not once the user has closed the box: the start
         // ends, and its port closes, while the box is still open.
@@ -607,6 +616,14 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     QCOMPARE(bar()->m_buttonDebug->text(), QString("debug"));
     QCOMPARE(debugButtons(), (QList<bool>{true, false, false, false, false, true}));
     QVERIFY(!doc->getScintilla()->isReadOnly());
+    if (how == "stop") {
+        // The keyboard is back in the editor, not on "Delete All
+        // Breakpoints": a stray Space deletes nothing.
+        QTRY_VERIFY2(QApplication::focusWidget() == doc->getScintilla(),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing"));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+        QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:1"});
+    }
     shot("6-start-ended-" + how);
 }
 

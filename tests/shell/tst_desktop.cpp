@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
@@ -202,6 +203,49 @@ void returnOnTheBoxSoon(bool* pressed)
         *pressed = true;
     });
     watch->start(10);
+}
+
+// The colours of a button where no label reaches: its left edge all the
+// way down and its face above the label, at the same places whatever its
+// size.
+QList<QColor> faceOf(QPushButton* button)
+{
+    const QImage picture = button->grab().toImage();
+    const int w = picture.width();
+    const int h = picture.height();
+    QList<QColor> colours;
+    for (int k = 1; k < 8; ++k) {
+        for (const int x : {0, 1})
+            colours << picture.pixelColor(x, h * k / 8);
+    }
+    for (const int x : {w / 4, w / 2, w * 3 / 4})
+        colours << picture.pixelColor(x, h / 8);
+    return colours;
+}
+
+bool looksAlike(const QList<QColor>& a, const QList<QColor>& b)
+{
+    for (int i = 0; i < a.size() && i < b.size(); ++i) {
+        const QColor& x = a.at(i);
+        const QColor& y = b.at(i);
+        if (qAbs(x.red() - y.red()) > 16 || qAbs(x.green() - y.green()) > 16 || qAbs(x.blue() - y.blue()) > 16
+            || qAbs(x.alpha() - y.alpha()) > 16)
+            return false;
+    }
+    return a.size() == b.size();
+}
+
+// The push buttons a user sees and can press in the dialog, its own title
+// bar's left out.
+QList<QPushButton*> answerButtons(QDialog* dialog)
+{
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->window() == dialog && button->isVisible() && button->isEnabled()
+            && button->focusPolicy() != Qt::NoFocus && button->objectName() != QLatin1String("pushButton_close"))
+            buttons << button;
+    }
+    return buttons;
 }
 
 } // namespace
@@ -802,6 +846,152 @@ private slots:
                                     : QStringLiteral("none")));
         after(dialog);
         QVERIFY(dialog->isVisible());
+    }
+
+    // A dialog's own title bar is the mouse's, as a window manager's is:
+    // Tab and Shift+Tab go round the dialog and never reach its close
+    // button, and Return never presses it (Return there closed the connect
+    // dialog, and the next Return typed into the editor).
+    void titleBarTakesNoKeyboard_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<int>("key");
+        const Make connect = [this] { return connectDialog(); };
+        const Prepare search = [](QDialog*) {};
+        const Prepare typed = [](QDialog* d) { static_cast<ConnectDevice*>(d)->OnManualConnect(); };
+        const Make restore = [] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), false)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        QTest::newRow("connect, search page, Tab") << connect << search << int(Qt::Key_Tab);
+        QTest::newRow("connect, search page, Shift+Tab") << connect << search << int(Qt::Key_Backtab);
+        QTest::newRow("connect, typed address, Tab") << connect << typed << int(Qt::Key_Tab);
+        QTest::newRow("connect, typed address, Shift+Tab") << connect << typed << int(Qt::Key_Backtab);
+        QTest::newRow("restore, Shift+Tab") << restore << search << int(Qt::Key_Backtab);
+    }
+
+    void titleBarTakesNoKeyboard()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(int, key);
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        auto* close = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_close"));
+        QVERIFY(close && close->isVisible());
+        QStringList seen;
+        for (int i = 0; i < 16; ++i) {
+            QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key),
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* focus = QApplication::focusWidget();
+            seen << (focus ? focus->objectName() : QStringLiteral("-"));
+            QVERIFY2(focus != close, qPrintable(seen.join(QLatin1Char(' '))));
+        }
+        QVERIFY(!close->autoDefault());
+        QVERIFY(!close->isDefault());
+        QVERIFY(dialog->isVisible());
+    }
+
+    // Only the button Return presses looks like the default: every other
+    // button of the dialog looks like the rest (a blue button among grey
+    // ones, always blue, looked like the default while another was it).
+    void onlyTheDefaultLooksLikeIt_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");
+        const Make connect = [this] { return connectDialog(); };
+        const Prepare typed = [](QDialog* d) { static_cast<ConnectDevice*>(d)->OnManualConnect(); };
+        const Prepare searched = [](QDialog* d) {
+            QTRY_VERIFY(d->findChild<QPushButton*>(QStringLiteral("btn_retry"))->isEnabled());
+        };
+        const Make tabWidth = [] { return new TabWidthSettingDlg(4, nullptr); };
+        const Make restore = [] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), false)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        };
+        const Prepare nothing = [](QDialog*) {};
+        QTest::newRow("connect, typed address") << connect << typed;
+        QTest::newRow("connect, typed address, Tab to cancel") << connect << Prepare([typed](QDialog* d) {
+            typed(d);
+            tabTo(d, "_button_cancel");
+        });
+        QTest::newRow("connect, search page") << connect << searched;
+        QTest::newRow("connect, search page, Tab to search again") << connect << Prepare([searched](QDialog* d) {
+            searched(d);
+            tabTo(d, "btn_retry");
+        });
+        QTest::newRow("connect, search page, Tab to the typed address")
+            << connect << Prepare([searched](QDialog* d) {
+                   searched(d);
+                   tabTo(d, "btn_search_cancel");
+               });
+        QTest::newRow("tab width") << tabWidth << nothing;
+        QTest::newRow("tab width, Tab to cancel") << tabWidth << Prepare([](QDialog* d) { tabTo(d, "btn_cancel"); });
+        QTest::newRow("restore") << restore << nothing;
+        QTest::newRow("restore, Shift+Tab to cancel")
+            << restore << Prepare([](QDialog* d) { tabTo(d, "btn_cannel", Qt::Key_Backtab); });
+        QTest::newRow("move folder, Tab to no") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); })
+                                                << Prepare([](QDialog* d) { tabTo(d, "_button_no"); });
+    }
+
+    void onlyTheDefaultLooksLikeIt()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        // No button is drawn as one under the mouse.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QPushButton*> buttons = answerButtons(dialog);
+        QVERIFY(buttons.size() >= 2);
+        QPushButton* theDefault = nullptr;
+        for (QPushButton* button : buttons) {
+            if (button->isDefault()) {
+                QVERIFY2(!theDefault, "two defaults");
+                theDefault = button;
+            }
+        }
+        // The default as the user sees it (with the focus, where it has it).
+        const QList<QColor> asDefault = theDefault ? faceOf(theDefault) : QList<QColor>();
+        // Each button as it looks when it is not the one Return presses, and
+        // without the focus (which a desktop shows on its own).
+        QWidget* focus = QApplication::focusWidget();
+        if (focus)
+            focus->clearFocus();
+        QList<QColor> plain;
+        QString plainName;
+        for (QPushButton* button : buttons) {
+            const bool wasDefault = button->isDefault();
+            button->setDefault(false);
+            const QList<QColor> face = faceOf(button);
+            button->setDefault(wasDefault);
+            if (plainName.isEmpty()) {
+                plain = face;
+                plainName = button->objectName();
+            }
+            QVERIFY2(looksAlike(face, plain),
+                     qPrintable(QStringLiteral("%1 does not look like %2 (%3 against %4)")
+                                    .arg(button->objectName(), plainName, face.value(15).name(QColor::HexArgb),
+                                         plain.value(15).name(QColor::HexArgb))));
+        }
+        if (focus)
+            focus->setFocus(Qt::TabFocusReason);
+        if (theDefault)
+            QVERIFY2(!looksAlike(asDefault, plain), qPrintable(theDefault->objectName() + " does not look like the default"));
     }
 
     // Qt's save chooser asks before it replaces a file in a box of its own

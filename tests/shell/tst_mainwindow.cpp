@@ -48,6 +48,7 @@
 #include "editor/managedocument.h"
 #include "editor/managelexer.h"
 #include "editor/searchreplacedialog.h"
+#include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
@@ -108,6 +109,8 @@ private slots:
     void menuKeysInTheEditor();
     void editKeysWhereTheFocusIs_data();
     void editKeysWhereTheFocusIs();
+    void keyboardNeverLandsOnAnAction_data();
+    void keyboardNeverLandsOnAnAction();
 
     void closeQuestion();
     void saveQuestionReadsWhole_data();
@@ -714,6 +717,102 @@ void tst_MainWindow::editKeysWhereTheFocusIs()
     // The tab's "*" follows the document's text.
     const bool unsaved = document != QStringLiteral("print(1)\n");
     QCOMPARE(main()->codeWidget()->tabText(index).startsWith(QLatin1Char('*')), unsaved);
+}
+
+void tst_MainWindow::keyboardNeverLandsOnAnAction_data()
+{
+    QTest::addColumn<QString>("how");
+    // Stop, pressed with the mouse, has the keyboard; the session's end turns
+    // it off.  Qt would hand the keyboard to the next button, "Delete All
+    // Breakpoints", where a stray Space deletes the breakpoints of every
+    // project.
+    QTest::newRow("the debug bar's Stop turns itself off, then Space") << "stop";
+    QTest::newRow("Stop turns off while another window is in front, then Space") << "stop behind";
+    // Step over, pressed at a breakpoint, turns the steps off while the
+    // script runs on: the next one on would be "Delete All Breakpoints".
+    QTest::newRow("the debug bar's Step Over turns off, then Space") << "step";
+    // Symbol search takes the keyboard from the editor; closed without a
+    // jump, the window gets it back where it was, not on its first button
+    // (Run, where Space connects or runs).
+    QTest::newRow("Ctrl+B, Escape") << "escape";
+    QTest::newRow("Ctrl+B, then the window is clicked") << "window";
+}
+
+// Where the focused control turns itself off, or a pop-up closes without a
+// jump, the keyboard goes back to the editor the user worked in, never to
+// a button.  The keys go where the window system puts the keyboard.
+void tst_MainWindow::keyboardNeverLandsOnAnAction()
+{
+    QFETCH(QString, how);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(main()->backupReportHandled());
+    SQLiteTool::GetInstance()->DelAllBreakPointData();
+    makeProject(QStringLiteral("demo"));
+    selectProject(QStringLiteral("demo"));
+    const QString path = main()->workPath() + QStringLiteral("/demo/qmr/src/main.lua");
+    writeFile(path, "print(1)\nprint(2)\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
+    QVERIFY(doc);
+    doc->addOrRemoveBreakpoint(1);
+    QCOMPARE(SQLiteTool::GetInstance()->GetBreakPointData().size(), 1);
+    TextDocument* editor = doc->getScintilla();
+    editor->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    const auto keyboardIn = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? QStringLiteral("%1 (%2)").arg(focus->objectName(), focus->metaObject()->className())
+                     : QStringLiteral("nothing");
+    };
+
+    if (how.startsWith(QLatin1String("stop")) || how == QLatin1String("step")) {
+        vornDebugToolBar* bar = main()->debugToolBar();
+        // A session runs, or is suspended at a breakpoint.
+        bar->OnUpdateDebugStatus(how == QLatin1String("step") ? 2 : 1);
+        QPushButton* pressed = bar->button(how == QLatin1String("step") ? vornDebugToolBar::Over : vornDebugToolBar::Stop);
+        QTRY_VERIFY(pressed->isVisible() && pressed->isEnabled());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pressed));
+        std::unique_ptr<QWidget> other;
+        if (how == QLatin1String("stop behind")) {
+            other.reset(new QWidget);
+            other->resize(200, 100);
+            other->show();
+            QApplication::setActiveWindow(other.get());
+            QVERIFY(QTest::qWaitForWindowActive(other.get()));
+        }
+        // The session ended, or the script runs on.
+        bar->OnUpdateDebugStatus(how == QLatin1String("step") ? 1 : 3);
+        QVERIFY(!pressed->isEnabled());
+        if (other) {
+            other->hide();
+            m_window->activateWindow();
+            QApplication::setActiveWindow(m_window);
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+        }
+        QTRY_VERIFY2(QApplication::focusWidget() == editor, qPrintable(keyboardIn()));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+        QCOMPARE(SQLiteTool::GetInstance()->GetBreakPointData().size(), 1);
+        QCOMPARE(doc->getBreakPoint().size(), 1);
+        return;
+    }
+
+    QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QWidget* search = nullptr;
+    QTRY_VERIFY((search = QApplication::activeWindow()) != m_window && search);
+    QTRY_VERIFY(search->isVisible());
+    QVERIFY(QApplication::focusWidget() && search->isAncestorOf(QApplication::focusWidget()));
+    if (how == QLatin1String("escape")) {
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    } else {
+        m_window->activateWindow();
+        QApplication::setActiveWindow(m_window);
+    }
+    QTRY_VERIFY(!search->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY2(QApplication::focusWidget() == editor, qPrintable(keyboardIn()));
 }
 
 void tst_MainWindow::closeQuestion()

@@ -1,6 +1,6 @@
-// Pictures of the connect dialog: its close button and the two kinds of
-// dialog buttons (the main action in blue, the others in grey), each in its
-// normal, hover and pressed state and as the button Return presses.
+// Pictures of the connect dialog: its close button and its buttons, grey
+// in their normal, hover and pressed states, and blue as the button Return
+// presses (the default, or the one with the focus).
 #include "imagekit.h"
 
 using namespace ImageKit;
@@ -35,11 +35,6 @@ void paintClosePressed(QPainter& p, const QSizeF& size)
     paintClose(p, size, Colour::glyph, Colour::red.darker(130));
 }
 
-void paintMainNormal(QPainter& p, const QSizeF& size)
-{
-    paintButtonFace(p, size, Colour::accentLight, Colour::accent, Colour::accentDark);
-}
-
 void paintMainHover(QPainter& p, const QSizeF& size)
 {
     paintButtonFace(p, size, Colour::accentLight.lighter(112), Colour::accentLight, Colour::accent);
@@ -50,16 +45,10 @@ void paintMainPressed(QPainter& p, const QSizeF& size)
     paintButtonFace(p, size, Colour::accentDark, Colour::accentDark.darker(115), Colour::accentDark.darker(130));
 }
 
-// The button Return presses: a white edge on the blue one, a blue edge on
-// the grey one.
+// The button Return presses: blue, with a white edge.
 void paintMainDefault(QPainter& p, const QSizeF& size)
 {
     paintButtonFace(p, size, Colour::accentLight, Colour::accent, Qt::white);
-}
-
-void paintOtherDefault(QPainter& p, const QSizeF& size)
-{
-    paintButtonFace(p, size, QColor(0x4a, 0x4e, 0x56), QColor(0x3e, 0x42, 0x4a), Colour::accentLight);
 }
 
 void paintOtherNormal(QPainter& p, const QSizeF& size)
@@ -82,11 +71,9 @@ void paintOtherPressed(QPainter& p, const QSizeF& size)
 TAVRIN_IMAGE("closeBtn.png", 16, 16, paintCloseNormal)
 TAVRIN_IMAGE("closeBtnHover.png", 16, 16, paintCloseHover)
 TAVRIN_IMAGE("closeBtnPressed.png", 16, 16, paintClosePressed)
-TAVRIN_IMAGE_EXACT("startAllSelBtn.png", 32, 24, paintMainNormal)
 TAVRIN_IMAGE_EXACT("startAllSelBtnHover.png", 32, 24, paintMainHover)
 TAVRIN_IMAGE_EXACT("startAllSelBtnPressed.png", 32, 24, paintMainPressed)
 TAVRIN_IMAGE_EXACT("newBtn.png", 32, 24, paintOtherNormal)
 TAVRIN_IMAGE_EXACT("newBtnHover.png", 32, 24, paintOtherHover)
 TAVRIN_IMAGE_EXACT("newBtnPressed.png", 32, 24, paintOtherPressed)
 TAVRIN_IMAGE_EXACT("startAllSelBtnDefault.png", 32, 24, paintMainDefault)
-TAVRIN_IMAGE_EXACT("newBtnDefault.png", 32, 24, paintOtherDefault)

@@ -55,16 +55,12 @@ void paintButton(QPainter& p, const QSizeF& s, const QColor& fill, const QColor&
     p.drawRoundedRect(QRectF(0.5, 0.5, s.width() - 1.0, s.height() - 1.0), 3.0, 3.0);
 }
 
-void paintOk(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accent, Colour::accentLight); }
-void paintOkHover(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accentLight, Colour::accentLight); }
-void paintOkPressed(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accentDark, Colour::accent); }
-// The button Return presses: a white edge on the blue one, a blue edge on
-// the grey one.
-void paintOkDefault(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accent, Qt::white); }
-void paintCancelDefault(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundLight, Colour::accentLight); }
-void paintCancel(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundLight, Colour::line); }
-void paintCancelHover(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::line, Colour::glyphDim); }
-void paintCancelPressed(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundDark, Colour::line); }
+// Both buttons are grey; the one Return presses (the default, or the one
+// the focus moved to), and it alone, is blue with a white edge.
+void paintPlain(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundLight, Colour::line); }
+void paintHover(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::line, Colour::glyphDim); }
+void paintPressed(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::groundDark, Colour::line); }
+void paintDefault(QPainter& p, const QSizeF& s) { paintButton(p, s, Colour::accent, Qt::white); }
 
 void paintCross(QPainter& p, const QSizeF& s, const QColor& colour)
 {
@@ -82,14 +78,14 @@ void paintClosePressed(QPainter& p, const QSizeF& s) { paintCross(p, s, Colour::
 TAVRIN_IMAGE("project_icon.png", 9, 14, paintProjectIcon)
 TAVRIN_IMAGE("project_dir_item.png", 14, 7, paintFolderIcon)
 TAVRIN_IMAGE("project_item_icon.png", 14, 7, paintFileIcon)
-TAVRIN_IMAGE("restore_ok.png", 65, 30, paintOk)
-TAVRIN_IMAGE("restore_ok_hover.png", 65, 30, paintOkHover)
-TAVRIN_IMAGE("restore_ok_pressed.png", 65, 30, paintOkPressed)
-TAVRIN_IMAGE("restore_ok_default.png", 65, 30, paintOkDefault)
-TAVRIN_IMAGE("restore_cancel_default.png", 65, 30, paintCancelDefault)
-TAVRIN_IMAGE("restore_cancel.png", 65, 30, paintCancel)
-TAVRIN_IMAGE("restore_cancel_hover.png", 65, 30, paintCancelHover)
-TAVRIN_IMAGE("restore_cancel_pressed.png", 65, 30, paintCancelPressed)
+TAVRIN_IMAGE("restore_ok.png", 65, 30, paintPlain)
+TAVRIN_IMAGE("restore_ok_hover.png", 65, 30, paintHover)
+TAVRIN_IMAGE("restore_ok_pressed.png", 65, 30, paintPressed)
+TAVRIN_IMAGE("restore_ok_default.png", 65, 30, paintDefault)
+TAVRIN_IMAGE("restore_cancel_default.png", 65, 30, paintDefault)
+TAVRIN_IMAGE("restore_cancel.png", 65, 30, paintPlain)
+TAVRIN_IMAGE("restore_cancel_hover.png", 65, 30, paintHover)
+TAVRIN_IMAGE("restore_cancel_pressed.png", 65, 30, paintPressed)
 TAVRIN_IMAGE("restore_close.png", 16, 16, paintClose)
 TAVRIN_IMAGE("restore_close_hover.png", 16, 16, paintCloseHover)
 TAVRIN_IMAGE("restore_close_pressed.png", 16, 16, paintClosePressed)

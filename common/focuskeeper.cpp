@@ -1,0 +1,205 @@
+#include "common/focuskeeper.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A widget where the user works (types, reads, chooses a row), as against
+// a button, which does something when Space or Return reaches it.
+bool isWorkPlace(const QWidget* widget)
+{
+    return widget && widget->focusPolicy() != Qt::NoFocus && !qobject_cast<const QAbstractButton*>(widget);
+}
+
+class Keeper : public QObject
+{
+public:
+    explicit Keeper(QApplication* app)
+        : QObject(app)
+    {
+        setObjectName(QStringLiteral("_focus_keeper"));
+        app->installEventFilter(this);
+        connect(app, &QApplication::focusChanged, this, &Keeper::focusChanged);
+    }
+
+    static Keeper* instance()
+    {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app)
+            return nullptr;
+        if (auto* found = app->findChild<Keeper*>(QStringLiteral("_focus_keeper"), Qt::FindDirectChildrenOnly))
+            return found;
+        return new Keeper(app);
+    }
+
+    void setHome(QWidget* window, std::function<QWidget*()> home) { place(window).home = std::move(home); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // (Qt tells the widget's style as well.)
+            if (watched->isWidgetType()) {
+                m_focusIn = static_cast<QWidget*>(watched);
+                m_focusInReason = static_cast<QFocusEvent*>(event)->reason();
+            }
+            break;
+        case QEvent::WindowActivate:
+            // Sent before the window's focus is given back: what it holds
+            // now is what Qt restores; anything else Qt picked from the chain.
+            if (QWidget* window = asWindow(watched))
+                place(window).held = window->focusWidget();
+            break;
+        case QEvent::WindowDeactivate:
+            if (QWidget* window = asWindow(watched)) {
+                Place& p = place(window);
+                p.left = window->focusWidget();
+                p.wasLeft = true;
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            // A window shown afresh opens as its own code says.
+            if (!event->spontaneous()) {
+                if (Place* p = known(asWindow(watched)))
+                    p->forget();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Place
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> work;    // the last widget the user worked in
+        QPointer<QWidget> left;    // the focus widget when the window lost the keyboard
+        QPointer<QWidget> held;    // the focus widget when the window got it back
+        bool wasLeft = false;
+        std::function<QWidget*()> home;
+
+        void forget()
+        {
+            work = nullptr;
+            left = nullptr;
+            held = nullptr;
+            wasLeft = false;
+        }
+    };
+
+    static QWidget* asWindow(QObject* object)
+    {
+        auto* widget = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+        return widget && widget->isWindow() ? widget : nullptr;
+    }
+
+    Place* known(const QWidget* window)
+    {
+        for (Place& p : m_places) {
+            if (window && p.window == window)
+                return &p;
+        }
+        return nullptr;
+    }
+
+    Place& place(QWidget* window)
+    {
+        for (auto it = m_places.begin(); it != m_places.end();) {
+            if (!it->window)
+                it = m_places.erase(it);
+            else if (it->window == window)
+                return *it;
+            else
+                ++it;
+        }
+        m_places.push_back(Place());
+        m_places.back().window = window;
+        return m_places.back();
+    }
+
+    static bool isGone(const QWidget* widget) { return !widget->isEnabled() || !widget->isVisible(); }
+
+    static bool canTake(const QWidget* widget, const QWidget* window, const QWidget* gone)
+    {
+        return widget && widget->window() == window && widget->isEnabled() && widget->isVisible()
+               && widget->focusPolicy() != Qt::NoFocus && widget != gone && !(gone && gone->isAncestorOf(widget));
+    }
+
+    void focusChanged(QWidget* old, QWidget* now)
+    {
+        if (m_moving || !now)
+            return;
+        QWidget* window = now->window();
+        const Qt::FocusReason reason = m_focusIn == now ? m_focusInReason : Qt::OtherFocusReason;
+        m_focusIn = nullptr;
+        Place& p = place(window);
+        // The focused control turned itself off or went, and Qt handed the
+        // focus to the next one in its window.
+        const bool handedOn = old && old->window() == window && isGone(old);
+        // The window came back to the front, and the focus is not where the
+        // user left it: Qt handed it on while the window was behind (the
+        // control left turned off meanwhile), or gave it to a button, the
+        // first of the chain where the window held no focus.
+        bool pickedOnReturn = false;
+        QWidget* goneBehind = nullptr;
+        if (reason == Qt::ActiveWindowFocusReason) {
+            QWidget* left = p.wasLeft ? p.left.data() : nullptr;
+            if (left && now != left && isGone(left))
+                goneBehind = left;
+            pickedOnReturn = goneBehind
+                             || (!isWorkPlace(now) && (now != p.held || (p.wasLeft && now != p.left)));
+        }
+        if (!handedOn && !pickedOnReturn) {
+            if (isWorkPlace(now))
+                p.work = now;
+            return;
+        }
+        QWidget* gone = handedOn ? old : goneBehind;
+        QWidget* target = p.work;
+        if (!canTake(target, window, gone))
+            target = p.home ? p.home() : nullptr;
+        if (!canTake(target, window, gone))
+            target = isWorkPlace(now) ? now : nullptr;
+        m_moving = true;
+        if (!target)
+            now->clearFocus();
+        else if (target != now)
+            target->setFocus(Qt::OtherFocusReason);
+        m_moving = false;
+        p.work = target;
+    }
+
+    std::vector<Place> m_places;
+    QPointer<QWidget> m_focusIn;
+    Qt::FocusReason m_focusInReason = Qt::OtherFocusReason;
+    bool m_moving = false;
+};
+
+} // namespace
+
+namespace FocusKeeper {
+
+void install()
+{
+    Keeper::instance();
+}
+
+void setHome(QWidget* window, std::function<QWidget*()> home)
+{
+    if (Keeper* keeper = Keeper::instance())
+        keeper->setHome(window, std::move(home));
+}
+
+} // namespace FocusKeeper
