@@ -46,6 +46,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::FocusAboutToChange:
+            // Sent to the focused widget before the focus moves.  Where Qt
+            // hands the focus on, the widget has turned off or gone already;
+            // where the user moves it on (Tab out of a cell), the widget may
+            // go only as it loses the focus (a cell's editor closes), which
+            // is no hand-on.
+            if (watched->isWidgetType()) {
+                m_leaving = static_cast<QWidget*>(watched);
+                m_leavingWasGone = isGone(m_leaving);
+            }
+            break;
         case QEvent::FocusIn:
             // (Qt tells the widget's style as well.)
             if (watched->isWidgetType()) {
@@ -147,7 +158,8 @@ private:
         Place& p = place(window);
         // The focused control turned itself off or went, and Qt handed the
         // focus to the next one in its window.
-        const bool handedOn = old && old->window() == window && isGone(old);
+        const bool handedOn = old && old->window() == window && isGone(old) && old == m_leaving && m_leavingWasGone;
+        m_leaving = nullptr;
         // The window came back to the front, and the focus is not where the
         // user left it: Qt handed it on while the window was behind (the
         // control left turned off meanwhile), or gave it to a button, the
@@ -183,6 +195,8 @@ private:
 
     std::vector<Place> m_places;
     QPointer<QWidget> m_focusIn;
+    QPointer<QWidget> m_leaving;
+    bool m_leavingWasGone = false;
     Qt::FocusReason m_focusInReason = Qt::OtherFocusReason;
     bool m_moving = false;
 };
