@@ -324,9 +324,8 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
     if (!ok) {
         // The closing part is translated too, so no English word is left in
         // a translated message.
-        error = withReason((QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") : QObject::tr("delete dir["))
-                               + path + QObject::tr("] failed"),
-                           why != 0 ? systemErrorText(why) : QString());
+        const QString lead = QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") : QObject::tr("delete dir[");
+        error = withReason(lead + path + QObject::tr("] failed"), why != 0 ? systemErrorText(why) : QString());
     }
     removeFileModel(path, folderItem);
     saveProjectFiles();
