@@ -1,6 +1,8 @@
 #include "base/regularfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
 
@@ -146,6 +148,8 @@ QString systemErrorText(int error)
         return QObject::tr("the file or its folder does not exist");
     case ENAMETOOLONG:
         return QObject::tr("the name is too long");
+    case ENOMEM:
+        return QObject::tr("not enough memory");
     case EFBIG:
         return QObject::tr("the file would grow past the size the system allows");
     case EISDIR:
@@ -156,6 +160,8 @@ QString systemErrorText(int error)
         return QObject::tr("a link leads to itself or through too many links");
     case EEXIST:
         return QObject::tr("something of that name is already there");
+    case ENOTEMPTY:
+        return QObject::tr("the folder is not empty");
     case ECONNREFUSED:
         return QObject::tr("the connection was refused");
     case ETIMEDOUT:
@@ -199,6 +205,46 @@ QString createEmptyFile(const QString& path, int flags)
     if (::close(fd) != 0 && errno != EINTR)
         return saveFailedText(path, errno);
     return QString();
+}
+
+namespace {
+
+bool isFolder(const QByteArray& path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int makeFolderPath(const QByteArray& path)
+{
+    if (isFolder(path))
+        return 0;
+    if (::mkdir(path.constData(), 0777) == 0)
+        return 0;
+    int error = errno;
+    if (error == ENOENT) {
+        // A folder above is missing: made first, then this one again.
+        const int slash = path.lastIndexOf('/');
+        if (slash <= 0)
+            return error;
+        error = makeFolderPath(path.left(slash));
+        if (error != 0)
+            return error;
+        if (::mkdir(path.constData(), 0777) == 0)
+            return 0;
+        error = errno;
+    }
+    // Made by someone else meanwhile: there, as asked.
+    return error == EEXIST && isFolder(path) ? 0 : error;
+}
+
+} // namespace
+
+int makeFolders(const QString& path)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    return makeFolderPath(QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
 }
 
 QString openRegularFileError(const QString& path, int error)
@@ -338,14 +384,16 @@ QString readRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes,
     const QString unopened = openForReading(file, path, missing);
     if (!unopened.isEmpty())
         return unopened;
+    const QString tooLarge = QObject::tr("the file(%1) is too large to be opened as text").arg(path);
     if (file.size() > maxBytes)
-        return QObject::tr("the file(%1) is too large to be opened as text").arg(path);
+        return tooLarge;
     const QString unread = readAtMost(file, path, maxBytes, bytes);
     if (!unread.isEmpty())
         return unread;
+    // It grew past the bound while it was read, or its size said nothing.
     if (bytes.size() > maxBytes) {
         bytes.clear();
-        return QObject::tr("open file(") + path + QObject::tr(") failed");
+        return tooLarge;
     }
     return QString();
 }

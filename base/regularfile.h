@@ -57,10 +57,10 @@ QString notRegularFileText(const QString& path);
 // gives is worded: the program's own, in the user's language, for the
 // causes a user can do something about (a full disk, a read-only file
 // system, a missing permission, a file or folder that is gone, a name too
-// long, a folder or a link loop in the way, a refused or unanswered
-// connection), and one text naming the number for any other.  A reason is
-// a phrase without a closing full stop, so that it reads the same on a line
-// of its own and inside a sentence.
+// long, a folder or a link loop in the way, a folder that is not empty, a
+// refused or unanswered connection), and one text naming the number for any
+// other.  A reason is a phrase without a closing full stop, so that it reads
+// the same on a line of its own and inside a sentence.
 QString systemErrorText(int error);
 // A failure's text with its reason on a line of its own (the text alone
 // when there is no reason): the program's texts stay as they are, in every
@@ -76,6 +76,12 @@ QString saveFailedText(const QString& path, const QString& reason);
 // there emptied), with what the umask leaves of rw-rw-rw-.  Empty on
 // success, else "save file(path) failed" with the reason.
 QString createEmptyFile(const QString& path, int flags);
+// Makes the folder at path and every folder above it that is missing, as
+// QDir::mkpath does (rwxrwxrwx, less what the umask takes), but says why
+// not: 0 when a folder is there by then, else the system's error number for
+// the first folder that could not be made (EEXIST: something that is no
+// folder has its name).
+int makeFolders(const QString& path);
 // Why the file at path could not be opened by openRegularFile (errno as it
 // left it), naming the file: a file that is no regular one is said to be
 // so, any other failure is the usual open error with its reason.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -290,8 +291,7 @@ void PictureEdit::addPicture(const QString& path)
     QFile file;
     if (!openRegularFile(file, path)) {
         const int why = errno;
-        tip(this, why == ENOENT ? tr("open file failed!")
-                                : tr("open file failed!") + QLatin1Char('\n') + openRegularFileError(path, why));
+        tip(this, tr("open file failed!") + QLatin1Char('\n') + openRegularFileError(path, why));
         return;
     }
     QImageReader reader(&file, format);
@@ -310,7 +310,11 @@ void PictureEdit::addPicture(const QString& path)
     }
     const QPixmap pixmap = QPixmap::fromImageReader(&reader);
     if (pixmap.isNull()) {
-        tip(this, tr("open file failed!"));
+        // The reader's own text is Qt's, not the program's: it goes to the
+        // log, the user reads that the file holds no such picture.
+        qWarning().noquote() << "the picture was not decoded:" << reader.errorString();
+        tip(this, tr("open file failed!") + QLatin1Char('\n')
+                      + tr("the file is no %1 picture").arg(QLatin1String(format)));
         return;
     }
 

@@ -615,7 +615,7 @@ bool DebugScriptAction::RunProject()
         error = project.zipProject(package, type == Debug);
     if (!error.isEmpty()) {
         m_told = true;
-        emit doingAction(type, linkText("export script failed:") + error);
+        emit doingAction(type, QObject::tr("export script failed:") + error);
         emit finishAction(type, QString());
         return false;
     }

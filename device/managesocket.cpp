@@ -602,9 +602,11 @@ QString ManageSocket::runScript(const QString& path)
     // open or read: regular files only.
     QFile file;
     if (!openRegularFile(file, path)) {
-        // Nothing can be sent: say so instead of the usual end line.
+        // Nothing can be sent: say so, and why, instead of the usual end line.
+        const int error = errno;
         qCritical().noquote() << "open file(" + path + ") failed";
-        const QString why = QObject::tr("cannot open the script package %1").arg(path);
+        const QString why = withReason(QObject::tr("cannot open the script package %1").arg(path),
+                                       error == EINVAL ? notRegularFileText(path) : systemErrorText(error));
         status(QStringLiteral("error:") + why);
         return why;
     }

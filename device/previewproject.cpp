@@ -143,7 +143,7 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
         return QObject::tr("preview ui fail");
     }
     auto made = std::make_unique<ManageProject>();
-    made->createMyProject(projectFile(), false);
+    const QString notMade = made->createMyProject(projectFile(), false);
     if (Seams::afterFolderChecked)
         Seams::afterFolderChecked(folder());
     const QDir top(folder());
@@ -162,8 +162,11 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
             unread = saveFailedText(made->getUiPath() + QLatin1Char('/') + QFile::decodeName(name), error);
         return result == RegularCopy::Copied;
     };
+    // A folder the project's making left out is said with why it was not
+    // made.
     if (!ui.isOpen() || !src.isOpen())
-        unread = saveFailedText(ui.isOpen() ? made->getSourcePath() : made->getUiPath(), errno);
+        unread = !notMade.isEmpty() ? notMade
+                                    : saveFailedText(ui.isOpen() ? made->getSourcePath() : made->getUiPath(), errno);
     ok = ui.isOpen() && src.isOpen() && copied(layout, QByteArrayLiteral("layout.json"))
          && copied(styleFileFor(layout), QByteArrayLiteral("style.json"));
     if (ok && !writeNewFile(src.get(), QByteArrayLiteral("main.lua"), QByteArray(kEntryScript).replace('\r', ""))) {
@@ -174,7 +177,10 @@ QString PreviewProject::fill(const QString& layout, const QString& resourceFolde
     if (ok && QFileInfo(resourceFolder).isDir()) {
         const QFileInfo res(made->getResPath());
         const Descriptor parent(openBelow(own.get(), top.relativeFilePath(res.absolutePath()), true));
-        ok = parent.isOpen() && copyDirectoryFilesAt(resourceFolder, parent.get(), res.absoluteFilePath(), true);
+        if (!parent.isOpen())
+            unread = saveFailedText(res.absolutePath(), errno);
+        ok = parent.isOpen()
+             && copyDirectoryFilesAt(resourceFolder, parent.get(), res.absoluteFilePath(), true, &unread);
     }
     if (!ok) {
         made.reset();

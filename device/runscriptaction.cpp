@@ -184,7 +184,9 @@ void RunScriptAction::RunProject(const RunRequest& request)
             error = project.zipProject(path, false);
     }
     if (!error.isEmpty()) {
-        emit doingAction(type, tr("export script failed:") + error);
+        // The words of the export's own failure: a run fails in building the
+        // same package.
+        emit doingAction(type, QObject::tr("export script failed:") + error);
         emit finishAction(type, QString());
         return;
     }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <lua.hpp>
 
 #include "base/luamodulepath.h"
+#include "base/regularfile.h"
 #include "editor/textfile.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -401,7 +403,7 @@ QString sortLuaCode(const QString& code, QString& out)
 
     LuaStatePtr state(luaL_newstate());
     if (!state)
-        return QObject::tr("sort code failed! ") + QStringLiteral("not enough memory");
+        return QObject::tr("sort code failed! ") + systemErrorText(ENOMEM);
     lua_pushcfunction(state.get(), openLibraries);
     int status = lua_pcall(state.get(), 0, 0, 0);
     if (status == LUA_OK) {

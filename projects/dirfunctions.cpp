@@ -52,6 +52,7 @@ struct CopyJob {
     bool cover = false;
     bool linkBinaries = false;
     QString* error = nullptr; // when set: why the copy stopped, in the user's words
+    QString* said = nullptr;  // the same, for a copy that checks no more than usual
     bool needUtf8 = false;    // a text file that cannot be converted stops the copy
     bool packable = false;    // a name the phone cannot unpack stops the copy
     bool listBroken = false;  // links that lead nowhere are named, not passed over
@@ -65,8 +66,9 @@ struct CopyJob {
 
 bool fail(CopyJob& job, const QString& text)
 {
-    if (job.error && job.error->isEmpty())
-        *job.error = text;
+    QString* why = job.error ? job.error : job.said;
+    if (why && why->isEmpty())
+        *why = text;
     return false;
 }
 
@@ -396,17 +398,20 @@ QString linkOutsideText(const QString& link)
     return QObject::tr("the link (%1) leads out of the project folder, it is not followed").arg(link);
 }
 
-bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist)
+bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist, QString* why)
 {
     CopyJob job;
     job.cover = coverFileIfExist;
+    job.said = why;
     return copyChecked(fromDir, toDir, job);
 }
 
-bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist)
+bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist,
+                          QString* why)
 {
     CopyJob job;
     job.cover = coverFileIfExist;
+    job.said = why;
     return copyChecked(fromDir, toDir, job, parent);
 }
 
@@ -470,63 +475,86 @@ QString moveDirectoryContents(const QString& fromDir, const QString& toDir)
     return QString();
 }
 
-bool DeleteDirectory(const QString& path)
+namespace {
+
+// False, with why in error when asked for.
+bool notGone(int* error, int why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+bool DeleteDirectory(const QString& path, int* error)
 {
     if (path.isEmpty())
-        return false;
+        return notGone(error, ENOENT);
     if (QFileInfo(path).isSymLink())
-        return QFile::remove(path);
+        return ::unlink(QFile::encodeName(path).constData()) == 0 || notGone(error, errno);
     const QFileInfo info(path);
     if (!info.exists())
         return true;
     const Descriptor parent(openFolder(info.absolutePath()));
-    return parent.isOpen() && DeleteDirectoryAt(parent.get(), QFile::encodeName(info.fileName()));
+    if (!parent.isOpen())
+        return notGone(error, errno);
+    return DeleteDirectoryAt(parent.get(), QFile::encodeName(info.fileName()), error);
 }
 
-bool DeleteDirectoryAt(int parent, const QByteArray& name)
+bool DeleteDirectoryAt(int parent, const QByteArray& name, int* error)
 {
     const Descriptor folder(openFolderAt(parent, name));
     if (!folder.isOpen())
-        return false;
+        return notGone(error, errno);
     // Every folder below is opened below the one that listed it and every
     // entry removed by its name there: a folder swapped for a link meanwhile
-    // is removed as the link it is, never followed.
+    // is removed as the link it is, never followed.  The first entry that
+    // stays says why the folder stays too.
+    int first = 0;
+    const auto removed = [&first](int folder, const QByteArray& entry, int flags) {
+        if (::unlinkat(folder, entry.constData(), flags) != 0 && errno != ENOENT && first == 0)
+            first = errno;
+        return true;
+    };
     FolderWalk walk;
-    walk.visit = [](const FolderWalk::Entry& entry) {
+    walk.visit = [&removed](const FolderWalk::Entry& entry) {
         // Hidden entries stay, and with them their folder: what a move did
         // not copy is not deleted either.
         if (entry.entry.isHidden())
             return FolderWalk::Next;
         if (entry.entry.isFolder())
             return FolderWalk::Enter;
-        ::unlinkat(entry.folder, entry.entry.name.constData(), 0);
+        removed(entry.folder, entry.entry.name, 0);
         return FolderWalk::Next;
     };
-    walk.left = [](const FolderWalk::Entry& entry, int) {
-        ::unlinkat(entry.folder, entry.entry.name.constData(), AT_REMOVEDIR);
+    walk.left = [&removed](const FolderWalk::Entry& entry, int) {
+        return removed(entry.folder, entry.entry.name, AT_REMOVEDIR);
+    };
+    walk.refused = [&first](const FolderWalk::Entry& entry, int why) {
+        // A link by now: it goes itself.  A folder that could not be opened
+        // stays, for the reason it could not.
+        if (::unlinkat(entry.folder, entry.entry.name.constData(), 0) != 0 && errno != ENOENT && first == 0)
+            first = why;
         return true;
     };
-    walk.refused = [](const FolderWalk::Entry& entry, int) {
-        // A link by now: it goes itself.
-        ::unlinkat(entry.folder, entry.entry.name.constData(), 0);
+    if (!walk.walk(folder.get()) && first == 0)
+        first = errno;
+    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0)
         return true;
-    };
-    walk.walk(folder.get());
-    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+    return notGone(error, first != 0 ? first : errno);
 }
 
-bool DeleteToRecycle(const QString& path)
+bool DeleteToRecycle(const QString& path, int* error)
 {
     if (path.isEmpty())
-        return false;
+        return notGone(error, ENOENT);
     const QFileInfo info(path);
-    if (info.isSymLink())
-        return QFile::remove(path);
+    if (info.isSymLink() || info.isFile())
+        return ::unlink(QFile::encodeName(path).constData()) == 0 || notGone(error, errno);
     if (!info.exists())
         return true;
-    if (info.isFile())
-        return QFile::remove(path);
-    return DeleteDirectory(path);
+    return DeleteDirectory(path, error);
 }
 
 bool shownEntries(int folder, QVector<ShownEntry>& shown, QStringList* unlisted)

@@ -16,11 +16,13 @@ class FileTransaction;
 // is never followed and fails the copy.  A file that replaces another is
 // written whole before it takes the other's place.  A folder of toDir that is
 // a link leading out of toDir is not written through: the copy fails.  True
-// when every entry was copied.
-bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist);
+// when every entry was copied; otherwise why (when asked for) says what
+// stopped the copy, in the user's words.
+bool copyDirectoryFiles(const QString& fromDir, const QString& toDir, bool coverFileIfExist, QString* why = nullptr);
 // The same into toDir, the folder of that name in the folder open at parent:
 // reached below parent, following no link (a link there fails the copy).
-bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist);
+bool copyDirectoryFilesAt(const QString& fromDir, int parent, const QString& toDir, bool coverFileIfExist,
+                          QString* why = nullptr);
 // The same for a project's files, overwriting: links are followed while
 // they lead to a place inside projectFolder.  Empty text on success, else why
 // the copy stopped, naming the project's own file: a link that leads out of
@@ -57,13 +59,17 @@ QString linkOutsideText(const QString& link);
 // it), which the project tree lists without acting on it.
 QString unlistedNameText(const QString& shownPath);
 // Deletes a folder with everything below it; true when it is gone.  Symbolic
-// links inside are removed themselves, never followed.
-bool DeleteDirectory(const QString& path);
+// links inside are removed themselves, never followed.  When it is not gone,
+// error (when given) gets why: the system's error number for the first
+// entry that could not be removed, or for the folder itself (ENOTEMPTY where
+// only hidden entries were left in it).
+bool DeleteDirectory(const QString& path, int* error = nullptr);
 // The same for the folder name in the folder open at parent, reached below
 // it without following a link (a link there is not removed: false).
-bool DeleteDirectoryAt(int parent, const QByteArray& name);
-// Deletes a file, a symbolic link or a folder tree, permanently.
-bool DeleteToRecycle(const QString& path);
+bool DeleteDirectoryAt(int parent, const QByteArray& name, int* error = nullptr);
+// Deletes a file, a symbolic link or a folder tree, permanently; error as
+// DeleteDirectory gives it.
+bool DeleteToRecycle(const QString& path, int* error = nullptr);
 // Names of the folder's sub-folders ("." and ".." first).
 QStringList getSubDirs(const QString& path);
 // Absolute paths of the files directly in the folder.

@@ -74,16 +74,16 @@ void DirUnit::push_back(const QString& filePath)
         children.append(DirUnit(filePath));
 }
 
-bool DirUnit::removeOne(const QString& target, bool isFile, bool deleteFromDisk)
+bool DirUnit::removeOne(const QString& target, bool isFile, bool deleteFromDisk, int* error)
 {
     if (isFile) {
         const int at = indexOfPath(files, target);
         if (at >= 0) {
             files.removeAt(at);
-            return deleteFromDisk ? DeleteToRecycle(target) : true;
+            return deleteFromDisk ? DeleteToRecycle(target, error) : true;
         }
         for (DirUnit& child : children) {
-            if (child.removeOne(target, isFile, deleteFromDisk))
+            if (child.removeOne(target, isFile, deleteFromDisk, error))
                 return true;
         }
         return false;
@@ -92,15 +92,15 @@ bool DirUnit::removeOne(const QString& target, bool isFile, bool deleteFromDisk)
     for (int i = 0; i < children.size(); ++i) {
         if (samePath(children.at(i).path, target)) {
             children.removeAt(i);
-            return DeleteToRecycle(target);
+            return DeleteToRecycle(target, error);
         }
     }
     for (DirUnit& child : children) {
-        if (child.removeOne(target, isFile, deleteFromDisk))
+        if (child.removeOne(target, isFile, deleteFromDisk, error))
             return true;
     }
     if (samePath(path, target))
-        return DeleteToRecycle(target);
+        return DeleteToRecycle(target, error);
     return false;
 }
 

@@ -24,8 +24,9 @@ public:
     // direct children are examined).
     void push_back(const QString& filePath);
     // Takes a file or folder out of the tree; with deleteFromDisk the entry is
-    // deleted on disk too and the result is that of the deletion.
-    bool removeOne(const QString& path, bool isFile, bool deleteFromDisk);
+    // deleted on disk too and the result is that of the deletion (why it
+    // failed in error, as DeleteToRecycle gives it).
+    bool removeOne(const QString& path, bool isFile, bool deleteFromDisk, int* error = nullptr);
     // Renames a file in the tree and on disk.
     bool rename(const QString& oldPath, const QString& newPath, bool isFile);
     // Records that a file or folder now lives under a new path (the disk is

@@ -213,16 +213,22 @@ QString ManageProject::loadMyProject(QString& folder, const QString& workPath)
 
     // A half-made project must not stay behind in the work folder.
     const QString projectFile = target + QLatin1Char('/') + name + QStringLiteral(".qmrproj");
-    QFile file(projectFile);
-    bool ok = QDir().mkpath(target) && file.open(QIODevice::WriteOnly);
-    file.close();
-    const QString copyError = ok ? copyProjectFiles(folder, target + QLatin1Char('/') + sQmrDir, projectFolder)
-                                 : QString();
-    if (!ok || !copyError.isEmpty()) {
+    // Why the folder or the project file could not be made goes with the
+    // import's own failure.  Whatever held the name (a link that leads
+    // nowhere) was not the import's and stays.
+    const QString failed = QObject::tr("import the project into the work path failed");
+    const int notMade = makeFolders(target);
+    if (notMade != 0)
+        return withReason(failed, withReason(QObject::tr("create dir failed") + QStringLiteral(" (%1)").arg(target),
+                                             systemErrorText(notMade)));
+    QString error = createEmptyFile(projectFile, O_EXCL | O_NOFOLLOW);
+    if (!error.isEmpty())
+        error = withReason(failed, error);
+    else
+        error = copyProjectFiles(folder, target + QLatin1Char('/') + sQmrDir, projectFolder);
+    if (!error.isEmpty())
         DeleteDirectory(target);
-        return copyError.isEmpty() ? QObject::tr("import the project into the work path failed") : copyError;
-    }
-    return QString();
+    return error;
 }
 
 void ManageProject::refreshWorkPath(const QString& workPath, QStandardItemModel* listModel,
@@ -392,8 +398,10 @@ QString ManageProject::createMyProject(const QString& projectFile, bool withTemp
     for (const QString& folder : {projectPath + QLatin1Char('/') + sQmrDir, qmrPath(projectPath, sSrcDir),
                                   qmrPath(projectPath, sUiDir), qmrPath(projectPath, sResDir),
                                   qmrPath(projectPath, sLibDir)}) {
-        if (!QDir().mkpath(folder))
-            return QObject::tr("create dir failed") + QStringLiteral(" (%1)").arg(folder);
+        const int error = makeFolders(folder);
+        if (error != 0)
+            return withReason(QObject::tr("create dir failed") + QStringLiteral(" (%1)").arg(folder),
+                              systemErrorText(error));
     }
     // Made only where nothing is: a link that leads nowhere is not followed
     // to make a file wherever it points.

@@ -310,21 +310,22 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
     const QFileInfo info(path);
     const bool isFile = info.isFile() || (info.isSymLink() && !info.isDir());
     bool ok = false;
+    int why = 0;
     // Only what lies below the group folder goes; the group folder itself,
     // or a path outside it, is refused.
     if (isPathInside(path, groupPath(type)) && heldInside(path, projectPath)) {
-        ok = tree->removeOne(path, isFile, deleteOnDisk);
+        ok = tree->removeOne(path, isFile, deleteOnDisk, &why);
         // A folder made after the last scan is not in the tree yet: it still
         // goes from the disk when asked.
         if (!ok && !isFile && deleteOnDisk && info.isDir())
-            ok = DeleteToRecycle(path);
+            ok = DeleteToRecycle(path, &why);
     }
     QString error;
     if (!ok) {
         // The closing part is translated too, so no English word is left in
         // a translated message.
-        error = (QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") : QObject::tr("delete dir[")) + path
-                + QObject::tr("] failed");
+        const QString lead = QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") : QObject::tr("delete dir[");
+        error = withReason(lead + path + QObject::tr("] failed"), why != 0 ? systemErrorText(why) : QString());
     }
     removeFileModel(path, folderItem);
     saveProjectFiles();
@@ -338,9 +339,16 @@ bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, i
     bool ok = false;
     // Inside its own group only: the group folder itself keeps its name.
     const QString group = groupPath(type);
-    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && !QFileInfo::exists(newPath)
-        && heldInside(oldPath, projectPath) && heldInside(newPath, projectPath)) {
-        ok = renameEntry(oldPath, newPath, why);
+    if (tree && isPathInside(oldPath, group) && isPathInside(newPath, group) && heldInside(oldPath, projectPath)
+        && heldInside(newPath, projectPath)) {
+        // Nothing is renamed onto what is there already, and the user is
+        // told that it is.
+        if (QFileInfo::exists(newPath)) {
+            if (why)
+                *why = systemErrorText(EEXIST);
+        } else {
+            ok = renameEntry(oldPath, newPath, why);
+        }
         if (ok)
             tree->movePaths(oldPath, newPath);
     }
@@ -356,6 +364,8 @@ bool ManageProject::setProjectName(const QString& newName, QStandardItemModel*& 
     const QString baseName = oldInfo.completeBaseName();
     const QString suffix = oldInfo.suffix();
     QDir work(QFileInfo(projectPath).absolutePath());
+    if (!newName.isEmpty() && work.exists(newName) && why)
+        *why = systemErrorText(EEXIST);
     if (newName.isEmpty() || work.exists(newName)
         || !renameEntry(work.absoluteFilePath(baseName), work.absoluteFilePath(newName), why)) {
         qCritical().noquote() << QObject::tr("the project rename failed");

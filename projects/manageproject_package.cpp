@@ -275,13 +275,23 @@ QString ManageProject::prepareDebugFolder(const QDir& folder)
 
     const QString lualibs = Seams::programDir() + QStringLiteral("/lualibs/");
     const QString target = copy + QLatin1Char('/') + sSrcDir + QStringLiteral("/vorndebug");
-    if (!QFileInfo(lualibs + QStringLiteral("vorndebug")).isDir()
-        || !copyDirectoryFiles(lualibs + QStringLiteral("vorndebug"), target, true))
-        return QObject::tr("copy the debugger library (%1) failed").arg(lualibs + QStringLiteral("vorndebug"));
-    if (!QFileInfo(lualibs + QStringLiteral("socket")).isDir()
-        || !copyDirectoryFiles(lualibs + QStringLiteral("socket"), target + QStringLiteral("/socket"), true))
-        return QObject::tr("copy the debugger library (%1) failed").arg(lualibs + QStringLiteral("socket"));
-    return QString();
+    // A library that is missing, or that could not be copied, is named with
+    // the reason.
+    const auto copyLibrary = [](const QString& from, const QString& to) {
+        QString why;
+        struct stat info;
+        if (::stat(QFile::encodeName(from).constData(), &info) != 0)
+            why = systemErrorText(errno);
+        else if (!S_ISDIR(info.st_mode))
+            why = systemErrorText(ENOTDIR);
+        else if (copyDirectoryFiles(from, to, true, &why))
+            return QString();
+        return withReason(QObject::tr("copy the debugger library (%1) failed").arg(from), why);
+    };
+    error = copyLibrary(lualibs + QStringLiteral("vorndebug"), target);
+    if (error.isEmpty())
+        error = copyLibrary(lualibs + QStringLiteral("socket"), target + QStringLiteral("/socket"));
+    return error;
 }
 
 QString ManageProject::zipProject(const QString& path, bool debug)
@@ -320,7 +330,7 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     {
         LuaState state;
         if (!state.get())
-            return QObject::tr("compress failed");
+            return withReason(QObject::tr("compress failed"), systemErrorText(ENOMEM));
         error = checkTree(copySrc, getSourcePath(), CodeKind::Lua, state.get());
         if (!error.isEmpty())
             return error;
@@ -365,7 +375,7 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         // under the name the project's own file has.
         LuaState state;
         if (!state.get())
-            return QObject::tr("compress failed");
+            return withReason(QObject::tr("compress failed"), systemErrorText(ENOMEM));
         const QString original = QDir::cleanPath(getSourcePath() + QLatin1Char('/') + started);
         error = checkLuaCode(original, state.get(), text);
         if (!error.isEmpty())
@@ -386,8 +396,9 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     error = writeManifest(values, libs, copyName);
     if (!error.isEmpty())
         return error;
-    if (!DeleteDirectory(copySrc))
-        return QObject::tr("compress failed");
+    int notRemoved = 0;
+    if (!DeleteDirectory(copySrc, &notRemoved))
+        return withReason(QObject::tr("compress failed"), systemErrorText(notRemoved));
 
     const QString package = path.isEmpty()
         ? QStringLiteral("%1/%2.qmr").arg(projectPath, QFileInfo(projectFileName).completeBaseName())

@@ -296,8 +296,9 @@ void MyMainWindow::createProject()
         tip(this, QObject::tr("the project file is exist"));
         return;
     }
-    if (!QDir().mkpath(folder)) {
-        tip(this, QObject::tr("create dir failed"));
+    const int notMade = makeFolders(folder);
+    if (notMade != 0) {
+        tip(this, withReason(QObject::tr("create dir failed"), systemErrorText(notMade)));
         return;
     }
     const QString projectFile = QDir(folder).absolutePath() + QStringLiteral("/%1.qmrproj").arg(name);
@@ -312,8 +313,10 @@ void MyMainWindow::createProject()
         // it goes, or is named when it cannot.
         delete project;
         QString text = QObject::tr("the project was not created: ") + error;
-        if (!DeleteDirectory(folder))
-            text += QLatin1Char('\n') + QObject::tr("what was made of it is left in %1").arg(folder);
+        int why = 0;
+        if (!DeleteDirectory(folder, &why))
+            text = withReason(text + QLatin1Char('\n') + QObject::tr("what was made of it is left in %1").arg(folder),
+                              systemErrorText(why));
         tip(this, text);
         return;
     }
@@ -437,11 +440,14 @@ void MyMainWindow::removeProject()
     if (dialog.IsDeleteProject()) {
         // Only a folder of the work folder is ever deleted; links inside it
         // are removed, never followed.
-        const bool deleted = isPathInside(folder, m_workPath) && DeleteToRecycle(QDir::toNativeSeparators(folder));
+        int why = 0;
+        const bool deleted =
+            isPathInside(folder, m_workPath) && DeleteToRecycle(QDir::toNativeSeparators(folder), &why);
         if (deleted)
             removeBackupCopy(folder);
         m_debugInfo->inputString(deleted ? QObject::tr("remove project directory success")
-                                         : QObject::tr("remove project directory failed"));
+                                         : withReason(QObject::tr("remove project directory failed"),
+                                                      why != 0 ? systemErrorText(why) : QString()));
     } else {
         // Made only where nothing is (whatever stands there keeps the folder
         // out already), below the project folder, never through a link.
@@ -602,8 +608,10 @@ void MyMainWindow::createDir(ManageProject* project, QStandardItem* item)
         return;
     const QString name = dialog.getProjectName();
     const QString path = QDir(parentPath).absolutePath() + QLatin1Char('/') + name;
-    if (!QDir().mkpath(path)) {
-        m_debugInfo->inputString(QStringLiteral("error:") + QObject::tr("create dir failed"));
+    const int notMade = makeFolders(path);
+    if (notMade != 0) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + withReason(QObject::tr("create dir failed"), systemErrorText(notMade)));
         return;
     }
     parent->appendRow(project->createDirItem(DirUnit(path, {}, {}), dirType(parent), name));

@@ -342,6 +342,10 @@ Shift+R</translation>
         <source>The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).</source>
         <translation>图片太大：%1 x %2 像素（最多 %3 x %3，%4 百万像素）。</translation>
     </message>
+    <message>
+        <source>the file is no %1 picture</source>
+        <translation>该文件不是 %1 图片</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -342,6 +342,10 @@ Shift+R</translation>
         <source>The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).</source>
         <translation>The picture is too large: %1 x %2 pixels (at most %3 x %3, %4 million pixels).</translation>
     </message>
+    <message>
+        <source>the file is no %1 picture</source>
+        <translation>the file is no %1 picture</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -147,10 +147,6 @@
         <translation>正在打包脚本，请稍候</translation>
     </message>
     <message>
-        <source>export script failed:</source>
-        <translation>导出脚本失败:</translation>
-    </message>
-    <message>
         <source>the run was abandoned: the connection to the phone was closed</source>
         <translation>运行已放弃：与手机的连接已关闭</translation>
     </message>

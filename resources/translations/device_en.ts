@@ -147,10 +147,6 @@
         <translation>Packaging the script, please wait...</translation>
     </message>
     <message>
-        <source>export script failed:</source>
-        <translation>Exporting the script failed: </translation>
-    </message>
-    <message>
         <source>the run was abandoned: the connection to the phone was closed</source>
         <translation>The run was abandoned: the connection to the phone was closed.</translation>
     </message>

@@ -76,6 +76,14 @@
         <translation>同名的文件或文件夹已存在</translation>
     </message>
     <message>
+        <source>the folder is not empty</source>
+        <translation>文件夹不是空的</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
         <source>the connection was refused</source>
         <translation>连接被拒绝</translation>
     </message>

@@ -76,6 +76,14 @@
         <translation>something of that name is already there</translation>
     </message>
     <message>
+        <source>the folder is not empty</source>
+        <translation>the folder is not empty</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
         <source>the connection was refused</source>
         <translation>the connection was refused</translation>
     </message>

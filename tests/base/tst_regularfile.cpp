@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/regularfile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ private slots:
     void reasonsInTheUsersWords_data();
     void reasonsInTheUsersWords();
     void everyReasonInChinese();
+    void makeFoldersSaysWhy_data();
+    void makeFoldersSaysWhy();
+    void tooLargeIsSaid_data();
+    void tooLargeIsSaid();
 };
 
 void tst_RegularFile::descriptorLivesWithTheOpenFile_data()
@@ -215,6 +221,10 @@ void tst_RegularFile::reasonsInTheUsersWords_data()
         << "tavrin_cn.qm" << int(EFBIG) << QString::fromUtf8("文件将超出系统允许的大小");
     QTest::newRow("a refused connection, Chinese")
         << "tavrin_cn.qm" << int(ECONNREFUSED) << QString::fromUtf8("连接被拒绝");
+    // A folder that keeps hidden entries is not deleted.
+    QTest::newRow("a folder not empty") << "" << int(ENOTEMPTY) << "the folder is not empty";
+    QTest::newRow("a folder not empty, Chinese") << "tavrin_cn.qm" << int(ENOTEMPTY) << QString::fromUtf8("文件夹不是空的");
+    QTest::newRow("out of memory, Chinese") << "tavrin_cn.qm" << int(ENOMEM) << QString::fromUtf8("内存不足");
     QTest::newRow("a cause without words of its own") << "" << int(EXDEV) << QString("the system reported the error %1").arg(EXDEV);
     QTest::newRow("a cause without words of its own, Chinese")
         << "tavrin_cn.qm" << int(EXDEV) << QString::fromUtf8("系统报告了错误 %1").arg(EXDEV);
@@ -253,6 +263,74 @@ void tst_RegularFile::everyReasonInChinese()
         QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                  qPrintable(QStringLiteral("%1: %2").arg(error).arg(words)));
     }
+}
+
+// A folder made with the folders above it, or the system's reason why not.
+void tst_RegularFile::makeFoldersSaysWhy_data()
+{
+    QTest::addColumn<QString>("before");  // what lies in the temporary folder first
+    QTest::addColumn<QString>("path");    // the folder to make, below it
+    QTest::addColumn<int>("error");
+    QTest::newRow("three levels at once") << "" << "a/b/c" << 0;
+    QTest::newRow("a folder already there") << "folder:a/b" << "a/b" << 0;
+    QTest::newRow("through a link to a folder") << "link:l=a;folder:a" << "l/b" << 0;
+    QTest::newRow("a file of that name") << "file:a/b" << "a/b" << int(EEXIST);
+    QTest::newRow("a link that leads nowhere") << "link:a=gone" << "a" << int(EEXIST);
+    QTest::newRow("a file on the way") << "file:a" << "a/b/c" << int(ENOTDIR);
+    QTest::newRow("a name too long") << "" << "a/" + QString(256, 'n') + "/c" << int(ENAMETOOLONG);
+    QTest::newRow("a folder this user may not write") << "folder:ro;mode:ro=555" << "ro/a/b" << int(EACCES);
+}
+
+void tst_RegularFile::makeFoldersSaysWhy()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    if (error == EACCES)
+        UNPRIVILEGED_ROW();
+    QTemporaryDir dir;
+    for (const QString& step : before.split(';', Qt::SkipEmptyParts)) {
+        const QString what = step.section(':', 0, 0);
+        const QString arg = step.section(':', 1);
+        if (what == "folder")
+            QVERIFY(QDir(dir.path()).mkpath(arg));
+        else if (what == "file")
+            QVERIFY(QDir(dir.path()).mkpath(QFileInfo(arg).path()) && writeText(dir.filePath(arg), "x"));
+        else if (what == "link")
+            QVERIFY(QFile::link(dir.filePath(arg.section('=', 1)), dir.filePath(arg.section('=', 0, 0))));
+        else if (what == "mode")
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath(arg.section('=', 0, 0))).constData(),
+                             arg.section('=', 1).toUInt(nullptr, 8)), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(dir.filePath("ro")).constData(), 0755); });
+    QCOMPARE(makeFolders(dir.filePath(path)), error);
+    QCOMPARE(QFileInfo(dir.filePath(path)).isDir(), error == 0);
+    // A file in the way is left as it was.
+    if (before.startsWith("file:"))
+        QVERIFY(QFileInfo(dir.filePath(before.mid(5))).isFile());
+}
+
+// A file past the bound is said to be too large, also one whose size said
+// nothing of what it holds.
+void tst_RegularFile::tooLargeIsSaid_data()
+{
+    QTest::addColumn<QString>("path");  // empty: a file of 20 bytes
+    QTest::newRow("a file larger than the bound") << "";
+    QTest::newRow("a file of the system, its size 0") << "/proc/self/status";
+}
+
+void tst_RegularFile::tooLargeIsSaid()
+{
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    if (path.isEmpty()) {
+        path = dir.filePath("big.txt");
+        QVERIFY(writeText(path, QByteArray(20, 'x')));
+    }
+    QByteArray bytes("old");
+    QCOMPARE(readRegularFile(path, 10, bytes),
+             QStringLiteral("the file(%1) is too large to be opened as text").arg(path));
+    QVERIFY(bytes.isEmpty());
 }
 
 TAVRIN_TEST_MAIN(tst_RegularFile)

@@ -191,9 +191,12 @@ void tst_PictureEdit::addPicture_data()
     QTest::newRow("tif is ignored") << "a.tif" << "png" << 0 << "" << "";
     QTest::newRow("no suffix") << "png" << "png" << 0 << "" << "";
     QTest::newRow("empty path") << "" << "none" << 0 << "" << "";
-    QTest::newRow("not a picture") << "broken.png" << "garbage" << 0 << "" << "open file failed!";
-    QTest::newRow("missing file") << "missing.png" << "none" << 0 << "" << "open file failed!";
-    QTest::newRow("suffix lies about the format") << "jpeg-inside.png" << "jpg" << 0 << "" << "open file failed!";
+    // Why the picture is not shown follows (%path: the file).
+    QTest::newRow("not a picture") << "broken.png" << "garbage" << 0 << "" << "open file failed!\nthe file is no PNG picture";
+    QTest::newRow("missing file") << "missing.png" << "none" << 0 << ""
+                                  << "open file failed!\nopen file(%path) failed\nthe file or its folder does not exist";
+    QTest::newRow("suffix lies about the format")
+        << "jpeg-inside.png" << "jpg" << 0 << "" << "open file failed!\nthe file is no PNG picture";
 }
 
 void tst_PictureEdit::addPicture()
@@ -219,7 +222,7 @@ void tst_PictureEdit::addPicture()
     QCOMPARE(window.paths().size(), tabs);
     QCOMPARE(window.views().size(), tabs);
     QCOMPARE(window.form()._label_size->text(), label);
-    QCOMPARE(texts(boxes), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(texts(boxes), message.isEmpty() ? QStringList() : QStringList{message.replace("%path", path)});
     if (tabs == 1) {
         QCOMPARE(window.form()._tab_widget_pictures->tabText(0), file);
         QCOMPARE(window.currentImage().size(), QSize(30, 20));

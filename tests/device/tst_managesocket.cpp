@@ -470,8 +470,11 @@ private slots:
             QVERIFY(!link.runScript(dir.filePath("x.qmr")).isEmpty());
             QVERIFY2(watch.finish(), "the upload waited on the pipe");
         }
-        QVERIFY(texts(logs).last().contains(dir.filePath("x.qmr")));
-        QVERIFY(!link.runScript("/nonexistent/folder/x.qmr").isEmpty());
+        // The package is named, and why it was not sent follows.
+        QCOMPARE(texts(logs).last(), "error:cannot open the script package " + dir.filePath("x.qmr") + "\nthe file ("
+                                         + dir.filePath("x.qmr") + ") is not a regular file, it is not read");
+        QCOMPARE(link.runScript("/nonexistent/folder/x.qmr"),
+                 "cannot open the script package /nonexistent/folder/x.qmr\nthe file or its folder does not exist");
         const QStringList t = texts(logs);
         QVERIFY(!t.contains("send message over..."));
         QVERIFY(t.last().startsWith("error:"));

@@ -1077,6 +1077,12 @@ private slots:
             << "pv9" << QStringList{"ui/layout.json", "ui/style.json|pipe"} << "" << false
             << "preview ui fail\nthe file (%project/qmr/ui/style.json) is not a regular file, it is not read"
             << QByteArray() << QByteArray();
+        // A resource that cannot be copied is named, with why.
+        QTest::newRow("a resource link that leads out of the project")
+            << "pv11" << QStringList{"ui/main.json", "res/img/out|out"} << "" << false
+            << "preview ui fail\nthe link (%project/qmr/res/img/out) leads out of the project folder, it is not "
+               "followed"
+            << QByteArray() << QByteArray();
         QTest::newRow("read-only work folder")
             << "pv10" << QStringList{"ui/main.json"} << "" << false
             << "preview ui fail\nsave file(%work/tempProject) failed\npermission denied" << QByteArray()
@@ -1096,14 +1102,20 @@ private slots:
             UNPRIVILEGED_ROW();
         QMap<QString, QByteArray> files;
         QStringList pipes;
+        QStringList linksOut;
         for (const QString& f : uiFiles) {
             if (f.endsWith("|pipe"))
                 pipes << f.chopped(5);
+            else if (f.endsWith("|out"))
+                linksOut << f.chopped(4);
             else
                 files.insert(f, f.toUtf8());  // each file holds its own name
         }
         files.insert("res/img/a.png", "png");
         const QString folder = makeProject(project, "print(1)\n", files);
+        QTemporaryDir outside;
+        for (const QString& link : linksOut)
+            QVERIFY(QFile::link(outside.path(), folder + "/qmr/" + link));
         std::vector<std::unique_ptr<PipeWatch>> watches;
         for (const QString& pipe : pipes) {
             QVERIFY(makePipe(folder + "/qmr/" + pipe));

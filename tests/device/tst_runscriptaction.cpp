@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -330,17 +331,29 @@ private slots:
     {
         QTest::addColumn<QString>("projectFile");
         QTest::addColumn<QByteArray>("main");
+        QTest::addColumn<QString>("translation");  // empty: the source texts
         QTest::addColumn<QString>("doing");
-        QTest::newRow("no project") << "" << QByteArray() << "An error occurred while trying to run the script";
-        QTest::newRow("packaging fails") << "broken" << QByteArray("local x = = 1\n") << "export script failed:";
-        QTest::newRow("project gone meanwhile") << "gone" << QByteArray() << "export script failed:";
+        QTest::newRow("no project") << "" << QByteArray() << "" << "An error occurred while trying to run the script";
+        QTest::newRow("packaging fails") << "broken" << QByteArray("local x = = 1\n") << "" << "export script failed:";
+        QTest::newRow("project gone meanwhile") << "gone" << QByteArray() << "" << "export script failed:";
+        // A run that cannot build its package says so in the words of the
+        // export's own failure, in every language.
+        QTest::newRow("packaging fails, Chinese")
+            << "broken" << QByteArray("local x = = 1\n") << "tavrin_cn.qm" << QString::fromUtf8("导出脚本失败：");
     }
 
     void runFailures()
     {
         QFETCH(QString, projectFile);
         QFETCH(QByteArray, main);
+        QFETCH(QString, translation);
         QFETCH(QString, doing);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
         QTemporaryDir work;
         QString file;
         if (projectFile == "broken")

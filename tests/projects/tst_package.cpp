@@ -322,7 +322,8 @@ void tst_Package::failures_data()
         << "link:src/main.lua=Game/scripts/main.lua" << true << "Game->main.lua";
     QTest::newRow("entry script fails the second check") << "main:start.txt" << false << "start.txt";
     QTest::newRow("package folder missing") << "nofolder" << false << "save file(";
-    QTest::newRow("debugger library missing") << "nolibs" << true << "copy the debugger library";
+    QTest::newRow("debugger library missing")
+        << "nolibs" << true << "lualibs/vorndebug) failed\nthe file or its folder does not exist";
     QTest::newRow("script name not UTF-8") << "rawname:file" << false << "%src/A/b\\xFF\\xFE.lua";
     QTest::newRow("debug: resource folder name not UTF-8") << "rawname:folder" << true << "%qmr/res/\\xC3(";
     // Names the phone cannot unpack are refused before anything is sent (a

@@ -176,6 +176,8 @@ private slots:
     void projectRoad();
     void createOntoFullDisk_data();
     void createOntoFullDisk();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
     void treeMenu_data();
     void treeMenu();
     void deleteKeepsUnsavedText_data();
@@ -760,6 +762,113 @@ void tst_ProjectCommands::createOntoFullDisk()
     delete m_window;
     m_window = nullptr;
     QVERIFY(QThreadPool::globalInstance()->waitForDone(60000 * TestEnv::kWaitScale));
+}
+
+void tst_ProjectCommands::failuresSayWhy_data()
+{
+    QTest::addColumn<QString>("command");      // what the user does
+    QTest::addColumn<QString>("translation");  // empty: the source texts
+    QTest::addColumn<QString>("said");         // in the box or the pane; %path: what it names
+    const struct {
+        const char* name;
+        const char* command;
+        const char* source;
+        const char* chinese;
+        const char* english;
+    } rows[] = {
+        // A file has the name the user gave the new folder.
+        {"a new folder where a file is", "folder",
+         "error message:create dir failed\nsomething of that name is already there",
+         "错误信息:创建目录失败\n同名的文件或文件夹已存在",
+         "Error: Creating the folder failed.\nsomething of that name is already there"},
+        // A link that leads nowhere has the new project's name.
+        {"a new project where a link is", "project", "create dir failed\nsomething of that name is already there",
+         "创建目录失败\n同名的文件或文件夹已存在", "Creating the folder failed.\nsomething of that name is already there"},
+        // Hidden entries are never deleted, and their folder stays with them.
+        {"a folder keeping a hidden file", "delete",
+         "error message:delete dir[%path] failed\nthe folder is not empty",
+         "错误信息:删除目录[%path]失败\n文件夹不是空的",
+         "Error: Could not delete the folder [%path].\nthe folder is not empty"},
+        {"a project folder keeping a hidden file", "remove", "remove project directory failed\nthe folder is not empty",
+         "删除工程目录失败\n文件夹不是空的", "Deleting the folder failed.\nthe folder is not empty"},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.name) << row.command << "" << row.source;
+        QTest::newRow(qPrintable(QString(row.name) + ", Chinese"))
+            << row.command << "tavrin_cn.qm" << QString::fromUtf8(row.chinese);
+        QTest::newRow(qPrintable(QString(row.name) + ", English")) << row.command << "tavrin_en.qm" << row.english;
+    }
+}
+
+// A failure says why, as the system told it, in the user's language: in
+// the box where the command answers with one, else in the output pane.
+void tst_ProjectCommands::failuresSayWhy()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, translation);
+    QFETCH(QString, said);
+    const QString work = main()->workPath();
+    QString path;
+    // The new project's dialog is answered by createProjectByDialog's own
+    // script.
+    std::unique_ptr<DialogScript> dialogs(command == "project" ? nullptr : new DialogScript);
+    MessageBoxScript boxes;
+    if (command == "project") {
+        QVERIFY(QFile::link(work + "/gone", work + "/Demo"));
+        boxes.answer(QMessageBox::Ok);
+    } else {
+        const QString folder = makeProject("Demo");
+        path = folder + "/qmr/src/kept";
+        QVERIFY(Fixture::writeBytes(path + "/a.lua", "a = 1\n"));
+        QVERIFY(Fixture::writeBytes(path + "/.hidden", "h"));
+        QVERIFY(Fixture::writeBytes(folder + "/qmr/src/helpers", "mine"));
+        selectListRow("Demo");
+        main()->selectMyProject(listView()->currentIndex());
+        if (command == "folder") {
+            dialogs->expect<InputProjectName>([](InputProjectName* d) {
+                d->findChild<QLineEdit*>("_line_project_name")->setText("helpers");
+                d->findChild<QPushButton*>("_button_ok")->click();
+            });
+        } else if (command == "delete") {
+            boxes.answer(QMessageBox::Yes);
+        } else {
+            QVERIFY(Fixture::writeBytes(folder + "/.keep/notes", "n"));
+            dialogs->expect<VornRemoveProjectDlg>([](VornRemoveProjectDlg* d) {
+                d->findChild<QCheckBox*>("checkBox_delete")->setChecked(true);
+                d->accept();
+            });
+        }
+    }
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    if (command == "project") {
+        createProjectByDialog("Demo", false);
+    } else if (command == "folder") {
+        runTree(CreateDir, treeItem({"Demo", "source files"}));
+    } else if (command == "delete") {
+        runTree(Remove, treeItem({"Demo", "source files", "kept"}));
+    } else {
+        selectListRow("Demo");
+        runList(3);
+    }
+    if (dialogs) {
+        QCOMPARE(dialogs->pending(), 0);
+        QVERIFY2(dialogs->problems().isEmpty(), qPrintable(dialogs->problems().join(";")));
+    }
+    said.replace("%path", path);
+    if (command == "project") {
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, said);
+        // What held the name stays.
+        QVERIFY(QFileInfo(work + "/Demo").isSymLink());
+    } else {
+        QVERIFY2(output().contains(said), qPrintable(output()));
+    }
+    QCOMPARE(boxes.unexpected(), 0);
 }
 
 void tst_ProjectCommands::treeMenu_data()

@@ -147,18 +147,33 @@ void tst_ProjectFolder::scanAfterRemoval()
 void tst_ProjectFolder::createProject_data()
 {
     QTest::addColumn<bool>("withTemplates");
-    QTest::newRow("with templates") << true;
-    QTest::newRow("folders only") << false;
+    QTest::addColumn<QString>("inTheWay");  // a file below the project folder first
+    QTest::addColumn<QString>("error");     // %folder: the project folder
+    QTest::newRow("with templates") << true << "" << "";
+    QTest::newRow("folders only") << false << "" << "";
+    // A folder that cannot be made is named, with the reason.
+    QTest::newRow("a file where the qmr folder goes")
+        << true << "qmr" << "create dir failed (%folder/qmr)\nsomething of that name is already there";
+    QTest::newRow("a file where the lib folder goes")
+        << false << "qmr/lib" << "create dir failed (%folder/qmr/lib)\nsomething of that name is already there";
 }
 
 void tst_ProjectFolder::createProject()
 {
     QFETCH(bool, withTemplates);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, error);
     QTemporaryDir work;
     const QString folder = work.path() + "/Game";
     QVERIFY(QDir().mkpath(folder));
+    if (!inTheWay.isEmpty())
+        QVERIFY(writeBytes(folder + "/" + inTheWay, "mine"));
     ManageProject project;
-    QCOMPARE(project.createMyProject(folder + "/Game.qmrproj", withTemplates), QString());
+    QCOMPARE(project.createMyProject(folder + "/Game.qmrproj", withTemplates), error.replace("%folder", folder));
+    if (!error.isEmpty()) {
+        QCOMPARE(readBytes(folder + "/" + inTheWay), QByteArray("mine"));
+        return;
+    }
 
     for (const QString& d : kFull)
         QVERIFY2(QFileInfo(folder + "/" + d).isDir(), qPrintable(d));
@@ -294,6 +309,14 @@ void tst_ProjectFolder::import_data()
     // Only the marker as the removal makes it (an empty file) is one: a file
     // of the user's that has the name stays, and so the project stays out of
     // the list.
+    // What holds the project's name in the work folder, even a link that
+    // leads nowhere, stays; the user is told why nothing was imported.
+    QTest::newRow("a link that leads nowhere in the project's place")
+        << QStringList{"Demo/src", "Demo/ui", "Demo/res"} << QStringList() << QStringList()
+        << QStringList{"Demo->gone"} << "out:Demo"
+        << "import the project into the work path failed\ncreate dir failed (%work/Demo)\n"
+           "something of that name is already there"
+        << QStringList() << QStringList{"gone"};
     QTest::newRow("a file of the user's named like the marker stays")
         << QStringList() << QStringList() << QStringList{"H/qmr/src", "H/qmr/ui", "H/qmr/res"}
         << QStringList{"H/DM=my notes", "H/H.qmrproj"} << "work:H" << exists << QStringList{"H/DM", "H/H.qmrproj"}
@@ -320,12 +343,21 @@ void tst_ProjectFolder::import()
     for (const QString& f : outsideFiles)
         QVERIFY(writeBytes(outside + "/" + f, "-- " + f.toUtf8()));
     makeDirs(work, workDirs);
-    // "path=text": a file holding text; otherwise an empty one.
-    for (const QString& f : workFiles)
-        QVERIFY(writeBytes(work + "/" + f.section('=', 0, 0), f.section('=', 1).toUtf8()));
+    // "path=text": a file holding text; "path->target": a link; otherwise an
+    // empty file.
+    for (const QString& f : workFiles) {
+        if (f.contains("->"))
+            QVERIFY(QFile::link(f.section("->", 1), work + "/" + f.section("->", 0, 0)));
+        else
+            QVERIFY(writeBytes(work + "/" + f.section('=', 0, 0), f.section('=', 1).toUtf8()));
+    }
 
     QString folder = (chosen.startsWith("out:") ? outside : work) + "/" + chosen.mid(chosen.indexOf(':') + 1);
-    QCOMPARE(ManageProject::loadMyProject(folder, work), error);
+    QCOMPARE(ManageProject::loadMyProject(folder, work), error.replace("%work", work));
+    for (const QString& f : workFiles) {
+        if (f.contains("->"))
+            QCOMPARE(QFileInfo(work + "/" + f.section("->", 0, 0)).symLinkTarget(), work + "/" + f.section("->", 1));
+    }
     for (const QString& p : present)
         QVERIFY2(QFileInfo::exists(work + "/" + p), qPrintable(p));
     for (const QString& f : workFiles) {

@@ -16,6 +16,7 @@
 #include "projects/projecttree.h"
 #include "common/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 #include "base/regularfile.h"
 #include "tests/projects/projectfixture.h"
 
@@ -405,33 +406,58 @@ void tst_ProjectModel::removeItems()
 void tst_ProjectModel::removeFailureReadsWhole_data()
 {
     QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("target");  // below the project folder
     QTest::addColumn<QString>("lead");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("source texts") << QString() << "delete dir[" << "] failed";
-    QTest::newRow("Chinese") << "tavrin_cn.qm" << "删除目录[" << "]失败";
-    QTest::newRow("English") << "tavrin_en.qm" << "Could not delete the folder [" << "].";
+    QTest::addColumn<QString>("reason");  // the line after, in the row's language; empty: none
+    QTest::newRow("source texts") << QString() << "qmr/src" << "delete dir[" << "] failed" << "";
+    QTest::newRow("Chinese") << "tavrin_cn.qm" << "qmr/src" << "删除目录[" << "]失败" << "";
+    QTest::newRow("English") << "tavrin_en.qm" << "qmr/src" << "Could not delete the folder [" << "]." << "";
+    // What the system said keeps the folder or file is said after it.
+    // Hidden entries are never deleted: their folder stays with them.
+    QTest::newRow("a folder keeping a hidden file, source texts")
+        << QString() << "qmr/src/kept" << "delete dir[" << "] failed" << "the folder is not empty";
+    QTest::newRow("a folder keeping a hidden file, Chinese")
+        << "tavrin_cn.qm" << "qmr/src/kept" << "删除目录[" << "]失败" << "文件夹不是空的";
+    QTest::newRow("a folder keeping a hidden file, English")
+        << "tavrin_en.qm" << "qmr/src/kept" << "Could not delete the folder [" << "]." << "the folder is not empty";
+    QTest::newRow("a file in a read-only folder, Chinese")
+        << "tavrin_cn.qm" << "qmr/src/ro/a.lua" << "删除文件[" << "]失败" << "没有权限";
+    QTest::newRow("a file in a read-only folder, English")
+        << "tavrin_en.qm" << "qmr/src/ro/a.lua" << "Could not delete the file [" << "]." << "permission denied";
 }
 
 // The failure is told in one language: the part after the path is
-// translated along with the part before it.
+// translated along with the part before it, and so is the reason.
 void tst_ProjectModel::removeFailureReadsWhole()
 {
     QFETCH(QString, translation);
+    QFETCH(QString, target);
     QFETCH(QString, lead);
     QFETCH(QString, tail);
+    QFETCH(QString, reason);
+    const bool readOnly = target.contains("/ro/");
+    if (readOnly)
+        UNPRIVILEGED_ROW();
     makeProject("Demo");
+    const QString path = m_project->getProjectPath() + "/" + target;
+    QVERIFY(Fixture::writeBytes(m_project->getSourcePath() + "/kept/.hidden", "h"));
+    QVERIFY(Fixture::writeBytes(m_project->getSourcePath() + "/kept/a.lua", "a"));
+    QVERIFY(Fixture::writeBytes(m_project->getSourcePath() + "/ro/a.lua", "a"));
+    QStandardItemModel* tree = &m_tree;
+    QStandardItem* top = m_project->openMyProjectModel(tree);
+    const QByteArray ro = QFile::encodeName(m_project->getSourcePath() + "/ro");
+    QCOMPARE(::chmod(ro.constData(), 0555), 0);
+    const auto writable = qScopeGuard([&ro] { ::chmod(ro.constData(), 0755); });
     QTranslator translator;
     if (!translation.isEmpty()) {
         QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
         QCoreApplication::installTranslator(&translator);
     }
-    auto* folderItem = new QStandardItem;
-    folderItem->setData(1, OwnerRole);
-    const QString group = m_project->getProjectPath() + "/qmr/src";
-    const QString result = m_project->removeItem(group, true, folderItem);
+    const QString result = m_project->removeItem(path, true, top->child(0));
     QCoreApplication::removeTranslator(&translator);
-    delete folderItem;
-    QCOMPARE(result, lead + group + tail);
+    QCOMPARE(result, lead + path + tail + (reason.isEmpty() ? QString() : "\n" + reason));
+    QVERIFY(QFileInfo::exists(path));
 }
 
 void tst_ProjectModel::removeDoesNotFollowLinks()
@@ -513,7 +539,8 @@ void tst_ProjectModel::renameItems_data()
     QTest::addColumn<int>("error");  // the system's reason given, 0: none
     QTest::newRow("a file") << "qmr/src/main.lua" << "qmr/src/start.lua" << 1 << true << true << 0;
     QTest::newRow("a folder moves what is below it") << "qmr/src/util" << "qmr/src/tools" << 1 << false << true << 0;
-    QTest::newRow("onto an existing file") << "qmr/src/main.lua" << "qmr/src/util/u.lua" << 1 << true << false << 0;
+    QTest::newRow("onto an existing file") << "qmr/src/main.lua" << "qmr/src/util/u.lua" << 1 << true << false
+                                           << int(EEXIST);
     QTest::newRow("the group folder keeps its name") << "qmr/src" << "qmr/code" << 1 << false << false << 0;
     QTest::newRow("out of its group") << "qmr/src/main.lua" << "qmr/ui/main.lua" << 1 << true << false << 0;
     QTest::newRow("no such group") << "qmr/src/main.lua" << "qmr/src/x.lua" << 9 << true << false << 0;
@@ -582,7 +609,7 @@ void tst_ProjectModel::setProjectNameFailures_data()
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("error");  // the system's reason given, 0: none
-    QTest::newRow("the new folder exists") << "folder" << "Game" << 0;
+    QTest::newRow("the new folder exists") << "folder" << "Game" << int(EEXIST);
     QTest::newRow("the project file is gone") << "file" << "Game" << int(ENOENT);
     QTest::newRow("a name too long for the file system") << "" << QString(90, QChar(0x4e2d)) << int(ENAMETOOLONG);
 }
