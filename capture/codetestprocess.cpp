@@ -51,10 +51,33 @@ int moveHigh(int fd)
     return moved;
 }
 
+// A file in folder with a name of this program's own making (O_EXCL, no
+// link followed), its name removed at once: for a file system that takes
+// no file without a name (NFS, a kernel before 3.11).  -1 with errno when
+// it cannot be made.
+int namedThenRemoved(const QString& folder)
+{
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/tavrin-codetest-XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // The name goes only while it is still this file's.
+    struct stat made;
+    struct stat named;
+    if (::fstat(fd, &made) == 0 && ::lstat(name.constData(), &named) == 0 && made.st_dev == named.st_dev
+        && made.st_ino == named.st_ino && ::unlink(name.constData()) == 0)
+        return fd;
+    const int why = errno;
+    ::close(fd);
+    errno = why != 0 ? why : EEXIST;
+    return -1;
+}
+
 // A private file for the request: in memory, seen by no other process but
 // the one it is handed to; where the system has no such file, a file
-// without a name in the temporary folder.  -1 and *error when neither can
-// be made.
+// without a name in the temporary folder, or one whose name is gone at
+// once where the folder takes no file without a name.  -1 and *error when
+// none can be made.
 int requestFile(QString* error)
 {
     int fd = ::memfd_create("tavrin-codetest-request", MFD_CLOEXEC);
@@ -65,6 +88,10 @@ int requestFile(QString* error)
         if (temp.isEmpty())
             temp = QStringLiteral("/tmp");
         fd = ::open(QFile::encodeName(temp).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // (A kernel without O_TMPFILE reads it as a folder opened for
+        // writing.)
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            fd = namedThenRemoved(temp);
         if (fd < 0) {
             const int why = errno;
             *error = why == ENOENT

@@ -448,7 +448,8 @@ private slots:
     void requireFindsOnlyTheProgramsModules();
     void messagesInTheProgramsLanguage_data();
     void messagesInTheProgramsLanguage();
-    void missingTemporaryFolder();
+    void requestThroughTheTemporaryFolder_data();
+    void requestThroughTheTemporaryFolder();
 };
 
 void tst_CodeTestRunner::init()
@@ -1420,19 +1421,40 @@ void tst_CodeTestRunner::messagesInTheProgramsLanguage()
         QVERIFY2(!message.contains(source), qPrintable(message));
 }
 
-// Where the system has no memory files, the test's request goes through a
-// file in the temporary folder: a missing folder is named, nothing of the
-// test runs, and the program goes on.
-void tst_CodeTestRunner::missingTemporaryFolder()
+void tst_CodeTestRunner::requestThroughTheTemporaryFolder_data()
 {
+    // What the system lacks (keeperfail.c), whether the temporary folder
+    // is there, and what the owner prints of the outcome.
+    QTest::addColumn<QString>("lacks");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("no memory files") << "memfd" << true << "outcome: |";
+    // As on NFS: the file is made with a name of the program's own, which
+    // is gone at once.
+    QTest::newRow("no memory files, no files without a name") << "memfd,tmpfile" << true << "outcome: |";
+    QTest::newRow("no memory files, a temporary folder that is missing")
+        << "memfd" << false << "outcome: the test could not be started: the temporary folder %1 does not exist|";
+}
+
+// Where the system has no memory files, the test's request goes through a
+// file in the temporary folder that no other process finds by a name, and
+// nothing of it stays there; a missing folder is named, nothing of the
+// test runs, and the program goes on.
+void tst_CodeTestRunner::requestThroughTheTemporaryFolder()
+{
+    QFETCH(QString, lacks);
+    QFETCH(bool, folder);
+    QFETCH(QString, outcome);
     QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    if (folder)
+        QVERIFY(QDir().mkdir(temp));
     const QByteArray mark = markedSleep();
     g_marks << mark;
     QProcess owner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), missing);
-    env.insert(QStringLiteral("TAVRIN_FAIL_KEEPER"), QStringLiteral("memfd"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("TAVRIN_FAIL_KEEPER"), lacks);
     const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
     env.insert(QStringLiteral("LD_PRELOAD"),
                QStringLiteral(TAVRIN_KEEPER_FAIL) + (preload.isEmpty() ? QString() : QLatin1Char(' ') + preload));
@@ -1446,11 +1468,13 @@ void tst_CodeTestRunner::missingTemporaryFolder()
         owner.waitForFinished();
     });
     QTRY_VERIFY(owner.canReadLine());
-    QCOMPARE(owner.readLine().trimmed(), QByteArray("0"));
-    QTRY_VERIFY(owner.canReadLine());
-    const QString outcome = QString::fromUtf8(owner.readLine().trimmed());
-    QCOMPARE(outcome, QStringLiteral("outcome: the test could not be started: the temporary folder %1 does not exist|")
-                          .arg(QDir::toNativeSeparators(missing)));
+    const bool started = owner.readLine().trimmed() != "0";
+    QCOMPARE(started, folder);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.canReadLine(), 60000);
+    QCOMPARE(QString::fromUtf8(owner.readLine().trimmed()), outcome.arg(QDir::toNativeSeparators(temp)));
+    if (folder)
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     // (The owner's own command line holds the code.)
     const QList<qint64> owned{owner.processId()};
     QCOMPARE(runningWith(mark), owned);
