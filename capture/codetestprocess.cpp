@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -282,6 +283,13 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
     }
     m_notifier = new QSocketNotifier(m_channel, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CodeTestProcess::readChannel);
+#ifdef SYS_pidfd_open
+    // (The process is ours until it is collected: its number cannot have
+    // gone to another.)
+    m_pidFd = int(::syscall(SYS_pidfd_open, m_pid, 0));
+    if (m_pidFd >= 0)
+        ::fcntl(m_pidFd, F_SETFD, FD_CLOEXEC);
+#endif
 }
 
 void CodeTestProcess::kill()
@@ -383,13 +391,30 @@ void CodeTestProcess::watchEnd()
 {
     if (m_reaped || m_pid <= 0)
         return;
-    if (!m_reap.isActive())
-        m_reap.start();
+    if (m_pidFd < 0) {
+        if (!m_reap.isActive())
+            m_reap.start();
+        return;
+    }
+    if (!m_endNotifier) {
+        m_endNotifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
+        connect(m_endNotifier, &QSocketNotifier::activated, this, &CodeTestProcess::tryReap);
+    }
 }
 
 void CodeTestProcess::stopWatching()
 {
     m_reap.stop();
+    // Called from the notifier's own signal too: it goes later.
+    if (m_endNotifier) {
+        m_endNotifier->setEnabled(false);
+        m_endNotifier->deleteLater();
+        m_endNotifier = nullptr;
+    }
+    if (m_pidFd >= 0) {
+        ::close(m_pidFd);
+        m_pidFd = -1;
+    }
 }
 
 void CodeTestProcess::tryReap()

@@ -15,7 +15,8 @@
 // kills it first): its outcome, or an error that says how it ended, once
 // the process has ended, with a notice when something the test started
 // could not be ended.  ended() follows once the process is gone and its
-// status collected.
+// status collected: the system says when (a descriptor of the process),
+// or, where it cannot, a look every few milliseconds.
 
 #include <QByteArray>
 #include <QObject>
@@ -51,7 +52,8 @@ public:
     bool hasEnded() const { return m_reaped; }
 
     // How often the exit status is looked for once the process has closed
-    // its end of the socket or has been killed.
+    // its end of the socket or has been killed, where the system gives no
+    // descriptor of the process to wait on.
     static constexpr int kReapIntervalMs = 5;
     // How long the process gets to end, once asked to, before it is killed
     // outright: this past the bound its keeper gives itself to end what
@@ -80,6 +82,10 @@ private:
     // The program's end of the keeper's words.
     int m_words = -1;
     QSocketNotifier* m_notifier = nullptr;
+    // A descriptor of the process, readable once it has ended; -1 where
+    // the system has none.
+    int m_pidFd = -1;
+    QSocketNotifier* m_endNotifier = nullptr;
     QByteArray m_received;
     bool m_overflow = false;
     bool m_reported = false;

@@ -11,9 +11,10 @@
  *   "proc"       no /proc can be mounted (EPERM)
  * Preloaded into a program that starts code tests, "memfd" makes it a
  * system without memory files (memfd_create), so that the request goes
- * through the temporary folder, and "tmpfile" one whose temporary folder
- * takes no file without a name (O_TMPFILE, as on NFS).  Every other call
- * goes on as usual. */
+ * through the temporary folder, "tmpfile" one whose temporary folder takes
+ * no file without a name (O_TMPFILE, as on NFS), and "pidfd" one that
+ * gives no descriptor of a process to wait on (before Linux 5.3).  Every
+ * other call goes on as usual. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -109,6 +110,12 @@ long syscall(long number, ...)
             return -1;
         }
     }
+#ifdef SYS_pidfd_open
+    if (number == SYS_pidfd_open && failing("pidfd")) {
+        errno = ENOSYS;
+        return -1;
+    }
+#endif
     if (number == SYS_clone && failing("fork")) {
         errno = EAGAIN;
         return -1;

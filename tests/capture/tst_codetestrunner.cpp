@@ -448,8 +448,8 @@ private slots:
     void requireFindsOnlyTheProgramsModules();
     void messagesInTheProgramsLanguage_data();
     void messagesInTheProgramsLanguage();
-    void requestThroughTheTemporaryFolder_data();
-    void requestThroughTheTemporaryFolder();
+    void programOnAPoorerSystem_data();
+    void programOnAPoorerSystem();
 };
 
 void tst_CodeTestRunner::init()
@@ -1421,7 +1421,7 @@ void tst_CodeTestRunner::messagesInTheProgramsLanguage()
         QVERIFY2(!message.contains(source), qPrintable(message));
 }
 
-void tst_CodeTestRunner::requestThroughTheTemporaryFolder_data()
+void tst_CodeTestRunner::programOnAPoorerSystem_data()
 {
     // What the system lacks (keeperfail.c), whether the temporary folder
     // is there, and what the owner prints of the outcome.
@@ -1434,13 +1434,16 @@ void tst_CodeTestRunner::requestThroughTheTemporaryFolder_data()
     QTest::newRow("no memory files, no files without a name") << "memfd,tmpfile" << true << "outcome: |";
     QTest::newRow("no memory files, a temporary folder that is missing")
         << "memfd" << false << "outcome: the test could not be started: the temporary folder %1 does not exist|";
+    // The end of the test's process is looked for every few milliseconds.
+    QTest::newRow("no descriptor of a process to wait on") << "pidfd" << true << "outcome: |";
 }
 
 // Where the system has no memory files, the test's request goes through a
 // file in the temporary folder that no other process finds by a name, and
 // nothing of it stays there; a missing folder is named, nothing of the
-// test runs, and the program goes on.
-void tst_CodeTestRunner::requestThroughTheTemporaryFolder()
+// test runs, and the program goes on.  Where the system gives no
+// descriptor of a process, the test still reports once it has ended.
+void tst_CodeTestRunner::programOnAPoorerSystem()
 {
     QFETCH(QString, lacks);
     QFETCH(bool, folder);
