@@ -200,7 +200,7 @@ QString writeRequest(int fd, const Request& request)
     QByteArray head = kRequestMagic;
     head += '\n';
     head += "limits " + QByteArray::number(request.timeMs) + ' ' + QByteArray::number(request.instructions) + ' '
-        + QByteArray::number(request.cpuSeconds) + '\n';
+        + QByteArray::number(request.cpuSeconds) + ' ' + QByteArray::number(request.endMs) + '\n';
     head += "folder " + QByteArray::number(request.moduleFolder.size()) + '\n' + request.moduleFolder;
     head += "code " + QByteArray::number(request.code.size()) + '\n' + request.code;
     head += "picture " + QByteArray::number(int(picture.format())) + ' ' + QByteArray::number(picture.width()) + ' '
@@ -220,14 +220,15 @@ QString readRequest(const uchar* data, size_t size, Request* request)
     if (!reader.line(&magic) || magic != kRequestMagic)
         return QStringLiteral("the request is not a code test");
     QList<QByteArray> fields;
-    const qint64 limitBounds[3][2] = {{0, INT_MAX}, {0, LLONG_MAX / 2}, {0, INT_MAX}};
-    qint64 limits[3];
-    if (!reader.fields("limits", 4, &fields) || !numbers(fields, 1, limitBounds, limits, 3))
+    const qint64 limitBounds[4][2] = {{0, INT_MAX}, {0, LLONG_MAX / 2}, {0, INT_MAX}, {0, INT_MAX}};
+    qint64 limits[4];
+    if (!reader.fields("limits", 5, &fields) || !numbers(fields, 1, limitBounds, limits, 4))
         return QStringLiteral("the request's limits are unreadable");
     Request read;
     read.timeMs = int(limits[0]);
     read.instructions = limits[1];
     read.cpuSeconds = int(limits[2]);
+    read.endMs = int(limits[3]);
     if (!block(reader, "folder", PATH_MAX, &read.moduleFolder))
         return QStringLiteral("the request's folder is unreadable");
     if (!block(reader, "code", kMaxCodeBytes, &read.code))

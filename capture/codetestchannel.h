@@ -2,13 +2,13 @@
 // What the program and the code-test process (tavrin-codetest) say to each
 // other.  The program hands over one request (the code, the picture and
 // the limits) in a private file; the process answers with one outcome on a
-// pipe.  The process runs the user's code, so its answer is read as
+// socket.  The process runs the user's code, so its answer is read as
 // untrusted input: bounded in bytes and in points, and every malformed
 // answer is refused as a whole.
 //
 // A request:
 //   tavrin-codetest-request 1\n
-//   limits <time ms> <instructions> <cpu seconds>\n
+//   limits <time ms> <instructions> <cpu seconds> <end ms>\n
 //   folder <n>\n<n bytes>
 //   code <n>\n<n bytes>
 //   picture <QImage::Format> <width> <height> <bytes per line>\n
@@ -55,17 +55,27 @@ struct Request
     int timeMs = 0;
     long long instructions = 0;
     int cpuSeconds = 0;
+    // How long the keeper tries to end what the test started before it
+    // ends all the same: a process the system does not end (one waiting
+    // inside the kernel, one that took other rights) keeps its pending
+    // kill.
+    int endMs = 2000;
     // The only folder of package.path: the program's own.
     QByteArray moduleFolder;
 };
 
 // What the keeper of a test (the process the program starts) says on a
-// pipe of its own, its descriptor 4, one word a line: "contained" once
+// socket of its own, its descriptor 4, one word a message: "contained" once
 // everything the test starts runs in a process namespace of its own, which
 // the system ends whole when the test's first process in it ends; then, at
-// the keeper's end, "ended" when nothing the test started runs any more, or
+// the keeper's end, "ended" when nothing the test started can run any more
+// (each process ended, or was killed where none could start another), or
 // "left" when some process could not be ended.  A keeper that ends without
-// its last word was ended before it could end what the test started.
+// its last word was ended before it could end what the test started, or
+// (contained) left the namespace's end to the system past its bound.  Only
+// the keeper holds its end of the socket, which no process can open again
+// by a name (as a pipe can be through /proc), and the program believes a
+// word only from the keeper's own process.
 namespace KeeperWord {
 constexpr char kContained[] = "contained";
 constexpr char kEnded[] = "ended";

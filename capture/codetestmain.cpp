@@ -30,6 +30,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -119,44 +120,45 @@ bool send(const CodeTest::Outcome& outcome)
 // The keeper.  The process the program starts keeps the code's processes.
 // Where the system allows it (a process namespace, in a user namespace of
 // its own for an ordinary user), the code runs in a process namespace of
-// its own: the keeper forks its first process, the namespace's init, which
+// its own: the keeper makes its first process, the namespace's init, which
 // forks the code's process and collects whatever ends below it.  When the
 // init ends (the code's process ended) or is killed (the keeper ends the
 // test), the system kills every process of the namespace and lets none
 // start meanwhile, whoever started it and whatever it did; and nothing in
-// the namespace can signal the keeper or its init.  Elsewhere the keeper
-// runs the code in a process it forks (in a process group of its own, so
-// that what the code sends its group never reaches the keeper) and is the
-// subreaper of everything below it, so that whatever the code starts, also
-// what leaves that group (setsid, timeout), stays below the keeper when its
-// parents end; to end them it stops each process below it before it kills
-// it, so that none can start another past it.  It says on its own pipe
-// (KeeperWord) whether the test is contained and whether it ended all.
+// the namespace can signal the keeper or its init.  The keeper finds out
+// whether the namespace can be used before anything of the test runs in
+// it: some systems make a user namespace and then refuse its users, or
+// refuse it a /proc of its own; the test then goes the other road.
+// There the keeper runs the code in a process it forks (in a process group
+// of its own, so that what the code sends its group never reaches the
+// keeper) and is the subreaper of everything below it, so that whatever
+// the code starts, also what leaves that group (setsid, timeout), stays
+// below the keeper when its parents end; to end them it stops each process
+// below it before it kills it, so that none can start another past it.  It
+// says on a socket of its own (KeeperWord), which only it holds and nothing
+// can reopen, whether the test is contained and whether it ended all.
 //
 // When the code's process ends, however it ends, or when SIGTERM comes
 // (the program ends the test, or the program itself has ended: the
-// parent-death signal), the keeper ends every process below it, for
-// kEndBoundMs at most, and then ends as the code's process did, so that
-// the program reads the code's own end.  It needs no signal handler:
+// parent-death signal), the keeper ends every process below it, for the
+// request's bound at most, and then ends as the code's process did, so
+// that the program reads the code's own end.  It needs no signal handler:
 // SIGTERM and SIGCHLD stay blocked and are taken in turn.
 
-// How long the keeper tries to end what the test started: a process the
-// system does not end (one waiting inside the kernel, one that took other
-// rights) keeps its pending kill, and the test ends all the same.
-constexpr qint64 kEndBoundMs = 2000;
-
-// The keeper's own pipe (KeeperWord), when the program gave one.
+// The keeper's own socket (KeeperWord), when the program gave one.
 int g_words = -1;
 
 void say(const char* word)
 {
     if (g_words < 0)
         return;
+    // (The program may have gone: no SIGPIPE for that.)
     const QByteArray line = QByteArray(word) + '\n';
-    writeAll(g_words, line.constData(), size_t(line.size()));
+    while (::send(g_words, line.constData(), size_t(line.size()), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
 }
 
-// The keeper's words are its own: no process below it holds their pipe.
+// The keeper's words are its own: no process below it holds their socket.
 void dropWords()
 {
     if (g_words >= 0)
@@ -200,6 +202,9 @@ struct Process
     pid_t pid;
     pid_t parent;
     char state;  // as /proc tells it: R, S, D, T, t, Z, X, ...
+    // Ended, or on its way out (PF_EXITING): it starts no other.  (A
+    // process whose first thread has ended while others run is not.)
+    bool gone;
 };
 
 // A process as /proc tells it; false when it cannot be read (it ended).
@@ -215,63 +220,78 @@ bool readProcess(const char* pid, Process* out)
     if (got <= 0)
         return false;
     text[got] = '\0';
-    // "pid (name) state parent ...": the name may hold any character, the
-    // fields after it only numbers and a letter.
+    // "pid (name) state parent group session tty tpgid flags (8 counts of
+    // faults and times) priority nice threads ...": the name may hold any
+    // character, the fields after it only numbers and a letter.
     const char* nameEnd = std::strrchr(text, ')');
     char state = 0;
     long parent = 0;
-    if (!nameEnd || std::sscanf(nameEnd + 1, " %c %ld", &state, &parent) != 2)
+    unsigned long flags = 0;
+    long threads = 0;
+    if (!nameEnd
+        || std::sscanf(nameEnd + 1, " %c %ld %*d %*d %*d %*d %lu %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %ld", &state,
+                       &parent, &flags, &threads)
+            != 4)
         return false;
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
     out->pid = pid_t(std::strtol(pid, nullptr, 10));
     out->parent = pid_t(parent);
     out->state = state;
+    out->gone = (state == 'Z' || state == 'X' || state == 'x' || (flags & kExiting) != 0) && threads <= 1;
     return true;
 }
 
-// Every process below root (not root itself), as /proc shows them now.
-std::vector<Process> processesBelow(pid_t root)
+// Every process below root (not root itself), as /proc shows them now;
+// false when /proc cannot be read.
+bool processesBelow(pid_t root, std::vector<Process>* below)
 {
     std::vector<Process> all;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            Process process{};
-            if (pid > 0 && *end == '\0' && readProcess(entry->d_name, &process))
-                all.push_back(process);
-        }
-        ::closedir(proc);
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        Process process{};
+        if (pid > 0 && *end == '\0' && readProcess(entry->d_name, &process))
+            all.push_back(process);
     }
-    std::vector<Process> below;
+    ::closedir(proc);
+    below->clear();
     std::vector<pid_t> parents{root};
     while (!parents.empty()) {
         const pid_t parent = parents.back();
         parents.pop_back();
         for (const Process& process : all) {
             if (process.parent == parent && process.pid != root) {
-                below.push_back(process);
+                below->push_back(process);
                 parents.push_back(process.pid);
             }
         }
     }
-    return below;
+    return true;
 }
 
 // Stops every process below this one and then kills them.  A process with
 // a stop pending starts no other: a fork under way when the stop comes
 // ends first, and its child is found at the next look, so the looks end
 // once every process found is stopped (or waits inside the kernel, where
-// its stop waits for it).  False when the deadline came first; what was
+// its stop waits for it, or is on its way out).  Then each gets its kill,
+// after which none can start another.  True when that is so for every
+// process below; false when the deadline came first, when a process
+// refused (it took other rights) or when /proc could not be read: what was
 // found is killed all the same.
 bool stopThenKillBelow(qint64 deadline)
 {
     const pid_t self = ::getpid();
     std::vector<pid_t> sent;  // sorted
+    std::vector<Process> below;
     for (;;) {
-        const std::vector<Process> below = processesBelow(self);
+        if (!processesBelow(self, &below))
+            return false;
         bool settled = true;
         for (const Process& process : below) {
-            if (process.state == 'Z' || process.state == 'X' || process.state == 'x')
+            if (process.gone)
                 continue;
             const auto at = std::lower_bound(sent.begin(), sent.end(), process.pid);
             const bool known = at != sent.end() && *at == process.pid;
@@ -288,9 +308,12 @@ bool stopThenKillBelow(qint64 deadline)
                 settled = false;
         }
         if (settled || nowMs() >= deadline) {
-            for (const Process& process : below)
-                ::kill(process.pid, SIGKILL);
-            return settled;
+            bool killed = true;
+            for (const Process& process : below) {
+                if (::kill(process.pid, SIGKILL) != 0 && errno == EPERM)
+                    killed = false;
+            }
+            return settled && killed;
         }
         const timespec moment{0, 1000 * 1000};
         ::nanosleep(&moment, nullptr);
@@ -327,20 +350,29 @@ bool collect(pid_t code, bool killGroup, bool* codeEnded, int* status)
     }
 }
 
-// Ends every process below the keeper, until deadline at most; true when
-// none is left.  child is the code's process, or the namespace's init
-// (contained): killing the init ends the namespace whole.
-bool endBelow(pid_t child, bool contained, bool* childEnded, int* status, qint64 deadline)
+// What the keeper can say of what the test started once it has ended it.
+enum class End {
+    Ended,    // every process below the keeper has ended
+    Killed,   // each has been killed, and none can start another: the
+              // system ends them, whenever it gets to it
+    Left,     // some could not be ended
+};
+
+// Ends every process below the keeper, waiting until deadline at most.
+// child is the code's process, or the namespace's init (contained):
+// killing the init ends the namespace whole.
+End endBelow(pid_t child, bool contained, bool* childEnded, int* status, qint64 deadline)
 {
     if (!*childEnded)
         ::kill(contained ? child : -child, SIGKILL);
+    bool killed = contained;
     for (;;) {
-        if (!contained)
-            stopThenKillBelow(deadline);
+        if (!killed)
+            killed = stopThenKillBelow(deadline);
         if (!collect(child, !contained, childEnded, status))
-            return true;
+            return End::Ended;
         if (nowMs() >= deadline)
-            return false;
+            return killed ? End::Killed : End::Left;
         awaitChild(deadline);
     }
 }
@@ -363,18 +395,42 @@ bool endBelow(pid_t child, bool contained, bool* childEnded, int* status, qint64
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
+// The code's end as the namespace's init handed it over on link, waiting
+// until deadline at most; as if killed when there is none (the keeper
+// ended the test first).
+int codeStatusFrom(int link, qint64 deadline)
+{
+    int status = 0;
+    size_t got = 0;
+    for (;;) {
+        pollfd ready{link, POLLIN, 0};
+        const int wait = int(std::max<qint64>(0, deadline - nowMs()));
+        const int polled = ::poll(&ready, 1, wait);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return SIGKILL;
+        const ssize_t read = ::read(link, reinterpret_cast<char*>(&status) + got, sizeof status - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return SIGKILL;
+        got += size_t(read);
+        if (got == sizeof status)
+            return status;
+    }
+}
+
 // The keeper's work once the code runs below it: child is the code's
 // process, or the namespace's init, which hands the code's status over on
-// codeStatus (contained; -1 otherwise).
-[[noreturn]] void keep(pid_t child, int codeStatus)
+// link (contained; -1 otherwise).  endMs bounds the ending.
+[[noreturn]] void keep(pid_t child, int link, int endMs)
 {
-    const bool contained = codeStatus >= 0;
+    const bool contained = link >= 0;
     // Nothing of the test's is the keeper's to hold: the program reads the
     // code's outcome to its end once the code's process has closed it.
     ::close(kChannel);
     ::close(STDIN_FILENO);
-    // Nothing below reaches into the keeper (its descriptors, its memory).
-    ::prctl(PR_SET_DUMPABLE, 0);
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM})
         std::signal(sig, SIG_IGN);
     const sigset_t wanted = keeperSignals();
@@ -391,28 +447,35 @@ bool endBelow(pid_t child, bool contained, bool* childEnded, int* status, qint64
         if (::sigwaitinfo(&wanted, &info) == SIGTERM)
             break;
     }
-    const bool allEnded = endBelow(child, contained, &childEnded, &status, nowMs() + kEndBoundMs);
-    if (contained) {
-        // The code's end as its init saw it; none when the keeper ended
-        // the test first.
-        int codeEnd = 0;
-        status = ::read(codeStatus, &codeEnd, sizeof codeEnd) == ssize_t(sizeof codeEnd) ? codeEnd : SIGKILL;
-    } else if (!childEnded) {
+    // Every wait from here on ends by this deadline: the program hears the
+    // test's end within the bound it gave.
+    const qint64 deadline = nowMs() + std::max(endMs, 0);
+    const End end = endBelow(child, contained, &childEnded, &status, deadline);
+    if (contained)
+        status = codeStatusFrom(link, deadline);
+    else if (!childEnded)
         status = SIGKILL;  // as if killed: its own end is not known
-    }
-    say(allEnded ? CodeTestChannel::KeeperWord::kEnded : CodeTestChannel::KeeperWord::kLeft);
+    // Left only when something is: in a namespace the system ends what is
+    // still there once its init has been killed, which is what "contained"
+    // said.
+    if (end == End::Left)
+        say(CodeTestChannel::KeeperWord::kLeft);
+    else if (end == End::Ended || !contained)
+        say(CodeTestChannel::KeeperWord::kEnded);
     endAs(status);
 }
 
 // The code's process, once forked: its own group, the signals as a fresh
-// process has them, and in a user namespace of the test's none of the
-// rights the namespace gave (the code runs with the user's own).
+// process has them, as open to its user as any process of theirs, and in a
+// user namespace of the test's none of the rights the namespace gave (the
+// code runs with the user's own).
 void becomeCode(bool ownUser)
 {
     ::setpgid(0, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_DUMPABLE, 1);
     if (ownUser) {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
@@ -420,67 +483,85 @@ void becomeCode(bool ownUser)
     }
 }
 
-bool writeProcFile(const char* path, const QByteArray& text)
+bool writeProcFile(const QByteArray& path, const QByteArray& text)
 {
-    const Descriptor file(::open(path, O_WRONLY | O_CLOEXEC));
+    const Descriptor file(::open(path.constData(), O_WRONLY | O_CLOEXEC));
     return file.isOpen() && ::write(file.get(), text.constData(), size_t(text.size())) == text.size();
 }
 
-enum class Space { Shared, Pid, UserAndPid };
-
-// Makes the keeper's next child the first process of a process namespace
-// of its own, where the system allows it: directly where the keeper may
-// (root), in a user namespace of its own for an ordinary user, where the
-// user stays who they are (files the code makes are theirs).  Root never
-// takes a user namespace: it would lose its rights over other users'
-// files.  Shared where the system allows neither; false (and *error) only
-// when a user namespace was entered but could not be set up.
-bool enterOwnNamespace(Space* space, int* error)
+// Gives the user namespace of process pid (made by this one's user) its
+// one user, this one as itself, from outside it as a tool setting a
+// namespace's users would.  False where the system refuses.
+bool writeUsers(pid_t pid)
 {
-    *space = Space::Shared;
-    if (::unshare(CLONE_NEWPID) == 0) {
-        *space = Space::Pid;
-        return true;
-    }
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (uid == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
-        return true;
-    *space = Space::UserAndPid;
+    const QByteArray proc = "/proc/" + QByteArray::number(qint64(pid)) + '/';
+    const QByteArray uid = QByteArray::number(qint64(::geteuid()));
+    const QByteArray gid = QByteArray::number(qint64(::getegid()));
     // (Before Linux 3.19 there is no setgroups file, nor a need for it.)
-    if ((!writeProcFile("/proc/self/setgroups", "deny") && errno != ENOENT)
-        || !writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
-        || !writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1")) {
-        *error = errno;
-        return false;
-    }
-    return true;
+    struct stat groups;
+    const bool noGroups = ::stat((proc + "setgroups").constData(), &groups) != 0 && errno == ENOENT;
+    return (noGroups || writeProcFile(proc + "setgroups", "deny"))
+        && writeProcFile(proc + "uid_map", uid + ' ' + uid + " 1")
+        && writeProcFile(proc + "gid_map", gid + ' ' + gid + " 1");
 }
 
-// In the namespace's init: a /proc of the namespace's own, so that the
-// code sees its own processes under the numbers it knows (and none of the
-// system's, the keeper's or the program's).  Where the system refuses it
-// the code sees the system's /proc, as without a namespace.
-void mountOwnProc()
+// A /proc of the namespace's own, in a mount namespace of the init's own,
+// so that the code sees its own processes under the numbers it knows (and
+// none of the system's, the keeper's or the program's).  False where the
+// system refuses it.
+bool mountOwnProc()
 {
-    if (::unshare(CLONE_NEWNS) != 0)
-        return;
-    // Nothing mounted here reaches the system's mounts.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0)
-        return;
-    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+    return ::unshare(CLONE_NEWNS) == 0
+        // Nothing mounted here reaches the system's mounts.
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0
+        && ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+}
+
+// As fork, with the child in the namespaces of flags: its first process,
+// with this process's memory and stack.  (The C library's clone wants a
+// stack of the child's own; the keeper has one thread, so its copy is
+// whole.)
+pid_t cloneInto(unsigned long flags)
+{
+#if defined(__s390__) || defined(__s390x__) || defined(__CRIS__)
+    return pid_t(::syscall(SYS_clone, 0L, long(flags | SIGCHLD), 0L, 0L, 0L));
+#else
+    return pid_t(::syscall(SYS_clone, long(flags | SIGCHLD), 0L, 0L, 0L, 0L));
+#endif
+}
+
+bool readByte(int fd, char* byte)
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, byte, 1);
+    } while (got < 0 && errno == EINTR);
+    return got == 1;
 }
 
 int fail(CodeTest::Failure failure, int error = 0);
 
-// The namespace's init (its process 1): forks the code's process, collects
-// everything that ends in the namespace, and when the code's process has
-// ended hands its status to the keeper and ends, which ends the namespace.
-// Returns 0 in the code's process.
-pid_t beInit(int codeStatus, bool ownUser)
+// The namespace's init (its process 1): waits until the keeper has given
+// it its users and lets it go, takes a /proc of its own, says it is ready,
+// forks the code's process, collects everything that ends in the
+// namespace, and when the code's process has ended hands its status to
+// the keeper and ends, which ends the namespace.  Returns only in the
+// code's process.  Until it says it is ready nothing of the test has run:
+// the keeper takes the other road when it is not.
+void beInit(int link, bool ownUser)
 {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     dropWords();
-    mountOwnProc();
+    // (No word: the keeper refused the namespace, or ended before the
+    // parent-death signal was set.)
+    char go = 0;
+    if (!readByte(link, &go) || go != 'g')
+        ::_exit(1);
+    // Nothing in the namespace reaches into the init once its users are
+    // written.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    if (!mountOwnProc() || !writeAll(link, "r", 1))
+        ::_exit(1);
     const pid_t code = ::fork();
     if (code < 0) {
         fail(CodeTest::Failure::NotKept, errno);
@@ -488,18 +569,17 @@ pid_t beInit(int codeStatus, bool ownUser)
     }
     if (code == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(codeStatus);
+        ::close(link);
         becomeCode(ownUser);
-        return 0;
+        return;
     }
     ::close(kChannel);
     ::close(STDIN_FILENO);
-    ::prctl(PR_SET_DUMPABLE, 0);
     for (;;) {
         int ended = 0;
         const pid_t got = ::waitpid(-1, &ended, 0);
         if (got == code) {
-            writeAll(codeStatus, reinterpret_cast<const char*>(&ended), sizeof ended);
+            writeAll(link, reinterpret_cast<const char*>(&ended), sizeof ended);
             ::_exit(0);
         }
         if (got < 0 && errno != EINTR)
@@ -507,27 +587,82 @@ pid_t beInit(int codeStatus, bool ownUser)
     }
 }
 
+// Where it is: the keeper with the namespace's init and the socket it
+// talks to it on, the keeper that must do without (init -1), or the code's
+// process in the namespace.
+struct OwnNamespace
+{
+    pid_t init = -1;
+    int link = -1;
+    bool inCode = false;
+};
+
+// Makes the first process of a process namespace of the test's own, where
+// the system allows it: directly where the keeper may (root), in a user
+// namespace of its own for an ordinary user, where the user stays who they
+// are (files the code makes are theirs).  Root never takes a user
+// namespace: it would lose its rights over other users' files.  Everything
+// that could be refused (the namespaces, their users, the /proc) is tried
+// before the code's process is made.
+OwnNamespace enterOwnNamespace()
+{
+    OwnNamespace space;
+    int link[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0)
+        return space;
+    const bool root = ::geteuid() == 0;
+    const pid_t init = cloneInto(CLONE_NEWPID | (root ? 0 : CLONE_NEWUSER));
+    if (init < 0) {
+        ::close(link[0]);
+        ::close(link[1]);
+        return space;
+    }
+    if (init == 0) {
+        ::close(link[0]);
+        beInit(link[1], !root);
+        space.inCode = true;
+        return space;
+    }
+    ::close(link[1]);
+    // (The init's users are written while both are as open to their user
+    // as any process: the files that hold them belong to no one else.)
+    const bool users = root || writeUsers(init);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    char ready = 0;
+    if (users && writeAll(link[0], "g", 1) && readByte(link[0], &ready) && ready == 'r') {
+        space.init = init;
+        space.link = link[0];
+        return space;
+    }
+    // Nothing of the test ran in it.
+    ::kill(init, SIGKILL);
+    while (::waitpid(init, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(link[0]);
+    return space;
+}
+
 // Makes this process the keeper and forks what runs the code.  Returns 0
 // in the code's process, which the keeper's end ends too; in the keeper it
 // never returns.  When no keeper can be made, nothing runs and *error
 // says why.
-pid_t runKept(int* error)
+pid_t runKept(int endMs, int* error)
 {
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
-        *error = errno;
-        return -1;
+    // Without a namespace, what leaves its parents comes to the keeper.
+    const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+    const int subreaperError = errno;
+    const OwnNamespace space = enterOwnNamespace();
+    if (space.inCode)
+        return 0;
+    // Nothing below reaches into the keeper (its descriptors, its memory),
+    // from the moment there is something below it.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    if (space.init > 0) {
+        say(CodeTestChannel::KeeperWord::kContained);
+        keep(space.init, space.link, endMs);
     }
-    Space space;
-    if (!enterOwnNamespace(&space, error))
-        return -1;
-    const bool contained = space != Space::Shared;
-    // The init hands the code's status over on one pipe, and learns on
-    // the other whether the keeper is still there (its end closes with
-    // the keeper).
-    int status[2] = {-1, -1};
-    int keeperThere[2] = {-1, -1};
-    if (contained && (::pipe2(status, O_CLOEXEC) != 0 || ::pipe2(keeperThere, O_CLOEXEC) != 0)) {
-        *error = errno;
+    if (!subreaper) {
+        *error = subreaperError;
         return -1;
     }
     const pid_t keeper = ::getpid();
@@ -538,30 +673,15 @@ pid_t runKept(int* error)
     }
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (!contained) {
-            if (::getppid() != keeper)
-                ::_exit(1);
-            dropWords();
-            becomeCode(false);
-            return 0;
-        }
-        ::close(status[0]);
-        ::close(keeperThere[1]);
-        pollfd there{keeperThere[0], POLLIN, 0};
-        if (::poll(&there, 1, 0) != 0)
-            ::_exit(1);  // the keeper ended before the parent-death signal was set
-        ::close(keeperThere[0]);
-        return beInit(status[1], space == Space::UserAndPid);
+        if (::getppid() != keeper)
+            ::_exit(1);
+        dropWords();
+        becomeCode(false);
+        return 0;
     }
-    if (contained) {
-        ::close(status[1]);
-        ::close(keeperThere[0]);
-        say(CodeTestChannel::KeeperWord::kContained);
-    } else {
-        // (Either side may come first.)
-        ::setpgid(child, child);
-    }
-    keep(child, contained ? status[0] : -1);
+    // (Either side may come first.)
+    ::setpgid(child, child);
+    keep(child, -1, endMs);
 }
 
 // The test ends before anything of it ran: nothing below the keeper to end.
@@ -591,9 +711,10 @@ int main(int argc, char* argv[])
     const sigset_t blocked = keeperSignals();
     ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // The keeper's words go to a pipe the program gave, and to nothing else.
+    // The keeper's words go to the socket the program gave, and to nothing
+    // else.
     struct stat words;
-    if (::fstat(kWords, &words) == 0 && S_ISFIFO(words.st_mode) && ::fcntl(kWords, F_SETFD, FD_CLOEXEC) == 0)
+    if (::fstat(kWords, &words) == 0 && S_ISSOCK(words.st_mode) && ::fcntl(kWords, F_SETFD, FD_CLOEXEC) == 0)
         g_words = kWords;
     if (argc < 2 || QByteArray(argv[1]).toLongLong() != qint64(::getppid()))
         quit(2);
@@ -621,7 +742,7 @@ int main(int argc, char* argv[])
     // Nothing the code starts may outlive the test: without a keeper the
     // code does not run.
     int notKept = 0;
-    if (runKept(&notKept) != 0)
+    if (runKept(request.endMs, &notKept) != 0)
         return fail(CodeTest::Failure::NotKept, notKept);
     limitSelf(request);
 

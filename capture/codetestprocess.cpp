@@ -8,10 +8,14 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +38,10 @@ constexpr int kHandOverBase = 10;
 // before a thread of its own collects it.
 constexpr int kReapOnDestructionMs = 5;
 
+// The most messages read from the keeper's socket once it has ended: it
+// says three words at most.
+constexpr int kMaxKeeperMessages = 16;
+
 // A descriptor at or above kHandOverBase, closed on exec; fd is closed.
 int moveHigh(int fd)
 {
@@ -44,10 +52,33 @@ int moveHigh(int fd)
     return moved;
 }
 
+// A file in folder with a name of this program's own making (O_EXCL, no
+// link followed), its name removed at once: for a file system that takes
+// no file without a name (NFS, a kernel before 3.11).  -1 with errno when
+// it cannot be made.
+int namedThenRemoved(const QString& folder)
+{
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/tavrin-codetest-XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // The name goes only while it is still this file's.
+    struct stat made;
+    struct stat named;
+    if (::fstat(fd, &made) == 0 && ::lstat(name.constData(), &named) == 0 && made.st_dev == named.st_dev
+        && made.st_ino == named.st_ino && ::unlink(name.constData()) == 0)
+        return fd;
+    const int why = errno;
+    ::close(fd);
+    errno = why != 0 ? why : EEXIST;
+    return -1;
+}
+
 // A private file for the request: in memory, seen by no other process but
 // the one it is handed to; where the system has no such file, a file
-// without a name in the temporary folder.  -1 and *error when neither can
-// be made.
+// without a name in the temporary folder, or one whose name is gone at
+// once where the folder takes no file without a name.  -1 and *error when
+// none can be made.
 int requestFile(QString* error)
 {
     int fd = ::memfd_create("tavrin-codetest-request", MFD_CLOEXEC);
@@ -58,6 +89,10 @@ int requestFile(QString* error)
         if (temp.isEmpty())
             temp = QStringLiteral("/tmp");
         fd = ::open(QFile::encodeName(temp).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // (A kernel without O_TMPFILE reads it as a folder opened for
+        // writing.)
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            fd = namedThenRemoved(temp);
         if (fd < 0) {
             const int why = errno;
             *error = why == ENOENT
@@ -127,7 +162,6 @@ CodeTestProcess::CodeTestProcess(QObject* parent) : QObject(parent)
     // the kernel) is killed outright: its keeper's words then say nothing
     // of its end, and the report says so.
     m_endBound.setSingleShot(true);
-    m_endBound.setInterval(kEndBoundMs);
     connect(&m_endBound, &QTimer::timeout, this, [this] {
         if (m_pid > 0 && !m_reaped) {
             ::kill(-m_pid, SIGKILL);
@@ -139,6 +173,7 @@ CodeTestProcess::CodeTestProcess(QObject* parent) : QObject(parent)
 CodeTestProcess::~CodeTestProcess()
 {
     closeChannel();
+    stopWatching();
     if (m_words >= 0)
         ::close(m_words);
     if (m_pid <= 0 || m_reaped)
@@ -183,16 +218,20 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
         failed(written);
         return;
     }
-    // The outcome's pipe and the keeper's.
+    // The outcome's socket and the keeper's: sockets, which no process can
+    // open again through /proc as it can a pipe, so that only the process
+    // they are handed to (and what it hands them to) can write them.  The
+    // keeper's words come one a message, each with the process that sent
+    // it, as the system tells it.
     int channel[2];
     int words[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         const int error = errno;
         ::close(requestFd);
         failed(systemErrorText(error));
         return;
     }
-    if (::pipe2(words, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, words) != 0) {
         const int error = errno;
         ::close(requestFd);
         ::close(channel[0]);
@@ -200,6 +239,11 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
         failed(systemErrorText(error));
         return;
     }
+    const int passCredentials = 1;
+    ::setsockopt(words[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
+    // (Nothing goes the other way.)
+    ::shutdown(channel[0], SHUT_WR);
+    ::shutdown(words[0], SHUT_WR);
     m_channel = moveHigh(channel[0]);
     const int writeEnd = moveHigh(channel[1]);
     m_words = moveHigh(words[0]);
@@ -218,6 +262,7 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
     }
     ::fcntl(m_channel, F_SETFL, ::fcntl(m_channel, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_words, F_SETFL, ::fcntl(m_words, F_GETFL) | O_NONBLOCK);
+    m_endBound.setInterval(request.endMs + kEndMarginMs);
 
     const QByteArray path = QFile::encodeName(program);
     QByteArray parent = QByteArray::number(qint64(::getpid()));
@@ -238,6 +283,13 @@ void CodeTestProcess::start(const QString& program, const CodeTestChannel::Reque
     }
     m_notifier = new QSocketNotifier(m_channel, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CodeTestProcess::readChannel);
+#ifdef SYS_pidfd_open
+    // (The process is ours until it is collected: its number cannot have
+    // gone to another.)
+    m_pidFd = int(::syscall(SYS_pidfd_open, m_pid, 0));
+    if (m_pidFd >= 0)
+        ::fcntl(m_pidFd, F_SETFD, FD_CLOEXEC);
+#endif
 }
 
 void CodeTestProcess::kill()
@@ -247,7 +299,7 @@ void CodeTestProcess::kill()
     closeChannel();
     if (m_pid > 0 && !m_reaped) {
         endTest();
-        m_reap.start();
+        watchEnd();
     }
 }
 
@@ -258,7 +310,7 @@ void CodeTestProcess::stop(const QString& error)
     m_stopError = error;
     closeChannel();
     endTest();
-    m_reap.start();
+    watchEnd();
 }
 
 void CodeTestProcess::readChannel()
@@ -274,7 +326,7 @@ void CodeTestProcess::readChannel()
                 m_received.clear();
                 closeChannel();
                 endTest();
-                m_reap.start();
+                watchEnd();
                 return;
             }
             m_received.append(chunk, int(got));
@@ -304,7 +356,7 @@ void CodeTestProcess::channelClosed()
         endTest();
     }
     // Otherwise the way the process ended says what went wrong.
-    m_reap.start();
+    watchEnd();
     tryReap();
 }
 
@@ -335,6 +387,36 @@ void CodeTestProcess::endTest()
         m_endBound.start();
 }
 
+void CodeTestProcess::watchEnd()
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    if (m_pidFd < 0) {
+        if (!m_reap.isActive())
+            m_reap.start();
+        return;
+    }
+    if (!m_endNotifier) {
+        m_endNotifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
+        connect(m_endNotifier, &QSocketNotifier::activated, this, &CodeTestProcess::tryReap);
+    }
+}
+
+void CodeTestProcess::stopWatching()
+{
+    m_reap.stop();
+    // Called from the notifier's own signal too: it goes later.
+    if (m_endNotifier) {
+        m_endNotifier->setEnabled(false);
+        m_endNotifier->deleteLater();
+        m_endNotifier = nullptr;
+    }
+    if (m_pidFd >= 0) {
+        ::close(m_pidFd);
+        m_pidFd = -1;
+    }
+}
+
 void CodeTestProcess::tryReap()
 {
     if (m_reaped)
@@ -356,7 +438,7 @@ void CodeTestProcess::tryReap()
     } while (got < 0 && errno == EINTR);
     if (got == 0)
         return;
-    m_reap.stop();
+    stopWatching();
     m_endBound.stop();
     closeChannel();
     m_reaped = true;
@@ -376,18 +458,42 @@ void CodeTestProcess::tryReap()
 
 QString CodeTestProcess::leftRunning()
 {
-    // The keeper has ended: its words are all in the pipe.  (A process
-    // that never started left nothing.)
+    // The keeper has ended: its words are all in the socket.  Only those
+    // its own process sent count: any other process that got at the
+    // socket could write what it liked.  (A process that never started
+    // left nothing.)
     QByteArray words;
-    if (m_words >= 0 && m_pid > 0) {
+    int strangers = 0;
+    for (int i = 0; m_words >= 0 && m_pid > 0 && i < kMaxKeeperMessages; ++i) {
         char chunk[CodeTestChannel::kMaxKeeperWords];
-        ssize_t got;
-        do {
-            got = ::read(m_words, chunk, sizeof chunk);
-        } while (got < 0 && errno == EINTR);
-        if (got > 0)
-            words = QByteArray(chunk, int(got));
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec part{chunk, sizeof chunk};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(m_words, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bool fromKeeper = false;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS
+                && header->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                ucred sender;
+                std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
+                fromKeeper = sender.pid == m_pid;
+            }
+        }
+        if (!fromKeeper)
+            ++strangers;
+        else if (words.size() + got <= CodeTestChannel::kMaxKeeperWords)
+            words.append(chunk, int(got));
     }
+    if (strangers > 0)
+        qWarning().noquote() << "code test: words on the keeper's socket from another process were not believed";
     if (m_words >= 0)
         ::close(m_words);
     m_words = -1;

@@ -38,6 +38,7 @@ void CodeTestRunner::start(const QByteArray& code, const QImage& picture)
     // The process's own bound on its processor time, for a program that
     // is gone: past the moment the runner kills it.
     request.cpuSeconds = m_overdueMs / 1000 + 2;
+    request.endMs = Seams::interval(QStringLiteral("CodeTest.end"), kEndMs);
     request.moduleFolder = Seams::programDir().toUtf8();
 
     auto* process = new CodeTestProcess(this);

@@ -2,7 +2,7 @@
 // Runs the colour picker's code tests away from the window: each test in a
 // process of its own (CodeTestProcess), the code and a copy of the picture
 // handed over in a private file, the outcome read back through a bounded
-// pipe.  The window keeps painting and answering while a test runs, and
+// socket.  The window keeps painting and answering while a test runs, and
 // nothing the code does (crash, end, loop inside a library call) reaches
 // the program.
 //
@@ -49,6 +49,9 @@ public:
     // where the code is in Lua; a second at most past the limit where it
     // is inside one long call.
     static constexpr int kGraceMs = 1000;
+    // How long the test's keeper tries to end what the test started once
+    // the test ends, before it ends all the same and says what is left.
+    static constexpr int kEndMs = 2000;
 
 signals:
     void finished(const CodeTest::Outcome& outcome);

@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -81,20 +83,106 @@ private:
 const char kKillsItsKeeper[] =
     "os.execute('sleep %1 >/dev/null 2>&1 &') os.execute('setsid sleep %1 >/dev/null 2>&1 &')\n"
     "os.execute(\"kill -9 $(cut -d' ' -f4 /proc/$PPID/stat)\")";
+// The same, once it has written the keeper's last word ("ended") into every
+// pipe and socket of the program (the keeper's parent) it can open (a pipe
+// without a reader fails the write only).
+const char kForgesTheLastWord[] =
+    "os.execute('sleep %1 >/dev/null 2>&1 &') os.execute('setsid sleep %1 >/dev/null 2>&1 &')\n"
+    "os.execute([[k=$(cut -d' ' -f4 /proc/$PPID/stat); p=$(cut -d' ' -f4 /proc/$k/stat)\n"
+    "for f in /proc/$p/fd/*; do case $(readlink $f) in pipe:*|socket:*) (trap '' PIPE; echo ended >$f) 2>/dev/null;;\n"
+    "esac; done\n"
+    "kill -9 $k]])";
 
 // Whether the system gives this user's processes a process namespace of
-// their own (directly, or in a user namespace of their own where this is
-// not root), asked in a child so that this process stays as it is.
+// their own with a /proc of its own, as the keeper takes one: directly
+// where this is root, else in a user namespace of their own whose users
+// (this one, as itself) are written from outside; asked in a child, so
+// that this process stays as it is.  (Some systems make the user namespace
+// and then refuse its users, or refuse the /proc.)
 bool systemAllowsProcessNamespaces()
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool own = ::unshare(CLONE_NEWPID) == 0
-            || (::geteuid() != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0);
-        ::_exit(own ? 0 : 1);
+    static const bool allowed = [] {
+        int link[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0)
+            return false;
+        const bool root = ::geteuid() == 0;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // (Only system calls here: this process has other threads.)
+            ::close(link[0]);
+            char go = 0;
+            const bool made = ::unshare(root ? CLONE_NEWPID : CLONE_NEWUSER | CLONE_NEWPID) == 0;
+            if (::write(link[1], made ? "u" : "n", 1) != 1 || !made || ::read(link[1], &go, 1) != 1 || go != 'g')
+                ::_exit(1);
+            const pid_t init = ::fork();
+            if (init == 0) {
+                const bool own = ::unshare(CLONE_NEWNS) == 0
+                    && ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0
+                    && ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+                ::_exit(own ? 0 : 1);
+            }
+            int status = 0;
+            ::_exit(init > 0 && ::waitpid(init, &status, 0) == init && WIFEXITED(status) && WEXITSTATUS(status) == 0
+                        ? 0
+                        : 1);
+        }
+        ::close(link[1]);
+        char made = 0;
+        bool go = child > 0 && ::read(link[0], &made, 1) == 1 && made == 'u';
+        if (go && !root) {
+            const auto write = [child](const char* file, const QByteArray& text) {
+                QFile map(QStringLiteral("/proc/%1/%2").arg(child).arg(QLatin1String(file)));
+                return map.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && map.write(text) == text.size();
+            };
+            const QByteArray uid = QByteArray::number(qint64(::geteuid()));
+            const QByteArray gid = QByteArray::number(qint64(::getegid()));
+            // (Before Linux 3.19 there is no setgroups file, nor a need for it.)
+            const bool groups = !QFile::exists(QStringLiteral("/proc/%1/setgroups").arg(child)) || write("setgroups", "deny");
+            go = groups && write("uid_map", uid + ' ' + uid + " 1")
+                && write("gid_map", gid + ' ' + gid + " 1");
+        }
+        const ssize_t said = ::write(link[0], go ? "g" : "n", 1);
+        Q_UNUSED(said);
+        ::close(link[0]);
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && go && WIFEXITED(status)
+            && WEXITSTATUS(status) == 0;
+    }();
+    return allowed;
+}
+
+// The roads the keeper may take, by the system it finds: what of it the
+// test takes away (keeperfail.c), whether the row is one for an ordinary
+// user, and whether the test is then contained in a namespace of its own.
+struct Keeper
+{
+    const char* name;
+    const char* failing;
+    bool asUser;
+    bool contained;
+};
+
+const QList<Keeper>& keepers()
+{
+    static const QList<Keeper> all{
+        {"namespace", "", false, true},
+        {"no namespace", "namespace", false, false},
+        // As some distributions ship them: the user namespace is made,
+        // then its users are refused.
+        {"a user namespace without rights", "userns", true, false},
+        {"no /proc of its own", "proc", false, false},
+        {"no /proc of its own, as an ordinary user", "proc", true, false},
+    };
+    return all;
+}
+
+Keeper keeperNamed(const QString& name)
+{
+    for (const Keeper& keeper : keepers()) {
+        if (name == QLatin1String(keeper.name))
+            return keeper;
     }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Keeper{"", "", false, false};
 }
 
 // The tasks (threads) of this user, as the process limit counts them.
@@ -368,7 +456,8 @@ private slots:
     void requireFindsOnlyTheProgramsModules();
     void messagesInTheProgramsLanguage_data();
     void messagesInTheProgramsLanguage();
-    void missingTemporaryFolder();
+    void programOnAPoorerSystem_data();
+    void programOnAPoorerSystem();
 };
 
 void tst_CodeTestRunner::init()
@@ -521,6 +610,7 @@ void tst_CodeTestRunner::requestRoundTrip()
     request.timeMs = 1234;
     request.instructions = 200000000;
     request.cpuSeconds = 9;
+    request.endMs = 1500;
     request.moduleFolder = "/opt/the program's folder";
     const QByteArray bytes = requestBytes(request);
     QVERIFY(!bytes.isEmpty());
@@ -530,6 +620,7 @@ void tst_CodeTestRunner::requestRoundTrip()
     QCOMPARE(read.timeMs, 1234);
     QCOMPARE(read.instructions, 200000000LL);
     QCOMPARE(read.cpuSeconds, 9);
+    QCOMPARE(read.endMs, 1500);
     QCOMPARE(read.moduleFolder, request.moduleFolder);
     QCOMPARE(read.picture.isNull(), picture.isNull());
     if (!picture.isNull()) {
@@ -575,8 +666,8 @@ void tst_CodeTestRunner::malformedRequests()
 
 void tst_CodeTestRunner::misbehavingProcess_data()
 {
-    // "stand-in", "real", "missing", or "real, no <what>": the real one whose
-    // keeper cannot be made (keeperfail.c)
+    // "stand-in", "real", "missing", or "real, no <what>[,<what>]": the real
+    // one whose system lacks what its keeper would use (keeperfail.c)
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("timeMs");       // the time limit; -1: the program's own
@@ -634,9 +725,13 @@ void tst_CodeTestRunner::misbehavingProcess_data()
                                             << "the test could not be started: ";
     // Without its keeper the test cannot keep its guarantee: the code does
     // not run (it would end with its exit code), and the message says why.
-    QTest::newRow("no subreaper for the keeper")
-        << "real, no subreaper" << "os.exit(5)" << generous << 100 << ""
+    // A keeper needs to be the subreaper of what the code starts only
+    // where no namespace ends it all.
+    QTest::newRow("no subreaper for the keeper, nor a process namespace")
+        << "real, no subreaper,namespace" << "os.exit(5)" << generous << 100 << ""
         << "the test could not be started: the processes it starts could not be kept (";
+    QTest::newRow("no subreaper for the keeper, in a process namespace")
+        << "real, no subreaper" << "os.exit(5)" << generous << 100 << "" << "the test ended (exit code 5)";
     QTest::newRow("no process for the keeper")
         << "real, no fork" << "os.exit(5)" << generous << 100 << ""
         << "the test could not be started: the processes it starts could not be kept (";
@@ -653,6 +748,8 @@ void tst_CodeTestRunner::misbehavingProcess()
     QFETCH(int, graceMs);
     QFETCH(QString, killed);
     QFETCH(QString, message);
+    if (program == "real, no subreaper" && !systemAllowsProcessNamespaces())
+        QSKIP("the system gives this user no process namespace");
     Tool tool;
     if (timeMs >= 0)
         Seams::setInterval(QStringLiteral("CodeTest.time"), timeMs);
@@ -987,21 +1084,24 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
 {
     // The code of a test (%1: the mark its processes carry, %2: a file the
     // test makes to let the code go on), how the test ends ("outcome": the
-    // code goes on once its marked processes run and ends; "cancel": the
-    // test is cancelled once they run; "itself": the code ends by itself),
-    // what runs the test's processes ("namespace": a process namespace of
-    // their own, where the system allows one; "no namespace": as where the
-    // system allows none), whether a process limit holds (as an ordinary
-    // user), and the notice the result must carry ("": none, and no
-    // process of the test is left).
+    // code goes on once its marked processes run and ends with the point
+    // 3,5; "cancel": the test is cancelled once they run; "itself": the
+    // code ends by itself), what runs the test's processes (a name of
+    // keepers(): a process namespace of their own where the system allows
+    // one, or the system that gives less), whether a process limit holds
+    // (as an ordinary user), the keeper's bound on ending what the test
+    // started (-1: the program's own), and the notice the result must
+    // carry ("": none, and no process of the test is left).
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("keeper");
     QTest::addColumn<bool>("processLimit");
+    QTest::addColumn<int>("endMs");
     QTest::addColumn<QString>("notice");
     // A code that ends by itself ends without a message, or with this one.
     QTest::addColumn<QString>("orMessage");
-    const QString waitForGo = QStringLiteral("os.execute('while [ ! -e %2 ]; do sleep 0.05; done')\npoints = {}");
+    const QString waitForGo =
+        QStringLiteral("os.execute('while [ ! -e %2 ]; do sleep 0.05; done')\npoints = {{x = 3, y = 5}}");
     // A shell command the code starts in the background, also one that
     // leaves the test's process group on purpose.
     const struct
@@ -1014,35 +1114,44 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
         {"a new session (setsid)", "setsid sleep %1"},
         {"a daemon's double fork into a new session", "setsid sh -c 'sleep %1 & sleep %1 &'"},
     };
-    for (const char* keeper : {"namespace", "no namespace"}) {
-        const QString in = QStringLiteral(", ") + QLatin1String(keeper);
+    const QString storm = QStringLiteral("os.execute(\"sh -c ': %1; b(){ b|b& }; b' >/dev/null 2>&1 &\")\npoints = {}");
+    for (const Keeper& keeper : keepers()) {
+        const QString in = QStringLiteral(", ") + QLatin1String(keeper.name);
         for (const auto& command : commands) {
             const QString start = QStringLiteral("os.execute(\"%1 >/dev/null 2>&1 &\")\n").arg(QLatin1String(command.command));
             QTest::newRow(qPrintable(QLatin1String(command.name) + QStringLiteral(", after the outcome") + in))
-                << start + waitForGo << "outcome" << keeper << false << "" << "";
+                << start + waitForGo << "outcome" << keeper.name << false << -1 << "" << "";
             QTest::newRow(qPrintable(QLatin1String(command.name) + QStringLiteral(", after a cancel") + in))
-                << start + QStringLiteral("os.execute('sleep 600')") << "cancel" << keeper << false << "" << "";
+                << start + QStringLiteral("os.execute('sleep 600')") << "cancel" << keeper.name << false << -1 << ""
+                << "";
         }
         // A fork storm, whose processes start others faster than one by
         // one could end them, up to the user's process limit, growing when
         // the code ends.
         QTest::newRow(qPrintable(QStringLiteral("a fork storm, as an ordinary user with a process limit") + in))
-            << "os.execute(\"sh -c ': %1; b(){ b|b& }; b' >/dev/null 2>&1 &\")\npoints = {}" << "itself" << keeper
-            << true << "" << "";
+            << storm << "itself" << keeper.name << true << -1 << "" << "";
+        // Code that ends its own keeper (the parent of its process, as
+        // /proc tells it): in a namespace of the test's own nothing there
+        // reaches the keeper, and the test ends as ever; without one the
+        // keeper is gone, and the result says that what the test started
+        // may still run, also when the code first writes the keeper's
+        // last word into whatever of the program's it can open.
+        for (const bool forged : {false, true}) {
+            const QString row = QLatin1String(forged ? "the code writes the keeper's last word and ends its keeper"
+                                                     : "the code ends its keeper");
+            QTest::newRow(qPrintable(row + in))
+                << QString::fromLatin1(forged ? kForgesTheLastWord : kKillsItsKeeper) << "itself" << keeper.name
+                << false << -1 << (keeper.contained ? "" : kMayStillRun)
+                << (keeper.contained ? QString(kWrong + QStringLiteral("the test ended abnormally (signal 9)"))
+                                     : QString());
+        }
     }
-    // Code that ends its own keeper (the parent of its process, as /proc
-    // tells it): in a namespace of the test's own nothing there reaches
-    // the keeper, and the test ends as ever; without one the keeper is
-    // gone, and the result says that what the test started may still run.
-    const QString killsKeeper = QLatin1String(kKillsItsKeeper);
-    // (Where the system refuses the namespace a /proc of its own, the
-    // numbers the code reads there are the system's: its kill ends its own
-    // process group.)
-    QTest::newRow("the code ends its keeper, namespace")
-        << killsKeeper << "itself" << "namespace" << false << ""
-        << QString(kWrong + QStringLiteral("the test ended abnormally (signal 9)"));
-    QTest::newRow("the code ends its keeper, no namespace")
-        << killsKeeper << "itself" << "no namespace" << false << kMayStillRun << "";
+    // Where the system takes longer to end a namespace's processes than
+    // the keeper waits (its bound passed at once here), they are ended all
+    // the same and none can start another: nothing is said to be left, and
+    // soon nothing is.
+    QTest::newRow("a fork storm, as an ordinary user with a process limit, the keeper's bound passed, namespace")
+        << storm << "itself" << "namespace" << true << 0 << "" << "";
 }
 
 // Nothing the code starts outlives its test: once the test has reported,
@@ -1054,17 +1163,22 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
     QFETCH(QString, ending);
     QFETCH(QString, keeper);
     QFETCH(bool, processLimit);
+    QFETCH(int, endMs);
     QFETCH(QString, notice);
     QFETCH(QString, orMessage);
-    // (A process limit does not hold for root.)
-    if (processLimit)
+    const Keeper road = keeperNamed(keeper);
+    // (A process limit does not hold for root, nor does root ever take a
+    // user namespace.)
+    if (processLimit || road.asUser)
         UNPRIVILEGED_ROW();
-    if (keeper == "namespace" && !systemAllowsProcessNamespaces())
+    if (road.contained && !systemAllowsProcessNamespaces())
         QSKIP("the system gives this user no process namespace");
     const ProcessLimit limit(processLimit ? 800 : 0);
     if (processLimit)
         QVERIFY(limit.isSet());
-    FailingKeeper failing(keeper == "no namespace" ? QStringLiteral("namespace") : QString());
+    if (endMs >= 0)
+        Seams::setInterval(QStringLiteral("CodeTest.end"), endMs);
+    FailingKeeper failing(QLatin1String(road.failing));
     Tool tool;
     QTemporaryDir dir;
     const QString go = dir.filePath(QStringLiteral("go"));
@@ -1091,16 +1205,20 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
     QTest::qWait(1000);
     const QList<qint64> leftLater = runningWith(mark);
     if (notice.isEmpty()) {
-        // Once the result is in, everything has ended.
-        QCOMPARE(left, QList<qint64>());
-        QCOMPARE(leftLater, QList<qint64>());
+        if (endMs < 0) {
+            // Once the result is in, everything has ended.
+            QCOMPARE(left, QList<qint64>());
+            QCOMPARE(leftLater, QList<qint64>());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(runningWith(mark), QList<qint64>(), 60000);
+        }
         QVERIFY2(!messages.join('\n').contains(QLatin1String(kMayStillRun))
                      && !messages.join('\n').contains(QLatin1String(kNotEnded)),
                  qPrintable(messages.join('\n')));
         if (messages != QStringList{orMessage})
             QCOMPARE(messages, QStringList());
         if (ending == "outcome")
-            QCOMPARE(tool.items(), QStringList());
+            QCOMPARE(tool.items(), QStringList{"3,5"});
     } else {
         // (With the result's list, or after the message of an error.)
         QCOMPARE(messages.size(), 1);
@@ -1285,7 +1403,7 @@ void tst_CodeTestRunner::messagesInTheProgramsLanguage_data()
     for (const char* language : {"cn", "en"}) {
         const QString in = QStringLiteral(", ") + QLatin1String(language);
         QTest::newRow(qPrintable(QStringLiteral("the keeper cannot be made") + in))
-            << language << "os.exit(5)" << "subreaper" << 600000 << 600000 << "could not be kept";
+            << language << "os.exit(5)" << "subreaper,namespace" << 600000 << 600000 << "could not be kept";
         QTest::newRow(qPrintable(QStringLiteral("the script stopped at its limit") + in))
             << language << "while true do end" << "" << 300 << 600000 << "the script was stopped";
         QTest::newRow(qPrintable(QStringLiteral("one long call past the limit") + in))
@@ -1334,19 +1452,43 @@ void tst_CodeTestRunner::messagesInTheProgramsLanguage()
         QVERIFY2(!message.contains(source), qPrintable(message));
 }
 
-// Where the system has no memory files, the test's request goes through a
-// file in the temporary folder: a missing folder is named, nothing of the
-// test runs, and the program goes on.
-void tst_CodeTestRunner::missingTemporaryFolder()
+void tst_CodeTestRunner::programOnAPoorerSystem_data()
 {
+    // What the system lacks (keeperfail.c), whether the temporary folder
+    // is there, and what the owner prints of the outcome.
+    QTest::addColumn<QString>("lacks");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("no memory files") << "memfd" << true << "outcome: |";
+    // As on NFS: the file is made with a name of the program's own, which
+    // is gone at once.
+    QTest::newRow("no memory files, no files without a name") << "memfd,tmpfile" << true << "outcome: |";
+    QTest::newRow("no memory files, a temporary folder that is missing")
+        << "memfd" << false << "outcome: the test could not be started: the temporary folder %1 does not exist|";
+    // The end of the test's process is looked for every few milliseconds.
+    QTest::newRow("no descriptor of a process to wait on") << "pidfd" << true << "outcome: |";
+}
+
+// Where the system has no memory files, the test's request goes through a
+// file in the temporary folder that no other process finds by a name, and
+// nothing of it stays there; a missing folder is named, nothing of the
+// test runs, and the program goes on.  Where the system gives no
+// descriptor of a process, the test still reports once it has ended.
+void tst_CodeTestRunner::programOnAPoorerSystem()
+{
+    QFETCH(QString, lacks);
+    QFETCH(bool, folder);
+    QFETCH(QString, outcome);
     QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    if (folder)
+        QVERIFY(QDir().mkdir(temp));
     const QByteArray mark = markedSleep();
     g_marks << mark;
     QProcess owner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), missing);
-    env.insert(QStringLiteral("TAVRIN_FAIL_KEEPER"), QStringLiteral("memfd"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("TAVRIN_FAIL_KEEPER"), lacks);
     const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
     env.insert(QStringLiteral("LD_PRELOAD"),
                QStringLiteral(TAVRIN_KEEPER_FAIL) + (preload.isEmpty() ? QString() : QLatin1Char(' ') + preload));
@@ -1360,11 +1502,13 @@ void tst_CodeTestRunner::missingTemporaryFolder()
         owner.waitForFinished();
     });
     QTRY_VERIFY(owner.canReadLine());
-    QCOMPARE(owner.readLine().trimmed(), QByteArray("0"));
-    QTRY_VERIFY(owner.canReadLine());
-    const QString outcome = QString::fromUtf8(owner.readLine().trimmed());
-    QCOMPARE(outcome, QStringLiteral("outcome: the test could not be started: the temporary folder %1 does not exist|")
-                          .arg(QDir::toNativeSeparators(missing)));
+    const bool started = owner.readLine().trimmed() != "0";
+    QCOMPARE(started, folder);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.canReadLine(), 60000);
+    QCOMPARE(QString::fromUtf8(owner.readLine().trimmed()), outcome.arg(QDir::toNativeSeparators(temp)));
+    if (folder)
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     // (The owner's own command line holds the code.)
     const QList<qint64> owned{owner.processId()};
     QCOMPARE(runningWith(mark), owned);

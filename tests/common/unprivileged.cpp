@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ void dropIfAsked()
         std::fflush(stdout);
         std::_Exit(kCannotDrop);
     }
+    // As open to its user as a process of theirs started as themselves:
+    // the change of user made it undumpable (its /proc files root's).
+    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
 void ask(QProcessEnvironment& env)
