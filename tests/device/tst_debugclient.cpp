@@ -21,6 +21,8 @@
 #include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/debugfixture.h"
+#include "tests/device/fakedebugger.h"
+#include "tests/device/rawpeer.h"
 #include "tests/device/standinfixture.h"
 
 namespace {
@@ -129,6 +131,7 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void exitReachesThePhonesDebugger();
     void theScriptsEndEndsTheSession_data();
     void theScriptsEndEndsTheSession();
 
@@ -349,6 +352,35 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+void tst_DebugClient::exitReachesThePhonesDebugger()
+{
+    // The user stops the session while the script stands at a line, and the
+    // phone's debugger has sent something the debug script has not read (it
+    // reads nothing then).  The exit goes out and the connection ends in
+    // order behind it: a socket closed with unread bytes is reset, and a
+    // reset can throw away the exit on its way.
+    Seams::setInterval("DebugScriptAction.watch", 600000);
+    const auto frame = [](const QByteArray& body) { return QByteArray::number(body.size()) + "\n" + body; };
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.62", "127.0.0.63");
+    RawPeer::Connection phone;
+    QVERIFY(phone.connect("127.0.0.63", "127.0.0.62", 8173));
+    QVERIFY(phone.send(frame(FakeDebugger::hello())));
+    QVERIFY(rig.nextStatus(0));
+    QVERIFY(rig.nextStatus(1));
+    QByteArray received;
+    QTRY_VERIFY((received += phone.readSome(10)).contains("s3:run"));
+    QVERIFY(phone.send(frame(FakeDebugger::pausedWithoutStack())));
+    QVERIFY(rig.nextStatus(2));
+    QVERIFY(phone.send(frame(FakeDebugger::hello())));
+    emit rig.debugStop();
+    QVERIFY(rig.nextStatus(3));
+    const RawPeer::End how = phone.readToTheEnd(received);
+    QVERIFY2(received.contains("s4:exit"), received.constData());
+    QCOMPARE(RawPeer::endName(how), RawPeer::endName(RawPeer::End::Orderly));
 }
 
 void tst_DebugClient::theScriptsEndEndsTheSession_data()
