@@ -199,6 +199,9 @@ public:
     // A job waits behind a stop whose pause is over: only the phone's answer
     // (or the stop time-out) lets it go.
     bool waitsOnlyForStopAnswer() const { return m_stopPause && m_stopPauseOver && m_stopAnswerAwaited; }
+    // A stop went to the phone and neither its answer nor the stop
+    // time-out has come.
+    bool awaitsStopAnswer() const { return m_stopUnanswered; }
     ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }

@@ -894,7 +894,9 @@ void tst_DebugWindow::debugStopIsAnswered()
     QFETCH(int, stops);
     QFETCH(int, unconfirmed);
     const QString notConfirmed = "error message:the phone did not confirm the stop, its script may still be running";
-    Seams::setInterval("stopTimeout", 400);
+    // A phone that answers is waited for as long as it takes: its answer,
+    // not a race with the time-out, ends the wait.
+    Seams::setInterval("stopTimeout", answers ? 600000 : 400);
     ManageDocument* doc = readyWindow("127.0.0.79", false);
     QVERIFY(doc);
     bar()->m_buttonDebug->click();
@@ -919,13 +921,10 @@ void tst_DebugWindow::debugStopIsAnswered()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
     QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), stops);
-    // Past the time-out: a timer of twice its interval, started now, fires
-    // after it.
-    QTimer later;
-    later.setSingleShot(true);
-    QSignalSpy laterFired(&later, &QTimer::timeout);
-    later.start(800);
-    QTRY_COMPARE(laterFired.count(), 1);
+    // The answer, or the time-out, ends the wait for good.
+    QTRY_VERIFY(!main()->awaitsStopAnswer());
+    if (answers)
+        QVERIFY(m_fixture.pane().contains("] running is stoped\n"));
     QCOMPARE(m_fixture.pane().count(notConfirmed), unconfirmed);
     QVERIFY(main()->isLinked());
     QVERIFY(bar()->m_buttonDebug->isEnabled());
