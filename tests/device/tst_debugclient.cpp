@@ -131,6 +131,7 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void exitReachesThePhonesDebugger_data();
     void exitReachesThePhonesDebugger();
     void theScriptsEndEndsTheSession_data();
     void theScriptsEndEndsTheSession();
@@ -354,13 +355,24 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
 }
 
+void tst_DebugClient::exitReachesThePhonesDebugger_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("exit");  // the client is told to end the script
+    QTest::newRow("the user stops the session") << "stop" << true;
+    // The program quits: the worker's thread ends with the script's state.
+    QTest::newRow("the window ends the session") << "ended" << false;
+}
+
 void tst_DebugClient::exitReachesThePhonesDebugger()
 {
-    // The user stops the session while the script stands at a line, and the
-    // phone's debugger has sent something the debug script has not read (it
-    // reads nothing then).  The exit goes out and the connection ends in
-    // order behind it: a socket closed with unread bytes is reset, and a
-    // reset can throw away the exit on its way.
+    // The session ends while the script stands at a line, and the phone's
+    // debugger has sent something the debug script has not read (it reads
+    // nothing then).  What goes out goes, and the connection ends in order
+    // behind it: a socket closed with unread bytes is reset, and a reset
+    // can throw away the exit on its way.
+    QFETCH(QString, how);
+    QFETCH(bool, exit);
     Seams::setInterval("DebugScriptAction.watch", 600000);
     const auto frame = [](const QByteArray& body) { return QByteArray::number(body.size()) + "\n" + body; };
     DebugFixture::Link link;
@@ -376,11 +388,15 @@ void tst_DebugClient::exitReachesThePhonesDebugger()
     QVERIFY(phone.send(frame(FakeDebugger::pausedWithoutStack())));
     QVERIFY(rig.nextStatus(2));
     QVERIFY(phone.send(frame(FakeDebugger::hello())));
-    emit rig.debugStop();
-    QVERIFY(rig.nextStatus(3));
-    const RawPeer::End how = phone.readToTheEnd(received);
-    QVERIFY2(received.contains("s4:exit"), received.constData());
-    QCOMPARE(RawPeer::endName(how), RawPeer::endName(RawPeer::End::Orderly));
+    if (how == "stop") {
+        emit rig.debugStop();
+        QVERIFY(rig.nextStatus(3));
+    } else {
+        rig.stop();
+    }
+    const RawPeer::End end = phone.readToTheEnd(received);
+    QCOMPARE(received.contains("s4:exit"), exit);
+    QCOMPARE(RawPeer::endName(end), RawPeer::endName(RawPeer::End::Orderly));
 }
 
 void tst_DebugClient::theScriptsEndEndsTheSession_data()
