@@ -32,6 +32,7 @@
 #endif
 
 #include "VornHelper/VornScriptIDE.pb.h"
+#include "device/gentleclose.h"
 #include "device/linkrequests.h"
 #include "device/managedebuginfo.h"
 #include "base/descriptor.h"
@@ -157,7 +158,9 @@ ManageSocket::~ManageSocket()
     m_logTimer->stop();
     m_cutter.reset();
     m_screen.clear();
-    m_socket->abort();
+    // A stop written as the link's thread ends (the program quits during a
+    // debug run) still reaches the phone.
+    dropConnection();
     // Deleted at once when nothing else can be using it; a socket of a
     // running other thread goes with that thread's event loop.
     if (m_socket->thread() == QThread::currentThread() || !m_socket->thread()->isRunning())
@@ -193,7 +196,7 @@ QAbstractSocket::SocketState ManageSocket::socketState() const
 // socket; what its connected() would do runs here.
 bool ManageSocket::openConnection(int ms, Abandon abandon)
 {
-    m_socket->abort();
+    dropConnection();
 #ifdef Q_OS_UNIX
     QList<QHostAddress> addresses;
     QHostAddress literal;
@@ -347,7 +350,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     if (m_awaitingName)
         answerConnect(false, QString());
     forgetPendingWrites();
-    m_socket->abort();
+    dropConnection();
     m_cutter.reset();
     forgetScreenshot();
 
@@ -663,7 +666,7 @@ void ManageSocket::endConnection()
     m_appVersion.clear();
     m_connected = false;
     forgetPendingWrites();
-    m_socket->abort();
+    dropConnection();
     m_cutter.reset();
     forgetScreenshot();
     m_closed = true;
@@ -674,13 +677,25 @@ void ManageSocket::endConnection()
 void ManageSocket::disConnectLink()
 {
     // A stop asked for right before the drop goes out when the system
-    // takes it now; what the phone does not take goes with the connection,
-    // which the user is told of.
-    m_socket->flush();
+    // takes it now (and reaches the phone: the connection ends without a
+    // reset); what the system does not take goes with the connection, which
+    // the user is told of.
     // The loss is final: no heartbeat reconnects what the user dropped.
     endConnection();
     status(QObject::tr("disconnect from host"));
     emit connected(false);
+}
+
+void ManageSocket::dropConnection()
+{
+    // What the system takes now still goes; the rest of the socket's buffer
+    // goes with the connection.  The connection itself ends without a reset,
+    // which would throw away what the phone has not received yet.
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->socketDescriptor() >= 0) {
+        m_socket->flush();
+        GentleClose::hand(::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0));
+    }
+    m_socket->abort();
 }
 
 void ManageSocket::displayError(QAbstractSocket::SocketError error)
@@ -725,8 +740,7 @@ void ManageSocket::heartbeatTimeout()
         forgetPendingWrites();
         const bool shotLost = m_screenState == Screenshot::Waiting;
         forgetScreenshot();
-        m_socket->abort();
-        m_socket->disconnectFromHost();
+        dropConnection();
         m_cutter.reset();
         // A phone whose script app is stopped (not closed) still accepts
         // connections, so a reconnect "succeeds" without a word from the

@@ -187,6 +187,9 @@ private:
     // Drops the connection and all that belongs to it; nothing reconnects
     // it by itself.
     void endConnection();
+    // Ends the socket's connection, if any, without a reset: what was
+    // written before still reaches the phone.
+    void dropConnection();
     void failRequest(Request kind, const QString& why);
     // Answers the screenshot request that waits, once.
     void answerScreenshot(const QString& path);

@@ -199,6 +199,9 @@ public:
     // A job waits behind a stop whose pause is over: only the phone's answer
     // (or the stop time-out) lets it go.
     bool waitsOnlyForStopAnswer() const { return m_stopPause && m_stopPauseOver && m_stopAnswerAwaited; }
+    // A stop went to the phone and neither its answer nor the stop
+    // time-out has come.
+    bool awaitsStopAnswer() const { return m_stopUnanswered; }
     ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
@@ -410,6 +413,15 @@ private:
     // frees the buttons when the phone does not answer.  False when nothing
     // runs.
     bool sendStop(bool timed);
+    // A stop went to the phone: its answer is awaited for the stop time-out,
+    // which says that none came.  freesRun: the time-out also frees the run
+    // and preview buttons, as the answer would (the run button's stop); a
+    // debug run's stop has ended its session already.
+    void awaitStopAnswer(bool freesRun);
+    // The link is about to go (the user disconnects or connects another
+    // phone): what runs on the phone for this window is told to stop first,
+    // a debug run's package too.
+    void stopBeforeTheLinkGoes();
     // The job of type is taken now and goes once the phone has answered the
     // stop of what runs (or the stop has timed out), and not before a short
     // pause.
@@ -485,6 +497,10 @@ private:
     VornSymbolSearchDialog* m_symbolSearch = nullptr;
     SearchAllDialog* m_searchAll = nullptr;
     QTimer* m_stopTimer = nullptr;
+    // A stop went to the phone and its answer has not come; the stop
+    // time-out then says so (and frees the run's buttons when asked to).
+    bool m_stopUnanswered = false;
+    bool m_stopFreesRun = false;
     // The run control's state (link, job, what runs, debug session,
     // exports) and the look last shown for it.
     RunControlState m_runState;
