@@ -290,8 +290,11 @@ void MyMainWindow::run()
 
 void MyMainWindow::stop()
 {
-    // The menu item: the stop goes without the time-out.
-    sendStop(false);
+    // The menu item waits for the phone: its stop frees no button when the
+    // phone stays silent, but the user still hears, in the same time as the
+    // run button's stop, that the phone did not confirm it.
+    if (sendStop(false))
+        awaitStopAnswer(false);
 }
 
 void MyMainWindow::PreviewUi()
