@@ -2,13 +2,12 @@
 
 #include <QByteArray>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPair>
-#include <QSet>
 #include <QObject>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,13 +197,13 @@ void sweepOncePerRun(int folder)
     struct stat st;
     if (::fstat(folder, &st) != 0)
         return;
-    static QMutex lock;
-    static QSet<QPair<quint64, quint64>> swept;
+    // A lock of the standard library, as everywhere in the program: its
+    // waits are in the thread checker's sight.
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
     {
-        QMutexLocker locker(&lock);
-        if (!swept.contains({quint64(st.st_dev), quint64(st.st_ino)}))
-            swept.insert({quint64(st.st_dev), quint64(st.st_ino)});
-        else
+        std::lock_guard<std::mutex> locker(lock);
+        if (!swept.insert({st.st_dev, st.st_ino}).second)
             return;
     }
     StagingFolder::sweepAll(folder);
