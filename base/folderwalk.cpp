@@ -131,6 +131,71 @@ int openFolder(const QString& path)
     return fd;
 }
 
+namespace {
+
+// path cut at its last "/" into its folder (empty: none given) and its last
+// part.
+void splitLast(const QByteArray& path, QByteArray& folder, QByteArray& last)
+{
+    const int slash = path.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray() : slash == 0 ? QByteArray("/") : path.left(slash);
+    last = path.mid(slash + 1);
+}
+
+bool namesAFolder(const QByteArray& last)
+{
+    return last.isEmpty() || last == "." || last == "..";
+}
+
+} // namespace
+
+int openFolderOfTarget(const QString& path, QByteArray& name)
+{
+    QByteArray folderPart;
+    QByteArray last;
+    splitLast(QFile::encodeName(path), folderPart, last);
+    if (namesAFolder(last)) {
+        errno = path.isEmpty() ? ENOENT : EISDIR;
+        return -1;
+    }
+    Descriptor folder(openFolder(folderPart.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folderPart)));
+    if (!folder.isOpen())
+        return -1;
+    // The system's own bound on the links one lookup follows.
+    for (int links = 0; links <= 40; ++links) {
+        char target[PATH_MAX + 1];
+        const ssize_t length = ::readlinkat(folder.get(), last.constData(), target, sizeof target);
+        if (length < 0) {
+            // Not a link (EINVAL), or nothing there yet: the file is here.
+            if (errno != EINVAL && errno != ENOENT)
+                return -1;
+            name = last;
+            return folder.release();
+        }
+        if (length >= ssize_t(sizeof target)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        splitLast(QByteArray(target, int(length)), folderPart, last);
+        if (namesAFolder(last)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (!folderPart.isEmpty()) {
+            // Relative to the folder the link lies in, which is open.
+            int next;
+            do {
+                next = openAt(folder.get(), folderPart.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            } while (next < 0 && errno == EINTR);
+            if (next < 0)
+                return -1;
+            folder.reset(next);
+        }
+    }
+    errno = ELOOP;
+    return -1;
+}
+
 QString pathOf(int fd)
 {
     char link[64];

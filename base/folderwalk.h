@@ -54,6 +54,16 @@ int openBelow(int folder, const QString& relative, bool wantFolder = false);
 // is the place a user chose); -1 with errno.
 int openFolder(const QString& path);
 
+// The folder holding the file that path leads to, with that file's name in
+// it (name): the links on the way are followed as the system follows them
+// when it opens path, a link's target taken from the folder the link
+// really lies in (so "../x" in a linked folder is beside the link's real
+// folder, not beside the path's text), up to the system's bound of links.
+// The file itself need not exist: a path to nothing, or a link to nothing,
+// gives the folder a new file would be made in.  -1 with errno (EISDIR when
+// the path leads to a folder by its name alone, ELOOP for too many links).
+int openFolderOfTarget(const QString& path, QByteArray& name);
+
 // The path the system gives for what fd has open; empty when it cannot tell.
 QString pathOf(int fd);
 

@@ -349,21 +349,23 @@ QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)
 
 void ManageDocument::reloadLastModifyTime()
 {
-    m_fileTime = QFileInfo(m_path).lastModified();
-    m_stamp = FileStamp::ofPath(m_path);
+    setReadStamp(FileStamp::ofPath(m_path));
 }
 
 void ManageDocument::changeOnDiskSeen()
 {
-    m_fileTime = QFileInfo(m_path).lastModified();
+    m_seen = FileStamp::ofPath(m_path);
 }
 
 void ManageDocument::setReadStamp(const FileStamp& stamp)
 {
     m_stamp = stamp;
-    // The time as QFileInfo gives it (to the millisecond), which the checks
-    // at a mouse press and a tab change compare with.
-    m_fileTime = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modified / 1000000) : QDateTime();
+    m_seen = stamp;
+}
+
+bool ManageDocument::changedSinceAsked() const
+{
+    return FileStamp::ofPath(m_path) != m_seen;
 }
 
 bool ManageDocument::changedOnDisk() const
@@ -375,7 +377,7 @@ bool ManageDocument::changedOnDisk() const
 
 void ManageDocument::mousePress()
 {
-    if (QFileInfo(m_path).lastModified() != m_fileTime)
+    if (changedSinceAsked())
         emit changedOutside();
 }
 

@@ -7,7 +7,6 @@
 // to the GUI thread by the document's number, never by pointer.
 
 #include <QColor>
-#include <QDateTime>
 #include <QFont>
 #include <QList>
 
@@ -65,12 +64,10 @@ public:
     QString save(QTextCodec* codec);
     // Writes the text to another path (backup copies); nothing else changes.
     QString SaveFile(const QString& path, QTextCodec* codec);
-    // What the document knows of its file: the file as it was when last
-    // read or written here (its time, and its stamp: which file, its size,
-    // its time to the nanosecond).  reloadLastModifyTime() takes both from
-    // the file as it is now; setReadStamp() from the file the text was
-    // read from.
-    QDateTime lastModifyTime() const { return m_fileTime; }
+    // What the document knows of its file: its stamp (which file, its
+    // size, its time to the nanosecond) when last read or written here.
+    // reloadLastModifyTime() takes it from the file as it is now;
+    // setReadStamp() from the file the text was read from or written to.
     void reloadLastModifyTime();
     // The change on disk was shown to the user, who kept the text here: the
     // reload question waits for the next change, but the file is still not
@@ -78,6 +75,11 @@ public:
     // overwrites it.
     void changeOnDiskSeen();
     void setReadStamp(const FileStamp& stamp);
+    // Whether the reload question is due: the file on disk (or its absence)
+    // is no longer the one last read, written or shown to the user.  The
+    // same stamp as the save's check, so a file replaced with its old time
+    // kept is offered too.
+    bool changedSinceAsked() const;
     // Whether the file on disk is no longer the one last read or written
     // here: another program (or another copy) changed or replaced it.  One
     // look at the file, whatever its size.
@@ -154,8 +156,8 @@ private:
     QFont m_font;
     QColor m_colour;
     Instruction* m_tip = nullptr;
-    QDateTime m_fileTime;
     FileStamp m_stamp;
+    FileStamp m_seen;  // the file when the user last heard of it
     QTextCodec* m_fileCodec = nullptr;
     bool m_bookmarksLoaded = false;
 };

@@ -428,7 +428,7 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     if (found >= 0) {
         m_codeWidget->setCurrentIndex(found);
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime())
+        if (doc && doc->changedSinceAsked())
             askReloadChanged(found);
     } else if (!addFileWidget(file, true)) {
         // Not opened (a box said why): the caret of another tab stays.
@@ -605,7 +605,7 @@ void MyMainWindow::changeDocument(int index)
     const QString path = doc->getFileName();
     const QFileInfo info(path);
     if (info.exists()) {
-        if (info.lastModified() != doc->lastModifyTime())
+        if (doc->changedSinceAsked())
             askReloadChanged(index);
     } else {
         doc->getScintilla()->releaseMouse();

@@ -861,7 +861,7 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         addFileWidget(path, true);
     } else {
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (QFileInfo(path).lastModified() == doc->lastModifyTime()) {
+        if (!doc->changedSinceAsked()) {
             m_codeWidget->setCurrentIndex(found);
         } else {
             askReloadChanged(found);

@@ -59,5 +59,17 @@
         <source>not every byte reached the file</source>
         <translation>并非所有字节都已写入文件</translation>
     </message>
+    <message>
+        <source>it is not a regular file (a pipe, a device or a socket), it is not written over</source>
+        <translation>它不是普通文件（管道、设备或套接字），不会被覆盖</translation>
+    </message>
+    <message>
+        <source>no copy of its old content could be kept (%1)</source>
+        <translation>无法保留其原内容的副本（%1）</translation>
+    </message>
+    <message>
+        <source>its old content is kept in %1</source>
+        <translation>其原内容保存在 %1</translation>
+    </message>
 </context>
 </TS>

@@ -59,5 +59,17 @@
         <source>not every byte reached the file</source>
         <translation>Not every byte reached the file.</translation>
     </message>
+    <message>
+        <source>it is not a regular file (a pipe, a device or a socket), it is not written over</source>
+        <translation>It is not a regular file (a pipe, a device or a socket); it is not written over.</translation>
+    </message>
+    <message>
+        <source>no copy of its old content could be kept (%1)</source>
+        <translation>No copy of its old content could be kept (%1).</translation>
+    </message>
+    <message>
+        <source>its old content is kept in %1</source>
+        <translation>Its old content is kept in %1.</translation>
+    </message>
 </context>
 </TS>

@@ -133,6 +133,7 @@ private slots:
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
     void backupTickWritesInTheWorkersThread();
+    void outsideChange_data();
     void outsideChange();
     void reloadQuestionKeys_data();
     void reloadQuestionKeys();
@@ -684,7 +685,10 @@ void tst_Documents::saveFailure_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");
     QTest::newRow("the folder removed outside") << "removed" << "the file or its folder does not exist";
-    QTest::newRow("a read-only folder") << "read-only" << "permission denied";
+    QTest::newRow("a read-only file") << "read-only" << "permission denied";
+    QTest::newRow("a named pipe in its place") << "pipe"
+                                               << "it is not a regular file (a pipe, a device or a socket), it is "
+                                                  "not written over";
 }
 
 void tst_Documents::saveFailure()
@@ -702,19 +706,28 @@ void tst_Documents::saveFailure()
     const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/lost/main.lua");
     writeBytes(backup, "backup");
     const QString folder = QFileInfo(path).absolutePath();
-    if (cause == "removed")
-        QVERIFY(QDir(folder).removeRecursively());
-    else
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
-
     MessageBoxScript script;
+    if (cause == "removed") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else if (cause == "read-only") {
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    } else {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        script.answer(QMessageBox::Yes);  // written over the change on disk
+    }
+
     script.answer(QMessageBox::Ok);
     QVERIFY(!main()->saveFileIndex(0));
-    QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
+    QCOMPARE(script.calls().size(), cause == "pipe" ? 2 : 1);
+    QCOMPARE(script.calls().last().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
     if (cause == "read-only")
         QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
+    if (cause == "pipe") {
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+    }
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
@@ -826,40 +839,82 @@ void tst_Documents::saveOntoFullDisk()
 // ---------------------------------------------------------------------------
 // Outside changes
 
+// Another program changed the file while its tab is open: a press in the
+// editor or the tab becoming current again offers the reload, whether the
+// file got a later time or was replaced by one that kept the old time (as a
+// copy that keeps times does).
+void tst_Documents::outsideChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("seenBy");
+    for (const char* seenBy : {"a press", "a tab change"}) {
+        QTest::addRow("written with a later time, seen by %s", seenBy) << "later time" << seenBy;
+        QTest::addRow("replaced, its time kept, seen by %s", seenBy) << "time kept" << seenBy;
+    }
+}
+
 void tst_Documents::outsideChange()
 {
+    QFETCH(QString, change);
+    QFETCH(QString, seenBy);
     const QString path = project("src/main.lua");
     writeBytes(path, "one\n");
+    const QString other = project("src/other.lua");
+    writeBytes(other, "other\n");
     QVERIFY(main()->addFileWidget(path));
     ManageDocument* doc = current();
+    QVERIFY(main()->addFileWidget(other));
+    main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(path));
+    QCOMPARE(current(), doc);
     MessageBoxScript script;
+    int seconds = 0;
+    const auto changeOnDisk = [&](const QByteArray& bytes) {
+        if (change == "later time") {
+            writeBytes(path, bytes);
+            touchLater(path, seconds += 5);
+            return;
+        }
+        // A new file of the same size, given the old one's times to the
+        // nanosecond, put in its place.
+        const QString made = path + QStringLiteral(".new");
+        writeBytes(made, bytes);
+        struct stat old;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(made).constData(), times, 0), 0);
+        QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const auto look = [&]() {
+        if (seenBy == "a press") {
+            emit doc->getScintilla()->mousepressed();
+        } else {
+            main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(other));
+            main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(path));
+        }
+    };
 
     // Unchanged: no question.
-    main()->changeDocument();
+    look();
     QCOMPARE(script.calls().size(), 0);
 
     // Changed; No: the document counts as modified, asked once.
-    writeBytes(path, "two\n");
-    touchLater(path, 5);
+    changeOnDisk("two\n");
     script.answer(QMessageBox::No);
-    emit doc->getScintilla()->mousepressed();
+    look();
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text, QStringLiteral("the file is modified outside,do you want to reload it"));
     QVERIFY(doc->isSave());
-    QCOMPARE(titles(), QStringList{"*main.lua"});
     QCOMPARE(doc->getScintilla()->text(), QStringLiteral("one\n"));
-    emit doc->getScintilla()->mousepressed();
+    look();
     QCOMPARE(script.calls().size(), 1);
 
     // Changed again; Yes: reloaded, saved state.
-    writeBytes(path, "three\n");
-    touchLater(path, 10);
+    changeOnDisk("six\n");
     script.answer(QMessageBox::Yes);
-    emit doc->getScintilla()->mousepressed();
+    look();
     QCOMPARE(script.calls().size(), 2);
-    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("three\n"));
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("six\n"));
     QVERIFY(!doc->isSave());
-    QCOMPARE(titles(), QStringList{"main.lua"});
     QCOMPARE(script.unexpected(), 0);
 }
 

@@ -9,16 +9,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThreadPool>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
+#include "tests/common/unprivileged.h"
 #include "tests/editor/documentfixture.h"
 
 using namespace DocumentFixture;
@@ -55,6 +59,8 @@ private slots:
     void saveWritesAndTakesTime();
     void saveFailureKeepsFile();
     void saveKeepsOwnCharacterSet();
+    void saveWritesTheFileRead_data();
+    void saveWritesTheFileRead();
     void outsideChangeOnPress();
 
 private:
@@ -524,13 +530,12 @@ void tst_ManageDocument::saveWritesAndTakesTime()
 {
     const QString path = m_dir->path() + QStringLiteral("/a.lua");
     auto doc = open(path, "old");
-    const QDateTime before = doc->lastModifyTime();
-    QTest::qWait(20);
     doc->getScintilla()->setText("new\r\nline");
     QCOMPARE(doc->save(QTextCodec::codecForName("UTF-8")), QString());
     QCOMPARE(readBytes(path), QByteArray("new\nline"));
-    QCOMPARE(doc->lastModifyTime(), QFileInfo(path).lastModified());
-    QVERIFY(doc->lastModifyTime() >= before);
+    // The file written is the one the document knows: no change on disk.
+    QVERIFY(!doc->changedOnDisk());
+    QVERIFY(!doc->changedSinceAsked());
 
     const QString copy = m_dir->path() + QStringLiteral("/backup/a.lua");
     QDir().mkpath(QFileInfo(copy).absolutePath());
@@ -564,6 +569,95 @@ void tst_ManageDocument::saveKeepsOwnCharacterSet()
     QCOMPARE(doc->save(nullptr), QString());
     QCOMPARE(readBytes(path), QByteArray("-- \xe2\x9c\x93\n"));
     QVERIFY(!doc->fileCodec());
+}
+
+// The save writes the file the document read, by the path it was opened
+// with, and the file stays what it was: its other names, owner and group,
+// its place in a folder the user may not write.  What is written is what
+// the document then knows: no change on disk is seen after it.
+void tst_ManageDocument::saveWritesTheFileRead_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("a \"..\" link under a folder link") << "dot-dot link";
+    QTest::newRow("a file with two names") << "two names";
+    QTest::newRow("a file of another owner in a shared folder") << "another owner";
+    QTest::newRow("a writable file in a read-only folder") << "read-only folder";
+}
+
+void tst_ManageDocument::saveWritesTheFileRead()
+{
+    QFETCH(QString, fixture);
+    const QByteArray old = "local old = 1\n";
+    QString base = m_dir->path();
+    if (fixture == "another owner") {
+        // Root's file, which everybody may write, in a folder everybody may
+        // write: the user's save leaves it root's.
+        if (Unprivileged::isRoot()) {
+            QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+            writeBytes(base + "/shared/main.lua", old);
+            QCOMPARE(::chmod(QFile::encodeName(base + "/shared").constData(), 0777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(base + "/shared/main.lua").constData(), 0666), 0);
+            Unprivileged::handToRow(base);
+        }
+        UNPRIVILEGED_ROW();
+        base = Unprivileged::handedToRow();
+        if (base.isEmpty())
+            QSKIP("only root can make a file of another owner");
+    } else if (fixture == "read-only folder") {
+        UNPRIVILEGED_ROW();
+    }
+    QString path;       // the path the document has
+    QString real;       // the file a read of it reads
+    QString otherName;  // another name of it
+    QString untouched;  // a file the save must not write
+    if (fixture == "dot-dot link") {
+        QVERIFY(QDir().mkpath(base + "/opt/shared/lualib"));
+        QVERIFY(QDir().mkpath(base + "/proj"));
+        real = base + "/opt/shared/common/util.lua";
+        writeBytes(real, old);
+        untouched = base + "/proj/common/util.lua";
+        writeBytes(untouched, old);
+        QVERIFY(QFile::link(base + "/opt/shared/lualib", base + "/proj/lib"));
+        QVERIFY(QFile::link("../common/util.lua", base + "/opt/shared/lualib/util.lua"));
+        path = base + "/proj/lib/util.lua";
+    } else if (fixture == "two names") {
+        real = path = base + "/src/main.lua";
+        writeBytes(real, old);
+        otherName = base + "/main.lua";
+        QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (fixture == "another owner") {
+        real = path = base + "/shared/main.lua";
+    } else {
+        real = path = base + "/src/main.lua";
+        writeBytes(real, old);
+        QCOMPARE(::chmod(QFile::encodeName(base + "/src").constData(), 0555), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(base + "/src").constData(), 0755); });
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &before), 0);
+
+    auto doc = std::make_unique<ManageDocument>(nullptr, path, nullptr, QFont(), QColor(), nullptr, nullptr);
+    doc->getScintilla()->setText(QString::fromUtf8(old));
+    for (const char* text : {"local new = 2\n", "local newer = 3\n"}) {
+        doc->getScintilla()->setText(QString::fromUtf8(text));
+        // The file written is the file the document knows.
+        QVERIFY(!doc->changedOnDisk());
+        QCOMPARE(doc->save(nullptr), QString());
+        QVERIFY(!doc->changedOnDisk());
+        QVERIFY(!doc->changedSinceAsked());
+        QCOMPARE(readBytes(real), QByteArray(text));
+    }
+    if (!untouched.isEmpty())
+        QCOMPARE(readBytes(untouched), old);
+    if (!otherName.isEmpty())
+        QCOMPARE(readBytes(otherName), QByteArray("local newer = 3\n"));
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &after), 0);
+    if (fixture != "dot-dot link")
+        QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
 }
 
 void tst_ManageDocument::outsideChangeOnPress()
