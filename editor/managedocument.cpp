@@ -13,11 +13,16 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCodec>
+#include <QTimer>
+
+#include <utility>
 
 #include "editor/lualexer.h"
 #include "editor/sqlitetool.h"
 #include "editor/textfile.h"
 #include "base/pooltask.h"
+#include "base/regularfile.h"
+#include "editor/savefile.h"
 
 int ManageDocument::sTabWidth = 4;
 bool ManageDocument::sIsWrapWord = false;
@@ -82,6 +87,10 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
     connect(m_editor, SIGNAL(mousepressed()), this, SLOT(mousePress()));
     connect(m_editor, SIGNAL(marginClicked(int, int, Qt::KeyboardModifiers)), this,
             SLOT(marginClick(int, int, Qt::KeyboardModifiers)));
+    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+                textModified(position, type);
+            });
 
     m_lexer = lexer;
     if (lexer) {
@@ -321,25 +330,153 @@ void ManageDocument::fold()
 // ---------------------------------------------------------------------------
 // Saving and the file's time
 
+namespace {
+
+// How much of the editor's text one turn of the window takes for a save:
+// a copy well within a millisecond on a quiet machine, whatever the
+// document's size (each page of the copy is new memory the system maps on
+// first touch, which a loaded machine makes dear).
+constexpr long kSavePiece = 1024 * 1024;
+
+struct SaveOutcome {
+    QString error;
+    FileStamp written;
+    bool changedToUtf8 = false;  // the file's own set could not hold the text
+};
+
+// The editor's text (UTF-8, as the engine holds it) made the file's bytes
+// and written: line feeds only, in the file's own set (fileCodec) or else
+// in codec.  Text the file's set cannot hold goes to UTF-8 instead of
+// becoming "?".  Runs on any thread.
+SaveOutcome writeDocumentBytes(const QString& path, QByteArray bytes, QTextCodec* codec, QTextCodec* fileCodec)
+{
+    SaveOutcome outcome;
+    if (!codec)
+        codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec* target = fileCodec ? fileCodec : codec;
+    lineFeedsOnly(bytes);
+    if (fileCodec || target->mibEnum() != 106) {
+        const QString text = QString::fromUtf8(bytes);
+        if (fileCodec && !fileCodec->canEncode(text)) {
+            outcome.changedToUtf8 = true;
+            target = codec;
+        }
+        if (target->mibEnum() != 106)
+            bytes = target->fromUnicode(text);
+    }
+    const QString reason = saveFileBytes(path, bytes, &outcome.written);
+    if (!reason.isEmpty())
+        outcome.error = saveFailedText(path, reason);
+    return outcome;
+}
+
+// The editor's bytes from from to to, as the engine holds them, added to
+// into: copied on each side of the gap of its buffer (a range across the gap
+// would move it, a copy of up to the whole text).
+void appendEditorBytes(TextDocument* editor, long from, long to, QByteArray& into)
+{
+    const long gap = editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
+    while (from < to) {
+        const long stop = from < gap && gap < to ? gap : to;
+        const char* at = reinterpret_cast<const char*>(
+            editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), stop - from));
+        into.append(at, int(stop - from));
+        from = stop;
+    }
+}
+
+void saidInUtf8(const QString& path, QTextCodec* was)
+{
+    qInfo().noquote() << QStringLiteral("save %1 in UTF-8: its text no longer fits %2")
+                             .arg(path, QString::fromLatin1(was->name()));
+}
+
+} // namespace
+
 QString ManageDocument::save(QTextCodec* codec)
 {
-    QTextCodec* target = m_fileCodec ? m_fileCodec : codec;
-    const QString text = m_editor->text();
-    if (m_fileCodec && !m_fileCodec->canEncode(text)) {
-        // Characters the file's set cannot hold would be written as "?":
-        // the file changes to UTF-8 instead.
-        qInfo().noquote() << QStringLiteral("save %1 in UTF-8: its text no longer fits %2")
-                                 .arg(m_path, QString::fromLatin1(m_fileCodec->name()));
-        target = codec;
+    const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QByteArray bytes;
+    bytes.reserve(int(length));
+    appendEditorBytes(m_editor, 0, length, bytes);
+    const SaveOutcome outcome = writeDocumentBytes(m_path, bytes, codec, m_fileCodec);
+    if (outcome.changedToUtf8) {
+        saidInUtf8(m_path, m_fileCodec);
         m_fileCodec = nullptr;
     }
-    FileStamp written;
-    const QString error = writeFile(m_path, text, target, &written);
     // A failed save changed nothing on disk: what the document knows of its
     // file stays, so that a change made outside before is still seen.
-    if (error.isEmpty())
-        setReadStamp(written);
-    return error;
+    if (outcome.error.isEmpty())
+        setReadStamp(outcome.written);
+    return outcome.error;
+}
+
+bool ManageDocument::startSave(QTextCodec* codec)
+{
+    if (m_saving)
+        return false;
+    m_saving = true;
+    m_copying = true;
+    m_saveCodec = codec;
+    m_taken.clear();
+    m_taken.reserve(int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+    copyTextPiece();
+    return true;
+}
+
+void ManageDocument::textModified(int position, int type)
+{
+    // What lies before the change is still the text's: the pieces from the
+    // change on are taken again.
+    if (m_copying && (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))
+        && position < m_taken.size())
+        m_taken.truncate(position);
+}
+
+void ManageDocument::copyTextPiece()
+{
+    if (!m_copying)
+        return;
+    const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long from = qMin<long>(m_taken.size(), length);
+    m_taken.truncate(int(from));
+    const long to = qMin(length, from + kSavePiece);
+    appendEditorBytes(m_editor, from, to, m_taken);
+    if (to < length) {
+        QTimer::singleShot(0, this, &ManageDocument::copyTextPiece);
+        return;
+    }
+    // The whole text is taken: the rest is no work of the window's.
+    m_copying = false;
+    m_editsTaken = m_editor->edits();
+    const QString path = m_path;
+    QTextCodec* codec = m_saveCodec;
+    QTextCodec* fileCodec = m_fileCodec;
+    const auto write = PoolTask<SaveOutcome>::start(
+        [path, bytes = std::exchange(m_taken, QByteArray()), codec, fileCodec]() mutable {
+            return writeDocumentBytes(path, std::move(bytes), codec, fileCodec);
+        });
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, write, fileCodec]() {
+        watcher->deleteLater();
+        const SaveOutcome outcome = write.result();
+        m_saving = false;
+        m_lastSaveError = outcome.error;
+        if (outcome.error.isEmpty()) {
+            if (outcome.changedToUtf8 && m_fileCodec == fileCodec) {
+                saidInUtf8(m_path, fileCodec);
+                m_fileCodec = nullptr;
+            }
+            setReadStamp(outcome.written);
+            // Typed while the save ran: that stays unsaved.
+            if (m_editor->edits() == m_editsTaken)
+                setSaveState(false);
+            else
+                m_fileDiffers = true;
+        }
+        emit saveEnded(outcome.error);
+    });
+    watcher->setFuture(write.future());
 }
 
 QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)

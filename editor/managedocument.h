@@ -60,8 +60,21 @@ public:
 
     // Writes the editor's text to the file (through a save file: the old
     // file stays unless every byte was written) and remembers the file
-    // written; the error text, empty on success.
+    // written; the error text, empty on success.  Here and now, on the
+    // calling thread; the saved state is left to the caller.
     QString save(QTextCodec* codec);
+    // The same off the window's thread.  The editor's bytes are taken in
+    // pieces between the window's turns (an edit meanwhile takes back the
+    // pieces it changed, so what is written is the text as it stood when
+    // the last piece was taken); they are encoded, written and synced on
+    // the pool.  saveEnded follows on this thread once the write ended,
+    // the saved state already updated: the text counts as saved only when
+    // nothing was typed since it was taken.  False (and no signal) when a
+    // save is already under way.
+    bool startSave(QTextCodec* codec);
+    bool saving() const { return m_saving; }
+    // The error of the last save that ended; empty after a success.
+    QString lastSaveError() const { return m_lastSaveError; }
     // Writes the text to another path (backup copies); nothing else changes.
     QString SaveFile(const QString& path, QTextCodec* codec);
     // What the document knows of its file: its stamp (which file, its
@@ -134,6 +147,8 @@ public:
 
 signals:
     void changedOutside();
+    // A save started by startSave ended; error is empty on success.
+    void saveEnded(const QString& error);
     void updateBreakpoint(bool on, QString file, int line);
     // The stored bookmarks are on the editor.
     void bookmarksShown();
@@ -145,6 +160,8 @@ private slots:
     void marginClick(int margin, int line, Qt::KeyboardModifiers modifiers);
 
 private:
+    void copyTextPiece();
+    void textModified(int position, int type);
     void startMarkerLoad(Marker marker);
     void applyStoredMarkers(Marker marker, const QList<int>& lines);
     QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
@@ -160,4 +177,12 @@ private:
     FileStamp m_seen;  // the file when the user last heard of it
     QTextCodec* m_fileCodec = nullptr;
     bool m_bookmarksLoaded = false;
+
+    // The save under way: the bytes taken so far of the editor's text.
+    bool m_saving = false;
+    bool m_copying = false;
+    QByteArray m_taken;
+    QTextCodec* m_saveCodec = nullptr;
+    quint64 m_editsTaken = 0;  // the editor's edits when the text was taken
+    QString m_lastSaveError;
 };

@@ -56,6 +56,7 @@
 #include "tests/editor/documentfixture.h"
 #include "tests/common/unprivileged.h"
 #include "projects/backupmarks.h"
+#include "base/pooltask.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,6 +133,8 @@ private slots:
     void longestNameSavesAndBacksUp();
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
+    void saveRunsBesideTheWindow_data();
+    void saveRunsBesideTheWindow();
     void backupTickWritesInTheWorkersThread();
     void outsideChange_data();
     void outsideChange();
@@ -822,8 +825,11 @@ void tst_Documents::saveOntoFullDisk()
 
     MessageBoxScript script;
     script.answer(QMessageBox::Ok);
+    // Ctrl+S: the save runs off the window's thread, its end comes later.
     main()->saveFile();
-    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(current()->saving());
+    QTRY_COMPARE(script.calls().size(), 1);
+    QVERIFY(!current()->saving());
     QCOMPARE(script.calls().first().text,
              QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe disk is full"));
     QCOMPARE(outputWith(QStringLiteral("save file failed")).size(), 1);
@@ -833,6 +839,116 @@ void tst_Documents::saveOntoFullDisk()
     QCOMPARE(titles(), QStringList{"*main.lua"});
     QCOMPARE(current()->getScintilla()->text(), text);
     QCOMPARE(readBytes(backup), text.toUtf8());
+    QCOMPARE(script.unexpected(), 0);
+}
+
+namespace {
+
+// Every thread of the pool held until release(): work queued meanwhile (a
+// save's write) waits, and whatever the window does meanwhile is done
+// while that work has not begun.
+class PoolHold
+{
+public:
+    PoolHold()
+    {
+        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i) {
+            PoolTask<void>::start([state = m_state]() {
+                std::unique_lock<std::mutex> lock(state->lock);
+                ++state->held;
+                state->go.wait_for(lock, std::chrono::minutes(1), [&state] { return state->released; });
+            });
+        }
+    }
+    ~PoolHold() { release(); }
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        return m_state->held == QThreadPool::globalInstance()->maxThreadCount();
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->lock);
+            m_state->released = true;
+        }
+        m_state->go.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable go;
+        int held = 0;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace
+
+// Ctrl+S returns before the file is written: the write runs on the pool
+// (held here until the test lets it go).  The text saved is the text at
+// Ctrl+S, the tab counts as saved only when nothing was typed since, and
+// a close or the quit waits for the write to end before it goes on.
+void tst_Documents::saveRunsBesideTheWindow_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("typed while it is written: the edit stays unsaved") << "type";
+    QTest::newRow("nothing typed: saved once written") << "nothing";
+    QTest::newRow("the tab closed while it is written") << "close";
+    QTest::newRow("the quit while it is written") << "quit";
+}
+
+void tst_Documents::saveRunsBesideTheWindow()
+{
+    QFETCH(QString, then);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setText(QStringLiteral("a = 2\n"));
+    MessageBoxScript script;
+
+    PoolHold hold;
+    QTRY_VERIFY(hold.holding());
+    main()->saveFile();
+    // Nothing is written yet, and nothing counts as saved.
+    QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
+    QVERIFY(doc->isSave());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+
+    if (then == "type") {
+        doc->getScintilla()->insertAt(QStringLiteral("-- later\n"), 0, 0);
+        hold.release();
+        QTRY_VERIFY(!doc->saving());
+        QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
+        QVERIFY(doc->isSave());
+        QCOMPARE(titles(), QStringList{"*main.lua"});
+        // What was written is what the document knows: the next save asks
+        // nothing and writes the rest.
+        QVERIFY(main()->saveFileIndex(0));
+        QCOMPARE(readBytes(path), QByteArray("-- later\na = 2\n"));
+        QVERIFY(!doc->isSave());
+    } else if (then == "nothing") {
+        hold.release();
+        QTRY_VERIFY(!doc->saving());
+        QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
+        QVERIFY(!doc->isSave());
+        QCOMPARE(titles(), QStringList{"main.lua"});
+    } else {
+        // The close (or the quit) waits for the write, and then has nothing
+        // to ask.
+        QTimer::singleShot(0, [&hold]() { hold.release(); });
+        if (then == "close")
+            main()->closeCurrentPage();
+        else
+            QVERIFY(main()->OnQuit());
+        QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
+        QCOMPARE(main()->codeWidget()->count(), 0);
+    }
+    QCOMPARE(script.calls().size(), 0);
     QCOMPARE(script.unexpected(), 0);
 }
 
@@ -996,7 +1112,8 @@ void tst_Documents::removedOutside()
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text, QStringLiteral("the file is removed outside,do you want to save it"));
     if (answer == QMessageBox::Yes) {
-        QCOMPARE(readBytes(path), QByteArray("kept in the editor\n"));
+        QTRY_COMPARE(readBytes(path), QByteArray("kept in the editor\n"));
+        QTRY_VERIFY(!current()->saving());
         QCOMPARE(titles(), QStringList{"main.lua"});
     } else {
         QVERIFY(!QFileInfo::exists(path));

@@ -59,6 +59,8 @@ private slots:
     void saveWritesAndTakesTime();
     void saveFailureKeepsFile();
     void saveKeepsOwnCharacterSet();
+    void saveTakesTheTextAsItStands_data();
+    void saveTakesTheTextAsItStands();
     void saveWritesTheFileRead_data();
     void saveWritesTheFileRead();
     void outsideChangeOnPress();
@@ -569,6 +571,40 @@ void tst_ManageDocument::saveKeepsOwnCharacterSet()
     QCOMPARE(doc->save(nullptr), QString());
     QCOMPARE(readBytes(path), QByteArray("-- \xe2\x9c\x93\n"));
     QVERIFY(!doc->fileCodec());
+}
+
+// A save beside the window takes a large text in pieces, a turn of the
+// window each: an edit before the last piece was taken is in what is
+// written, wherever it fell, and the document is then saved.
+void tst_ManageDocument::saveTakesTheTextAsItStands_data()
+{
+    QTest::addColumn<int>("line");  // where the edit falls; -1: none
+    QTest::newRow("no edit") << -1;
+    QTest::newRow("an edit in what was taken already") << 0;
+    QTest::newRow("an edit in what is still to take") << 150000;
+}
+
+void tst_ManageDocument::saveTakesTheTextAsItStands()
+{
+    QFETCH(int, line);
+    const QString path = m_dir->path() + QStringLiteral("/big.lua");
+    QString text;
+    for (int i = 0; text.size() < 9 * 1024 * 1024; ++i)
+        text += QStringLiteral("print('line %1 of a text larger than one piece')\n").arg(i);
+    auto doc = open(path, "");
+    doc->getScintilla()->setText(text);
+    QSignalSpy ended(doc.get(), &ManageDocument::saveEnded);
+    QVERIFY(doc->startSave(nullptr));
+    QVERIFY(doc->saving());
+    QVERIFY(!doc->startSave(nullptr));  // one save at a time
+    if (line >= 0)
+        doc->getScintilla()->insertAt(QStringLiteral("-- edited\n"), line, 0);
+    const QString expected = doc->getScintilla()->text();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QCOMPARE(ended.first().first().toString(), QString());
+    QCOMPARE(readBytes(path), expected.toUtf8());
+    QVERIFY(!doc->isSave());
+    QVERIFY(!doc->changedOnDisk());
 }
 
 // The save writes the file the document read, by the path it was opened
