@@ -23,6 +23,7 @@
 #include "base/pooltask.h"
 #include "base/regularfile.h"
 #include "editor/savefile.h"
+#include "editor/savestream.h"
 
 int ManageDocument::sTabWidth = 4;
 bool ManageDocument::sIsWrapWord = false;
@@ -124,6 +125,8 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 
 ManageDocument::~ManageDocument()
 {
+    // A save still taking the text is given up: the file stays as it was.
+    m_stream.reset();
     delete m_editor;
 }
 
@@ -332,55 +335,28 @@ void ManageDocument::fold()
 
 namespace {
 
-// How much of the editor's text one turn of the window takes for a save:
-// a copy well within a millisecond on a quiet machine, whatever the
-// document's size (each page of the copy is new memory the system maps on
-// first touch, which a loaded machine makes dear).
-constexpr long kSavePiece = 1024 * 1024;
-
-struct SaveOutcome {
-    QString error;
-    FileStamp written;
-    bool changedToUtf8 = false;  // the file's own set could not hold the text
-};
-
-// The editor's text (UTF-8, as the engine holds it) made the file's bytes
-// and written: line feeds only, in the file's own set (fileCodec) or else
-// in codec.  Text the file's set cannot hold goes to UTF-8 instead of
-// becoming "?".  Runs on any thread.
-SaveOutcome writeDocumentBytes(const QString& path, QByteArray bytes, QTextCodec* codec, QTextCodec* fileCodec)
-{
-    SaveOutcome outcome;
-    if (!codec)
-        codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec* target = fileCodec ? fileCodec : codec;
-    lineFeedsOnly(bytes);
-    if (fileCodec || target->mibEnum() != 106) {
-        const QString text = QString::fromUtf8(bytes);
-        if (fileCodec && !fileCodec->canEncode(text)) {
-            outcome.changedToUtf8 = true;
-            target = codec;
-        }
-        if (target->mibEnum() != 106)
-            bytes = target->fromUnicode(text);
-    }
-    const QString reason = saveFileBytes(path, bytes, &outcome.written);
-    if (!reason.isEmpty())
-        outcome.error = saveFailedText(path, reason);
-    return outcome;
-}
-
 // The editor's bytes from from to to, as the engine holds them, added to
 // into: copied on each side of the gap of its buffer (a range across the gap
 // would move it, a copy of up to the whole text).
-void appendEditorBytes(TextDocument* editor, long from, long to, QByteArray& into)
+void append(QByteArray& into, const char* bytes, long size)
+{
+    into.append(bytes, int(size));
+}
+
+void append(std::vector<char>& into, const char* bytes, long size)
+{
+    into.insert(into.end(), bytes, bytes + size);
+}
+
+template <class Bytes>
+void appendEditorBytes(TextDocument* editor, long from, long to, Bytes& into)
 {
     const long gap = editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
     while (from < to) {
         const long stop = from < gap && gap < to ? gap : to;
         const char* at = reinterpret_cast<const char*>(
             editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), stop - from));
-        into.append(at, int(stop - from));
+        append(into, at, stop - from);
         from = stop;
     }
 }
@@ -399,7 +375,7 @@ QString ManageDocument::save(QTextCodec* codec)
     QByteArray bytes;
     bytes.reserve(int(length));
     appendEditorBytes(m_editor, 0, length, bytes);
-    const SaveOutcome outcome = writeDocumentBytes(m_path, bytes, codec, m_fileCodec);
+    const SaveStream::Outcome outcome = SaveStream::writeWhole(m_path, bytes, codec, m_fileCodec);
     if (outcome.changedToUtf8) {
         saidInUtf8(m_path, m_fileCodec);
         m_fileCodec = nullptr;
@@ -416,67 +392,76 @@ bool ManageDocument::startSave(QTextCodec* codec)
     if (m_saving)
         return false;
     m_saving = true;
-    m_copying = true;
-    m_saveCodec = codec;
-    m_taken.clear();
-    m_taken.reserve(int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
-    copyTextPiece();
+    ++m_saveNumber;
+    m_stream = std::make_unique<SaveStream>(m_path, codec, m_fileCodec);
+    QTextCodec* fileCodec = m_fileCodec;
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, fileCodec]() {
+        watcher->deleteLater();
+        saveWritten(fileCodec);
+    });
+    watcher->setFuture(m_stream->task().future());
+    sendTextPiece();
     return true;
 }
 
 void ManageDocument::textModified(int position, int type)
 {
     // What lies before the change is still the text's: the pieces from the
-    // change on are taken again.
-    if (m_copying && (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))
-        && position < m_taken.size())
-        m_taken.truncate(position);
+    // change on are handed over again.
+    if (m_stream && (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
+        m_stream->changedAt(position);
 }
 
-void ManageDocument::copyTextPiece()
+void ManageDocument::sendTextPiece()
 {
-    if (!m_copying)
+    if (!m_stream || m_stream->allSent())
         return;
     const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const long from = qMin<long>(m_taken.size(), length);
-    m_taken.truncate(int(from));
-    const long to = qMin(length, from + kSavePiece);
-    appendEditorBytes(m_editor, from, to, m_taken);
-    if (to < length) {
-        QTimer::singleShot(0, this, &ManageDocument::copyTextPiece);
+    const SaveStream::Step step = m_stream->sendNext(length, [this](long from, long to, std::vector<char>& into) {
+        appendEditorBytes(m_editor, from, to, into);
+    });
+    const auto again = [this, save = m_saveNumber]() {
+        // Only for the save it was meant for.
+        if (save == m_saveNumber)
+            sendTextPiece();
+    };
+    switch (step) {
+    case SaveStream::Step::Sent:
+        QTimer::singleShot(0, this, again);
+        return;
+    case SaveStream::Step::Busy:
+        // The writer is behind: a buffer comes free within a write of a
+        // piece.
+        QTimer::singleShot(1, Qt::PreciseTimer, this, again);
+        return;
+    case SaveStream::Step::Done:
+        // The text as it is now is what is written: an edit from here on
+        // stays unsaved.
+        m_editsTaken = m_editor->edits();
         return;
     }
-    // The whole text is taken: the rest is no work of the window's.
-    m_copying = false;
-    m_editsTaken = m_editor->edits();
-    const QString path = m_path;
-    QTextCodec* codec = m_saveCodec;
-    QTextCodec* fileCodec = m_fileCodec;
-    const auto write = PoolTask<SaveOutcome>::start(
-        [path, bytes = std::exchange(m_taken, QByteArray()), codec, fileCodec]() mutable {
-            return writeDocumentBytes(path, std::move(bytes), codec, fileCodec);
-        });
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, write, fileCodec]() {
-        watcher->deleteLater();
-        const SaveOutcome outcome = write.result();
-        m_saving = false;
-        m_lastSaveError = outcome.error;
-        if (outcome.error.isEmpty()) {
-            if (outcome.changedToUtf8 && m_fileCodec == fileCodec) {
-                saidInUtf8(m_path, fileCodec);
-                m_fileCodec = nullptr;
-            }
-            setReadStamp(outcome.written);
-            // Typed while the save ran: that stays unsaved.
-            if (m_editor->edits() == m_editsTaken)
-                setSaveState(false);
-            else
-                m_fileDiffers = true;
+}
+
+void ManageDocument::saveWritten(QTextCodec* fileCodec)
+{
+    const SaveStream::Outcome outcome = m_stream->task().result();
+    m_stream.reset();
+    m_saving = false;
+    m_lastSaveError = outcome.error;
+    if (outcome.error.isEmpty()) {
+        if (outcome.changedToUtf8 && m_fileCodec == fileCodec) {
+            saidInUtf8(m_path, fileCodec);
+            m_fileCodec = nullptr;
         }
-        emit saveEnded(outcome.error);
-    });
-    watcher->setFuture(write.future());
+        setReadStamp(outcome.written);
+        // Typed while the save ran: that stays unsaved.
+        if (m_editor->edits() == m_editsTaken)
+            setSaveState(false);
+        else
+            m_fileDiffers = true;
+    }
+    emit saveEnded(outcome.error);
 }
 
 QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)

@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QList>
 
+#include <memory>
+
 #include "base/filestamp.h"
 #include "editor/bookmark.h"
 #include "editor/managefile.h"
@@ -18,6 +20,7 @@
 class Instruction;
 class QsciLexer;
 class QTextCodec;
+class SaveStream;
 
 class ManageDocument : public ManageFile
 {
@@ -64,13 +67,13 @@ public:
     // calling thread; the saved state is left to the caller.
     QString save(QTextCodec* codec);
     // The same off the window's thread.  The editor's bytes are taken in
-    // pieces between the window's turns (an edit meanwhile takes back the
-    // pieces it changed, so what is written is the text as it stood when
-    // the last piece was taken); they are encoded, written and synced on
-    // the pool.  saveEnded follows on this thread once the write ended,
-    // the saved state already updated: the text counts as saved only when
-    // nothing was typed since it was taken.  False (and no signal) when a
-    // save is already under way.
+    // pieces between the window's turns and written on the pool while the
+    // next is taken (SaveStream: an edit meanwhile sends the pieces it
+    // changed again, so what is written is the text as it stood when the
+    // last piece was taken).  saveEnded follows on this thread once the
+    // write ended, the saved state already updated: the text counts as
+    // saved only when nothing was typed since it was taken.  False (and no
+    // signal) when a save is already under way.
     bool startSave(QTextCodec* codec);
     bool saving() const { return m_saving; }
     // The error of the last save that ended; empty after a success.
@@ -160,7 +163,8 @@ private slots:
     void marginClick(int margin, int line, Qt::KeyboardModifiers modifiers);
 
 private:
-    void copyTextPiece();
+    void sendTextPiece();
+    void saveWritten(QTextCodec* fileCodec);
     void textModified(int position, int type);
     void startMarkerLoad(Marker marker);
     void applyStoredMarkers(Marker marker, const QList<int>& lines);
@@ -178,11 +182,10 @@ private:
     QTextCodec* m_fileCodec = nullptr;
     bool m_bookmarksLoaded = false;
 
-    // The save under way: the bytes taken so far of the editor's text.
+    // The save under way: its text on the way to the file.
     bool m_saving = false;
-    bool m_copying = false;
-    QByteArray m_taken;
-    QTextCodec* m_saveCodec = nullptr;
+    std::unique_ptr<SaveStream> m_stream;
+    quint64 m_saveNumber = 0;  // which save a turn's piece is for
     quint64 m_editsTaken = 0;  // the editor's edits when the text was taken
     QString m_lastSaveError;
 };

@@ -309,10 +309,26 @@ bool SaveFile::flush()
 
 bool SaveFile::write(const QByteArray& bytes)
 {
+    return write(bytes.constData(), bytes.size());
+}
+
+bool SaveFile::write(const char* data, qint64 size)
+{
     if (!m_open)
         return fail(EBADF);
-    if (!m_device->flushPending() || !writeAll(m_fd.get(), bytes.constData(), size_t(bytes.size())))
+    if (!m_device->flushPending() || !writeAll(m_fd.get(), data, size_t(size)))
         return fail(m_device->failure != 0 ? m_device->failure : errno);
+    return true;
+}
+
+bool SaveFile::cutAt(qint64 size)
+{
+    if (!m_open)
+        return fail(EBADF);
+    if (!m_device->flushPending())
+        return fail(m_device->failure);
+    if (::ftruncate(m_fd.get(), off_t(size)) != 0 || ::lseek(m_fd.get(), off_t(size), SEEK_SET) < 0)
+        return fail(errno);
     return true;
 }
 

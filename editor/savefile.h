@@ -56,6 +56,10 @@ public:
     // whole (write); false with the reason.
     QIODevice* device();
     bool write(const QByteArray& bytes);
+    bool write(const char* data, qint64 size);
+    // Cuts what was written back to its first size bytes; what is written
+    // next follows them.  False with the reason.
+    bool cutAt(qint64 size);
     // Hands what the device gathered to the system: false with the reason
     // when the system refused a write (nothing is put in place).
     bool flush();

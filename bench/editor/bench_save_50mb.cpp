@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,22 @@ bool bareWrite(const QString& path, const QByteArray& bytes)
     const bool written = writeAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && written;
 }
+
+// The process's CPU time (every thread, user and system) and the pages it
+// touched for the first time, for BENCH_VERBOSE: on a loaded machine the
+// wall time says little of where the time goes.
+struct Usage {
+    double cpu = 0;
+    long faults = 0;
+    static Usage now()
+    {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return {seconds(r.ru_utime) + seconds(r.ru_stime), r.ru_minflt};
+    }
+    Usage operator-(const Usage& other) const { return {cpu - other.cpu, faults - other.faults}; }
+};
 
 QByteArray readBytes(const QString& path)
 {
@@ -111,11 +128,14 @@ int main(int argc, char* argv[])
                 QThread::msleep(5);
             }
 
+            Usage used = Usage::now();
             double start = BenchUtil::now();
             if (!bareWrite(bare, expected))
                 return 1;
             reference.push_back(BenchUtil::now() - start);
+            const Usage bareUsage = Usage::now() - used;
 
+            used = Usage::now();
             start = BenchUtil::now();
             double turn = BenchWindow::threadSeconds();
             main->saveFile();
@@ -127,20 +147,26 @@ int main(int argc, char* argv[])
                     std::fprintf(stderr, "  %s: %.1f ms of the window's thread\n", what, spent * 1000);
             };
             took("Ctrl+S");
+            // The window's loop as the program runs it: asleep until an
+            // event comes (a piece's turn, the write's end).
             while (doc->saving()) {
                 turn = BenchWindow::threadSeconds();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
                 took(doc->saving() ? "a turn while saving" : "the save's end");
             }
             ours.push_back(BenchUtil::now() - start);
+            const Usage ourUsage = Usage::now() - used;
             // Both sides wrote the same bytes, and the tab counts as saved.
             if (doc->isSave() || readBytes(path) != expected || readBytes(bare) != expected) {
                 std::fprintf(stderr, "bench save_50mb: the save did not write the document's text\n");
                 return 1;
             }
             if (std::getenv("BENCH_VERBOSE"))
-                std::fprintf(stderr, "  round %d: %.1f ms against %.1f ms\n", round, ours.back() * 1000,
-                             reference.back() * 1000);
+                std::fprintf(stderr,
+                             "  round %d: %.1f ms against %.1f ms; CPU %.1f ms against %.1f ms; "
+                             "pages first touched %ld against %ld\n",
+                             round, ours.back() * 1000, reference.back() * 1000, ourUsage.cpu * 1000,
+                             bareUsage.cpu * 1000, ourUsage.faults, bareUsage.faults);
         }
         const double ratio = BenchUtil::median(ours) / BenchUtil::median(reference);
         std::printf("bench save_50mb: %.2fx vs a bare write plus fsync of the same bytes (target <= 2; "

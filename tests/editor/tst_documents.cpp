@@ -799,16 +799,20 @@ void tst_Documents::longestNameSavesAndBacksUp()
 void tst_Documents::saveOntoFullDisk_data()
 {
     QTest::addColumn<int>("size");
+    QTest::addColumn<int>("diskKib");  // 0: the small disk, filled before the save
     // Below and above the save file's 16 KiB write buffer.
-    QTest::newRow("small text") << 2000;
-    QTest::newRow("large text") << 100000;
+    QTest::newRow("small text") << 2000 << 0;
+    QTest::newRow("large text") << 100000 << 0;
+    // The disk fills while the text is still being taken: the taking stops.
+    QTest::newRow("a text of several pieces, the disk full in the second") << 3 * 1024 * 1024 << 1536;
 }
 
 void tst_Documents::saveOntoFullDisk()
 {
     QFETCH(int, size);
+    QFETCH(int, diskKib);
     const QString folder = project("src/full");
-    SmallDisk disk(folder);
+    SmallDisk disk(folder, diskKib > 0 ? diskKib : 64);
     SMALLDISK_OR_SKIP(disk);
     const QString path = folder + QStringLiteral("/main.lua");
     writeBytes(path, "a = 1\n");
@@ -821,7 +825,8 @@ void tst_Documents::saveOntoFullDisk()
     main()->BackupModifiedFiles(backupPath);
     const QString backup = backupPath + QStringLiteral("/proj/qmr/src/full/main.lua");
     QCOMPARE(readBytes(backup), text.toUtf8());
-    QVERIFY(disk.fill());
+    if (diskKib == 0)
+        QVERIFY(disk.fill());
 
     MessageBoxScript script;
     script.answer(QMessageBox::Ok);

@@ -21,6 +21,8 @@
 
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
+#include "editor/savestream.h"
+#include "editor/textfile.h"
 #include "editor/sqlitetool.h"
 #include "tests/common/unprivileged.h"
 #include "tests/editor/documentfixture.h"
@@ -61,6 +63,9 @@ private slots:
     void saveKeepsOwnCharacterSet();
     void saveTakesTheTextAsItStands_data();
     void saveTakesTheTextAsItStands();
+    void lineEndsAcrossPieces_data();
+    void lineEndsAcrossPieces();
+    void saveGivenUpWithItsDocument();
     void saveWritesTheFileRead_data();
     void saveWritesTheFileRead();
     void outsideChangeOnPress();
@@ -574,37 +579,119 @@ void tst_ManageDocument::saveKeepsOwnCharacterSet()
 }
 
 // A save beside the window takes a large text in pieces, a turn of the
-// window each: an edit before the last piece was taken is in what is
-// written, wherever it fell, and the document is then saved.
+// window each, which the pool writes while the next is taken: an edit
+// before the last piece was taken is in what is written, wherever it fell
+// (in a piece already written, the file is written again from there), and
+// the document is then saved.  Line ends split by a piece's end are one
+// line end still; a file in a set of its own gets its own set.
 void tst_ManageDocument::saveTakesTheTextAsItStands_data()
 {
-    QTest::addColumn<int>("line");  // where the edit falls; -1: none
-    QTest::newRow("no edit") << -1;
-    QTest::newRow("an edit in what was taken already") << 0;
-    QTest::newRow("an edit in what is still to take") << 150000;
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("turns");  // turns of the window before the edit
+    QTest::addColumn<int>("line");   // where the edit falls; -1: none
+    QTest::newRow("no edit") << "" << 0 << -1;
+    QTest::newRow("an edit in what was taken already") << "" << 0 << 0;
+    QTest::newRow("an edit in what is still to take") << "" << 0 << 150000;
+    QTest::newRow("an edit in the second piece, a few turns on") << "" << 3 << 25000;
+    QTest::newRow("a CR LF split by a piece's end") << "CR LF split" << 0 << -1;
+    QTest::newRow("a CR ending a piece, its LF typed after the piece was taken") << "LF typed after CR" << 0 << -1;
+    QTest::newRow("a CR ending a piece, the next piece taken again") << "CR LF split" << 2 << 25000;
+    QTest::newRow("a file in a set of its own, an edit in what was taken") << "Latin-1" << 1 << 0;
 }
 
 void tst_ManageDocument::saveTakesTheTextAsItStands()
 {
+    QFETCH(QString, fixture);
+    QFETCH(int, turns);
     QFETCH(int, line);
     const QString path = m_dir->path() + QStringLiteral("/big.lua");
     QString text;
     for (int i = 0; text.size() < 9 * 1024 * 1024; ++i)
         text += QStringLiteral("print('line %1 of a text larger than one piece')\n").arg(i);
+    const int pieceEnd = int(SaveStream::kPiece);
+    if (fixture == "CR LF split")
+        text.replace(pieceEnd - 1, 2, QStringLiteral("\r\n"));
+    else if (fixture == "LF typed after CR")
+        text.replace(pieceEnd - 1, 2, QStringLiteral("\rx"));
+    else if (fixture == "Latin-1")
+        text.replace(pieceEnd - 1, 2, QString::fromUtf8("\u00e9\u00e9"));
     auto doc = open(path, "");
     doc->getScintilla()->setText(text);
+    if (fixture == "Latin-1")
+        doc->setFileCodec(QTextCodec::codecForName("ISO-8859-1"));
     QSignalSpy ended(doc.get(), &ManageDocument::saveEnded);
     QVERIFY(doc->startSave(nullptr));
     QVERIFY(doc->saving());
     QVERIFY(!doc->startSave(nullptr));  // one save at a time
+    if (fixture == "LF typed after CR") {
+        // The first piece, ending in the CR, is taken at the start.
+        doc->getScintilla()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, long(pieceEnd), "\n");
+    }
+    for (int turn = 0; turn < turns; ++turn)
+        QCoreApplication::processEvents();
     if (line >= 0)
-        doc->getScintilla()->insertAt(QStringLiteral("-- edited\n"), line, 0);
-    const QString expected = doc->getScintilla()->text();
+        doc->getScintilla()->insertAt(QStringLiteral("-- edited \u00e9\n"), line, 0);
+    QString expected = doc->getScintilla()->text();
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
     QCOMPARE(ended.first().first().toString(), QString());
-    QCOMPARE(readBytes(path), expected.toUtf8());
+    const QByteArray written = readBytes(path);
+    QCOMPARE(written.size(), fixture == "Latin-1" ? expected.size() : expected.toUtf8().size());
+    QVERIFY(written == (fixture == "Latin-1" ? expected.toLatin1() : expected.toUtf8()));
     QVERIFY(!doc->isSave());
     QVERIFY(!doc->changedOnDisk());
+}
+
+// The file's line ends as the pieces of a text give them: the same as the
+// whole text's, wherever the pieces were cut.
+void tst_ManageDocument::lineEndsAcrossPieces_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CRs") << QByteArray("a\rb\r");
+    QTest::newRow("CR CR LF, LF CR") << QByteArray("\r\r\na\n\rb\n\r\n");
+    QTest::newRow("line feeds only") << QByteArray("a\nb\n\n");
+}
+
+void tst_ManageDocument::lineEndsAcrossPieces()
+{
+    QFETCH(QByteArray, text);
+    QByteArray whole = text;
+    lineFeedsOnly(whole);
+    // Every way of cutting it in three, empty pieces too.
+    for (int first = 0; first <= text.size(); ++first) {
+        for (int second = first; second <= text.size(); ++second) {
+            QByteArray written;
+            bool afterCr = false;
+            for (const auto& cut : {std::make_pair(0, first), std::make_pair(first, second),
+                                    std::make_pair(second, int(text.size()))}) {
+                QByteArray piece = text.mid(cut.first, cut.second - cut.first);
+                size_t begin = 0;
+                const size_t kept = SaveStream::lineFeedsOnly(piece.data(), size_t(piece.size()), afterCr, &begin);
+                written.append(piece.constData() + begin, int(kept));
+            }
+            QVERIFY2(written == whole, qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+// A document closed while its text is still being taken gives the save up:
+// the file stays as it was, and the pool's thread that wrote it is free.
+void tst_ManageDocument::saveGivenUpWithItsDocument()
+{
+    const QString path = m_dir->path() + QStringLiteral("/big.lua");
+    QString text;
+    for (int i = 0; text.size() < 9 * 1024 * 1024; ++i)
+        text += QStringLiteral("print('line %1')\n").arg(i);
+    auto doc = open(path, "-- old\n");
+    doc->getScintilla()->setText(text);
+    QVERIFY(doc->startSave(nullptr));
+    QCoreApplication::processEvents();
+    doc.reset();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCOMPARE(readBytes(path), QByteArray("-- old\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"big.lua"});
 }
 
 // The save writes the file the document read, by the path it was opened
