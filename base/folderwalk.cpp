@@ -1,6 +1,7 @@
 #include "base/folderwalk.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -149,7 +150,7 @@ bool namesAFolder(const QByteArray& last)
 
 } // namespace
 
-int openFolderOfTarget(const QString& path, QByteArray& name)
+int openFolderOfLast(const QString& path, QByteArray& name)
 {
     QByteArray folderPart;
     QByteArray last;
@@ -158,9 +159,37 @@ int openFolderOfTarget(const QString& path, QByteArray& name)
         errno = path.isEmpty() ? ENOENT : EISDIR;
         return -1;
     }
-    Descriptor folder(openFolder(folderPart.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folderPart)));
+    const int folder = openFolder(folderPart.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folderPart));
+    if (folder >= 0)
+        name = last;
+    return folder;
+}
+
+QString absoluteKeepingUps(const QString& path)
+{
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    QStringList kept;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QLatin1String("."))
+            kept.append(part);
+    }
+    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
+QString folderPartOf(const QString& path)
+{
+    const QString absolute = absoluteKeepingUps(path);
+    const int slash = absolute.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
+}
+
+int openFolderOfTarget(const QString& path, QByteArray& name)
+{
+    QByteArray last;
+    Descriptor folder(openFolderOfLast(path, last));
     if (!folder.isOpen())
         return -1;
+    QByteArray folderPart;
     // The system's own bound on the links one lookup follows.
     for (int links = 0; links <= 40; ++links) {
         char target[PATH_MAX + 1];

@@ -139,13 +139,12 @@ bool SaveFile::open()
     bool replacing = false;
     struct stat there;
     if (::fstatat(m_folder.get(), m_name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(there.st_mode))
-            return fail(EISDIR);
         if (S_ISLNK(there.st_mode))
             return fail(ELOOP);  // a link put there meanwhile
-        // A pipe, a device or a socket is no file to replace by a regular one.
-        if (!S_ISREG(there.st_mode))
-            return failWith(notRegularReason());
+        // A folder, a pipe, a device or a socket is no file to replace by a
+        // regular one.
+        if (const int refused = refusalToReplace(there.st_mode))
+            return fail(refused);
         // A file this user may not write is not replaced behind its back.
         if (::faccessat(m_folder.get(), m_name.constData(), W_OK, AT_EACCESS) != 0)
             return fail(errno);
@@ -206,11 +205,6 @@ bool SaveFile::openDevice()
     return true;
 }
 
-QString SaveFile::notRegularReason()
-{
-    return QObject::tr("it is not a regular file (a pipe, a device or a socket), it is not written over");
-}
-
 QString SaveFile::keptCopyFolder()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -232,7 +226,7 @@ bool SaveFile::openInPlace(const struct stat& there)
     if (::fstat(m_target.get(), &opened) != 0)
         return fail(errno);
     if (!S_ISREG(opened.st_mode))
-        return failWith(notRegularReason());
+        return fail(S_ISDIR(opened.st_mode) ? EISDIR : kNotRegularTarget);
     if (!sameFile(opened, there))
         return fail(EAGAIN);
     const int flags = ::fcntl(m_target.get(), F_GETFL);

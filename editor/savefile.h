@@ -81,8 +81,6 @@ public:
     // Where the old content of a file written in place is kept while it is
     // written (and stays when it could not be put back).
     static QString keptCopyFolder();
-    // Why something that is no regular file is not written.
-    static QString notRegularReason();
 
 private:
     class Device;
