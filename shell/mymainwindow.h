@@ -129,6 +129,10 @@ public:
     bool startSaveIndex(int index);
     // Returns once the document's save under way (if any) has ended.
     void waitForSave(ManageDocument* doc);
+    // The same for every open document: what they then hold unsaved is
+    // what the user typed since, and no save puts a file back where it
+    // stood after a rename, a move or a deletion that follows.
+    void waitForSaves();
     void reLoadCurrentFile();
     // The tab's file changed on disk: asks, then reloads it (the tab made
     // current) or keeps the buffer marked unsaved until the next change.

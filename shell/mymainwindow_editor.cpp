@@ -567,6 +567,13 @@ void MyMainWindow::waitForSave(ManageDocument* doc)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+void MyMainWindow::waitForSaves()
+{
+    // By tab, each looked up again: a wait runs the event loop.
+    for (int index = m_codeWidget->count() - 1; index >= 0; --index)
+        waitForSave(GetDocFromTabIndex(qMin(index, m_codeWidget->count() - 1)));
+}
+
 bool MyMainWindow::saveFileIndex(int index)
 {
     QPointer<ManageDocument> doc = GetDocFromTabIndex(index);

@@ -57,6 +57,7 @@
 #include "tests/common/unprivileged.h"
 #include "projects/backupmarks.h"
 #include "base/pooltask.h"
+#include "tests/common/poolhold.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -847,51 +848,6 @@ void tst_Documents::saveOntoFullDisk()
     QCOMPARE(script.unexpected(), 0);
 }
 
-namespace {
-
-// Every thread of the pool held until release(): work queued meanwhile (a
-// save's write) waits, and whatever the window does meanwhile is done
-// while that work has not begun.
-class PoolHold
-{
-public:
-    PoolHold()
-    {
-        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i) {
-            PoolTask<void>::start([state = m_state]() {
-                std::unique_lock<std::mutex> lock(state->lock);
-                ++state->held;
-                state->go.wait_for(lock, std::chrono::minutes(1), [&state] { return state->released; });
-            });
-        }
-    }
-    ~PoolHold() { release(); }
-    bool holding() const
-    {
-        std::lock_guard<std::mutex> lock(m_state->lock);
-        return m_state->held == QThreadPool::globalInstance()->maxThreadCount();
-    }
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_state->lock);
-            m_state->released = true;
-        }
-        m_state->go.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex lock;
-        std::condition_variable go;
-        int held = 0;
-        bool released = false;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
-} // namespace
-
 // Ctrl+S returns before the file is written: the write runs on the pool
 // (held here until the test lets it go).  The text saved is the text at
 // Ctrl+S, the tab counts as saved only when nothing was typed since, and
@@ -903,6 +859,9 @@ void tst_Documents::saveRunsBesideTheWindow_data()
     QTest::newRow("nothing typed: saved once written") << "nothing";
     QTest::newRow("the tab closed while it is written") << "close";
     QTest::newRow("the quit while it is written") << "quit";
+    // Ctrl+Q closes the window, which asks about unsaved text: what is being
+    // written is not.
+    QTest::newRow("the window closed while it is written") << "close the window";
 }
 
 void tst_Documents::saveRunsBesideTheWindow()
@@ -948,8 +907,10 @@ void tst_Documents::saveRunsBesideTheWindow()
         QTimer::singleShot(0, [&hold]() { hold.release(); });
         if (then == "close")
             main()->closeCurrentPage();
-        else
+        else if (then == "quit")
             QVERIFY(main()->OnQuit());
+        else
+            QVERIFY(m_window->close());
         QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
         QCOMPARE(main()->codeWidget()->count(), 0);
     }
