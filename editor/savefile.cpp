@@ -211,6 +211,34 @@ QString SaveFile::keptCopyFolder()
     return data.isEmpty() ? QString() : data + QStringLiteral("/kept before saving");
 }
 
+QStringList SaveFile::keptCopies()
+{
+    const QString folder = keptCopyFolder();
+    const Descriptor kept(folder.isEmpty() ? -1 : openFolder(folder));
+    QVector<FolderEntry> entries;
+    QStringList copies;
+    if (!kept.isOpen() || !listFolder(kept.get(), entries))
+        return copies;
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (entry.isFile() && !entry.isHidden())
+            copies << folder + QLatin1Char('/') + QFile::decodeName(entry.name);
+    }
+    return copies;
+}
+
+void SaveFile::dropUnfinishedCopies()
+{
+    const QString folder = keptCopyFolder();
+    const Descriptor kept(folder.isEmpty() ? -1 : openFolder(folder));
+    QVector<FolderEntry> entries;
+    if (!kept.isOpen() || !listFolder(kept.get(), entries))
+        return;
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (entry.isFile() && entry.isHidden())
+            unlinkIfStill(kept.get(), entry.name, entry.info);
+    }
+}
+
 bool SaveFile::openInPlace(const struct stat& there)
 {
     // Opened now, so that a file this user cannot write is refused before
@@ -412,19 +440,43 @@ bool SaveFile::commitInPlace(qint64 newSize)
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(EACCES)));
     const Descriptor keptFolder(openFolder(folder));
+    // Made under a hidden name and given its own only once whole and
+    // synced: a copy under its own name is always the whole old content
+    // (keptCopies), and one the program was stopped while making is
+    // hidden, the file itself untouched yet (dropUnfinishedCopies).
     QByteArray keptName;
+    QByteArray unfinished;
     Descriptor kept;
     for (int attempt = 0; keptFolder.isOpen() && !kept.isOpen() && attempt < 100; ++attempt) {
-        keptName = fittedName(m_name, 255 - 7) + '.' + randomLetters(6);
-        kept.reset(openAt(keptFolder.get(), keptName.constData(),
+        keptName = fittedName(m_name, 255 - 8) + '.' + randomLetters(6);
+        unfinished = '.' + keptName;
+        kept.reset(openAt(keptFolder.get(), unfinished.constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!kept.isOpen() && errno != EEXIST)
             break;
     }
-    if (!kept.isOpen() || !copyOver(m_target.get(), kept.get(), qint64(old.st_size)) || ::fsync(kept.get()) != 0) {
+    const auto named = [&]() {
+        int placed = ::renameat2(keptFolder.get(), unfinished.constData(), keptFolder.get(), keptName.constData(),
+                                 RENAME_NOREPLACE);
+        if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system that cannot promise it: a plain rename after a
+            // look.
+            struct stat there;
+            if (::fstatat(keptFolder.get(), keptName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                placed = ::renameat(keptFolder.get(), unfinished.constData(), keptFolder.get(), keptName.constData());
+        }
+        // The name too is on disk before the file is written over.
+        return placed == 0 && ::fsync(keptFolder.get()) == 0;
+    };
+    if (!kept.isOpen() || !copyOver(m_target.get(), kept.get(), qint64(old.st_size)) || ::fsync(kept.get()) != 0
+        || !named()) {
         const int why = errno;
-        if (kept.isOpen())
+        if (kept.isOpen()) {
+            ::unlinkat(keptFolder.get(), unfinished.constData(), 0);
             ::unlinkat(keptFolder.get(), keptName.constData(), 0);
+        }
         return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(why)));
     }
     const QString keptPath = folder + QLatin1Char('/') + QFile::decodeName(keptName);

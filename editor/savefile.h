@@ -32,6 +32,7 @@
 // Every failure keeps the reason the system gave, for the user to read.
 
 #include <QString>
+#include <QStringList>
 
 #include "base/descriptor.h"
 #include "base/filestamp.h"
@@ -81,6 +82,13 @@ public:
     // Where the old content of a file written in place is kept while it is
     // written (and stays when it could not be put back).
     static QString keptCopyFolder();
+    // The copies that folder holds: each the whole old content of a file
+    // whose save into the file itself was stopped (the program killed, the
+    // machine off) before it ended.  Their names begin with their files'.
+    static QStringList keptCopies();
+    // Removes the copies a save was stopped while making, before it wrote
+    // into their files: those files are as they were.
+    static void dropUnfinishedCopies();
 
 private:
     class Device;

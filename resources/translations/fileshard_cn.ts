@@ -71,5 +71,9 @@
         <source>its old content is kept in %1</source>
         <translation>其原内容保存在 %1</translation>
     </message>
+    <message>
+        <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
+        <translation>一次保存在写入其文件时被中断；该文件原来的内容保存在 %1</translation>
+    </message>
 </context>
 </TS>

@@ -71,5 +71,9 @@
         <source>its old content is kept in %1</source>
         <translation>Its old content is kept in %1.</translation>
     </message>
+    <message>
+        <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
+        <translation>A save was stopped while it wrote into its file; that file&apos;s old content is kept in %1.</translation>
+    </message>
 </context>
 </TS>
