@@ -1,7 +1,9 @@
 // Ctrl+S on a 50 MB Lua document in an editor tab, until the file is on
 // disk (written, synced and in place), against a bare write of the same
-// bytes plus fsync into a file beside it, in the same run: the medians of
-// five rounds of each, side by side.  Target: at most twice the bare write.
+// bytes plus fsync into a new file beside it, in the same run: the medians
+// of five rounds of each, side by side.  Target: at most twice the bare
+// write.  BENCH_VERBOSE also prints each round's CPU time of both sides
+// (every thread) and the pages each touched first.
 // Also the longest the window's thread was kept from its events during the
 // program's saves (its own time, per turn of its event loop), which the
 // save must not hold for more than a few milliseconds.
@@ -128,6 +130,10 @@ int main(int argc, char* argv[])
                 QThread::msleep(5);
             }
 
+            // A new file each round: the old one's blocks are freed before
+            // the clock starts, which only makes the bare side cheaper.
+            QFile::remove(bare);
+            ::sync();
             Usage used = Usage::now();
             double start = BenchUtil::now();
             if (!bareWrite(bare, expected))
