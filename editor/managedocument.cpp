@@ -125,7 +125,10 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 
 ManageDocument::~ManageDocument()
 {
-    // A save still taking the text is given up: the file stays as it was.
+    // A save under way is given up (unless its file is being put in place
+    // already): the file stays as it was.  The window's closes and the quit
+    // wait for saves; a document that goes otherwise (its file deleted)
+    // must not have its save bring the file back.
     m_stream.reset();
     delete m_editor;
 }

@@ -177,6 +177,12 @@ SaveStream::Outcome SaveStream::Shared::write(const QString& path, QTextCodec* c
         if (!written)
             return stop(file.errorText());
         if (last) {
+            {
+                // A document that went meanwhile takes its save along.
+                std::lock_guard<std::mutex> locker(lock);
+                if (abandoned)
+                    break;
+            }
             if (gather)
                 return writeWhole(path, std::move(gathered), codec, fileCodec);
             if (!file.commit(at))
@@ -202,7 +208,7 @@ SaveStream::~SaveStream()
 {
     {
         std::lock_guard<std::mutex> locker(m_shared->lock);
-        m_shared->abandoned = !m_lastSent;
+        m_shared->abandoned = true;
     }
     m_shared->arrived.notify_all();
 }

@@ -46,8 +46,8 @@ public:
     // Starts the writer of path on the pool: the text written in codec (null
     // means UTF-8) unless the file has a set of its own (fileCodec).
     SaveStream(const QString& path, QTextCodec* codec, QTextCodec* fileCodec);
-    // A stream not handed over to its end is given up: the file stays as it
-    // was and the writer ends.
+    // Gives the save up unless its file is being put in place already: the
+    // file then stays as it was and the writer ends.
     ~SaveStream();
     SaveStream(const SaveStream&) = delete;
     SaveStream& operator=(const SaveStream&) = delete;

@@ -24,6 +24,7 @@
 #include "editor/savestream.h"
 #include "editor/textfile.h"
 #include "editor/sqlitetool.h"
+#include "tests/common/poolhold.h"
 #include "tests/common/unprivileged.h"
 #include "tests/editor/documentfixture.h"
 
@@ -65,6 +66,7 @@ private slots:
     void saveTakesTheTextAsItStands();
     void lineEndsAcrossPieces_data();
     void lineEndsAcrossPieces();
+    void saveGivenUpWithItsDocument_data();
     void saveGivenUpWithItsDocument();
     void saveWritesTheFileRead_data();
     void saveWritesTheFileRead();
@@ -675,19 +677,36 @@ void tst_ManageDocument::lineEndsAcrossPieces()
     }
 }
 
-// A document closed while its text is still being taken gives the save up:
-// the file stays as it was, and the pool's thread that wrote it is free.
+// A document that goes while its save is under way gives the save up, also
+// once all its text was taken: the file stays as it was (a file deleted
+// meanwhile is not brought back), and the pool's thread that wrote it is
+// free.
+void tst_ManageDocument::saveGivenUpWithItsDocument_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("while the text is taken") << "taking";
+    QTest::newRow("the text all taken, not yet written") << "taken";
+}
+
 void tst_ManageDocument::saveGivenUpWithItsDocument()
 {
+    QFETCH(QString, when);
     const QString path = m_dir->path() + QStringLiteral("/big.lua");
     QString text;
-    for (int i = 0; text.size() < 9 * 1024 * 1024; ++i)
+    for (int i = 0; text.size() < (when == "taking" ? 9 * 1024 * 1024 : 100); ++i)
         text += QStringLiteral("print('line %1')\n").arg(i);
     auto doc = open(path, "-- old\n");
     doc->getScintilla()->setText(text);
+    std::unique_ptr<PoolHold> hold;
+    if (when == "taken") {
+        hold = std::make_unique<PoolHold>();
+        QTRY_VERIFY(hold->holding());
+    }
     QVERIFY(doc->startSave(nullptr));
     QCoreApplication::processEvents();
     doc.reset();
+    if (hold)
+        hold->release();
     QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
     QCOMPARE(readBytes(path), QByteArray("-- old\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
