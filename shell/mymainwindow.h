@@ -120,7 +120,19 @@ public:
     // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
     int maybeSave(int index);
     void openLastFiles();
+    // Saves the tab's document and waits for the save's end (the window
+    // keeps painting meanwhile; keys and clicks wait): true when it was
+    // written.  For the callers that go on with the file on disk.
     bool saveFileIndex(int index);
+    // Starts saving the tab's document and returns at once; the save's end
+    // does the rest (documentSaveEnded).  False when none was started.
+    bool startSaveIndex(int index);
+    // Returns once the document's save under way (if any) has ended.
+    void waitForSave(ManageDocument* doc);
+    // The same for every open document: what they then hold unsaved is
+    // what the user typed since, and no save puts a file back where it
+    // stood after a rename, a move or a deletion that follows.
+    void waitForSaves();
     void reLoadCurrentFile();
     // The tab's file changed on disk: asks, then reloads it (the tab made
     // current) or keeps the buffer marked unsaved until the next change.
@@ -556,6 +568,11 @@ private:
     // undone, redone, by the menus or the engine's own keys): the tab's "*"
     // follows, and back at the saved text the backup copy goes.
     void followSavedState(ManageDocument* doc);
+    // The checks and the question before a save; true when one started.
+    bool beginSave(int index);
+    // What follows a save's end: the records, the backup copy, the tab's
+    // name, the reason of a failure.
+    void documentSaveEnded(ManageDocument* doc, const QString& error);
     // Puts the marks recorded with the restored copies into the store.
     void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to

@@ -18,12 +18,14 @@
 #include <QDragEnterEvent>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -267,6 +269,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
     connect(doc, &ManageDocument::breakpointsNotStored, this, [this, doc]() { keepBreakpointsPending(doc); });
+    connect(doc, &ManageDocument::saveEnded, this, [this, doc](const QString& error) { documentSaveEnded(doc, error); });
 
     m_documents.insert(path, doc);
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
@@ -315,6 +318,9 @@ void MyMainWindow::discardDocument(const QString& key)
 int MyMainWindow::maybeSave(int index)
 {
     ManageDocument* doc = GetDocFromTabIndex(index);
+    // A save under way (Ctrl+S just before) ends first: the question is
+    // asked only of what it left unsaved.
+    waitForSave(doc);
     if (!doc || !doc->isSave())
         return 0;
     const auto answer = MyMessageBox::information(
@@ -357,6 +363,7 @@ void MyMainWindow::closeCurrentPage()
     if (index < 0)
         return;
     ManageDocument* doc = GetDocFromTabIndex(index);
+    waitForSave(doc);
     if (doc && doc->isSave()) {
         const auto answer = MyMessageBox::information(
             this, QObject::tr("save modify"), withName(QObject::tr("do you want to save to "), doc->getFileName()),
@@ -428,7 +435,7 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     if (found >= 0) {
         m_codeWidget->setCurrentIndex(found);
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime())
+        if (doc && doc->changedSinceAsked())
             askReloadChanged(found);
     } else if (!addFileWidget(file, true)) {
         // Not opened (a box said why): the caret of another tab stays.
@@ -519,7 +526,7 @@ void MyMainWindow::dropEvent(QDropEvent* e)
 // ---------------------------------------------------------------------------
 // Saving, reloading, outside changes
 
-bool MyMainWindow::saveFileIndex(int index)
+bool MyMainWindow::beginSave(int index)
 {
     ManageDocument* doc = GetDocFromTabIndex(index);
     if (index < 0 || !doc || index >= m_documents.size())
@@ -545,31 +552,95 @@ bool MyMainWindow::saveFileIndex(int index)
             return false;
         }
     }
-    const QString error = doc->save(m_codec);
-    emit saveFileResult(error);
-    if (!error.isEmpty())
+    return doc->startSave(m_codec);
+}
+
+void MyMainWindow::waitForSave(ManageDocument* doc)
+{
+    if (!doc || !doc->saving())
+        return;
+    // Its end comes through the event loop: the window paints meanwhile,
+    // and what the user types waits for the loop after this one.
+    QEventLoop loop;
+    connect(doc, &ManageDocument::saveEnded, &loop, &QEventLoop::quit);
+    connect(doc, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MyMainWindow::waitForSaves()
+{
+    // By tab, each looked up again: a wait runs the event loop.
+    for (int index = m_codeWidget->count() - 1; index >= 0; --index)
+        waitForSave(GetDocFromTabIndex(qMin(index, m_codeWidget->count() - 1)));
+}
+
+bool MyMainWindow::saveFileIndex(int index)
+{
+    QPointer<ManageDocument> doc = GetDocFromTabIndex(index);
+    if (!doc)
         return false;
-    // The unsaved flag clears only once the text is on disk.
-    doc->setSaveState(false);
+    // A save under way ends first: what it wrote decides what is left.
+    waitForSave(doc);
+    if (!doc || !beginSave(GetTabIndexFromToolTip(doc->getFileName())))
+        return false;
+    waitForSave(doc);
+    return doc && !doc->saving() && doc->lastSaveError().isEmpty() && !doc->isSave();
+}
 
-    // The records follow the saved file: its bookmarks as the editor has
-    // them now (the side panel's bookmark thread writes them), and its
-    // breakpoints.
-    m_command->updateBookMark(doc, true, true);
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-        keepBreakpointsPending(doc);
+bool MyMainWindow::startSaveIndex(int index)
+{
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return false;
+    if (doc->saving()) {
+        // Saved again once this save has ended, if the text changed since.
+        doc->setProperty("saveAgain", true);
+        return false;
+    }
+    return beginSave(index);
+}
 
-    // The backup copy of the saved buffer is no longer needed.
-    removeBackupCopy(doc->getFileName());
-    emit updateTabName(index);
-    return true;
+void MyMainWindow::documentSaveEnded(ManageDocument* doc, const QString& error)
+{
+    const int index = GetTabIndexFromToolTip(doc->getFileName());
+    emit saveFileResult(error);
+    if (error.isEmpty()) {
+        // The records follow the saved file: its bookmarks as the editor has
+        // them now (the side panel's bookmark thread writes them), and its
+        // breakpoints.
+        m_command->updateBookMark(doc, true, true);
+        if (!SQLiteTool::GetInstance()->FreshBreakPointData(doc))
+            keepBreakpointsPending(doc);
+        // The backup copy of the saved buffer is no longer needed, unless
+        // the text changed while it was written.
+        if (!doc->isSave())
+            removeBackupCopy(doc->getFileName());
+    }
+    // The "*" goes only where nothing was typed while the text was written.
+    if (index >= 0 && error.isEmpty() && !doc->isSave())
+        emit updateTabName(index);
+    if (doc->property("saveAgain").toBool()) {
+        doc->setProperty("saveAgain", false);
+        if (error.isEmpty() && doc->isSave() && index >= 0)
+            startSaveIndex(index);
+    }
 }
 
 void MyMainWindow::saveFile()
 {
-    saveFileIndex(m_codeWidget->currentIndex());
-    if (ManageProject* project = getCurrentProject(false))
-        RefreshCtagsFilee(project);
+    const int index = m_codeWidget->currentIndex();
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc || !startSaveIndex(index))
+        return;
+    // The tags follow the saved file, once it is on disk.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(doc, &ManageDocument::saveEnded, this, [this, once](const QString& error) {
+        disconnect(*once);
+        if (!error.isEmpty())
+            return;
+        if (ManageProject* project = getCurrentProject(false))
+            RefreshCtagsFilee(project);
+    });
 }
 
 void MyMainWindow::OnSaveFileResult(QString tip)
@@ -606,7 +677,7 @@ void MyMainWindow::changeDocument(int index)
     const QString path = doc->getFileName();
     const QFileInfo info(path);
     if (info.exists()) {
-        if (info.lastModified() != doc->lastModifyTime())
+        if (doc->changedSinceAsked())
             askReloadChanged(index);
     } else {
         doc->getScintilla()->releaseMouse();
@@ -618,7 +689,7 @@ void MyMainWindow::changeDocument(int index)
             return;
         }
         doc->setSaveState(true);
-        saveFileIndex(index);
+        startSaveIndex(index);
     }
     updateUndoRedoButton();
     if (endsWithSuffix(path, ".lua"))
