@@ -191,6 +191,20 @@ void reportRefusedStore(const RefusedFiles& files, const QString& text)
     reportRefusedStore(refusedNames(files), text);
 }
 
+void reportStoreTrouble(const QString& text)
+{
+    std::function<void(const QString&)> tell;
+    {
+        std::lock_guard<std::mutex> locker(reportMutex());
+        tell = listener();
+        if (!tell)
+            untold().append(text);
+    }
+    qCritical().noquote() << text;
+    if (tell)
+        tell(text);
+}
+
 void markRefusedStoreReported(const QStringList& files)
 {
     std::lock_guard<std::mutex> locker(reportMutex());

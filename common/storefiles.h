@@ -64,6 +64,10 @@ QString notDatabaseText(const QString& path, const QString& engineSays);
 // the listener, if one is set (the window shows it).  Any thread.
 void reportRefusedStore(const QStringList& files, const QString& text);
 void reportRefusedStore(const RefusedFiles& files, const QString& text);
+// Says what else a store could not do as asked (another program holds it,
+// a write that never got in) the same way, each time it is called: the
+// caller says it once.  Any thread.
+void reportStoreTrouble(const QString& text);
 // Marks the files as told without telling (a caller that has told the user
 // itself).
 void markRefusedStoreReported(const QStringList& files);

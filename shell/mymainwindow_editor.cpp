@@ -266,7 +266,6 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(editor, SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
-    connect(doc, &ManageDocument::breakpointsNotStored, this, [this, doc]() { keepBreakpointsPending(doc); });
 
     m_documents.insert(path, doc);
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
@@ -556,8 +555,7 @@ bool MyMainWindow::saveFileIndex(int index)
     // them now (the side panel's bookmark thread writes them), and its
     // breakpoints.
     m_command->updateBookMark(doc, true, true);
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-        keepBreakpointsPending(doc);
+    SQLiteTool::GetInstance()->FreshBreakPointData(doc);
 
     // The backup copy of the saved buffer is no longer needed.
     removeBackupCopy(doc->getFileName());
@@ -676,39 +674,6 @@ void MyMainWindow::reLoadCurrentFile()
     m_command->revertBookMarks(doc);
     doc->ShowBookMark();
     doc->ShowBreakPoint();
-}
-
-void MyMainWindow::keepBreakpointsPending(ManageDocument* doc)
-{
-    if (!doc)
-        return;
-    if (!m_breakpointsPending.contains(doc)) {
-        m_breakpointsPending.append(doc);
-        m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be stored, another program holds the "
-                                             "bookmark database; they are stored as soon as it is free")
-                                     .arg(doc->getFileName()));
-    }
-    if (!m_breakpointRetry) {
-        m_breakpointRetry = new QTimer(this);
-        m_breakpointRetry->setInterval(Seams::interval(QStringLiteral("MyMainWindow.breakpointRetry"), 1000));
-        connect(m_breakpointRetry, &QTimer::timeout, this, &MyMainWindow::storePendingBreakpoints);
-    }
-    if (!m_breakpointRetry->isActive())
-        m_breakpointRetry->start();
-}
-
-void MyMainWindow::storePendingBreakpoints()
-{
-    // Each try is the document's markers as they are now.
-    for (int i = 0; i < m_breakpointsPending.size();) {
-        ManageDocument* doc = m_breakpointsPending.at(i);
-        if (!doc || SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-            m_breakpointsPending.removeAt(i);
-        else
-            ++i;
-    }
-    if (m_breakpointsPending.isEmpty())
-        m_breakpointRetry->stop();
 }
 
 void MyMainWindow::modifyDocument()
