@@ -233,7 +233,7 @@ struct Panel {
     int toldOfTheWait()
     {
         std::lock_guard<std::mutex> locker(toldLock);
-        return told.filter(file).filter("another program holds the bookmark database").size();
+        return told.filter(SQLiteTool::heldText(file)).size();
     }
     std::unique_ptr<SqliteHolder> holder;
     std::mutex toldLock;

@@ -1127,7 +1127,7 @@ void tst_Documents::breakpointsWhileStoreBusy()
         doc->addOrRemoveBreakpoint(1);
         QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
         QVERIFY(store->holdsWrites());
-        QTRY_COMPARE(outputWith(QStringLiteral("another program holds the bookmark database")).size(), 1);
+        QTRY_COMPARE(outputWith(SQLiteTool::heldText(store->databaseFile())).size(), 1);
     }
     QTRY_COMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), QList<int>{1});
 }

@@ -189,7 +189,8 @@ void catchConnectionsInUse(QtMsgType type, const QMessageLogContext& context, co
 {
     if (message.contains(QLatin1String("is still in use")))
         g_connectionsInUse << message;
-    if (message.contains(QLatin1String("another program holds")) || message.contains(QLatin1String("that waited"))) {
+    if (message.contains(QLatin1String("another program holds"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("that waited"))) {
         std::lock_guard<std::mutex> locker(g_heldLock);
         g_heldLogged << message;
     }
@@ -817,7 +818,7 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
     });
     const auto toldOfTheWait = [&]() {
         std::lock_guard<std::mutex> locker(toldLock);
-        return told.filter(m_file).filter(QStringLiteral("another program holds")).size();
+        return told.filter(SQLiteTool::heldText(m_file)).size();
     };
 
     const QStringList seeded = {"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2", "B|Demo|qmr/src/dir/b.lua|3",
