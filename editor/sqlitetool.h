@@ -8,8 +8,8 @@
 // it); one mutex serialises every statement and the two caches.  Statements
 // bind their values; folder prefixes compare whole leading substrings, so "_"
 // and "%" in names are plain characters and case counts.  A rewrite of
-// several rows runs in one transaction.  Writers report failures only to the
-// log.
+// several rows runs in one transaction.  A write the engine refuses is
+// reported to the log.
 //
 // The file is outside input: the store uses it only when both names are
 // plain tables without triggers (a view or trigger in their place could run
