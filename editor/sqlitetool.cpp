@@ -796,10 +796,15 @@ void SQLiteTool::applyToRecords(BookMarkData& data, const Write& change)
 BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
 {
     BookMarkData copy;
+    // What was read before serves, also while the file is held; an empty
+    // table is read again (another copy of the program may have filled it),
+    // unless writes to it wait.
+    const auto cached = [this, table]() {
+        return m_cacheLoaded[table] && (!m_cache[table].isEmpty() || holdsLocked(table));
+    };
     {
-        // Read before: no statement needed, also while the file is held.
         std::lock_guard<std::mutex> locker(m_mutex);
-        if (usableLocked() && m_cacheLoaded[table]) {
+        if (usableLocked() && cached()) {
             if (result)
                 *result = Outcome::Done;
             return m_cache[table];
@@ -807,7 +812,7 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
     }
     const Outcome outcome = attempt([&](QSqlDatabase& db) {
         BookMarkData& cache = m_cache[table];
-        if (!m_cacheLoaded[table]) {
+        if (!cached()) {
             // Writes of this table that wait are not in the file yet.
             if (holdsLocked(table))
                 return Outcome::Busy;
