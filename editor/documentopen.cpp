@@ -123,7 +123,9 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
     QByteArray bytes;
     if (!readBytes(path, maxBytes, bytes, result.error, result.stamp))
         return result;
-    const QString code = getFileTextCode(path);
+    // The set of the bytes read, not of a second reading of the file: what
+    // is decoded is what was detected, and the file is read once.
+    const QString code = getTextCodeOfBytes(bytes);
 
     QString text;
     bool unsupported = false;

@@ -200,6 +200,9 @@ void tst_TextFile::getFileTextCode()
     const QString code = ::getFileTextCode(path);
     QCOMPARE(code, expected);
     QCOMPARE(::isUndeterminedTextCode(code), expected.isEmpty());
+    // The same bytes held whole (as the editor's open has them) get the
+    // same answer.
+    QCOMPARE(::getTextCodeOfBytes(bytes), expected);
 }
 
 // Short texts in every set a reader can decode: whatever the detection
