@@ -77,7 +77,12 @@ bool PackageChunks::readChunk(QIODevice* device, int maxBytes)
 
 void PackageChunks::setChunk(const QByteArray& bytes)
 {
-    m_bytes->assign(bytes.constData(), size_t(bytes.size()));
+    setChunk(bytes.constData(), bytes.size());
+}
+
+void PackageChunks::setChunk(const char* bytes, int size)
+{
+    m_bytes->assign(bytes, size_t(size));
 }
 
 int PackageChunks::chunkSize() const

@@ -53,6 +53,7 @@ public:
     // device or when it cannot be read.
     bool readChunk(QIODevice* device, int maxBytes);
     void setChunk(const QByteArray& bytes);
+    void setChunk(const char* bytes, int size);
     int chunkSize() const;
     // The frame to the phone of the current chunk: length head and message.
     const QByteArray& frame();
