@@ -92,16 +92,23 @@ int PackageChunks::chunkSize() const
 
 const QByteArray& PackageChunks::frame()
 {
+    m_frame.resize(0);
+    appendFrame(m_frame);
+    return m_frame;
+}
+
+void PackageChunks::appendFrame(QByteArray& frames)
+{
     const size_t length = m_message->ByteSizeLong();
-    m_frame.resize(4 + int(length));
-    char* out = m_frame.data();
+    const int start = frames.size();
+    frames.resize(start + 4 + int(length));
+    char* out = frames.data() + start;
     const quint32 n = quint32(length);
     out[0] = char(n & 0xff);
     out[1] = char((n >> 8) & 0xff);
     out[2] = char((n >> 16) & 0xff);
     out[3] = char((n >> 24) & 0xff);
     m_message->SerializeWithCachedSizesToArray(reinterpret_cast<quint8*>(out + 4));
-    return m_frame;
 }
 
 QString scriptNameOf(const QString& packagePath)

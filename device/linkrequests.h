@@ -57,6 +57,8 @@ public:
     int chunkSize() const;
     // The frame to the phone of the current chunk: length head and message.
     const QByteArray& frame();
+    // The same frame written at the end of out.
+    void appendFrame(QByteArray& out);
 
 private:
     std::unique_ptr<VornProto::VornScriptIDEProto> m_message;

@@ -571,11 +571,11 @@ QString ManageSocket::runScript(const QString& path)
         return stalled;
     };
     LinkRequests::PackageChunks chunks(LinkRequests::scriptNameOf(path), total);
-    // The file is read and the frames go to the socket a batch at a time:
+    // The file is read, and the frames go to the socket, a batch at a time:
     // the socket writes each piece it was handed with a system call of its
-    // own, and a call or two per chunk was most of the upload's cost.  A
-    // batch is a whole number of chunks, so the chunks are those a chunk at
-    // a time would give.
+    // own (and wakes the phone's side with it), and a read and a write per
+    // chunk were most of the upload's cost.  A batch is a whole number of
+    // chunks, so the chunks are those a chunk at a time would give.
     QByteArray block;
     int blockUsed = 0;
     const auto nextChunk = [&]() {
@@ -608,7 +608,7 @@ QString ManageSocket::runScript(const QString& path)
             why = closed;
             break;
         }
-        batch += chunks.frame();
+        chunks.appendFrame(batch);
         if (batch.size() < kUploadBatch)
             continue;
         handBatch();
