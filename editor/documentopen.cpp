@@ -44,6 +44,35 @@ QString editorText(QString text)
     return text;
 }
 
+// The same for the bytes of a text in UTF-8, which then also loses the mark
+// at its start that decoding drops.  (In UTF-8 a carriage return and a
+// no-break space are never part of another character.)
+QByteArray editorBytes(QByteArray bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes.remove(0, 3);
+    lineFeedsOnly(bytes);
+    if (bytes.contains("\xc2\xa0"))
+        bytes.replace("\xc2\xa0", " ");
+    return bytes;
+}
+
+// Whether the bytes decode cleanly in UTF-8, as decodesCleanly finds,
+// without holding the whole decoded text at once.
+bool isCleanUtf8(const QByteArray& bytes)
+{
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    // Pieces whose text the allocator keeps to hand out again.
+    const int piece = 32 * 1024;
+    for (int at = 0; at < bytes.size(); at += piece) {
+        utf8->toUnicode(bytes.constData() + at, qMin(piece, bytes.size() - at), &state);
+        if (state.invalidChars != 0)
+            return false;
+    }
+    return state.remainingChars == 0;
+}
+
 // With the system's reason, but for a file that is no regular one (a pipe,
 // a device: EINVAL), which gets the usual open error.
 QString openError(const QString& path, int error = 0)
@@ -85,18 +114,24 @@ bool readBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString&
 
 } // namespace
 
-QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& text, bool* unsupported)
+namespace {
+
+// chooseCodec; with utf8Unread, bytes found to be UTF-8 are only checked,
+// and text is left as it is.
+QTextCodec* chooseCodecOf(const QByteArray& bytes, const QString& code, QString& text, bool* unsupported,
+                          bool utf8Unread)
 {
     if (unsupported)
         *unsupported = false;
     QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    const auto isUtf8Text = [&]() { return utf8Unread ? isCleanUtf8(bytes) : decodesCleanly(utf8, bytes, text); };
     if (!isUtf8OrAscii(code) && !isNoAnswer(code)) {
         QTextCodec* detected = QTextCodec::codecForName(code.simplified().toUtf8());
         if (!detected) {
             // A set that cannot be decoded here: guessing another would
             // corrupt the file on its first save.  Bytes that are valid
             // UTF-8 (7-bit escape sequences) are written back as they are.
-            if (decodesCleanly(utf8, bytes, text))
+            if (isUtf8Text())
                 return utf8;
             if (unsupported)
                 *unsupported = true;
@@ -105,7 +140,7 @@ QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& t
         if (decodesCleanly(detected, bytes, text))
             return detected;
     }
-    if (decodesCleanly(utf8, bytes, text))
+    if (isUtf8Text())
         return utf8;
     QTextCodec* gb18030 = QTextCodec::codecForName("GB18030");
     if (gb18030 && decodesCleanly(gb18030, bytes, text))
@@ -113,9 +148,17 @@ QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& t
     return nullptr;
 }
 
+} // namespace
+
+QTextCodec* chooseCodec(const QByteArray& bytes, const QString& code, QString& text, bool* unsupported)
+{
+    return chooseCodecOf(bytes, code, text, unsupported, false);
+}
+
 namespace {
 
-DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion, qint64 maxBytes)
+DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConversion, qint64 maxBytes,
+                            TextForm form)
 {
     DocumentText result;
     // A file too large to open is refused before its set is detected: the
@@ -129,7 +172,7 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
 
     QString text;
     bool unsupported = false;
-    QTextCodec* codec = chooseCodec(bytes, code, text, &unsupported);
+    QTextCodec* codec = chooseCodecOf(bytes, code, text, &unsupported, form == TextForm::EditorBytes);
     if (!codec) {
         result.error = unsupported
             ? QObject::tr("the text code %1 of file(%2) is not supported, the file is not opened").arg(code.simplified(), path)
@@ -137,7 +180,12 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
         return result;
     }
     if (codec->mibEnum() == 106) {  // UTF-8
-        result.text = editorText(text);
+        if (form == TextForm::EditorBytes) {
+            result.inUtf8 = true;
+            result.utf8 = editorBytes(std::move(bytes));
+        } else {
+            result.text = editorText(text);
+        }
         return result;
     }
 
@@ -171,12 +219,13 @@ DocumentText decodeDocument(const QString& path, QWidget* parent, bool offerConv
 
 } // namespace
 
-DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion, qint64 maxBytes)
+DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion, qint64 maxBytes,
+                              TextForm form)
 {
-    DocumentText result = decodeDocument(path, parent, offerConversion, maxBytes);
+    DocumentText result = decodeDocument(path, parent, offerConversion, maxBytes, form);
     // The editor's text ends at a zero character: what follows would be gone
     // from the tab and lost at the next save.
-    if (result.error.isEmpty() && result.text.contains(QChar(0))) {
+    if (result.error.isEmpty() && (result.inUtf8 ? result.utf8.contains('\0') : result.text.contains(QChar(0)))) {
         result = DocumentText();
         result.error =
             QObject::tr("the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened").arg(path);

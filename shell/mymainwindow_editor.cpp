@@ -246,7 +246,9 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     else if (suffix == QLatin1String("lua"))
         lexer = m_lexers.value(1);
 
-    const DocumentText loaded = readDocumentText(path, this, checkCharset);
+    // A text in UTF-8 comes as the editor's own bytes: a large file is not
+    // decoded only to be encoded again.
+    const DocumentText loaded = readDocumentText(path, this, checkCharset, kMaxDocumentBytes, TextForm::EditorBytes);
     if (!loaded.error.isEmpty()) {
         MyMessageBox::information(this, QObject::tr("tip"), loaded.error, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
@@ -258,7 +260,10 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     TextDocument* editor = doc->getScintilla();
     // Loaded before any connection: opening does not mark it modified, and
     // the loading is no step the user can undo.
-    editor->setText(loaded.text);
+    if (loaded.inUtf8 && editor->isUtf8())
+        editor->SendScintilla(QsciScintilla::SCI_SETTEXT, loaded.utf8.constData());
+    else
+        editor->setText(loaded.inUtf8 ? QString::fromUtf8(loaded.utf8) : loaded.text);
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     doc->setSaveState(false);
     connect(editor, SIGNAL(textChanged()), this, SLOT(modifyDocument()));
