@@ -5,6 +5,7 @@
 #include <QTextCodec>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/regularfile.h"
 #include "editor/textfile.h"
@@ -44,6 +45,25 @@ QString editorText(QString text)
     return text;
 }
 
+// Where byte first is found in bytes from `from` on, -1 when nowhere: as
+// fast as the C library finds it (a document may be many megabytes).
+int findByte(const QByteArray& bytes, char byte, int from = 0)
+{
+    if (from >= bytes.size())
+        return -1;
+    const void* at = std::memchr(bytes.constData() + from, byte, size_t(bytes.size() - from));
+    return at ? int(static_cast<const char*>(at) - bytes.constData()) : -1;
+}
+
+bool holdsNoBreakSpace(const QByteArray& bytes)
+{
+    for (int at = findByte(bytes, '\xc2'); at >= 0; at = findByte(bytes, '\xc2', at + 1)) {
+        if (at + 1 < bytes.size() && bytes.at(at + 1) == '\xa0')
+            return true;
+    }
+    return false;
+}
+
 // The same for the bytes of a text in UTF-8, which then also loses the mark
 // at its start that decoding drops.  (In UTF-8 a carriage return and a
 // no-break space are never part of another character.)
@@ -51,8 +71,9 @@ QByteArray editorBytes(QByteArray bytes)
 {
     if (bytes.startsWith("\xef\xbb\xbf"))
         bytes.remove(0, 3);
-    lineFeedsOnly(bytes);
-    if (bytes.contains("\xc2\xa0"))
+    if (findByte(bytes, '\r') >= 0)
+        lineFeedsOnly(bytes);
+    if (holdsNoBreakSpace(bytes))
         bytes.replace("\xc2\xa0", " ");
     return bytes;
 }
@@ -225,7 +246,7 @@ DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerCo
     DocumentText result = decodeDocument(path, parent, offerConversion, maxBytes, form);
     // The editor's text ends at a zero character: what follows would be gone
     // from the tab and lost at the next save.
-    if (result.error.isEmpty() && (result.inUtf8 ? result.utf8.contains('\0') : result.text.contains(QChar(0)))) {
+    if (result.error.isEmpty() && (result.inUtf8 ? findByte(result.utf8, '\0') >= 0 : result.text.contains(QChar(0)))) {
         result = DocumentText();
         result.error =
             QObject::tr("the file(%1) holds a zero byte, the editor cannot show it whole, the file is not opened").arg(path);
