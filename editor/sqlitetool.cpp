@@ -312,12 +312,12 @@ QString SQLiteTool::heldText(const QString& file)
 
 void SQLiteTool::retryHeldWrites(quint64 generation)
 {
-    const int interval = Seams::interval(QStringLiteral("SQLiteTool.heldRetry"), kHeldRetryMs);
     std::unique_lock<std::mutex> locker(m_mutex);
     const auto stopped = [this, generation] { return m_retryGeneration != generation; };
     for (;;) {
         m_retryWake.wait(locker, [&] { return stopped() || !m_held.empty(); });
         // The holder lets go in its own time: a pause before each try.
+        const int interval = Seams::interval(QStringLiteral("SQLiteTool.heldRetry"), kHeldRetryMs);
         if (m_retryWake.wait_for(locker, std::chrono::milliseconds(interval), stopped))
             return;
         locker.unlock();
