@@ -226,9 +226,16 @@ struct Panel {
     void free()
     {
         QTRY_COMPARE_WITH_TIMEOUT(toldOfTheWait(), 1, 20000);
+        letGo();
+    }
+    void letGo()
+    {
         QVERIFY(!holder->letGoByItself());
         holder->release();
         QVERIFY(holder->wait(60000));
+        // Its last word, which the thread checker sees: the holder's thread
+        // is done with it.
+        QVERIFY(holder->over());
     }
     int toldOfTheWait()
     {
@@ -503,7 +510,7 @@ void tst_Bookmarks::upkeepWhileHeld()
     if (p.store->holdsBookmarkWrites())
         p.free();
     else
-        p.holder->release();
+        p.letGo();
     QTRY_VERIFY_WITH_TIMEOUT(p.settled(), 20000);
     QCOMPARE(p.stored(), expected);
 }
