@@ -174,7 +174,11 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
             QSqlDatabase db;
             if (!m_connected && m_openWasBusy)
                 openLocked();  // the tables were not reachable at the first use
-            if (!m_connected || !connection(db)) {
+            if (write && !m_held.empty()) {
+                // Behind what waits, without a wait of its own: the store's
+                // thread tries again.
+                outcome = Outcome::Busy;
+            } else if (!m_connected || !connection(db)) {
                 if (!m_openWasBusy)
                     return Outcome::Failed;
                 outcome = Outcome::Busy;
