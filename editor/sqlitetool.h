@@ -35,7 +35,8 @@
 // waits, so the GUI thread never waits behind it.  A write is never given
 // up for a held file: it waits in the store, in the order it was made, and
 // goes in as soon as the file is free (a thread of the store tries again
-// every second, and every use of the file first writes what waits).  Until
+// every second, and a read of the file first writes what waits; a write
+// made while others wait joins them at once).  Until
 // then the reads of the table the store has read before see it.  A wait
 // that outlasts the first try again is named once in the window and the
 // log; what still waits when the program ends is named as not stored.
