@@ -628,25 +628,62 @@ QString ManageSocket::runScript(const QString& path)
         return stalled;
     };
     LinkRequests::PackageChunks chunks(LinkRequests::scriptNameOf(path), total);
+    // The file is read, and the frames go to the socket, a batch at a time:
+    // the socket writes each piece it was handed with a system call of its
+    // own (and wakes the phone's side with it), and a read and a write per
+    // chunk were most of the upload's cost.  A batch is a whole number of
+    // chunks, so the chunks are those a chunk at a time would give.
+    QByteArray block;
+    int blockUsed = 0;
+    const auto nextChunk = [&]() {
+        if (blockUsed >= block.size()) {
+            block.resize(kUploadBatch);
+            const qint64 got = file.read(block.data(), kUploadBatch);
+            block.resize(int(qMax<qint64>(got, 0)));
+            blockUsed = 0;
+            if (block.isEmpty())
+                return false;
+        }
+        const int size = qMin(kChunkSize, block.size() - blockUsed);
+        chunks.setChunk(block.constData() + blockUsed, size);
+        blockUsed += size;
+        return true;
+    };
+    QByteArray batch;
+    batch.reserve(int(kUploadBatch + 2 * kChunkSize));
+    const auto handBatch = [&]() {
+        const qint64 written = handedBytes(batch);
+        if (debugEnabled())
+            qDebug().noquote() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
+                                      .arg(batch.size())
+                                      .arg(written);
+        batch.resize(0);  // its room is kept for the next batch
+    };
     QString why;
-    while (chunks.readChunk(&file, kChunkSize)) {
+    while (nextChunk()) {
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             why = closed;
             break;
         }
-        const qint64 written = handedBytes(chunks.frame());
-        if (debugEnabled())
-            qDebug().noquote() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
-                                      .arg(chunks.chunkSize())
-                                      .arg(written);
-        // A few chunks may wait in the socket; more wait for the phone.
-        if (interrupted() || !waitWritten(wait, kUploadWindow)) {
+        chunks.appendFrame(batch);
+        if (batch.size() < kUploadBatch)
+            continue;
+        handBatch();
+        // A few chunks may wait in the socket (with the next batch, no more
+        // than the window); more wait for the phone.
+        if (interrupted() || !waitWritten(wait, kUploadWindow - kUploadBatch)) {
             why = whyStopped();
             break;
         }
     }
     if (why.isEmpty() && file.error() != QFileDevice::NoError)
         why = QObject::tr("the package file could not be read");
+    if (why.isEmpty() && !batch.isEmpty()) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            why = closed;
+        else
+            handBatch();
+    }
     if (why.isEmpty() && !waitWritten(wait))
         why = whyStopped();
     file.close();

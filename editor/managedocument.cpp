@@ -638,8 +638,7 @@ void ManageDocument::addOrRemoveBreakpoint(int line)
         m_editor->markerDelete(line, BreakpointMarker);
         emit updateBreakpoint(false, breakpointFile(m_path), line + 1);
     }
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(this))
-        emit breakpointsNotStored();
+    SQLiteTool::GetInstance()->FreshBreakPointData(this);
 }
 
 void ManageDocument::checkInvalidBreakPoint()
@@ -656,8 +655,7 @@ void ManageDocument::checkInvalidBreakPoint()
         return;
     for (int line : qAsConst(blank))
         m_editor->markerDelete(line, BreakpointMarker);
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(this))
-        emit breakpointsNotStored();
+    SQLiteTool::GetInstance()->FreshBreakPointData(this);
 }
 
 void ManageDocument::RemoveAllBreakpoints()

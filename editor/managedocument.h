@@ -155,8 +155,6 @@ signals:
     void updateBreakpoint(bool on, QString file, int line);
     // The stored bookmarks are on the editor.
     void bookmarksShown();
-    // A breakpoint change could not be stored (the database was busy).
-    void breakpointsNotStored();
 
 private slots:
     void mousePress();

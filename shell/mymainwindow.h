@@ -372,10 +372,6 @@ private:
     void scheduleFunctionListReload();
     void stepBookmark(bool forward);
     ManageDocument* documentOfEditor(QObject* editor);
-    // Breakpoints the store could not take (its file was busy) are stored
-    // again a moment later, until they are in.
-    void keepBreakpointsPending(ManageDocument* doc);
-    void storePendingBreakpoints();
 
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
@@ -500,8 +496,6 @@ private:
 
     lua_State* m_luaState = nullptr;
     QList<QPointer<ManageDocument>> m_breakpointCheck;
-    QList<QPointer<ManageDocument>> m_breakpointsPending;
-    QTimer* m_breakpointRetry = nullptr;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;

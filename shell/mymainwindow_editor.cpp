@@ -248,7 +248,9 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     else if (suffix == QLatin1String("lua"))
         lexer = m_lexers.value(1);
 
-    const DocumentText loaded = readDocumentText(path, this, checkCharset);
+    // A text in UTF-8 comes as the editor's own bytes: a large file is not
+    // decoded only to be encoded again.
+    const DocumentText loaded = readDocumentText(path, this, checkCharset, kMaxDocumentBytes, TextForm::EditorBytes);
     if (!loaded.error.isEmpty()) {
         MyMessageBox::information(this, QObject::tr("tip"), loaded.error, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
@@ -260,7 +262,10 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     TextDocument* editor = doc->getScintilla();
     // Loaded before any connection: opening does not mark it modified, and
     // the loading is no step the user can undo.
-    editor->setText(loaded.text);
+    if (loaded.inUtf8 && editor->isUtf8())
+        editor->SendScintilla(QsciScintilla::SCI_SETTEXT, loaded.utf8.constData());
+    else
+        editor->setText(loaded.inUtf8 ? QString::fromUtf8(loaded.utf8) : loaded.text);
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     doc->setSaveState(false);
     connect(editor, SIGNAL(textChanged()), this, SLOT(modifyDocument()));
@@ -268,7 +273,6 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(editor, SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
-    connect(doc, &ManageDocument::breakpointsNotStored, this, [this, doc]() { keepBreakpointsPending(doc); });
     connect(doc, &ManageDocument::saveEnded, this, [this, doc](const QString& error) { documentSaveEnded(doc, error); });
 
     m_documents.insert(path, doc);
@@ -609,8 +613,7 @@ void MyMainWindow::documentSaveEnded(ManageDocument* doc, const QString& error)
         // them now (the side panel's bookmark thread writes them), and its
         // breakpoints.
         m_command->updateBookMark(doc, true, true);
-        if (!SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-            keepBreakpointsPending(doc);
+        SQLiteTool::GetInstance()->FreshBreakPointData(doc);
         // The backup copy of the saved buffer is no longer needed, unless
         // the text changed while it was written.
         if (!doc->isSave())
@@ -748,39 +751,6 @@ void MyMainWindow::reLoadCurrentFile()
     m_command->revertBookMarks(doc);
     doc->ShowBookMark();
     doc->ShowBreakPoint();
-}
-
-void MyMainWindow::keepBreakpointsPending(ManageDocument* doc)
-{
-    if (!doc)
-        return;
-    if (!m_breakpointsPending.contains(doc)) {
-        m_breakpointsPending.append(doc);
-        m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be stored, another program holds the "
-                                             "bookmark database; they are stored as soon as it is free")
-                                     .arg(doc->getFileName()));
-    }
-    if (!m_breakpointRetry) {
-        m_breakpointRetry = new QTimer(this);
-        m_breakpointRetry->setInterval(Seams::interval(QStringLiteral("MyMainWindow.breakpointRetry"), 1000));
-        connect(m_breakpointRetry, &QTimer::timeout, this, &MyMainWindow::storePendingBreakpoints);
-    }
-    if (!m_breakpointRetry->isActive())
-        m_breakpointRetry->start();
-}
-
-void MyMainWindow::storePendingBreakpoints()
-{
-    // Each try is the document's markers as they are now.
-    for (int i = 0; i < m_breakpointsPending.size();) {
-        ManageDocument* doc = m_breakpointsPending.at(i);
-        if (!doc || SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-            m_breakpointsPending.removeAt(i);
-        else
-            ++i;
-    }
-    if (m_breakpointsPending.isEmpty())
-        m_breakpointRetry->stop();
 }
 
 void MyMainWindow::modifyDocument()

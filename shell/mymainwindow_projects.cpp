@@ -1227,12 +1227,9 @@ void MyMainWindow::applyRestoredMarks(const QList<RestoreRecord>& restored, cons
         if (!readBackupMarks(record.backupFile(folder), record.workFile(m_workPath), marks))
             continue;
         m_command->restoreBookMarks(marks.bookmarkProject, marks.bookmarkFile, marks.bookmarks);
-        if (marks.hasBreakpoints
-            && !SQLiteTool::GetInstance()->FreshBreakPointData(marks.breakpoints, true, marks.breakpointProject,
-                                                               marks.breakpointFile))
-            m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be restored, another program "
-                                                 "holds the bookmark database")
-                                         .arg(record.workFile(m_workPath)));
+        if (marks.hasBreakpoints)
+            SQLiteTool::GetInstance()->FreshBreakPointData(marks.breakpoints, true, marks.breakpointProject,
+                                                           marks.breakpointFile);
     }
 }
 

@@ -411,6 +411,12 @@ private slots:
         QTest::newRow("24,577 bytes: 24,576 + 1") << 24577 << QList<int>{24576, 1};
         QTest::newRow("exactly one chunk") << 24576 << QList<int>{24576};
         QTest::newRow("small") << 10 << QList<int>{10};
+        // The file is read and sent a batch of chunks at a time: the chunks
+        // are the same across a batch's end.
+        const int batch = ManageSocket::kUploadBatch / ManageSocket::kChunkSize;
+        const auto whole = [](int count) { return QVector<int>(count, 24576).toList(); };
+        QTest::newRow("exactly one batch") << batch * 24576 << whole(batch);
+        QTest::newRow("past a batch, cut short") << (batch + 1) * 24576 + 5 << (whole(batch + 1) << 5);
         QTest::newRow("empty file: no frame") << 0 << QList<int>{};
     }
 

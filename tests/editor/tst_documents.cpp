@@ -1249,9 +1249,11 @@ void tst_Documents::blankLineBreakpoint()
 }
 
 // Another program holds the store's file: the breakpoint stays in the
-// editor, the output pane says why, and it is stored once the file is free.
+// editor, its write waits, the output pane says why (once, as the wait
+// outlasts the store's next try), and it is stored once the file is free.
 void tst_Documents::breakpointsWhileStoreBusy()
 {
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
     const QString path = project("src/main.lua");
     writeBytes(path, "a = 1\nb = 2\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1267,11 +1269,10 @@ void tst_Documents::breakpointsWhileStoreBusy()
             QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
             holder.close();
         });
-        QSignalSpy notStored(doc, &ManageDocument::breakpointsNotStored);
         doc->addOrRemoveBreakpoint(1);
-        QCOMPARE(notStored.count(), 1);
         QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
-        QCOMPARE(outputWith(QStringLiteral("could not be stored")).size(), 1);
+        QVERIFY(store->holdsWrites());
+        QTRY_COMPARE(outputWith(SQLiteTool::heldText(store->databaseFile())).size(), 1);
     }
     QTRY_COMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), QList<int>{1});
 }
