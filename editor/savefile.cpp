@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -284,16 +286,31 @@ namespace {
 // whose mark somebody holds is a save going on and stays).
 void sweepOncePerRun(int folder)
 {
-    struct stat st;
-    if (::fstat(folder, &st) != 0)
-        return;
+    // A folder is known by its device, its inode and, where the file system
+    // keeps it, its birth time: a folder removed in this run can hand its
+    // inode to a new one, which still has to be swept.
+    struct statx st {};
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) {
+        // A system without the call (or a sandbox refusing it): by inode.
+        struct stat old;
+        if (::fstat(folder, &old) != 0)
+            return;
+        st.stx_mask = STATX_INO;
+        st.stx_dev_major = major(old.st_dev);
+        st.stx_dev_minor = minor(old.st_dev);
+        st.stx_ino = old.st_ino;
+    }
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    const std::tuple<unsigned, unsigned, unsigned long long, long long, unsigned> key(
+        st.stx_dev_major, st.stx_dev_minor, st.stx_ino, born ? st.stx_btime.tv_sec : 0,
+        born ? st.stx_btime.tv_nsec : 0);
     // A lock of the standard library, as everywhere in the program: its
     // waits are in the thread checker's sight.
     static std::mutex lock;
-    static std::set<std::pair<dev_t, ino_t>> swept;
+    static std::set<std::tuple<unsigned, unsigned, unsigned long long, long long, unsigned>> swept;
     {
         std::lock_guard<std::mutex> locker(lock);
-        if (!swept.insert({st.st_dev, st.st_ino}).second)
+        if (!swept.insert(key).second)
             return;
     }
     StagingFolder::sweepAll(folder);
