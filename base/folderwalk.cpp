@@ -1,6 +1,7 @@
 #include "base/folderwalk.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -129,6 +130,99 @@ int openFolder(const QString& path)
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+namespace {
+
+// path cut at its last "/" into its folder (empty: none given) and its last
+// part.
+void splitLast(const QByteArray& path, QByteArray& folder, QByteArray& last)
+{
+    const int slash = path.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray() : slash == 0 ? QByteArray("/") : path.left(slash);
+    last = path.mid(slash + 1);
+}
+
+bool namesAFolder(const QByteArray& last)
+{
+    return last.isEmpty() || last == "." || last == "..";
+}
+
+} // namespace
+
+int openFolderOfLast(const QString& path, QByteArray& name)
+{
+    QByteArray folderPart;
+    QByteArray last;
+    splitLast(QFile::encodeName(path), folderPart, last);
+    if (namesAFolder(last)) {
+        errno = path.isEmpty() ? ENOENT : EISDIR;
+        return -1;
+    }
+    const int folder = openFolder(folderPart.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folderPart));
+    if (folder >= 0)
+        name = last;
+    return folder;
+}
+
+QString absoluteKeepingUps(const QString& path)
+{
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    QStringList kept;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QLatin1String("."))
+            kept.append(part);
+    }
+    return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
+QString folderPartOf(const QString& path)
+{
+    const QString absolute = absoluteKeepingUps(path);
+    const int slash = absolute.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
+}
+
+int openFolderOfTarget(const QString& path, QByteArray& name)
+{
+    QByteArray last;
+    Descriptor folder(openFolderOfLast(path, last));
+    if (!folder.isOpen())
+        return -1;
+    QByteArray folderPart;
+    // The system's own bound on the links one lookup follows.
+    for (int links = 0; links <= 40; ++links) {
+        char target[PATH_MAX + 1];
+        const ssize_t length = ::readlinkat(folder.get(), last.constData(), target, sizeof target);
+        if (length < 0) {
+            // Not a link (EINVAL), or nothing there yet: the file is here.
+            if (errno != EINVAL && errno != ENOENT)
+                return -1;
+            name = last;
+            return folder.release();
+        }
+        if (length >= ssize_t(sizeof target)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        splitLast(QByteArray(target, int(length)), folderPart, last);
+        if (namesAFolder(last)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (!folderPart.isEmpty()) {
+            // Relative to the folder the link lies in, which is open.
+            int next;
+            do {
+                next = openAt(folder.get(), folderPart.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            } while (next < 0 && errno == EINTR);
+            if (next < 0)
+                return -1;
+            folder.reset(next);
+        }
+    }
+    errno = ELOOP;
+    return -1;
 }
 
 QString pathOf(int fd)

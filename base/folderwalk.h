@@ -54,6 +54,30 @@ int openBelow(int folder, const QString& relative, bool wantFolder = false);
 // is the place a user chose); -1 with errno.
 int openFolder(const QString& path);
 
+// The folder that path's last part lies in, opened as the system resolves
+// it (links on the way followed, so a ".." after a link goes up from the
+// link's target, not from the link's name), and that last part (name), not
+// followed itself.  -1 with errno (EISDIR when the last part is empty, "."
+// or "..").
+int openFolderOfLast(const QString& path, QByteArray& name);
+// path made absolute with its "." parts and repeated "/" dropped, every ".."
+// kept: what it names is left to the system (QDir::cleanPath takes a ".."
+// away with the name before it, which is another folder where that name is
+// a link).
+QString absoluteKeepingUps(const QString& path);
+// The folder part of that (the text before its last "/").
+QString folderPartOf(const QString& path);
+
+// The folder holding the file that path leads to, with that file's name in
+// it (name): the links on the way are followed as the system follows them
+// when it opens path, a link's target taken from the folder the link
+// really lies in (so "../x" in a linked folder is beside the link's real
+// folder, not beside the path's text), up to the system's bound of links.
+// The file itself need not exist: a path to nothing, or a link to nothing,
+// gives the folder a new file would be made in.  -1 with errno (EISDIR when
+// the path leads to a folder by its name alone, ELOOP for too many links).
+int openFolderOfTarget(const QString& path, QByteArray& name);
+
 // The path the system gives for what fd has open; empty when it cannot tell.
 QString pathOf(int fd);
 

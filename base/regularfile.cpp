@@ -133,9 +133,18 @@ QString notRegularFileText(const QString& path)
     return QObject::tr("the file (%1) is not a regular file, it is not read").arg(path);
 }
 
+int refusalToReplace(mode_t mode)
+{
+    if (S_ISREG(mode) || S_ISLNK(mode))
+        return 0;
+    return S_ISDIR(mode) ? EISDIR : kNotRegularTarget;
+}
+
 QString systemErrorText(int error)
 {
     switch (error) {
+    case kNotRegularTarget:
+        return QObject::tr("it is not a regular file (a pipe, a device or a socket), it is not written over");
     case ENOSPC:
     case EDQUOT:
         return QObject::tr("the disk is full");

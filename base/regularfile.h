@@ -53,6 +53,15 @@ bool openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode 
 // file (a folder, a pipe, a device, a socket), naming it.
 QString notRegularFileText(const QString& path);
 
+// The error number of a write that would put a new regular file where
+// something of another kind is (a pipe, a device, a socket), which it does
+// not write over: no number the system gives; systemErrorText says so.
+constexpr int kNotRegularTarget = 0x7e57;
+// Why a new regular file does not take the place of what is there, by its
+// mode (from a look that follows no link): 0 for a regular file or a link,
+// EISDIR for a folder, kNotRegularTarget for a pipe, a device or a socket.
+int refusalToReplace(mode_t mode);
+
 // The words for an error number, the one place every reason the system
 // gives is worded: the program's own, in the user's language, for the
 // causes a user can do something about (a full disk, a read-only file

@@ -149,8 +149,13 @@ bool BookmarkLoop::isLoaded() const
 
 bool BookmarkLoop::isIdle() const
 {
-    std::lock_guard<std::mutex> locker(m_mutex);
-    return m_loaded && !m_busy && m_queue.isEmpty() && m_reportsOut.loadAcquire() == 0;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        if (!m_loaded || m_busy || !m_queue.isEmpty() || m_reportsOut.loadAcquire() != 0)
+            return false;
+    }
+    // A write the store keeps for a held file has not reached the file.
+    return !m_store->holdsBookmarkWrites();
 }
 
 void BookmarkLoop::reportTaken()

@@ -9,7 +9,10 @@
 // map (under the lock, briefly), then to the store (outside the lock, so the
 // GUI never waits for the disk).  Since one thread does both in one order,
 // map and store never disagree about what happened first.  After each job it
-// tells the GUI thread which files changed, so the page can follow.
+// tells the GUI thread which files changed, so the page can follow.  A store
+// write that meets a file another program holds waits in the store, which
+// writes it once the file is free (and says so when the wait is long): the
+// thread goes on with the next job meanwhile.
 //
 // Keys are compared exactly: "_" and "%" are plain characters and letter case
 // counts, in the map as in the store.
@@ -89,8 +92,8 @@ public:
     bool isRunning() const;
     bool isStopping() const;
     bool isLoaded() const;
-    // Loaded, no job waiting or in hand, and every report taken (see
-    // reportTaken).
+    // Loaded, no job waiting or in hand, every report taken (see
+    // reportTaken), and no write waiting in the store for a held file.
     bool isIdle() const;
     // The receiver of the reports below calls this once for each report it
     // took, so that isIdle also covers the reports still on their way.

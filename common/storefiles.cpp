@@ -16,6 +16,7 @@
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "base/regularfile.h"
@@ -189,6 +190,20 @@ void reportRefusedStore(const QStringList& files, const QString& text)
 void reportRefusedStore(const RefusedFiles& files, const QString& text)
 {
     reportRefusedStore(refusedNames(files), text);
+}
+
+void reportStoreTrouble(const QString& text)
+{
+    std::function<void(const QString&)> tell;
+    {
+        std::lock_guard<std::mutex> locker(reportMutex());
+        tell = listener();
+        if (!tell)
+            untold().append(text);
+    }
+    qCritical().noquote() << text;
+    if (tell)
+        tell(text);
 }
 
 void markRefusedStoreReported(const QStringList& files)
@@ -422,6 +437,23 @@ int lockWait()
     return s_lockWaitMs;
 }
 
+QString roomToWrite(const QString& file)
+{
+    // The library writes the whole file anew beside it, and its lock file;
+    // what it cannot write of that it does not notice: the file is left
+    // empty.  So a write needs room for the file as it is and some more.
+    constexpr qint64 kMargin = 64 * 1024;
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    struct statvfs disk;
+    if (::statvfs(folder.constData(), &disk) != 0)
+        return QString();  // the write finds out for itself
+    struct stat info;
+    const qint64 size = ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+    if (qint64(disk.f_bavail) * qint64(disk.f_frsize) >= size + kMargin)
+        return QString();
+    return QObject::tr("the disk that holds %1 is full").arg(file);
+}
+
 QString takeLockBriefly(const QString& file)
 {
     // The library makes the file's folder before it takes the lock.
@@ -452,11 +484,17 @@ RefusedFiles guardNativeStore(NativeWrite write)
     const RefusedFiles system = systemInstead ? RefusedFiles() : refusedStoreFiles(systemStoreFiles());
     // The library waits on the lock of what it writes for as long as it
     // takes: a lock another program keeps, or one made again and again,
-    // would hold the write for good.
+    // would hold the write for good.  A write it has no room for empties
+    // the file.
     const auto lockOfWrite = [](RefusedFiles& refused, const QString& written) {
-        const QString why = takeLockBriefly(written);
-        if (!why.isEmpty())
+        QString why = takeLockBriefly(written);
+        if (!why.isEmpty()) {
             refused.append({lockOf(written), why});
+            return;
+        }
+        why = roomToWrite(written);
+        if (!why.isEmpty())
+            refused.append({written, why});
     };
     if (write == NativeWrite::Settings && !programAside && program.isEmpty())
         lockOfWrite(program, appFileIn(userFolder()));
@@ -505,14 +543,38 @@ bool settingsFileUsable(const QString& file, bool writing)
         return !writing;
     RefusedFiles refused = refusedStoreFiles(settingsFiles(file));
     if (refused.isEmpty() && writing) {
-        const QString why = takeLockBriefly(file);
+        QString why = takeLockBriefly(file);
         if (!why.isEmpty())
             refused.append({lockOf(file), why});
+        else if (!(why = roomToWrite(file)).isEmpty())
+            refused.append({file, why});
     }
     if (refused.isEmpty())
         return true;
     reportRefusedStore(refused, QObject::tr("%1 is not used: %2; its defaults are used in this session")
                                     .arg(file, refusedReasons(refused)));
+    return false;
+}
+
+bool settingsWritten(QSettings& settings)
+{
+    settings.sync();
+    const QString file = settings.fileName();
+    // The library takes a write that ran out of room for a whole one, and
+    // leaves the file empty: keys of its own file, and nothing in it.
+    const bool fallbacks = settings.fallbacksEnabled();
+    settings.setFallbacksEnabled(false);
+    const bool emptied = settings.status() == QSettings::NoError && QFileInfo(file).size() == 0
+                         && !settings.allKeys().isEmpty();
+    settings.setFallbacksEnabled(fallbacks);
+    if (settings.status() != QSettings::AccessError && !emptied) {
+        forgetRefusedStore(file);
+        return true;
+    }
+    reportRefusedStore(QStringList{file},
+                       QObject::tr("%1 could not be written (a folder the program may not write in, or a full "
+                                   "disk): the settings changed are kept only until this session ends")
+                           .arg(file));
     return false;
 }
 

@@ -65,6 +65,10 @@ QString notDatabaseText(const QString& path, const QString& engineSays);
 // the listener, if one is set (the window shows it).  Any thread.
 void reportRefusedStore(const QStringList& files, const QString& text);
 void reportRefusedStore(const RefusedFiles& files, const QString& text);
+// Says what else a store could not do as asked (another program holds it,
+// a write that never got in) the same way, each time it is called: the
+// caller says it once.  Any thread.
+void reportStoreTrouble(const QString& text);
 // Marks the files as told without telling (a caller that has told the user
 // itself).
 void markRefusedStoreReported(const QStringList& files);
@@ -136,6 +140,10 @@ int lockWait();
 // lockWait(); the folder is made as the library makes it.  Empty when it
 // can (the lock is let go again at once), else why, naming the lock.
 QString takeLockBriefly(const QString& file);
+// Whether the disk has room for the settings library to write the file
+// anew: empty when it has, else why, naming the file.  The library does not
+// notice a write that ran out of room, and leaves the file empty.
+QString roomToWrite(const QString& file);
 
 // The files a settings file of its own (an INI table) is read and written
 // through: the file and its lock file.
@@ -145,6 +153,13 @@ QList<StoreFile> settingsFiles(const QString& file);
 // serve, or (writing) its lock cannot be had within the bound.  Qt's
 // resource files always may be read.
 bool settingsFileUsable(const QString& file, bool writing = false);
+
+// Writes what a settings object changed to its file now.  False, and the
+// user told once, when the file could not be written (a folder the program
+// may not write in, a full disk): the settings library keeps the changes
+// for this session and writes them with the next write that gets through.
+// Once one does, a later failure is told again.
+bool settingsWritten(QSettings& settings);
 
 namespace Detail {
 struct NativeStoreCheck {
@@ -159,18 +174,31 @@ struct NativeStoreCheck {
 // a file of the store turned into a pipe while the program runs is neither
 // read nor written.  Use it wherever a QSettings of the native store would
 // be made; one that writes says so (ForWriting), so that its write waits
-// on the store's lock for a bounded time only.
+// on the store's lock for a bounded time only, and a write that does not
+// reach the file is told (SettingsStore::settingsWritten) as it goes.
 class CheckedSettings : private SettingsStore::Detail::NativeStoreCheck, public QSettings
 {
 public:
     enum Use { ForReading, ForWriting };
     explicit CheckedSettings(Use use = ForReading)
         : NativeStoreCheck(use == ForWriting ? SettingsStore::NativeWrite::Settings : SettingsStore::NativeWrite::None)
+        , m_writing(use == ForWriting)
     {
     }
     CheckedSettings(const QString& organisation, const QString& application, Use use = ForReading)
         : NativeStoreCheck(use == ForWriting ? SettingsStore::NativeWrite::Settings : SettingsStore::NativeWrite::None)
         , QSettings(organisation, application)
+        , m_writing(use == ForWriting)
     {
     }
+    ~CheckedSettings() override
+    {
+        if (m_writing)
+            SettingsStore::settingsWritten(*this);
+    }
+    CheckedSettings(const CheckedSettings&) = delete;
+    CheckedSettings& operator=(const CheckedSettings&) = delete;
+
+private:
+    const bool m_writing;
 };

@@ -11,11 +11,13 @@
 #include <memory>
 
 #include <lua.hpp>
+#include <sys/socket.h>
 
 #include "base/luamodulepath.h"
 #include "base/regularfile.h"
 #include "base/shownnames.h"
 #include "base/threadcall.h"
+#include "device/gentleclose.h"
 #include "device/tvaluecomponent.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
@@ -124,6 +126,25 @@ int lua_vorn_debug_printLog(lua_State* L)
     return 0;
 }
 
+// The script's connection to the phone's debugger, by its descriptor, is
+// ended without a reset (GentleClose): true when the program took it over,
+// and the script must then neither use nor close it again.
+int lua_vorn_debug_closeGently(lua_State* L)
+{
+    int isInteger = 0;
+    const lua_Integer fd = lua_gettop(L) < 1 ? -1 : lua_tointegerx(L, -1, &isInteger);
+    int type = 0;
+    socklen_t length = sizeof type;
+    // Only a stream socket is taken: any other descriptor is no connection
+    // of the script's, and stays as it is.
+    const bool taken = isInteger && fd >= 0 && fd <= INT_MAX
+                       && ::getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+    if (taken)
+        GentleClose::hand(int(fd));
+    lua_pushboolean(L, taken);
+    return 1;
+}
+
 // Calls table.method(table, args...) when the global `table` is a table and
 // its field a function.  Arguments: table name, method name, the further
 // arguments; results: whether it was called, the method's first result.
@@ -152,13 +173,26 @@ void beginMethodCall(lua_State* L, const char* table, const char* method)
     lua_pushstring(L, method);
 }
 
-// True when the method was called and raised nothing; *result: whether its
-// first result was neither false nor nil.  An error message is dropped.
-bool finishMethodCall(lua_State* L, int nargs, int top, bool* result = nullptr)
+// The text of the Lua error value at index.
+QString errorText(lua_State* L, int index)
 {
-    const bool ok = lua_pcall(L, nargs + 2, 2, 0) == LUA_OK && lua_toboolean(L, -2);
+    const QString text = luaTextAt(L, index);
+    if (!text.isEmpty())
+        return text;
+    return QStringLiteral("(%1)").arg(QString::fromUtf8(luaL_typename(L, index)));
+}
+
+// True when the method was called and raised nothing; *result: whether its
+// first result was neither false nor nil; *error: the message of an error
+// it raised, empty when none.
+bool finishMethodCall(lua_State* L, int nargs, int top, bool* result = nullptr, QString* error = nullptr)
+{
+    const int state = lua_pcall(L, nargs + 2, 2, 0);
+    const bool ok = state == LUA_OK && lua_toboolean(L, -2);
     if (result)
         *result = ok && lua_toboolean(L, -1);
+    if (error)
+        *error = state == LUA_OK ? QString() : errorText(L, -1);
     lua_settop(L, top);
     return ok;
 }
@@ -170,6 +204,13 @@ int lua_vorn_debug_updateDebugStatus(lua_State* L)
 {
     const int status = int(lastInteger(L));
     DebugScriptAction* session = sessionOf(L);
+    // A script that failed has no more say: its session has ended.  And one
+    // failure per session reaches the window (a second would end the next
+    // session).
+    if (session->m_scriptFailed || (status == 4 && session->m_failureReported))
+        return 0;
+    if (status == 4)
+        session->m_failureReported = true;
     session->reportRunning(status);
     emit session->gotoUpdateDebugStatus(status);
     return 0;
@@ -190,6 +231,7 @@ void register_vorn_debug_apis(lua_State* L, DebugScriptAction* action)
         {"lua_vorn_debug_runScript", lua_vorn_debug_runScript},
         {"lua_vorn_debug_checkWhenRunning", lua_vorn_debug_checkWhenRunning},
         {"lua_vorn_debug_printLog", lua_vorn_debug_printLog},
+        {"lua_vorn_debug_closeGently", lua_vorn_debug_closeGently},
     };
     for (const auto& c : callbacks) {
         lua_pushlightuserdata(L, action);
@@ -216,32 +258,32 @@ void setLuaFilePath(lua_State* L, const char* addition)
     lua_settop(L, top);
 }
 
-bool call_table_func(lua_State* L, const char* table, const char* method)
+bool call_table_func(lua_State* L, const char* table, const char* method, QString* error)
 {
     const int top = lua_gettop(L);
     beginMethodCall(L, table, method);
-    return finishMethodCall(L, 0, top);
+    return finishMethodCall(L, 0, top, nullptr, error);
 }
 
-bool call_startDebug_func(lua_State* L, const char* address, const char* phone)
+bool call_startDebug_func(lua_State* L, const char* address, const char* phone, QString* error)
 {
     const int top = lua_gettop(L);
     beginMethodCall(L, "ide", "startDebug");
     lua_pushstring(L, address);
     lua_pushstring(L, phone);
     bool result = false;
-    finishMethodCall(L, 2, top, &result);
+    finishMethodCall(L, 2, top, &result, error);
     return result;
 }
 
-bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on)
+bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on, QString* error)
 {
     const int top = lua_gettop(L);
     beginMethodCall(L, "ide", "breakpoint");
     lua_pushstring(L, file);
     lua_pushinteger(L, line);
     lua_pushboolean(L, on);
-    return finishMethodCall(L, 3, top);
+    return finishMethodCall(L, 3, top, nullptr, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -273,6 +315,9 @@ DebugScriptAction::Job DebugScriptAction::job() const
 void DebugScriptAction::closeInterpreter()
 {
     if (m_lua) {
+        // The script ends its connections first, as it does at a session's
+        // end: closed with the state they could be reset.
+        call_table_func(m_lua, "ide", "close");
         lua_close(m_lua);
         m_lua = nullptr;
     }
@@ -301,6 +346,8 @@ void DebugScriptAction::OnDebugScript()
     m_running.store(false);
     m_sessionOn = false;
     m_told = false;
+    m_scriptFailed = false;
+    m_failureReported = false;
     emit startAction(m_actionType, QString());
 
     if (!stopRequested())
@@ -362,17 +409,23 @@ void DebugScriptAction::OnDebugScript()
             std::lock_guard<std::mutex> lock(m_queueLock);
             m_inCall = true;
         }
-        started = call_startDebug_func(m_lua, address.constData(), phone.constData());
+        QString error;
+        started = call_startDebug_func(m_lua, address.constData(), phone.constData(), &error);
+        if (!error.isEmpty())
+            scriptFailed(error);
         flushChanges();
         qInfo().noquote() << QStringLiteral("startDebug bResult is ") + (started ? QStringLiteral("true") : QStringLiteral("false"));
     }
-    if (!started) {
+    if (!started || m_scriptFailed) {
         // Whatever the script or the packaging said comes first; a start
-        // that failed without a word (no table ide, an error inside it) is
-        // not left silent.  A start the user gave up needs none.
+        // that failed without a word (no table ide) is not left silent.  A
+        // start the user gave up needs none.
         tell(tr("the debug script started no session"));
         emit finishAction(m_actionType, QString());
-        emit gotoUpdateDebugStatus(4);
+        if (!m_failureReported) {
+            m_failureReported = true;
+            emit gotoUpdateDebugStatus(4);
+        }
     }
 }
 
@@ -419,14 +472,59 @@ void DebugScriptAction::tell(const QString& why)
 
 void DebugScriptAction::runningCall(const char* method)
 {
-    if (!m_lua)
+    if (!m_lua || m_scriptFailed)
         return;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_inCall = true;
     }
-    call_table_func(m_lua, "ide", method);
+    callIde(method);
     flushChanges();
+    endIfFailed();
+}
+
+void DebugScriptAction::callIde(const char* method)
+{
+    if (!m_lua || m_scriptFailed)
+        return;
+    QString error;
+    call_table_func(m_lua, "ide", method, &error);
+    if (!error.isEmpty())
+        scriptFailed(error);
+}
+
+void DebugScriptAction::callBreakpoint(const QString& file, int line, bool on)
+{
+    if (!m_lua || m_scriptFailed)
+        return;
+    QString error;
+    call_func_breakpoint(m_lua, file.toUtf8().constData(), line, on, &error);
+    if (!error.isEmpty())
+        scriptFailed(error);
+}
+
+void DebugScriptAction::scriptFailed(const QString& why)
+{
+    if (m_scriptFailed)
+        return;
+    // Nothing of the script is trusted any more: a session left as it was
+    // would stand for good (nobody polls, and the phone runs on).
+    m_scriptFailed = true;
+    m_running.store(false);
+    m_watch->stop();
+    qCritical().noquote() << QStringLiteral("the debug script failed: ") + why;
+    tell(tr("the debug script failed: %1").arg(boundedLine(why)));
+}
+
+void DebugScriptAction::endIfFailed()
+{
+    if (!m_scriptFailed || m_failureReported)
+        return;
+    m_failureReported = true;
+    // The window ends the session and has the phone stop what runs of it;
+    // a session it has ended already needs nothing.
+    if (!m_ended.load())
+        emit gotoUpdateDebugStatus(4);
 }
 
 void DebugScriptAction::flushChanges()
@@ -443,12 +541,10 @@ void DebugScriptAction::flushChanges()
 
 void DebugScriptAction::applyChange(const Change& change)
 {
-    if (!m_lua)
-        return;
     if (change.all)
-        call_table_func(m_lua, "ide", "DelAllbreakpoints");
+        callIde("DelAllbreakpoints");
     else
-        call_func_breakpoint(m_lua, change.file.toUtf8().constData(), change.line, change.on);
+        callBreakpoint(change.file, change.line, change.on);
 }
 
 void DebugScriptAction::OnContinueDebugScript()
@@ -476,21 +572,24 @@ void DebugScriptAction::OnStopDebugScript()
     m_watch->stop();
     if (!m_lua)
         return;
-    call_table_func(m_lua, "ide", "stopDebug");
+    callIde("stopDebug");
+    // The window waits for the stop's status: a stop that raised ends the
+    // session all the same.
+    endIfFailed();
     closeInterpreter();
     m_running.store(false);
 }
 
 void DebugScriptAction::OnDelAllBreakPoints()
 {
-    if (m_lua)
-        call_table_func(m_lua, "ide", "DelAllbreakpoints");
+    callIde("DelAllbreakpoints");
+    endIfFailed();
 }
 
 void DebugScriptAction::OnAddOrRemoveBreakpoint(bool on, QString file, int line)
 {
-    if (m_lua)
-        call_func_breakpoint(m_lua, file.toUtf8().constData(), line, on);
+    callBreakpoint(file, line, on);
+    endIfFailed();
 }
 
 bool DebugScriptAction::AddOrRemoveBreakpointSysn(bool on, QString file, int line)
@@ -529,11 +628,12 @@ void DebugScriptAction::watchConnection()
 {
     // Between the script's calls only: a command queued to this thread
     // runs before or after, never inside.
-    if (!m_lua || interrupted()) {
+    if (!m_lua || m_scriptFailed || interrupted()) {
         m_watch->stop();
         return;
     }
-    call_table_func(m_lua, "ide", "watch");
+    callIde("watch");
+    endIfFailed();
 }
 
 QString DebugScriptAction::phoneStoppedStartText()
@@ -543,9 +643,9 @@ QString DebugScriptAction::phoneStoppedStartText()
 
 bool DebugScriptAction::CheckWhenRunning()
 {
-    if (m_lua) {
+    if (m_lua && !m_scriptFailed) {
         if (stopRequested()) {
-            call_table_func(m_lua, "ide", "stopDebug");
+            callIde("stopDebug");
         } else {
             QList<Change> changes;
             {
@@ -556,7 +656,9 @@ bool DebugScriptAction::CheckWhenRunning()
                 applyChange(c);
         }
     }
-    return m_ended.load();
+    // A failure inside this poll ends the script's call; the session ends
+    // once it has returned.
+    return m_ended.load() || m_scriptFailed;
 }
 
 void DebugScriptAction::ReSetBreakpoints()
@@ -574,9 +676,9 @@ void DebugScriptAction::ReSetBreakpoints()
             continue;
         const QByteArray name = file.key().mid(srcPrefix.size()).toUtf8();
         for (const BookMark& mark : file.value()) {
-            if (!m_lua)
+            if (!m_lua || m_scriptFailed)
                 return;
-            call_func_breakpoint(m_lua, name.constData(), mark.line + 1, true);
+            callBreakpoint(QString::fromUtf8(name), mark.line + 1, true);
         }
     }
 }

@@ -2,16 +2,21 @@
 // The computer side of the script debugger: a worker on a thread of its own
 // that, for each debug session, runs the debug script "lualibs/debug.lua"
 // beside the program in a Lua state of its own (with LuaSocket's core and
-// the eight lua_vorn_debug_* callbacks).  The window's commands become calls
-// of the script's table `ide`; the script's callbacks become status reports,
-// stack trees, log lines, the project's stored breakpoints and the debug
-// package sent through the device-link worker.
+// the lua_vorn_debug_* callbacks).  The window's commands become calls of
+// the script's table `ide`; the script's callbacks become status reports,
+// stack trees, log lines, the project's stored breakpoints, the debug
+// package sent through the device-link worker and connections to the phone
+// ended without a reset.
 //
 // The Lua state is only used on the worker's thread.  A call that lets the
 // debuggee run (startDebug, run, over, step, out) keeps the thread busy
 // until the debuggee stops; meanwhile the script polls CheckWhenRunning,
 // which hands it the stop request and the breakpoint changes the window
 // queued with AddOrRemoveBreakpointSysn.
+//
+// A Lua error in any call of the script ends the session: the pane is told
+// the error, the window gets status 4 (it has the phone stop what runs of
+// the session) and the script is called no more.
 
 #include <QList>
 #include <QString>
@@ -129,6 +134,15 @@ private:
     void applyChange(const Change& change);
 
     void closeInterpreter();
+    // Calls of the script's table `ide`: a Lua error is the script's failure.
+    void callIde(const char* method);
+    void callBreakpoint(const QString& file, int line, bool on);
+    // A call of the script raised: the session ends (once).  Inside a call
+    // of the script the end waits until the outermost call has returned
+    // (endIfFailed); meanwhile the script is told at its poll that the
+    // session is over.
+    void scriptFailed(const QString& why);
+    void endIfFailed();
     // A call of the script that may let the debuggee run; breakpoint changes
     // queued meanwhile reach the script before this returns.
     void runningCall(const char* method);
@@ -161,6 +175,11 @@ private:
     // why the session failed (by this worker, the packaging or the link).
     bool m_sessionOn = false;
     bool m_told = false;
+    // Worker thread: a call of the script raised; the session has ended, or
+    // ends as the outermost call returns, and the script is called no more.
+    bool m_scriptFailed = false;
+    // Worker thread: status 4 has gone to the window for this session.
+    bool m_failureReported = false;
 
     std::mutex m_queueLock;
     bool m_inCall = false;  // guarded by m_queueLock
@@ -170,6 +189,8 @@ private:
 // The script interface (worker thread).
 void register_vorn_debug_apis(lua_State* L, DebugScriptAction* action);
 void setLuaFilePath(lua_State* L, const char* addition);
-bool call_table_func(lua_State* L, const char* table, const char* method);
-bool call_startDebug_func(lua_State* L, const char* address, const char* phone);
-bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on);
+// True when the method was there and returned; error: set to the message
+// of a Lua error it raised (empty when it raised none).
+bool call_table_func(lua_State* L, const char* table, const char* method, QString* error = nullptr);
+bool call_startDebug_func(lua_State* L, const char* address, const char* phone, QString* error = nullptr);
+bool call_func_breakpoint(lua_State* L, const char* file, int line, bool on, QString* error = nullptr);

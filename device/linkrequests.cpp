@@ -77,7 +77,12 @@ bool PackageChunks::readChunk(QIODevice* device, int maxBytes)
 
 void PackageChunks::setChunk(const QByteArray& bytes)
 {
-    m_bytes->assign(bytes.constData(), size_t(bytes.size()));
+    setChunk(bytes.constData(), bytes.size());
+}
+
+void PackageChunks::setChunk(const char* bytes, int size)
+{
+    m_bytes->assign(bytes, size_t(size));
 }
 
 int PackageChunks::chunkSize() const
@@ -87,16 +92,23 @@ int PackageChunks::chunkSize() const
 
 const QByteArray& PackageChunks::frame()
 {
+    m_frame.resize(0);
+    appendFrame(m_frame);
+    return m_frame;
+}
+
+void PackageChunks::appendFrame(QByteArray& frames)
+{
     const size_t length = m_message->ByteSizeLong();
-    m_frame.resize(4 + int(length));
-    char* out = m_frame.data();
+    const int start = frames.size();
+    frames.resize(start + 4 + int(length));
+    char* out = frames.data() + start;
     const quint32 n = quint32(length);
     out[0] = char(n & 0xff);
     out[1] = char((n >> 8) & 0xff);
     out[2] = char((n >> 16) & 0xff);
     out[3] = char((n >> 24) & 0xff);
     m_message->SerializeWithCachedSizesToArray(reinterpret_cast<quint8*>(out + 4));
-    return m_frame;
 }
 
 QString scriptNameOf(const QString& packagePath)

@@ -53,9 +53,12 @@ public:
     // device or when it cannot be read.
     bool readChunk(QIODevice* device, int maxBytes);
     void setChunk(const QByteArray& bytes);
+    void setChunk(const char* bytes, int size);
     int chunkSize() const;
     // The frame to the phone of the current chunk: length head and message.
     const QByteArray& frame();
+    // The same frame written at the end of out.
+    void appendFrame(QByteArray& out);
 
 private:
     std::unique_ptr<VornProto::VornScriptIDEProto> m_message;

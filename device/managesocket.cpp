@@ -32,6 +32,7 @@
 #endif
 
 #include "VornHelper/VornScriptIDE.pb.h"
+#include "device/gentleclose.h"
 #include "device/linkrequests.h"
 #include "device/managedebuginfo.h"
 #include "base/descriptor.h"
@@ -157,7 +158,9 @@ ManageSocket::~ManageSocket()
     m_logTimer->stop();
     m_cutter.reset();
     m_screen.clear();
-    m_socket->abort();
+    // A stop written as the link's thread ends (the program quits during a
+    // debug run) still reaches the phone.
+    dropConnection();
     // Deleted at once when nothing else can be using it; a socket of a
     // running other thread goes with that thread's event loop.
     if (m_socket->thread() == QThread::currentThread() || !m_socket->thread()->isRunning())
@@ -193,7 +196,7 @@ QAbstractSocket::SocketState ManageSocket::socketState() const
 // socket; what its connected() would do runs here.
 bool ManageSocket::openConnection(int ms, Abandon abandon)
 {
-    m_socket->abort();
+    dropConnection();
 #ifdef Q_OS_UNIX
     QList<QHostAddress> addresses;
     QHostAddress literal;
@@ -347,7 +350,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     if (m_awaitingName)
         answerConnect(false, QString());
     forgetPendingWrites();
-    m_socket->abort();
+    dropConnection();
     m_cutter.reset();
     forgetScreenshot();
 
@@ -625,25 +628,62 @@ QString ManageSocket::runScript(const QString& path)
         return stalled;
     };
     LinkRequests::PackageChunks chunks(LinkRequests::scriptNameOf(path), total);
+    // The file is read, and the frames go to the socket, a batch at a time:
+    // the socket writes each piece it was handed with a system call of its
+    // own (and wakes the phone's side with it), and a read and a write per
+    // chunk were most of the upload's cost.  A batch is a whole number of
+    // chunks, so the chunks are those a chunk at a time would give.
+    QByteArray block;
+    int blockUsed = 0;
+    const auto nextChunk = [&]() {
+        if (blockUsed >= block.size()) {
+            block.resize(kUploadBatch);
+            const qint64 got = file.read(block.data(), kUploadBatch);
+            block.resize(int(qMax<qint64>(got, 0)));
+            blockUsed = 0;
+            if (block.isEmpty())
+                return false;
+        }
+        const int size = qMin(kChunkSize, block.size() - blockUsed);
+        chunks.setChunk(block.constData() + blockUsed, size);
+        blockUsed += size;
+        return true;
+    };
+    QByteArray batch;
+    batch.reserve(int(kUploadBatch + 2 * kChunkSize));
+    const auto handBatch = [&]() {
+        const qint64 written = handedBytes(batch);
+        if (debugEnabled())
+            qDebug().noquote() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
+                                      .arg(batch.size())
+                                      .arg(written);
+        batch.resize(0);  // its room is kept for the next batch
+    };
     QString why;
-    while (chunks.readChunk(&file, kChunkSize)) {
+    while (nextChunk()) {
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             why = closed;
             break;
         }
-        const qint64 written = handedBytes(chunks.frame());
-        if (debugEnabled())
-            qDebug().noquote() << QStringLiteral("the data size is %1. %2 bytes that were actually written")
-                                      .arg(chunks.chunkSize())
-                                      .arg(written);
-        // A few chunks may wait in the socket; more wait for the phone.
-        if (interrupted() || !waitWritten(wait, kUploadWindow)) {
+        chunks.appendFrame(batch);
+        if (batch.size() < kUploadBatch)
+            continue;
+        handBatch();
+        // A few chunks may wait in the socket (with the next batch, no more
+        // than the window); more wait for the phone.
+        if (interrupted() || !waitWritten(wait, kUploadWindow - kUploadBatch)) {
             why = whyStopped();
             break;
         }
     }
     if (why.isEmpty() && file.error() != QFileDevice::NoError)
         why = QObject::tr("the package file could not be read");
+    if (why.isEmpty() && !batch.isEmpty()) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            why = closed;
+        else
+            handBatch();
+    }
     if (why.isEmpty() && !waitWritten(wait))
         why = whyStopped();
     file.close();
@@ -663,7 +703,7 @@ void ManageSocket::endConnection()
     m_appVersion.clear();
     m_connected = false;
     forgetPendingWrites();
-    m_socket->abort();
+    dropConnection();
     m_cutter.reset();
     forgetScreenshot();
     m_closed = true;
@@ -674,13 +714,25 @@ void ManageSocket::endConnection()
 void ManageSocket::disConnectLink()
 {
     // A stop asked for right before the drop goes out when the system
-    // takes it now; what the phone does not take goes with the connection,
-    // which the user is told of.
-    m_socket->flush();
+    // takes it now (and reaches the phone: the connection ends without a
+    // reset); what the system does not take goes with the connection, which
+    // the user is told of.
     // The loss is final: no heartbeat reconnects what the user dropped.
     endConnection();
     status(QObject::tr("disconnect from host"));
     emit connected(false);
+}
+
+void ManageSocket::dropConnection()
+{
+    // What the system takes now still goes; the rest of the socket's buffer
+    // goes with the connection.  The connection itself ends without a reset,
+    // which would throw away what the phone has not received yet.
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->socketDescriptor() >= 0) {
+        m_socket->flush();
+        GentleClose::hand(::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0));
+    }
+    m_socket->abort();
 }
 
 void ManageSocket::displayError(QAbstractSocket::SocketError error)
@@ -725,8 +777,7 @@ void ManageSocket::heartbeatTimeout()
         forgetPendingWrites();
         const bool shotLost = m_screenState == Screenshot::Waiting;
         forgetScreenshot();
-        m_socket->abort();
-        m_socket->disconnectFromHost();
+        dropConnection();
         m_cutter.reset();
         // A phone whose script app is stopped (not closed) still accepts
         // connections, so a reconnect "succeeds" without a word from the

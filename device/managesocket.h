@@ -66,6 +66,9 @@ public:
     // Bytes handed to the socket ahead of what the kernel has taken during
     // an upload; more chunks wait.
     static constexpr qint64 kUploadWindow = 32 * kChunkSize;
+    // The frames of an upload are handed to the socket in batches of about
+    // this many bytes.
+    static constexpr int kUploadBatch = 8 * kChunkSize;
     // Bytes a request may find waiting in the socket before it is refused:
     // what an upload the phone stopped taking left there, and a few
     // requests behind it.
@@ -187,6 +190,9 @@ private:
     // Drops the connection and all that belongs to it; nothing reconnects
     // it by itself.
     void endConnection();
+    // Ends the socket's connection, if any, without a reset: what was
+    // written before still reaches the phone.
+    void dropConnection();
     void failRequest(Request kind, const QString& why);
     // Answers the screenshot request that waits, once.
     void answerScreenshot(const QString& path);

@@ -10,6 +10,7 @@
 // file no set decodes cleanly is not opened: saving replacement characters
 // back would damage it.
 
+#include <QByteArray>
 #include <QString>
 
 #include "base/filestamp.h"
@@ -22,7 +23,17 @@ struct DocumentText {
     QTextCodec* codec = nullptr;  // the file's own set; null for UTF-8
     QString error;                // not empty: nothing to open
     FileStamp stamp;              // the file the text was read from
+    // Read as EditorBytes, a file in UTF-8 gives its text here instead of
+    // in text: the same text (no carriage returns, no mark at its start)
+    // in UTF-8, as the editor holds it.
+    bool inUtf8 = false;
+    QByteArray utf8;
 };
+
+// How a text in UTF-8 is handed over: decoded (text), or as the editor's
+// own bytes (utf8), which spares decoding a large file only to encode it
+// again for the editor.  Texts in other sets are always decoded.
+enum class TextForm { Decoded, EditorBytes };
 
 // Files above this size are not opened in the editor.
 constexpr qint64 kMaxDocumentBytes = qint64(512) * 1024 * 1024;
@@ -31,7 +42,7 @@ constexpr qint64 kMaxDocumentBytes = qint64(512) * 1024 * 1024;
 // MyMessageBox, over parent) before a file of another set is converted.  A
 // file of more than maxBytes is refused (never read past one byte more).
 DocumentText readDocumentText(const QString& path, QWidget* parent, bool offerConversion = true,
-                              qint64 maxBytes = kMaxDocumentBytes);
+                              qint64 maxBytes = kMaxDocumentBytes, TextForm form = TextForm::Decoded);
 
 // The set the bytes are read in: the detector's answer (code) when it
 // decodes them cleanly, else UTF-8, else GB18030; null when none does, or

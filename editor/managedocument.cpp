@@ -13,11 +13,17 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCodec>
+#include <QTimer>
+
+#include <utility>
 
 #include "editor/lualexer.h"
 #include "editor/sqlitetool.h"
 #include "editor/textfile.h"
 #include "base/pooltask.h"
+#include "base/regularfile.h"
+#include "editor/savefile.h"
+#include "editor/savestream.h"
 
 int ManageDocument::sTabWidth = 4;
 bool ManageDocument::sIsWrapWord = false;
@@ -82,6 +88,10 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
     connect(m_editor, SIGNAL(mousepressed()), this, SLOT(mousePress()));
     connect(m_editor, SIGNAL(marginClicked(int, int, Qt::KeyboardModifiers)), this,
             SLOT(marginClick(int, int, Qt::KeyboardModifiers)));
+    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+                textModified(position, type);
+            });
 
     m_lexer = lexer;
     if (lexer) {
@@ -115,6 +125,11 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
 
 ManageDocument::~ManageDocument()
 {
+    // A save under way is given up (unless its file is being put in place
+    // already): the file stays as it was.  The window's closes and the quit
+    // wait for saves; a document that goes otherwise (its file deleted)
+    // must not have its save bring the file back.
+    m_stream.reset();
     delete m_editor;
 }
 
@@ -321,25 +336,135 @@ void ManageDocument::fold()
 // ---------------------------------------------------------------------------
 // Saving and the file's time
 
+namespace {
+
+// The editor's bytes from from to to, as the engine holds them, added to
+// into: copied on each side of the gap of its buffer (a range across the gap
+// would move it, a copy of up to the whole text).
+void append(QByteArray& into, const char* bytes, long size)
+{
+    into.append(bytes, int(size));
+}
+
+void append(std::vector<char>& into, const char* bytes, long size)
+{
+    into.insert(into.end(), bytes, bytes + size);
+}
+
+template <class Bytes>
+void appendEditorBytes(TextDocument* editor, long from, long to, Bytes& into)
+{
+    const long gap = editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
+    while (from < to) {
+        const long stop = from < gap && gap < to ? gap : to;
+        const char* at = reinterpret_cast<const char*>(
+            editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), stop - from));
+        append(into, at, stop - from);
+        from = stop;
+    }
+}
+
+void saidInUtf8(const QString& path, QTextCodec* was)
+{
+    qInfo().noquote() << QStringLiteral("save %1 in UTF-8: its text no longer fits %2")
+                             .arg(path, QString::fromLatin1(was->name()));
+}
+
+} // namespace
+
 QString ManageDocument::save(QTextCodec* codec)
 {
-    QTextCodec* target = m_fileCodec ? m_fileCodec : codec;
-    const QString text = m_editor->text();
-    if (m_fileCodec && !m_fileCodec->canEncode(text)) {
-        // Characters the file's set cannot hold would be written as "?":
-        // the file changes to UTF-8 instead.
-        qInfo().noquote() << QStringLiteral("save %1 in UTF-8: its text no longer fits %2")
-                                 .arg(m_path, QString::fromLatin1(m_fileCodec->name()));
-        target = codec;
+    const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QByteArray bytes;
+    bytes.reserve(int(length));
+    appendEditorBytes(m_editor, 0, length, bytes);
+    const SaveStream::Outcome outcome = SaveStream::writeWhole(m_path, bytes, codec, m_fileCodec);
+    if (outcome.changedToUtf8) {
+        saidInUtf8(m_path, m_fileCodec);
         m_fileCodec = nullptr;
     }
-    FileStamp written;
-    const QString error = writeFile(m_path, text, target, &written);
     // A failed save changed nothing on disk: what the document knows of its
     // file stays, so that a change made outside before is still seen.
-    if (error.isEmpty())
-        setReadStamp(written);
-    return error;
+    if (outcome.error.isEmpty())
+        setReadStamp(outcome.written);
+    return outcome.error;
+}
+
+bool ManageDocument::startSave(QTextCodec* codec)
+{
+    if (m_saving)
+        return false;
+    m_saving = true;
+    ++m_saveNumber;
+    m_stream = std::make_unique<SaveStream>(m_path, codec, m_fileCodec);
+    QTextCodec* fileCodec = m_fileCodec;
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, fileCodec]() {
+        watcher->deleteLater();
+        saveWritten(fileCodec);
+    });
+    watcher->setFuture(m_stream->task().future());
+    sendTextPiece();
+    return true;
+}
+
+void ManageDocument::textModified(int position, int type)
+{
+    // What lies before the change is still the text's: the pieces from the
+    // change on are handed over again.
+    if (m_stream && (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
+        m_stream->changedAt(position);
+}
+
+void ManageDocument::sendTextPiece()
+{
+    if (!m_stream || m_stream->allSent())
+        return;
+    const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const SaveStream::Step step = m_stream->sendNext(length, [this](long from, long to, std::vector<char>& into) {
+        appendEditorBytes(m_editor, from, to, into);
+    });
+    const auto again = [this, save = m_saveNumber]() {
+        // Only for the save it was meant for.
+        if (save == m_saveNumber)
+            sendTextPiece();
+    };
+    switch (step) {
+    case SaveStream::Step::Sent:
+        QTimer::singleShot(0, this, again);
+        return;
+    case SaveStream::Step::Busy:
+        // The writer is behind: a buffer comes free within a write of a
+        // piece.
+        QTimer::singleShot(1, Qt::PreciseTimer, this, again);
+        return;
+    case SaveStream::Step::Done:
+        // The text as it is now is what is written: an edit from here on
+        // stays unsaved.
+        m_editsTaken = m_editor->edits();
+        return;
+    }
+}
+
+void ManageDocument::saveWritten(QTextCodec* fileCodec)
+{
+    const SaveStream::Outcome outcome = m_stream->task().result();
+    m_stream.reset();
+    m_saving = false;
+    m_lastSaveError = outcome.error;
+    if (outcome.error.isEmpty()) {
+        if (outcome.changedToUtf8 && m_fileCodec == fileCodec) {
+            saidInUtf8(m_path, fileCodec);
+            m_fileCodec = nullptr;
+        }
+        setReadStamp(outcome.written);
+        // Typed while the save ran: that stays unsaved.
+        if (m_editor->edits() == m_editsTaken)
+            setSaveState(false);
+        else
+            m_fileDiffers = true;
+    }
+    emit saveEnded(outcome.error);
 }
 
 QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)
@@ -349,21 +474,23 @@ QString ManageDocument::SaveFile(const QString& path, QTextCodec* codec)
 
 void ManageDocument::reloadLastModifyTime()
 {
-    m_fileTime = QFileInfo(m_path).lastModified();
-    m_stamp = FileStamp::ofPath(m_path);
+    setReadStamp(FileStamp::ofPath(m_path));
 }
 
 void ManageDocument::changeOnDiskSeen()
 {
-    m_fileTime = QFileInfo(m_path).lastModified();
+    m_seen = FileStamp::ofPath(m_path);
 }
 
 void ManageDocument::setReadStamp(const FileStamp& stamp)
 {
     m_stamp = stamp;
-    // The time as QFileInfo gives it (to the millisecond), which the checks
-    // at a mouse press and a tab change compare with.
-    m_fileTime = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modified / 1000000) : QDateTime();
+    m_seen = stamp;
+}
+
+bool ManageDocument::changedSinceAsked() const
+{
+    return FileStamp::ofPath(m_path) != m_seen;
 }
 
 bool ManageDocument::changedOnDisk() const
@@ -375,7 +502,7 @@ bool ManageDocument::changedOnDisk() const
 
 void ManageDocument::mousePress()
 {
-    if (QFileInfo(m_path).lastModified() != m_fileTime)
+    if (changedSinceAsked())
         emit changedOutside();
 }
 
@@ -511,8 +638,7 @@ void ManageDocument::addOrRemoveBreakpoint(int line)
         m_editor->markerDelete(line, BreakpointMarker);
         emit updateBreakpoint(false, breakpointFile(m_path), line + 1);
     }
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(this))
-        emit breakpointsNotStored();
+    SQLiteTool::GetInstance()->FreshBreakPointData(this);
 }
 
 void ManageDocument::checkInvalidBreakPoint()
@@ -529,8 +655,7 @@ void ManageDocument::checkInvalidBreakPoint()
         return;
     for (int line : qAsConst(blank))
         m_editor->markerDelete(line, BreakpointMarker);
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(this))
-        emit breakpointsNotStored();
+    SQLiteTool::GetInstance()->FreshBreakPointData(this);
 }
 
 void ManageDocument::RemoveAllBreakpoints()

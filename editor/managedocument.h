@@ -7,9 +7,10 @@
 // to the GUI thread by the document's number, never by pointer.
 
 #include <QColor>
-#include <QDateTime>
 #include <QFont>
 #include <QList>
+
+#include <memory>
 
 #include "base/filestamp.h"
 #include "editor/bookmark.h"
@@ -19,6 +20,7 @@
 class Instruction;
 class QsciLexer;
 class QTextCodec;
+class SaveStream;
 
 class ManageDocument : public ManageFile
 {
@@ -61,16 +63,27 @@ public:
 
     // Writes the editor's text to the file (through a save file: the old
     // file stays unless every byte was written) and remembers the file
-    // written; the error text, empty on success.
+    // written; the error text, empty on success.  Here and now, on the
+    // calling thread; the saved state is left to the caller.
     QString save(QTextCodec* codec);
+    // The same off the window's thread.  The editor's bytes are taken in
+    // pieces between the window's turns and written on the pool while the
+    // next is taken (SaveStream: an edit meanwhile sends the pieces it
+    // changed again, so what is written is the text as it stood when the
+    // last piece was taken).  saveEnded follows on this thread once the
+    // write ended, the saved state already updated: the text counts as
+    // saved only when nothing was typed since it was taken.  False (and no
+    // signal) when a save is already under way.
+    bool startSave(QTextCodec* codec);
+    bool saving() const { return m_saving; }
+    // The error of the last save that ended; empty after a success.
+    QString lastSaveError() const { return m_lastSaveError; }
     // Writes the text to another path (backup copies); nothing else changes.
     QString SaveFile(const QString& path, QTextCodec* codec);
-    // What the document knows of its file: the file as it was when last
-    // read or written here (its time, and its stamp: which file, its size,
-    // its time to the nanosecond).  reloadLastModifyTime() takes both from
-    // the file as it is now; setReadStamp() from the file the text was
-    // read from.
-    QDateTime lastModifyTime() const { return m_fileTime; }
+    // What the document knows of its file: its stamp (which file, its
+    // size, its time to the nanosecond) when last read or written here.
+    // reloadLastModifyTime() takes it from the file as it is now;
+    // setReadStamp() from the file the text was read from or written to.
     void reloadLastModifyTime();
     // The change on disk was shown to the user, who kept the text here: the
     // reload question waits for the next change, but the file is still not
@@ -78,6 +91,11 @@ public:
     // overwrites it.
     void changeOnDiskSeen();
     void setReadStamp(const FileStamp& stamp);
+    // Whether the reload question is due: the file on disk (or its absence)
+    // is no longer the one last read, written or shown to the user.  The
+    // same stamp as the save's check, so a file replaced with its old time
+    // kept is offered too.
+    bool changedSinceAsked() const;
     // Whether the file on disk is no longer the one last read or written
     // here: another program (or another copy) changed or replaced it.  One
     // look at the file, whatever its size.
@@ -132,17 +150,20 @@ public:
 
 signals:
     void changedOutside();
+    // A save started by startSave ended; error is empty on success.
+    void saveEnded(const QString& error);
     void updateBreakpoint(bool on, QString file, int line);
     // The stored bookmarks are on the editor.
     void bookmarksShown();
-    // A breakpoint change could not be stored (the database was busy).
-    void breakpointsNotStored();
 
 private slots:
     void mousePress();
     void marginClick(int margin, int line, Qt::KeyboardModifiers modifiers);
 
 private:
+    void sendTextPiece();
+    void saveWritten(QTextCodec* fileCodec);
+    void textModified(int position, int type);
     void startMarkerLoad(Marker marker);
     void applyStoredMarkers(Marker marker, const QList<int>& lines);
     QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
@@ -154,8 +175,15 @@ private:
     QFont m_font;
     QColor m_colour;
     Instruction* m_tip = nullptr;
-    QDateTime m_fileTime;
     FileStamp m_stamp;
+    FileStamp m_seen;  // the file when the user last heard of it
     QTextCodec* m_fileCodec = nullptr;
     bool m_bookmarksLoaded = false;
+
+    // The save under way: its text on the way to the file.
+    bool m_saving = false;
+    std::unique_ptr<SaveStream> m_stream;
+    quint64 m_saveNumber = 0;  // which save a turn's piece is for
+    quint64 m_editsTaken = 0;  // the editor's edits when the text was taken
+    QString m_lastSaveError;
 };

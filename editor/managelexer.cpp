@@ -72,8 +72,7 @@ bool ManageLexer::writeTable(const QString& file, const QString& array, const QM
         table.setValue(QStringLiteral("COLOR"), it->getColor().name());
     }
     table.endArray();
-    table.sync();
-    return table.status() == QSettings::NoError;
+    return SettingsStore::settingsWritten(table);
 }
 
 QString ManageLexer::userTablePath()

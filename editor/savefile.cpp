@@ -1,16 +1,20 @@
 #include "editor/savefile.h"
 
 #include <QByteArray>
-#include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPair>
-#include <QSet>
+#include <QDir>
+#include <QStandardPaths>
 #include <QObject>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "base/folderwalk.h"
@@ -82,17 +86,6 @@ private:
 
 namespace {
 
-// Where a path leads once the links on its last part are followed, as far
-// as they go: the file a save replaces.
-QString followedTarget(const QString& path)
-{
-    QFileInfo info(path);
-    int depth = 40;
-    while (info.isSymLink() && --depth > 0)
-        info.setFile(info.symLinkTarget());
-    return depth > 0 ? info.absoluteFilePath() : QFileInfo(path).absoluteFilePath();
-}
-
 // Whether a file with no name can be given one later here.
 bool unnamedFilesCanBeNamed()
 {
@@ -139,24 +132,32 @@ bool SaveFile::open()
     m_error = 0;
     m_reason.clear();
     m_written = FileStamp();
-    const QFileInfo target(followedTarget(m_path));
-    m_folder.reset(openFolder(target.absolutePath()));
+    // The file the path leads to as the system opens it: the same file the
+    // document was read from and its stamp taken of.
+    m_folder.reset(openFolderOfTarget(m_path, m_name));
     if (!m_folder.isOpen())
         return fail(errno);
-    m_name = QFile::encodeName(target.fileName());
     mode_t mode = 0666;
     bool replacing = false;
     struct stat there;
     if (::fstatat(m_folder.get(), m_name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(there.st_mode))
-            return fail(EISDIR);
         if (S_ISLNK(there.st_mode))
-            return fail(ELOOP);  // links that go round, or too far
+            return fail(ELOOP);  // a link put there meanwhile
+        // A folder, a pipe, a device or a socket is no file to replace by a
+        // regular one.
+        if (const int refused = refusalToReplace(there.st_mode))
+            return fail(refused);
         // A file this user may not write is not replaced behind its back.
         if (::faccessat(m_folder.get(), m_name.constData(), W_OK, AT_EACCESS) != 0)
             return fail(errno);
         mode = there.st_mode & 07777;
         replacing = true;
+        // Other names of the file would keep the old content, and a folder
+        // this user may not write takes no new file: the text goes into the
+        // file itself.
+        if (there.st_nlink > 1
+            || (::faccessat(m_folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES))
+            return openInPlace(there);
     } else if (errno != ENOENT) {
         return fail(errno);
     }
@@ -178,13 +179,103 @@ bool SaveFile::open()
         if (!m_fd.isOpen())
             return fail(errno);
     }
-    if (replacing && ::fchmod(m_fd.get(), mode) != 0)
-        return fail(errno);
+    if (replacing) {
+        // The new file is the old one's: its owner and group, where this
+        // user may give them; where not (another's file in a shared folder,
+        // a group this user is not in), the text goes into the file itself.
+        struct stat made;
+        if (::fstat(m_fd.get(), &made) != 0)
+            return fail(errno);
+        if ((made.st_uid != there.st_uid || made.st_gid != there.st_gid)
+            && ::fchown(m_fd.get(), there.st_uid, there.st_gid) != 0) {
+            cancel();
+            return openInPlace(there);
+        }
+        // After the owner: a change of owner clears the set-id bits.
+        if (::fchmod(m_fd.get(), mode) != 0)
+            return fail(errno);
+    }
+    return openDevice();
+}
+
+bool SaveFile::openDevice()
+{
     m_device = new Device(m_fd.get());
     if (!m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(EIO);
     m_open = true;
     return true;
+}
+
+QString SaveFile::keptCopyFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/kept before saving");
+}
+
+QStringList SaveFile::keptCopies()
+{
+    const QString folder = keptCopyFolder();
+    const Descriptor kept(folder.isEmpty() ? -1 : openFolder(folder));
+    QVector<FolderEntry> entries;
+    QStringList copies;
+    if (!kept.isOpen() || !listFolder(kept.get(), entries))
+        return copies;
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (entry.isFile() && !entry.isHidden())
+            copies << folder + QLatin1Char('/') + QFile::decodeName(entry.name);
+    }
+    return copies;
+}
+
+void SaveFile::dropUnfinishedCopies()
+{
+    const QString folder = keptCopyFolder();
+    const Descriptor kept(folder.isEmpty() ? -1 : openFolder(folder));
+    QVector<FolderEntry> entries;
+    if (!kept.isOpen() || !listFolder(kept.get(), entries))
+        return;
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        if (entry.isFile() && entry.isHidden())
+            unlinkIfStill(kept.get(), entry.name, entry.info);
+    }
+}
+
+bool SaveFile::openInPlace(const struct stat& there)
+{
+    // Opened now, so that a file this user cannot write is refused before
+    // anything is written; without waiting, in case a pipe took its place.
+    int target;
+    do {
+        target = openAt(m_folder.get(), m_name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (target < 0 && errno == EINTR);
+    if (target < 0)
+        return fail(errno);
+    m_target.reset(target);
+    struct stat opened;
+    if (::fstat(m_target.get(), &opened) != 0)
+        return fail(errno);
+    if (!S_ISREG(opened.st_mode))
+        return fail(S_ISDIR(opened.st_mode) ? EISDIR : kNotRegularTarget);
+    if (!sameFile(opened, there))
+        return fail(EAGAIN);
+    const int flags = ::fcntl(m_target.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_target.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // The new content gathers in memory first: the file itself is written
+    // only at the commit, once its old content is kept.
+    m_fd.reset(int(::syscall(SYS_memfd_create, "tavrin-save", unsigned(MFD_CLOEXEC))));
+    if (!m_fd.isOpen()) {
+        const QString folder = keptCopyFolder();
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return fail(EACCES);
+        const Descriptor kept(openFolder(folder));
+        m_fd.reset(kept.isOpen() ? openAt(kept.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1);
+        if (!m_fd.isOpen())
+            return fail(errno);
+    }
+    m_inPlace = true;
+    return openDevice();
 }
 
 namespace {
@@ -195,16 +286,31 @@ namespace {
 // whose mark somebody holds is a save going on and stays).
 void sweepOncePerRun(int folder)
 {
-    struct stat st;
-    if (::fstat(folder, &st) != 0)
-        return;
-    static QMutex lock;
-    static QSet<QPair<quint64, quint64>> swept;
+    // A folder is known by its device, its inode and, where the file system
+    // keeps it, its birth time: a folder removed in this run can hand its
+    // inode to a new one, which still has to be swept.
+    struct statx st {};
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) {
+        // A system without the call (or a sandbox refusing it): by inode.
+        struct stat old;
+        if (::fstat(folder, &old) != 0)
+            return;
+        st.stx_mask = STATX_INO;
+        st.stx_dev_major = major(old.st_dev);
+        st.stx_dev_minor = minor(old.st_dev);
+        st.stx_ino = old.st_ino;
+    }
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    const std::tuple<unsigned, unsigned, unsigned long long, long long, unsigned> key(
+        st.stx_dev_major, st.stx_dev_minor, st.stx_ino, born ? st.stx_btime.tv_sec : 0,
+        born ? st.stx_btime.tv_nsec : 0);
+    // A lock of the standard library, as everywhere in the program: its
+    // waits are in the thread checker's sight.
+    static std::mutex lock;
+    static std::set<std::tuple<unsigned, unsigned, unsigned long long, long long, unsigned>> swept;
     {
-        QMutexLocker locker(&lock);
-        if (!swept.contains({quint64(st.st_dev), quint64(st.st_ino)}))
-            swept.insert({quint64(st.st_dev), quint64(st.st_ino)});
-        else
+        std::lock_guard<std::mutex> locker(lock);
+        if (!swept.insert(key).second)
             return;
     }
     StagingFolder::sweepAll(folder);
@@ -242,10 +348,26 @@ bool SaveFile::flush()
 
 bool SaveFile::write(const QByteArray& bytes)
 {
+    return write(bytes.constData(), bytes.size());
+}
+
+bool SaveFile::write(const char* data, qint64 size)
+{
     if (!m_open)
         return fail(EBADF);
-    if (!m_device->flushPending() || !writeAll(m_fd.get(), bytes.constData(), size_t(bytes.size())))
+    if (!m_device->flushPending() || !writeAll(m_fd.get(), data, size_t(size)))
         return fail(m_device->failure != 0 ? m_device->failure : errno);
+    return true;
+}
+
+bool SaveFile::cutAt(qint64 size)
+{
+    if (!m_open)
+        return fail(EBADF);
+    if (!m_device->flushPending())
+        return fail(m_device->failure);
+    if (::ftruncate(m_fd.get(), off_t(size)) != 0 || ::lseek(m_fd.get(), off_t(size), SEEK_SET) < 0)
+        return fail(errno);
     return true;
 }
 
@@ -260,6 +382,8 @@ bool SaveFile::commit(qint64 expectedSize)
         return fail(errno);
     if (expectedSize >= 0 && qint64(info.st_size) != expectedSize)
         return failWith(QObject::tr("not every byte reached the file"));
+    if (m_inPlace)
+        return commitInPlace(qint64(info.st_size));
     if (::fsync(m_fd.get()) != 0)
         return fail(errno);
     if (m_unnamed) {
@@ -284,6 +408,113 @@ bool SaveFile::commit(qint64 expectedSize)
     return true;
 }
 
+namespace {
+
+// Copies size bytes from the start of from over the start of to, and cuts
+// to there.  False with errno.
+bool copyOver(int from, int to, qint64 size)
+{
+    QByteArray buffer(int(qMin<qint64>(size, 1 << 20)) + 1, Qt::Uninitialized);
+    qint64 at = 0;
+    while (at < size) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(qMin<qint64>(size - at, buffer.size())), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;  // the source is shorter than it said
+            return false;
+        }
+        const char* data = buffer.constData();
+        qint64 left = got;
+        while (left > 0) {
+            const ssize_t written = ::pwrite(to, data, size_t(left), off_t(at));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                if (written == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            data += written;
+            left -= written;
+            at += written;
+        }
+    }
+    return ::ftruncate(to, off_t(size)) == 0;
+}
+
+} // namespace
+
+bool SaveFile::commitInPlace(qint64 newSize)
+{
+    // The old content is kept first, on disk, where the user can find it
+    // should the program end while the file is written.
+    struct stat old;
+    if (::fstat(m_target.get(), &old) != 0)
+        return fail(errno);
+    const QString folder = keptCopyFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(EACCES)));
+    const Descriptor keptFolder(openFolder(folder));
+    // Made under a hidden name and given its own only once whole and
+    // synced: a copy under its own name is always the whole old content
+    // (keptCopies), and one the program was stopped while making is
+    // hidden, the file itself untouched yet (dropUnfinishedCopies).
+    QByteArray keptName;
+    QByteArray unfinished;
+    Descriptor kept;
+    for (int attempt = 0; keptFolder.isOpen() && !kept.isOpen() && attempt < 100; ++attempt) {
+        keptName = fittedName(m_name, 255 - 8) + '.' + randomLetters(6);
+        unfinished = '.' + keptName;
+        kept.reset(openAt(keptFolder.get(), unfinished.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!kept.isOpen() && errno != EEXIST)
+            break;
+    }
+    const auto named = [&]() {
+        int placed = ::renameat2(keptFolder.get(), unfinished.constData(), keptFolder.get(), keptName.constData(),
+                                 RENAME_NOREPLACE);
+        if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system that cannot promise it: a plain rename after a
+            // look.
+            struct stat there;
+            if (::fstatat(keptFolder.get(), keptName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                placed = ::renameat(keptFolder.get(), unfinished.constData(), keptFolder.get(), keptName.constData());
+        }
+        // The name too is on disk before the file is written over.
+        return placed == 0 && ::fsync(keptFolder.get()) == 0;
+    };
+    if (!kept.isOpen() || !copyOver(m_target.get(), kept.get(), qint64(old.st_size)) || ::fsync(kept.get()) != 0
+        || !named()) {
+        const int why = errno;
+        if (kept.isOpen()) {
+            ::unlinkat(keptFolder.get(), unfinished.constData(), 0);
+            ::unlinkat(keptFolder.get(), keptName.constData(), 0);
+        }
+        return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(why)));
+    }
+    const QString keptPath = folder + QLatin1Char('/') + QFile::decodeName(keptName);
+
+    if (copyOver(m_fd.get(), m_target.get(), newSize) && ::fsync(m_target.get()) == 0) {
+        m_written = FileStamp::ofDescriptor(m_target.get());
+        ::unlinkat(keptFolder.get(), keptName.constData(), 0);
+        cancel();
+        return true;
+    }
+    const int why = errno != 0 ? errno : EIO;
+    // The old content goes back; only when that fails too does the copy
+    // stay, and the user is told where.
+    if (copyOver(kept.get(), m_target.get(), qint64(old.st_size)) && ::fsync(m_target.get()) == 0) {
+        ::unlinkat(keptFolder.get(), keptName.constData(), 0);
+        return fail(why);
+    }
+    return failWith(systemErrorText(why) + QLatin1Char('\n')
+                    + QObject::tr("its old content is kept in %1").arg(keptPath));
+}
+
 void SaveFile::cancel()
 {
     if (m_device) {
@@ -292,6 +523,8 @@ void SaveFile::cancel()
         m_device = nullptr;
     }
     m_fd.reset();
+    m_target.reset();
+    m_inPlace = false;
     if (!m_stage.isEmpty()) {
         StagingFolder::retire(m_folder.get(), m_stage, m_mark);
         m_stage.clear();

@@ -9,14 +9,30 @@
 // anything to the name, so a target whose name takes all the 255 bytes a
 // name may have is saved as any other.  Only once every byte is on disk
 // (written and counted, synced) does it take the target's place, in one
-// rename; otherwise the target stays as it was.  A target that is a link is
-// followed and the file it leads to replaced, as editors do; a replaced file
-// keeps its permissions, a new one gets what the umask leaves of rw-rw-rw-.
-// An existing target this user may not write is refused, as is a folder.
+// rename; otherwise the target stays as it was.  A replaced file keeps its
+// permissions, owner and group; a new one gets what the umask leaves of
+// rw-rw-rw-.
 //
+// The target is the file the path leads to as the system opens it: links
+// are followed by the system's rules (a link's target read from the folder
+// the link really lies in), so the file written is the file a read of the
+// path reads and a stamp of it looks at.
+//
+// Where a new file cannot stand for the old one, the new content is written
+// into the file itself: a file with other names (hard links) that would go
+// on holding the old content, a file whose owner or group a new file of this
+// user cannot have, a writable file in a folder this user may not write.
+// Its old content is copied first to a file of the program's own
+// (keptCopyFolder), synced; a write that fails midway puts the old content
+// back, and only where that fails too does the copy stay, the reason naming
+// it.
+//
+// An existing target this user may not write is refused, as is a folder,
+// and a pipe, a device or a socket (nothing of which is a file to replace).
 // Every failure keeps the reason the system gave, for the user to read.
 
 #include <QString>
+#include <QStringList>
 
 #include "base/descriptor.h"
 #include "base/filestamp.h"
@@ -24,6 +40,7 @@
 
 class QByteArray;
 class QIODevice;
+struct stat;
 
 class SaveFile
 {
@@ -40,6 +57,10 @@ public:
     // whole (write); false with the reason.
     QIODevice* device();
     bool write(const QByteArray& bytes);
+    bool write(const char* data, qint64 size);
+    // Cuts what was written back to its first size bytes; what is written
+    // next follows them.  False with the reason.
+    bool cutAt(qint64 size);
     // Hands what the device gathered to the system: false with the reason
     // when the system refused a write (nothing is put in place).
     bool flush();
@@ -58,11 +79,25 @@ public:
     // The file put in place by commit().
     const FileStamp& written() const { return m_written; }
 
+    // Where the old content of a file written in place is kept while it is
+    // written (and stays when it could not be put back).
+    static QString keptCopyFolder();
+    // The copies that folder holds: each the whole old content of a file
+    // whose save into the file itself was stopped (the program killed, the
+    // machine off) before it ended.  Their names begin with their files'.
+    static QStringList keptCopies();
+    // Removes the copies a save was stopped while making, before it wrote
+    // into their files: those files are as they were.
+    static void dropUnfinishedCopies();
+
 private:
     class Device;
     bool fail(int error);
     bool failWith(const QString& reason);
     bool place();
+    bool openInPlace(const struct stat& there);
+    bool openDevice();
+    bool commitInPlace(qint64 newSize);
 
     QString m_path;
     Descriptor m_folder;
@@ -70,6 +105,8 @@ private:
     Descriptor m_fd;
     Device* m_device = nullptr;
     bool m_unnamed = false;
+    bool m_inPlace = false;  // the content goes into the target itself
+    Descriptor m_target;     // the target, open for writing in place
     QByteArray m_stage;  // the staging folder made, if any
     FolderMark m_mark;   // its mark
     bool m_open = false;

@@ -33,6 +33,8 @@ QAtomicInt s_nextId(1);
 const int kBusyTimeoutMs = 10;
 const int kBusyBudgetMs = 5000;
 const int kBusyPauseMs = 20;
+// How often the writes that wait for a held file are tried again.
+const int kHeldRetryMs = 1000;
 
 // No text the store keeps comes near this; a longer value in the file fails
 // the read instead of being loaded whole.
@@ -154,12 +156,18 @@ const char* SQLiteTool::tableName(Table table)
     return table == Bookmarks ? "BookMark" : "BreakPoint";
 }
 
-SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase&)>& once)
+int SQLiteTool::readBudget()
 {
-    const bool gui = onGuiThread();
-    QDeadlineTimer deadline(gui ? 0 : Seams::interval(QStringLiteral("SQLiteTool.busyBudget"), kBusyBudgetMs));
+    return onGuiThread() ? 0 : Seams::interval(QStringLiteral("SQLiteTool.busyBudget"), kBusyBudgetMs);
+}
+
+SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase&)>& once, int budgetMs,
+                                        const Write* write)
+{
+    QDeadlineTimer deadline(budgetMs);
     for (;;) {
         Outcome outcome = Outcome::Failed;
+        QString stored;
         {
             std::lock_guard<std::mutex> locker(m_mutex);
             if (!usableLocked())
@@ -167,16 +175,28 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
             QSqlDatabase db;
             if (!m_connected && m_openWasBusy)
                 openLocked();  // the tables were not reachable at the first use
-            if (!m_connected || !connection(db))
-                return m_openWasBusy ? Outcome::Busy : Outcome::Failed;
-            {
-                // A statement never keeps the mutex for long, whatever the
-                // file holds.
-                StepBudget budget(db, m_limits.steps);
-                outcome = once(db);
-                if (budget.spent())
-                    qCritical().noquote() << "SQLiteTool : an operation on" << m_file
-                                         << "needed more work than allowed and was stopped";
+            if (write && !m_held.empty()) {
+                // Behind what waits, without a wait of its own: the store's
+                // thread tries again.
+                outcome = Outcome::Busy;
+            } else if (!m_connected || !connection(db)) {
+                if (!m_openWasBusy)
+                    return Outcome::Failed;
+                outcome = Outcome::Busy;
+            } else {
+                // What waits goes first: nothing overtakes it.
+                outcome = writeHeldLocked(db);
+                if (outcome == Outcome::Done && m_held.empty() && !m_heldTold.isEmpty())
+                    stored = std::exchange(m_heldTold, QString());
+                if (outcome != Outcome::Unusable && !(write && !m_held.empty())) {
+                    // A statement never keeps the mutex for long, whatever
+                    // the file holds.
+                    StepBudget budget(db, m_limits.steps);
+                    outcome = once(db);
+                    if (budget.spent())
+                        qCritical().noquote() << "SQLiteTool : an operation on" << m_file
+                                             << "needed more work than allowed and was stopped";
+                }
             }
             // The file turned out to be no store (it was replaced, or the
             // process lost its rights to it): what the operation meant goes
@@ -187,15 +207,183 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                     return Outcome::Failed;
                 continue;
             }
+            if (write && outcome == Outcome::Busy && deadline.hasExpired()) {
+                holdLocked(*write);
+                outcome = Outcome::Held;
+            }
         }
+        if (!stored.isEmpty())
+            qInfo().noquote() << QStringLiteral("SQLiteTool : the bookmarks and breakpoints that waited are stored "
+                                                "in %1").arg(stored);
         if (outcome != Outcome::Busy)
             return outcome;
-        if (gui || deadline.hasExpired()) {
+        if (deadline.hasExpired()) {
             qWarning().noquote() << "SQLiteTool : the database is busy, another program holds it";
             return outcome;
         }
         QThread::msleep(kBusyPauseMs);
     }
+}
+
+SQLiteTool::Outcome SQLiteTool::write(const Write& change)
+{
+    // A write makes one try: when the file is held it waits in the store,
+    // so no caller (the GUI thread, the bookmark thread) waits for it.
+    return attempt([&](QSqlDatabase& db) { return perform(db, change); }, 0, &change);
+}
+
+SQLiteTool::Outcome SQLiteTool::perform(QSqlDatabase& db, const Write& change)
+{
+    switch (change.kind) {
+    case Write::ReplaceFile:
+        return replaceFile(db, change);
+    case Write::DeleteRows:
+        return deleteRows(db, change);
+    case Write::DeleteOne:
+        return deleteOne(db, change);
+    case Write::DeleteAll:
+        return deleteAll(db, change);
+    case Write::RenameProject:
+        return renameProject(db, change);
+    case Write::RenameFile:
+        return renameFile(db, change);
+    case Write::RenameFolder:
+        return renameFolder(db, change);
+    }
+    return Outcome::Failed;
+}
+
+void SQLiteTool::holdLocked(const Write& change)
+{
+    m_held.push_back(change);
+    // What the store has read of the table follows the write, so that a
+    // read until the file is free (a document opened again, the debugger's
+    // start) sees it.
+    if (m_cacheLoaded[change.table])
+        applyToRecords(m_cache[change.table], change);
+    if (!m_retry) {
+        const quint64 generation = m_retryGeneration;
+        m_retry = QThread::create([this, generation]() { retryHeldWrites(generation); });
+        m_retry->setObjectName(QStringLiteral("bookmark store"));
+        m_retry->start();
+    }
+    m_retryWake.notify_all();
+}
+
+SQLiteTool::Outcome SQLiteTool::writeHeldLocked(QSqlDatabase& db)
+{
+    while (!m_held.empty()) {
+        Outcome outcome;
+        {
+            StepBudget budget(db, m_limits.steps);
+            outcome = perform(db, m_held.front());
+        }
+        if (outcome == Outcome::Busy || outcome == Outcome::Unusable)
+            return outcome;
+        // Done, or refused by the engine for good (it said why in the
+        // log): either way it waits no more.
+        m_held.pop_front();
+    }
+    return Outcome::Done;
+}
+
+bool SQLiteTool::holdsLocked(Table table) const
+{
+    for (const Write& change : m_held) {
+        if (change.table == table)
+            return true;
+    }
+    return false;
+}
+
+bool SQLiteTool::holdsWrites() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return !m_held.empty();
+}
+
+bool SQLiteTool::holdsBookmarkWrites() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return holdsLocked(Bookmarks);
+}
+
+QString SQLiteTool::heldText(const QString& file)
+{
+    return QObject::tr("another program holds the bookmark database %1: the bookmarks and breakpoints changed now "
+                       "wait and are stored as soon as it is free")
+        .arg(file);
+}
+
+void SQLiteTool::retryHeldWrites(quint64 generation)
+{
+    std::unique_lock<std::mutex> locker(m_mutex);
+    const auto stopped = [this, generation] { return m_retryGeneration != generation; };
+    for (;;) {
+        m_retryWake.wait(locker, [&] { return stopped() || !m_held.empty(); });
+        // The holder lets go in its own time: a pause before each try.
+        const int interval = Seams::interval(QStringLiteral("SQLiteTool.heldRetry"), kHeldRetryMs);
+        if (m_retryWake.wait_for(locker, std::chrono::milliseconds(interval), stopped))
+            return;
+        locker.unlock();
+        attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+        locker.lock();
+        // Still held after a try again: the wait is no moment's, the user
+        // is told (once for the wait).
+        if (!m_held.empty() && m_heldTold.isEmpty()) {
+            m_heldTold = m_file;
+            const QString text = heldText(m_file);
+            locker.unlock();
+            reportStoreTrouble(text);
+            locker.lock();
+        }
+    }
+}
+
+void SQLiteTool::stopRetrying()
+{
+    QThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        ++m_retryGeneration;
+        m_retryWake.notify_all();
+        thread = std::exchange(m_retry, nullptr);
+    }
+    if (thread) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+int SQLiteTool::finishHeldWrites()
+{
+    stopRetrying();
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        if (m_held.empty())
+            return 0;
+    }
+    attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+    QString text;
+    int left = 0;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        left = int(m_held.size());
+        if (left > 0)
+            text = QObject::tr("changes of bookmarks and breakpoints could not be stored (%1 in all): another "
+                               "program holds the bookmark database %2")
+                       .arg(left)
+                       .arg(m_file);
+        m_held.clear();
+        m_heldTold.clear();
+        // What the store read followed the writes given up.
+        m_cache[Bookmarks].clear();
+        m_cache[Breakpoints].clear();
+        m_cacheLoaded[Bookmarks] = m_cacheLoaded[Breakpoints] = false;
+    }
+    if (left > 0)
+        reportStoreTrouble(text);
+    return left;
 }
 
 SQLiteTool* SQLiteTool::GetInstance()
@@ -208,6 +396,10 @@ SQLiteTool* SQLiteTool::GetInstance()
         auto* instance = new SQLiteTool(defaultDatabasePath());
         qAddPostRoutine([] {
             qDebug() << "SQLiteTool : destory";
+            // What still waits for a held file is named, not lost in
+            // silence, and the thread that tries again ends with the
+            // program.
+            GetInstance()->finishHeldWrites();
             GetInstance()->closeConnection();
         });
         return instance;
@@ -243,6 +435,7 @@ SQLiteTool::SQLiteTool(const QString& databaseFile, const Limits& limits)
 
 SQLiteTool::~SQLiteTool()
 {
+    finishHeldWrites();
     // Connections of other threads close when those threads end.
     closeConnection();
 }
@@ -310,6 +503,7 @@ bool SQLiteTool::moveAsideLocked(const RefusedFiles& why)
     m_openWasBusy = false;
     m_cache[Bookmarks].clear();
     m_cache[Breakpoints].clear();
+    m_cacheLoaded[Bookmarks] = m_cacheLoaded[Breakpoints] = false;
     if (!m_aside->isValid())
         return false;
     // The file is left as it is; this session's marks go to a database of
@@ -489,12 +683,145 @@ BookMarkData SQLiteTool::GetBreakPointData()
     return readTable(Breakpoints);
 }
 
+namespace {
+
+// A record as a read of the store gives it back (names and text on one line,
+// lines an editor can have); false when a read would leave it out.
+bool storedForm(BookMark& record)
+{
+    record.projectname = record.projectname.simplified();
+    record.filename = record.filename.simplified();
+    record.content = record.content.simplified();
+    return record.line >= 0 && record.line < std::numeric_limits<int>::max();
+}
+
+// Moves the records of one file key to another of the same project, behind
+// those already there (a rename in the file joins them).
+void moveFile(QMap<QString, QList<BookMark>>& files, const QString& from, const QString& to)
+{
+    QList<BookMark> moved = files.take(from);
+    for (BookMark& record : moved)
+        record.filename = to;
+    files[to] += moved;
+}
+
+} // namespace
+
+void SQLiteTool::applyToRecords(BookMarkData& data, const Write& change)
+{
+    const QString project = change.project.simplified();
+    const QString from = change.from.simplified();
+    const QString to = change.to.simplified();
+    switch (change.kind) {
+    case Write::ReplaceFile: {
+        QList<BookMark> records;
+        for (BookMark record : change.records) {
+            record.projectname = change.records.first().projectname;
+            record.filename = change.records.first().filename;
+            if (storedForm(record))
+                records.append(record);
+        }
+        const BookMark& first = change.records.first();
+        const QString key = first.filename.simplified();
+        const QString owner = first.projectname.simplified();
+        if (records.isEmpty())
+            data[owner].remove(key);
+        else
+            data[owner][key] = records;
+        break;
+    }
+    case Write::DeleteRows: {
+        auto files = data.find(project);
+        if (files == data.end())
+            break;
+        if (change.prefix) {
+            for (auto it = files->begin(); it != files->end();)
+                it = it.key().startsWith(from) ? files->erase(it) : it + 1;
+        } else if (!from.isEmpty()) {
+            files->remove(from);
+        } else {
+            files->clear();
+        }
+        break;
+    }
+    case Write::DeleteOne: {
+        auto files = data.find(project);
+        if (files == data.end() || !files->contains(from))
+            break;
+        QList<BookMark>& records = (*files)[from];
+        for (int i = records.size() - 1; i >= 0; --i) {
+            if (records.at(i).line == change.line)
+                records.removeAt(i);
+        }
+        if (records.isEmpty())
+            files->remove(from);
+        break;
+    }
+    case Write::DeleteAll:
+        data.clear();
+        break;
+    case Write::RenameProject: {
+        if (project == to || !data.contains(project))
+            break;
+        QMap<QString, QList<BookMark>> old = data.take(project);
+        QMap<QString, QList<BookMark>>& files = data[to];
+        for (auto it = old.begin(); it != old.end(); ++it) {
+            QList<BookMark> moved = it.value();
+            for (BookMark& record : moved)
+                record.projectname = to;
+            files[it.key()] += moved;
+        }
+        break;
+    }
+    case Write::RenameFile: {
+        auto files = data.find(project);
+        if (from != to && files != data.end() && files->contains(from))
+            moveFile(*files, from, to);
+        break;
+    }
+    case Write::RenameFolder: {
+        auto files = data.find(project);
+        if (from.isEmpty() || from == to || files == data.end())
+            break;
+        QStringList keys;
+        for (auto it = files->lowerBound(from); it != files->end() && it.key().startsWith(from); ++it)
+            keys.append(it.key());
+        for (const QString& key : qAsConst(keys))
+            moveFile(*files, key, to + key.mid(from.size()));
+        break;
+    }
+    }
+    // No empty lists or projects: a read gives none.
+    for (auto files = data.begin(); files != data.end();) {
+        for (auto it = files->begin(); it != files->end();)
+            it = it->isEmpty() ? files->erase(it) : it + 1;
+        files = files->isEmpty() ? data.erase(files) : files + 1;
+    }
+}
+
 BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
 {
     BookMarkData copy;
+    // What was read before serves, also while the file is held; an empty
+    // table is read again (another copy of the program may have filled it),
+    // unless writes to it wait.
+    const auto cached = [this, table]() {
+        return m_cacheLoaded[table] && (!m_cache[table].isEmpty() || holdsLocked(table));
+    };
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        if (usableLocked() && cached()) {
+            if (result)
+                *result = Outcome::Done;
+            return m_cache[table];
+        }
+    }
     const Outcome outcome = attempt([&](QSqlDatabase& db) {
         BookMarkData& cache = m_cache[table];
-        if (cache.isEmpty()) {
+        if (!cached()) {
+            // Writes of this table that wait are not in the file yet.
+            if (holdsLocked(table))
+                return Outcome::Busy;
             const QString name = QLatin1String(tableName(table));
             // The first column's name from the table's record; the name the
             // table was made with while the record cannot be read (the file
@@ -545,269 +872,358 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
                 return failure(query.lastError());
             }
             cache = rows;
+            m_cacheLoaded[table] = true;
         }
         copy = cache;
         return Outcome::Done;
-    });
+    }, readBudget());
     if (result)
         *result = outcome;
     return copy;
 }
 
+namespace {
+
+void forget(BookMarkData& cache, bool& loaded)
+{
+    cache.clear();
+    loaded = false;
+}
+
+} // namespace
+
 void SQLiteTool::DelOneBookData(QString project, QString file, int line)
 {
-    attempt([&](QSqlDatabase& db) {
-        const Outcome outcome = run(db, QStringLiteral("DELETE FROM [BookMark] WHERE projectname=? AND filename=? AND line=?"),
-                                    {project, file, line}, "SQLiteTool : delete ");
-        if (outcome == Outcome::Done) {
-            qDebug() << "SQLiteTool : delete ok ";
-            m_cache[Bookmarks].clear();
-        }
-        return outcome;
-    });
+    Write change;
+    change.kind = Write::DeleteOne;
+    change.project = project;
+    change.from = file;
+    change.line = line;
+    write(change);
+}
+
+SQLiteTool::Outcome SQLiteTool::deleteOne(QSqlDatabase& db, const Write& change)
+{
+    const Outcome outcome =
+        run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=? AND line=?")
+                    .arg(QLatin1String(tableName(change.table))),
+            {change.project, change.from, change.line}, "SQLiteTool : delete ");
+    if (outcome == Outcome::Done) {
+        qDebug() << "SQLiteTool : delete ok ";
+        forget(m_cache[change.table], m_cacheLoaded[change.table]);
+    }
+    return outcome;
 }
 
 void SQLiteTool::DelBookData(QString project, QString file, bool prefix)
 {
-    deleteRows(Bookmarks, project, file, prefix);
+    Write change;
+    change.kind = Write::DeleteRows;
+    change.project = project;
+    change.from = file;
+    change.prefix = prefix;
+    write(change);
 }
 
 void SQLiteTool::DelBreakPointData(QString project, QString file, bool prefix)
 {
-    deleteRows(Breakpoints, project, file, prefix);
+    Write change;
+    change.kind = Write::DeleteRows;
+    change.table = Breakpoints;
+    change.project = project;
+    change.from = file;
+    change.prefix = prefix;
+    write(change);
 }
 
-SQLiteTool::Outcome SQLiteTool::deleteRows(Table table, const QString& project, const QString& file, bool prefix)
+SQLiteTool::Outcome SQLiteTool::deleteRows(QSqlDatabase& db, const Write& change)
 {
-    const QString name = QLatin1String(tableName(table));
+    const QString name = QLatin1String(tableName(change.table));
     QString sql;
     QVariantList values;
-    if (prefix) {
+    if (change.prefix) {
         // A leading substring, compared exactly: no wildcards, case counts.
         sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND substr(filename,1,length(?))=?").arg(name);
-        values = {project, file, file};
-    } else if (!file.isEmpty()) {
+        values = {change.project, change.from, change.from};
+    } else if (!change.from.isEmpty()) {
         sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name);
-        values = {project, file};
+        values = {change.project, change.from};
     } else {
         sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=?").arg(name);
-        values = {project};
+        values = {change.project};
     }
-    return attempt([&](QSqlDatabase& db) {
-        const Outcome outcome = run(db, sql, values, "SQLiteTool : delete ");
-        if (outcome == Outcome::Done) {
-            qDebug() << "SQLiteTool : delete ok ";
-            m_cache[table].clear();
-        }
-        return outcome;
-    });
+    const Outcome outcome = run(db, sql, values, "SQLiteTool : delete ");
+    if (outcome == Outcome::Done) {
+        qDebug() << "SQLiteTool : delete ok ";
+        forget(m_cache[change.table], m_cacheLoaded[change.table]);
+    }
+    return outcome;
 }
 
 void SQLiteTool::DelAllBookMarkData()
 {
-    deleteAll(Bookmarks);
+    Write change;
+    change.kind = Write::DeleteAll;
+    write(change);
 }
 
 void SQLiteTool::DelAllBreakPointData()
 {
-    deleteAll(Breakpoints);
+    Write change;
+    change.kind = Write::DeleteAll;
+    change.table = Breakpoints;
+    write(change);
 }
 
-void SQLiteTool::deleteAll(Table table)
+SQLiteTool::Outcome SQLiteTool::deleteAll(QSqlDatabase& db, const Write& change)
 {
-    const char* failureText = table == Bookmarks ? "SQLiteTool : delete all" : "SQLiteTool : delete al ";
-    attempt([&](QSqlDatabase& db) {
-        const Outcome outcome =
-            run(db, QStringLiteral("DELETE FROM [%1]").arg(QLatin1String(tableName(table))), {}, failureText);
-        if (outcome == Outcome::Done) {
-            qDebug() << "SQLiteTool : delete all ok ";
-            m_cache[table].clear();
-        }
-        return outcome;
-    });
+    const char* failureText = change.table == Bookmarks ? "SQLiteTool : delete all" : "SQLiteTool : delete al ";
+    const Outcome outcome =
+        run(db, QStringLiteral("DELETE FROM [%1]").arg(QLatin1String(tableName(change.table))), {}, failureText);
+    if (outcome == Outcome::Done) {
+        qDebug() << "SQLiteTool : delete all ok ";
+        forget(m_cache[change.table], m_cacheLoaded[change.table]);
+    }
+    return outcome;
 }
 
 void SQLiteTool::UpdateBookData(QList<BookMark>& records)
 {
-    replaceFile(Bookmarks, records);
+    if (records.isEmpty())
+        return;
+    Write change;
+    change.kind = Write::ReplaceFile;
+    change.records = records;
+    write(change);
 }
 
 void SQLiteTool::UpdateBreakPointData(QList<BookMark>& records)
 {
-    replaceFile(Breakpoints, records);
+    if (records.isEmpty())
+        return;
+    Write change;
+    change.kind = Write::ReplaceFile;
+    change.table = Breakpoints;
+    change.records = records;
+    write(change);
 }
 
-SQLiteTool::Outcome SQLiteTool::replaceFile(Table table, const QList<BookMark>& records)
+SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const Write& change)
 {
-    if (records.isEmpty())
-        return Outcome::Done;
+    const Table table = change.table;
+    const QList<BookMark>& records = change.records;
     const QString name = QLatin1String(tableName(table));
     const QString project = records.first().projectname;
     const QString file = records.first().filename;
-    return attempt([&](QSqlDatabase& db) {
-        // The old rows go and the new ones come in one step: no reader sees
-        // the file without its records, and a failure leaves the old ones.
-        Transaction transaction(db);
-        Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
-                              {project, file}, "SQLiteTool : delete ");
-        if (outcome != Outcome::Done)
-            return outcome;
-        QSqlQuery insert(db);
-        if (!insert.prepare(
-                QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) VALUES(?,?,?,?)").arg(name))) {
-            qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
+    // The old rows go and the new ones come in one step: no reader sees
+    // the file without its records, and a failure leaves the old ones.
+    Transaction transaction(db);
+    Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
+                          {project, file}, "SQLiteTool : delete ");
+    if (outcome != Outcome::Done)
+        return outcome;
+    QSqlQuery insert(db);
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) VALUES(?,?,?,?)").arg(name))) {
+        qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
+        return failure(insert.lastError());
+    }
+    bool stored = false;
+    for (const BookMark& record : records) {
+        insert.addBindValue(project);
+        insert.addBindValue(file);
+        insert.addBindValue(record.line);
+        insert.addBindValue(record.content);
+        if (insert.exec()) {
+            stored = true;
+            continue;
+        }
+        qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
+        // Breakpoints are written whole or not at all; a busy file stops
+        // either, to be tried again whole, and a file that turned out to
+        // be no store, to be written whole elsewhere.
+        if (table == Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
             return failure(insert.lastError());
-        }
-        bool stored = false;
-        for (const BookMark& record : records) {
-            insert.addBindValue(project);
-            insert.addBindValue(file);
-            insert.addBindValue(record.line);
-            insert.addBindValue(record.content);
-            if (insert.exec()) {
-                stored = true;
-                continue;
-            }
-            qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-            // Breakpoints are written whole or not at all; a busy file stops
-            // either, to be tried again whole, and a file that turned out to
-            // be no store, to be written whole elsewhere.
-            if (table == Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
-                return failure(insert.lastError());
-        }
-        outcome = transaction.commit();
-        if (outcome != Outcome::Done)
-            return outcome;
-        if (stored)
-            qDebug() << "SQLiteTool : add ok ";
-        m_cache[table].clear();
-        return Outcome::Done;
-    });
+    }
+    outcome = transaction.commit();
+    if (outcome != Outcome::Done)
+        return outcome;
+    if (stored)
+        qDebug() << "SQLiteTool : add ok ";
+    forget(m_cache[table], m_cacheLoaded[table]);
+    return Outcome::Done;
 }
 
 void SQLiteTool::UpdateBookDataUseProjectname(QString oldProject, QString newProject)
 {
-    renameProject(Bookmarks, oldProject, newProject);
+    Write change;
+    change.kind = Write::RenameProject;
+    change.project = oldProject;
+    change.to = newProject;
+    write(change);
 }
 
 void SQLiteTool::UpdateBreakPointDataUseProjectname(QString oldProject, QString newProject)
 {
-    renameProject(Breakpoints, oldProject, newProject);
+    Write change;
+    change.kind = Write::RenameProject;
+    change.table = Breakpoints;
+    change.project = oldProject;
+    change.to = newProject;
+    write(change);
 }
 
-void SQLiteTool::renameProject(Table table, const QString& oldProject, const QString& newProject)
+SQLiteTool::Outcome SQLiteTool::renameProject(QSqlDatabase& db, const Write& change)
 {
-    const bool bookmarks = table == Bookmarks;
-    const char* what = bookmarks ? "UpdateBookDataUseProjectname" : "UpdateBreakPointDataUseProjectname";
+    const Table table = change.table;
+    const char* what = table == Bookmarks ? "UpdateBookDataUseProjectname" : "UpdateBreakPointDataUseProjectname";
     const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
-    attempt([&](QSqlDatabase& db) {
-        const Outcome outcome =
-            run(db, QStringLiteral("UPDATE [%1] SET projectname =? WHERE projectname=?").arg(QLatin1String(tableName(table))),
-                {newProject, oldProject}, failureText.constData());
-        if (outcome == Outcome::Done) {
-            qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-            m_cache[table].clear();
-        }
-        return outcome;
-    });
+    const Outcome outcome =
+        run(db, QStringLiteral("UPDATE [%1] SET projectname =? WHERE projectname=?").arg(QLatin1String(tableName(table))),
+            {change.to, change.project}, failureText.constData());
+    if (outcome == Outcome::Done) {
+        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
+        forget(m_cache[table], m_cacheLoaded[table]);
+    }
+    return outcome;
 }
 
 void SQLiteTool::UpdateBookDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache)
 {
-    renameFile(Bookmarks, project, oldFile, newFile, emptyCache);
+    Write change;
+    change.kind = Write::RenameFile;
+    change.project = project;
+    change.from = oldFile;
+    change.to = newFile;
+    change.emptyCache = emptyCache;
+    write(change);
 }
 
 void SQLiteTool::UpdateBreakPointDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache)
 {
-    renameFile(Breakpoints, project, oldFile, newFile, emptyCache);
+    Write change;
+    change.kind = Write::RenameFile;
+    change.table = Breakpoints;
+    change.project = project;
+    change.from = oldFile;
+    change.to = newFile;
+    change.emptyCache = emptyCache;
+    write(change);
 }
 
-void SQLiteTool::renameFile(Table table, const QString& project, const QString& oldFile, const QString& newFile,
-                            bool emptyCache)
+SQLiteTool::Outcome SQLiteTool::renameFile(QSqlDatabase& db, const Write& change)
 {
+    const Table table = change.table;
     const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
     const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
-    attempt([&](QSqlDatabase& db) {
-        const Outcome outcome = run(db,
-                                    QStringLiteral("UPDATE [%1] SET filename =? WHERE projectname=? AND filename=?")
-                                        .arg(QLatin1String(tableName(table))),
-                                    {newFile, project, oldFile}, failureText.constData());
-        if (outcome == Outcome::Done) {
-            qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-            if (emptyCache)
-                m_cache[table].clear();
-        }
-        return outcome;
-    });
+    const Outcome outcome = run(db,
+                                QStringLiteral("UPDATE [%1] SET filename =? WHERE projectname=? AND filename=?")
+                                    .arg(QLatin1String(tableName(table))),
+                                {change.to, change.project, change.from}, failureText.constData());
+    if (outcome == Outcome::Done) {
+        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
+        if (change.emptyCache)
+            forget(m_cache[table], m_cacheLoaded[table]);
+        else if (m_cacheLoaded[table])
+            applyToRecords(m_cache[table], change);
+    }
+    return outcome;
 }
 
 void SQLiteTool::UpdateBookDataUseFiles(QString project, QString oldFolder, QString newFolder)
 {
-    renameFolder(Bookmarks, project, oldFolder, newFolder);
+    if (oldFolder.isEmpty())
+        return;
+    Write change;
+    change.kind = Write::RenameFolder;
+    change.project = project;
+    change.from = oldFolder;
+    change.to = newFolder;
+    write(change);
 }
 
 void SQLiteTool::UpdateBreakPointDataUseFiles(QString project, QString oldFolder, QString newFolder)
 {
-    renameFolder(Breakpoints, project, oldFolder, newFolder);
-}
-
-void SQLiteTool::renameFolder(Table table, const QString& project, const QString& oldFolder, const QString& newFolder)
-{
     if (oldFolder.isEmpty())
         return;
-    const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
-    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
-    attempt([&](QSqlDatabase& db) {
-        // Every key of the project that begins with the old folder key gets
-        // the new one in its place, in one statement: the rest of the key is
-        // kept as it is, even when it repeats the folder's name.
-        int changed = 0;
-        const Outcome outcome = run(db,
-                                    QStringLiteral("UPDATE [%1] SET filename = ? || substr(filename, length(?) + 1) "
-                                                   "WHERE projectname=? AND substr(filename,1,length(?))=?")
-                                        .arg(QLatin1String(tableName(table))),
-                                    {newFolder, oldFolder, project, oldFolder, oldFolder}, failureText.constData(),
-                                    &changed);
-        if (outcome == Outcome::Done && changed > 0) {
-            qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-            m_cache[table].clear();
-        }
-        return outcome;
-    });
+    Write change;
+    change.kind = Write::RenameFolder;
+    change.table = Breakpoints;
+    change.project = project;
+    change.from = oldFolder;
+    change.to = newFolder;
+    write(change);
 }
 
-bool SQLiteTool::FreshBreakPointData(ManageDocument* document)
+SQLiteTool::Outcome SQLiteTool::renameFolder(QSqlDatabase& db, const Write& change)
+{
+    const Table table = change.table;
+    const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
+    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
+    // Every key of the project that begins with the old folder key gets the
+    // new one in its place, in one statement: the rest of the key is kept as
+    // it is, even when it repeats the folder's name.
+    int changed = 0;
+    const Outcome outcome = run(db,
+                                QStringLiteral("UPDATE [%1] SET filename = ? || substr(filename, length(?) + 1) "
+                                               "WHERE projectname=? AND substr(filename,1,length(?))=?")
+                                    .arg(QLatin1String(tableName(table))),
+                                {change.to, change.from, change.project, change.from, change.from},
+                                failureText.constData(), &changed);
+    if (outcome == Outcome::Done && changed > 0) {
+        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
+        forget(m_cache[table], m_cacheLoaded[table]);
+    }
+    return outcome;
+}
+
+void SQLiteTool::FreshBreakPointData(ManageDocument* document)
 {
     if (!document)
-        return true;
+        return;
     QString project;
     QString file;
     const bool keyed = document->getNameData(project, file);
-    return FreshBreakPointData(document->getBreakPoint(), keyed, project, file);
+    FreshBreakPointData(document->getBreakPoint(), keyed, project, file);
 }
 
-bool SQLiteTool::FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
+void SQLiteTool::FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                                      const QString& file)
 {
+    Write change;
+    change.table = Breakpoints;
+    if (!records.isEmpty()) {
+        change.kind = Write::ReplaceFile;
+        change.records = records;
+    } else if (keyed) {
+        change.kind = Write::DeleteRows;
+        change.project = project;
+        change.from = file;
+    } else {
+        return;
+    }
     Outcome read = Outcome::Failed;
     const BookMarkData stored = readTable(Breakpoints, &read);
-    if (read != Outcome::Done)
-        return read != Outcome::Busy;  // what is stored is unknown: nothing is changed
-    Outcome written = Outcome::Done;
-    if (!records.isEmpty()) {
-        const BookMark& first = records.first();
-        const auto projectEntry = stored.constFind(first.projectname);
-        bool write = projectEntry == stored.constEnd() || !projectEntry->contains(first.filename);
-        if (!write) {
-            const QList<BookMark> known = projectEntry->value(first.filename);
-            write = known.size() != records.size();
-            for (int i = 0; !write && i < records.size(); ++i)
-                write = !known.contains(records.at(i));
+    if (read == Outcome::Done) {
+        // Written only when it changes something.
+        if (!records.isEmpty()) {
+            const BookMark& first = records.first();
+            const auto projectEntry = stored.constFind(first.projectname);
+            if (projectEntry != stored.constEnd() && projectEntry->contains(first.filename)) {
+                const QList<BookMark> known = projectEntry->value(first.filename);
+                bool same = known.size() == records.size();
+                for (int i = 0; same && i < records.size(); ++i)
+                    same = known.contains(records.at(i));
+                if (same)
+                    return;
+            }
+        } else if (!stored.value(project).contains(file)) {
+            return;
         }
-        if (write)
-            written = replaceFile(Breakpoints, records);
-    } else if (keyed && stored.value(project).contains(file)) {
-        written = deleteRows(Breakpoints, project, file, false);
+    } else if (read != Outcome::Busy) {
+        return;  // what is stored is unknown, and the file is not held: nothing is changed
     }
-    return written != Outcome::Busy;
+    // Also when the file is held (what is stored is unknown then): the
+    // write waits in the store, and says what the document has.
+    write(change);
 }

@@ -8,8 +8,8 @@
 // it); one mutex serialises every statement and the two caches.  Statements
 // bind their values; folder prefixes compare whole leading substrings, so "_"
 // and "%" in names are plain characters and case counts.  A rewrite of
-// several rows runs in one transaction.  Writers report failures only to the
-// log.
+// several rows runs in one transaction.  A write the engine refuses is
+// reported to the log.
 //
 // The file is outside input: the store uses it only when both names are
 // plain tables without triggers (a view or trigger in their place could run
@@ -28,10 +28,18 @@
 // program ends (so that a document saved, closed and opened again, or
 // restored from a backup, keeps its marks).
 //
-// Another program (a second copy of this one) may hold the file for a
-// moment.  The GUI thread then gives up after a few milliseconds instead of
-// stalling; other threads try again for up to five seconds, never holding
-// the mutex while they wait, so the GUI thread never waits behind them.
+// Another program (a second copy of this one, a database tool) may hold the
+// file, for a moment or for long.  A read on the GUI thread then gives up
+// after a few milliseconds instead of stalling; a read on another thread
+// tries again for up to five seconds, never holding the mutex while it
+// waits, so the GUI thread never waits behind it.  A write is never given
+// up for a held file: it waits in the store, in the order it was made, and
+// goes in as soon as the file is free (a thread of the store tries again
+// every second, and a read of the file first writes what waits; a write
+// made while others wait joins them at once).  Until
+// then the reads of the table the store has read before see it.  A wait
+// that outlasts the first try again is named once in the window and the
+// log; what still waits when the program ends is named as not stored.
 
 #include <functional>
 #include <QString>
@@ -41,6 +49,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +57,7 @@ class ManageDocument;
 class QSqlDatabase;
 class QSqlError;
 class QTemporaryDir;
+class QThread;
 
 class SQLiteTool
 {
@@ -124,18 +134,30 @@ public:
     bool waitForBookmarkChanges(quint64 announced, int ms);
 
     // Brings the stored breakpoints of a document in line with its markers;
-    // writes only when they differ.  GUI thread (it reads the document).
-    // False when the database was busy and nothing was changed: the caller
-    // tries again later.
-    bool FreshBreakPointData(ManageDocument* document);
+    // writes only when they differ (or when what is stored cannot be read
+    // now).  GUI thread (it reads the document).
+    void FreshBreakPointData(ManageDocument* document);
     // The same from values: the document's breakpoint records and, for a
     // document without any, its store key (keyed false: none).
-    bool FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
+    void FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                              const QString& file);
+
+    // Writes that wait for the file another program holds.
+    bool holdsWrites() const;
+    bool holdsBookmarkWrites() const;
+    // Stops trying again in the background and makes one last try (without
+    // waiting for the file); what still waits is named as not stored and
+    // given up.  The program calls it as it ends; the store also does when
+    // it goes.  Gives the number of writes given up.
+    int finishHeldWrites();
 
     // What one statement (or one rewrite) came to.  Unusable: the file is no
     // store (the operation is done again on the store of the session).
-    enum class Outcome { Done, Failed, Busy, Unusable };
+    // Held: the file was held, the write waits in the store.
+    enum class Outcome { Done, Failed, Busy, Unusable, Held };
+
+    // The message that names a wait for the held file.
+    static QString heldText(const QString& file);
 
     // The message that names a store that is not used, and why.
     static QString refusalText(const QString& file, const QString& reasons);
@@ -143,6 +165,20 @@ public:
 private:
     enum Table { Bookmarks = 0, Breakpoints = 1 };
     static const char* tableName(Table table);
+
+    // One write, as data: it may have to wait for the file.
+    struct Write {
+        enum Kind { ReplaceFile, DeleteRows, DeleteOne, DeleteAll, RenameProject, RenameFile, RenameFolder };
+        Kind kind = DeleteAll;
+        Table table = Bookmarks;
+        QString project;
+        QString from;  // the file, folder or project it changes
+        QString to;    // the new name of a rename
+        int line = 0;
+        bool prefix = false;
+        bool emptyCache = true;
+        QList<BookMark> records;
+    };
 
     void open();
     void openLocked();
@@ -162,18 +198,38 @@ private:
     // The calling thread's connection; call with the mutex held.
     bool connection(QSqlDatabase& db);
     QString connectionName(int generation) const;
-    // Runs once(db) under the mutex on the calling thread's connection; when
-    // the file is busy, other threads than the GUI's try again (the mutex
-    // released in between) until their budget is spent.
-    Outcome attempt(const std::function<Outcome(QSqlDatabase&)>& once);
+    // Runs once(db) under the mutex on the calling thread's connection,
+    // after the writes that wait; when the file is busy, the call tries
+    // again (the mutex released in between) until budgetMs is spent.  A
+    // write (given) that meets a busy file waits in the store instead:
+    // Held.
+    Outcome attempt(const std::function<Outcome(QSqlDatabase&)>& once, int budgetMs, const Write* write = nullptr);
+    // How long a read may try: none on the GUI thread.
+    static int readBudget();
     BookMarkData readTable(Table table, Outcome* result = nullptr);
-    Outcome deleteRows(Table table, const QString& project, const QString& file, bool prefix);
-    void deleteAll(Table table);
-    Outcome replaceFile(Table table, const QList<BookMark>& records);
-    void renameProject(Table table, const QString& oldProject, const QString& newProject);
-    void renameFile(Table table, const QString& project, const QString& oldFile, const QString& newFile,
-                    bool emptyCache);
-    void renameFolder(Table table, const QString& project, const QString& oldFolder, const QString& newFolder);
+    // Writes now, or keeps the write waiting behind those that wait.
+    Outcome write(const Write& change);
+    Outcome perform(QSqlDatabase& db, const Write& change);
+    Outcome deleteRows(QSqlDatabase& db, const Write& change);
+    Outcome deleteOne(QSqlDatabase& db, const Write& change);
+    Outcome deleteAll(QSqlDatabase& db, const Write& change);
+    Outcome replaceFile(QSqlDatabase& db, const Write& change);
+    Outcome renameProject(QSqlDatabase& db, const Write& change);
+    Outcome renameFile(QSqlDatabase& db, const Write& change);
+    Outcome renameFolder(QSqlDatabase& db, const Write& change);
+
+    // The waiting writes.  Mutex held for all of them.
+    void holdLocked(const Write& change);
+    // Writes what waits, in order, until the file refuses one: Done when
+    // nothing waits any more, else Busy, or Unusable.
+    Outcome writeHeldLocked(QSqlDatabase& db);
+    bool holdsLocked(Table table) const;
+    // The thread that tries again while writes wait.
+    void retryHeldWrites(quint64 generation);
+    void stopRetrying();
+    // What the store has read of a table, changed as a write that waits
+    // would change the file.
+    static void applyToRecords(BookMarkData& data, const Write& change);
 
     QString m_file;  // under the mutex
     const Limits m_limits;
@@ -185,6 +241,15 @@ private:
     bool m_connected = false;
     bool m_openWasBusy = false;  // the tables were out of reach: open again on use
     BookMarkData m_cache[2];
+    bool m_cacheLoaded[2] = {false, false};
+    // Writes that wait for the file, oldest first; the thread that tries
+    // again, and what it is told (under the mutex).
+    std::deque<Write> m_held;
+    QThread* m_retry = nullptr;
+    quint64 m_retryGeneration = 0;  // a thread of an earlier one stops
+    std::condition_variable m_retryWake;
+    // The wait was named (the file then): its end is logged.
+    QString m_heldTold;
     // Locks of the standard library: a QMutex that has to wait is ordered
     // inside Qt alone, where the thread checker cannot see it, and every
     // statement from the pool's tasks and the window's thread meets here.

@@ -262,6 +262,29 @@ FILE* openForDetection(const QString& path, int pinned)
 
 enum class Detection { Done, CannotOpen, DetectorError, TooLarge };
 
+// The detector over bytes held whole, given to it in one piece, its answer
+// checked against them (settleCharset, which may fill text).
+Detection detectBytes(const QByteArray& bytes, QString* answer, QString* text)
+{
+    if (bytes.isEmpty()) {
+        *answer = QStringLiteral("UTF-8"); // an empty file
+        return Detection::Done;
+    }
+    uchardet_t detector = uchardet_new();
+    Detection result = Detection::Done;
+    if (uchardet_handle_data(detector, bytes.constData(), size_t(bytes.size())) != 0) {
+        result = Detection::DetectorError;
+        std::printf("分析编码失败！\n");
+        std::fflush(stdout);
+    } else {
+        uchardet_data_end(detector);
+        const char* charset = uchardet_get_charset(detector);
+        *answer = settleCharset(knownCharsetName(QByteArray(charset ? charset : "")), bytes, text);
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
 // Runs the detector over the file.  Files small enough to be text are read
 // whole into bytes, so the answer can be checked against them, and handed to
 // the detector in one piece (it works several times faster so than block by
@@ -333,9 +356,10 @@ Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QS
             break;
     }
     std::fclose(file);
-    if (result == Detection::Done && keep && !empty
-        && uchardet_handle_data(detector, bytes->constData(), size_t(bytes->size())) != 0)
-        result = Detection::DetectorError;
+    if (result == Detection::Done && keep) {
+        uchardet_delete(detector);
+        return detectBytes(*bytes, answer, text);
+    }
     if (result == Detection::DetectorError) {
         std::printf("分析编码失败！\n");
         std::fflush(stdout);
@@ -345,8 +369,6 @@ Detection detectFile(const QString& path, QString* answer, QByteArray* bytes, QS
         uchardet_data_end(detector);
         const char* charset = uchardet_get_charset(detector);
         *answer = knownCharsetName(QByteArray(charset ? charset : ""));
-        if (keep)
-            *answer = settleCharset(*answer, *bytes, text);
     }
     uchardet_delete(detector);
     return result;
@@ -463,6 +485,12 @@ QString getFileTextCode(const QString& path)
         break;
     }
     return answer;
+}
+
+QString getTextCodeOfBytes(const QByteArray& bytes)
+{
+    QString answer;
+    return detectBytes(bytes, &answer, nullptr) == Detection::DetectorError ? QStringLiteral("UTF-8") : answer;
 }
 
 bool isUndeterminedTextCode(const QString& code)

@@ -22,6 +22,9 @@ struct FileStamp;
 // set cannot be determined (see isUndeterminedTextCode); "the file text code
 // check failed!" when the file cannot be opened.
 QString getFileTextCode(const QString& path);
+// The same for bytes already read whole (a file's bytes as a reader got
+// them: the set is that of what is decoded, and the file is not read again).
+QString getTextCodeOfBytes(const QByteArray& bytes);
 
 // Whether a name from getFileTextCode means: the set could not be determined.
 // Such a file must not be opened or converted as if it were in some set.

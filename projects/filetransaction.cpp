@@ -53,10 +53,11 @@ bool sameFolder(int a, int b)
     return ::fstat(a, &one) == 0 && ::fstat(b, &other) == 0 && sameFile(one, other);
 }
 
-// The key of a folder among the staging folders of a write.
+// The key of a folder among the staging folders of a write: its path with
+// no ".." taken away as text, which the system may resolve elsewhere.
 QString folderKey(const QString& folder)
 {
-    return QDir::cleanPath(folder);
+    return absoluteKeepingUps(folder);
 }
 
 } // namespace
@@ -95,34 +96,44 @@ bool FileTransaction::liesInside(int fd) const
 
 bool FileTransaction::makeFolder(const QString& folder)
 {
-    const QFileInfo info(folder);
-    const int parent = openFolder(info.absolutePath());
-    if (parent < 0)
+    QByteArray name;
+    const Descriptor parent(::openFolderOfLast(folder, name));
+    if (!parent.isOpen())
         return false;
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const bool made = ::mkdirat(parent, name.constData(), 0777) == 0;
-    if (made)
-        addStep(Kind::Folder, parent, info.absolutePath(), info.fileName());
-    ::close(parent);
-    return made;
+    if (!liesInside(parent.get())) {
+        errno = EXDEV;
+        return false;
+    }
+    if (::mkdirat(parent.get(), name.constData(), 0777) != 0)
+        return false;
+    addStep(Kind::Folder, parent.get(), folderPartOf(folder), QFile::decodeName(name));
+    return true;
 }
 
 bool FileTransaction::makeFolders(const QString& folder)
 {
+    // Taken apart as the system takes the path: a ".." goes up from where
+    // the links before it lead.
     QStringList missing;
-    QString probe = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    while (!QFileInfo::exists(probe)) {
+    QString probe = absoluteKeepingUps(folder);
+    struct stat info;
+    while (::stat(QFile::encodeName(probe).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
         missing.prepend(probe);
-        const QString parent = QFileInfo(probe).absolutePath();
+        const QString parent = folderPartOf(probe);
         if (parent == probe)
             return false;
         probe = parent;
     }
     for (const QString& dir : missing) {
+        // A ".." is there once the folder before it is.
+        if (dir.endsWith(QLatin1String("/..")))
+            continue;
         if (!makeFolder(dir))
             return false;
     }
-    return QFileInfo(folder).isDir();
+    return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int FileTransaction::makeFolderAt(int parent, const QString& folder)
@@ -135,7 +146,7 @@ int FileTransaction::makeFolderAt(int parent, const QString& folder)
     }
     if (::mkdirat(parent, name.constData(), 0777) != 0)
         return -1;
-    addStep(Kind::Folder, parent, info.absolutePath(), info.fileName());
+    addStep(Kind::Folder, parent, folderPartOf(folder), info.fileName());
     return openFolderAt(parent, name);
 }
 
@@ -213,8 +224,10 @@ FileTransaction::Stage* FileTransaction::stageIn(const QString& folder, int held
     for (int attempt = 0; attempt < 100 && name.isEmpty(); ++attempt) {
         const QByteArray candidate = StagingFolder::freshName();
         // Recorded before it exists, so that a start-up sweep finds it
-        // whenever this process stops.
-        record(folder + QLatin1Char('/') + QFile::decodeName(candidate));
+        // whenever this process stops: by the folder's real path, which a
+        // sweep's lookup resolves as this one did.
+        const QString real = pathOf(dir.get());
+        record((real.isEmpty() ? folder : real) + QLatin1Char('/') + QFile::decodeName(candidate));
         if (StagingFolder::make(dir.get(), candidate, *mark))
             name = candidate;
         else if (errno != EEXIST)
@@ -265,7 +278,13 @@ int FileTransaction::stageFile(const QString& dest, mode_t mode)
 int FileTransaction::stageFileAt(int folder, const QString& dest, mode_t mode)
 {
     const QFileInfo info(dest);
-    Stage* stage = stageIn(folderKey(info.absolutePath()), folder);
+    // The folder dest lies in as the system resolves the path, when the
+    // caller holds none.
+    QByteArray name;
+    const Descriptor opened(folder < 0 ? ::openFolderOfLast(dest, name) : -1);
+    if (folder < 0 && !opened.isOpen())
+        return -1;
+    Stage* stage = stageIn(folderPartOf(dest), folder < 0 ? opened.get() : folder);
     if (!stage)
         return -1;
     const Descriptor fresh(openStageSub(stage->folderFd, stage->name, kNew));
@@ -282,7 +301,7 @@ FileTransaction::Stage* FileTransaction::stageOf(const QString& dest, QByteArray
 {
     const QFileInfo info(dest);
     *name = QFile::encodeName(info.fileName());
-    auto found = m_stages.find(folderKey(info.absolutePath()));
+    auto found = m_stages.find(folderPartOf(dest));
     if (found == m_stages.end() || found->folderFd < 0) {
         errno = ENOENT;
         return nullptr;
@@ -323,7 +342,7 @@ bool FileTransaction::install(const QString& dest)
             placed = ::renameat(fresh.get(), n, dir, n);
     }
     const QFileInfo info(dest);
-    const QString folder = folderKey(info.absolutePath());
+    const QString folder = folderPartOf(dest);
     if (placed == 0) {
         addStep(Kind::File, dir, folder, info.fileName());
         return true;
@@ -331,8 +350,14 @@ bool FileTransaction::install(const QString& dest)
     if (errno != EEXIST)
         return dropStaged();
     struct stat st;
-    if (::fstatat(dir, n, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    if (::fstatat(dir, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return dropStaged();
+    // A folder stays; so does a pipe, a device or a socket, which is no file
+    // a regular one takes the place of.  (A link is replaced itself.)
+    if (const int refused = refusalToReplace(st.st_mode)) {
+        errno = refused;
+        return dropStaged();
+    }
     // The new content takes over the old file's permissions.
     if (S_ISREG(st.st_mode))
         ::fchmodat(fresh.get(), n, st.st_mode & 07777, 0);
@@ -367,9 +392,15 @@ bool FileTransaction::replace(const QString& dest)
     const Descriptor fresh(openStageSub(stage->folderFd, stage->name, kNew));
     if (!fresh.isOpen())
         return false;
-    const bool placed = ::renameat(fresh.get(), name.constData(), stage->folderFd, name.constData()) == 0;
+    // What install() does not replace, this does not either.
+    struct stat there;
+    const int refused = ::fstatat(stage->folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                            ? refusalToReplace(there.st_mode)
+                            : 0;
+    const bool placed
+        = refused == 0 && ::renameat(fresh.get(), name.constData(), stage->folderFd, name.constData()) == 0;
     if (!placed) {
-        const int why = errno;
+        const int why = refused != 0 ? refused : errno;
         ::unlinkat(fresh.get(), name.constData(), 0);
         errno = why;
     }

@@ -20,7 +20,11 @@
 // and a file the unfinished write had replaced gets its old content back.
 //
 // Nothing is ever written through a link: a rename replaces a link at the
-// destination itself, and a kept link comes back as the link it was.  The
+// destination itself, and a kept link comes back as the link it was.  A
+// pipe, a device or a socket at the destination is not replaced
+// (kNotRegularTarget, as a save refuses it), nor is a folder.  A path is
+// taken as the system takes it: a ".." after a folder link goes up from the
+// link's target (base/folderwalk.h, openFolderOfLast), never away as text.  The
 // folder a file goes to is held by a descriptor from the moment its staging
 // folder is made, and the staging folder and what it holds are reached only
 // below that descriptor, following no link: a link put in place of the

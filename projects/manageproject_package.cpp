@@ -381,6 +381,12 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         if (!error.isEmpty())
             return error;
     }
+    // The copy's entry may be a hard link to the project's own file (files
+    // that are no text are linked, not copied): a save writes such a file
+    // in place, so the name goes first and the rewrite is a file of the
+    // copy's own.
+    if (::unlink(QFile::encodeName(entry).constData()) != 0 && errno != ENOENT)
+        return saveFailedText(entry, errno);
     error = writeFile(entry, text, utf8());
     if (!error.isEmpty())
         return error;

@@ -120,7 +120,19 @@ public:
     // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
     int maybeSave(int index);
     void openLastFiles();
+    // Saves the tab's document and waits for the save's end (the window
+    // keeps painting meanwhile; keys and clicks wait): true when it was
+    // written.  For the callers that go on with the file on disk.
     bool saveFileIndex(int index);
+    // Starts saving the tab's document and returns at once; the save's end
+    // does the rest (documentSaveEnded).  False when none was started.
+    bool startSaveIndex(int index);
+    // Returns once the document's save under way (if any) has ended.
+    void waitForSave(ManageDocument* doc);
+    // The same for every open document: what they then hold unsaved is
+    // what the user typed since, and no save puts a file back where it
+    // stood after a rename, a move or a deletion that follows.
+    void waitForSaves();
     void reLoadCurrentFile();
     // The tab's file changed on disk: asks, then reloads it (the tab made
     // current) or keeps the buffer marked unsaved until the next change.
@@ -199,6 +211,9 @@ public:
     // A job waits behind a stop whose pause is over: only the phone's answer
     // (or the stop time-out) lets it go.
     bool waitsOnlyForStopAnswer() const { return m_stopPause && m_stopPauseOver && m_stopAnswerAwaited; }
+    // A stop went to the phone and neither its answer nor the stop
+    // time-out has come.
+    bool awaitsStopAnswer() const { return m_stopUnanswered; }
     ConnectDevice* connectDialog() const { return m_connectDevice; }
     bool backupReportHandled() const { return m_backupReportHandled; }
     int languageVersion() const { return m_language; }
@@ -357,10 +372,6 @@ private:
     void scheduleFunctionListReload();
     void stepBookmark(bool forward);
     ManageDocument* documentOfEditor(QObject* editor);
-    // Breakpoints the store could not take (its file was busy) are stored
-    // again a moment later, until they are in.
-    void keepBreakpointsPending(ManageDocument* doc);
-    void storePendingBreakpoints();
 
     // Asks every running worker thread to end and waits, bounded, while the
     // GUI thread still serves their pending blocking calls.
@@ -410,6 +421,15 @@ private:
     // frees the buttons when the phone does not answer.  False when nothing
     // runs.
     bool sendStop(bool timed);
+    // A stop went to the phone: its answer is awaited for the stop time-out,
+    // which says that none came.  freesRun: the time-out also frees the run
+    // and preview buttons, as the answer would (the run button's stop); a
+    // debug run's stop has ended its session already.
+    void awaitStopAnswer(bool freesRun);
+    // The link is about to go (the user disconnects or connects another
+    // phone): what runs on the phone for this window is told to stop first,
+    // a debug run's package too.
+    void stopBeforeTheLinkGoes();
     // The job of type is taken now and goes once the phone has answered the
     // stop of what runs (or the stop has timed out), and not before a short
     // pause.
@@ -476,8 +496,6 @@ private:
 
     lua_State* m_luaState = nullptr;
     QList<QPointer<ManageDocument>> m_breakpointCheck;
-    QList<QPointer<ManageDocument>> m_breakpointsPending;
-    QTimer* m_breakpointRetry = nullptr;
     PictureEdit* m_pictureEdit = nullptr;
     ConnectDevice* m_connectDevice = nullptr;
     CheckUpdateVersion* m_checkUpdate = nullptr;
@@ -485,6 +503,10 @@ private:
     VornSymbolSearchDialog* m_symbolSearch = nullptr;
     SearchAllDialog* m_searchAll = nullptr;
     QTimer* m_stopTimer = nullptr;
+    // A stop went to the phone and its answer has not come; the stop
+    // time-out then says so (and frees the run's buttons when asked to).
+    bool m_stopUnanswered = false;
+    bool m_stopFreesRun = false;
     // The run control's state (link, job, what runs, debug session,
     // exports) and the look last shown for it.
     RunControlState m_runState;
@@ -540,6 +562,11 @@ private:
     // undone, redone, by the menus or the engine's own keys): the tab's "*"
     // follows, and back at the saved text the backup copy goes.
     void followSavedState(ManageDocument* doc);
+    // The checks and the question before a save; true when one started.
+    bool beginSave(int index);
+    // What follows a save's end: the records, the backup copy, the tab's
+    // name, the reason of a failure.
+    void documentSaveEnded(ManageDocument* doc, const QString& error);
     // Puts the marks recorded with the restored copies into the store.
     void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to

@@ -129,9 +129,12 @@ void MyMainWindow::OnStopDebugScript()
     // The phone is told to stop what runs: the session's end need not.
     m_runState.debugStopAsked();
     // Only over a live link: after a loss the link's thread is ending and
-    // would never serve the blocking call.
-    if (m_runState.linked() && m_runScriptThread->isRunning())
+    // would never serve the blocking call.  The phone's answer is awaited
+    // as after the run button's stop.
+    if (m_runState.linked() && m_runScriptThread->isRunning()) {
         emit stopRun();
+        awaitStopAnswer(false);
+    }
 }
 
 void MyMainWindow::OnDelAllBreakPoints()
@@ -179,8 +182,10 @@ void MyMainWindow::endDebugSession(bool stopPhone)
     // The debug button, the tool bar, the documents and the wait animation
     // come back as the session took them, whichever way it ended.
     showRunControls();
-    if (leftRunning && m_runState.linked() && m_runScriptThread->isRunning())
+    if (leftRunning && m_runState.linked() && m_runScriptThread->isRunning()) {
         emit stopRun();
+        awaitStopAnswer(false);
+    }
 }
 
 void MyMainWindow::OnUpdateVariableInfo(QString file, int line, TValueComponent* component, bool highlight)

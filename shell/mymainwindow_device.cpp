@@ -149,9 +149,32 @@ bool MyMainWindow::sendStop(bool timed)
     // again, and the time-out still counts from the first.
     if (m_runScriptThread->isRunning())
         emit stopRun();
-    if (timed && !m_stopTimer->isActive())
-        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+    if (timed)
+        awaitStopAnswer(true);
     return true;
+}
+
+void MyMainWindow::awaitStopAnswer(bool freesRun)
+{
+    // One time-out for every stop that waits: it counts from the first.
+    m_stopUnanswered = true;
+    m_stopFreesRun = m_stopFreesRun || freesRun;
+    if (!m_stopTimer->isActive())
+        m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+}
+
+void MyMainWindow::stopBeforeTheLinkGoes()
+{
+    m_runScriptAction->Stop();
+    if (sendStop(false))
+        return;
+    // A debug package on the phone whose debugger has not connected yet
+    // would run without it once the link and the debugger's port are gone;
+    // a connected one is told by the debugger as well.
+    if (m_runState.debugReachedPhone() && !m_runState.debugStopWasAsked() && m_runScriptThread->isRunning()) {
+        m_runState.debugStopAsked();
+        emit stopRun();
+    }
 }
 
 void MyMainWindow::startAfterStop(ActionType type, const std::function<void()>& next)
@@ -267,8 +290,11 @@ void MyMainWindow::run()
 
 void MyMainWindow::stop()
 {
-    // The menu item: the stop goes without the time-out.
-    sendStop(false);
+    // The menu item waits for the phone: its stop frees no button when the
+    // phone stays silent, but the user still hears, in the same time as the
+    // run button's stop, that the phone did not confirm it.
+    if (sendStop(false))
+        awaitStopAnswer(false);
 }
 
 void MyMainWindow::PreviewUi()
@@ -384,8 +410,7 @@ void MyMainWindow::addDeviceIp()
 {
     if (m_toolBar->m_buttonAddDevice->property("ISCONNECT").toBool()) {
         m_toolBar->setShowDisconnectedTip(false);
-        m_runScriptAction->Stop();
-        stop();
+        stopBeforeTheLinkGoes();
         if (m_runScriptThread->isRunning())
             emit disConnectLink(true);
         else
@@ -420,8 +445,7 @@ void MyMainWindow::OnConnectDev(QString entry)
     ensureLinkThread();
     if (m_runState.linked()) {
         m_toolBar->setShowDisconnectedTip(false);
-        m_runScriptAction->Stop();
-        stop();
+        stopBeforeTheLinkGoes();
         emit disConnectLink(false);
     }
     m_badDataAsked = false;
@@ -456,6 +480,8 @@ void MyMainWindow::acceptSignal(int type)
         endDebugSession(false);
     }
     m_stopTimer->stop();
+    m_stopUnanswered = false;
+    m_stopFreesRun = false;
     m_runState.phoneStopped();
     showRunControls();
     stopAnswered();
@@ -463,12 +489,17 @@ void MyMainWindow::acceptSignal(int type)
 
 void MyMainWindow::OnStopTimeout()
 {
-    // The buttons are freed all the same; the user is told that the phone
-    // may still run what it was asked to stop (its lines keep coming).
-    if (m_runState.running() || m_runState.previewing())
+    // The user is told that the phone may still run what it was asked to
+    // stop (its lines keep coming).  The run button's stop frees the
+    // buttons all the same.
+    if (m_stopUnanswered)
         m_debugInfo->inputString(QStringLiteral("error:")
                                  + QObject::tr("the phone did not confirm the stop, its script may still be running"));
-    acceptSignal(1);
+    m_stopUnanswered = false;
+    const bool frees = m_stopFreesRun;
+    m_stopFreesRun = false;
+    if (frees)
+        acceptSignal(1);
 }
 
 void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_version)
@@ -512,7 +543,11 @@ void MyMainWindow::isConnected(bool is_connected)
         // way, or waiting for a stop's answer, ends with the link.
         m_runState.linkLost();
         cancelAfterStop();
+        // A stop that went over the lost link gets no answer; the loss is
+        // what the user is told.
         m_stopTimer->stop();
+        m_stopUnanswered = false;
+        m_stopFreesRun = false;
         m_toolBar->m_labelDevice->hide();
         m_toolBar->m_labelDevice->clear();
         m_title->m_actionConnectDevice->setEnabled(true);

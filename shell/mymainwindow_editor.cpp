@@ -18,12 +18,14 @@
 #include <QDragEnterEvent>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -246,7 +248,9 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     else if (suffix == QLatin1String("lua"))
         lexer = m_lexers.value(1);
 
-    const DocumentText loaded = readDocumentText(path, this, checkCharset);
+    // A text in UTF-8 comes as the editor's own bytes: a large file is not
+    // decoded only to be encoded again.
+    const DocumentText loaded = readDocumentText(path, this, checkCharset, kMaxDocumentBytes, TextForm::EditorBytes);
     if (!loaded.error.isEmpty()) {
         MyMessageBox::information(this, QObject::tr("tip"), loaded.error, QMessageBox::Ok, QMessageBox::NoButton);
         return false;
@@ -258,7 +262,10 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     TextDocument* editor = doc->getScintilla();
     // Loaded before any connection: opening does not mark it modified, and
     // the loading is no step the user can undo.
-    editor->setText(loaded.text);
+    if (loaded.inUtf8 && editor->isUtf8())
+        editor->SendScintilla(QsciScintilla::SCI_SETTEXT, loaded.utf8.constData());
+    else
+        editor->setText(loaded.inUtf8 ? QString::fromUtf8(loaded.utf8) : loaded.text);
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     doc->setSaveState(false);
     connect(editor, SIGNAL(textChanged()), this, SLOT(modifyDocument()));
@@ -266,7 +273,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(editor, SIGNAL(linesChanged()), this, SLOT(onDocLinesChanged()));
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
-    connect(doc, &ManageDocument::breakpointsNotStored, this, [this, doc]() { keepBreakpointsPending(doc); });
+    connect(doc, &ManageDocument::saveEnded, this, [this, doc](const QString& error) { documentSaveEnded(doc, error); });
 
     m_documents.insert(path, doc);
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
@@ -315,6 +322,9 @@ void MyMainWindow::discardDocument(const QString& key)
 int MyMainWindow::maybeSave(int index)
 {
     ManageDocument* doc = GetDocFromTabIndex(index);
+    // A save under way (Ctrl+S just before) ends first: the question is
+    // asked only of what it left unsaved.
+    waitForSave(doc);
     if (!doc || !doc->isSave())
         return 0;
     const auto answer = MyMessageBox::information(
@@ -357,6 +367,7 @@ void MyMainWindow::closeCurrentPage()
     if (index < 0)
         return;
     ManageDocument* doc = GetDocFromTabIndex(index);
+    waitForSave(doc);
     if (doc && doc->isSave()) {
         const auto answer = MyMessageBox::information(
             this, QObject::tr("save modify"), withName(QObject::tr("do you want to save to "), doc->getFileName()),
@@ -428,7 +439,7 @@ void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)
     if (found >= 0) {
         m_codeWidget->setCurrentIndex(found);
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (doc && QFileInfo(file).lastModified() != doc->lastModifyTime())
+        if (doc && doc->changedSinceAsked())
             askReloadChanged(found);
     } else if (!addFileWidget(file, true)) {
         // Not opened (a box said why): the caret of another tab stays.
@@ -519,7 +530,7 @@ void MyMainWindow::dropEvent(QDropEvent* e)
 // ---------------------------------------------------------------------------
 // Saving, reloading, outside changes
 
-bool MyMainWindow::saveFileIndex(int index)
+bool MyMainWindow::beginSave(int index)
 {
     ManageDocument* doc = GetDocFromTabIndex(index);
     if (index < 0 || !doc || index >= m_documents.size())
@@ -545,31 +556,94 @@ bool MyMainWindow::saveFileIndex(int index)
             return false;
         }
     }
-    const QString error = doc->save(m_codec);
-    emit saveFileResult(error);
-    if (!error.isEmpty())
+    return doc->startSave(m_codec);
+}
+
+void MyMainWindow::waitForSave(ManageDocument* doc)
+{
+    if (!doc || !doc->saving())
+        return;
+    // Its end comes through the event loop: the window paints meanwhile,
+    // and what the user types waits for the loop after this one.
+    QEventLoop loop;
+    connect(doc, &ManageDocument::saveEnded, &loop, &QEventLoop::quit);
+    connect(doc, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MyMainWindow::waitForSaves()
+{
+    // By tab, each looked up again: a wait runs the event loop.
+    for (int index = m_codeWidget->count() - 1; index >= 0; --index)
+        waitForSave(GetDocFromTabIndex(qMin(index, m_codeWidget->count() - 1)));
+}
+
+bool MyMainWindow::saveFileIndex(int index)
+{
+    QPointer<ManageDocument> doc = GetDocFromTabIndex(index);
+    if (!doc)
         return false;
-    // The unsaved flag clears only once the text is on disk.
-    doc->setSaveState(false);
+    // A save under way ends first: what it wrote decides what is left.
+    waitForSave(doc);
+    if (!doc || !beginSave(GetTabIndexFromToolTip(doc->getFileName())))
+        return false;
+    waitForSave(doc);
+    return doc && !doc->saving() && doc->lastSaveError().isEmpty() && !doc->isSave();
+}
 
-    // The records follow the saved file: its bookmarks as the editor has
-    // them now (the side panel's bookmark thread writes them), and its
-    // breakpoints.
-    m_command->updateBookMark(doc, true, true);
-    if (!SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-        keepBreakpointsPending(doc);
+bool MyMainWindow::startSaveIndex(int index)
+{
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc)
+        return false;
+    if (doc->saving()) {
+        // Saved again once this save has ended, if the text changed since.
+        doc->setProperty("saveAgain", true);
+        return false;
+    }
+    return beginSave(index);
+}
 
-    // The backup copy of the saved buffer is no longer needed.
-    removeBackupCopy(doc->getFileName());
-    emit updateTabName(index);
-    return true;
+void MyMainWindow::documentSaveEnded(ManageDocument* doc, const QString& error)
+{
+    const int index = GetTabIndexFromToolTip(doc->getFileName());
+    emit saveFileResult(error);
+    if (error.isEmpty()) {
+        // The records follow the saved file: its bookmarks as the editor has
+        // them now (the side panel's bookmark thread writes them), and its
+        // breakpoints.
+        m_command->updateBookMark(doc, true, true);
+        SQLiteTool::GetInstance()->FreshBreakPointData(doc);
+        // The backup copy of the saved buffer is no longer needed, unless
+        // the text changed while it was written.
+        if (!doc->isSave())
+            removeBackupCopy(doc->getFileName());
+    }
+    // The "*" goes only where nothing was typed while the text was written.
+    if (index >= 0 && error.isEmpty() && !doc->isSave())
+        emit updateTabName(index);
+    if (doc->property("saveAgain").toBool()) {
+        doc->setProperty("saveAgain", false);
+        if (error.isEmpty() && doc->isSave() && index >= 0)
+            startSaveIndex(index);
+    }
 }
 
 void MyMainWindow::saveFile()
 {
-    saveFileIndex(m_codeWidget->currentIndex());
-    if (ManageProject* project = getCurrentProject(false))
-        RefreshCtagsFilee(project);
+    const int index = m_codeWidget->currentIndex();
+    ManageDocument* doc = GetDocFromTabIndex(index);
+    if (!doc || !startSaveIndex(index))
+        return;
+    // The tags follow the saved file, once it is on disk.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(doc, &ManageDocument::saveEnded, this, [this, once](const QString& error) {
+        disconnect(*once);
+        if (!error.isEmpty())
+            return;
+        if (ManageProject* project = getCurrentProject(false))
+            RefreshCtagsFilee(project);
+    });
 }
 
 void MyMainWindow::OnSaveFileResult(QString tip)
@@ -606,7 +680,7 @@ void MyMainWindow::changeDocument(int index)
     const QString path = doc->getFileName();
     const QFileInfo info(path);
     if (info.exists()) {
-        if (info.lastModified() != doc->lastModifyTime())
+        if (doc->changedSinceAsked())
             askReloadChanged(index);
     } else {
         doc->getScintilla()->releaseMouse();
@@ -618,7 +692,7 @@ void MyMainWindow::changeDocument(int index)
             return;
         }
         doc->setSaveState(true);
-        saveFileIndex(index);
+        startSaveIndex(index);
     }
     updateUndoRedoButton();
     if (endsWithSuffix(path, ".lua"))
@@ -677,39 +751,6 @@ void MyMainWindow::reLoadCurrentFile()
     m_command->revertBookMarks(doc);
     doc->ShowBookMark();
     doc->ShowBreakPoint();
-}
-
-void MyMainWindow::keepBreakpointsPending(ManageDocument* doc)
-{
-    if (!doc)
-        return;
-    if (!m_breakpointsPending.contains(doc)) {
-        m_breakpointsPending.append(doc);
-        m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be stored, another program holds the "
-                                             "bookmark database; they are stored as soon as it is free")
-                                     .arg(doc->getFileName()));
-    }
-    if (!m_breakpointRetry) {
-        m_breakpointRetry = new QTimer(this);
-        m_breakpointRetry->setInterval(Seams::interval(QStringLiteral("MyMainWindow.breakpointRetry"), 1000));
-        connect(m_breakpointRetry, &QTimer::timeout, this, &MyMainWindow::storePendingBreakpoints);
-    }
-    if (!m_breakpointRetry->isActive())
-        m_breakpointRetry->start();
-}
-
-void MyMainWindow::storePendingBreakpoints()
-{
-    // Each try is the document's markers as they are now.
-    for (int i = 0; i < m_breakpointsPending.size();) {
-        ManageDocument* doc = m_breakpointsPending.at(i);
-        if (!doc || SQLiteTool::GetInstance()->FreshBreakPointData(doc))
-            m_breakpointsPending.removeAt(i);
-        else
-            ++i;
-    }
-    if (m_breakpointsPending.isEmpty())
-        m_breakpointRetry->stop();
 }
 
 void MyMainWindow::modifyDocument()

@@ -408,6 +408,9 @@ void MyMainWindow::saveProject()
 
 void MyMainWindow::removeProject()
 {
+    // A save under way ends first: its end would put the file back where it
+    // stood.
+    waitForSaves();
     VornRemoveProjectDlg dialog(nullptr);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -460,6 +463,9 @@ void MyMainWindow::removeProject()
 
 void MyMainWindow::renameProject(ManageProject* project)
 {
+    // A save under way ends first: its end would put the file back where it
+    // stood.
+    waitForSaves();
     const QString oldName = QFileInfo(project->getProjectFileName()).completeBaseName();
     const QString oldKey = project->getProjectFileName();
     const QString oldFolder = project->getProjectPath();
@@ -702,6 +708,9 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
 
 void MyMainWindow::removeTreeItem(ManageProject* project, QStandardItem* item)
 {
+    // A save under way ends first: its end would put the file back where it
+    // stood.
+    waitForSaves();
     const bool isFile = kind(item) == FileItem;
     const QString path = item->data(PathRole).toString();
     // The deletion closes the file's tabs without a word: where one holds
@@ -735,6 +744,9 @@ void MyMainWindow::removeTreeItem(ManageProject* project, QStandardItem* item)
 
 void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
 {
+    // A save under way ends first: its end would put the file back where it
+    // stood.
+    waitForSaves();
     const QString oldPath = item->data(PathRole).toString();
     const int current = m_codeWidget->currentIndex();
     ManageDocument* currentDoc = GetDocFromTabIndex(current);
@@ -792,6 +804,9 @@ void MyMainWindow::renameTreeFile(ManageProject* project, QStandardItem* item)
 
 void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
 {
+    // A save under way ends first: its end would put the file back where it
+    // stood.
+    waitForSaves();
     const QString oldPath = QDir::cleanPath(item->data(PathRole).toString());
     const QString parentPath = QFileInfo(oldPath).absolutePath();
     InputProjectName dialog(QFileInfo(oldPath).fileName(), getSubDirs(parentPath), true, nullptr, QString(), QString(),
@@ -871,7 +886,7 @@ void MyMainWindow::selectFile(const QModelIndex& index)
         addFileWidget(path, true);
     } else {
         ManageDocument* doc = GetDocFromTabIndex(found);
-        if (QFileInfo(path).lastModified() == doc->lastModifyTime()) {
+        if (!doc->changedSinceAsked()) {
             m_codeWidget->setCurrentIndex(found);
         } else {
             askReloadChanged(found);
@@ -1052,6 +1067,9 @@ void MyMainWindow::reportMove(const QString& origin, const QString& target, cons
 
 bool MyMainWindow::changeWorkFolder(const QString& path)
 {
+    // A save under way ends first: its end would put the file back where it
+    // stood.
+    waitForSaves();
     MoveDirectory move(path, this);
     const int answer = move.exec();
     // Cancelling the move cancels the change of the work folder.
@@ -1211,12 +1229,9 @@ void MyMainWindow::applyRestoredMarks(const QList<RestoreRecord>& restored, cons
         if (!readBackupMarks(record.backupFile(folder), record.workFile(m_workPath), marks))
             continue;
         m_command->restoreBookMarks(marks.bookmarkProject, marks.bookmarkFile, marks.bookmarks);
-        if (marks.hasBreakpoints
-            && !SQLiteTool::GetInstance()->FreshBreakPointData(marks.breakpoints, true, marks.breakpointProject,
-                                                               marks.breakpointFile))
-            m_debugInfo->inputString(QObject::tr("the breakpoints of %1 could not be restored, another program "
-                                                 "holds the bookmark database")
-                                         .arg(record.workFile(m_workPath)));
+        if (marks.hasBreakpoints)
+            SQLiteTool::GetInstance()->FreshBreakPointData(marks.breakpoints, true, marks.breakpointProject,
+                                                           marks.breakpointFile);
     }
 }
 

@@ -54,6 +54,7 @@
 #include "editor/managelexer.h"
 #include "projects/searchalldialog.h"
 #include "editor/searchreplacedialog.h"
+#include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "editor/vornsymbolsearchdialog.h"
 #include "online/checkupdateversion.h"
@@ -939,6 +940,9 @@ bool MyMainWindow::OnQuit()
     setRefusedStoreListener([told](const QString& text) { told->add(text); });
     m_command->stopBookMarkLoop();
     m_command->waitForBookMarkLoop();
+    // Bookmarks and breakpoints that wait for a database another program
+    // holds get a last try; what does not get in is said in the box.
+    SQLiteTool::GetInstance()->finishHeldWrites();
     writeSettings(false);
     if (m_pictureEdit && m_pictureEdit->isVisible())
         m_pictureEdit->close();

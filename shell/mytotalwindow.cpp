@@ -315,6 +315,10 @@ void MyTotalWindow::closeEvent(QCloseEvent* e)
         return;
     }
     m_closing = true;
+    // A save under way (Ctrl+S just before) ends first: the question is
+    // asked only of what it left unsaved.
+    if (m_main)
+        m_main->waitForSaves();
     // Nothing is taken down before the questions are answered: a quit the
     // user refuses leaves the program as it was (a code test still runs).
     if (m_main && m_main->isSave()) {

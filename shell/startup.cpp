@@ -16,6 +16,8 @@
 #include "common/logfile.h"
 #include "common/mymessagebox.h"
 #include "common/settingsstore.h"
+#include "common/storefiles.h"
+#include "editor/savefile.h"
 #include "projects/filetransaction.h"
 #include "resources/resources.h"
 #include "shell/mytotalwindow.h"
@@ -70,6 +72,17 @@ int sayAlreadyRunning(SingleCopy& copy)
 
 } // namespace
 
+void reportKeptCopies()
+{
+    SaveFile::dropUnfinishedCopies();
+    for (const QString& copy : SaveFile::keptCopies()) {
+        reportRefusedStore(QStringList{copy},
+                           QObject::tr("a save was stopped while it wrote into its file; that file's old content is "
+                                       "kept in %1")
+                               .arg(copy));
+    }
+}
+
 int runProgram(QApplication& app, const QString& project)
 {
     QApplication::setOrganizationName(QStringLiteral("Ostery"));
@@ -111,6 +124,7 @@ int runProgram(QApplication& app, const QString& project)
     // Qt's own translation lives as long as every window.
     QTranslator qtTranslator;
     installTranslations(translator.get(), &qtTranslator, language);
+    reportKeptCopies();
     if (!refusedSettings.isEmpty()) {
         const QString message = SettingsStore::refusedStoreText(inCurrentLanguage(refusedSettings));
         qCritical().noquote() << message;

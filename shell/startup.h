@@ -14,6 +14,12 @@ bool applyApplicationStyle(const QString& resource = QStringLiteral(":/style.qss
 // name, each in the local 8-bit encoding, joined with one blank.
 QString commandLineProject(int argc, char** argv);
 
+// Names, in the window's output pane (once it shows) and the log, every copy
+// that a save stopped while it wrote into a file itself left with that
+// file's old content (SaveFile::keptCopies), each start until it is gone;
+// a copy such a save was stopped while making goes (its file is as it was).
+void reportKeptCopies();
+
 // The program's run, as main() runs it once the application object is made:
 // the settings folder claimed for this copy (shell/singlecopy.h; a copy
 // already running there is brought to the front and this one ends with 0,

@@ -9,7 +9,10 @@
 # floor, and no include reaches out of its folder by "../".  Qt's concurrent
 # module is used nowhere (no QtConcurrent include or call in the sources,
 # tests, benchmarks and tools; no Qt5::Concurrent in CMake): pool work goes
-# through PoolTask.  Needs no build; exits 1 with one line per fault.
+# through PoolTask.  No program folder takes a Qt lock (QMutex,
+# QReadWriteLock, QWaitCondition, QSemaphore and their lockers): the
+# program's locks are the standard library's.  Needs no build; exits 1 with
+# one line per fault.
 set -uo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root" || { echo "check-floors: no source tree at $root" >&2; exit 2; }
@@ -120,6 +123,23 @@ if [ ${#everything[@]} -gt 0 ]; then
              xargs -0 -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]QtConcurrent|QtConcurrent::' /dev/null |
              cut -d: -f1,2)
 fi
+# Qt's own locks, in the program's folders: their waits are ordered inside
+# Qt, out of the thread checker's sight; the program's locks are the
+# standard library's.
+if [ ${#products[@]} -gt 0 ]; then
+  while IFS= read -r hit; do
+    fault "$hit: takes a Qt lock (the program's locks are std::mutex and std::condition_variable)"
+  done < <(sourceFiles "${products[@]}" | tr '\n' '\0' |
+             xargs -0 -r awk '
+               # Comments may name them; code may not.
+               { code = $0; sub(/\/\/.*/, "", code) }
+               code ~ /^[[:space:]]*\*/ { next }
+               code ~ /#[[:space:]]*include[[:space:]]*[<"](QMutex|QMutexLocker|QRecursiveMutex|QReadWriteLock|QReadLocker|QWriteLocker|QWaitCondition|QSemaphore)[>"]/ ||
+               code ~ /(^|[^A-Za-z0-9_])(QMutex|QMutexLocker|QRecursiveMutex|QReadWriteLock|QReadLocker|QWriteLocker|QWaitCondition|QSemaphore|QSemaphoreReleaser)([^A-Za-z0-9_]|$)/ {
+                 print FILENAME ":" FNR
+               }' |
+             cut -d: -f1,2)
+fi
 cmakeFiles=()
 [ -f CMakeLists.txt ] && cmakeFiles+=(CMakeLists.txt)
 if [ ${#everything[@]} -gt 0 ]; then
@@ -138,4 +158,4 @@ if [ "$faults" -gt 0 ]; then
   echo "check-floors: $faults fault(s); the floors are drawn in docs/architecture.md" >&2
   exit 1
 fi
-echo "check-floors: every include keeps to the floors, and Qt's concurrent module is not used"
+echo "check-floors: every include keeps to the floors, Qt's concurrent module is not used, and no Qt lock is taken"

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/threadcall.h"
 #include "device/managesocket.h"
@@ -174,14 +175,20 @@ int main(int argc, char* argv[])
         for (qint64 done = 0; done < kSize; done += block.size())
             f.write(block);
     }
-    // Seven transfers for each side, alternating so that both see the same
-    // machine; the medians are compared (one transfer takes a tenth of a
-    // second, so single runs are noisy).
+    // A first transfer of each side, not counted, whose bytes are compared:
+    // the first use of this much memory and of the memory file system costs
+    // either side more than any later one, by seconds where page faults are
+    // dear.  Then eleven transfers for each side, alternating so that both
+    // see the same machine; the medians are compared (one transfer takes a
+    // tenth of a second, so single runs are noisy).
+    plainTransfer(path, dir.path(), true);
+    linkTransfer(path, dir.path(), true);
     std::vector<double> plainRuns, linkRuns;
-    for (int round = 0; round < 7; ++round) {
-        // The bytes are compared in the first round (outside the timing).
-        plainRuns.push_back(plainTransfer(path, dir.path(), round == 0));
-        linkRuns.push_back(linkTransfer(path, dir.path(), round == 0));
+    for (int round = 0; round < 11; ++round) {
+        plainRuns.push_back(plainTransfer(path, dir.path(), false));
+        linkRuns.push_back(linkTransfer(path, dir.path(), false));
+        if (std::getenv("BENCH_VERBOSE"))
+            std::fprintf(stderr, "  round %d: plain %.3f s, link %.3f s\n", round, plainRuns.back(), linkRuns.back());
     }
     std::sort(plainRuns.begin(), plainRuns.end());
     std::sort(linkRuns.begin(), linkRuns.end());

@@ -4,6 +4,8 @@
 -- session and calls the methods of the global table `ide` (always as
 -- ide:method(...), one at a time, on the debugger's worker thread).  The
 -- program's side is reached through the global functions lua_vorn_debug_*.
+-- A Lua error raised in any of these calls ends the session: the program
+-- says it and calls the script no more.
 --
 -- A session: startDebug listens on port 8173 of the computer's address on
 -- the phone link, has the program send the debug package, accepts the one
@@ -66,10 +68,24 @@ function ide:report(status)
   callback("lua_vorn_debug_updateDebugStatus", status)
 end
 
+-- Ends the connection to the phone's debugger without a reset: the program
+-- shuts its sending side behind what was written and reads out what the
+-- phone still sends before it closes it.  A socket closed with unread bytes
+-- is reset, and a reset can lose the message written last (the exit).
+local function closeGently(chan)
+  local sock = chan.sock
+  local fd = sock and sock.getfd and sock:getfd()
+  if type(fd) == "number" and fd >= 0 and callback("lua_vorn_debug_closeGently", fd) == true then
+    -- the program has it now
+    sock:setfd(-1)
+  end
+  chan:close()
+end
+
 -- Closes the connection and the listener.
 function ide:close()
   if self.chan then
-    self.chan:close()
+    closeGently(self.chan)
     self.chan = nil
   end
   if self.server then

@@ -90,6 +90,10 @@
         <translation>手机上的调试器关闭了连接</translation>
     </message>
     <message>
+        <source>the debug script failed: %1</source>
+        <translation>调试脚本出错：%1</translation>
+    </message>
+    <message>
         <source>the phone stopped the script before its debugger connected</source>
         <translation>手机在调试器连接之前停止了脚本</translation>
     </message>

@@ -90,6 +90,10 @@
         <translation>the phone&apos;s debugger closed the connection</translation>
     </message>
     <message>
+        <source>the debug script failed: %1</source>
+        <translation>the debug script failed: %1</translation>
+    </message>
+    <message>
         <source>the phone stopped the script before its debugger connected</source>
         <translation>the phone stopped the script before its debugger connected</translation>
     </message>

@@ -24,14 +24,6 @@
         <translation>，是否转换为utf-8</translation>
     </message>
     <message>
-        <source>the breakpoints of %1 could not be stored, another program holds the bookmark database; they are stored as soon as it is free</source>
-        <translation>文件%1的断点未能保存，另一个程序正占用书签数据库；数据库空闲后会自动保存</translation>
-    </message>
-    <message>
-        <source>the breakpoints of %1 could not be restored, another program holds the bookmark database</source>
-        <translation>文件%1的断点未能恢复：另一个程序正占用书签数据库</translation>
-    </message>
-    <message>
         <source>save modify</source>
         <translation>保存修改</translation>
     </message>

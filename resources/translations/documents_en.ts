@@ -24,14 +24,6 @@
         <translation>. Do you want to convert it to UTF-8?</translation>
     </message>
     <message>
-        <source>the breakpoints of %1 could not be stored, another program holds the bookmark database; they are stored as soon as it is free</source>
-        <translation>The breakpoints of %1 could not be stored because another program is using the bookmark database; they will be stored as soon as it is free.</translation>
-    </message>
-    <message>
-        <source>the breakpoints of %1 could not be restored, another program holds the bookmark database</source>
-        <translation>The breakpoints of %1 could not be restored because another program is using the bookmark database.</translation>
-    </message>
-    <message>
         <source>save modify</source>
         <translation>Save Changes</translation>
     </message>

@@ -28,6 +28,14 @@
         <translation>书签存储(%1)未被使用：%2；书签和断点只保留到本次运行结束</translation>
     </message>
     <message>
+        <source>another program holds the bookmark database %1: the bookmarks and breakpoints changed now wait and are stored as soon as it is free</source>
+        <translation>另一个程序正占用书签数据库%1：现在修改的书签和断点会等待，数据库空闲后立即保存</translation>
+    </message>
+    <message>
+        <source>changes of bookmarks and breakpoints could not be stored (%1 in all): another program holds the bookmark database %2</source>
+        <translation>书签和断点的修改未能保存（共%1处）：另一个程序正占用书签数据库%2</translation>
+    </message>
+    <message>
         <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
         <translation>%1 中书签和断点表的位置上是 %2 &quot;%3&quot;，该文件保持原样，不被使用</translation>
     </message>

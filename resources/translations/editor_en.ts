@@ -28,6 +28,14 @@
         <translation>The bookmark store %1 is not used: %2. Bookmarks and breakpoints are kept only until this session ends.</translation>
     </message>
     <message>
+        <source>another program holds the bookmark database %1: the bookmarks and breakpoints changed now wait and are stored as soon as it is free</source>
+        <translation>Another program holds the bookmark database %1: the bookmarks and breakpoints changed now wait and will be stored as soon as it is free.</translation>
+    </message>
+    <message>
+        <source>changes of bookmarks and breakpoints could not be stored (%1 in all): another program holds the bookmark database %2</source>
+        <translation>Changes of bookmarks and breakpoints could not be stored (%1 in all): another program holds the bookmark database %2.</translation>
+    </message>
+    <message>
         <source>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong, the file is left as it is and not used</source>
         <translation>%1 has a %2 &quot;%3&quot; where the bookmark and breakpoint tables belong; the file is left as it is and not used</translation>
     </message>

@@ -107,5 +107,21 @@
         <source>the file would grow past the size the system allows</source>
         <translation>文件将超出系统允许的大小</translation>
     </message>
+    <message>
+        <source>it is not a regular file (a pipe, a device or a socket), it is not written over</source>
+        <translation>它不是普通文件（管道、设备或套接字），不会被覆盖</translation>
+    </message>
+    <message>
+        <source>no copy of its old content could be kept (%1)</source>
+        <translation>无法保留其原内容的副本（%1）</translation>
+    </message>
+    <message>
+        <source>its old content is kept in %1</source>
+        <translation>其原内容保存在 %1</translation>
+    </message>
+    <message>
+        <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
+        <translation>一次保存在写入其文件时被中断；该文件原来的内容保存在 %1</translation>
+    </message>
 </context>
 </TS>

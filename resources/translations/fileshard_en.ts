@@ -107,5 +107,21 @@
         <source>the file would grow past the size the system allows</source>
         <translation>the file would grow past the size the system allows</translation>
     </message>
+    <message>
+        <source>it is not a regular file (a pipe, a device or a socket), it is not written over</source>
+        <translation>It is not a regular file (a pipe, a device or a socket); it is not written over.</translation>
+    </message>
+    <message>
+        <source>no copy of its old content could be kept (%1)</source>
+        <translation>No copy of its old content could be kept (%1).</translation>
+    </message>
+    <message>
+        <source>its old content is kept in %1</source>
+        <translation>Its old content is kept in %1.</translation>
+    </message>
+    <message>
+        <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
+        <translation>A save was stopped while it wrote into its file; that file&apos;s old content is kept in %1.</translation>
+    </message>
 </context>
 </TS>

@@ -36,6 +36,14 @@
         <translation>设置存储未被使用：%1；本次运行中修改的设置只保留到运行结束</translation>
     </message>
     <message>
+        <source>the disk that holds %1 is full</source>
+        <translation>存放%1的磁盘已满</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (a folder the program may not write in, or a full disk): the settings changed are kept only until this session ends</source>
+        <translation>%1未能写入（程序无权写入的文件夹，或磁盘已满）：修改的设置只保留到本次运行结束</translation>
+    </message>
+    <message>
         <source>%1 is not a regular file</source>
         <translation>%1 不是普通文件</translation>
     </message>

@@ -36,6 +36,14 @@
         <translation>The settings store is not used: %1. Settings changed in this session are kept only until it ends.</translation>
     </message>
     <message>
+        <source>the disk that holds %1 is full</source>
+        <translation>the disk that holds %1 is full</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (a folder the program may not write in, or a full disk): the settings changed are kept only until this session ends</source>
+        <translation>%1 could not be written (a folder the program may not write in, or a full disk): the settings changed are kept only until this session ends.</translation>
+    </message>
+    <message>
         <source>%1 is not a regular file</source>
         <translation>%1 is not a regular file</translation>
     </message>

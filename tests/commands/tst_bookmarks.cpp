@@ -21,8 +21,11 @@
 #include "common/mytreeview.h"
 #include "editor/linepiece.h"
 #include "common/seams.h"
+#include "common/storefiles.h"
 #include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
+
+#include <mutex>
 
 namespace {
 
@@ -204,6 +207,44 @@ struct Panel {
         QCoreApplication::processEvents();
         return panel->bookMarkView() && panel->bookMarkIdle();
     }
+
+    // Another program takes the database and keeps it until let go: what
+    // waits for it is tried again every 50 ms, a read on the bookmark thread
+    // would give up after 200 ms, and the window's lines are collected.
+    void hold()
+    {
+        Seams::setInterval("SQLiteTool.heldRetry", 50);
+        Seams::setInterval("SQLiteTool.busyBudget", 200);
+        setRefusedStoreListener([this](const QString& text) {
+            std::lock_guard<std::mutex> locker(toldLock);
+            told << text;
+        });
+        holder.reset(new SqliteHolder(file));
+        QTRY_VERIFY(holder->held());
+    }
+    // Lets go once the wait has been named.
+    void free()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(toldOfTheWait(), 1, 20000);
+        letGo();
+    }
+    void letGo()
+    {
+        QVERIFY(!holder->letGoByItself());
+        holder->release();
+        QVERIFY(holder->wait(60000));
+        // Its last word, which the thread checker sees: the holder's thread
+        // is done with it.
+        QVERIFY(holder->over());
+    }
+    int toldOfTheWait()
+    {
+        std::lock_guard<std::mutex> locker(toldLock);
+        return told.filter(SQLiteTool::heldText(file)).size();
+    }
+    std::unique_ptr<SqliteHolder> holder;
+    std::mutex toldLock;
+    QStringList told;
     Records page() const { return pageRecords(panel->bookMarkModel()); }
     Records map() const { return mapRecords(panel->bookMarkLoop()->map()); }
     Records stored() const { return storeRecords(file); }
@@ -279,12 +320,15 @@ private slots:
         saveDefaultLanguageVersion(2);
         Seams::clearIntervals();
     }
+    void cleanup() { setRefusedStoreListener(nullptr); }
 
     void loadBuildsThePage();
     void linesNoEditorHas();
     void projectsThatShowAlike();
     void upkeep_data();
     void upkeep();
+    void upkeepWhileHeld_data() { upkeep_data(); }
+    void upkeepWhileHeld();
     void upkeepInARow();
     void upkeepOverManyFiles();
     void requests_data();
@@ -441,6 +485,36 @@ void tst_Bookmarks::upkeep()
     QCOMPARE(p.stored(), expected);
 }
 
+// The same while another program holds the database: page and map follow at
+// once, the store once it is free, and the wait is named.
+void tst_Bookmarks::upkeepWhileHeld()
+{
+    QFETCH(QString, action);
+    QFETCH(Records, gone);
+    QFETCH(Records, added);
+    Panel p(kFixture);
+    QTRY_VERIFY(p.settled());
+    p.hold();
+
+    runAction(p.panel, action);
+    Records expected = kFixture;
+    for (const QString& record : gone)
+        QVERIFY2(expected.removeOne(record), qPrintable(record));
+    expected += added;
+    expected = sorted(expected);
+    // The thread is done with the action: its store write waits, or it had
+    // none to make (a project given its own name).
+    QTRY_VERIFY(p.store->holdsBookmarkWrites() || p.settled());
+    QTRY_COMPARE(p.page(), expected);
+    QCOMPARE(p.map(), expected);
+    if (p.store->holdsBookmarkWrites())
+        p.free();
+    else
+        p.letGo();
+    QTRY_VERIFY_WITH_TIMEOUT(p.settled(), 20000);
+    QCOMPARE(p.stored(), expected);
+}
+
 // Several actions posted at once, before the thread has applied the first:
 // each applies to what the ones before left.
 void tst_Bookmarks::upkeepInARow()
@@ -515,7 +589,8 @@ void tst_Bookmarks::requests_data()
     // Steps on the document Demo/qmr/src/m.lua: "toggle:N", "post:<remove>:<write>"
     // (flags 0 or 1), "insert:N" (a line inserted above line N), "close" (the
     // document goes, its changes unsaved or not), "reload" (its text read
-    // again from the file).
+    // again from the file), "hold" (another program takes the database),
+    // "free" (it lets go once the wait was named).
     const QString f = "Demo|qmr/src/m.lua|";
     QTest::newRow("saved document: page, map and store")
         << QStringList{"toggle:3", "toggle:5", "post:1:1"} << Records{f + "3", f + "5"} << Records{f + "3", f + "5"}
@@ -543,6 +618,16 @@ void tst_Bookmarks::requests_data()
     QTest::newRow("text read again: the stored bookmarks come back")
         << QStringList{"toggle:3", "post:1:1", "insert:0", "post:0:0", "reload"} << Records{f + "3"}
         << Records{f + "3"} << 3;
+    QTest::newRow("database held while a saved document's bookmarks are set: stored once it is free")
+        << QStringList{"toggle:3", "post:1:1", "hold", "toggle:5", "toggle:7", "post:1:1", "free"}
+        << Records{f + "3", f + "5", f + "7"} << Records{f + "3", f + "5", f + "7"} << 2;
+    QTest::newRow("database held while the last bookmark goes from a saved document")
+        << QStringList{"toggle:3", "post:1:1", "hold", "toggle:3", "post:1:1", "free"} << Records{} << Records{}
+        << 2;
+    QTest::newRow("database held while a document with unsaved bookmarks closes: the stored ones come back")
+        << QStringList{"toggle:3", "post:1:1", "hold", "toggle:3", "toggle:4", "post:1:1", "insert:0",
+                       "toggle:9", "post:1:0", "close", "free"}
+        << Records{f + "4"} << Records{f + "4"} << 4;
 }
 
 void tst_Bookmarks::requests()
@@ -566,10 +651,16 @@ void tst_Bookmarks::requests()
             d.close();
         else if (w.at(0) == "reload")
             p.panel->revertBookMarks(d.doc);
+        else if (w.at(0) == "hold")
+            p.hold();
+        else if (w.at(0) == "free")
+            p.free();
         else
             p.panel->updateBookMark(d.doc, w.at(1) == "1", w.at(2) == "1");
     }
-    QTRY_VERIFY(p.settled());
+    QTRY_VERIFY_WITH_TIMEOUT(p.settled(), 20000);
+    if (p.holder)
+        QCOMPARE(p.toldOfTheWait(), 1);
     QCOMPARE(p.map(), sorted(map));
     QCOMPARE(p.page(), sorted(map));
     QCOMPARE(p.stored(), sorted(stored));
@@ -728,9 +819,9 @@ void tst_Bookmarks::stopFinishesTheQueue()
 
 // Another connection holds the database while the thread has writes to do:
 // the GUI thread goes on posting, reading the map and navigating; once the
-// database is free everything lands, in order.  The thread would wait ten
-// minutes for the file, and the holder lets go only when the test says so
-// (or after half a minute on its own, which it records).
+// database is free everything lands, in order.  A read of the thread would
+// wait ten minutes for the file, and the holder lets go only when the test
+// says so (or after half a minute on its own, which it records).
 void tst_Bookmarks::guiNeverWaitsForTheStore()
 {
     Seams::setInterval("SQLiteTool.busyBudget", 600000);
@@ -747,8 +838,8 @@ void tst_Bookmarks::guiNeverWaitsForTheStore()
         QCOMPARE(p.panel->GetNextFile("/w/P/qmr/src/b.lua").left(2), QStringLiteral("P/"));
         QCoreApplication::processEvents();
     }
-    // The thread is held in its first write the whole time, and the GUI
-    // thread was done while the file was still held.
+    // The writes wait for the file the whole time, and the GUI thread was
+    // done while the file was still held.
     QVERIFY(!p.panel->bookMarkIdle());
     QVERIFY(!holder.letGoByItself());
 

@@ -15,6 +15,8 @@
 #include "device/tvaluecomponent.h"
 #include "editor/linepiece.h"
 #include "common/language.h"
+#include "common/storefiles.h"
+#include "tests/common/fulldisk.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -113,6 +115,7 @@ private slots:
     void frameChosen();
     void newStackFreesTheOldOne();
     void longRowsShowWhole();
+    void deviceListOnAFullDisk();
 };
 
 void tst_PanelLists::savedDevicesRead_data()
@@ -357,5 +360,42 @@ void tst_PanelLists::longRowsShowWhole()
     }
 }
 
-TAVRIN_TEST_MAIN(tst_PanelLists)
+// The settings folder lies on a disk with room for the lock a write takes but
+// not for the settings file written anew (the settings library would leave
+// it empty and say nothing): a device added still shows in the list, the
+// file is named once and kept as it was, and the settings of the session go
+// to a folder of its own.  Last of the tests: the settings stay set aside
+// for the rest of the run.
+void tst_PanelLists::deviceListOnAFullDisk()
+{
+    QStringList told;
+    setRefusedStoreListener([&told](const QString& text) { told << text; });
+    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    const QString file = QSettings().fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    Panel p;
+    SmallDisk disk(folder);
+    SMALLDISK_OR_SKIP(disk);
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("old:10.0.0.1"));
+    }
+    const QByteArray before = TestEnv::readAll(file);
+    QVERIFY(before.contains("old:10.0.0.1"));
+    QVERIFY(disk.fill());
+    // One block free again: the lock file fits, the settings do not.
+    QFile filler(folder + QStringLiteral("/filler"));
+    QVERIFY(filler.resize(filler.size() - 4096));
+
+    p.panel->onAddIp(QStringLiteral("a:10.0.0.1:80"));
+    p.panel->onAddIp(QStringLiteral("b:10.0.0.2:80"));
+    QCOMPARE(p.rows(p.panel->ipsModel()), (QStringList{"b:10.0.0.2:80", "a:10.0.0.1:80"}));
+    QCOMPARE(told.filter(file).size(), 1);
+    QVERIFY2(told.filter(file).first().contains(QObject::tr("the disk that holds %1 is full").arg(file)),
+             qPrintable(told.join('\n')));
+    QCOMPARE(TestEnv::readAll(file), before);
+    QCOMPARE(storedIps(), QStringLiteral("b:10.0.0.2:80;a:10.0.0.1:80"));
+}
+
+TAVRIN_TEST_MAIN_PRIVATE_MOUNTS(tst_PanelLists)
 #include "tst_panellists.moc"

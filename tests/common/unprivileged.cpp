@@ -69,6 +69,20 @@ QString handOver(const QString& path)
     return QString();
 }
 
+namespace {
+const char kHanded[] = "TAVRIN_TEST_HANDED_FIXTURE";
+}
+
+void handToRow(const QString& folder)
+{
+    qputenv(kHanded, QFile::encodeName(folder));
+}
+
+QString handedToRow()
+{
+    return isRoot() ? QString() : QFile::decodeName(qgetenv(kHanded));
+}
+
 RowRun rerunRow()
 {
     RowRun run;
@@ -78,6 +92,8 @@ RowRun rerunRow()
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     ask(env);
+    // A fixture is handed to this row only.
+    qunsetenv(kHanded);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {row});

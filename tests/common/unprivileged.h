@@ -31,6 +31,13 @@ void ask(QProcessEnvironment& env);
 // themselves, not what they lead to); empty when done, else why not.
 QString handOver(const QString& path);
 
+// For a row whose fixture only root can make (a file of another owner):
+// the row, as root, makes it in a folder the user may reach and hands the
+// folder on (handToRow) before UNPRIVILEGED_ROW(); run again as the user,
+// the row finds it (handedToRow: empty where no root made it).
+void handToRow(const QString& folder);
+QString handedToRow();
+
 // What running the current row as the unprivileged user came to.
 struct RowRun {
     bool passed = false;

@@ -21,6 +21,8 @@
 #include "common/seams.h"
 #include "tests/common/testmain.h"
 #include "tests/device/debugfixture.h"
+#include "tests/device/fakedebugger.h"
+#include "tests/device/rawpeer.h"
 #include "tests/device/standinfixture.h"
 
 namespace {
@@ -129,6 +131,8 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void exitReachesThePhonesDebugger_data();
+    void exitReachesThePhonesDebugger();
     void theScriptsEndEndsTheSession_data();
     void theScriptsEndEndsTheSession();
 
@@ -349,6 +353,50 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+void tst_DebugClient::exitReachesThePhonesDebugger_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("exit");  // the client is told to end the script
+    QTest::newRow("the user stops the session") << "stop" << true;
+    // The program quits: the worker's thread ends with the script's state.
+    QTest::newRow("the window ends the session") << "ended" << false;
+}
+
+void tst_DebugClient::exitReachesThePhonesDebugger()
+{
+    // The session ends while the script stands at a line, and the phone's
+    // debugger has sent something the debug script has not read (it reads
+    // nothing then).  What goes out goes, and the connection ends in order
+    // behind it: a socket closed with unread bytes is reset, and a reset
+    // can throw away the exit on its way.
+    QFETCH(QString, how);
+    QFETCH(bool, exit);
+    Seams::setInterval("DebugScriptAction.watch", 600000);
+    const auto frame = [](const QByteArray& body) { return QByteArray::number(body.size()) + "\n" + body; };
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.62", "127.0.0.63");
+    RawPeer::Connection phone;
+    QVERIFY(phone.connect("127.0.0.63", "127.0.0.62", 8173));
+    QVERIFY(phone.send(frame(FakeDebugger::hello())));
+    QVERIFY(rig.nextStatus(0));
+    QVERIFY(rig.nextStatus(1));
+    QByteArray received;
+    QTRY_VERIFY((received += phone.readSome(10)).contains("s3:run"));
+    QVERIFY(phone.send(frame(FakeDebugger::pausedWithoutStack())));
+    QVERIFY(rig.nextStatus(2));
+    QVERIFY(phone.send(frame(FakeDebugger::hello())));
+    if (how == "stop") {
+        emit rig.debugStop();
+        QVERIFY(rig.nextStatus(3));
+    } else {
+        rig.stop();
+    }
+    const RawPeer::End end = phone.readToTheEnd(received);
+    QCOMPARE(received.contains("s4:exit"), exit);
+    QCOMPARE(RawPeer::endName(end), RawPeer::endName(RawPeer::End::Orderly));
 }
 
 void tst_DebugClient::theScriptsEndEndsTheSession_data()

@@ -135,6 +135,8 @@ private slots:
     void stopBeforeTheStart();
     void endedByTheWindow();
     void stackTreeIsHandedOver();
+    void scriptErrorEndsTheSession_data();
+    void scriptErrorEndsTheSession();
     void packaging_data();
     void packaging();
     void handOverToAStoppedLinkGivesUp();
@@ -172,6 +174,7 @@ void tst_DebugScriptAction::init()
 void tst_DebugScriptAction::cleanup()
 {
     Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    Seams::clearIntervals();
 }
 
 void tst_DebugScriptAction::writeStub(const QByteArray& text)
@@ -223,8 +226,13 @@ void tst_DebugScriptAction::start_data()
     QTest::newRow("startDebug gives false") << stub("return false") << QList<int>{4} << failed
                                             << QStringList{startCall};
     QTest::newRow("startDebug gives nothing") << stub("") << QList<int>{4} << failed << QStringList{startCall};
-    QTest::newRow("startDebug raises") << stub("error('no phone')") << QList<int>{4} << failed
-                                       << QStringList{startCall};
+    // The error is the reason given.
+    QTest::newRow("startDebug raises") << stub("error('no phone')") << QList<int>{4}
+                                       << failedSaying("the debug script failed: *") << QStringList{startCall};
+    QTest::newRow("startDebug raises once the session has begun")
+        << stub("lua_vorn_debug_updateDebugStatus(0)\nerror('no phone')") << QList<int>{0, 4}
+        << QStringList{"start:3:", "doing:3:error:the debug session ended: the debug script failed: *", "finish:3:"}
+        << QStringList{startCall};
     QTest::newRow("startDebug gives true") << stub("lua_vorn_debug_updateDebugStatus(0)\nreturn true") << QList<int>{0}
                                            << started << QStringList{startCall};
     QTest::newRow("startDebug gives any other value") << stub("return 'yes'") << QList<int>() << started
@@ -476,6 +484,103 @@ void tst_DebugScriptAction::stackTreeIsHandedOver()
     QCOMPARE(root->child(0)->count(), 2);
     QCOMPARE(root->child(1)->count(), 0);
     QCOMPARE(s.stacks.at(1)->count(), 0);
+}
+
+void tst_DebugScriptAction::scriptErrorEndsTheSession_data()
+{
+    // The session stands at a line (statuses 0 and 2); then a call of the
+    // script raises.  method: the stub's raising method; command: what the
+    // window does; the statuses from the start; whether the pane is told
+    // (not after the user's own stop).
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<bool>("said");
+
+    const QByteArray polls = "lua_vorn_debug_updateDebugStatus(1)\n"
+                             "while not lua_vorn_debug_checkWhenRunning() do sleep(0.005) end\n"
+                             "note('run returned')";
+    QTest::newRow("continue, once the debuggee is said to run")
+        << QByteArray("function ide:run() lua_vorn_debug_updateDebugStatus(1) error('broken') end") << "continue"
+        << QList<int>{0, 2, 1, 4} << true;
+    QTest::newRow("step over, before anything is said") << QByteArray("function ide:over() error('broken') end")
+                                                       << "over" << QList<int>{0, 2, 4} << true;
+    QTest::newRow("a breakpoint set while the debuggee stands")
+        << QByteArray("function ide:breakpoint() error('broken') end") << "breakpoint" << QList<int>{0, 2, 4} << true;
+    QTest::newRow("delete all while the debuggee stands")
+        << QByteArray("function ide:DelAllbreakpoints() error('broken') end") << "delete all" << QList<int>{0, 2, 4}
+        << true;
+    QTest::newRow("the connection's watch while the debuggee stands")
+        << QByteArray("function ide:watch() error('broken') end") << "wait" << QList<int>{0, 2, 4} << true;
+    QTest::newRow("the window's stop while the debuggee stands")
+        << QByteArray("function ide:stopDebug() error('broken') end") << "stop" << QList<int>{0, 2, 4} << true;
+    // Inside a call that polls: the poll tells the script that the session
+    // is over, and the session ends once the call has returned.
+    QTest::newRow("a breakpoint handed over at a poll")
+        << "function ide:breakpoint() error('broken') end\nfunction ide:run() " + polls + " end"
+        << "breakpoint at a poll" << QList<int>{0, 2, 1, 4} << true;
+    QTest::newRow("the user's stop at a poll")
+        << "function ide:stopDebug() error('broken') end\nfunction ide:run() " + polls + " end" << "stop at a poll"
+        << QList<int>{0, 2, 1, 4} << false;
+}
+
+void tst_DebugScriptAction::scriptErrorEndsTheSession()
+{
+    // A Lua error in any call of the script ends the session with status 4
+    // (the window then has the phone stop what runs), says the error once,
+    // and nothing more reaches the script.  Left as it was, the session
+    // would stand for good: nobody polls for the stop, the phone runs on.
+    QFETCH(QByteArray, method);
+    QFETCH(QString, command);
+    QFETCH(QList<int>, statuses);
+    QFETCH(bool, said);
+    Seams::setInterval("DebugScriptAction.watch", command == "wait" ? 10 : 600000);
+    writeStub(stub("lua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(2)\nreturn true") + method
+              + "\n");
+    Session s;
+    s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
+    s.start();
+    QCOMPARE(s.statuses, (QList<int>{0, 2}));
+    if (command == "continue") {
+        emit s.debugContinue();
+    } else if (command == "over") {
+        emit s.debugOver();
+    } else if (command == "breakpoint") {
+        emit s.updateBreakpoint(true, "main.lua", 3);
+    } else if (command == "delete all") {
+        emit s.delAllBreakPoints();
+    } else if (command == "stop") {
+        emit s.debugStop();
+    } else if (command != "wait") {
+        emit s.debugContinue();
+        QTRY_VERIFY(s.action.isRunning());
+        if (command == "stop at a poll")
+            s.action.requestStop();
+        else
+            QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "main.lua", 3));
+    }
+    QTRY_COMPARE(s.statuses, statuses);
+    QVERIFY(!s.action.isRunning());
+    const QStringList errors = s.events.filter("doing:3:error:");
+    if (said) {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.at(0).startsWith("doing:3:error:the debug session ended: the debug script failed: ")
+                     && errors.at(0).endsWith(": broken"),
+                 qPrintable(errors.at(0)));
+    } else {
+        QCOMPARE(errors, QStringList());
+    }
+    if (command.endsWith("at a poll"))
+        QVERIFY(s.calls().contains("run returned"));
+    // Nothing more reaches the script, and nothing more is reported.
+    const QStringList calls = s.calls();
+    emit s.debugContinue();
+    emit s.updateBreakpoint(false, "main.lua", 3);
+    emit s.delAllBreakPoints();
+    QVERIFY(s.idle());
+    QCOMPARE(s.calls(), calls);
+    QCOMPARE(s.statuses, statuses);
+    QCOMPARE(s.events.filter("doing:3:error:").size(), errors.size());
 }
 
 void tst_DebugScriptAction::packaging_data()

@@ -239,6 +239,10 @@ private slots:
     void failedSessionGivesBackItsControls();
     void quitStopsTheDebugRunOnThePhone_data();
     void quitStopsTheDebugRunOnThePhone();
+    void debugStopIsAnswered_data();
+    void debugStopIsAnswered();
+    void scriptErrorEndsTheSession_data();
+    void scriptErrorEndsTheSession();
     void debugAreaPaintsItsGround();
 };
 
@@ -554,8 +558,12 @@ void tst_DebugWindow::sessionEndNeverWaits()
 void tst_DebugWindow::startWaitingForThePhoneEnds_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("the stop button") << "stop";
-    QTest::newRow("the phone link drops") << "link";
+    QTest::addColumn<int>("told");  // stops the phone gets for the package it runs
+    QTest::newRow("the stop button") << "stop" << 1;
+    QTest::newRow("the phone link drops") << "link" << 0;
+    // The package's client would connect to a closed port and let the
+    // script run without its debugger.
+    QTest::newRow("the user disconnects the phone") << "disconnect" << 1;
 }
 
 void tst_DebugWindow::startWaitingForThePhoneEnds()
@@ -565,6 +573,7 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     // Ending the start closes that port well before the script's own
     // one-minute wait is up.
     QFETCH(QString, how);
+    QFETCH(int, told);
     ManageDocument* doc = readyWindow("127.0.0.87", false);
     QVERIFY(doc);
     bar()->m_buttonDebug->click();
@@ -593,6 +602,11 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(doc->getScintilla()));
         QTest::mouseClick(debugButton(vornDebugToolBar::Stop), Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(debugButton(vornDebugToolBar::Stop)));
+    } else if (how == "disconnect") {
+        // The device button of a linked window drops the link, without a box.
+        main()->addDeviceIp();
+        QTRY_VERIFY(!main()->isLinked());
+        QCOMPARE(boxes.calls().size(), 0);
     } else {
         // At the loss, not once the user has closed the box: the start
         // ends, and its port closes, while the box is still open.
@@ -624,6 +638,7 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
         QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:1"});
     }
+    QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), told);
     shot("6-start-ended-" + how);
 }
 
@@ -865,6 +880,111 @@ void tst_DebugWindow::quitStopsTheDebugRunOnThePhone()
     QTRY_COMPARE_WITH_TIMEOUT(m_host->count(LinkRequests::ScriptStopReq), 1, 10000);
     if (runs)
         QTRY_COMPARE_WITH_TIMEOUT(m_host->scriptExits().size(), 1, 10000);
+}
+
+void tst_DebugWindow::debugStopIsAnswered_data()
+{
+    // What sends the phone a stop of the debug run (or not); whether the
+    // phone answers stops; how often the pane then says that the phone did
+    // not confirm the stop.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<int>("unconfirmed");
+    QTest::newRow("the debug bar's Stop, the phone answers") << "stop" << true << 1 << 0;
+    QTest::newRow("the debug bar's Stop, the phone stays silent") << "stop" << false << 1 << 1;
+    QTest::newRow("Stop while the start waits for the phone's debugger, the phone stays silent")
+        << "starting" << false << 1 << 1;
+    QTest::newRow("the session breaks, the phone stays silent") << "broken" << false << 1 << 1;
+    // Nothing is left to stop: no stop goes, and nothing is said of one.
+    QTest::newRow("the script ends on the phone") << "ended" << false << 0 << 0;
+}
+
+void tst_DebugWindow::debugStopIsAnswered()
+{
+    // Every stop the window sends the phone for a debug run gets its answer
+    // or, after the stop time-out, the word that none came, as the run
+    // button's stop does.  The phone takes the debug package and runs
+    // nothing; its debugger is the test's client.
+    QFETCH(QString, how);
+    QFETCH(bool, answers);
+    QFETCH(int, stops);
+    QFETCH(int, unconfirmed);
+    const QString notConfirmed = "error message:the phone did not confirm the stop, its script may still be running";
+    // A phone that answers is waited for as long as it takes: its answer,
+    // not a race with the time-out, ends the wait.
+    Seams::setInterval("stopTimeout", answers ? 600000 : 400);
+    ManageDocument* doc = readyWindow("127.0.0.79", false);
+    QVERIFY(doc);
+    bar()->m_buttonDebug->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    FakeDebugger::Client client;
+    if (how != "starting") {
+        QVERIFY(client.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
+        client.send(FakeDebugger::hello());
+        QVERIFY(client.waitFor("s3:run"));
+        client.send(FakeDebugger::pausedWithoutStack());
+        QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+    }
+    if (!answers)
+        m_host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
+    if (how == "stop" || how == "starting") {
+        debugButton(vornDebugToolBar::Stop)->click();
+    } else if (how == "broken") {
+        client.socket.disconnectFromHost();
+    } else {
+        client.send(FakeDebugger::ended());
+        client.socket.disconnectFromHost();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
+    QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), stops);
+    // The answer, or the time-out, ends the wait for good.
+    QTRY_VERIFY(!main()->awaitsStopAnswer());
+    if (answers)
+        QVERIFY(m_fixture.pane().contains("] running is stoped\n"));
+    QCOMPARE(m_fixture.pane().count(notConfirmed), unconfirmed);
+    QVERIFY(main()->isLinked());
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+}
+
+void tst_DebugWindow::scriptErrorEndsTheSession_data()
+{
+    // The debug script (a stub) stands at a line; the call of the user's
+    // command raises a Lua error.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("method");  // the stub's method that raises
+    // The debuggee is said to run; nobody then polls for the stop.
+    const QByteArray runs = "lua_vorn_debug_updateDebugStatus(1) error('the phone went away')";
+    QTest::newRow("continue") << "continue" << "function ide:run() " + runs + " end";
+    QTest::newRow("step over") << "over" << "function ide:over() " + runs + " end";
+    // The window waits for the stop's report, which never comes.
+    QTest::newRow("the debug bar's Stop") << "stop" << QByteArray("function ide:stopDebug() error('the phone went away') end");
+}
+
+void tst_DebugWindow::scriptErrorEndsTheSession()
+{
+    // The session ends at once with the error in the pane, every control
+    // comes back, and the phone is told to stop what runs of the session
+    // (the script no longer looks after it).
+    QFETCH(QString, command);
+    QFETCH(QByteArray, method);
+    readyWindow("127.0.0.78", false);
+    const QStringList before = m_fixture.controls();
+    pressDebugWithStub(writeStub(method + "\nlua_vorn_debug_updateDebugStatus(0)\nlua_vorn_debug_updateDebugStatus(2)"));
+    QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    if (command == "continue")
+        debugButton(vornDebugToolBar::Continue)->click();
+    else if (command == "over")
+        debugButton(vornDebugToolBar::Over)->click();
+    else
+        debugButton(vornDebugToolBar::Stop)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
+    QTRY_COMPARE(m_fixture.controls(), before);
+    const QString pane = m_fixture.pane();
+    QCOMPARE(pane.count("error message:the debug session ended: the debug script failed: "), 1);
+    QVERIFY2(pane.contains("the phone went away"), qPrintable(pane));
+    QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
 }
 
 TAVRIN_TEST_MAIN(tst_DebugWindow)

@@ -2,8 +2,9 @@
 // client (lualibs/vorndebug/wire.lua), run in the program's own C++-built
 // Lua state with LuaSocket's core as the debugger registers it: values
 // survive the trip, bad bytes give an error and are never run, frames are
-// cut right; and a Lua error raised inside a LuaSocket call unwinds through
-// its C frames as the exception the C++ build of Lua throws.
+// cut right; a channel's end lets its last message arrive; and a Lua error
+// raised inside a LuaSocket call unwinds through its C frames as the
+// exception the C++ build of Lua throws.
 
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 
 #include "common/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/device/rawpeer.h"
 
 extern "C" int luaopen_socket_core(lua_State* L);
 
@@ -80,6 +82,7 @@ private slots:
     void frames_data();
     void frames();
     void socketErrorUnwindsThroughItsFrames();
+    void closeLetsTheLastMessageArrive();
 };
 
 void tst_DebugWire::roundTrip_data()
@@ -292,6 +295,29 @@ void tst_DebugWire::socketErrorUnwindsThroughItsFrames()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(g_guardsUnwound, 4);
     QCOMPARE(lua_gettop(lua.L), top);
+}
+
+void tst_DebugWire::closeLetsTheLastMessageArrive()
+{
+    // The phone's client says that the script ended and closes, while the
+    // computer has sent something the client never read: the computer reads
+    // the message and then an orderly end.  Closed with unread bytes, the
+    // socket would be reset, and a reset can throw the message away.
+    RawPeer::Listener computer;
+    LuaFixture lua;
+    QString error = lua.run("a = wire.channel(assert(socket.connect('127.0.0.1', "
+                            + QByteArray::number(computer.port()) + ")))");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    RawPeer::Connection connection(computer.accept());
+    QVERIFY(connection.isOpen());
+    const QByteArray unread = "t0:4;s1:cs4:setbs1:fs8:main.luas1:li3;";
+    QVERIFY(connection.send(QByteArray::number(unread.size()) + "\n" + unread));
+    error = lua.run("assert(a:send({c = 'ended'}, 1))\na:close(0.2)\nassert(a.sock == nil)");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QByteArray received;
+    const RawPeer::End how = connection.readToTheEnd(received);
+    QVERIFY2(received.contains("s1:cs5:ended"), received.constData());
+    QCOMPARE(RawPeer::endName(how), RawPeer::endName(RawPeer::End::Orderly));
 }
 
 TAVRIN_TEST_MAIN(tst_DebugWire)

@@ -18,6 +18,7 @@
 #include "common/seams.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
+#include "tests/device/rawpeer.h"
 #include "tests/device/standinfixture.h"
 
 using M = PhoneStandIn::Misbehaviour;
@@ -410,6 +411,12 @@ private slots:
         QTest::newRow("24,577 bytes: 24,576 + 1") << 24577 << QList<int>{24576, 1};
         QTest::newRow("exactly one chunk") << 24576 << QList<int>{24576};
         QTest::newRow("small") << 10 << QList<int>{10};
+        // The file is read and sent a batch of chunks at a time: the chunks
+        // are the same across a batch's end.
+        const int batch = ManageSocket::kUploadBatch / ManageSocket::kChunkSize;
+        const auto whole = [](int count) { return QVector<int>(count, 24576).toList(); };
+        QTest::newRow("exactly one batch") << batch * 24576 << whole(batch);
+        QTest::newRow("past a batch, cut short") << (batch + 1) * 24576 + 5 << (whole(batch + 1) << 5);
         QTest::newRow("empty file: no frame") << 0 << QList<int>{};
     }
 
@@ -1442,6 +1449,56 @@ private slots:
         const auto stops = host->requests();
         QCOMPARE(stops.last().subcmd, int(LinkRequests::ScriptStopReq));
         QCOMPARE(stops.last().frame, FrameCutter::frameToPhone(LinkRequests::stop()));
+    }
+
+    // A stop written right before the connection ends reaches the phone,
+    // however the link ends it.  The phone is slow to read (its window is
+    // full, so the stop still waits in the computer's socket) and has sent
+    // bytes the link has not read yet: a socket closed so would be reset,
+    // and the reset throws away what the phone has not received.
+    void stopBeforeTheEndReachesThePhone_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the user drops the link") << "drop";
+        QTest::newRow("the link goes with its thread") << "destroyed";
+        QTest::newRow("another phone is connected") << "another";
+    }
+
+    void stopBeforeTheEndReachesThePhone()
+    {
+        QFETCH(QString, end);
+        RawPeer::Listener phone;
+        auto link = std::make_unique<ManageSocket>(nullptr);
+        QSignalSpy names(link.get(), &ManageSocket::changeDeviceName);
+        QVERIFY(link->connectHost("127.0.0.1", phone.port(), false));
+        RawPeer::Connection connection(phone.accept());
+        QVERIFY(connection.isOpen());
+        QVERIFY(connection.send(StandIn::deviceInfoFrame("Desk", "2.1.0")));
+        QTRY_COMPARE(names.count(), 1);
+
+        // A package the phone has not read yet, then the stop behind it.
+        QTemporaryDir dir;
+        QCOMPARE(link->runScript(bigPackage(dir, 64 * 1024)), QString());
+        link->stopRun();
+        // The phone's log line arrives; the link's thread is busy and has
+        // not read it when the connection ends.
+        VornProto::VornScriptIDEProto line;
+        line.set_result(0);
+        line.set_subcmd(9);
+        line.mutable_log_response_req()->set_log_text("still printing");
+        QVERIFY(connection.send(StandIn::phoneFrame(line)));
+        if (end == "drop")
+            link->disConnectLink();
+        else if (end == "destroyed")
+            link.reset();
+        else
+            QVERIFY(!link->connectHost("127.0.0.1", StandIn::closedPort(), false));
+
+        QByteArray received;
+        const RawPeer::End how = connection.readToTheEnd(received);
+        QVERIFY2(received.endsWith(FrameCutter::frameToPhone(LinkRequests::stop())),
+                 qPrintable(QString("%1 bytes came, the end %2").arg(received.size()).arg(RawPeer::endName(how))));
+        QCOMPARE(RawPeer::endName(how), RawPeer::endName(RawPeer::End::Orderly));
     }
 
     void pausedLinkDropsReceivedData()

@@ -295,20 +295,21 @@ private slots:
         const int ticks = pane().count("] tick\n");
         QTRY_VERIFY(pane().count("] tick\n") > ticks);
 
-        // The menu item sends the stop without the time-out.
+        // The menu item waits for the phone: its stop frees no button, but
+        // the pane says in the same time that the phone did not confirm it.
+        // The time-out fires before a timer of twice its interval started
+        // after it.
         main()->acceptSignal(0);
         QVERIFY(main()->isScriptRunning());
         title()->m_actionStop->trigger();
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
-        // A time-out started by the menu item would fire before a timer of
-        // twice its interval started after it.
         QTimer later;
         later.setSingleShot(true);
         QSignalSpy laterFired(&later, &QTimer::timeout);
         later.start(800);
         QTRY_COMPARE(laterFired.count(), 1);
         QVERIFY(main()->isScriptRunning());
-        QCOMPARE(pane().count(kNotConfirmed), 1);
+        QCOMPARE(pane().count(kNotConfirmed), 2);
     }
 
     // A button that reads "stop" never starts anything.  The phone shows a

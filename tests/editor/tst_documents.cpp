@@ -56,6 +56,8 @@
 #include "tests/editor/documentfixture.h"
 #include "tests/common/unprivileged.h"
 #include "projects/backupmarks.h"
+#include "base/pooltask.h"
+#include "tests/common/poolhold.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,7 +134,10 @@ private slots:
     void longestNameSavesAndBacksUp();
     void saveOntoFullDisk_data();
     void saveOntoFullDisk();
+    void saveRunsBesideTheWindow_data();
+    void saveRunsBesideTheWindow();
     void backupTickWritesInTheWorkersThread();
+    void outsideChange_data();
     void outsideChange();
     void reloadQuestionKeys_data();
     void reloadQuestionKeys();
@@ -686,7 +691,10 @@ void tst_Documents::saveFailure_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");
     QTest::newRow("the folder removed outside") << "removed" << "the file or its folder does not exist";
-    QTest::newRow("a read-only folder") << "read-only" << "permission denied";
+    QTest::newRow("a read-only file") << "read-only" << "permission denied";
+    QTest::newRow("a named pipe in its place") << "pipe"
+                                               << "it is not a regular file (a pipe, a device or a socket), it is "
+                                                  "not written over";
 }
 
 void tst_Documents::saveFailure()
@@ -704,23 +712,32 @@ void tst_Documents::saveFailure()
     const QString backup = main()->backupAction()->backupPath + QStringLiteral("/proj/qmr/src/lost/main.lua");
     writeBytes(backup, "backup");
     const QString folder = QFileInfo(path).absolutePath();
-    if (cause == "removed")
-        QVERIFY(QDir(folder).removeRecursively());
-    else
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
-
     MessageBoxScript script;
+    if (cause == "removed") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else if (cause == "read-only") {
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    } else {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        script.answer(QMessageBox::Yes);  // written over the change on disk
+    }
+
     script.answer(QMessageBox::Ok);
     QVERIFY(!main()->saveFileIndex(0));
-    QCOMPARE(script.calls().size(), 1);
-    QCOMPARE(script.calls().first().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
+    QCOMPARE(script.calls().size(), cause == "pipe" ? 2 : 1);
+    QCOMPARE(script.calls().last().text, QStringLiteral("save file(") + path + QStringLiteral(") failed\n") + reason);
     if (cause == "read-only")
         QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
     // The pane says why, as the box does.
     QTRY_VERIFY2(paneText().contains(QStringLiteral("error message:save file(") + path + QStringLiteral(") failed\n")
                                      + reason + QLatin1Char('\n')),
                  qPrintable(paneText()));
+    if (cause == "pipe") {
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+    }
     QVERIFY(doc->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
     QTRY_VERIFY(bookmarksSettled());
@@ -788,16 +805,20 @@ void tst_Documents::longestNameSavesAndBacksUp()
 void tst_Documents::saveOntoFullDisk_data()
 {
     QTest::addColumn<int>("size");
+    QTest::addColumn<int>("diskKib");  // 0: the small disk, filled before the save
     // Below and above the save file's 16 KiB write buffer.
-    QTest::newRow("small text") << 2000;
-    QTest::newRow("large text") << 100000;
+    QTest::newRow("small text") << 2000 << 0;
+    QTest::newRow("large text") << 100000 << 0;
+    // The disk fills while the text is still being taken: the taking stops.
+    QTest::newRow("a text of several pieces, the disk full in the second") << 3 * 1024 * 1024 << 1536;
 }
 
 void tst_Documents::saveOntoFullDisk()
 {
     QFETCH(int, size);
+    QFETCH(int, diskKib);
     const QString folder = project("src/full");
-    SmallDisk disk(folder);
+    SmallDisk disk(folder, diskKib > 0 ? diskKib : 64);
     SMALLDISK_OR_SKIP(disk);
     const QString path = folder + QStringLiteral("/main.lua");
     writeBytes(path, "a = 1\n");
@@ -810,12 +831,16 @@ void tst_Documents::saveOntoFullDisk()
     main()->BackupModifiedFiles(backupPath);
     const QString backup = backupPath + QStringLiteral("/proj/qmr/src/full/main.lua");
     QCOMPARE(readBytes(backup), text.toUtf8());
-    QVERIFY(disk.fill());
+    if (diskKib == 0)
+        QVERIFY(disk.fill());
 
     MessageBoxScript script;
     script.answer(QMessageBox::Ok);
+    // Ctrl+S: the save runs off the window's thread, its end comes later.
     main()->saveFile();
-    QCOMPARE(script.calls().size(), 1);
+    QVERIFY(current()->saving());
+    QTRY_COMPARE(script.calls().size(), 1);
+    QVERIFY(!current()->saving());
     QCOMPARE(script.calls().first().text,
              QStringLiteral("save file(") + path + QStringLiteral(") failed\nthe disk is full"));
     QTRY_VERIFY2(paneText().contains(QStringLiteral("error message:save file(") + path
@@ -830,43 +855,155 @@ void tst_Documents::saveOntoFullDisk()
     QCOMPARE(script.unexpected(), 0);
 }
 
+// Ctrl+S returns before the file is written: the write runs on the pool
+// (held here until the test lets it go).  The text saved is the text at
+// Ctrl+S, the tab counts as saved only when nothing was typed since, and
+// a close or the quit waits for the write to end before it goes on.
+void tst_Documents::saveRunsBesideTheWindow_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("typed while it is written: the edit stays unsaved") << "type";
+    QTest::newRow("nothing typed: saved once written") << "nothing";
+    QTest::newRow("the tab closed while it is written") << "close";
+    QTest::newRow("the quit while it is written") << "quit";
+    // Ctrl+Q closes the window, which asks about unsaved text: what is being
+    // written is not.
+    QTest::newRow("the window closed while it is written") << "close the window";
+}
+
+void tst_Documents::saveRunsBesideTheWindow()
+{
+    QFETCH(QString, then);
+    const QString path = project("src/main.lua");
+    writeBytes(path, "a = 1\n");
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setText(QStringLiteral("a = 2\n"));
+    MessageBoxScript script;
+
+    PoolHold hold;
+    QTRY_VERIFY(hold.holding());
+    main()->saveFile();
+    // Nothing is written yet, and nothing counts as saved.
+    QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
+    QVERIFY(doc->isSave());
+    QCOMPARE(titles(), QStringList{"*main.lua"});
+
+    if (then == "type") {
+        doc->getScintilla()->insertAt(QStringLiteral("-- later\n"), 0, 0);
+        hold.release();
+        QTRY_VERIFY(!doc->saving());
+        QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
+        QVERIFY(doc->isSave());
+        QCOMPARE(titles(), QStringList{"*main.lua"});
+        // What was written is what the document knows: the next save asks
+        // nothing and writes the rest.
+        QVERIFY(main()->saveFileIndex(0));
+        QCOMPARE(readBytes(path), QByteArray("-- later\na = 2\n"));
+        QVERIFY(!doc->isSave());
+    } else if (then == "nothing") {
+        hold.release();
+        QTRY_VERIFY(!doc->saving());
+        QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
+        QVERIFY(!doc->isSave());
+        QCOMPARE(titles(), QStringList{"main.lua"});
+    } else {
+        // The close (or the quit) waits for the write, and then has nothing
+        // to ask.
+        QTimer::singleShot(0, [&hold]() { hold.release(); });
+        if (then == "close")
+            main()->closeCurrentPage();
+        else if (then == "quit")
+            QVERIFY(main()->OnQuit());
+        else
+            QVERIFY(m_window->close());
+        QCOMPARE(readBytes(path), QByteArray("a = 2\n"));
+        QCOMPARE(main()->codeWidget()->count(), 0);
+    }
+    QCOMPARE(script.calls().size(), 0);
+    QCOMPARE(script.unexpected(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Outside changes
 
+// Another program changed the file while its tab is open: a press in the
+// editor or the tab becoming current again offers the reload, whether the
+// file got a later time or was replaced by one that kept the old time (as a
+// copy that keeps times does).
+void tst_Documents::outsideChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("seenBy");
+    for (const char* seenBy : {"a press", "a tab change"}) {
+        QTest::addRow("written with a later time, seen by %s", seenBy) << "later time" << seenBy;
+        QTest::addRow("replaced, its time kept, seen by %s", seenBy) << "time kept" << seenBy;
+    }
+}
+
 void tst_Documents::outsideChange()
 {
+    QFETCH(QString, change);
+    QFETCH(QString, seenBy);
     const QString path = project("src/main.lua");
     writeBytes(path, "one\n");
+    const QString other = project("src/other.lua");
+    writeBytes(other, "other\n");
     QVERIFY(main()->addFileWidget(path));
     ManageDocument* doc = current();
+    QVERIFY(main()->addFileWidget(other));
+    main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(path));
+    QCOMPARE(current(), doc);
     MessageBoxScript script;
+    int seconds = 0;
+    const auto changeOnDisk = [&](const QByteArray& bytes) {
+        if (change == "later time") {
+            writeBytes(path, bytes);
+            touchLater(path, seconds += 5);
+            return;
+        }
+        // A new file of the same size, given the old one's times to the
+        // nanosecond, put in its place.
+        const QString made = path + QStringLiteral(".new");
+        writeBytes(made, bytes);
+        struct stat old;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(made).constData(), times, 0), 0);
+        QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const auto look = [&]() {
+        if (seenBy == "a press") {
+            emit doc->getScintilla()->mousepressed();
+        } else {
+            main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(other));
+            main()->codeWidget()->setCurrentIndex(main()->GetTabIndexFromToolTip(path));
+        }
+    };
 
     // Unchanged: no question.
-    main()->changeDocument();
+    look();
     QCOMPARE(script.calls().size(), 0);
 
     // Changed; No: the document counts as modified, asked once.
-    writeBytes(path, "two\n");
-    touchLater(path, 5);
+    changeOnDisk("two\n");
     script.answer(QMessageBox::No);
-    emit doc->getScintilla()->mousepressed();
+    look();
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text, QStringLiteral("the file is modified outside,do you want to reload it"));
     QVERIFY(doc->isSave());
-    QCOMPARE(titles(), QStringList{"*main.lua"});
     QCOMPARE(doc->getScintilla()->text(), QStringLiteral("one\n"));
-    emit doc->getScintilla()->mousepressed();
+    look();
     QCOMPARE(script.calls().size(), 1);
 
     // Changed again; Yes: reloaded, saved state.
-    writeBytes(path, "three\n");
-    touchLater(path, 10);
+    changeOnDisk("six\n");
     script.answer(QMessageBox::Yes);
-    emit doc->getScintilla()->mousepressed();
+    look();
     QCOMPARE(script.calls().size(), 2);
-    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("three\n"));
+    QCOMPARE(doc->getScintilla()->text(), QStringLiteral("six\n"));
     QVERIFY(!doc->isSave());
-    QCOMPARE(titles(), QStringList{"main.lua"});
     QCOMPARE(script.unexpected(), 0);
 }
 
@@ -948,7 +1085,8 @@ void tst_Documents::removedOutside()
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().first().text, QStringLiteral("the file is removed outside,do you want to save it"));
     if (answer == QMessageBox::Yes) {
-        QCOMPARE(readBytes(path), QByteArray("kept in the editor\n"));
+        QTRY_COMPARE(readBytes(path), QByteArray("kept in the editor\n"));
+        QTRY_VERIFY(!current()->saving());
         QCOMPARE(titles(), QStringList{"main.lua"});
     } else {
         QVERIFY(!QFileInfo::exists(path));
@@ -1111,9 +1249,11 @@ void tst_Documents::blankLineBreakpoint()
 }
 
 // Another program holds the store's file: the breakpoint stays in the
-// editor, the output pane says why, and it is stored once the file is free.
+// editor, its write waits, the output pane says why (once, as the wait
+// outlasts the store's next try), and it is stored once the file is free.
 void tst_Documents::breakpointsWhileStoreBusy()
 {
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
     const QString path = project("src/main.lua");
     writeBytes(path, "a = 1\nb = 2\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1129,11 +1269,10 @@ void tst_Documents::breakpointsWhileStoreBusy()
             QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
             holder.close();
         });
-        QSignalSpy notStored(doc, &ManageDocument::breakpointsNotStored);
         doc->addOrRemoveBreakpoint(1);
-        QCOMPARE(notStored.count(), 1);
         QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), QList<int>{1});
-        QCOMPARE(outputWith(QStringLiteral("could not be stored")).size(), 1);
+        QVERIFY(store->holdsWrites());
+        QTRY_COMPARE(outputWith(SQLiteTool::heldText(store->databaseFile())).size(), 1);
     }
     QTRY_COMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), QList<int>{1});
 }

@@ -9,16 +9,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThreadPool>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
+#include "editor/savestream.h"
+#include "editor/textfile.h"
 #include "editor/sqlitetool.h"
+#include "tests/common/poolhold.h"
+#include "tests/common/unprivileged.h"
 #include "tests/editor/documentfixture.h"
 
 using namespace DocumentFixture;
@@ -55,6 +62,14 @@ private slots:
     void saveWritesAndTakesTime();
     void saveFailureKeepsFile();
     void saveKeepsOwnCharacterSet();
+    void saveTakesTheTextAsItStands_data();
+    void saveTakesTheTextAsItStands();
+    void lineEndsAcrossPieces_data();
+    void lineEndsAcrossPieces();
+    void saveGivenUpWithItsDocument_data();
+    void saveGivenUpWithItsDocument();
+    void saveWritesTheFileRead_data();
+    void saveWritesTheFileRead();
     void outsideChangeOnPress();
 
 private:
@@ -524,13 +539,12 @@ void tst_ManageDocument::saveWritesAndTakesTime()
 {
     const QString path = m_dir->path() + QStringLiteral("/a.lua");
     auto doc = open(path, "old");
-    const QDateTime before = doc->lastModifyTime();
-    QTest::qWait(20);
     doc->getScintilla()->setText("new\r\nline");
     QCOMPARE(doc->save(QTextCodec::codecForName("UTF-8")), QString());
     QCOMPARE(readBytes(path), QByteArray("new\nline"));
-    QCOMPARE(doc->lastModifyTime(), QFileInfo(path).lastModified());
-    QVERIFY(doc->lastModifyTime() >= before);
+    // The file written is the one the document knows: no change on disk.
+    QVERIFY(!doc->changedOnDisk());
+    QVERIFY(!doc->changedSinceAsked());
 
     const QString copy = m_dir->path() + QStringLiteral("/backup/a.lua");
     QDir().mkpath(QFileInfo(copy).absolutePath());
@@ -564,6 +578,228 @@ void tst_ManageDocument::saveKeepsOwnCharacterSet()
     QCOMPARE(doc->save(nullptr), QString());
     QCOMPARE(readBytes(path), QByteArray("-- \xe2\x9c\x93\n"));
     QVERIFY(!doc->fileCodec());
+}
+
+// A save beside the window takes a large text in pieces, a turn of the
+// window each, which the pool writes while the next is taken: an edit
+// before the last piece was taken is in what is written, wherever it fell
+// (in a piece already written, the file is written again from there), and
+// the document is then saved.  Line ends split by a piece's end are one
+// line end still; a file in a set of its own gets its own set.
+void tst_ManageDocument::saveTakesTheTextAsItStands_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("turns");  // turns of the window before the edit
+    QTest::addColumn<int>("line");   // where the edit falls; -1: none
+    QTest::newRow("no edit") << "" << 0 << -1;
+    QTest::newRow("an edit in what was taken already") << "" << 0 << 0;
+    QTest::newRow("an edit in what is still to take") << "" << 0 << 150000;
+    QTest::newRow("an edit in the second piece, a few turns on") << "" << 3 << 25000;
+    QTest::newRow("a CR LF split by a piece's end") << "CR LF split" << 0 << -1;
+    QTest::newRow("a CR ending a piece, its LF typed after the piece was taken") << "LF typed after CR" << 0 << -1;
+    QTest::newRow("a CR ending a piece, the next piece taken again") << "CR LF split" << 2 << 25000;
+    QTest::newRow("a file in a set of its own, an edit in what was taken") << "Latin-1" << 1 << 0;
+}
+
+void tst_ManageDocument::saveTakesTheTextAsItStands()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, turns);
+    QFETCH(int, line);
+    const QString path = m_dir->path() + QStringLiteral("/big.lua");
+    QString text;
+    for (int i = 0; text.size() < 9 * 1024 * 1024; ++i)
+        text += QStringLiteral("print('line %1 of a text larger than one piece')\n").arg(i);
+    const int pieceEnd = int(SaveStream::kPiece);
+    if (fixture == "CR LF split")
+        text.replace(pieceEnd - 1, 2, QStringLiteral("\r\n"));
+    else if (fixture == "LF typed after CR")
+        text.replace(pieceEnd - 1, 2, QStringLiteral("\rx"));
+    else if (fixture == "Latin-1")
+        text.replace(pieceEnd - 1, 2, QString::fromUtf8("\u00e9\u00e9"));
+    auto doc = open(path, "");
+    doc->getScintilla()->setText(text);
+    if (fixture == "Latin-1")
+        doc->setFileCodec(QTextCodec::codecForName("ISO-8859-1"));
+    QSignalSpy ended(doc.get(), &ManageDocument::saveEnded);
+    QVERIFY(doc->startSave(nullptr));
+    QVERIFY(doc->saving());
+    QVERIFY(!doc->startSave(nullptr));  // one save at a time
+    if (fixture == "LF typed after CR") {
+        // The first piece, ending in the CR, is taken at the start.
+        doc->getScintilla()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, long(pieceEnd), "\n");
+    }
+    for (int turn = 0; turn < turns; ++turn)
+        QCoreApplication::processEvents();
+    if (line >= 0)
+        doc->getScintilla()->insertAt(QStringLiteral("-- edited \u00e9\n"), line, 0);
+    QString expected = doc->getScintilla()->text();
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QCOMPARE(ended.first().first().toString(), QString());
+    const QByteArray written = readBytes(path);
+    QCOMPARE(written.size(), fixture == "Latin-1" ? expected.size() : expected.toUtf8().size());
+    QVERIFY(written == (fixture == "Latin-1" ? expected.toLatin1() : expected.toUtf8()));
+    QVERIFY(!doc->isSave());
+    QVERIFY(!doc->changedOnDisk());
+}
+
+// The file's line ends as the pieces of a text give them: the same as the
+// whole text's, wherever the pieces were cut.
+void tst_ManageDocument::lineEndsAcrossPieces_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CRs") << QByteArray("a\rb\r");
+    QTest::newRow("CR CR LF, LF CR") << QByteArray("\r\r\na\n\rb\n\r\n");
+    QTest::newRow("line feeds only") << QByteArray("a\nb\n\n");
+}
+
+void tst_ManageDocument::lineEndsAcrossPieces()
+{
+    QFETCH(QByteArray, text);
+    QByteArray whole = text;
+    lineFeedsOnly(whole);
+    // Every way of cutting it in three, empty pieces too.
+    for (int first = 0; first <= text.size(); ++first) {
+        for (int second = first; second <= text.size(); ++second) {
+            QByteArray written;
+            bool afterCr = false;
+            for (const auto& cut : {std::make_pair(0, first), std::make_pair(first, second),
+                                    std::make_pair(second, int(text.size()))}) {
+                QByteArray piece = text.mid(cut.first, cut.second - cut.first);
+                size_t begin = 0;
+                const size_t kept = SaveStream::lineFeedsOnly(piece.data(), size_t(piece.size()), afterCr, &begin);
+                written.append(piece.constData() + begin, int(kept));
+            }
+            QVERIFY2(written == whole, qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+// A document that goes while its save is under way gives the save up, also
+// once all its text was taken: the file stays as it was (a file deleted
+// meanwhile is not brought back), and the pool's thread that wrote it is
+// free.
+void tst_ManageDocument::saveGivenUpWithItsDocument_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("while the text is taken") << "taking";
+    QTest::newRow("the text all taken, not yet written") << "taken";
+}
+
+void tst_ManageDocument::saveGivenUpWithItsDocument()
+{
+    QFETCH(QString, when);
+    const QString path = m_dir->path() + QStringLiteral("/big.lua");
+    QString text;
+    for (int i = 0; text.size() < (when == "taking" ? 9 * 1024 * 1024 : 100); ++i)
+        text += QStringLiteral("print('line %1')\n").arg(i);
+    auto doc = open(path, "-- old\n");
+    doc->getScintilla()->setText(text);
+    std::unique_ptr<PoolHold> hold;
+    if (when == "taken") {
+        hold = std::make_unique<PoolHold>();
+        QTRY_VERIFY(hold->holding());
+    }
+    QVERIFY(doc->startSave(nullptr));
+    QCoreApplication::processEvents();
+    doc.reset();
+    if (hold)
+        hold->release();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCOMPARE(readBytes(path), QByteArray("-- old\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"big.lua"});
+}
+
+// The save writes the file the document read, by the path it was opened
+// with, and the file stays what it was: its other names, owner and group,
+// its place in a folder the user may not write.  What is written is what
+// the document then knows: no change on disk is seen after it.
+void tst_ManageDocument::saveWritesTheFileRead_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("a \"..\" link under a folder link") << "dot-dot link";
+    QTest::newRow("a file with two names") << "two names";
+    QTest::newRow("a file of another owner in a shared folder") << "another owner";
+    QTest::newRow("a writable file in a read-only folder") << "read-only folder";
+}
+
+void tst_ManageDocument::saveWritesTheFileRead()
+{
+    QFETCH(QString, fixture);
+    const QByteArray old = "local old = 1\n";
+    QString base = m_dir->path();
+    if (fixture == "another owner") {
+        // Root's file, which everybody may write, in a folder everybody may
+        // write: the user's save leaves it root's.
+        if (Unprivileged::isRoot()) {
+            QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+            writeBytes(base + "/shared/main.lua", old);
+            QCOMPARE(::chmod(QFile::encodeName(base + "/shared").constData(), 0777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(base + "/shared/main.lua").constData(), 0666), 0);
+            Unprivileged::handToRow(base);
+        }
+        UNPRIVILEGED_ROW();
+        base = Unprivileged::handedToRow();
+        if (base.isEmpty())
+            QSKIP("only root can make a file of another owner");
+    } else if (fixture == "read-only folder") {
+        UNPRIVILEGED_ROW();
+    }
+    QString path;       // the path the document has
+    QString real;       // the file a read of it reads
+    QString otherName;  // another name of it
+    QString untouched;  // a file the save must not write
+    if (fixture == "dot-dot link") {
+        QVERIFY(QDir().mkpath(base + "/opt/shared/lualib"));
+        QVERIFY(QDir().mkpath(base + "/proj"));
+        real = base + "/opt/shared/common/util.lua";
+        writeBytes(real, old);
+        untouched = base + "/proj/common/util.lua";
+        writeBytes(untouched, old);
+        QVERIFY(QFile::link(base + "/opt/shared/lualib", base + "/proj/lib"));
+        QVERIFY(QFile::link("../common/util.lua", base + "/opt/shared/lualib/util.lua"));
+        path = base + "/proj/lib/util.lua";
+    } else if (fixture == "two names") {
+        real = path = base + "/src/main.lua";
+        writeBytes(real, old);
+        otherName = base + "/main.lua";
+        QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (fixture == "another owner") {
+        real = path = base + "/shared/main.lua";
+    } else {
+        real = path = base + "/src/main.lua";
+        writeBytes(real, old);
+        QCOMPARE(::chmod(QFile::encodeName(base + "/src").constData(), 0555), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(base + "/src").constData(), 0755); });
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &before), 0);
+
+    auto doc = std::make_unique<ManageDocument>(nullptr, path, nullptr, QFont(), QColor(), nullptr, nullptr);
+    doc->getScintilla()->setText(QString::fromUtf8(old));
+    for (const char* text : {"local new = 2\n", "local newer = 3\n"}) {
+        doc->getScintilla()->setText(QString::fromUtf8(text));
+        // The file written is the file the document knows.
+        QVERIFY(!doc->changedOnDisk());
+        QCOMPARE(doc->save(nullptr), QString());
+        QVERIFY(!doc->changedOnDisk());
+        QVERIFY(!doc->changedSinceAsked());
+        QCOMPARE(readBytes(real), QByteArray(text));
+    }
+    if (!untouched.isEmpty())
+        QCOMPARE(readBytes(untouched), old);
+    if (!otherName.isEmpty())
+        QCOMPARE(readBytes(otherName), QByteArray("local newer = 3\n"));
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &after), 0);
+    if (fixture != "dot-dot link")
+        QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
 }
 
 void tst_ManageDocument::outsideChangeOnPress()

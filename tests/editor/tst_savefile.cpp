@@ -15,12 +15,15 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "base/descriptor.h"
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/stagingfolder.h"
 #include "capture/picturefile.h"
+#include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/restorerecord.h"
 #include "projects/ziptools.h"
@@ -114,6 +117,8 @@ private slots:
     void failuresSayWhy();
     void everyNameIsWritten_data();
     void everyNameIsWritten();
+    void theFileReadIsWritten_data();
+    void theFileReadIsWritten();
     void leftStagingFoldersGo();
 };
 
@@ -125,6 +130,9 @@ void tst_SaveFile::fullDiskKeepsTheOldFile_data()
         QTest::addRow("%s, small", writer) << writer << 2000;
         QTest::addRow("%s, large", writer) << writer << 100000;
     }
+    // Written in place (another name holds the file too): the disk fills
+    // midway, and the old content is put back.
+    QTest::newRow("writeFile into a file with two names, large") << "writeFile, two names" << 100000;
 }
 
 void tst_SaveFile::fullDiskKeepsTheOldFile()
@@ -149,10 +157,13 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
     QVERIFY(writeBytes(source + "/data.bin", noise(size)));
     const QString backup = base.path() + "/backup";
     QVERIFY(writeBytes(backup + "/Demo/qmr/src/main.lua", textOf(size)));
+    const QString again = diskFolder + "/again.lua";
+    if (writer == "writeFile, two names")
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(again).constData()), 0);
     QVERIFY(disk.fill());
 
     QString error;
-    if (writer == "writeFile") {
+    if (writer.startsWith("writeFile")) {
         error = writeFile(target, QString::fromUtf8(textOf(size)));
     } else if (writer == "restoreBackupCopy") {
         RestoreRecord record(QStringLiteral("t"), QStringLiteral("Demo"), QStringLiteral("main.lua"), true);
@@ -170,8 +181,15 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
     // The user is told why.
     QVERIFY2(error.endsWith(") failed\nthe disk is full"), qPrintable(error));
     QCOMPARE(readBytes(target), old);
-    // Nothing of the attempt is left beside it.
-    QCOMPARE(entriesOf(diskFolder), (QStringList{"filler", name}));
+    // Nothing of the attempt is left beside it, nor a copy of the old
+    // content once it is back.
+    if (writer == "writeFile, two names") {
+        QCOMPARE(readBytes(again), old);
+        QCOMPARE(entriesOf(diskFolder), (QStringList{"again.lua", "filler", name}));
+        QCOMPARE(entriesOf(SaveFile::keptCopyFolder()), QStringList());
+    } else {
+        QCOMPARE(entriesOf(diskFolder), (QStringList{"filler", name}));
+    }
 }
 
 // A write that cannot be made says why, as the system gives it, and leaves
@@ -182,7 +200,7 @@ void tst_SaveFile::failuresSayWhy_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");
     for (const char* writer : kWriters) {
-        QTest::addRow("%s, read-only folder", writer) << writer << "read-only folder" << "permission denied";
+        QTest::addRow("%s, new file in a read-only folder", writer) << writer << "read-only folder" << "permission denied";
         QTest::addRow("%s, read-only file", writer) << writer << "read-only file" << "permission denied";
         QTest::addRow("%s, folder removed", writer) << writer << "folder removed"
                                                    << "the file or its folder does not exist";
@@ -203,7 +221,9 @@ void tst_SaveFile::failuresSayWhy()
     QVERIFY(writeBytes(source + "/data.bin", noise(100)));
     const QString target = folder + "/" + nameFor(writer, cause == "name too long" ? QString(253, 'n') : "main");
     const QByteArray old = "the old content\n";
-    if (cause != "name too long")
+    // A file of the user's own in a read-only folder is written in place
+    // (theFileReadIsWritten); a new one cannot be made there.
+    if (cause != "name too long" && cause != "read-only folder")
         QVERIFY(writeBytes(target, old));
     QVERIFY(QDir().mkpath(folder));
     if (cause == "read-only folder")
@@ -216,7 +236,7 @@ void tst_SaveFile::failuresSayWhy()
 
     const QString why = writeWith(writer, target, source, 2000);
     QCOMPARE(why, QStringLiteral("save file(") + target + QStringLiteral(") failed\n") + reason);
-    if (cause.startsWith("read-only")) {
+    if (cause == "read-only file") {
         QCOMPARE(readBytes(target), old);
         QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
     } else {
@@ -268,6 +288,111 @@ void tst_SaveFile::everyNameIsWritten()
     if (replacing)
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
+}
+
+// A save writes the file that a read of its path reads, whatever leads
+// there, and what makes that file the file stays: its other names, its
+// owner and group, its place in a folder the user may not write (a file of
+// another owner is a row of tst_documents: this test's user namespace shows
+// root's files as the user's).
+// Something that is no file is refused, with the reason.
+void tst_SaveFile::theFileReadIsWritten_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("fixture");
+    for (const char* writer : {"writeFile", "writeFolderArchive"}) {
+        QTest::addRow("%s, a \"..\" link under a folder link", writer) << writer << "dot-dot link";
+        QTest::addRow("%s, a file with two names", writer) << writer << "two names";
+        QTest::addRow("%s, a writable file in a read-only folder", writer) << writer << "read-only folder";
+        QTest::addRow("%s, a named pipe", writer) << writer << "pipe";
+    }
+}
+
+void tst_SaveFile::theFileReadIsWritten()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, fixture);
+    const QByteArray old = "the old content\n";
+    QTemporaryDir made;
+    const QString base = made.path();
+    if (fixture == "read-only folder") {
+        UNPRIVILEGED_ROW();
+    }
+    const QString source = base + "/source";
+    QVERIFY(writeBytes(source + "/data.bin", noise(100)));
+    const QString name = nameFor(writer, "main");
+
+    QString saved;       // the path the save is given
+    QString real;        // the file a read of it reads
+    QString otherName;   // another name of that file, if any
+    QString untouched;   // a file that must keep the old content
+    if (fixture == "dot-dot link") {
+        // proj/lib leads to the shared library; its file leads, by "..", to
+        // a file beside the library's real folder, not beside proj/lib.
+        QVERIFY(QDir().mkpath(base + "/opt/shared/lualib"));
+        QVERIFY(QDir().mkpath(base + "/proj"));
+        real = base + "/opt/shared/common/" + name;
+        QVERIFY(writeBytes(real, old));
+        untouched = base + "/proj/common/" + name;
+        QVERIFY(writeBytes(untouched, old));
+        QVERIFY(QFile::link(base + "/opt/shared/lualib", base + "/proj/lib"));
+        QCOMPARE(::symlink(QFile::encodeName("../common/" + name).constData(),
+                           QFile::encodeName(base + "/opt/shared/lualib/" + name).constData()), 0);
+        saved = base + "/proj/lib/" + name;
+    } else if (fixture == "two names") {
+        real = base + "/src/" + name;
+        QVERIFY(writeBytes(real, old));
+        otherName = base + "/elsewhere/" + name;
+        QVERIFY(QDir().mkpath(base + "/elsewhere"));
+        QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(otherName).constData()), 0);
+        saved = real;
+    } else if (fixture == "read-only folder") {
+        real = saved = base + "/src/" + name;
+        QVERIFY(writeBytes(real, old));
+        QCOMPARE(::chmod(QFile::encodeName(base + "/src").constData(), 0555), 0);
+    } else if (fixture == "pipe") {
+        QVERIFY(QDir().mkpath(base + "/src"));
+        real = saved = base + "/src/" + name;
+        QCOMPARE(::mkfifo(QFile::encodeName(real).constData(), 0644), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(base + "/src").constData(), 0755); });
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &before), 0);
+
+    const QString error = writeWith(writer, saved, source, 2000);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &after), 0);
+    if (fixture == "pipe") {
+        QCOMPARE(error, QStringLiteral("save file(") + saved + QStringLiteral(") failed\nit is not a regular file (a "
+                                                                              "pipe, a device or a socket), it is "
+                                                                              "not written over"));
+        QVERIFY(S_ISFIFO(after.st_mode));
+        QCOMPARE(entriesOf(base + "/src"), QStringList{name});
+        return;
+    }
+    QCOMPARE(error, QString());
+    const QByteArray written = readBytes(real);
+    if (writer == "writeFile")
+        QCOMPARE(written, textOf(2000));
+    else
+        QVERIFY(written.startsWith("PK"));
+    if (!untouched.isEmpty())
+        QCOMPARE(readBytes(untouched), old);
+    if (!otherName.isEmpty())
+        QCOMPARE(readBytes(otherName), written);
+    if (fixture == "dot-dot link")
+        QVERIFY(QFileInfo(base + "/opt/shared/lualib/" + name).isSymLink());
+    // What makes the file that file stays; nothing is left beside it or
+    // kept of the old content once the save succeeded.
+    if (fixture != "dot-dot link") {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+    }
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entriesOf(QFileInfo(real).absolutePath()), QStringList{name});
+    QCOMPARE(entriesOf(SaveFile::keptCopyFolder()), QStringList());
 }
 
 // A save killed while its staging folder stood leaves it with a copy of the

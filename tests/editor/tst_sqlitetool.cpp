@@ -16,10 +16,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 #include "editor/sqlitetool.h"
 #include "common/seams.h"
+#include "common/storefiles.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/sqliteholder.h"
 
@@ -85,6 +87,33 @@ QStringList schemaOf(const QString& file)
     return entries;
 }
 
+// Both tables as "B|project|file|line" (bookmarks) and "P|..." (breakpoints),
+// sorted.
+QStringList recordsOf(const BookMarkData& bookmarks, const BookMarkData& breakpoints)
+{
+    QStringList records;
+    const struct {
+        const BookMarkData& data;
+        const char* table;
+    } tables[] = {{bookmarks, "B"}, {breakpoints, "P"}};
+    for (const auto& table : tables) {
+        for (auto project = table.data.constBegin(); project != table.data.constEnd(); ++project) {
+            for (auto file = project->constBegin(); file != project->constEnd(); ++file) {
+                for (const BookMark& record : file.value())
+                    records << QStringLiteral("%1|%2|%3|%4").arg(QLatin1String(table.table), project.key(), file.key())
+                                   .arg(record.line);
+            }
+        }
+    }
+    records.sort();
+    return records;
+}
+
+QStringList recordsOf(SQLiteTool& store)
+{
+    return recordsOf(store.GetBookMarkData(), store.GetBreakPointData());
+}
+
 // Rows without end, in the columns of a bookmark table.
 const char* const kEndlessRows =
     "WITH RECURSIVE r(id, projectname, filename, line, content) AS "
@@ -124,6 +153,9 @@ private slots:
     void pipeBesideOpenStore_data();
     void pipeBesideOpenStore();
     void busyFile();
+    void writesWaitForAHeldFile_data();
+    void writesWaitForAHeldFile();
+    void heldWritesAtTheEnd();
     void busyAtFirstUse();
     void hostileFile_data();
     void hostileFile();
@@ -143,11 +175,25 @@ namespace {
 // still open on it: the queries on it stop working.
 QStringList g_connectionsInUse;
 QtMessageHandler g_earlierHandler = nullptr;
+// The log's lines about a held file, from any thread.
+std::mutex g_heldLock;
+QStringList g_heldLogged;
+
+QStringList heldLogged()
+{
+    std::lock_guard<std::mutex> locker(g_heldLock);
+    return g_heldLogged;
+}
 
 void catchConnectionsInUse(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.contains(QLatin1String("is still in use")))
         g_connectionsInUse << message;
+    if (message.contains(QLatin1String("another program holds"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("that waited"))) {
+        std::lock_guard<std::mutex> locker(g_heldLock);
+        g_heldLogged << message;
+    }
     if (g_earlierHandler)
         g_earlierHandler(type, context, message);
 }
@@ -157,6 +203,10 @@ void catchConnectionsInUse(QtMsgType type, const QMessageLogContext& context, co
 void tst_SQLiteTool::init()
 {
     g_connectionsInUse.clear();
+    {
+        std::lock_guard<std::mutex> locker(g_heldLock);
+        g_heldLogged.clear();
+    }
     g_earlierHandler = qInstallMessageHandler(catchConnectionsInUse);
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath(QStringLiteral("store.db"));
@@ -666,13 +716,12 @@ void tst_SQLiteTool::pipeBesideOpenStore()
     }
 }
 
-// Another connection holds the file.  The GUI thread gives up at once and
-// is told so; a worker waits for the file without holding up the GUI thread,
-// and its write lands once the file is free.  A worker would wait ten
-// minutes for the file, and the holder lets go when the test says so or, on
-// its own, after half a minute (which it records): what the GUI thread got
-// while the file was still held, it got without waiting for the file or for
-// the worker.
+// Another program holds the file: neither the GUI thread nor a worker waits
+// for it with a write (the writes wait in the store), the GUI thread's reads
+// come back at once, and both writes land once the file is free.  A worker's
+// read would wait ten minutes for the file, and the holder lets go when the
+// test says so or, on its own, after half a minute (which it records): what
+// the test got while the file was still held, it got without waiting for it.
 void tst_SQLiteTool::busyFile()
 {
     Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 600000);
@@ -688,31 +737,195 @@ void tst_SQLiteTool::busyFile()
     QTRY_VERIFY(holder.held());
 
     const QList<BookMark> two = marks("p", "qmr/src/a.lua", {1, 3});
-    QVERIFY(!m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
+    m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua");
+    QVERIFY(m_store->holdsWrites());
     QVERIFY(m_store->GetBreakPointData().isEmpty());
     QVERIFY(!holder.letGoByItself());
 
     QList<BookMark> list = marks("p", "qmr/src/b.lua", {2});
-    std::atomic<bool> written{false};
-    worker.reset(QThread::create([this, &list, &written]() {
-        m_store->UpdateBookData(list);
-        written = true;
-    }));
+    worker.reset(QThread::create([this, &list]() { m_store->UpdateBookData(list); }));
     worker->start();
-    // While the worker waits for the file, the GUI thread still gets its
-    // answers.
-    for (int i = 0; i < 5; ++i) {
+    QVERIFY(worker->wait(60000));
+    QVERIFY(m_store->holdsBookmarkWrites());
+    // While the writes wait, the GUI thread still gets its answers.
+    for (int i = 0; i < 5; ++i)
         m_store->GetBookMarkData();
-        QThread::msleep(20);
-    }
-    QVERIFY(!written);
     QVERIFY(!holder.letGoByItself());
     holder.release();
-    QVERIFY(worker->wait(60000));
     QVERIFY(holder.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_store->holdsWrites(), 20000);
     QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/b.lua"), list);
-    QVERIFY(m_store->FreshBreakPointData(two, true, "p", "qmr/src/a.lua"));
     QCOMPARE(m_store->GetBreakPointData().value("p").value("qmr/src/a.lua"), two);
+}
+
+// Every kind of write, made while another program holds the file: it waits
+// in the store in the order it was made, the store's reads (of tables it has
+// read before) show it at once, the wait is named once, and the file has it
+// after the holder lets go (what a second start reads).  The store tries
+// again every 50 ms; a worker's read would give up after 200 ms.
+void tst_SQLiteTool::writesWaitForAHeldFile_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QStringList>("added");
+
+    QTest::newRow("bookmarks of a file replaced")
+        << "bookmarks Demo qmr/src/a.lua 7" << QStringList{"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2"}
+        << QStringList{"B|Demo|qmr/src/a.lua|7"};
+    QTest::newRow("breakpoints of a file set as the document has them")
+        << "breakpoints Demo qmr/src/a.lua 8 9" << QStringList{"P|Demo|qmr/src/a.lua|4"}
+        << QStringList{"P|Demo|qmr/src/a.lua|8", "P|Demo|qmr/src/a.lua|9"};
+    QTest::newRow("last breakpoint of a file removed")
+        << "breakpoints Demo qmr/src/a.lua" << QStringList{"P|Demo|qmr/src/a.lua|4"} << QStringList{};
+    QTest::newRow("one bookmark removed") << "deleteOne Demo qmr/src/a.lua 1" << QStringList{"B|Demo|qmr/src/a.lua|1"}
+                                          << QStringList{};
+    QTest::newRow("bookmark folder removed")
+        << "deleteBookmarkFolder Demo qmr/src/dir/" << QStringList{"B|Demo|qmr/src/dir/b.lua|3"} << QStringList{};
+    QTest::newRow("breakpoint file renamed")
+        << "renameBreakpointFile Demo qmr/src/a.lua qmr/src/z.lua" << QStringList{"P|Demo|qmr/src/a.lua|4"}
+        << QStringList{"P|Demo|qmr/src/z.lua|4"};
+    QTest::newRow("breakpoint folder renamed")
+        << "renameBreakpointFolder Demo qmr/src/dir/ qmr/src/new/" << QStringList{"P|Demo|qmr/src/dir/b.lua|5"}
+        << QStringList{"P|Demo|qmr/src/new/b.lua|5"};
+    QTest::newRow("project renamed in both tables")
+        << "renameProject Other Third" << QStringList{"B|Other|qmr/src/c.lua|0", "P|Other|qmr/src/c.lua|6"}
+        << QStringList{"B|Third|qmr/src/c.lua|0", "P|Third|qmr/src/c.lua|6"};
+    QTest::newRow("all breakpoints removed")
+        << "deleteAllBreakpoints"
+        << QStringList{"P|Demo|qmr/src/a.lua|4", "P|Demo|qmr/src/dir/b.lua|5", "P|Other|qmr/src/c.lua|6"}
+        << QStringList{};
+    QTest::newRow("in order: a file renamed, then its new name's bookmarks replaced")
+        << "renameBookmarkFile Demo qmr/src/a.lua qmr/src/y.lua;bookmarks Demo qmr/src/y.lua 5"
+        << QStringList{"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2"} << QStringList{"B|Demo|qmr/src/y.lua|5"};
+}
+
+void tst_SQLiteTool::writesWaitForAHeldFile()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, added);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    QStringList told;
+    std::mutex toldLock;
+    setRefusedStoreListener([&](const QString& text) {
+        std::lock_guard<std::mutex> locker(toldLock);
+        told << text;
+    });
+    const auto quiet = qScopeGuard([]() {
+        setRefusedStoreListener(nullptr);
+        Seams::clearIntervals();
+    });
+    const auto toldOfTheWait = [&]() {
+        std::lock_guard<std::mutex> locker(toldLock);
+        return told.filter(SQLiteTool::heldText(m_file)).size();
+    };
+
+    const QStringList seeded = {"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2", "B|Demo|qmr/src/dir/b.lua|3",
+                                "B|Other|qmr/src/c.lua|0", "P|Demo|qmr/src/a.lua|4", "P|Demo|qmr/src/dir/b.lua|5",
+                                "P|Other|qmr/src/c.lua|6"};
+    for (const QString& record : seeded) {
+        const QStringList f = record.split(QLatin1Char('|'));
+        QList<BookMark> list = f.at(0) == "B" ? m_store->GetBookMarkData().value(f.at(1)).value(f.at(2))
+                                              : m_store->GetBreakPointData().value(f.at(1)).value(f.at(2));
+        list += marks(f.at(1), f.at(2), {f.at(3).toInt()});
+        if (f.at(0) == "B")
+            m_store->UpdateBookData(list);
+        else
+            m_store->UpdateBreakPointData(list);
+    }
+    QCOMPARE(recordsOf(*m_store), seeded);
+    QStringList expected = seeded;
+    for (const QString& record : gone)
+        QVERIFY2(expected.removeOne(record), qPrintable(record));
+    expected += added;
+    expected.sort();
+
+    {
+        SqliteHolder holder(m_file);
+        QTRY_VERIFY(holder.held());
+        for (const QString& step : action.split(QLatin1Char(';'))) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            const QString& verb = w.at(0);
+            if (verb == "bookmarks") {
+                QList<int> lines;
+                for (const QString& line : w.mid(3))
+                    lines << line.toInt();
+                QList<BookMark> list = marks(w.at(1), w.at(2), lines);
+                m_store->UpdateBookData(list);
+            } else if (verb == "breakpoints") {
+                QList<int> lines;
+                for (const QString& line : w.mid(3))
+                    lines << line.toInt();
+                m_store->FreshBreakPointData(marks(w.at(1), w.at(2), lines), true, w.at(1), w.at(2));
+            } else if (verb == "deleteOne") {
+                m_store->DelOneBookData(w.at(1), w.at(2), w.at(3).toInt());
+            } else if (verb == "deleteBookmarkFolder") {
+                m_store->DelBookData(w.at(1), w.at(2), true);
+            } else if (verb == "renameBookmarkFile") {
+                m_store->UpdateBookDataUseFilename(w.at(1), w.at(2), w.at(3));
+            } else if (verb == "renameBreakpointFile") {
+                m_store->UpdateBreakPointDataUseFilename(w.at(1), w.at(2), w.at(3));
+            } else if (verb == "renameBreakpointFolder") {
+                m_store->UpdateBreakPointDataUseFiles(w.at(1), w.at(2), w.at(3));
+            } else if (verb == "renameProject") {
+                m_store->UpdateBookDataUseProjectname(w.at(1), w.at(2));
+                m_store->UpdateBreakPointDataUseProjectname(w.at(1), w.at(2));
+            } else if (verb == "deleteAllBreakpoints") {
+                m_store->DelAllBreakPointData();
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+        }
+        // The writes wait; what the store read shows them, also on another
+        // thread.
+        QVERIFY(m_store->holdsWrites());
+        QCOMPARE(recordsOf(*m_store), expected);
+        QStringList onWorker;
+        std::unique_ptr<QThread> worker(QThread::create([&]() { onWorker = recordsOf(*m_store); }));
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        QCOMPARE(onWorker, expected);
+        // The wait outlasts a try again: it is named, once.
+        QTRY_COMPARE_WITH_TIMEOUT(toldOfTheWait(), 1, 20000);
+        QVERIFY(!holder.letGoByItself());
+        holder.release();
+        QVERIFY(holder.wait(60000));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_store->holdsWrites(), 20000);
+    SQLiteTool again(m_file);
+    QCOMPARE(recordsOf(again), expected);
+    QCOMPARE(recordsOf(*m_store), expected);
+    QCOMPARE(toldOfTheWait(), 1);
+    // The log has the wait and its end.
+    QTRY_COMPARE(heldLogged().filter(m_file).size(), 2);
+}
+
+// The program ends while the file is still held: the writes that wait are
+// named as not stored, the file keeps what it had, and the store of a
+// second start reads it as it is.
+void tst_SQLiteTool::heldWritesAtTheEnd()
+{
+    QStringList told;
+    setRefusedStoreListener([&told](const QString& text) { told << text; });
+    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    QList<BookMark> before = marks("p", "qmr/src/a.lua", {1});
+    m_store->UpdateBookData(before);
+    {
+        SqliteHolder holder(m_file);
+        QTRY_VERIFY(holder.held());
+        QList<BookMark> after = marks("p", "qmr/src/a.lua", {2});
+        m_store->UpdateBookData(after);
+        m_store->DelAllBreakPointData();
+        QCOMPARE(m_store->finishHeldWrites(), 2);
+        QVERIFY(!m_store->holdsWrites());
+        QVERIFY(!holder.letGoByItself());
+    }
+    QCOMPARE(told.filter(m_file).filter(QStringLiteral("could not be stored")).size(), 1);
+    QVERIFY(told.filter(m_file).first().contains(QStringLiteral("(2 in all)")));
+    SQLiteTool again(m_file);
+    QCOMPARE(again.GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
+    QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
 }
 
 // The file is held when the store opens it: the tables are made at the first

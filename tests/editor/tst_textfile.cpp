@@ -200,6 +200,9 @@ void tst_TextFile::getFileTextCode()
     const QString code = ::getFileTextCode(path);
     QCOMPARE(code, expected);
     QCOMPARE(::isUndeterminedTextCode(code), expected.isEmpty());
+    // The same bytes held whole (as the editor's open has them) get the
+    // same answer.
+    QCOMPARE(::getTextCodeOfBytes(bytes), expected);
 }
 
 // Short texts in every set a reader can decode: whatever the detection
@@ -643,6 +646,15 @@ void tst_TextFile::documentText_data()
     QTest::newRow("carriage returns end rows in GB18030")
         << encode("GB18030", QString::fromUtf8("-- 你好\rprint(\"你好\")\r"))
         << QString::fromUtf8("-- 你好\nprint(\"你好\")\n") << QByteArray("GB18030");
+    QTest::newRow("UTF-8 mark at the start dropped, one later kept")
+        << QByteArray("\xef\xbb\xbf" + script.toUtf8() + "-- \xef\xbb\xbf\n") << script + QString::fromUtf8("-- \ufeff\n")
+        << QByteArray();
+    QTest::newRow("no-break spaces are spaces")
+        << QByteArray("local a\xc2\xa0= 1 -- \xe4\xbd\xa0\xc2\xa0\n") << QString::fromUtf8("local a = 1 -- 你 \n")
+        << QByteArray();
+    QTest::newRow("zero byte in UTF-8 text") << QByteArray("-- \xe4\xbd\xa0\0\nprint(1)\n", 17) << QString()
+                                            << QByteArray();
+    QTest::newRow("empty file") << QByteArray() << QString("") << QByteArray();
 }
 
 void tst_TextFile::documentText()
@@ -652,15 +664,24 @@ void tst_TextFile::documentText()
     QFETCH(QByteArray, codec);
     const QString path = dir.filePath(QStringLiteral("document.lua"));
     writeBytes(path, bytes);
-    const DocumentText loaded = readDocumentText(path, nullptr, false);
-    if (text.isNull()) {
-        QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
-        QVERIFY(loaded.text.isEmpty());
-        return;
+    // Decoded, and as the editor's bytes (a text in UTF-8 stays in UTF-8):
+    // the same text either way.
+    for (const TextForm form : {TextForm::Decoded, TextForm::EditorBytes}) {
+        const DocumentText loaded = readDocumentText(path, nullptr, false, kMaxDocumentBytes, form);
+        const bool inUtf8 = form == TextForm::EditorBytes && codec.isEmpty() && !text.isNull();
+        QCOMPARE(loaded.inUtf8, inUtf8);
+        if (text.isNull()) {
+            QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
+            QVERIFY(loaded.text.isEmpty());
+            QVERIFY(loaded.utf8.isEmpty());
+            continue;
+        }
+        QCOMPARE(loaded.error, QString());
+        QCOMPARE(inUtf8 ? QString::fromUtf8(loaded.utf8) : loaded.text, text);
+        if (inUtf8)
+            QVERIFY(loaded.text.isEmpty());
+        QCOMPARE(loaded.codec ? loaded.codec->name() : QByteArray(), codec);
     }
-    QCOMPARE(loaded.error, QString());
-    QCOMPARE(loaded.text, text);
-    QCOMPARE(loaded.codec ? loaded.codec->name() : QByteArray(), codec);
 }
 
 void tst_TextFile::documentTooLargeIsNotRead()

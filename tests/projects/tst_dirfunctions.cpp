@@ -4,6 +4,9 @@
 #include <QTextCodec>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,8 @@ private slots:
     void folderSwappedForALink();
     void stagingFolderSwappedForALink_data();
     void stagingFolderSwappedForALink();
+    void noPipeIsWrittenOver_data();
+    void noPipeIsWrittenOver();
     void move_data();
     void move();
     void deleteTree_data();
@@ -469,6 +474,75 @@ void tst_DirFunctions::stagingFolderSwappedForALink()
         found << QDir(outside).relativeFilePath(it.next());
     found.sort();
     QCOMPARE(found, QStringList({"new", "old"}));
+}
+
+// A named pipe or a socket where a staged write's file goes is no file for a
+// regular one to take the place of, whichever road writes: the write is
+// refused with that reason, as a save is, and the pipe stays.
+void tst_DirFunctions::noPipeIsWrittenOver_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("kind");
+    for (const char* road : {"import", "project", "restore", "extract"}) {
+        QTest::addRow("%s over a named pipe", road) << road << "pipe";
+        QTest::addRow("%s over a socket", road) << road << "socket";
+    }
+}
+
+void tst_DirFunctions::noPipeIsWrittenOver()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, kind);
+    QTemporaryDir root;
+    const QString project = root.path() + "/work/P";
+    const QString src = project + "/qmr/src";
+    const QString dest = src + "/a.lua";
+    QVERIFY(QDir().mkpath(src));
+    const QByteArray encoded = QFile::encodeName(dest);
+    if (kind == "pipe") {
+        QCOMPARE(::mkfifo(encoded.constData(), 0644), 0);
+    } else {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(listener);
+    }
+    const QByteArray text("print('new text')\n");
+
+    QString error;
+    if (road == "import") {
+        QVERIFY(writeBytes(root.path() + "/pick/a.lua", text));
+        error = importFile(root.path() + "/pick/a.lua", dest, project);
+    } else if (road == "project") {
+        QVERIFY(writeBytes(root.path() + "/lib/a.lua", text));
+        error = copyProjectFiles(root.path() + "/lib", src, root.path() + "/lib");
+    } else if (road == "restore") {
+        QVERIFY(writeBytes(root.path() + "/backup/P/qmr/src/a.lua", text));
+        RestoreRecord record(QString(), "P", "a.lua", true);
+        record.group = "src";
+        error = restoreBackupCopy(root.path() + "/work", root.path() + "/backup", record);
+    } else {
+        const QString archive = root.path() + "/lib.zip";
+        QuaZip zip(archive);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        QuaZipFile file(&zip);
+        QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo("a.lua")));
+        file.write(text);
+        file.close();
+        zip.close();
+        error = ZipTools::extractEntries(archive, {"a.lua"}, src);
+    }
+    QVERIFY2(error.endsWith("it is not a regular file (a pipe, a device or a socket), it is not written over"),
+             qPrintable(error));
+    struct stat info;
+    QCOMPARE(::lstat(encoded.constData(), &info), 0);
+    QVERIFY(kind == "pipe" ? S_ISFIFO(info.st_mode) : S_ISSOCK(info.st_mode));
+    QCOMPARE(QDir(src).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"a.lua"});
 }
 
 // A folder's content moved into another: all or nothing.

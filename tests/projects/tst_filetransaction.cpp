@@ -86,6 +86,8 @@ private slots:
     void newFilesTakeWhatTheUmaskLeaves();
     void undoingFollowsNoLaterLink_data();
     void undoingFollowsNoLaterLink();
+    void aDotDotGoesWhereTheSystemGoes_data();
+    void aDotDotGoesWhereTheSystemGoes();
 };
 
 void tst_FileTransaction::init()
@@ -399,6 +401,53 @@ void tst_FileTransaction::undoingFollowsNoLaterLink()
     QVERIFY(QFileInfo(outside + "/sub").isDir());
     QVERIFY(!QFileInfo::exists(dir.path() + "/second"));
     QVERIFY(!whole);
+}
+
+// A path whose ".." follows a folder link names what the system finds
+// there: the folder above the link's target, not the folder that holds the
+// link.  Files and folders go there, and taking them back takes them from
+// there.
+void tst_FileTransaction::aDotDotGoesWhereTheSystemGoes_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("commit");
+    for (const char* step : {"install", "replace", "folders"}) {
+        QTest::addRow("%s", step) << step << true;
+        QTest::addRow("%s, taken back", step) << step << false;
+    }
+}
+
+void tst_FileTransaction::aDotDotGoesWhereTheSystemGoes()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, commit);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/opt/shared/lualib"));
+    QVERIFY(QDir().mkpath(dir.path() + "/proj"));
+    QVERIFY(QFile::link(dir.path() + "/opt/shared/lualib", dir.path() + "/proj/lib"));
+    const QString through = dir.path() + "/proj/lib/../";
+    const QString there = dir.path() + "/opt/shared/";
+    const QStringList before = everything(dir.path());
+    {
+        FileTransaction writes;
+        if (step == "folders") {
+            QVERIFY(writes.makeFolders(through + "made/sub"));
+            QVERIFY(QFileInfo(there + "made/sub").isDir());
+        } else {
+            QVERIFY(!stage(writes, through + "x.lua", "new").isEmpty());
+            QVERIFY(step == "install" ? writes.install(through + "x.lua") : writes.replace(through + "x.lua"));
+            QCOMPARE(readBytes(there + "x.lua"), QByteArray("new"));
+        }
+        if (commit)
+            writes.commit();
+        else
+            QVERIFY(writes.rollBack());  // which leaves a replacement: it is for good
+    }
+    QStringList after = before;
+    if (commit || step == "replace")
+        after << (step == "folders" ? QStringList{"opt/shared/made/", "opt/shared/made/sub/"} : QStringList{"opt/shared/x.lua"});
+    after.sort();
+    QCOMPARE(everything(dir.path()), after);
 }
 
 TAVRIN_TEST_MAIN(tst_FileTransaction)

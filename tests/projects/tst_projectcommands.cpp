@@ -54,6 +54,7 @@
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
 #include "tests/common/testmain.h"
+#include "tests/common/poolhold.h"
 #include "tests/common/unprivileged.h"
 #include "tests/projects/projectfixture.h"
 
@@ -182,6 +183,8 @@ private slots:
     void treeMenu();
     void deleteKeepsUnsavedText_data();
     void deleteKeepsUnsavedText();
+    void treeChangesWaitForASave_data();
+    void treeChangesWaitForASave();
     void listMenuOnEmptySpace();
     void keyboardRoad();
     void currentProjectFollowsTheTree();
@@ -1023,6 +1026,82 @@ void tst_ProjectCommands::deleteKeepsUnsavedText()
     QCOMPARE(main()->documents().contains(file), kept);
     QCOMPARE(main()->codeWidget()->count(), kept ? tabs : tabs - 1);
     QCOMPARE(boxes.unexpected(), 0);
+}
+
+// Ctrl+S and at once a deletion or a rename in the tree: the save ends
+// first, so its end puts no file back at the old name, and the rename asks
+// nothing of a text that is saved by then.
+void tst_ProjectCommands::treeChangesWaitForASave_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the file deleted") << "delete file";
+    QTest::newRow("its folder deleted") << "delete folder";
+    QTest::newRow("the file renamed") << "rename file";
+    QTest::newRow("its folder renamed") << "rename folder";
+}
+
+void tst_ProjectCommands::treeChangesWaitForASave()
+{
+    QFETCH(QString, change);
+    const QString projectFolder = makeProject("Demo");
+    const QString file = projectFolder + "/qmr/src/util/a.lua";
+    QVERIFY(Fixture::writeBytes(file, "return {}\n"));
+    selectListRow("Demo");
+    main()->selectMyProject(listView()->currentIndex());
+    QVERIFY(main()->addFileWidget(file));
+    ManageDocument* doc = main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    doc->getScintilla()->setText("return 2\n");
+    MessageBoxScript boxes;
+    DialogScript dialogs;
+    // How much of the change had shown when the save ended: nothing.
+    int shownAtTheSaveEnd = -1;
+    connect(doc, &ManageDocument::saveEnded, this,
+            [&]() { shownAtTheSaveEnd = boxes.calls().size() + (change.startsWith("rename") ? 1 - dialogs.pending() : 0); });
+
+    PoolHold hold;
+    QTRY_VERIFY(hold.holding());
+    main()->saveFile();
+    QVERIFY(doc->saving());
+    // Let go once the change has begun.
+    QTimer::singleShot(0, [&hold]() { hold.release(); });
+    QString now = file;
+    if (change.startsWith("delete")) {
+        boxes.answer(QMessageBox::Yes);
+        QCOMPARE(dialogs.pending(), 0);
+        runTree(Remove, change == "delete file" ? treeItem({"Demo", "source files", "util", "a.lua"})
+                                                : treeItem({"Demo", "source files", "util"}));
+        now.clear();
+    } else if (change == "rename file") {
+        dialogs.expect<InputFileName>([](InputFileName* d) {
+            d->findChild<QLineEdit*>("_line_file_name")->setText("b");
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+        runTree(Rename, treeItem({"Demo", "source files", "util", "a.lua"}));
+        now = projectFolder + "/qmr/src/util/b.lua";
+    } else {
+        dialogs.expect<InputProjectName>([](InputProjectName* d) {
+            d->findChild<QLineEdit*>("_line_project_name")->setText("tools");
+            d->findChild<QPushButton*>("_button_ok")->click();
+        });
+        runTree(Rename, treeItem({"Demo", "source files", "util"}));
+        now = projectFolder + "/qmr/src/tools/a.lua";
+    }
+    hold.release();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    QCOMPARE(shownAtTheSaveEnd, 0);
+    QCOMPARE(QFileInfo::exists(file), now == file);
+    if (!now.isEmpty())
+        QCOMPARE(Fixture::readBytes(now), QByteArray("return 2\n"));
+    QStringList left = QDir(projectFolder + "/qmr/src").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    const QString expected = change == "rename folder" ? "tools" : "util";
+    QVERIFY2(left.contains(expected) || change == "delete folder", qPrintable(left.join(',')));
+    QCOMPARE(left.contains("util"), change != "delete folder" && change != "rename folder");
+    QCOMPARE(boxes.calls().size(), change.startsWith("delete") ? 1 : 0);
+    QCOMPARE(boxes.unexpected(), 0);
+    QCOMPARE(dialogs.pending(), 0);
 }
 
 void tst_ProjectCommands::listMenuOnEmptySpace()

@@ -59,6 +59,7 @@
 #include "common/seams.h"
 #include "common/settingsstore.h"
 #include "tests/common/manageddisplay.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/common/programstyle.h"
@@ -138,6 +139,7 @@ private slots:
     void aboutBox();
 
     void exitByQuitPath();
+    void exitWhileTheBookmarkDatabaseIsHeld();
     void exitByRestartPath();
     void exitWithBlockedWorker();
 
@@ -1371,6 +1373,33 @@ void tst_MainWindow::aboutBox()
 
 // ---------------------------------------------------------------------------
 // The end of the process
+
+// Another program still holds the bookmark database as the program ends: the
+// breakpoint that waits for it gets a last try, and the box of the quit says
+// it was not stored.
+void tst_MainWindow::exitWhileTheBookmarkDatabaseIsHeld()
+{
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    SqliteHolder holder(store->databaseFile());
+    QTRY_VERIFY(holder.held());
+    QList<BookMark> breakpoints{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 3, "x = 1")};
+    store->UpdateBreakPointData(breakpoints);
+    QVERIFY(store->holdsWrites());
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    m_window->show();
+    QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(main()->quitCompleted());
+    QVERIFY(!holder.letGoByItself());
+    QCOMPARE(script.calls().size(), 1);
+    QVERIFY2(script.calls().at(0).text.contains(QStringLiteral("could not be stored (1 in all)")),
+             qPrintable(script.calls().at(0).text));
+    QVERIFY(!store->holdsWrites());
+    delete m_window;
+    m_window = nullptr;
+    QTRY_COMPARE(ActionThread::leftRunning(), 0);
+}
 
 void tst_MainWindow::exitByQuitPath()
 {

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include "common/storefiles.h"
 #include "shell/startup.h"
 #include "common/version.h"
+#include "editor/savefile.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "shell/singlecopy.h"
@@ -430,6 +432,56 @@ private slots:
         QCOMPARE(said.at(0).file, file);
         QVERIFY2(said.at(0).why.contains(chinese) && said.at(0).why.contains(file), qPrintable(said.at(0).why));
         QCOMPARE(said.at(1).why, other.at(0).why);
+    }
+
+    // A save stopped while it wrote into a file itself (the program killed
+    // midway) left the file's old content in a copy of the program's: each
+    // start names the copy, in the user's language, until it is gone.  A
+    // folder there is no copy, and a hidden one is a copy the save was
+    // stopped while making, before it touched the file: it goes unnamed.
+    void keptCopiesAreNamed_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("English") << 2 << "A save was stopped while it wrote into its file; that file's old content is kept in ";
+        QTest::newRow("Chinese") << 1 << QString::fromUtf8("一次保存在写入其文件时被中断；该文件原来的内容保存在 ");
+    }
+
+    void keptCopiesAreNamed()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, words);
+        const QString folder = SaveFile::keptCopyFolder();
+        QVERIFY(QDir().mkpath(folder + "/a folder"));
+        const QString copy = folder + QStringLiteral("/main.lua.%1").arg(QString::number(language).repeated(6));
+        const QString unfinished = folder + "/.main.lua.abcdef";
+        for (const QString& path : {copy, unfinished}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the old content\n");
+        }
+        const auto clean = qScopeGuard([&] {
+            setRefusedStoreListener(nullptr);
+            forgetRefusedStore(copy);
+            QDir(folder).removeRecursively();
+        });
+        QTranslator translator;
+        QVERIFY(loadTranslation(&translator, language));
+        QCoreApplication::installTranslator(&translator);
+        QStringList said;
+        setRefusedStoreListener([&said](const QString& text) { said << text; });
+        reportKeptCopies();
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(said, QStringList{words + copy + (language == 2 ? "." : "")});
+        QVERIFY(!QFileInfo::exists(unfinished));
+        QVERIFY(QFileInfo(folder + "/a folder").isDir());
+
+        // Gone: nothing more to say.
+        QVERIFY(QFile::remove(copy));
+        forgetRefusedStore(copy);
+        said.clear();
+        reportKeptCopies();
+        QCOMPARE(said, QStringList());
     }
 
     // The claim of the folders two copies could share (settings, backups,

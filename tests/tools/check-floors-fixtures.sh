@@ -109,5 +109,13 @@ row "Qt5::Concurrent linked" fail \
 row "the concurrent module asked of find_package" fail \
   "CMakeLists.txt:1: links Qt's concurrent module" \
   'sed -i "1s/Widgets/Widgets Concurrent/" CMakeLists.txt'
+row "a Qt lock in the program" fail \
+  "editor/savefile.cpp:2: takes a Qt lock" \
+  'printf "#include <mutex>\nstatic QMutex lock;\n" >editor/savefile.cpp'
+row "a Qt lock's header in the program" fail \
+  "base/pooltask.cpp:1: takes a Qt lock" \
+  'printf "#include <QWaitCondition>\n" >base/pooltask.cpp'
+row "a Qt lock named in a comment, and one in a test" pass "no Qt lock is taken" \
+  'printf "// a QMutex that has to wait is ordered inside Qt\n" >editor/sqlitetool.h && printf "QSemaphore hold;\n" >tests/tst_run.cpp'
 
 echo "check-floors-fixtures: $rows rows, the check passes the good tree and names every planted fault"

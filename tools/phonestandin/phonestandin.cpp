@@ -601,6 +601,7 @@ void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, cons
     if (m_package && (total != m_packageTotal || scriptName != m_packageName)) {
         note(QStringLiteral("package %1 broken off by a new one").arg(m_packageName));
         m_package.reset();
+        m_packagePending.clear();
     }
     if (!m_package) {
         m_package = std::make_unique<QFile>(QDir(m_workDir).filePath(QStringLiteral("incoming.qmr")));
@@ -613,12 +614,20 @@ void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, cons
         m_packageName = scriptName;
         m_packageTotal = total;
         m_packageHave = 0;
+        m_packagePending.clear();
+        m_packagePending.reserve(kPackageWriteBytes);
         note(QStringLiteral("receiving package %1, %2 bytes").arg(scriptName).arg(total));
     }
-    m_package->write(bytes.data(), qint64(bytes.size()));
+    // Stored in large writes, as a receiver of a large file does (a write
+    // per chunk would make the stand-in, not the link, what an upload
+    // measures).
+    m_packagePending.append(bytes.data(), int(bytes.size()));
+    if (m_packagePending.size() >= kPackageWriteBytes)
+        writePendingPackage();
     m_packageHave += quint64(bytes.size());
     if (m_packageHave > m_packageTotal) {
         m_package.reset();
+        m_packagePending.clear();
         emit packageReceived(scriptName, qint64(m_packageHave), QStringLiteral("more bytes than announced"));
         refusePackage(QStringLiteral("package larger than announced"));
         return;
@@ -627,8 +636,15 @@ void PhoneStandIn::onPackageChunk(const QString& scriptName, quint64 total, cons
         finishPackage();
 }
 
+void PhoneStandIn::writePendingPackage()
+{
+    m_package->write(m_packagePending.constData(), m_packagePending.size());
+    m_packagePending.resize(0);  // the room stays for the next chunks
+}
+
 void PhoneStandIn::finishPackage()
 {
+    writePendingPackage();
     const QString path = m_package->fileName();
     const QString name = m_packageName;
     const qint64 size = qint64(m_packageHave);

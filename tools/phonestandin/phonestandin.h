@@ -81,6 +81,8 @@ public:
     // The system's send buffer of the connection is kept as small: what it
     // holds waits ahead of a stop's answer too.
     static constexpr int kSendBuffer = 64 * 1024;
+    // A package is written to its file in pieces of about this size.
+    static constexpr int kPackageWriteBytes = 1024 * 1024;
 
     explicit PhoneStandIn(const Options& options, QObject* parent = nullptr);
     ~PhoneStandIn() override;
@@ -149,6 +151,7 @@ private:
     void handleMessage(const QByteArray& buffer, int start, int length);
     void onPackageChunk(const QString& scriptName, quint64 total, const std::string& bytes);
     void finishPackage();
+    void writePendingPackage();
     // Says why a package is not run, and that no script runs.
     void refusePackage(const QString& why);
     // Runs the entry script of a package whose scripts lie in scripts.
@@ -182,6 +185,7 @@ private:
 
     // The package being received.
     std::unique_ptr<QFile> m_package;
+    QByteArray m_packagePending;  // received, not yet written to m_package
     QString m_packageName;
     quint64 m_packageTotal = 0;
     quint64 m_packageHave = 0;

@@ -136,11 +136,15 @@ local function setBreak(file, line, on)
   end
 end
 
+-- Seconds the end of the connection may wait for the computer, so that the
+-- last message (the script's end) reaches it.
+local CLOSE_LINGER = 1
+
 local function detach()
   active = false
   sethook()
   if chan then
-    chan:close()
+    chan:close(CLOSE_LINGER)
     chan = nil
   end
 end

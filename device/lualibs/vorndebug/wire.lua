@@ -452,11 +452,34 @@ function Channel:receive(timeout)
   end
 end
 
-function Channel:close()
-  if self.sock then
-    self.sock:close()
-    self.sock = nil
+-- Ends the connection.  linger: seconds the end may wait so that what was
+-- sent last reaches the peer: the sending side is shut behind it, and what
+-- the peer still sends is read and dropped until it closes too, or the
+-- time is up.  A socket closed while bytes of the peer lie unread in it is
+-- reset instead, and a reset can throw away the last message on its way.
+-- Without linger the socket closes at once.
+function Channel:close(linger)
+  local sock = self.sock
+  if not sock then
+    return
   end
+  self.sock = nil
+  if linger and linger > 0 then
+    sock:shutdown("send")
+    local deadline = self.clock() + linger
+    while true do
+      local left = deadline - self.clock()
+      if left <= 0 then
+        break
+      end
+      sock:settimeout(left)
+      local data, err = sock:receive(4096)
+      if not data and err ~= "timeout" then
+        break  -- the peer closed (or the connection went)
+      end
+    end
+  end
+  sock:close()
 end
 
 return M
