@@ -111,10 +111,17 @@ public:
         : QObject(window)
         , m_window(window)
     {
+        setObjectName(QLatin1String(kName));
         if (window->windowHandle())
             window->windowHandle()->installEventFilter(this);
         else
             window->installEventFilter(this);
+    }
+
+    // The one a window waits with, if any: a second request adds none.
+    static bool waiting(const QWidget* window)
+    {
+        return window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly) != nullptr;
     }
 
     static void pullOnScreen(QWidget* window)
@@ -156,6 +163,7 @@ public:
     }
 
 private:
+    static constexpr const char* kName = "_frameOnScreen";
     QWidget* m_window;
 };
 
@@ -170,7 +178,7 @@ void keepFrameOnScreen(QWidget* window)
     // Already on the screen: now.
     if (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed())
         FrameOnScreen::pullOnScreen(window);
-    else
+    else if (!FrameOnScreen::waiting(window))
         new FrameOnScreen(window);
 }
 
