@@ -229,6 +229,8 @@ namespace DesktopWindows {
 
 void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
 {
+    // Every dialog passes through here: none offers minimise or maximise.
+    titleAndCloseOnly(dialog);
     // Qt's auto-default buttons are what a desktop does: the one with the
     // focus takes Return and is the default while it has it; where no button
     // has the focus the dialog's own default answers.  Buttons of a window
@@ -329,6 +331,7 @@ void titleAndCloseOnly(QWidget* window)
 bool runFileChooser(QFileDialog* dialog)
 {
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    titleAndCloseOnly(dialog);
     askBeforeDeleting(dialog);
     while (dialog->exec() == QDialog::Accepted) {
         if (dialog->acceptMode() != QFileDialog::AcceptSave)

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "capture/codetestrunner.h"
+#include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/mywaitstate.h"
 #include "capture/pictureedit.h"
@@ -252,6 +253,9 @@ QList<QPushButton*> answerButtons(QDialog* dialog)
 
 Q_DECLARE_METATYPE(Make)
 Q_DECLARE_METATYPE(Prepare)
+// Opens a window, has it checked while it is open, and closes it.
+using Open = std::function<void(const std::function<void(QWidget*)>&)>;
+Q_DECLARE_METATYPE(Open)
 Q_DECLARE_METATYPE(std::function<void()>)
 
 class tst_Desktop : public QObject
@@ -355,6 +359,82 @@ private slots:
         std::unique_ptr<QWidget> dialog(make());
         showExposed(dialog.get());
         saysItHasOneSize(dialog.get());
+    }
+
+    // A dialog the user may resize still offers no minimise and no
+    // maximise (a minimised modal dialog leaves the program blocked with
+    // nothing to click): a title, a close button, and a border to resize it
+    // by.  The program's windows that are dialogs and Qt's file chooser.
+
+    void resizableOffersNoMinimiseOrMaximise_data()
+    {
+        QTest::addColumn<Open>("open");
+        const auto shown = [](Make make) {
+            return Open([make](const std::function<void(QWidget*)>& check) {
+                std::unique_ptr<QWidget> window(make());
+                showExposed(window.get());
+                check(window.get());
+            });
+        };
+        QTest::newRow("style setting") << shown([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        });
+        QTest::newRow("feedback") << shown([] { return new FeedBackInformation(nullptr, nullptr); });
+        QTest::newRow("project attributes") << shown([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}}, {}, {}, {}, nullptr);
+        });
+        // The capture tool's windows go and come with the capture window.
+        QTest::newRow("colour picker") << Open([](const std::function<void(QWidget*)>& check) {
+            PictureEdit window(nullptr, nullptr);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
+            check(window.colourPicker());
+        });
+        QTest::newRow("code test results") << Open([](const std::function<void(QWidget*)>& check) {
+            PictureEdit window(nullptr, nullptr);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
+            QWidget* list = window.colourPicker()->resultList();
+            showExposed(list);
+            check(list);
+        });
+        QTest::newRow("file chooser") << Open([](const std::function<void(QWidget*)>& check) {
+            DialogScript dialogs;
+            dialogs.expect<QFileDialog>([&](QFileDialog* d) {
+                QVERIFY(QTest::qWaitForWindowExposed(d));
+                check(d);
+                d->reject();
+            });
+            Seams::getOpenFileName(nullptr, QStringLiteral("open file"), QDir::homePath(), QString());
+            QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        });
+    }
+
+    void resizableOffersNoMinimiseOrMaximise()
+    {
+        QFETCH(Open, open);
+        bool checked = false;
+        open([&checked](QWidget* window) {
+            const Qt::WindowFlags flags = window->windowFlags();
+            QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+            QVERIFY(flags & Qt::WindowTitleHint);
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(window->minimumSize() != window->maximumSize());
+            if (ManagedDisplay::active()) {
+                QTRY_VERIFY(!ManagedDisplay::allowedActions(window).isEmpty());
+                const QStringList actions = ManagedDisplay::allowedActions(window);
+                const QString all = actions.join(' ');
+                for (const char* kept : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE"})
+                    QVERIFY2(actions.contains(QLatin1String(kept)), qPrintable(all));
+                for (const char* refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                            "_NET_WM_ACTION_MINIMIZE"})
+                    QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(all));
+            }
+            checked = true;
+        });
+        QVERIFY(checked);
     }
 
     // Every window and dialog, at its least size and with its frame, fits
