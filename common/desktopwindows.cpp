@@ -28,6 +28,7 @@
 
 #include "common/mymessagebox.h"
 #include "common/seams.h"
+#include "common/viewkeys.h"
 #include "common/windowplace.h"
 
 namespace {
@@ -332,6 +333,12 @@ bool runFileChooser(QFileDialog* dialog)
 {
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     titleAndCloseOnly(dialog);
+    // Its list, its tree of details and its places: Tab leaves them as it
+    // leaves the program's own views, also from a name being changed.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+        if (view->window() == dialog)
+            ViewKeys::letTabLeave(view);
+    }
     askBeforeDeleting(dialog);
     while (dialog->exec() == QDialog::Accepted) {
         if (dialog->acceptMode() != QFileDialog::AcceptSave)

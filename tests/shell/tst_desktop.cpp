@@ -928,6 +928,69 @@ private slots:
         QVERIFY(dialog->isVisible());
     }
 
+    // Tab leaves the views of Qt's file chooser as it leaves the program's
+    // own, also from the editor of a name being changed (its rename kept
+    // Tab, which moved on to rename the next entry): the new name is kept.
+    void fileChooserTabLeavesItsViews_data()
+    {
+        QTest::addColumn<bool>("details");  // the chooser shows a tree of details, else a list
+        QTest::addColumn<bool>("renaming");
+        QTest::addColumn<int>("key");
+        QTest::newRow("list, renaming, Tab") << false << true << int(Qt::Key_Tab);
+        QTest::newRow("details, renaming, Shift+Tab") << true << true << int(Qt::Key_Backtab);
+        QTest::newRow("details, Tab") << true << false << int(Qt::Key_Tab);
+    }
+
+    void fileChooserTabLeavesItsViews()
+    {
+        QFETCH(bool, details);
+        QFETCH(bool, renaming);
+        QFETCH(int, key);
+        QTemporaryDir folder;
+        const QString named = folder.path() + "/first.lua";
+        QVERIFY(TestEnv::writeFile(named, "print(1)"));
+        QVERIFY(TestEnv::writeFile(folder.path() + "/second.lua", "print(2)"));
+        DialogScript dialogs;
+        bool left = false;
+        dialogs.expect<QFileDialog>([&](QFileDialog* d) {
+            const auto closed = qScopeGuard([d] { d->reject(); });
+            d->setViewMode(details ? QFileDialog::Detail : QFileDialog::List);
+            auto* view = d->findChild<QAbstractItemView*>(QLatin1String(details ? "treeView" : "listView"));
+            QVERIFY(view);
+            QTRY_VERIFY(view->isVisible());
+            d->selectFile(named);
+            QTRY_COMPARE(view->selectionModel()->selectedRows().size(), 1);
+            view->setCurrentIndex(view->selectionModel()->selectedRows().first());
+            view->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), view);
+            if (renaming) {
+                d->findChild<QAction*>(QStringLiteral("qt_rename_action"))->trigger();
+                QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("renamed.lua"));
+            }
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key),
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* focus = nullptr;
+            QTRY_VERIFY2((focus = QApplication::focusWidget()) && focus != view && !view->isAncestorOf(focus),
+                         focus ? focus->metaObject()->className() : "none");
+            QCOMPARE(focus->window(), static_cast<QWidget*>(d));
+            // No editor is left open in the view.
+            QTRY_VERIFY(std::none_of(view->viewport()->children().cbegin(), view->viewport()->children().cend(),
+                                     [](QObject* child) {
+                                         auto* editor = qobject_cast<QLineEdit*>(child);
+                                         return editor && editor->isVisible();
+                                     }));
+            left = true;
+        });
+        QCOMPARE(Seams::getOpenFileName(nullptr, QStringLiteral("open file"), folder.path(), QString()), QString());
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        QVERIFY(left);
+        // The new name is kept; nothing else was renamed.
+        QTRY_COMPARE(QFileInfo::exists(folder.path() + "/renamed.lua"), renaming);
+        QCOMPARE(QFileInfo::exists(named), !renaming);
+        QVERIFY(QFileInfo::exists(folder.path() + "/second.lua"));
+    }
+
     // A dialog's own title bar is the mouse's, as a window manager's is:
     // Tab and Shift+Tab go round the dialog and never reach its close
     // button, and Return never presses it (Return there closed the connect
