@@ -35,6 +35,14 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start = nu
 // nothing anywhere else.
 void holdNoDefaultButton(QDialog* dialog, QWidget* start);
 
+// Gives the keyboard to a field the user types into (a line edit, an
+// editable combo box, a number box) with its whole text selected, as a
+// desktop does where a dialog opens on a field or brings the keyboard back
+// to it: what the user types replaces the text (an old address, a word
+// searched before), an arrow key keeps it to be edited.  holdDefaultButton's
+// `start` gets the keyboard so each time the dialog shows.
+void focusField(QWidget* field);
+
 // A button of a window's own title bar (close, minimise, maximise) is for
 // the mouse, as a window manager's are: it never takes the keyboard focus,
 // so Tab never reaches it, and it never answers Return or Space.

@@ -195,6 +195,9 @@ void ConnectDevice::setVisible(bool visible)
     // The page and its size are chosen before the window is placed, so that
     // the dialog appears centred as it will stay.
     if (visible && !isVisible()) {
+        // Filled before the keyboard comes to the address as it shows: a
+        // text set afterwards would leave nothing selected.
+        InitIPComboBox();
         if (directConnect)
             OnManualConnect();
         else
@@ -208,7 +211,6 @@ void ConnectDevice::showEvent(QShowEvent* event)
     BaseDialog::showEvent(event);
     closing = false;
     m_connectSucceeded = false;
-    InitIPComboBox();
     if (directConnect) {
         // A connect to a known device shows its progress on the manual page.
         OnManualConnect();
@@ -283,7 +285,7 @@ void ConnectDevice::OnManualConnect()
     DesktopWindows::fixSize(this, QSize(width(), height + 40));
     // The button that led here is hidden with its page.
     if (isVisible())
-        ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
+        DesktopWindows::focusField(ui->comboBox_ip);
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)
@@ -346,7 +348,7 @@ void ConnectDevice::connecting(bool on)
         // would take the next Return): it comes back to the address for
         // another try.
         if (!on && m_keyboardInFields && isVisible())
-            ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
+            DesktopWindows::focusField(ui->comboBox_ip);
         if (!on)
             m_keyboardInFields = false;
         return;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -36,6 +37,8 @@
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
+#include <Qsci/qsciscintilla.h>
+
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/setlexerdialog.h"
@@ -264,6 +267,7 @@ class tst_Desktop : public QObject
 
 private:
     QTemporaryFile m_noNeighbours;
+    QsciScintilla m_editor;  // where a search takes its word from
     QMap<QString, ManageProject*> m_noProjects;
 
     static void showExposed(QWidget* window)
@@ -620,6 +624,29 @@ private slots:
         }) << shown << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
         // Either of its buttons gives backups up: it has no default, and
         // opens with the keyboard in its table.
+        // Find, opened on the word selected in the editor, and asked again
+        // while open with another word.
+        const auto findWord = [this](int from, int to) {
+            m_editor.setText(QStringLiteral("hello world"));
+            m_editor.setSelection(0, from, 0, to);
+        };
+        const auto editor = [this]() -> QsciScintilla* { return &m_editor; };
+        QTest::newRow("find, a word from the editor") << Make([findWord, editor] {
+            findWord(6, 11);
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(editor, false);
+            return dialog;
+        }) << shown << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("find, again with another word") << Make([findWord, editor] {
+            findWord(6, 11);
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(editor, false);
+            return dialog;
+        }) << Prepare([findWord, editor](QDialog* d) {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
+            findWord(0, 5);
+            static_cast<SearchReplaceDialog*>(d)->setType(editor, false);
+        }) << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
         QTest::newRow("restore") << Make([] {
             QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
                                                        QStringLiteral("main.lua"), false)};
@@ -646,6 +673,16 @@ private slots:
         prepare(dialog);
         QTRY_VERIFY2(hasTheKeyboard(dialog, qPrintable(focusName)),
                      qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"));
+        // A field it opens in has its text selected: what the user types
+        // replaces it (typing after an old address made a wrong one).
+        QWidget* focus = QApplication::focusWidget();
+        auto* field = qobject_cast<QLineEdit*>(focus);
+        if (auto* box = qobject_cast<QComboBox*>(focus))
+            field = box->lineEdit();
+        if (field)
+            QCOMPARE(field->selectedText(), field->text());
+        if (QByteArray(QTest::currentDataTag()).startsWith("find, "))
+            QCOMPARE(field->text(), m_editor.selectedText());
         if (defaultName.isEmpty()) {
             // No default: none is drawn as one, and a button the focus
             // moved to and left again does not stay one.
