@@ -56,7 +56,12 @@ const char kStyle[] =
     "QPushButton#_button_cancel:disabled,QPushButton#btn_retry:default:disabled,"
     "QPushButton#_button_ok:default:disabled{color:rgb(150,150,150);border-image:url(:/images/images//newBtn.png);}"
     "QLabel#label_search_tip,QLabel#_label_tip{color:#a1a2a3;}"
+    // The list with the keyboard shows it, as the program's other views do:
+    // its edge turns blue, and its current row has a dotted frame.
     "QListWidget#listWidget_devices{color:#c0c1c2;border:1px solid #3e424b;}"
+    "QListWidget#listWidget_devices:focus{border-color:#0090ff;}"
+    "QListWidget#listWidget_devices::item{border:1px solid transparent;}"
+    "QListWidget#listWidget_devices::item:focus{border:1px dotted #e3e3e3;}"
     "QListWidget#listWidget_devices::item:selected{background:#0090ff;color:white;}"
     "QScrollBar:vertical{width:12px;background:#30333a;margin:0px;border:none;}"
     "QScrollBar::handle:vertical{background:rgb(77,77,77);border-radius:4px;min-height:20px;}"

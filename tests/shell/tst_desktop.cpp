@@ -1028,6 +1028,78 @@ private slots:
         QVERIFY(QFileInfo::exists(folder.path() + "/second.lua"));
     }
 
+    // A view with the keyboard shows it (the user sees where the keys
+    // act): the view as the program's style draws it differs with the
+    // focus and without it, where it holds rows and where it holds none.
+    void viewsShowTheFocus_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");  // after it shows: rows to show
+        QTest::addColumn<QString>("viewName");
+        const Prepare nothingMore = [](QDialog*) {};
+        const Make connect = [this] { return connectDialog(); };
+        const Prepare found = [](QDialog* d) {
+            auto* dialog = static_cast<ConnectDevice*>(d);
+            QTRY_VERIFY(d->findChild<QPushButton*>(QStringLiteral("btn_retry"))->isEnabled());
+            dialog->OnShowDevices({{QStringLiteral("127.0.0.1"), QStringLiteral("phone one")},
+                                   {QStringLiteral("127.0.0.2"), QStringLiteral("phone two")}});
+        };
+        QTest::newRow("connect, found phones") << connect << found << "listWidget_devices";
+        QTest::newRow("connect, no phone found") << connect << Prepare([](QDialog* d) {
+            QTRY_VERIFY(d->findChild<QPushButton*>(QStringLiteral("btn_retry"))->isEnabled());
+        }) << "listWidget_devices";
+        QTest::newRow("restore") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), false)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        }) << nothingMore << "tableView";
+        QTest::newRow("style setting") << Make([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        }) << nothingMore << "_table_widget";
+        QTest::newRow("project attributes") << Make([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}},
+                                       {{QStringLiteral("clib"), QStringLiteral("entry")}}, {}, {}, nullptr);
+        }) << nothingMore << "clib_setting_widget";
+        QTest::newRow("new project, libraries") << Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QDir::homePath(), false);
+        }) << nothingMore << "libsList";
+    }
+
+    void viewsShowTheFocus()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, viewName);
+        ProgramStyle style;
+        QVERIFY(style.applied());
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        if (QTest::currentTestFailed())
+            return;
+        auto* view = dialog->findChild<QAbstractItemView*>(viewName);
+        QVERIFY(view && view->isVisible());
+        // Reached by Tab, as the keyboard reaches it.
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        const QImage focused = view->grab().toImage();
+        // The keyboard on another control of the window (the window keeps it).
+        QWidget* other = view->nextInFocusChain();
+        while (other != view && (other->focusPolicy() == Qt::NoFocus || !other->isVisibleTo(dialog)
+                                 || !other->isEnabled() || view->isAncestorOf(other)))
+            other = other->nextInFocusChain();
+        QVERIFY(other != view);
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!view->hasFocus() && dialog->isActiveWindow());
+        QVERIFY2(view->grab().toImage() != focused, "the view looks the same with the keyboard and without it");
+    }
+
     // A dialog's own title bar is the mouse's, as a window manager's is:
     // Tab and Shift+Tab go round the dialog and never reach its close
     // button, and Return never presses it (Return there closed the connect
