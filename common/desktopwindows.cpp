@@ -351,6 +351,9 @@ void titleAndCloseOnly(QWidget* window)
         window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     if (shown && !window->isVisible())
         window->show();
+    // Qt centres a dialog with a frame it guesses before the manager frames
+    // it: one nearly as high as the screen had its title bar above the top.
+    WindowPlace::keepFrameOnScreen(window);
 }
 
 bool runFileChooser(QFileDialog* dialog)

@@ -59,7 +59,9 @@ void fixSize(QWidget* window);
 void fixSize(QWidget* window, const QSize& size);
 // What fixSize tells the window manager, also for a dialog the user may
 // resize (and Qt's choosers): no minimise or maximise button or action; a
-// window with a frame has a title and a close button.
+// window with a frame has a title and a close button.  Its frame, once the
+// manager has framed it, is pulled onto the screen
+// (WindowPlace::keepFrameOnScreen).
 void titleAndCloseOnly(QWidget* window);
 
 // Runs Qt's file chooser (made, not yet shown), with no minimise or

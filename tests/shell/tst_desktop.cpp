@@ -543,6 +543,15 @@ private slots:
         const QSize framed = least.grownBy(frame);
         QVERIFY2(framed.width() <= smallest.width() && framed.height() <= smallest.height(),
                  qPrintable(QStringLiteral("%1x%2 with its frame").arg(framed.width()).arg(framed.height())));
+        // On a screen that small, it opens with its frame on the screen (its
+        // title bar too): the window manager frames it only as it shows it.
+        if (ManagedDisplay::active() && QGuiApplication::primaryScreen()->size() == smallest) {
+            const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+            QRect outer;
+            QTRY_VERIFY2(available.contains(outer = ManagedDisplay::serverFrameGeometry(window)),
+                         qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                        .arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+        }
     }
 
     // Its rows grow and shrink with the mode; it still has one size.
