@@ -73,7 +73,8 @@ void CheckUpdateVersion::replyFinished(bool received, const QByteArray& body)
     if (received)
         verdict = UpdateCheck::judgeReply(body, exchangeKey());
     if (verdict == UpdateCheck::Verdict::Failed) {
-        m_output->inputString(tr("checking version failed"));
+        const QString why = received ? WebExchange::unreadableAnswerText() : m_transfer->failure();
+        m_output->inputString(tr("checking version failed: %1").arg(why));
         return;
     }
     m_output->inputString(tr("checking version success"));

@@ -1,5 +1,7 @@
 #include "online/feedbackinformation.h"
 
+#include "base/regularfile.h"
+
 #include "online/exchangekey.h"
 #include "online/feedback.h"
 #include "online/webexchange.h"
@@ -84,7 +86,8 @@ void FeedBackInformation::replyFinished(bool received, const QByteArray& body)
     ui._button_commit->setEnabled(true);
     if (!received || !Feedback::replySucceeded(body, exchangeKey())) {
         // The question and the contact stay in the form for another try.
-        message(tr("send failed"));
+        message(withReason(tr("send failed"),
+                           received ? WebExchange::unreadableAnswerText() : m_transfer->failure()));
         return;
     }
     message(tr("send success"));

@@ -6,6 +6,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cerrno>
+
+#include "base/regularfile.h"
 #include "common/storefiles.h"
 #include "online/bodyencoding.h"
 #include "online/exchangekey.h"
@@ -62,12 +65,12 @@ Transfer::Transfer(QObject* parent)
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
     m_stall = new QTimer(this);
     m_stall->setSingleShot(true);
-    connect(m_stall, &QTimer::timeout, this, [this] { end(false); });
+    connect(m_stall, &QTimer::timeout, this, [this] { end(false, systemErrorText(ETIMEDOUT)); });
     // The stall timeout restarts with every byte: a server that sends one
     // now and then would hold the exchange open for ever without this.
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, [this] { end(false); });
+    connect(m_deadline, &QTimer::timeout, this, [this] { end(false, systemErrorText(ETIMEDOUT)); });
 }
 
 Transfer::~Transfer()
@@ -81,7 +84,36 @@ Transfer::~Transfer()
     }
 }
 
+QString unreadableAnswerText()
+{
+    return QObject::tr("the answer could not be read");
+}
+
 namespace {
+
+// Why a connection failed, in the user's words; empty where it only closed.
+QString socketFailureText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::UnknownSocketError:
+        return QString();
+    case QAbstractSocket::ConnectionRefusedError:
+        return systemErrorText(ECONNREFUSED);
+    case QAbstractSocket::SocketTimeoutError:
+        return systemErrorText(ETIMEDOUT);
+    case QAbstractSocket::HostNotFoundError:
+        return QObject::tr("the server's name could not be found");
+    case QAbstractSocket::NetworkError:
+        return systemErrorText(ENETUNREACH);
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QObject::tr("no secure connection could be made");
+    default:
+        return QObject::tr("the connection failed");
+    }
+}
 
 // The request line and the header of a post of `length` bytes to `url`.
 QByteArray requestHead(const QUrl& url, int defaultPort, int length)
@@ -115,6 +147,7 @@ void Transfer::post(const QString& path, const QByteArray& body)
         old->deleteLater();
     }
     m_received = 0;
+    m_failure.clear();
     m_reader = std::make_unique<HttpReplyReader>(kMaxReplyBytes);
     const QUrl url(WebLinks::serviceBaseUrl() + path);
     const QString scheme = url.scheme().toLower();
@@ -129,7 +162,7 @@ void Transfer::post(const QString& path, const QByteArray& body)
         // Reported from the event loop, as every outcome is.
         QTimer::singleShot(0, socket, [this, socket] {
             if (m_socket == socket)
-                end(false);
+                end(false, QObject::tr("the service's address cannot be used"));
         });
         return;
     }
@@ -177,15 +210,16 @@ void Transfer::onClosed()
 {
     if (!m_socket)
         return;
+    const QAbstractSocket::SocketError error = m_socket->error();
     // What arrived before the close is still to be read.
     onReadyRead();
     if (!m_socket)
         return;
     m_reader->endOfStream();
-    end(true);
+    end(true, socketFailureText(error));
 }
 
-void Transfer::end(bool complete)
+void Transfer::end(bool complete, const QString& why)
 {
     QTcpSocket* socket = m_socket;
     if (!socket)
@@ -196,8 +230,18 @@ void Transfer::end(bool complete)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    const bool received = complete && m_reader->state() == HttpReplyReader::State::Done
-                          && m_reader->status() >= 200 && m_reader->status() < 300;
+    const bool done = complete && m_reader->state() == HttpReplyReader::State::Done;
+    const bool received = done && m_reader->status() >= 200 && m_reader->status() < 300;
+    if (received)
+        m_failure.clear();
+    else if (done)
+        m_failure = QObject::tr("the service answered with the status %1").arg(m_reader->status());
+    else if (!why.isEmpty())
+        m_failure = why;
+    else if (complete && m_reader->state() == HttpReplyReader::State::Failed)
+        m_failure = unreadableAnswerText();
+    else
+        m_failure = QObject::tr("the connection ended before the whole answer came");
     emit finished(received, received ? m_reader->body() : QByteArray());
 }
 

@@ -60,6 +60,10 @@ public:
     bool busy() const { return m_socket != nullptr; }
     // Bytes taken from the connection of the current or last exchange.
     qint64 bytesReceived() const { return m_received; }
+    // Why the last exchange brought no reply, in the user's words (the
+    // connection refused, no answer in time, an error status, an answer
+    // that could not be read); empty while it runs and once it succeeded.
+    QString failure() const { return m_failure; }
 
 signals:
     // `received`: a complete reply with a success status (2xx), not
@@ -70,14 +74,19 @@ signals:
 private:
     void onReadyRead();
     void onClosed();
-    // Closes the connection at once and reports.
-    void end(bool received);
+    // Closes the connection at once and reports; `why` says why the
+    // connection gave no complete answer, where the reply itself does not.
+    void end(bool received, const QString& why = QString());
 
     QTimer* m_stall = nullptr;
     QTimer* m_deadline = nullptr;
     QTcpSocket* m_socket = nullptr;
     std::unique_ptr<HttpReplyReader> m_reader;
     qint64 m_received = 0;
+    QString m_failure;
 };
+
+// The reason given for an answer that came but could not be read.
+QString unreadableAnswerText();
 
 } // namespace WebExchange

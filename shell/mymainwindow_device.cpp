@@ -509,6 +509,7 @@ void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_
     m_ipAddress = m_connectDevice->getIpAddress();
     m_ipPort = m_connectDevice->getIpPort();
     m_toolBar->m_labelDevice->setText(device_name);
+    m_toolBar->m_labelDevice->setToolTip(device_name);
     m_toolBar->m_labelDevice->show();
     m_title->m_actionConnectDevice->setEnabled(false);
     m_title->m_actionDisconnectDevice->setEnabled(true);
@@ -550,6 +551,7 @@ void MyMainWindow::isConnected(bool is_connected)
         m_stopFreesRun = false;
         m_toolBar->m_labelDevice->hide();
         m_toolBar->m_labelDevice->clear();
+        m_toolBar->m_labelDevice->setToolTip(QString());
         m_title->m_actionConnectDevice->setEnabled(true);
         m_title->m_actionDisconnectDevice->setEnabled(false);
         showRunControls();

@@ -4,12 +4,51 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMovie>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVariant>
 
 #include "common/mymessagebox.h"
+
+namespace {
+
+// A bar button is never narrower than its text: a longer text ("Stop
+// Debugging" for "Debug") or a long device name beside the bar takes room
+// from the device's name, never a cut from the button's words.
+class BarButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(QSize(100, 40)); }
+};
+
+// The connected device's name, as the phone gives it: it takes the room the
+// buttons leave and is cut with "…" where it does not fit (the whole name
+// in its tool tip).
+class DeviceLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin(),
+                     QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+} // namespace
 
 MyToolBar::MyToolBar(QWidget* parent)
     : QFrame(parent)
@@ -56,7 +95,9 @@ MyToolBar::MyToolBar(QWidget* parent)
     m_buttonAddDevice->setStyleSheet(QStringLiteral("color:#8f9193;font:12px;text-decoration:underline;"));
     m_buttonAddDevice->setProperty("ISCONNECT", false);
 
-    m_labelDevice = new QLabel(this);
+    m_labelDevice = new DeviceLabel(this);
+    m_labelDevice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_labelDevice->setTextFormat(Qt::PlainText);
     m_labelDevice->hide();
 
     m_layout->addWidget(m_lines[0]);
@@ -94,11 +135,10 @@ MyToolBar::MyToolBar(QWidget* parent)
 
 QPushButton* MyToolBar::makeButton(const char* objectName, const char* text, const char* tip, const char* icon)
 {
-    auto* button = new QPushButton(this);
+    auto* button = new BarButton(this);
     button->setObjectName(QLatin1String(objectName));
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setMinimumSize(100, 40);
     button->setMouseTracking(true);
     button->setStyleSheet(QStringLiteral("color:#e3e3e3;font:14px;"));
     button->setIcon(QIcon(QLatin1String(icon)));

@@ -24,8 +24,8 @@
         <translation>立即更新</translation>
     </message>
     <message>
-        <source>checking version failed</source>
-        <translation>检查版本失败</translation>
+        <source>checking version failed: %1</source>
+        <translation>检查版本失败：%1</translation>
     </message>
     <message>
         <source>checking version success</source>
@@ -85,6 +85,37 @@
     <message>
         <source>send success</source>
         <translation>发送成功</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the answer could not be read</source>
+        <translation>无法读取应答</translation>
+    </message>
+    <message>
+        <source>the server&apos;s name could not be found</source>
+        <translation>找不到服务器的名称</translation>
+    </message>
+    <message>
+        <source>no secure connection could be made</source>
+        <translation>无法建立安全连接</translation>
+    </message>
+    <message>
+        <source>the connection failed</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>the service&apos;s address cannot be used</source>
+        <translation>服务地址无法使用</translation>
+    </message>
+    <message>
+        <source>the service answered with the status %1</source>
+        <translation>服务返回了状态 %1</translation>
+    </message>
+    <message>
+        <source>the connection ended before the whole answer came</source>
+        <translation>应答未完整到达，连接就已结束</translation>
     </message>
 </context>
 </TS>

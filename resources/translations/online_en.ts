@@ -24,8 +24,8 @@
         <translation>Update Now</translation>
     </message>
     <message>
-        <source>checking version failed</source>
-        <translation>The update check failed.</translation>
+        <source>checking version failed: %1</source>
+        <translation>The update check failed: %1</translation>
     </message>
     <message>
         <source>checking version success</source>
@@ -85,6 +85,37 @@
     <message>
         <source>send success</source>
         <translation>Thank you, feedback sent.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the answer could not be read</source>
+        <translation>the answer could not be read</translation>
+    </message>
+    <message>
+        <source>the server&apos;s name could not be found</source>
+        <translation>the server&apos;s name could not be found</translation>
+    </message>
+    <message>
+        <source>no secure connection could be made</source>
+        <translation>no secure connection could be made</translation>
+    </message>
+    <message>
+        <source>the connection failed</source>
+        <translation>the connection failed</translation>
+    </message>
+    <message>
+        <source>the service&apos;s address cannot be used</source>
+        <translation>the service&apos;s address cannot be used</translation>
+    </message>
+    <message>
+        <source>the service answered with the status %1</source>
+        <translation>the service answered with the status %1</translation>
+    </message>
+    <message>
+        <source>the connection ended before the whole answer came</source>
+        <translation>the connection ended before the whole answer came</translation>
     </message>
 </context>
 </TS>

@@ -578,6 +578,9 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     QVERIFY(doc);
     bar()->m_buttonDebug->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    // The phone holds the package before the link's report of it reaches
+    // the window; the start waits for the phone once the window knows.
+    QTRY_VERIFY_WITH_TIMEOUT(main()->pendingJob() == LocalRun, 20000);
     const QString listen = main()->debugScriptAction()->job().listenAddress;
     QVERIFY(!listen.isEmpty());
     // The port is open (a stranger's connection is taken and turned away,

@@ -228,16 +228,19 @@ void tst_Feedback::outcomes_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("success");
-    QTest::newRow("result 0") << int(Answer::Reply) << 0 << true;
-    QTest::newRow("result 1") << int(Answer::Reply) << 1 << false;
-    QTest::newRow("result -1") << int(Answer::Reply) << -1 << false;
-    QTest::newRow("garbage") << int(Answer::Garbage) << 0 << false;
-    QTest::newRow("empty body") << int(Answer::Empty) << 0 << false;
-    QTest::newRow("error status") << int(Answer::ErrorStatus) << 0 << false;
-    QTest::newRow("no answer: timeout") << int(Answer::Silent) << 0 << false;
-    QTest::newRow("compressed although not asked for") << int(Answer::Gzip) << 0 << false;
-    QTest::newRow("gzip bomb") << int(Answer::GzipBomb) << 0 << false;
-    QTest::newRow("header without end") << int(Answer::HeaderFlood) << 0 << false;
+    QTest::addColumn<QString>("why");
+    const QString unreadable = "the answer could not be read";
+    QTest::newRow("result 0") << int(Answer::Reply) << 0 << true << QString();
+    QTest::newRow("result 1") << int(Answer::Reply) << 1 << false << unreadable;
+    QTest::newRow("result -1") << int(Answer::Reply) << -1 << false << unreadable;
+    QTest::newRow("garbage") << int(Answer::Garbage) << 0 << false << unreadable;
+    QTest::newRow("empty body") << int(Answer::Empty) << 0 << false << unreadable;
+    QTest::newRow("error status") << int(Answer::ErrorStatus) << 0 << false
+                                  << "the service answered with the status 500";
+    QTest::newRow("no answer: timeout") << int(Answer::Silent) << 0 << false << "no answer came in time";
+    QTest::newRow("compressed although not asked for") << int(Answer::Gzip) << 0 << false << unreadable;
+    QTest::newRow("gzip bomb") << int(Answer::GzipBomb) << 0 << false << unreadable;
+    QTest::newRow("header without end") << int(Answer::HeaderFlood) << 0 << false << unreadable;
 }
 
 void tst_Feedback::outcomes()
@@ -245,6 +248,7 @@ void tst_Feedback::outcomes()
     QFETCH(int, answer);
     QFETCH(int, result);
     QFETCH(bool, success);
+    QFETCH(QString, why);
     Web web;
     QVERIFY(web.started);
     web.answers().feedbackAnswer = Answer(answer);
@@ -258,7 +262,8 @@ void tst_Feedback::outcomes()
     form.press();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.calls().size(), 1, 5000);
     QCOMPARE(boxes.calls().first().title, QString("tip"));
-    QCOMPARE(boxes.calls().first().text, QString(success ? "send success" : "send failed"));
+    // A failure says why, under the failure.
+    QCOMPARE(boxes.calls().first().text, success ? QString("send success") : "send failed\n" + why);
     QCOMPARE(web.requests().size(), 1);
     if (success) {
         QVERIFY(!form.dialog.isVisible());
@@ -299,7 +304,7 @@ void tst_Feedback::commitDisabledWhileSending()
     // A second request would have ended the first unheard and gone out at
     // once, long before the first one's timeout.
     QTRY_COMPARE_WITH_TIMEOUT(boxes.calls().size(), 1, 5000);
-    QCOMPARE(boxes.calls().first().text, QString("send failed"));
+    QCOMPARE(boxes.calls().first().text, QString("send failed\nno answer came in time"));
     QCOMPARE(web.requests().size(), 1);
     QVERIFY(form.commit->isEnabled());
 }

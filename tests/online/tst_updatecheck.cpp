@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QUuid>
+#include <QTcpServer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -30,7 +31,25 @@ using Answer = WebStandIn::Answer;
 
 namespace {
 
-const char kFailed[] = "checking version failed";
+const char kFailed[] = "checking version failed: %1";
+const char kUnreadable[] = "the answer could not be read";
+
+// The pane's line of a failed check, with its reason.
+QString failedLine(const QString& why)
+{
+    return QString(kFailed).arg(why);
+}
+
+// An address on this machine where nothing listens.
+QString closedServiceBase()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return QString();
+    const quint16 port = server.serverPort();
+    server.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
 const char kSuccess[] = "checking version success";
 const char kNewer[] = "find a new version";
 const char kLatest[] = "the current version is lastest";
@@ -156,7 +175,7 @@ void tst_UpdateCheck::replies_data()
     QTest::addColumn<int>("padding");
     QTest::addColumn<QStringList>("lines");
 
-    const QStringList failed{kFailed};
+    const QStringList unreadable{failedLine(kUnreadable)};
     const QStringList newer{kSuccess, kNewer};
     const QStringList current{kSuccess, kLatest};
     auto row = [](const char* name, Answer answer, const QString& version, const QStringList& lines, int padding = 0) {
@@ -171,14 +190,16 @@ void tst_UpdateCheck::replies_data()
     row("older", Answer::Reply, "2.0.0.1", current);
     row("older in the last part", Answer::Reply, "2.1.0.8", current);
     row("no version named", Answer::Reply, "", current);
-    row("not a dotted number", Answer::Reply, "2.1.0.9b", failed);
-    row("a name, not a number", Answer::Reply, "latest", failed);
-    row("garbage", Answer::Garbage, "", failed);
-    row("empty body", Answer::Empty, "", failed);
-    row("error status", Answer::ErrorStatus, "", failed);
-    row("no answer: timeout", Answer::Silent, "", failed);
-    row("compressed although not asked for", Answer::Gzip, "2.2", failed);
-    row("reply beyond the size limit", Answer::Reply, "2.2", failed, WebExchange::kMaxReplyBytes);
+    // A failure says why.
+    row("not a dotted number", Answer::Reply, "2.1.0.9b", unreadable);
+    row("a name, not a number", Answer::Reply, "latest", unreadable);
+    row("garbage", Answer::Garbage, "", unreadable);
+    row("empty body", Answer::Empty, "", unreadable);
+    row("error status", Answer::ErrorStatus, "", {failedLine("the service answered with the status 500")});
+    row("no answer: timeout", Answer::Silent, "", {failedLine("no answer came in time")});
+    row("compressed although not asked for", Answer::Gzip, "2.2", unreadable);
+    row("reply beyond the size limit", Answer::Reply, "2.2", unreadable, WebExchange::kMaxReplyBytes);
+    row("nobody listens", Answer(-1), "", {failedLine("the connection was refused")});
     // As much zero padding as a reply may carry is judged at once.
     row("newer behind 700,000 leading zeros", Answer::Reply, QString(700000, '0') + "2.1.0.10", newer);
 }
@@ -200,6 +221,9 @@ void tst_UpdateCheck::replies()
         web.answers().updatePadding = padding;
         if (Answer(answer) == Answer::Silent)
             Web::stallQuickly();
+        const bool nobody = answer < 0;
+        if (nobody)
+            QSettings().setValue(QStringLiteral("WEB/ServiceBase"), closedServiceBase());
         Pane pane;
         CheckUpdateVersion dialog(&pane.pane, nullptr);
         dialog.initDialog(explicitCheck);
@@ -207,7 +231,7 @@ void tst_UpdateCheck::replies()
         QVERIFY(!dialog.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 5000);
         QCOMPARE(pane.lines(), lines);
-        QCOMPARE(web.requests().size(), 1);
+        QCOMPARE(web.requests().size(), nobody ? 0 : 1);
 
         const DialogState s = state(dialog);
         if (isNewer) {
@@ -298,7 +322,7 @@ void tst_UpdateCheck::oversizedRepliesAreNotRead()
     auto* transfer = dialog.findChild<WebExchange::Transfer*>();
     QVERIFY(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
-    QCOMPARE(pane.lines(), QStringList{kFailed});
+    QCOMPARE(pane.lines(), QStringList{failedLine(kUnreadable)});
     QVERIFY(!dialog.isVisible());
     // The program reads no further than the limit and one read's worth.
     const qint64 received = transfer->bytesReceived();
@@ -348,7 +372,12 @@ void tst_UpdateCheck::hostileServersAreCutOff()
     CheckUpdateVersion dialog(&pane.pane, nullptr);
     dialog.initDialog(true);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 20000);
-    QCOMPARE(pane.lines(), QStringList{kFailed});
+    // Cut off for its size or its time, and said which.
+    const QStringList why{failedLine(kUnreadable), failedLine("no answer came in time")};
+    QCOMPARE(pane.lines().size(), 1);
+    QVERIFY2(why.contains(pane.lines().first()), qPrintable(pane.lines().first()));
+    if (answer != int(Answer::HeaderFlood))
+        QCOMPARE(pane.lines().first(), why.last());
     QVERIFY(!dialog.isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
     QVERIFY2(ended.first().at(1).toBool(), "the stand-in ended the reply, not the program");
@@ -396,7 +425,8 @@ void tst_UpdateCheck::eachCheckDecodesOnlyItsOwnReply()
     web.answers().updateAnswer = Answer::ErrorStatus;
     dialog.initDialog(false);
     QTRY_VERIFY(!dialog.isChecking());
-    QCOMPARE(pane.lines(), (QStringList{kFailed, kSuccess, kNewer, kFailed}));
+    QCOMPARE(pane.lines(), (QStringList{failedLine(kUnreadable), kSuccess, kNewer,
+                                        failedLine("the service answered with the status 500")}));
 }
 
 void tst_UpdateCheck::closeAndCheckAgain()

@@ -153,6 +153,7 @@ private slots:
     void titleBarDrag();
     void startDoesNotWaitForTheUpdateCheck();
     void windowFitsTheScreen();
+    void toolBarKeepsItsWords();
     void resizeKeepsTheSidePanels();
     void sidePanelLabelsStayReadable_data();
     void sidePanelLabelsStayReadable();
@@ -1788,6 +1789,37 @@ void tst_MainWindow::windowFitsTheScreen()
     if (MyTotalWindow::sDefaultHeight > area.height())
         QCOMPARE(size.height(), qMax(int(0.8 * area.height()), minimum.height()));
     QCOMPARE(m_window->geometry().center(), area.center());
+}
+
+// The bar's buttons keep their whole text in the window's smallest width,
+// also with their longest texts and a phone that gives a very long name:
+// the name gives way, cut with "…", the whole of it in its tool tip.
+void tst_MainWindow::toolBarKeepsItsWords()
+{
+    MyToolBar* bar = m_window->toolBar();
+    m_window->show();
+    const QString name = QString("Phone ").repeated(60).trimmed();
+    main()->setDeviceName(name, QStringLiteral("3.0.0"));
+    bar->m_buttonDebug->setText(QObject::tr("stop debug"));
+    bar->m_buttonRun->setText(QObject::tr("stop"));
+    const int least = m_window->minimumSize().expandedTo(m_window->minimumSizeHint()).width();
+    m_window->resize(least, m_window->height());
+    QTRY_COMPARE(m_window->width(), least);
+    QTRY_VERIFY(bar->m_labelDevice->isVisible());
+    for (QPushButton* button : bar->allButtons()) {
+        QTRY_VERIFY2(button->width() >= button->sizeHint().width(),
+                     qPrintable(QString("%1: %2 of %3").arg(button->text()).arg(button->width()).arg(button->sizeHint().width())));
+    }
+    QVERIFY(bar->m_buttonAddDevice->geometry().right() <= bar->contentsRect().right());
+    QVERIFY(bar->m_labelDevice->width() < bar->m_labelDevice->sizeHint().width());
+    QCOMPARE(bar->m_labelDevice->text(), name);
+    QCOMPARE(bar->m_labelDevice->toolTip(), name);
+    MessageBoxScript script;
+    script.answer(QMessageBox::Ok);
+    main()->isConnected(false);
+    QCOMPARE(bar->m_labelDevice->toolTip(), QString());
+    bar->m_buttonDebug->setText(QObject::tr("debug"));
+    bar->m_buttonRun->setText(QObject::tr("run"));
 }
 
 void tst_MainWindow::resizeKeepsTheSidePanels()
