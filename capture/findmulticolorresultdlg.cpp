@@ -3,11 +3,14 @@
 #include <QCloseEvent>
 
 #include "capture/mycatchscreen.h"
+#include "common/desktopwindows.h"
 
 FindMultiColorResultDlg::FindMultiColorResultDlg(MyCatchScreen* parent) : QDialog(parent)
 {
     ui.setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // It goes and comes with the picker: never minimised on its own.
+    DesktopWindows::titleAndCloseOnly(this);
     connect(this, &FindMultiColorResultDlg::locationThePoint, parent, &MyCatchScreen::onLocationThePoint);
     connect(this, &FindMultiColorResultDlg::hidePin, parent, &MyCatchScreen::hidePin);
     connect(ui.resultlistWidget, &QListWidget::currentTextChanged, this, &FindMultiColorResultDlg::onCurrentTextChanged);

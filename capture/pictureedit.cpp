@@ -28,6 +28,7 @@
 #include "common/mymessagebox.h"
 #include "common/seams.h"
 #include "common/stylefunctions.h"
+#include "common/windowplace.h"
 
 namespace {
 
@@ -549,6 +550,12 @@ void PictureEdit::showOverView()
         if (place.window != frame)
             setGeometry(place.window.marginsRemoved(margins));
         picker->setGeometry(QRect(place.picker + QPoint(margins.left(), margins.top()), picker->size()));
+        // Their frames were guessed (a manager's may be larger than the
+        // style's): once framed, they are pulled onto the screen.
+        if (frameGeometry() == geometry())
+            WindowPlace::keepFrameOnScreen(this);
+        if (picker->frameGeometry() == picker->geometry())
+            WindowPlace::keepFrameOnScreen(picker);
     }
     picker->show();
 }

@@ -10,8 +10,10 @@
 BaseDialog::BaseDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    // Drawn without the window manager's frame; as a dialog it asks for no
+    // minimise or maximise (titleAndCloseOnly, through holdDefaultButton,
+    // tells a manager that goes by the window's type alone).
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 

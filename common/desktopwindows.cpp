@@ -2,7 +2,9 @@
 
 #include <QAbstractProxyModel>
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QByteArray>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -28,6 +31,7 @@
 
 #include "common/mymessagebox.h"
 #include "common/seams.h"
+#include "common/viewkeys.h"
 #include "common/windowplace.h"
 
 namespace {
@@ -194,7 +198,11 @@ private:
     void focusNow()
     {
         QWidget* target = m_start ? m_start.data() : m_button.data();
-        if (target && target->isEnabled() && target->isVisibleTo(m_dialog))
+        if (!target || !target->isEnabled() || !target->isVisibleTo(m_dialog))
+            return;
+        if (target == m_start)
+            DesktopWindows::focusField(target);
+        else
             target->setFocus(Qt::OtherFocusReason);
     }
 
@@ -227,8 +235,23 @@ protected:
 
 namespace DesktopWindows {
 
+void focusField(QWidget* field)
+{
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
+        box->lineEdit()->selectAll();
+    else if (auto* number = qobject_cast<QAbstractSpinBox*>(field))
+        number->selectAll();
+}
+
 void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
 {
+    // Every dialog passes through here: none offers minimise or maximise.
+    titleAndCloseOnly(dialog);
     // Qt's auto-default buttons are what a desktop does: the one with the
     // focus takes Return and is the default while it has it; where no button
     // has the focus the dialog's own default answers.  Buttons of a window
@@ -304,14 +327,18 @@ void titleAndCloseOnly(QWidget* window)
     // size unless the hints are given one by one.  A frameless window has
     // no buttons, but the window manager still offers what its hints name
     // (from its keys and its window menu).
-    Qt::WindowFlags flags = window->windowFlags();
-    flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint
-               | Qt::WindowShadeButtonHint);
-    if (!(flags & Qt::FramelessWindowHint))
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags now = window->windowFlags();
+    const Qt::WindowFlags refused =
+        Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint | Qt::WindowShadeButtonHint;
+    const Qt::WindowFlags wanted = (now & Qt::FramelessWindowHint)
+                                       ? Qt::WindowFlags()
+                                       : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     const bool shown = window->isVisible();
-    if (flags != window->windowFlags())
-        window->setWindowFlags(flags);
+    // New flags make a new native window, which a shown window loses the
+    // keyboard with: given only where they are wanting.  Qt puts the
+    // system menu hint back on a dialog it makes, which is no reason.
+    if ((now & refused) || (now & wanted) != wanted)
+        window->setWindowFlags((now & ~(refused | Qt::WindowSystemMenuHint)) | wanted);
     // Openbox draws its buttons and offers its actions by the window's type
     // alone, whatever the hints say: under it the window is a toolbar too,
     // a kind it never minimises or maximises (the dialog's type follows in
@@ -324,11 +351,21 @@ void titleAndCloseOnly(QWidget* window)
         window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     if (shown && !window->isVisible())
         window->show();
+    // Qt centres a dialog with a frame it guesses before the manager frames
+    // it: one nearly as high as the screen had its title bar above the top.
+    WindowPlace::keepFrameOnScreen(window);
 }
 
 bool runFileChooser(QFileDialog* dialog)
 {
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    titleAndCloseOnly(dialog);
+    // Its list, its tree of details and its places: Tab leaves them as it
+    // leaves the program's own views, also from a name being changed.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+        if (view->window() == dialog)
+            ViewKeys::letTabLeave(view);
+    }
     askBeforeDeleting(dialog);
     while (dialog->exec() == QDialog::Accepted) {
         if (dialog->acceptMode() != QFileDialog::AcceptSave)

@@ -26,12 +26,22 @@ namespace DesktopWindows {
 // here and names its default: the safe button where "yes" removes,
 // deletes, overwrites or discards something.  Without a button (a tool
 // window whose buttons act on a click) Return presses no button at all.
+// Being a dialog, it offers no minimise or maximise (titleAndCloseOnly),
+// whether or not the user may resize it.
 void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start = nullptr);
 // A dialog with no default, where either button gives something up: it
 // opens with the keyboard in `start`, Return presses a push button only
 // while it has the focus (drawn as the default only then) and answers
 // nothing anywhere else.
 void holdNoDefaultButton(QDialog* dialog, QWidget* start);
+
+// Gives the keyboard to a field the user types into (a line edit, an
+// editable combo box, a number box) with its whole text selected, as a
+// desktop does where a dialog opens on a field or brings the keyboard back
+// to it: what the user types replaces the text (an old address, a word
+// searched before), an arrow key keeps it to be edited.  holdDefaultButton's
+// `start` gets the keyboard so each time the dialog shows.
+void focusField(QWidget* field);
 
 // A button of a window's own title bar (close, minimise, maximise) is for
 // the mouse, as a window manager's are: it never takes the keyboard focus,
@@ -47,13 +57,15 @@ void fixSize(QWidget* window);
 // The same at `size`: a dialog whose pages or rows have heights of their
 // own takes each as its one size.
 void fixSize(QWidget* window, const QSize& size);
-// What fixSize tells the window manager, for a window that has one size of
-// its own (Qt's colour chooser): no minimise or maximise button or action;
-// a window with a frame has a title and a close button.
+// What fixSize tells the window manager, also for a dialog the user may
+// resize (and Qt's choosers): no minimise or maximise button or action; a
+// window with a frame has a title and a close button.  Its frame, once the
+// manager has framed it, is pulled onto the screen
+// (WindowPlace::keepFrameOnScreen).
 void titleAndCloseOnly(QWidget* window);
 
-// Runs Qt's file chooser (made, not yet shown) with the program's own
-// questions: Qt asks them in boxes of its own, which offer minimise and
+// Runs Qt's file chooser (made, not yet shown), with no minimise or
+// maximise, and with the program's own questions: Qt asks them in boxes of its own, which offer minimise and
 // maximise, cut their titles and, minimised, hide the whole program.  The
 // program's box asks instead, with the safe answer on Return: before an
 // entry is deleted from the chooser (its menu or the Delete key; the

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputEvent>
+#include <QMargins>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -49,6 +50,36 @@ QRect serverGeometry(const QWidget* widget)
     return geometry;
 }
 
+QRect serverFrameGeometry(const QWidget* window)
+{
+    const QRect client = serverGeometry(window);
+    if (!client.isValid())
+        return QRect();
+    xcb_connection_t* c = serverConnection();
+    // The frame is the client's ancestor that is a child of the root.
+    auto top = xcb_window_t(window->windowHandle()->winId());
+    const xcb_window_t own = top;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return QRect();
+        const bool child = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (child)
+            break;
+        top = parent;
+    }
+    if (top == own)
+        return QRect();
+    xcb_get_geometry_reply_t* at = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    if (!at)
+        return QRect();
+    const QRect frame(at->x, at->y, at->width + 2 * at->border_width, at->height + 2 * at->border_width);
+    std::free(at);
+    return frame;
+}
+
 bool refresh(QWidget* window)
 {
     // Before the window system shows the window its manager has not placed
@@ -63,6 +94,92 @@ bool refresh(QWidget* window)
     // the place from the window manager's answer and from this request.
     window->setGeometry(QRect(real.topLeft(), window->size()));
     return true;
+}
+
+} // namespace WindowPlace
+
+namespace {
+
+// Pulls a window's frame onto the screen the first time the window is
+// exposed: the manager has framed it by then (it frames a window before it
+// maps it).  Done at once, before the window is painted, so that the
+// window system moves it before whatever the program shows next.
+class FrameOnScreen : public QObject
+{
+public:
+    explicit FrameOnScreen(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(QLatin1String(kName));
+        if (window->windowHandle())
+            window->windowHandle()->installEventFilter(this);
+        else
+            window->installEventFilter(this);
+    }
+
+    // The one a window waits with, if any: a second request adds none.
+    static bool waiting(const QWidget* window)
+    {
+        return window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly) != nullptr;
+    }
+
+    static void pullOnScreen(QWidget* window)
+    {
+        const QRect client = WindowPlace::serverGeometry(window);
+        const QRect frame = WindowPlace::serverFrameGeometry(window);
+        const QRect available = Seams::availableGeometry(window);
+        if (!client.isValid() || !frame.isValid() || !available.isValid() || available.contains(frame))
+            return;
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint()).grownBy(margins);
+        const QSize size = frame.size().boundedTo(available.size()).expandedTo(least);
+        QRect placed(frame.topLeft(), size);
+        placed.moveLeft(qMax(available.left(), qMin(placed.left(), available.right() + 1 - size.width())));
+        placed.moveTop(qMax(available.top(), qMin(placed.top(), available.bottom() + 1 - size.height())));
+        // By its client area, as Qt places a window.
+        window->setGeometry(placed.marginsRemoved(margins));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The native window is made as the widget shows.
+        if (watched == m_window && event->type() == QEvent::Show) {
+            m_window->removeEventFilter(this);
+            if (QWindow* handle = m_window->windowHandle())
+                handle->installEventFilter(this);
+            else
+                deleteLater();
+            return false;
+        }
+        QWindow* handle = m_window->windowHandle();
+        if (watched != handle || event->type() != QEvent::Expose || !handle->isExposed())
+            return false;
+        handle->removeEventFilter(this);
+        pullOnScreen(m_window);
+        deleteLater();
+        return false;
+    }
+
+private:
+    static constexpr const char* kName = "_frameOnScreen";
+    QWidget* m_window;
+};
+
+} // namespace
+
+namespace WindowPlace {
+
+void keepFrameOnScreen(QWidget* window)
+{
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // Already on the screen: now.
+    if (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed())
+        FrameOnScreen::pullOnScreen(window);
+    else if (!FrameOnScreen::waiting(window))
+        new FrameOnScreen(window);
 }
 
 } // namespace WindowPlace

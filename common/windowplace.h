@@ -48,5 +48,19 @@ xcb_connection_t* serverConnection();
 // server cannot tell.  The default of Seams::windowGeometry.
 QRect serverGeometry(const QWidget* window);
 
+// Where the X server has the frame the window manager put the shown
+// top-level `window` in, its own border included; an invalid rectangle
+// before the manager has framed it, where no manager frames windows, on
+// another platform or when the server cannot tell.
+QRect serverFrameGeometry(const QWidget* window);
+
+// A window placed before its first show is placed with a frame guessed:
+// the manager frames it only as it shows it, and its frame may be larger.
+// The first time `window` is shown on the screen after this call, once the
+// manager has framed it, its frame is pulled onto the part of the screen
+// it may take (Seams::availableGeometry), and made smaller (not below its
+// least size) where it is larger than that part.  Nothing where the window
+// system tells no frame.
+void keepFrameOnScreen(QWidget* window);
 
 } // namespace WindowPlace

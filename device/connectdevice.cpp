@@ -56,7 +56,12 @@ const char kStyle[] =
     "QPushButton#_button_cancel:disabled,QPushButton#btn_retry:default:disabled,"
     "QPushButton#_button_ok:default:disabled{color:rgb(150,150,150);border-image:url(:/images/images//newBtn.png);}"
     "QLabel#label_search_tip,QLabel#_label_tip{color:#a1a2a3;}"
+    // The list with the keyboard shows it, as the program's other views do:
+    // its edge turns blue, and its current row has a dotted frame.
     "QListWidget#listWidget_devices{color:#c0c1c2;border:1px solid #3e424b;}"
+    "QListWidget#listWidget_devices:focus{border-color:#0090ff;}"
+    "QListWidget#listWidget_devices::item{border:1px solid transparent;}"
+    "QListWidget#listWidget_devices::item:focus{border:1px dotted #e3e3e3;}"
     "QListWidget#listWidget_devices::item:selected{background:#0090ff;color:white;}"
     "QScrollBar:vertical{width:12px;background:#30333a;margin:0px;border:none;}"
     "QScrollBar::handle:vertical{background:rgb(77,77,77);border-radius:4px;min-height:20px;}"
@@ -195,6 +200,9 @@ void ConnectDevice::setVisible(bool visible)
     // The page and its size are chosen before the window is placed, so that
     // the dialog appears centred as it will stay.
     if (visible && !isVisible()) {
+        // Filled before the keyboard comes to the address as it shows: a
+        // text set afterwards would leave nothing selected.
+        InitIPComboBox();
         if (directConnect)
             OnManualConnect();
         else
@@ -208,7 +216,6 @@ void ConnectDevice::showEvent(QShowEvent* event)
     BaseDialog::showEvent(event);
     closing = false;
     m_connectSucceeded = false;
-    InitIPComboBox();
     if (directConnect) {
         // A connect to a known device shows its progress on the manual page.
         OnManualConnect();
@@ -283,7 +290,7 @@ void ConnectDevice::OnManualConnect()
     DesktopWindows::fixSize(this, QSize(width(), height + 40));
     // The button that led here is hidden with its page.
     if (isVisible())
-        ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
+        DesktopWindows::focusField(ui->comboBox_ip);
 }
 
 void ConnectDevice::OnSelIpToConnect(QListWidgetItem* item)
@@ -346,7 +353,7 @@ void ConnectDevice::connecting(bool on)
         // would take the next Return): it comes back to the address for
         // another try.
         if (!on && m_keyboardInFields && isVisible())
-            ui->comboBox_ip->setFocus(Qt::OtherFocusReason);
+            DesktopWindows::focusField(ui->comboBox_ip);
         if (!on)
             m_keyboardInFields = false;
         return;

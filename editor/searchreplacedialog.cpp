@@ -50,7 +50,7 @@ void SearchReplaceDialog::setType(std::function<QsciScintilla*()> currentEditor,
         if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
             ui._combo_search->setEditText(selected);
     }
-    ui._combo_search->setFocus();
+    DesktopWindows::focusField(ui._combo_search);
     setWindowTitle(replaceMode ? tr("replace") : tr("find"));
     for (QWidget* w : std::initializer_list<QWidget*>{ui._label_replace_content, ui._combo_replace,
                                                       ui._button_replace, ui._button_replace_all})

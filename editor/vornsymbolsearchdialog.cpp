@@ -67,7 +67,8 @@ void VornSymbolSearchDialog::SetData(QString tagPath, QString text)
         ui.symbolLineEdit->setText(text);
     else
         ui.symbolLineEdit->clear();
-    ui.symbolLineEdit->setFocus();
+    // The word taken from the editor is replaced by what the user types.
+    DesktopWindows::focusField(ui.symbolLineEdit);
 }
 
 void VornSymbolSearchDialog::collectTags(const QByteArray& name, int options, Lookup& lookup)

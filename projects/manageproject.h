@@ -111,6 +111,8 @@ public:
     void removeFileModel(const QString& path, QStandardItem* folderItem);
     // Removes a file or folder below a group folder (never the group folder
     // itself) from the tree, the model and, with deleteOnDisk, the disk.
+    // Where the path is still there after it (it cannot be deleted, or
+    // keeps hidden entries), its row stays and shows what is left below it.
     QString removeItem(const QString& path, bool deleteOnDisk, QStandardItem* folderItem);
     // Renames folder and project file on disk first; the list row, the
     // project's paths and the tree follow only when both renames succeeded.
@@ -162,6 +164,8 @@ private:
     QString addGroupFile(DirUnit& tree, bool layout, const QString& path, QStandardItem* folderItem,
                          QStandardItem*& newItem, bool alreadyOnDisk);
     void rescanTrees();
+    // After a deletion: the entry at path is still there.
+    void keepItem(const QString& path, int type, QStandardItem* folderItem);
     QString manifestPath(const QString& folder) const;
     QString writeManifest(const QMap<QString, QVariant>& map, const QMap<QString, QVariant>& clibMap,
                           const QString& folder);

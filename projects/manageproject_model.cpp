@@ -69,6 +69,18 @@ bool heldInside(const QString& path, const QString& projectPath)
     return !folder.isEmpty() && !project.isEmpty() && isPathInside(folder, project, true);
 }
 
+// The node of the folder at path in tree, or null.
+const DirUnit* findNode(const DirUnit& tree, const QString& path)
+{
+    if (samePath(tree.path, path))
+        return &tree;
+    for (const DirUnit& child : tree.children) {
+        if (const DirUnit* found = findNode(child, path))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QStandardItem* ManageProject::createProjectItem(const QString& projectFile)
@@ -327,9 +339,43 @@ QString ManageProject::removeItem(const QString& path, bool deleteOnDisk, QStand
         const QString lead = QFileInfo::exists(path) && isFile ? QObject::tr("delete file[") : QObject::tr("delete dir[");
         error = withReason(lead + path + QObject::tr("] failed"), why != 0 ? systemErrorText(why) : QString());
     }
-    removeFileModel(path, folderItem);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        keepItem(path, type, folderItem);
+    else
+        removeFileModel(path, folderItem);
     saveProjectFiles();
     return error;
+}
+
+void ManageProject::keepItem(const QString& path, int type, QStandardItem* folderItem)
+{
+    // A deletion that failed midway took part of a folder (hidden entries
+    // and what the user may not delete stay): the group is read again, so
+    // that the tree holds what is there and no more.
+    DirUnit* tree = groupTree(type);
+    if (!tree)
+        return;
+    *tree = searchDir(groupPath(type), type != LibType, projectPath);
+    if (!folderItem)
+        return;
+    for (int row = 0; row < folderItem->rowCount(); ++row) {
+        QStandardItem* child = folderItem->child(row);
+        if (!child || !samePath(child->data(PathRole).toString(), path))
+            continue;
+        if (child->data(KindRole).toInt() != FolderItem)
+            return;
+        const DirUnit* node = findNode(*tree, path);
+        // The row is kept (the view keeps its place and what is open):
+        // only what lies below it is made again.
+        child->removeRows(0, child->rowCount());
+        if (!node)
+            return;
+        QStandardItem* fresh = createDirItem(*node, type, child->text());
+        while (fresh->rowCount() > 0)
+            child->appendRow(fresh->takeRow(0));
+        delete fresh;
+        return;
+    }
 }
 
 bool ManageProject::renameItem(const QString& oldPath, const QString& newPath, int type, bool isFile, QString* why)

@@ -723,12 +723,14 @@ void MyMainWindow::removeTreeItem(ManageProject* project, QStandardItem* item)
         return;
     const QString key = recordKey(project, path);
     const QString error = project->removeItem(path, true, item->parent());
-    // Documents go only with their files: a failed deletion keeps them open.
+    // Documents go only with their files: a failed deletion keeps them open,
+    // and one that failed midway in a folder closes those of the files that
+    // went.
+    if (!isFile)
+        closeDocumentsBelow(path);
     if (!QFileInfo::exists(path)) {
         if (isFile)
             closeUnvalidFile(path);
-        else
-            closeDocumentsBelow(path);
         removeBackupCopy(path);
     }
     m_debugInfo->inputString(error.isEmpty() ? QObject::tr("remove successfully") : QStringLiteral("error:") + error);

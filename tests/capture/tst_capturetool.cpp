@@ -644,11 +644,16 @@ void tst_CaptureTool::firstOpenLiesOnTheScreen()
                                                           tool->coordinateEdit(20), tool->clearButton(20),
                                                           form.code_test_1, form._button_copy_left,
                                                           form.code_test_2, form._button_copy_right}) {
-        for (QWidget* up = kept->parentWidget(); up; up = up->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(up))
-                area->ensureWidgetVisible(kept, 0, 0);
-        }
-        QTRY_VERIFY2(shownWhole(kept), qPrintable(where + QLatin1Char(' ') + kept->objectName()));
+        // Scrolled to it again while the window system may still be
+        // settling the picker's size (a smaller viewport leaves it cut).
+        const auto scrolledTo = [kept] {
+            for (QWidget* up = kept->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up))
+                    area->ensureWidgetVisible(kept, 0, 0);
+            }
+            return shownWhole(kept);
+        };
+        QTRY_VERIFY2(scrolledTo(), qPrintable(where + QLatin1Char(' ') + kept->objectName()));
     }
 }
 

@@ -276,9 +276,12 @@ void tst_SearchDialogs::symbolKeys()
         QCOMPARE(dialog.selectedRow(), step.row);
     }
     QCOMPARE(edit->text(), QStringLiteral("many"));
-    // Other keys type.
+    // Other keys type: over the word from the editor, which the arrows
+    // (the list's) left selected.
     QTest::keyClick(edit, Qt::Key_X);
-    QCOMPARE(edit->text(), QStringLiteral("manyx"));
+    QCOMPARE(edit->text(), QStringLiteral("x"));
+    QTest::keyClick(edit, Qt::Key_Y);
+    QCOMPARE(edit->text(), QStringLiteral("xy"));
     QCOMPARE(list->count(), 0);
     QTest::keyClick(edit, Qt::Key_Up);
     QTest::keyClick(edit, Qt::Key_Down);
@@ -344,6 +347,12 @@ void tst_SearchDialogs::symbolSelectionAndMissingTags()
     VornSymbolSearchDialog dialog(&window, nullptr);
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("resultListWidget"));
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("symbolLineEdit"));
+    // The word taken from the editor is selected: what the user types
+    // replaces it.
+    dialog.SetData(m_tags, QStringLiteral("plain"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("plain"));
+    QTest::keyClicks(edit, QStringLiteral("gen"));
+    QCOMPARE(edit->text(), QStringLiteral("gen"));
     dialog.SetData(m_tags, QStringLiteral("plain\nmore"));
     QCOMPARE(edit->text(), QString());
     QCOMPARE(list->count(), 0);

@@ -833,6 +833,10 @@ void tst_ProjectCommands::failuresSayWhy()
                 d->findChild<QPushButton*>("_button_ok")->click();
             });
         } else if (command == "delete") {
+            // Its file is open: it goes with the file, which the deletion
+            // takes, though the folder stays.
+            main()->selectFile(treeItem({"Demo", "source files", "kept", "a.lua"})->index());
+            QVERIFY(main()->documents().contains(path + "/a.lua"));
             boxes.answer(QMessageBox::Yes);
         } else {
             QVERIFY(Fixture::writeBytes(folder + "/.keep/notes", "n"));
@@ -870,6 +874,15 @@ void tst_ProjectCommands::failuresSayWhy()
         QVERIFY(QFileInfo(work + "/Demo").isSymLink());
     } else {
         QVERIFY2(output().contains(said), qPrintable(output()));
+    }
+    if (command == "delete") {
+        // The folder is still there, and so is its row, showing what is left.
+        QVERIFY(QFileInfo(path + "/.hidden").isFile());
+        QVERIFY(!QFileInfo::exists(path + "/a.lua"));
+        QStandardItem* kept = treeItem({"Demo", "source files", "kept"});
+        QVERIFY(kept);
+        QCOMPARE(kept->rowCount(), 0);
+        QVERIFY(!main()->documents().contains(path + "/a.lua"));
     }
     QCOMPARE(boxes.unexpected(), 0);
 }

@@ -395,8 +395,9 @@ void tst_ProjectModel::removeItems()
     QCOMPARE(result.isEmpty(), removed);
     QVERIFY2(error.isEmpty() ? result.isEmpty() : result.startsWith(error), qPrintable(result));
     QCOMPARE(QFileInfo::exists(target), !removed);
-    // The row goes in every case, and the project file is written.
-    QCOMPARE(folderItem->rowCount(), 1);
+    // The row goes with its entry (one that stays keeps its row), and the
+    // project file is written.
+    QCOMPARE(folderItem->rowCount(), removed ? 1 : 2);
     QCOMPARE(folderItem->child(0), other);
     QVERIFY(!projectFileEntries(file).contains(root + "/qmr/src/util/u.lua") || path != "qmr/src/util");
     QVERIFY(QFileInfo(m_project->getSourcePath()).isDir());
@@ -458,6 +459,25 @@ void tst_ProjectModel::removeFailureReadsWhole()
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(result, lead + path + tail + (reason.isEmpty() ? QString() : "\n" + reason));
     QVERIFY(QFileInfo::exists(path));
+    // What is still there keeps its row; a folder's shows what is left in
+    // it, and the project lists what is there.
+    const auto rowOf = [](QStandardItem* item, const QString& path, const auto& self) -> QStandardItem* {
+        if (item->data(PathRole).toString() == path)
+            return item;
+        for (int row = 0; row < item->rowCount(); ++row) {
+            if (QStandardItem* found = self(item->child(row), path, self))
+                return found;
+        }
+        return nullptr;
+    };
+    QStandardItem* kept = rowOf(top, path, rowOf);
+    QVERIFY(kept);
+    const QString keptFile = m_project->getSourcePath() + "/kept/a.lua";
+    const bool keptGone = !QFileInfo::exists(keptFile);
+    QCOMPARE(keptGone, target == "qmr/src/kept");
+    QCOMPARE(m_project->getSrcFiles().getFiles().contains(keptFile), !keptGone);
+    QCOMPARE(rowOf(top, keptFile, rowOf) != nullptr, !keptGone);
+    QVERIFY(rowOf(top, m_project->getSourcePath() + "/ro/a.lua", rowOf));
 }
 
 void tst_ProjectModel::removeDoesNotFollowLinks()

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -29,12 +30,15 @@
 #include <memory>
 
 #include "capture/codetestrunner.h"
+#include "capture/findmulticolorresultdlg.h"
 #include "capture/mycatchscreen.h"
 #include "capture/mywaitstate.h"
 #include "capture/pictureedit.h"
 #include "device/connectdevice.h"
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
+#include <Qsci/qsciscintilla.h>
+
 #include "editor/lualexer.h"
 #include "editor/managedocument.h"
 #include "editor/setlexerdialog.h"
@@ -252,6 +256,9 @@ QList<QPushButton*> answerButtons(QDialog* dialog)
 
 Q_DECLARE_METATYPE(Make)
 Q_DECLARE_METATYPE(Prepare)
+// Opens a window, has it checked while it is open, and closes it.
+using Open = std::function<void(const std::function<void(QWidget*)>&)>;
+Q_DECLARE_METATYPE(Open)
 Q_DECLARE_METATYPE(std::function<void()>)
 
 class tst_Desktop : public QObject
@@ -260,6 +267,7 @@ class tst_Desktop : public QObject
 
 private:
     QTemporaryFile m_noNeighbours;
+    QsciScintilla m_editor;  // where a search takes its word from
     QMap<QString, ManageProject*> m_noProjects;
 
     static void showExposed(QWidget* window)
@@ -355,6 +363,82 @@ private slots:
         std::unique_ptr<QWidget> dialog(make());
         showExposed(dialog.get());
         saysItHasOneSize(dialog.get());
+    }
+
+    // A dialog the user may resize still offers no minimise and no
+    // maximise (a minimised modal dialog leaves the program blocked with
+    // nothing to click): a title, a close button, and a border to resize it
+    // by.  The program's windows that are dialogs and Qt's file chooser.
+
+    void resizableOffersNoMinimiseOrMaximise_data()
+    {
+        QTest::addColumn<Open>("open");
+        const auto shown = [](Make make) {
+            return Open([make](const std::function<void(QWidget*)>& check) {
+                std::unique_ptr<QWidget> window(make());
+                showExposed(window.get());
+                check(window.get());
+            });
+        };
+        QTest::newRow("style setting") << shown([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        });
+        QTest::newRow("feedback") << shown([] { return new FeedBackInformation(nullptr, nullptr); });
+        QTest::newRow("project attributes") << shown([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}}, {}, {}, {}, nullptr);
+        });
+        // The capture tool's windows go and come with the capture window.
+        QTest::newRow("colour picker") << Open([](const std::function<void(QWidget*)>& check) {
+            PictureEdit window(nullptr, nullptr);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
+            check(window.colourPicker());
+        });
+        QTest::newRow("code test results") << Open([](const std::function<void(QWidget*)>& check) {
+            PictureEdit window(nullptr, nullptr);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
+            QWidget* list = window.colourPicker()->resultList();
+            showExposed(list);
+            check(list);
+        });
+        QTest::newRow("file chooser") << Open([](const std::function<void(QWidget*)>& check) {
+            DialogScript dialogs;
+            dialogs.expect<QFileDialog>([&](QFileDialog* d) {
+                QVERIFY(QTest::qWaitForWindowExposed(d));
+                check(d);
+                d->reject();
+            });
+            Seams::getOpenFileName(nullptr, QStringLiteral("open file"), QDir::homePath(), QString());
+            QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        });
+    }
+
+    void resizableOffersNoMinimiseOrMaximise()
+    {
+        QFETCH(Open, open);
+        bool checked = false;
+        open([&checked](QWidget* window) {
+            const Qt::WindowFlags flags = window->windowFlags();
+            QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+            QVERIFY(flags & Qt::WindowTitleHint);
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(window->minimumSize() != window->maximumSize());
+            if (ManagedDisplay::active()) {
+                QTRY_VERIFY(!ManagedDisplay::allowedActions(window).isEmpty());
+                const QStringList actions = ManagedDisplay::allowedActions(window);
+                const QString all = actions.join(' ');
+                for (const char* kept : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE"})
+                    QVERIFY2(actions.contains(QLatin1String(kept)), qPrintable(all));
+                for (const char* refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                            "_NET_WM_ACTION_MINIMIZE"})
+                    QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(all));
+            }
+            checked = true;
+        });
+        QVERIFY(checked);
     }
 
     // Every window and dialog, at its least size and with its frame, fits
@@ -459,6 +543,15 @@ private slots:
         const QSize framed = least.grownBy(frame);
         QVERIFY2(framed.width() <= smallest.width() && framed.height() <= smallest.height(),
                  qPrintable(QStringLiteral("%1x%2 with its frame").arg(framed.width()).arg(framed.height())));
+        // On a screen that small, it opens with its frame on the screen (its
+        // title bar too): the window manager frames it only as it shows it.
+        if (ManagedDisplay::active() && QGuiApplication::primaryScreen()->size() == smallest) {
+            const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+            QRect outer;
+            QTRY_VERIFY2(available.contains(outer = ManagedDisplay::serverFrameGeometry(window)),
+                         qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                        .arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+        }
     }
 
     // Its rows grow and shrink with the mode; it still has one size.
@@ -540,6 +633,29 @@ private slots:
         }) << shown << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
         // Either of its buttons gives backups up: it has no default, and
         // opens with the keyboard in its table.
+        // Find, opened on the word selected in the editor, and asked again
+        // while open with another word.
+        const auto findWord = [this](int from, int to) {
+            m_editor.setText(QStringLiteral("hello world"));
+            m_editor.setSelection(0, from, 0, to);
+        };
+        const auto editor = [this]() -> QsciScintilla* { return &m_editor; };
+        QTest::newRow("find, a word from the editor") << Make([findWord, editor] {
+            findWord(6, 11);
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(editor, false);
+            return dialog;
+        }) << shown << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
+        QTest::newRow("find, again with another word") << Make([findWord, editor] {
+            findWord(6, 11);
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            dialog->setType(editor, false);
+            return dialog;
+        }) << Prepare([findWord, editor](QDialog* d) {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
+            findWord(0, 5);
+            static_cast<SearchReplaceDialog*>(d)->setType(editor, false);
+        }) << "_button_next" << "_combo_search" << "_button_cancel" << int(Qt::Key_Tab);
         QTest::newRow("restore") << Make([] {
             QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
                                                        QStringLiteral("main.lua"), false)};
@@ -566,6 +682,16 @@ private slots:
         prepare(dialog);
         QTRY_VERIFY2(hasTheKeyboard(dialog, qPrintable(focusName)),
                      qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"));
+        // A field it opens in has its text selected: what the user types
+        // replaces it (typing after an old address made a wrong one).
+        QWidget* focus = QApplication::focusWidget();
+        auto* field = qobject_cast<QLineEdit*>(focus);
+        if (auto* box = qobject_cast<QComboBox*>(focus))
+            field = box->lineEdit();
+        if (field)
+            QCOMPARE(field->selectedText(), field->text());
+        if (QByteArray(QTest::currentDataTag()).startsWith("find, "))
+            QCOMPARE(field->text(), m_editor.selectedText());
         if (defaultName.isEmpty()) {
             // No default: none is drawn as one, and a button the focus
             // moved to and left again does not stay one.
@@ -846,6 +972,141 @@ private slots:
                                     : QStringLiteral("none")));
         after(dialog);
         QVERIFY(dialog->isVisible());
+    }
+
+    // Tab leaves the views of Qt's file chooser as it leaves the program's
+    // own, also from the editor of a name being changed (its rename kept
+    // Tab, which moved on to rename the next entry): the new name is kept.
+    void fileChooserTabLeavesItsViews_data()
+    {
+        QTest::addColumn<bool>("details");  // the chooser shows a tree of details, else a list
+        QTest::addColumn<bool>("renaming");
+        QTest::addColumn<int>("key");
+        QTest::newRow("list, renaming, Tab") << false << true << int(Qt::Key_Tab);
+        QTest::newRow("details, renaming, Shift+Tab") << true << true << int(Qt::Key_Backtab);
+        QTest::newRow("details, Tab") << true << false << int(Qt::Key_Tab);
+    }
+
+    void fileChooserTabLeavesItsViews()
+    {
+        QFETCH(bool, details);
+        QFETCH(bool, renaming);
+        QFETCH(int, key);
+        QTemporaryDir folder;
+        const QString named = folder.path() + "/first.lua";
+        QVERIFY(TestEnv::writeFile(named, "print(1)"));
+        QVERIFY(TestEnv::writeFile(folder.path() + "/second.lua", "print(2)"));
+        DialogScript dialogs;
+        bool left = false;
+        dialogs.expect<QFileDialog>([&](QFileDialog* d) {
+            const auto closed = qScopeGuard([d] { d->reject(); });
+            d->setViewMode(details ? QFileDialog::Detail : QFileDialog::List);
+            auto* view = d->findChild<QAbstractItemView*>(QLatin1String(details ? "treeView" : "listView"));
+            QVERIFY(view);
+            QTRY_VERIFY(view->isVisible());
+            d->selectFile(named);
+            QTRY_COMPARE(view->selectionModel()->selectedRows().size(), 1);
+            view->setCurrentIndex(view->selectionModel()->selectedRows().first());
+            view->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), view);
+            if (renaming) {
+                d->findChild<QAction*>(QStringLiteral("qt_rename_action"))->trigger();
+                QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("renamed.lua"));
+            }
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key),
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* focus = nullptr;
+            QTRY_VERIFY2((focus = QApplication::focusWidget()) && focus != view && !view->isAncestorOf(focus),
+                         focus ? focus->metaObject()->className() : "none");
+            QCOMPARE(focus->window(), static_cast<QWidget*>(d));
+            // No editor is left open in the view.
+            QTRY_VERIFY(std::none_of(view->viewport()->children().cbegin(), view->viewport()->children().cend(),
+                                     [](QObject* child) {
+                                         auto* editor = qobject_cast<QLineEdit*>(child);
+                                         return editor && editor->isVisible();
+                                     }));
+            left = true;
+        });
+        QCOMPARE(Seams::getOpenFileName(nullptr, QStringLiteral("open file"), folder.path(), QString()), QString());
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(';')));
+        QVERIFY(left);
+        // The new name is kept; nothing else was renamed.
+        QTRY_COMPARE(QFileInfo::exists(folder.path() + "/renamed.lua"), renaming);
+        QCOMPARE(QFileInfo::exists(named), !renaming);
+        QVERIFY(QFileInfo::exists(folder.path() + "/second.lua"));
+    }
+
+    // A view with the keyboard shows it (the user sees where the keys
+    // act): the view as the program's style draws it differs with the
+    // focus and without it, where it holds rows and where it holds none.
+    void viewsShowTheFocus_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");  // after it shows: rows to show
+        QTest::addColumn<QString>("viewName");
+        const Prepare nothingMore = [](QDialog*) {};
+        const Make connect = [this] { return connectDialog(); };
+        const Prepare found = [](QDialog* d) {
+            auto* dialog = static_cast<ConnectDevice*>(d);
+            QTRY_VERIFY(d->findChild<QPushButton*>(QStringLiteral("btn_retry"))->isEnabled());
+            dialog->OnShowDevices({{QStringLiteral("127.0.0.1"), QStringLiteral("phone one")},
+                                   {QStringLiteral("127.0.0.2"), QStringLiteral("phone two")}});
+        };
+        QTest::newRow("connect, found phones") << connect << found << "listWidget_devices";
+        QTest::newRow("connect, no phone found") << connect << Prepare([](QDialog* d) {
+            QTRY_VERIFY(d->findChild<QPushButton*>(QStringLiteral("btn_retry"))->isEnabled());
+        }) << "listWidget_devices";
+        QTest::newRow("restore") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), false)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        }) << nothingMore << "tableView";
+        QTest::newRow("style setting") << Make([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        }) << nothingMore << "_table_widget";
+        QTest::newRow("project attributes") << Make([] {
+            return new setProjectValue({{QStringLiteral("main"), QStringLiteral("main.lua")}},
+                                       {{QStringLiteral("clib"), QStringLiteral("entry")}}, {}, {}, nullptr);
+        }) << nothingMore << "clib_setting_widget";
+        QTest::newRow("new project, libraries") << Make([] {
+            return new InputProjectName(QString(), {}, false, nullptr, QString(), QDir::homePath(), false);
+        }) << nothingMore << "libsList";
+    }
+
+    void viewsShowTheFocus()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, viewName);
+        ProgramStyle style;
+        QVERIFY(style.applied());
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        if (QTest::currentTestFailed())
+            return;
+        auto* view = dialog->findChild<QAbstractItemView*>(viewName);
+        QVERIFY(view && view->isVisible());
+        // Reached by Tab, as the keyboard reaches it.
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        const QImage focused = view->grab().toImage();
+        // The keyboard on another control of the window (the window keeps it).
+        QWidget* other = view->nextInFocusChain();
+        while (other != view && (other->focusPolicy() == Qt::NoFocus || !other->isVisibleTo(dialog)
+                                 || !other->isEnabled() || view->isAncestorOf(other)))
+            other = other->nextInFocusChain();
+        QVERIFY(other != view);
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!view->hasFocus() && dialog->isActiveWindow());
+        QVERIFY2(view->grab().toImage() != focused, "the view looks the same with the keyboard and without it");
     }
 
     // A dialog's own title bar is the mouse's, as a window manager's is:
