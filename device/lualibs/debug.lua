@@ -288,24 +288,29 @@ function ide:resume(cmd)
       return
     end
     local message, err = self.chan:receive(self.poll)
-    if message ~= nil then
-      self:handle(message)
-    elseif err == "closed" and self.scriptEnded then
-      -- the script has ended on the phone: its Lua state, and with it the
-      -- client's connection, has gone
-      self:finish(3)
-    elseif err == "closed" then
-      -- A reset reads as "closed" too.  Without the client's word that the
-      -- script ended, the script may run on without its debugger: the
-      -- session fails, and the program has the phone stop it.
-      log("the phone's debugger closed the connection before the script ended")
-      tell(problem.closed)
-      self:finish(4)
-    elseif err ~= "timeout" then
-      log("the phone sent no valid message (" .. tostring(err) .. ")")
-      tell(problem.badMessage)
-      self:finish(4)
-    end
+    self:take(message, err, "before the script ended")
+  end
+end
+
+-- What one receive brought.  A closed connection once the client has said
+-- that the script ended is its end: the script's Lua state, and with it the
+-- connection, has gone.  A reset reads as "closed" too: without that word
+-- the script may run on without its debugger, so the session fails and the
+-- program has the phone stop it.  Anything but a time-out is a broken
+-- message.
+function ide:take(message, err, when)
+  if message ~= nil then
+    self:handle(message)
+  elseif err == "closed" and self.scriptEnded then
+    self:finish(3)
+  elseif err == "closed" then
+    log("the phone's debugger closed the connection " .. when)
+    tell(problem.closed)
+    self:finish(4)
+  elseif err ~= "timeout" then
+    log("the phone sent no valid message (" .. tostring(err) .. ")")
+    tell(problem.badMessage)
+    self:finish(4)
   end
 end
 
@@ -318,20 +323,7 @@ function ide:watch()
     return
   end
   local message, err = self.chan:receive(0)
-  if message ~= nil then
-    self:handle(message)
-  elseif err == "closed" and self.scriptEnded then
-    -- the phone ended the script (its state closed) while it stood at a line
-    self:finish(3)
-  elseif err == "closed" then
-    log("the phone's debugger closed the connection while the script stood at a line")
-    tell(problem.closed)
-    self:finish(4)
-  elseif err ~= "timeout" then
-    log("the phone sent no valid message (" .. tostring(err) .. ")")
-    tell(problem.badMessage)
-    self:finish(4)
-  end
+  self:take(message, err, "while the script stood at a line")
 end
 
 function ide:run()
