@@ -268,8 +268,10 @@ function ide:handle(message)
       message.stack = {}
     end
     self.state = "suspended"
-    callback("lua_vorn_debug_updateStackInfo", message.stack)
+    -- The tool bar turns to "stopped" before the line is marked: a line
+    -- shown is a line the step buttons can leave.
     self:report(2)
+    callback("lua_vorn_debug_updateStackInfo", message.stack)
   end
 end
 

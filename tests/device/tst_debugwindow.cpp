@@ -26,6 +26,7 @@
 
 #include "device/debugscriptaction.h"
 #include "device/linkrequests.h"
+#include "device/tvaluecomponent.h"
 #include "device/vorndebugtoolbar.h"
 #include "editor/managedocument.h"
 #include "editor/sqlitetool.h"
@@ -308,6 +309,12 @@ void tst_DebugWindow::debugSessionEndToEnd()
     QVERIFY(mainDoc);
     mainDoc->addOrRemoveBreakpoint(4);  // line 5: total = util.add(total, i)
     QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:4"});
+    // Whenever a stop's line reaches the window, the tool bar already says
+    // "stopped": the step buttons are on for every line shown.  (Queued
+    // from the worker, this runs after every report the worker sent first.)
+    QList<QList<bool>> barAtEachStop;
+    connect(main()->debugScriptAction(), &DebugScriptAction::gotoUpdateStackInfo, this,
+            [&] { barAtEachStop << debugButtons(); }, Qt::QueuedConnection);
 
     // Debug: the phone runs the package, the script stops at the breakpoint.
     bar()->m_buttonDebug->click();
@@ -363,6 +370,10 @@ void tst_DebugWindow::debugSessionEndToEnd()
     QVERIFY(!variables().filter(QRegularExpression("^spins = [1-9]")).isEmpty());
     QVERIFY(variables().contains("total = 6"));
     shot("3-breakpoint-set-while-running");
+
+    QCOMPARE(barAtEachStop.size(), 6);
+    for (const QList<bool>& bar : qAsConst(barAtEachStop))
+        QCOMPARE(bar, (QList<bool>{true, true, true, true, true, true}));
 
     // Stop: the session ends, and so does the script on the phone.
     debugButton(B::Stop)->click();
