@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -100,13 +101,20 @@ public:
         ActionThread::stop(&linkThread, &link, 10000);
     }
 
-    // Waits for the next status; false when another one came.
+    // Waits for the next status; false when another one came.  A stop
+    // (2) is reported before its stack, which is awaited too: every stop
+    // brings one.
     bool nextStatus(int expected, int timeoutMs = 15000)
     {
         const int seen = m_consumed;
         if (!QTest::qWaitFor([&] { return statuses.size() > seen; }, timeoutMs))
             return false;
-        return statuses.at(m_consumed++) == expected;
+        if (statuses.at(m_consumed++) != expected)
+            return false;
+        if (expected != 2)
+            return true;
+        const int stops = int(std::count(statuses.begin(), statuses.begin() + m_consumed, 2));
+        return QTest::qWaitFor([&] { return stacks.size() >= stops; }, timeoutMs);
     }
     // The stack reported with the latest stop.
     QList<Frame> lastStack() const { return stacks.isEmpty() ? QList<Frame>() : framesOf(stacks.last().get()); }
