@@ -461,7 +461,7 @@ void tst_SaveFile::whatMakesTheFileStays_data()
     QTest::addColumn<QString>("writer");
     QTest::addColumn<bool>("twoNames");
     QTest::addColumn<QString>("kept");
-    for (const char* writer : {"writeFile", "restoreBackupCopy", "copyDirectoryFiles"}) {
+    for (const char* writer : {"writeFile", "writePicture", "writePackage", "restoreBackupCopy", "copyDirectoryFiles"}) {
         for (const bool twoNames : {false, true}) {
             for (const char* kept : {"set-user-ID", "set-group-ID", "ACL", "user attribute"})
                 QTest::addRow("%s, %s, %s", writer, twoNames ? "written into" : "new file", kept)
@@ -481,7 +481,7 @@ void tst_SaveFile::whatMakesTheFileStays()
     const QString base = made.path();
     const QString work = base + "/work";
     const QString folder = work + "/Demo/qmr/src";
-    const QString target = folder + "/main.lua";
+    const QString target = folder + "/" + (writer.startsWith("write") ? nameFor(writer, "main") : "main.lua");
     const QByteArray old = "the old content\n";
     QVERIFY(writeBytes(target, old));
     const QByteArray target8 = QFile::encodeName(target);
@@ -511,8 +511,9 @@ void tst_SaveFile::whatMakesTheFileStays()
 
     const QByteArray text = textOf(2000);
     QString error;
-    if (writer == "writeFile") {
-        error = writeFile(target, QString::fromUtf8(text));
+    if (writer.startsWith("write")) {
+        QVERIFY(writeBytes(base + "/source/data.bin", noise(100)));
+        error = writeWith(writer, target, base + "/source", 2000);
     } else if (writer == "restoreBackupCopy") {
         QVERIFY(writeBytes(base + "/backup/Demo/qmr/src/main.lua", text));
         RestoreRecord record(QStringLiteral("t"), QStringLiteral("Demo"), QStringLiteral("main.lua"), true);
@@ -523,7 +524,11 @@ void tst_SaveFile::whatMakesTheFileStays()
         QVERIFY2(copyDirectoryFiles(base + "/source", folder, true, &error), qPrintable(error));
     }
     QCOMPARE(error, QString());
-    QCOMPARE(readBytes(target), text);
+    const QByteArray written = readBytes(target);
+    if (writer == "writeFile" || !writer.startsWith("write"))
+        QCOMPARE(written, text);
+    else
+        QVERIFY(written != old && !written.isEmpty());
     struct stat after;
     QCOMPARE(::stat(target8.constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
@@ -534,11 +539,11 @@ void tst_SaveFile::whatMakesTheFileStays()
     if (twoNames) {
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_nlink, before.st_nlink);
-        QCOMPARE(readBytes(other), text);
+        QCOMPARE(readBytes(other), written);
     }
     // Nothing of the write is left beside the file, nor a copy of its old
     // content.
-    QCOMPARE(entriesOf(folder), QStringList{"main.lua"});
+    QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
     QCOMPARE(keptLeft(), QStringList());
 }
 
