@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "base/descriptor.h"
+#include "base/fileidentity.h"
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
+#include "base/regularfile.h"
 
 namespace StagingFolder {
 
@@ -21,6 +23,7 @@ const QByteArray kPrefix(".tavrin-stage-");
 const char kMark[] = "tavrin-staging";
 const char kNew[] = "new";
 const char kOld[] = "old";
+const char kOver[] = "over";
 const char kCommitted[] = "committed";
 
 namespace {
@@ -93,7 +96,7 @@ bool retire(int folder, const QByteArray& name, FolderMark& mark, bool keepOld)
     const Descriptor stage(openFolderAt(folder, name));
     if (stage.isOpen()) {
         clearSub(stage.get(), kNew);
-        if (keepOld || !clearSub(stage.get(), kOld)) {
+        if (keepOld || !clearSub(stage.get(), kOld) || !clearSub(stage.get(), kOver)) {
             oldGone = false;
         } else {
             ::unlinkat(stage.get(), kCommitted, 0);
@@ -114,6 +117,30 @@ bool putBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray&
     if (::fstatat(folderFd, dest.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(kept, there))
         return ::unlinkat(keptFd, name.constData(), 0) == 0;
     return ::renameat(keptFd, name.constData(), folderFd, dest.constData()) == 0;
+}
+
+bool writeBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest)
+{
+    const Descriptor kept(openAt(keptFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat keptInfo;
+    if (!kept.isOpen() || ::fstat(kept.get(), &keptInfo) != 0)
+        return errno == ENOENT;
+    const Descriptor target(openAt(folderFd, dest.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!target.isOpen() && errno == ENOENT)
+        return ::renameat(keptFd, name.constData(), folderFd, dest.constData()) == 0;
+    struct stat info;
+    if (!target.isOpen() || ::fstat(target.get(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;  // something else took the file's place: the copy stays
+        return false;
+    }
+    // The write clears the set-id bits the file has now (its own mode, put
+    // back after the write into it): they come back after.
+    if (!FileIdentity::writeOver(kept.get(), target.get(), qint64(keptInfo.st_size)))
+        return false;
+    FileIdentity::putModeBack(target.get(), info.st_mode);
+    return ::fsync(target.get()) == 0 && ::unlinkat(keptFd, name.constData(), 0) == 0;
 }
 
 Swept sweep(int folder, const QByteArray& name)
@@ -145,8 +172,20 @@ Swept sweep(int folder, const QByteArray& name)
             }
         }
     }
+    const Descriptor over(openFolderAt(stage.get(), QByteArray(kOver)));
+    if (over.isOpen()) {
+        for (const QByteArray& entry : namesIn(over.get())) {
+            const bool ok = committed ? ::unlinkat(over.get(), entry.constData(), 0) == 0
+                                      : writeBack(over.get(), entry, folder, entry);
+            if (!ok) {
+                qWarning().noquote() << "the old content of" << QFile::decodeName(entry)
+                                     << "could not be written back, it is kept in" << pathOf(over.get());
+                whole = false;
+            }
+        }
+    }
     clearSub(stage.get(), kNew);
-    if (!whole || !clearSub(stage.get(), kOld))
+    if (!whole || !clearSub(stage.get(), kOld) || !clearSub(stage.get(), kOver))
         return Swept::Kept;
     ::unlinkat(stage.get(), kCommitted, 0);
     mark.remove();

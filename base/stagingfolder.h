@@ -4,7 +4,10 @@
 //
 // "<folder>/.tavrin-stage-<8 letters>" holds the mark "tavrin-staging",
 // which its write keeps locked (base/foldermark.h), and two folders: "new"
-// for content not yet in place and "old" for files it replaced.  A file
+// for content not yet in place and "old" for files it replaced; a third,
+// "over", made when needed, holds a copy of the old content of a file the
+// write wrote into itself (one a new file could not stand for,
+// base/fileidentity.h), which goes back into that file, not in its place.  A file
 // waits there under its own name, so every name the file system takes fits
 // (a name beside the file with something added would not for a long one),
 // and one rename on the same file system puts it in place.  A staging folder
@@ -24,6 +27,7 @@ extern const QByteArray kPrefix;  // ".tavrin-stage-"
 extern const char kMark[];        // "tavrin-staging"
 extern const char kNew[];         // "new"
 extern const char kOld[];         // "old"
+extern const char kOver[];        // "over"
 extern const char kCommitted[];   // "committed": the write stands
 
 // A fresh name for a staging folder.
@@ -34,7 +38,7 @@ QByteArray freshName();
 // taken, another one is the way on).
 bool make(int folder, const QByteArray& name, FolderMark& mark);
 
-// The folder sub ("new" or "old") of the staging folder name in folder,
+// The folder sub ("new", "old" or "over") of the staging folder name in folder,
 // reached through no link; -1 with errno.
 int openSub(int folder, const QByteArray& name, const char* sub);
 
@@ -53,6 +57,11 @@ bool retire(int folder, const QByteArray& name, FolderMark& mark, bool keepOld =
 // two are one file already (the write was stopped between keeping and
 // replacing) only the extra name goes.
 bool putBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest);
+
+// Writes the copy kept at keptFd/name back into the file folderFd/dest (its
+// mode as it is now kept, set-id bits included), synced, and removes the
+// copy.  A file gone from dest meanwhile gets the copy in its place.
+bool writeBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest);
 
 enum class Swept { Gone, Held, Kept };
 // Sweeps the staging folder name in folder when nobody holds its mark:

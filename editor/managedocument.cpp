@@ -387,6 +387,8 @@ QString ManageDocument::save(QTextCodec* codec)
     // file stays, so that a change made outside before is still seen.
     if (outcome.error.isEmpty())
         setReadStamp(outcome.written);
+    else
+        followPutBack(outcome.putBackBefore, outcome.putBackAfter);
     return outcome.error;
 }
 
@@ -463,6 +465,8 @@ void ManageDocument::saveWritten(QTextCodec* fileCodec)
             setSaveState(false);
         else
             m_fileDiffers = true;
+    } else {
+        followPutBack(outcome.putBackBefore, outcome.putBackAfter);
     }
     emit saveEnded(outcome.error);
 }
@@ -480,6 +484,15 @@ void ManageDocument::reloadLastModifyTime()
 void ManageDocument::changeOnDiskSeen()
 {
     m_seen = FileStamp::ofPath(m_path);
+}
+
+void ManageDocument::followPutBack(const FileStamp& before, const FileStamp& after)
+{
+    // A write into the file itself that failed put the old content back:
+    // the file the document knew holds what it held under a new time, no
+    // change from outside.  A file that had changed before stays changed.
+    if (after.exists && before == m_stamp)
+        setReadStamp(after);
 }
 
 void ManageDocument::setReadStamp(const FileStamp& stamp)

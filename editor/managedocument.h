@@ -163,6 +163,7 @@ private slots:
 private:
     void sendTextPiece();
     void saveWritten(QTextCodec* fileCodec);
+    void followPutBack(const FileStamp& before, const FileStamp& after);
     void textModified(int position, int type);
     void startMarkerLoad(Marker marker);
     void applyStoredMarkers(Marker marker, const QList<int>& lines);

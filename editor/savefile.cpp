@@ -1,6 +1,10 @@
 #include "editor/savefile.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSet>
 #include <QDir>
 #include <QStandardPaths>
 #include <QObject>
@@ -17,6 +21,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "base/fileidentity.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "base/stagingfolder.h"
@@ -95,6 +100,70 @@ bool unnamedFilesCanBeNamed()
 
 } // namespace
 
+namespace {
+
+// Beside the copies, a record of each: "<copies>/.records/<copy's name>".
+const char kRecords[] = ".records";
+const QByteArray kRecordHead("tavrin kept copy\n");
+constexpr qint64 kMostRecordBytes = 64 * 1024;
+
+// What a save into a file itself knew before it wrote: the file's path, and
+// the size and digest of its old content (the copy's) and of the new.
+struct KeptRecord {
+    QByteArray file;
+    qint64 oldSize = 0;
+    QByteArray oldDigest;
+    qint64 newSize = 0;
+    QByteArray newDigest;
+
+    QByteArray text() const
+    {
+        return kRecordHead + file.toPercentEncoding("/") + '\n' + "old " + QByteArray::number(oldSize) + ' '
+               + oldDigest.toHex() + '\n' + "new " + QByteArray::number(newSize) + ' ' + newDigest.toHex() + '\n';
+    }
+    bool read(const QByteArray& text)
+    {
+        if (!text.startsWith(kRecordHead))
+            return false;
+        const QList<QByteArray> lines = text.mid(kRecordHead.size()).split('\n');
+        if (lines.size() < 3)
+            return false;
+        file = QByteArray::fromPercentEncoding(lines.at(0));
+        const auto sizeAndDigest = [](const QByteArray& line, const char* word, qint64& size, QByteArray& digest) {
+            const QList<QByteArray> parts = line.split(' ');
+            bool ok = parts.size() == 3 && parts.at(0) == word;
+            size = ok ? parts.at(1).toLongLong(&ok) : 0;
+            digest = QByteArray::fromHex(parts.value(2));
+            return ok && size >= 0 && digest.size() == 32;
+        };
+        return !file.isEmpty() && sizeAndDigest(lines.at(1), "old", oldSize, oldDigest)
+               && sizeAndDigest(lines.at(2), "new", newSize, newDigest);
+    }
+};
+
+// The digest of the first size bytes of the file open at fd; false with
+// errno (EIO when it holds fewer).
+bool digestOf(int fd, qint64 size, QByteArray& digest)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(int(qMin<qint64>(qMax<qint64>(size, 1), 1 << 20)), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const ssize_t got = readAllAt(fd, off_t(at), buffer.data(), size_t(qMin<qint64>(size - at, buffer.size())));
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            errno = EIO;
+            return false;
+        }
+        hash.addData(buffer.constData(), int(got));
+        at += got;
+    }
+    digest = hash.result();
+    return true;
+}
+
+} // namespace
+
 SaveFile::SaveFile(const QString& path)
     : m_path(path)
 {
@@ -132,14 +201,17 @@ bool SaveFile::open()
     m_error = 0;
     m_reason.clear();
     m_written = FileStamp();
+    m_putBackBefore = FileStamp();
+    m_putBackAfter = FileStamp();
+    m_replacing = false;
     // The file the path leads to as the system opens it: the same file the
     // document was read from and its stamp taken of.
     m_folder.reset(openFolderOfTarget(m_path, m_name));
     if (!m_folder.isOpen())
         return fail(errno);
     mode_t mode = 0666;
-    bool replacing = false;
     struct stat there;
+    Descriptor old;
     if (::fstatat(m_folder.get(), m_name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(there.st_mode))
             return fail(ELOOP);  // a link put there meanwhile
@@ -151,12 +223,24 @@ bool SaveFile::open()
         if (::faccessat(m_folder.get(), m_name.constData(), W_OK, AT_EACCESS) != 0)
             return fail(errno);
         mode = there.st_mode & 07777;
-        replacing = true;
+        m_replacing = true;
+        m_mode = mode;
         // Other names of the file would keep the old content, and a folder
         // this user may not write takes no new file: the text goes into the
         // file itself.
-        if (there.st_nlink > 1
+        if (!FileIdentity::newFileCanStandFor(there)
             || (::faccessat(m_folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES))
+            return openInPlace(there);
+        // Open for its ACLs and extended attributes; without waiting, in
+        // case a pipe took its place.  One this user may not read cannot
+        // tell them: it goes the way that keeps them.
+        int fd;
+        do {
+            fd = openAt(m_folder.get(), m_name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        old.reset(fd);
+        struct stat opened;
+        if (!old.isOpen() || ::fstat(old.get(), &opened) != 0 || !sameFile(opened, there))
             return openInPlace(there);
     } else if (errno != ENOENT) {
         return fail(errno);
@@ -179,21 +263,14 @@ bool SaveFile::open()
         if (!m_fd.isOpen())
             return fail(errno);
     }
-    if (replacing) {
-        // The new file is the old one's: its owner and group, where this
-        // user may give them; where not (another's file in a shared folder,
-        // a group this user is not in), the text goes into the file itself.
-        struct stat made;
-        if (::fstat(m_fd.get(), &made) != 0)
-            return fail(errno);
-        if ((made.st_uid != there.st_uid || made.st_gid != there.st_gid)
-            && ::fchown(m_fd.get(), there.st_uid, there.st_gid) != 0) {
-            cancel();
-            return openInPlace(there);
-        }
-        // After the owner: a change of owner clears the set-id bits.
-        if (::fchmod(m_fd.get(), mode) != 0)
-            return fail(errno);
+    // The new file is the old one's: its owner and group, its ACLs and
+    // extended attributes, where this user may give them; where not
+    // (another's file in a shared folder, a group this user is not in, an
+    // attribute only the system sets), the text goes into the file itself.
+    // Its mode is set once the bytes are written (commit).
+    if (m_replacing && FileIdentity::carryOver(old.get(), there, m_fd.get()) != 0) {
+        cancel();
+        return openInPlace(there);
     }
     return openDevice();
 }
@@ -235,10 +312,97 @@ void SaveFile::dropUnfinishedCopies()
     QVector<FolderEntry> entries;
     if (!kept.isOpen() || !listFolder(kept.get(), entries))
         return;
+    const Descriptor records(openFolderAt(kept.get(), QByteArray(kRecords)));
+    QSet<QByteArray> copies;
     for (const FolderEntry& entry : qAsConst(entries)) {
-        if (entry.isFile() && entry.isHidden())
+        if (!entry.isFile())
+            continue;
+        if (entry.isHidden()) {
             unlinkIfStill(kept.get(), entry.name, entry.info);
+            if (records.isOpen())
+                ::unlinkat(records.get(), entry.name.mid(1).constData(), 0);
+        } else {
+            copies.insert(entry.name);
+        }
     }
+    // A record whose copy is gone (removed by hand, or the save ended
+    // between the two removals) says nothing any more.
+    QVector<FolderEntry> recorded;
+    if (records.isOpen() && listFolder(records.get(), recorded)) {
+        for (const FolderEntry& entry : qAsConst(recorded)) {
+            if (entry.isFile() && !copies.contains(entry.name))
+                unlinkIfStill(records.get(), entry.name, entry.info);
+        }
+    }
+}
+
+SaveFile::KeptCopy SaveFile::keptCopy(const QString& copy)
+{
+    KeptCopy found;
+    found.copy = copy;
+    const QFileInfo info(copy);
+    QByteArray text;
+    KeptRecord record;
+    const QString recordPath = info.absolutePath() + QLatin1Char('/') + QLatin1String(kRecords) + QLatin1Char('/')
+                               + info.fileName();
+    if (!readRegularFile(recordPath, kMostRecordBytes, text).isEmpty() || !record.read(text))
+        return found;
+    found.file = QFile::decodeName(record.file);
+    found.state = KeptCopy::State::Mixed;
+    // The file as it is now: the new content whole, or the old whole,
+    // leaves nothing to put back.  One that is gone or cannot be read is
+    // offered the copy all the same.
+    const Descriptor now(openRegularFile(record.file.constData()));
+    struct stat nowInfo;
+    if (!now.isOpen() || ::fstat(now.get(), &nowInfo) != 0)
+        return found;
+    const qint64 size = qint64(nowInfo.st_size);
+    QByteArray digest;
+    if (size == record.newSize && digestOf(now.get(), size, digest) && digest == record.newDigest)
+        found.state = KeptCopy::State::HoldsNew;
+    else if (size == record.oldSize && digestOf(now.get(), size, digest) && digest == record.oldDigest)
+        found.state = KeptCopy::State::HoldsOld;
+    return found;
+}
+
+QString SaveFile::putKeptCopyBack(const KeptCopy& kept)
+{
+    const Descriptor in(openRegularFile(QFile::encodeName(kept.copy).constData()));
+    if (!in.isOpen())
+        return openRegularFileError(kept.copy, errno);
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        return openRegularFileError(kept.copy, errno);
+    SaveFile file(kept.file);
+    if (!file.open())
+        return saveFailedText(kept.file, file.errorText());
+    QByteArray buffer(int(qMin<qint64>(qMax<qint64>(info.st_size, 1), 1 << 20)), Qt::Uninitialized);
+    for (qint64 at = 0; at < qint64(info.st_size);) {
+        const ssize_t got = readAllAt(in.get(), off_t(at), buffer.data(),
+                                      size_t(qMin<qint64>(qint64(info.st_size) - at, buffer.size())));
+        if (got <= 0)
+            return openRegularFileError(kept.copy, got < 0 ? errno : EIO);
+        if (!file.write(buffer.constData(), got))
+            return saveFailedText(kept.file, file.errorText());
+        at += got;
+    }
+    if (!file.commit(qint64(info.st_size)))
+        return saveFailedText(kept.file, file.errorText());
+    removeKeptCopy(kept.copy);
+    return QString();
+}
+
+void SaveFile::removeKeptCopy(const QString& copy)
+{
+    const QFileInfo info(copy);
+    const Descriptor folder(openFolder(info.absolutePath()));
+    if (!folder.isOpen())
+        return;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    ::unlinkat(folder.get(), name.constData(), 0);
+    const Descriptor records(openFolderAt(folder.get(), QByteArray(kRecords)));
+    if (records.isOpen())
+        ::unlinkat(records.get(), name.constData(), 0);
 }
 
 bool SaveFile::openInPlace(const struct stat& there)
@@ -384,6 +548,11 @@ bool SaveFile::commit(qint64 expectedSize)
         return failWith(QObject::tr("not every byte reached the file"));
     if (m_inPlace)
         return commitInPlace(qint64(info.st_size));
+    // After the last byte: a write of this user cleared the set-id bits.
+    if (m_replacing) {
+        if (const int why = FileIdentity::putModeBack(m_fd.get(), m_mode))
+            return fail(why);
+    }
     if (::fsync(m_fd.get()) != 0)
         return fail(errno);
     if (m_unnamed) {
@@ -408,44 +577,6 @@ bool SaveFile::commit(qint64 expectedSize)
     return true;
 }
 
-namespace {
-
-// Copies size bytes from the start of from over the start of to, and cuts
-// to there.  False with errno.
-bool copyOver(int from, int to, qint64 size)
-{
-    QByteArray buffer(int(qMin<qint64>(size, 1 << 20)) + 1, Qt::Uninitialized);
-    qint64 at = 0;
-    while (at < size) {
-        const ssize_t got = ::pread(from, buffer.data(), size_t(qMin<qint64>(size - at, buffer.size())), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = EIO;  // the source is shorter than it said
-            return false;
-        }
-        const char* data = buffer.constData();
-        qint64 left = got;
-        while (left > 0) {
-            const ssize_t written = ::pwrite(to, data, size_t(left), off_t(at));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                if (written == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            data += written;
-            left -= written;
-            at += written;
-        }
-    }
-    return ::ftruncate(to, off_t(size)) == 0;
-}
-
-} // namespace
-
 bool SaveFile::commitInPlace(qint64 newSize)
 {
     // The old content is kept first, on disk, where the user can find it
@@ -453,25 +584,44 @@ bool SaveFile::commitInPlace(qint64 newSize)
     struct stat old;
     if (::fstat(m_target.get(), &old) != 0)
         return fail(errno);
+    const auto noCopy = [this](int why) {
+        return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(why)));
+    };
     const QString folder = keptCopyFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(EACCES)));
+    if (folder.isEmpty() || !QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(kRecords)))
+        return noCopy(EACCES);
     const Descriptor keptFolder(openFolder(folder));
+    const Descriptor records(keptFolder.isOpen() ? openFolderAt(keptFolder.get(), QByteArray(kRecords)) : -1);
     // Made under a hidden name and given its own only once whole and
-    // synced: a copy under its own name is always the whole old content
-    // (keptCopies), and one the program was stopped while making is
-    // hidden, the file itself untouched yet (dropUnfinishedCopies).
+    // synced, with its record beside it: a copy under its own name is
+    // always the whole old content (keptCopies), and one the program was
+    // stopped while making is hidden, the file itself untouched yet
+    // (dropUnfinishedCopies).
     QByteArray keptName;
     QByteArray unfinished;
     Descriptor kept;
-    for (int attempt = 0; keptFolder.isOpen() && !kept.isOpen() && attempt < 100; ++attempt) {
+    for (int attempt = 0; records.isOpen() && !kept.isOpen() && attempt < 100; ++attempt) {
         keptName = fittedName(m_name, 255 - 8) + '.' + randomLetters(6);
         unfinished = '.' + keptName;
+        struct stat taken;
+        if (::fstatat(records.get(), keptName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;  // a record of another copy has the name
         kept.reset(openAt(keptFolder.get(), unfinished.constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!kept.isOpen() && errno != EEXIST)
             break;
     }
+    KeptRecord record;
+    record.file = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
+    record.oldSize = qint64(old.st_size);
+    record.newSize = newSize;
+    const auto recorded = [&]() {
+        const QByteArray text = record.text();
+        Descriptor out(openAt(records.get(), keptName.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return out.isOpen() && writeAll(out.get(), text.constData(), size_t(text.size())) && ::fsync(out.get()) == 0
+               && out.close() && ::fsync(records.get()) == 0;
+    };
     const auto named = [&]() {
         int placed = ::renameat2(keptFolder.get(), unfinished.constData(), keptFolder.get(), keptName.constData(),
                                  RENAME_NOREPLACE);
@@ -487,29 +637,53 @@ bool SaveFile::commitInPlace(qint64 newSize)
         // The name too is on disk before the file is written over.
         return placed == 0 && ::fsync(keptFolder.get()) == 0;
     };
-    if (!kept.isOpen() || !copyOver(m_target.get(), kept.get(), qint64(old.st_size)) || ::fsync(kept.get()) != 0
-        || !named()) {
+    const auto dropCopy = [&]() {
         const int why = errno;
-        if (kept.isOpen()) {
-            ::unlinkat(keptFolder.get(), unfinished.constData(), 0);
-            ::unlinkat(keptFolder.get(), keptName.constData(), 0);
-        }
-        return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(why)));
+        ::unlinkat(keptFolder.get(), unfinished.constData(), 0);
+        ::unlinkat(keptFolder.get(), keptName.constData(), 0);
+        ::unlinkat(records.get(), keptName.constData(), 0);
+        errno = why;
+    };
+    if (!kept.isOpen() || !FileIdentity::writeOver(m_target.get(), kept.get(), record.oldSize)
+        || ::fsync(kept.get()) != 0 || !digestOf(kept.get(), record.oldSize, record.oldDigest)
+        || !digestOf(m_fd.get(), newSize, record.newDigest) || !recorded() || !named()) {
+        const int why = errno;
+        if (kept.isOpen())
+            dropCopy();
+        return noCopy(why);
     }
     const QString keptPath = folder + QLatin1Char('/') + QFile::decodeName(keptName);
+    const FileStamp before = FileStamp::of(old);
+    // The system cleared the set-id bits at the write: they go back, where
+    // this user may set them (a file of another's keeps them cleared).
+    const auto modeBack = [&]() {
+        if (const int why = FileIdentity::putModeBack(m_target.get(), old.st_mode))
+            qWarning().noquote() << "the mode of" << m_path << "could not be put back after a save:"
+                                 << systemErrorText(why);
+    };
 
-    if (copyOver(m_fd.get(), m_target.get(), newSize) && ::fsync(m_target.get()) == 0) {
-        m_written = FileStamp::ofDescriptor(m_target.get());
-        ::unlinkat(keptFolder.get(), keptName.constData(), 0);
-        cancel();
-        return true;
+    if (FileIdentity::writeOver(m_fd.get(), m_target.get(), newSize)) {
+        modeBack();
+        if (::fsync(m_target.get()) == 0) {
+            m_written = FileStamp::ofDescriptor(m_target.get());
+            dropCopy();
+            cancel();
+            return true;
+        }
     }
     const int why = errno != 0 ? errno : EIO;
     // The old content goes back; only when that fails too does the copy
     // stay, and the user is told where.
-    if (copyOver(kept.get(), m_target.get(), qint64(old.st_size)) && ::fsync(m_target.get()) == 0) {
-        ::unlinkat(keptFolder.get(), keptName.constData(), 0);
-        return fail(why);
+    if (FileIdentity::writeOver(kept.get(), m_target.get(), record.oldSize)) {
+        modeBack();
+        if (::fsync(m_target.get()) == 0) {
+            // The same content as before under a new time: the document that
+            // knew the file before knows it still.
+            m_putBackBefore = before;
+            m_putBackAfter = FileStamp::ofDescriptor(m_target.get());
+            dropCopy();
+            return fail(why);
+        }
     }
     return failWith(systemErrorText(why) + QLatin1Char('\n')
                     + QObject::tr("its old content is kept in %1").arg(keptPath));
@@ -533,11 +707,17 @@ void SaveFile::cancel()
     m_unnamed = false;
 }
 
-QString saveFileBytes(const QString& path, const QByteArray& bytes, FileStamp* written)
+QString saveFileBytes(const QString& path, const QByteArray& bytes, FileStamp* written, FileStamp* putBackBefore,
+                      FileStamp* putBackAfter)
 {
     SaveFile file(path);
-    if (!file.open() || !file.write(bytes) || !file.commit(bytes.size()))
+    if (!file.open() || !file.write(bytes) || !file.commit(bytes.size())) {
+        if (putBackBefore)
+            *putBackBefore = file.putBackBefore();
+        if (putBackAfter)
+            *putBackAfter = file.putBackAfter();
         return file.errorText();
+    }
     if (written)
         *written = file.written();
     return QString();

@@ -9,9 +9,10 @@
 // anything to the name, so a target whose name takes all the 255 bytes a
 // name may have is saved as any other.  Only once every byte is on disk
 // (written and counted, synced) does it take the target's place, in one
-// rename; otherwise the target stays as it was.  A replaced file keeps its
-// permissions, owner and group; a new one gets what the umask leaves of
-// rw-rw-rw-.
+// rename; otherwise the target stays as it was.  A replaced file's
+// successor has its owner, group, ACLs and extended attributes, and its
+// mode, set-id bits included, set after the last byte
+// (base/fileidentity.h); a new one gets what the umask leaves of rw-rw-rw-.
 //
 // The target is the file the path leads to as the system opens it: links
 // are followed by the system's rules (a link's target read from the folder
@@ -21,11 +22,14 @@
 // Where a new file cannot stand for the old one, the new content is written
 // into the file itself: a file with other names (hard links) that would go
 // on holding the old content, a file whose owner or group a new file of this
-// user cannot have, a writable file in a folder this user may not write.
-// Its old content is copied first to a file of the program's own
-// (keptCopyFolder), synced; a write that fails midway puts the old content
-// back, and only where that fails too does the copy stay, the reason naming
-// it.
+// user cannot have, one with an ACL or an extended attribute a new file of
+// this user cannot be given, a writable file in a folder this user may not
+// write.  Its old content is copied first to a file of the program's own
+// (keptCopyFolder), synced, with a record of the file it belongs to and of
+// the old and the new content; a write that fails midway puts the old
+// content back (and the file's mode), and only where that fails too does
+// the copy stay, the reason naming it.  A copy that a stopped program left
+// is found at the next start (keptCopy).
 //
 // An existing target this user may not write is refused, as is a folder,
 // and a pipe, a device or a socket (nothing of which is a file to replace).
@@ -33,6 +37,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 #include "base/descriptor.h"
 #include "base/filestamp.h"
@@ -78,6 +84,11 @@ public:
     QString errorText() const;
     // The file put in place by commit().
     const FileStamp& written() const { return m_written; }
+    // A write into the file itself that failed and put the old content
+    // back: the file as it was before (before) and as it is now (after),
+    // the same content under a new time.  Neither exists otherwise.
+    const FileStamp& putBackBefore() const { return m_putBackBefore; }
+    const FileStamp& putBackAfter() const { return m_putBackAfter; }
 
     // Where the old content of a file written in place is kept while it is
     // written (and stays when it could not be put back).
@@ -90,12 +101,33 @@ public:
     // into their files: those files are as they were.
     static void dropUnfinishedCopies();
 
+    // What a kept copy says of its file, and what that file holds now.
+    struct KeptCopy {
+        enum class State {
+            Unrecorded,  // a copy without a record: its file is not known
+            Mixed,       // the file holds neither the old nor the new content whole
+            HoldsNew,    // the save had ended: the copy is of no more use
+            HoldsOld,    // the file was not touched yet: likewise
+        };
+        QString copy;  // the copy's path
+        QString file;  // the path of the file it was kept for
+        State state = State::Unrecorded;
+    };
+    // Looks at the copy at path (one of keptCopies) and at its file.
+    static KeptCopy keptCopy(const QString& copy);
+    // Writes the copy's content over its file, as a save does; the copy
+    // and its record go once it is there.  Empty on success, else why not.
+    static QString putKeptCopyBack(const KeptCopy& kept);
+    // Removes the copy and its record.
+    static void removeKeptCopy(const QString& copy);
+
 private:
     class Device;
     bool fail(int error);
     bool failWith(const QString& reason);
     bool place();
     bool openInPlace(const struct stat& there);
+    bool keepOldContent(int keptFolder, const QByteArray& keptName, qint64 newSize);
     bool openDevice();
     bool commitInPlace(qint64 newSize);
 
@@ -107,15 +139,23 @@ private:
     bool m_unnamed = false;
     bool m_inPlace = false;  // the content goes into the target itself
     Descriptor m_target;     // the target, open for writing in place
+    bool m_replacing = false;  // a file stands there: its mode is set after the bytes
+    mode_t m_mode = 0;
     QByteArray m_stage;  // the staging folder made, if any
     FolderMark m_mark;   // its mark
     bool m_open = false;
     int m_error = 0;
     QString m_reason;
     FileStamp m_written;
+    FileStamp m_putBackBefore;
+    FileStamp m_putBackAfter;
 };
 
 // Replaces the file at path by bytes through a save file.  Empty on success,
 // otherwise the reason (the old file is then untouched); written, when
 // given, gets the stamp of the file put in place.
-QString saveFileBytes(const QString& path, const QByteArray& bytes, FileStamp* written = nullptr);
+// putBackBefore and putBackAfter, when given, get the file's stamps before
+// and after a write into the file itself that failed and put the old
+// content back (SaveFile::putBackBefore).
+QString saveFileBytes(const QString& path, const QByteArray& bytes, FileStamp* written = nullptr,
+                      FileStamp* putBackBefore = nullptr, FileStamp* putBackAfter = nullptr);

@@ -91,7 +91,8 @@ SaveStream::Outcome SaveStream::writeWhole(const QString& path, QByteArray bytes
         if (!isUtf8(target))
             bytes = target->fromUnicode(text);
     }
-    const QString reason = saveFileBytes(path, bytes, &outcome.written);
+    const QString reason
+        = saveFileBytes(path, bytes, &outcome.written, &outcome.putBackBefore, &outcome.putBackAfter);
     if (!reason.isEmpty())
         outcome.error = saveFailedText(path, reason);
     return outcome;
@@ -124,6 +125,8 @@ SaveStream::Outcome SaveStream::Shared::write(const QString& path, QTextCodec* c
     SaveFile file(path);
     const auto stop = [&](const QString& reason) {
         file.cancel();
+        outcome.putBackBefore = file.putBackBefore();
+        outcome.putBackAfter = file.putBackAfter();
         outcome.error = saveFailedText(path, reason);
         std::lock_guard<std::mutex> locker(lock);
         stopped = true;

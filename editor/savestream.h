@@ -37,6 +37,10 @@ public:
     struct Outcome {
         QString error;        // the save's failure, for the user; empty on success
         FileStamp written;    // the file put in place
+        // A failed write into the file itself that put its old content
+        // back: the file before and after (SaveFile::putBackBefore).
+        FileStamp putBackBefore;
+        FileStamp putBackAfter;
         bool changedToUtf8 = false;  // the file's own set could not hold the text
     };
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileidentity.h"
 #include "base/foldermark.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
@@ -28,6 +29,7 @@ namespace {
 using StagingFolder::kCommitted;
 using StagingFolder::kNew;
 using StagingFolder::kOld;
+using StagingFolder::kOver;
 
 const QByteArray kRecordText("tavrin staging record\n");
 // A line of a record: one staging folder's path, its bytes percent-encoded.
@@ -358,9 +360,13 @@ bool FileTransaction::install(const QString& dest)
         errno = refused;
         return dropStaged();
     }
-    // The new content takes over the old file's permissions.
-    if (S_ISREG(st.st_mode))
-        ::fchmodat(fresh.get(), n, st.st_mode & 07777, 0);
+    // The new content takes over what makes the old file that file; where
+    // it cannot, it went into the old file itself.
+    if (S_ISREG(st.st_mode)) {
+        const Taken taken = takeOver(stage, dest, st);
+        if (taken != Taken::Carried)
+            return taken == Taken::WrittenOver;
+    }
 
     // A second name for the old file keeps it while the new one takes its
     // place in one step; a link is kept as the link it is, not followed.
@@ -383,6 +389,97 @@ bool FileTransaction::install(const QString& dest)
     return true;
 }
 
+FileTransaction::Taken FileTransaction::takeOver(Stage& stage, const QString& dest, const struct stat& was)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(dest).fileName());
+    const char* const n = name.constData();
+    const Descriptor fresh(openStageSub(stage.folderFd, stage.name, kNew));
+    const Descriptor old(openAt(stage.folderFd, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor made(fresh.isOpen() ? openAt(fresh.get(), n, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (!made.isOpen()) {
+        const int why = errno;
+        if (fresh.isOpen())
+            ::unlinkat(fresh.get(), n, 0);
+        errno = why;
+        return Taken::Failed;
+    }
+    // Owner, group, ACLs, extended attributes, and the mode after the bytes
+    // (which the caller wrote already).
+    struct stat opened;
+    if (old.isOpen() && ::fstat(old.get(), &opened) == 0 && sameFile(opened, was)
+        && FileIdentity::newFileCanStandFor(was) && FileIdentity::carryOver(old.get(), was, made.get()) == 0
+        && FileIdentity::putModeBack(made.get(), was.st_mode) == 0)
+        return Taken::Carried;
+    return installInPlace(stage, dest, made.get(), was) ? Taken::WrittenOver : Taken::Failed;
+}
+
+bool FileTransaction::installInPlace(Stage& stage, const QString& dest, int made, const struct stat& was)
+{
+    const QFileInfo info(dest);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const char* const n = name.constData();
+    const int dir = stage.folderFd;
+    const Descriptor fresh(openStageSub(dir, stage.name, kNew));
+    const auto dropStaged = [&]() {
+        const int why = errno;
+        if (fresh.isOpen())
+            ::unlinkat(fresh.get(), n, 0);
+        errno = why;
+        return false;
+    };
+    // The old content is kept whole, synced, before the file is written.
+    const Descriptor stageFd(openFolderAt(dir, QFile::encodeName(stage.name)));
+    if (!stageFd.isOpen() || (::mkdirat(stageFd.get(), kOver, 0700) != 0 && errno != EEXIST))
+        return dropStaged();
+    const Descriptor over(openFolderAt(stageFd.get(), QByteArray(kOver)));
+    Descriptor target;
+    for (;;) {
+        target.reset(openAt(dir, n, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (target.isOpen() || errno != EINTR)
+            break;
+    }
+    struct stat opened;
+    if (!over.isOpen() || !target.isOpen() || ::fstat(target.get(), &opened) != 0)
+        return dropStaged();
+    if (!sameFile(opened, was)) {
+        errno = EAGAIN;
+        return dropStaged();
+    }
+    Descriptor kept(openAt(over.get(), n, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!kept.isOpen())
+        return dropStaged();
+    const auto dropKept = [&]() {
+        const int why = errno;
+        ::unlinkat(over.get(), n, 0);
+        errno = why;
+        return dropStaged();
+    };
+    if (!FileIdentity::writeOver(target.get(), kept.get(), qint64(opened.st_size)) || ::fsync(kept.get()) != 0
+        || ::fsync(over.get()) != 0)
+        return dropKept();
+    struct stat madeInfo;
+    if (::fstat(made, &madeInfo) != 0)
+        return dropKept();
+    if (!FileIdentity::writeOver(made, target.get(), qint64(madeInfo.st_size))
+        || (FileIdentity::putModeBack(target.get(), opened.st_mode), ::fsync(target.get()) != 0)) {
+        const int why = errno;
+        // The old content goes back; where it cannot, it stays for the
+        // next start's sweep.
+        kept.reset();
+        if (!StagingFolder::writeBack(over.get(), name, dir, name)) {
+            stage.stuck = true;
+            qWarning().noquote() << "the old content of" << dest << "could not be written back, it is kept in"
+                                 << pathOf(over.get());
+        }
+        errno = why;
+        return dropStaged();
+    }
+    ::unlinkat(fresh.get(), n, 0);
+    ++stage.kept;
+    addStep(Kind::WrittenOver, dir, folderPartOf(dest), info.fileName(), stage.name);
+    return true;
+}
+
 bool FileTransaction::replace(const QString& dest)
 {
     QByteArray name;
@@ -394,9 +491,23 @@ bool FileTransaction::replace(const QString& dest)
         return false;
     // What install() does not replace, this does not either.
     struct stat there;
-    const int refused = ::fstatat(stage->folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
-                            ? refusalToReplace(there.st_mode)
-                            : 0;
+    const bool taken = ::fstatat(stage->folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    const int refused = taken ? refusalToReplace(there.st_mode) : 0;
+    if (taken && refused == 0 && S_ISREG(there.st_mode)) {
+        // For good, but as install() would: what makes the old file that
+        // file stays, and a copy of the old content only while it is written
+        // into the file itself.
+        const Taken how = takeOver(*stage, dest, there);
+        if (how == Taken::Failed)
+            return false;
+        if (how == Taken::WrittenOver) {
+            const Descriptor over(openStageSub(stage->folderFd, stage->name, kOver));
+            if (over.isOpen() && ::unlinkat(over.get(), name.constData(), 0) == 0)
+                --stage->kept;
+            m_steps.removeLast();
+            return true;
+        }
+    }
     const bool placed
         = refused == 0 && ::renameat(fresh.get(), name.constData(), stage->folderFd, name.constData()) == 0;
     if (!placed) {
@@ -430,12 +541,12 @@ void FileTransaction::commit()
             Descriptor(openAt(stageFd.get(), kCommitted, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)).close();
     }
     for (const Step& step : qAsConst(m_steps)) {
-        if (step.kind != Kind::Kept)
+        if (step.kind != Kind::Kept && step.kind != Kind::WrittenOver)
             continue;
         auto stage = m_stages.find(step.folder);
         if (stage == m_stages.end() || stage->name != step.stage || stage->folderFd < 0)
             continue;
-        const Descriptor old(openStageSub(stage->folderFd, stage->name, kOld));
+        const Descriptor old(openStageSub(stage->folderFd, stage->name, step.kind == Kind::Kept ? kOld : kOver));
         if (old.isOpen())
             ::unlinkat(old.get(), QFile::encodeName(step.name).constData(), 0);
         --stage->kept;
@@ -479,9 +590,13 @@ bool FileTransaction::rollBack()
             if (::unlinkat(dir, name.constData(), 0) != 0 && errno != ENOENT)
                 whole = false;
             break;
-        case Kind::Kept: {
-            const Descriptor old(openStageSub(dir, step.stage, kOld));
-            const bool back = old.isOpen() && StagingFolder::putBack(old.get(), name, dir, name);
+        case Kind::Kept:
+        case Kind::WrittenOver: {
+            const bool over = step.kind == Kind::WrittenOver;
+            const Descriptor old(openStageSub(dir, step.stage, over ? kOver : kOld));
+            const bool back = old.isOpen()
+                              && (over ? StagingFolder::writeBack(old.get(), name, dir, name)
+                                       : StagingFolder::putBack(old.get(), name, dir, name));
             auto stage = m_stages.find(step.folder);
             if (!back) {
                 qWarning().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name

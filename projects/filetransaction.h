@@ -2,7 +2,11 @@
 // Writing many files into a project as one step that can be taken back.
 //
 // A file that replaces another is written whole beside its place and then
-// renamed over it, so no reader (and no full disk) ever sees it half written.
+// renamed over it, so no reader (and no full disk) ever sees it half written;
+// it takes over the old file's owner, group, ACLs, extended attributes and
+// mode (base/fileidentity.h).  Where a new file cannot have all of that (a
+// file with other names, another's owner), the content is written into the
+// old file itself, a copy of its old content kept in "over" meanwhile.
 // The file it replaced is kept aside until the whole write is done:
 // rollBack() puts every kept file back, newest change first, and removes
 // every file and folder the write made.  The destructor rolls back unless
@@ -39,6 +43,8 @@
 
 #include <memory>
 #include <sys/types.h>
+
+struct stat;
 
 #include "base/foldermark.h"
 
@@ -104,7 +110,9 @@ private:
         int pending = 0;  // staged files not placed yet
         bool stuck = false;
     };
-    enum class Kind { Folder, File, Kept };
+    // Kept: the old file moved aside; WrittenOver: the new content written
+    // into the old file itself, a copy of its old content kept.
+    enum class Kind { Folder, File, Kept, WrittenOver };
     struct Step {
         Kind kind;
         QString folder;  // where it happened
@@ -122,6 +130,13 @@ private:
     bool liesInside(int fd) const;
     void addStep(Kind kind, int folderFd, const QString& folder, const QString& name, const QString& stage = QString());
     Stage* stageIn(const QString& folder, int held);
+    enum class Taken { Carried, WrittenOver, Failed };
+    // The content staged for dest, in place of the regular file was: given
+    // what makes that file that file (Carried: it may take the file's place
+    // now), or written into that file itself (WrittenOver: done, recorded),
+    // or neither (Failed, errno set; the staged content is gone).
+    Taken takeOver(Stage& stage, const QString& dest, const struct stat& was);
+    bool installInPlace(Stage& stage, const QString& dest, int made, const struct stat& was);
     Stage* stageOf(const QString& dest, QByteArray* name);
     void retire(const QString& folder, Stage& stage);
     void retireIdle(const QString& except);

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFile>
 #include <QIcon>
 #include <QStringList>
@@ -76,10 +77,45 @@ void reportKeptCopies()
 {
     SaveFile::dropUnfinishedCopies();
     for (const QString& copy : SaveFile::keptCopies()) {
+        const SaveFile::KeptCopy kept = SaveFile::keptCopy(copy);
+        switch (kept.state) {
+        case SaveFile::KeptCopy::State::HoldsNew:
+        case SaveFile::KeptCopy::State::HoldsOld:
+            // The file is whole, new or old: the copy has nothing to give.
+            qInfo().noquote() << "a copy kept before saving" << kept.file << "is no longer needed, it goes:" << copy;
+            SaveFile::removeKeptCopy(copy);
+            continue;
+        case SaveFile::KeptCopy::State::Unrecorded:
+            reportRefusedStore(QStringList{copy},
+                               QObject::tr("a save was stopped while it wrote into its file; that file's old content "
+                                           "is kept in %1")
+                                   .arg(copy));
+            continue;
+        case SaveFile::KeptCopy::State::Mixed:
+            break;
+        }
         reportRefusedStore(QStringList{copy},
-                           QObject::tr("a save was stopped while it wrote into its file; that file's old content is "
-                                       "kept in %1")
-                               .arg(copy));
+                           QObject::tr("a save of %1 was stopped while it wrote into the file, which may now hold "
+                                       "part of the new text and part of the old; its old content is kept in %2")
+                               .arg(kept.file, copy));
+        // No keeps both, the file as it is and the copy: nothing is lost on
+        // Return, Escape or the frame's close.
+        const QMessageBox::StandardButton answer = MyMessageBox::information(
+            nullptr, QObject::tr("tip"),
+            QObject::tr("A save of %1 was stopped while it wrote into the file. Put its old content back from %2? "
+                        "No keeps both as they are.")
+                .arg(kept.file, copy),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            continue;
+        const QString error = SaveFile::putKeptCopyBack(kept);
+        if (error.isEmpty()) {
+            forgetRefusedStore(copy);
+            reportStoreTrouble(QObject::tr("the old content of %1 was put back").arg(kept.file));
+        } else {
+            qCritical().noquote() << error;
+            MyMessageBox::information(nullptr, QObject::tr("tip"), error, QMessageBox::Ok, QMessageBox::NoButton);
+        }
     }
 }
 

@@ -123,5 +123,17 @@
         <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
         <translation>一次保存在写入其文件时被中断；该文件原来的内容保存在 %1</translation>
     </message>
+    <message>
+        <source>a save of %1 was stopped while it wrote into the file, which may now hold part of the new text and part of the old; its old content is kept in %2</source>
+        <translation>%1 的一次保存在写入该文件时被中断，该文件现在可能一部分是新内容、一部分是旧内容；其原来的内容保存在 %2</translation>
+    </message>
+    <message>
+        <source>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? No keeps both as they are.</source>
+        <translation>%1 的一次保存在写入该文件时被中断。要从 %2 放回其原来的内容吗？选“否”则两者都保持原样。</translation>
+    </message>
+    <message>
+        <source>the old content of %1 was put back</source>
+        <translation>%1 原来的内容已放回</translation>
+    </message>
 </context>
 </TS>

@@ -123,5 +123,17 @@
         <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
         <translation>A save was stopped while it wrote into its file; that file&apos;s old content is kept in %1.</translation>
     </message>
+    <message>
+        <source>a save of %1 was stopped while it wrote into the file, which may now hold part of the new text and part of the old; its old content is kept in %2</source>
+        <translation>A save of %1 was stopped while it wrote into the file, which may now hold part of the new text and part of the old; its old content is kept in %2.</translation>
+    </message>
+    <message>
+        <source>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? No keeps both as they are.</source>
+        <translation>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? No keeps both as they are.</translation>
+    </message>
+    <message>
+        <source>the old content of %1 was put back</source>
+        <translation>The old content of %1 was put back.</translation>
+    </message>
 </context>
 </TS>

@@ -61,6 +61,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -806,22 +807,31 @@ void tst_Documents::saveOntoFullDisk_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("diskKib");  // 0: the small disk, filled before the save
+    QTest::addColumn<bool>("twoNames");  // the file has another name: written into
     // Below and above the save file's 16 KiB write buffer.
-    QTest::newRow("small text") << 2000 << 0;
-    QTest::newRow("large text") << 100000 << 0;
+    QTest::newRow("small text") << 2000 << 0 << false;
+    QTest::newRow("large text") << 100000 << 0 << false;
     // The disk fills while the text is still being taken: the taking stops.
-    QTest::newRow("a text of several pieces, the disk full in the second") << 3 * 1024 * 1024 << 1536;
+    QTest::newRow("a text of several pieces, the disk full in the second") << 3 * 1024 * 1024 << 1536 << false;
+    // Written into the file itself, the disk full midway: the old content
+    // goes back under a new time, which the document follows, so nothing
+    // looks changed on disk afterwards.
+    QTest::newRow("large text into a file with two names") << 100000 << 0 << true;
 }
 
 void tst_Documents::saveOntoFullDisk()
 {
     QFETCH(int, size);
     QFETCH(int, diskKib);
+    QFETCH(bool, twoNames);
     const QString folder = project("src/full");
     SmallDisk disk(folder, diskKib > 0 ? diskKib : 64);
     SMALLDISK_OR_SKIP(disk);
     const QString path = folder + QStringLiteral("/main.lua");
     writeBytes(path, "a = 1\n");
+    const QString other = folder + QStringLiteral("/again.lua");
+    if (twoNames)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     QVERIFY(main()->addFileWidget(path));
     QString text;
     while (text.size() < size)
@@ -848,6 +858,10 @@ void tst_Documents::saveOntoFullDisk()
                  qPrintable(paneText()));
     // The old file, the unsaved text and its backup copy are all still there.
     QCOMPARE(readBytes(path), QByteArray("a = 1\n"));
+    if (twoNames)
+        QCOMPARE(readBytes(other), QByteArray("a = 1\n"));
+    QVERIFY(!current()->changedOnDisk());
+    QVERIFY(!current()->changedSinceAsked());
     QVERIFY(current()->isSave());
     QCOMPARE(titles(), QStringList{"*main.lua"});
     QCOMPARE(current()->getScintilla()->text(), text);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "base/descriptor.h"
@@ -25,6 +26,7 @@
 #include "capture/picturefile.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
+#include "projects/dirfunctions.h"
 #include "projects/restorerecord.h"
 #include "projects/ziptools.h"
 #include "tests/common/testmain.h"
@@ -104,6 +106,55 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// What the folder of copies kept before saving holds: the copies and their
+// records (the folder of records itself, empty, does not count).
+QStringList keptLeft()
+{
+    const QString folder = SaveFile::keptCopyFolder();
+    QStringList left = entriesOf(folder);
+    left.removeAll(QStringLiteral(".records"));
+    for (const QString& record : entriesOf(folder + QStringLiteral("/.records")))
+        left << QStringLiteral(".records/") + record;
+    return left;
+}
+
+// An access ACL in the form the system keeps it (the extended attribute
+// "system.posix_acl_access"): version 2, then entries of tag, permissions
+// and id.  It gives the user named (this one: the only one the test's user
+// namespace maps) read and write beside the owner's, as a file shared by an
+// ACL has.
+QByteArray aclSharingWith(uid_t user)
+{
+    const quint32 none = 0xffffffffu;
+    QByteArray acl;
+    const auto add32 = [&acl](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            acl += char((value >> (8 * i)) & 0xff);
+    };
+    const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+        acl += char(tag & 0xff);
+        acl += char(tag >> 8);
+        acl += char(permissions & 0xff);
+        acl += char(permissions >> 8);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, none);  // the owner
+    entry(0x02, 6, user);  // the user shared with
+    entry(0x04, 4, none);  // the group
+    entry(0x10, 6, none);  // the mask
+    entry(0x20, 0, none);  // others
+    return acl;
+}
+
+// The value of the extended attribute name of the file at path, or "(none)".
+QByteArray attributeOf(const QString& path, const char* name)
+{
+    QByteArray value(4096, Qt::Uninitialized);
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray("(none)") : value.left(int(size));
+}
+
 } // namespace
 
 class tst_SaveFile : public QObject
@@ -119,6 +170,8 @@ private slots:
     void everyNameIsWritten();
     void theFileReadIsWritten_data();
     void theFileReadIsWritten();
+    void whatMakesTheFileStays_data();
+    void whatMakesTheFileStays();
     void leftStagingFoldersGo();
 };
 
@@ -186,7 +239,7 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
     if (writer == "writeFile, two names") {
         QCOMPARE(readBytes(again), old);
         QCOMPARE(entriesOf(diskFolder), (QStringList{"again.lua", "filler", name}));
-        QCOMPARE(entriesOf(SaveFile::keptCopyFolder()), QStringList());
+        QCOMPARE(keptLeft(), QStringList());
     } else {
         QCOMPARE(entriesOf(diskFolder), (QStringList{"filler", name}));
     }
@@ -392,7 +445,106 @@ void tst_SaveFile::theFileReadIsWritten()
     QCOMPARE(after.st_gid, before.st_gid);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(entriesOf(QFileInfo(real).absolutePath()), QStringList{name});
-    QCOMPARE(entriesOf(SaveFile::keptCopyFolder()), QStringList());
+    QCOMPARE(keptLeft(), QStringList());
+}
+
+// What makes a file that file beyond its bytes stays through every writer
+// that puts new content in its place, on both roads: a new file that takes
+// its place (owner, group, ACLs and extended attributes given to it, the
+// mode set after the last byte, since a write of this user clears set-id
+// bits) and the file itself written into (a file with a second name; its
+// mode put back after the write).  Run as an ordinary user: root's writes
+// keep set-id bits.  On a real disk's folder: tmpfs may keep no user
+// attributes.
+void tst_SaveFile::whatMakesTheFileStays_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("twoNames");
+    QTest::addColumn<QString>("kept");
+    for (const char* writer : {"writeFile", "writePicture", "writePackage", "restoreBackupCopy", "copyDirectoryFiles"}) {
+        for (const bool twoNames : {false, true}) {
+            for (const char* kept : {"set-user-ID", "set-group-ID", "ACL", "user attribute"})
+                QTest::addRow("%s, %s, %s", writer, twoNames ? "written into" : "new file", kept)
+                    << writer << twoNames << kept;
+        }
+    }
+}
+
+void tst_SaveFile::whatMakesTheFileStays()
+{
+    QFETCH(QString, writer);
+    QFETCH(bool, twoNames);
+    QFETCH(QString, kept);
+    UNPRIVILEGED_ROW();
+    QTemporaryDir made(QStringLiteral("/var/tmp/tst_savefile-XXXXXX"));
+    QVERIFY2(made.isValid(), qPrintable(made.errorString()));
+    const QString base = made.path();
+    const QString work = base + "/work";
+    const QString folder = work + "/Demo/qmr/src";
+    const QString target = folder + "/" + (writer.startsWith("write") ? nameFor(writer, "main") : "main.lua");
+    const QByteArray old = "the old content\n";
+    QVERIFY(writeBytes(target, old));
+    const QByteArray target8 = QFile::encodeName(target);
+    QCOMPARE(::chmod(target8.constData(), 0640), 0);
+    const QString other = base + "/again.lua";
+    if (twoNames)
+        QCOMPARE(::link(target8.constData(), QFile::encodeName(other).constData()), 0);
+    const char* attribute = nullptr;
+    if (kept == "set-user-ID") {
+        QCOMPARE(::chmod(target8.constData(), 04755), 0);
+    } else if (kept == "set-group-ID") {
+        QCOMPARE(::chmod(target8.constData(), 02755), 0);
+    } else {
+        attribute = kept == "ACL" ? "system.posix_acl_access" : "user.tavrin.origin";
+        const QByteArray value = kept == "ACL" ? aclSharingWith(::getuid()) : QByteArray("kept by the user");
+        if (::setxattr(target8.constData(), attribute, value.constData(), size_t(value.size()), 0) != 0) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP)
+                QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no %2: %3")
+                                     .arg(base, kept, QString::fromLocal8Bit(strerror(errno)))));
+            QFAIL(qPrintable(QStringLiteral("setting %1: %2").arg(kept, QString::fromLocal8Bit(strerror(errno)))));
+        }
+    }
+    struct stat before;
+    QCOMPARE(::stat(target8.constData(), &before), 0);
+    const QByteArray attributeBefore = attribute ? attributeOf(target, attribute) : QByteArray();
+    QVERIFY(attributeBefore != "(none)");
+
+    const QByteArray text = textOf(2000);
+    QString error;
+    if (writer.startsWith("write")) {
+        QVERIFY(writeBytes(base + "/source/data.bin", noise(100)));
+        error = writeWith(writer, target, base + "/source", 2000);
+    } else if (writer == "restoreBackupCopy") {
+        QVERIFY(writeBytes(base + "/backup/Demo/qmr/src/main.lua", text));
+        RestoreRecord record(QStringLiteral("t"), QStringLiteral("Demo"), QStringLiteral("main.lua"), true);
+        record.group = QStringLiteral("src");
+        error = restoreBackupCopy(work, base + "/backup", record);
+    } else {
+        QVERIFY(writeBytes(base + "/source/main.lua", text));
+        QVERIFY2(copyDirectoryFiles(base + "/source", folder, true, &error), qPrintable(error));
+    }
+    QCOMPARE(error, QString());
+    const QByteArray written = readBytes(target);
+    if (writer == "writeFile" || !writer.startsWith("write"))
+        QCOMPARE(written, text);
+    else
+        QVERIFY(written != old && !written.isEmpty());
+    struct stat after;
+    QCOMPARE(::stat(target8.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    if (attribute)
+        QCOMPARE(attributeOf(target, attribute), attributeBefore);
+    if (twoNames) {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        QCOMPARE(readBytes(other), written);
+    }
+    // Nothing of the write is left beside the file, nor a copy of its old
+    // content.
+    QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
+    QCOMPARE(keptLeft(), QStringList());
 }
 
 // A save killed while its staging folder stood leaves it with a copy of the

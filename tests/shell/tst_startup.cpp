@@ -24,6 +24,7 @@
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "shell/singlecopy.h"
+#include "tests/common/messageboxscript.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 
@@ -482,6 +483,127 @@ private slots:
         said.clear();
         reportKeptCopies();
         QCOMPARE(said, QStringList());
+    }
+
+    // A save into a file itself (the file has a second name) stopped by a
+    // kill.  Midway, the file holds part of the new text and part of the
+    // old: the start names the file by its own path beside the copy and
+    // offers the old content back, No by default (as Return, Escape and the
+    // frame's close answer), which keeps both as they are.  Stopped after
+    // the file was written and synced, the file holds the new text whole:
+    // the copy goes without a word, and no later start names it.
+    void stoppedSaveIntoTheFile_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("answer");  // the question's, where one comes
+        QTest::newRow("midway, No keeps both") << "midway" << int(QMessageBox::No);
+        QTest::newRow("midway, Yes puts the old content back") << "midway" << int(QMessageBox::Yes);
+        QTest::newRow("after the last sync") << "after the last sync" << int(QMessageBox::NoButton);
+    }
+
+    void stoppedSaveIntoTheFile()
+    {
+        QFETCH(QString, stop);
+        QFETCH(int, answer);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/main.lua";
+        const QString other = dir.path() + "/again.lua";
+        // Larger than one piece of the write into the file (1 MiB), so that
+        // a kill at the second leaves both texts in it.
+        QByteArray old;
+        QByteArray fresh;
+        for (int i = 0; old.size() < (3 << 20); ++i) {
+            old += "print('old line " + QByteArray::number(i) + "')\n";
+            fresh += "print('the new line " + QByteArray::number(i) + "')\n";
+        }
+        const auto put = [](const QString& path, const QByteArray& bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        const auto bytesOf = [](const QString& path) {
+            QFile in(path);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(none)");
+        };
+        QVERIFY(put(file, old));
+        QVERIFY(put(dir.path() + "/content", fresh));
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+        const QString folder = SaveFile::keptCopyFolder();
+        QStringList copies;
+        const auto clean = qScopeGuard([&] {
+            setRefusedStoreListener(nullptr);
+            for (const QString& copy : qAsConst(copies))
+                forgetRefusedStore(copy);
+            QDir(folder).removeRecursively();
+        });
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+        preload = (preload.isEmpty() ? QString() : preload + ' ') + QStringLiteral(RENAMEKILL_PATH);
+        env.insert(QStringLiteral("LD_PRELOAD"), preload);
+        if (stop == "midway")
+            env.insert(QStringLiteral("TAVRIN_KILL_AT_WRITE_INTO"),
+                       QStringLiteral("%1:%2").arg(quint64(before.st_ino)).arg(1 << 20));
+        else
+            env.insert(QStringLiteral("TAVRIN_KILL_AT_UNLINK_IN"), QStringLiteral("kept before saving"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(SAVECHILD_PATH), {file, dir.path() + "/content"});
+        QVERIFY(child.waitForFinished(60000 * TestEnv::kWaitScale));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        copies = SaveFile::keptCopies();
+        QCOMPARE(copies.size(), 1);
+        const QString copy = copies.at(0);
+        QCOMPARE(bytesOf(copy), old);
+        const QByteArray left = bytesOf(file);
+        if (stop == "midway") {
+            QVERIFY(left.startsWith(fresh.left(1 << 20)));
+            QVERIFY(left.endsWith(old.right(1000)));
+        } else {
+            QCOMPARE(left, fresh);
+        }
+
+        MessageBoxScript boxes;
+        if (answer != int(QMessageBox::NoButton))
+            boxes.answer(QMessageBox::StandardButton(answer));
+        QStringList said;
+        setRefusedStoreListener([&said](const QString& text) { said << text; });
+        reportKeptCopies();
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        if (stop != "midway") {
+            QCOMPARE(said, QStringList());
+            QCOMPARE(boxes.calls().size(), 0);
+            QCOMPARE(bytesOf(file), fresh);
+            QCOMPARE(SaveFile::keptCopies(), QStringList());
+            QCOMPARE(QDir(folder + "/.records").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+            return;
+        }
+        QVERIFY(!said.isEmpty());
+        QVERIFY2(said.at(0).contains(file) && said.at(0).contains(copy), qPrintable(said.at(0)));
+        QCOMPARE(boxes.calls().size(), 1);
+        const MessageBoxCall& asked = boxes.calls().at(0);
+        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(asked.defaultButton, QMessageBox::No);
+        QVERIFY2(asked.text.contains(file) && asked.text.contains(copy), qPrintable(asked.text));
+        QCOMPARE(boxes.unexpected(), 0);
+        if (answer == int(QMessageBox::No)) {
+            QCOMPARE(bytesOf(file), left);
+            QCOMPARE(SaveFile::keptCopies(), QStringList{copy});
+            QCOMPARE(bytesOf(copy), old);
+        } else {
+            // Back into the file itself: its other name holds it too.
+            QCOMPARE(bytesOf(file), old);
+            QCOMPARE(bytesOf(other), old);
+            QCOMPARE(SaveFile::keptCopies(), QStringList());
+            QCOMPARE(QDir(folder + "/.records").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
     }
 
     // The claim of the folders two copies could share (settings, backups,

@@ -1,0 +1,31 @@
+// A save of the program's in a process of its own, for the tests that stop
+// it at a given step (tests/common/renamekill.c preloaded):
+//   tavrin_savechild FILE CONTENT
+// writes the bytes of the file CONTENT into FILE as a document's save does
+// (the stores of the program's own names below HOME).  Exit status 0 when
+// written, 1 with the reason on the standard error stream otherwise.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "editor/savefile.h"
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostery"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
+    const QStringList args = app.arguments();
+    QFile content(args.value(2));
+    if (args.size() != 3 || !content.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: tavrin_savechild FILE CONTENT\n");
+        return 1;
+    }
+    const QString error = saveFileBytes(args.at(1), content.readAll());
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
