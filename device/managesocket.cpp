@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
+#include <QtEndian>
 #include <mutex>
 
 #ifdef Q_OS_UNIX
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <zlib.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/gentleclose.h"
@@ -48,6 +50,9 @@ QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 
 namespace {
 std::mutex g_screenshotPathLock;
+
+// The eight bytes every PNG file begins with.
+const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 QString g_screenshotPath;
 
 // The per-chunk and per-message lines are built only when they are wanted.
@@ -517,6 +522,9 @@ void ManageSocket::catchScreen(int orientation)
     m_screen.clear();
     m_screenState = Screenshot::Waiting;
     m_toldUnasked = false;
+    m_toldLeftover = false;
+    m_screenSkipped = 0;
+    m_screenSkippedSize = 0;
     if (sendFrame(LinkRequests::catchScreen(orientation), true, Request::Screenshot)) {
         qDebug("had send catch screen req");
         // A phone that sends part of the picture, or none, and goes on
@@ -1051,31 +1059,103 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
     }
     if (size == 0 || size > kMaxScreenshot) {
         qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
+        status(QStringLiteral("error:") + screenSizeRefusedText(size));
         answerScreenshot(QString());
         return;
     }
-    m_screen.append(bytes);
-    if (quint64(m_screen.size()) > size) {
-        qCritical("receive catch screen size to big");
-        // The chunk that overflowed starts the picture again, and may be
-        // the whole picture by itself.
+    // The phone's chunks carry no request of their own: what follows a new
+    // request may still be the rest of a picture asked for earlier (its wait
+    // ran out, or the user asked again while it came).  A picture begins
+    // only with a chunk that begins like one; what comes before that is left
+    // out, and a new beginning replaces a picture under way.
+    if (bytes.startsWith(QByteArray::fromRawData(kPngSignature, int(sizeof kPngSignature)))) {
+        if (!m_screen.isEmpty())
+            qInfo("a screenshot began anew before the last one was whole; its %d bytes are left out",
+                  int(m_screen.size()));
         m_screen = bytes;
-        if (quint64(m_screen.size()) > size) {
-            // No later chunk can make it right.
-            qCritical("a screenshot chunk alone is larger than its picture");
-            status(QStringLiteral("error:") + QObject::tr("the phone sent more picture bytes than it announced"));
-            answerScreenshot(QString());
-            return;
+        m_screenSkipped = 0;
+    } else if (m_screen.isEmpty()) {
+        if (!m_toldLeftover) {
+            m_toldLeftover = true;
+            qInfo("screenshot chunks that do not begin a picture are left out until one does");
         }
+        // The rest of an earlier picture is shorter than its size; chunks
+        // left out that make up the whole size they announce were a whole
+        // answer, and no picture.
+        if (size != m_screenSkippedSize) {
+            m_screenSkippedSize = size;
+            m_screenSkipped = 0;
+        }
+        m_screenSkipped += quint64(bytes.size());
+        if (m_screenSkipped == size) {
+            qCritical("the screenshot's %llu bytes do not begin as a PNG picture", static_cast<unsigned long long>(size));
+            status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
+            answerScreenshot(QString());
+        }
+        return;
+    } else {
+        m_screen.append(bytes);
+    }
+    if (quint64(m_screen.size()) > size) {
+        // No later chunk can make it right.
+        qCritical("receive catch screen size to big");
+        status(QStringLiteral("error:") + QObject::tr("the phone sent more picture bytes than it announced"));
+        answerScreenshot(QString());
+        return;
     }
     if (quint64(m_screen.size()) == size) {
         qInfo("receive catch screen res finish");
+        // Only a whole picture is saved under a picture's name.
+        if (!isWholePng(m_screen)) {
+            qCritical("the screenshot's %d bytes are no whole PNG picture", int(m_screen.size()));
+            status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
+            answerScreenshot(QString());
+            return;
+        }
         QString why;
         const QString path = saveScreenshot(&why);
         if (path.isEmpty() && !why.isEmpty())
             status(QStringLiteral("error:") + why);
         answerScreenshot(path);
     }
+}
+
+QString ManageSocket::screenSizeRefusedText(quint64 size)
+{
+    if (size == 0)
+        return QObject::tr("the phone announced a screenshot of 0 bytes");
+    return QObject::tr("the phone announced a screenshot of %1 bytes; at most %2 MiB are taken")
+        .arg(size)
+        .arg(kMaxScreenshot / (1024 * 1024));
+}
+
+bool ManageSocket::isWholePng(const QByteArray& bytes)
+{
+    // The signature, the header chunk first, the end chunk last and ending
+    // the bytes, every chunk whole with its checksum right: a cut picture,
+    // or pieces of two, fail one of these.
+    const int n = bytes.size();
+    if (n < int(sizeof kPngSignature) || !bytes.startsWith(QByteArray::fromRawData(kPngSignature, int(sizeof kPngSignature))))
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    qint64 at = sizeof kPngSignature;
+    bool first = true;
+    while (at + 12 <= n) {
+        const quint32 length = qFromBigEndian<quint32>(data + at);
+        if (length > 0x7fffffffu || at + 12 + qint64(length) > n)
+            return false;
+        const QByteArray type = QByteArray::fromRawData(bytes.constData() + at + 4, 4);
+        if (first && type != "IHDR")
+            return false;
+        first = false;
+        const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), data + at + 4, uInt(4 + length));
+        if (quint32(crc) != qFromBigEndian<quint32>(data + at + 8 + length))
+            return false;
+        at += 12 + qint64(length);
+        if (type == "IEND")
+            return at == n;
+    }
+    return false;
 }
 
 namespace {
