@@ -584,9 +584,18 @@ void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
     const QString target = folder->data(PathRole).toString();
     m_lastFileSuffix = type == ManageProject::UiType ? QStringLiteral(".json") : QStringLiteral(".lua");
     QStringList names;
-    for (const QString& file : getFiles(target))
-        names.append(QFileInfo(file).completeBaseName());
+    QStringList folders;
+    QVector<ShownEntry> entries;
+    shownEntries(target, entries);
+    for (const ShownEntry& entry : entries) {
+        if (entry.isFile)
+            names.append(QFileInfo(entry.name).completeBaseName());
+        else
+            folders.append(entry.name);
+    }
     InputFileName dialog(m_lastFileSuffix, m_lastFileName, names, this, false);
+    // A folder's name is no file's: refused with its reason, as a file's is.
+    dialog.setTakenEntries(folders);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = target + QLatin1Char('/') + dialog.getFileName();
@@ -665,6 +674,13 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         return nullptr;
     const QFileInfo existing(target);
     const bool replacing = existing.exists() || existing.isSymLink();
+    // A file never takes a folder's place: nothing to ask.
+    if (existing.isDir() && !existing.isSymLink()) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + withReason(QStringLiteral("[%1]").arg(target) + QObject::tr("is exist"),
+                                              InputFileName::entryTakenText()));
+        return nullptr;
+    }
     if (replacing) {
         const auto answer = MyMessageBox::information(
             this, QObject::tr("tip"), QObject::tr("exist the same name file! do you want to overwrite it"),

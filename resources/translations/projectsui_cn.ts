@@ -423,6 +423,10 @@
         <source>the file(%1) is not saved, the file on disk is kept</source>
         <translation>文件(%1)未保存，磁盘上的文件保持不变</translation>
     </message>
+    <message>
+        <source>a folder or something else that is no file has that name</source>
+        <translation>已有同名的文件夹或其他不是文件的项</translation>
+    </message>
 </context>
 <context>
     <name>RestoreModel</name>

@@ -423,6 +423,10 @@
         <source>the file(%1) is not saved, the file on disk is kept</source>
         <translation>The file %1 was not saved; the file on disk is kept.</translation>
     </message>
+    <message>
+        <source>a folder or something else that is no file has that name</source>
+        <translation>A folder or something else that is no file has this name.</translation>
+    </message>
 </context>
 <context>
     <name>RestoreModel</name>

@@ -794,6 +794,14 @@ void tst_ProjectCommands::failuresSayWhy_data()
          "Error: Could not delete the folder [%path].\nthe folder is not empty"},
         {"a project folder keeping a hidden file", "remove", "remove project directory failed\nthe folder is not empty",
          "删除工程目录失败\n文件夹不是空的", "Deleting the folder failed.\nthe folder is not empty"},
+        // A folder has the name of the new file, as the user types it.
+        {"a new file where a folder is", "file", "a folder or something else that is no file has that name",
+         "已有同名的文件夹或其他不是文件的项", "A folder or something else that is no file has this name."},
+        // A file is loaded into a folder that holds a folder of its name.
+        {"a file loaded where a folder is", "load",
+         "error message:[%path]is exist\na folder or something else that is no file has that name",
+         "错误信息:[%path]已存在\n已有同名的文件夹或其他不是文件的项",
+         "Error: [%path] already exists.\nA folder or something else that is no file has this name."},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.name) << row.command << "" << row.source;
@@ -812,6 +820,8 @@ void tst_ProjectCommands::failuresSayWhy()
     QFETCH(QString, said);
     const QString work = main()->workPath();
     QString path;
+    QString refused;  // the name dialog's reason
+    QTemporaryDir elsewhere;
     // The new project's dialog is answered by createProjectByDialog's own
     // script.
     std::unique_ptr<DialogScript> dialogs(command == "project" ? nullptr : new DialogScript);
@@ -825,9 +835,27 @@ void tst_ProjectCommands::failuresSayWhy()
         QVERIFY(Fixture::writeBytes(path + "/a.lua", "a = 1\n"));
         QVERIFY(Fixture::writeBytes(path + "/.hidden", "h"));
         QVERIFY(Fixture::writeBytes(folder + "/qmr/src/helpers", "mine"));
+        // A folder where the new or loaded file would go.
+        QVERIFY(QDir().mkpath(folder + "/qmr/src/clash.lua/inner"));
         selectListRow("Demo");
         main()->selectMyProject(listView()->currentIndex());
-        if (command == "folder") {
+        if (command == "file" || command == "load")
+            path = folder + "/qmr/src/clash.lua";
+        if (command == "file") {
+            // Refused as the name is typed, as a file's name is: the reason
+            // under it, OK off.
+            dialogs->expect<InputFileName>([&refused](InputFileName* d) {
+                d->findChild<QLineEdit*>("_line_file_name")->setText("clash");
+                if (!d->findChild<QPushButton*>("_button_ok")->isEnabled())
+                    refused = d->findChild<QLabel*>("_label_tip")->text();
+                d->reject();
+            });
+        } else if (command == "load") {
+            QVERIFY(Fixture::writeBytes(elsewhere.filePath("clash.lua"), "x = 1\n"));
+            Seams::getOpenFileNames = [&elsewhere](QWidget*, const QString&, const QString&, const QString&) {
+                return QStringList{elsewhere.filePath("clash.lua")};
+            };
+        } else if (command == "folder") {
             dialogs->expect<InputProjectName>([](InputProjectName* d) {
                 d->findChild<QLineEdit*>("_line_project_name")->setText("helpers");
                 d->findChild<QPushButton*>("_button_ok")->click();
@@ -858,6 +886,10 @@ void tst_ProjectCommands::failuresSayWhy()
         runTree(CreateDir, treeItem({"Demo", "source files"}));
     } else if (command == "delete") {
         runTree(Remove, treeItem({"Demo", "source files", "kept"}));
+    } else if (command == "file") {
+        runTree(CreateFile, treeItem({"Demo", "source files"}));
+    } else if (command == "load") {
+        runTree(LoadFile, treeItem({"Demo", "source files"}));
     } else {
         selectListRow("Demo");
         runList(3);
@@ -870,10 +902,24 @@ void tst_ProjectCommands::failuresSayWhy()
     if (command == "project") {
         QCOMPARE(boxes.calls().size(), 1);
         QCOMPARE(boxes.calls().at(0).text, said);
-        // What held the name stays.
-        QVERIFY(QFileInfo(work + "/Demo").isSymLink());
+    } else if (command == "file") {
+        QCOMPARE(refused, said);
     } else {
         QVERIFY2(output().contains(said), qPrintable(output()));
+    }
+    if (command == "project") {
+        // What held the name stays.
+        QVERIFY(QFileInfo(work + "/Demo").isSymLink());
+    }
+    if (command == "file" || command == "load") {
+        // The folder stays as it was, and no file row or project entry
+        // names it; nothing was opened.
+        QVERIFY(QFileInfo(path + "/inner").isDir());
+        QStandardItem* row = treeItem({"Demo", "source files", "clash.lua"});
+        QVERIFY(row);
+        QCOMPARE(kind(row), FolderItem);
+        QVERIFY(!Fixture::readBytes(work + "/Demo/Demo.qmrproj").contains("clash.lua"));
+        QVERIFY(!main()->documents().contains(path));
     }
     if (command == "delete") {
         // The folder is still there, and so is its row, showing what is left.
