@@ -390,6 +390,7 @@ void ManageSocket::connectSucced()
     m_handed = 0;
     m_flags->paused = false;
     m_missedHeartbeats = 0;
+    m_stopTold = false;
     m_toldDrop = false;
     m_toldCut = false;
     m_heartbeatTimer->start();
@@ -512,8 +513,10 @@ void ManageSocket::stopRun()
         return;
     }
     qDebug("stop script");
-    if (sendFrame(LinkRequests::stop(), false, Request::Stop))
+    if (sendFrame(LinkRequests::stop(), false, Request::Stop)) {
+        m_stopTold = false;  // the stop waits for its answer
         status(QObject::tr("send stop command..."));
+    }
 }
 
 void ManageSocket::catchScreen(int orientation)
@@ -608,6 +611,8 @@ QString ManageSocket::runScript(const QString& path)
     if (interrupted())
         return QObject::tr("the connection to the phone was closed");
     status(QObject::tr("start to run script..."));
+    // The package's run is answered by a start, or by a stop (a refusal).
+    m_stopTold = false;
 
     // A package that is no regular file would hold the link thread in its
     // open or read: regular files only.
@@ -972,10 +977,19 @@ bool ManageSocket::readUnit(const QByteArray& payload)
     switch (message.subcmd()) {
     case LinkRequests::ScriptPlayRes:
         qDebug("receive script play res");
+        m_stopTold = false;
         emit stopRunning(0);
         break;
     case LinkRequests::ScriptStopRes:
         qDebug("receive script stop res");
+        // The phone's answers name no request: a second "stopped" with
+        // nothing started or asked since says nothing new, and would be
+        // taken for the end of whatever comes next.
+        if (m_stopTold) {
+            qInfo("the phone said again that the script stopped; left out");
+            break;
+        }
+        m_stopTold = true;
         // The script's last lines (a refusal's reason among them) and the
         // end reach the pane before the end is acted on.
         status(QObject::tr("running is stoped"));

@@ -253,6 +253,9 @@ private:
     QString m_appVersion;
     QString m_localAddress;
     bool m_closed = false;
+    // The phone's last answer was that the script stopped, told once, and
+    // nothing was sent or started since.
+    bool m_stopTold = false;
     int m_missedHeartbeats = 0;
     bool m_reconnectUnanswered = false;  // reconnected after a silence, and nothing came since
     QList<LogEntry> m_logQueue;

@@ -1518,6 +1518,58 @@ private slots:
         QCOMPARE(stops.last().frame, FrameCutter::frameToPhone(LinkRequests::stop()));
     }
 
+    // The phone's answers name no request: a second "stopped" with nothing
+    // started or asked since is left out (no second line, no second end);
+    // one that answers something new is told.
+    void stopAnsweredOnce_data()
+    {
+        // "ask stop" (the computer), "started" or "stopped" (the phone), "wait N"
+        // (until N ends or starts have come)
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("states");  // stopRunning's states
+        QTest::addColumn<int>("lines");          // "running is stoped" lines
+        QTest::newRow("a stop answered twice") << QStringList{"ask stop", "stopped", "stopped"} << QList<int>{1} << 1;
+        QTest::newRow("the end, then the end again")
+            << QStringList{"started", "stopped", "stopped"} << QList<int>{0, 1} << 1;
+        QTest::newRow("the end, then a stop asked and answered")
+            << QStringList{"stopped", "wait 1", "ask stop", "stopped"} << QList<int>{1, 1} << 2;
+        QTest::newRow("the end of two runs") << QStringList{"stopped", "started", "stopped"} << QList<int>{1, 0, 1} << 2;
+    }
+
+    void stopAnsweredOnce()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, states);
+        QFETCH(int, lines);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        // The test answers for the phone.
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+        for (const QString& step : steps) {
+            if (step.startsWith("wait ")) {
+                QTRY_COMPARE(state.count(), step.mid(5).toInt());
+            } else if (step == "ask stop") {
+                const int asked = host->count(LinkRequests::ScriptStopReq);
+                link.stopRun();
+                QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), asked + 1);
+            } else {
+                const bool started = step == "started";
+                host->call([started](PhoneStandIn* s) { started ? s->sendStarted() : s->sendStopped(); });
+            }
+        }
+        // A start sent last marks the end of the answers.
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE(state.count(), states.size() + 1);
+        QList<int> seen;
+        for (int i = 0; i < states.size(); ++i)
+            seen << state.at(i).at(0).toInt();
+        QCOMPARE(seen, states);
+        QCOMPARE(texts(logs).count("running is stoped"), lines);
+    }
+
     // A stop written right before the connection ends reaches the phone,
     // however the link ends it.  The phone is slow to read (its window is
     // full, so the stop still waits in the computer's socket) and has sent
