@@ -51,6 +51,11 @@ QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 namespace {
 std::mutex g_screenshotPathLock;
 
+// How the phone reports the error with which the phone's debugger client
+// (vorndebug/mobdebug.lua, its STOPPED value) ends a script whose
+// debugging was stopped.
+const char kDebugStoppedLine[] = "error:debugging stopped";
+
 // The eight bytes every PNG file begins with.
 const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 QString g_screenshotPath;
@@ -1001,7 +1006,13 @@ bool ManageSocket::readUnit(const QByteArray& payload)
             m_toldCut = true;
             qInfo("log lines of the phone longer than %d bytes are cut", kMaxLogLineBytes);
         }
-        onLogText(logTextOf(text));
+        // The phone words the end that the debugger's Stop gives the script
+        // (the client raises an error that reads "debugging stopped") as
+        // any script error; it is what the user asked for, no error.
+        if (text == kDebugStoppedLine)
+            onLogText(QObject::tr("the debugger stopped the script"));
+        else
+            onLogText(logTextOf(text));
         break;
     }
     case LinkRequests::DeviceInfoRes: {

@@ -147,6 +147,10 @@
         <source>the phone&apos;s screenshot is not a whole PNG picture</source>
         <translation>手机发来的截图不是完整的 PNG 图片</translation>
     </message>
+    <message>
+        <source>the debugger stopped the script</source>
+        <translation>调试器已停止脚本</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>
@@ -195,7 +199,7 @@
     </message>
     <message>
         <source>input your ip:</source>
-        <translation>输入 IP:</translation>
+        <translation>输入 IP：</translation>
     </message>
     <message>
         <source>ok</source>

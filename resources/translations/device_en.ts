@@ -147,6 +147,10 @@
         <source>the phone&apos;s screenshot is not a whole PNG picture</source>
         <translation>the phone sent a screenshot that is not a whole PNG picture</translation>
     </message>
+    <message>
+        <source>the debugger stopped the script</source>
+        <translation>The debugger stopped the script.</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

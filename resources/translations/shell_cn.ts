@@ -126,11 +126,11 @@
     <name>TabWidthSettingDlg</name>
     <message>
         <source>TabWidthSettingDlg</source>
-        <translation>设置Tab宽度</translation>
+        <translation>设置制表符宽度</translation>
     </message>
     <message>
         <source>Tab Width:</source>
-        <translation>Tab宽度:</translation>
+        <translation>制表符宽度：</translation>
     </message>
     <message>
         <source>cancel</source>
@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>Are you sure to delete the project, and close any open files</source>
-        <translation>确定移除该工程并关闭其打开的文件吗</translation>
+        <translation>确定移除该工程并关闭其打开的文件吗？</translation>
     </message>
     <message>
         <source>Whether to delete the local file</source>

@@ -291,11 +291,15 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     QCOMPARE(stack.at(0).func, QString("main chunk at line 13 (defined in main.lua)"));
     QVERIFY(stack.at(0).values.contains("total = 6"));
 
-    // Stop: the script ends on the phone and the session reports it.
+    // Stop: the script ends on the phone and the session reports it.  The
+    // end the phone's debugger gives the script is shown as the stop the
+    // user asked for, not as an error of the script.
     const int exitsBefore = phone->scriptExits().size();
     emit rig.debugStop();
     QVERIFY(rig.nextStatus(3));
     QTRY_VERIFY_WITH_TIMEOUT(phone->scriptExits().size() == exitsBefore + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(printed.join(QString()).contains("] the debugger stopped the script\n"), 10000);
+    QVERIFY2(!printed.join(QString()).contains("error message:"), qPrintable(printed.join(QString())));
 }
 
 void tst_DebugClient::onlyThePhonesAddressGetsIn()

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <thread>
 
@@ -755,6 +756,59 @@ private slots:
         QFETCH(QString, pattern);
         const QString line = ManageSocket::formatLogLine(text);
         QVERIFY2(QRegularExpression(pattern).match(line).hasMatch(), qPrintable(line));
+    }
+
+    // What a line of the phone becomes in the pane, in each language: an
+    // error line under its label, and the end that the debugger's Stop gives
+    // a script as the stop it is, no error.
+    void phoneLinesAsShown_data()
+    {
+        QTest::addColumn<QString>("translation");  // empty: the source texts
+        QTest::addColumn<QString>("text");         // as the phone sends it
+        QTest::addColumn<QString>("shown");        // after the time
+        const struct {
+            const char* name;
+            const char* text;
+            const char* source;
+            const char* chinese;
+            const char* english;
+        } rows[] = {
+            {"a script's error", "error:main.lua:3: boom", "error message:main.lua:3: boom",
+             "错误信息：main.lua:3: boom", "Error: main.lua:3: boom"},
+            {"the debugger's Stop", "error:debugging stopped", "the debugger stopped the script",
+             "调试器已停止脚本", "The debugger stopped the script."},
+            {"a script's own error of other words", "error:debugging stopped here", "error message:debugging stopped here",
+             "错误信息：debugging stopped here", "Error: debugging stopped here"},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row.name) << "" << row.text << row.source;
+            QTest::newRow(qPrintable(QString(row.name) + ", Chinese"))
+                << "tavrin_cn.qm" << row.text << QString::fromUtf8(row.chinese);
+            QTest::newRow(qPrintable(QString(row.name) + ", English")) << "tavrin_en.qm" << row.text << row.english;
+        }
+    }
+
+    void phoneLinesAsShown()
+    {
+        QFETCH(QString, translation);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        Seams::setInterval("ManageSocket.logBatch", 30);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy batchSpy(&link, &ManageSocket::logMessages);
+        QVERIFY(connectTo(link, *host));
+        host->call([text](PhoneStandIn* s) { s->sendLog(text); });
+        QTRY_COMPARE(allLines(batchSpy).size(), 1);
+        const QString line = allLines(batchSpy).first();
+        QVERIFY2(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] ").match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(line.mid(11), shown + "\n");
     }
 
     // Each row: lines (of a given length) sent before the first tick, then

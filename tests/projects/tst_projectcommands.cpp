@@ -782,7 +782,7 @@ void tst_ProjectCommands::failuresSayWhy_data()
         // A file has the name the user gave the new folder.
         {"a new folder where a file is", "folder",
          "error message:create dir failed\nsomething of that name is already there",
-         "错误信息:创建目录失败\n同名的文件或文件夹已存在",
+         "错误信息：创建目录失败\n同名的文件或文件夹已存在",
          "Error: Creating the folder failed.\nsomething of that name is already there"},
         // A link that leads nowhere has the new project's name.
         {"a new project where a link is", "project", "create dir failed\nsomething of that name is already there",
@@ -790,7 +790,7 @@ void tst_ProjectCommands::failuresSayWhy_data()
         // Hidden entries are never deleted, and their folder stays with them.
         {"a folder keeping a hidden file", "delete",
          "error message:delete dir[%path] failed\nthe folder is not empty",
-         "错误信息:删除目录[%path]失败\n文件夹不是空的",
+         "错误信息：删除目录[%path]失败\n文件夹不是空的",
          "Error: Could not delete the folder [%path].\nthe folder is not empty"},
         {"a project folder keeping a hidden file", "remove", "remove project directory failed\nthe folder is not empty",
          "删除工程目录失败\n文件夹不是空的", "Deleting the folder failed.\nthe folder is not empty"},
@@ -800,7 +800,7 @@ void tst_ProjectCommands::failuresSayWhy_data()
         // A file is loaded into a folder that holds a folder of its name.
         {"a file loaded where a folder is", "load",
          "error message:[%path]is exist\na folder or something else that is no file has that name",
-         "错误信息:[%path]已存在\n已有同名的文件夹或其他不是文件的项",
+         "错误信息：[%path]已存在\n已有同名的文件夹或其他不是文件的项",
          "Error: [%path] already exists.\nA folder or something else that is no file has this name."},
     };
     for (const auto& row : rows) {
