@@ -139,6 +139,8 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void debuggerThatGoesAtOnce_data();
+    void debuggerThatGoesAtOnce();
     void exitReachesThePhonesDebugger_data();
     void exitReachesThePhonesDebugger();
     void theScriptsEndEndsTheSession_data();
@@ -365,6 +367,34 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+void tst_DebugClient::debuggerThatGoesAtOnce_data()
+{
+    QTest::addColumn<bool>("reset");  // else an orderly end
+    QTest::newRow("reset as soon as it connected") << true;
+    QTest::newRow("closed before its greeting") << false;
+}
+
+void tst_DebugClient::debuggerThatGoesAtOnce()
+{
+    // The phone's debugger connects and goes before a word (its connection
+    // reset at once, or closed): the start fails at once and says so, not
+    // that a connection was refused or that none came in time.
+    QFETCH(bool, reset);
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.68", "127.0.0.69");
+    {
+        RawPeer::Connection phone;
+        QVERIFY(phone.connect("127.0.0.69", "127.0.0.68", 8173));
+        if (reset)
+            phone.reset();
+    }
+    QVERIFY(rig.nextStatus(4, 20000));
+    const QString said = "error:the debug session could not start: the phone's debugger closed the connection";
+    QVERIFY2(rig.events.filter(said).size() == 1, qPrintable(rig.events.join('\n')));
+    QCOMPARE(rig.events.filter("error:").size(), 1);
 }
 
 void tst_DebugClient::exitReachesThePhonesDebugger_data()
