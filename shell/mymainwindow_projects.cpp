@@ -70,6 +70,17 @@ namespace {
 // The preview project's folder; no project may take its name.
 const char* const kPreviewFolder = PreviewProject::kFolderName;
 
+// Why no project may be named as the preview project's folder.
+QString previewNameText()
+{
+    return QObject::tr("the name %1 is kept for the project of the UI preview").arg(QLatin1String(kPreviewFolder));
+}
+
+bool isPreviewName(const QString& name)
+{
+    return name.compare(QLatin1String(kPreviewFolder), Qt::CaseInsensitive) == 0;
+}
+
 void tip(QWidget* parent, const QString& text)
 {
     MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
@@ -284,8 +295,8 @@ void MyMainWindow::createProject()
     QStringList names;
     for (const QString& key : m_projects.keys())
         names.append(QFileInfo(key).completeBaseName());
-    names.append(QLatin1String(kPreviewFolder));
     InputProjectName dialog(m_lastProjectName, names, false, this, QString(), m_libsPath, false);
+    dialog.reserveName(QLatin1String(kPreviewFolder), previewNameText());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.getProjectName();
@@ -373,6 +384,11 @@ void MyMainWindow::loadProject(QString file_name)
                 break;
             }
         }
+        return;
+    }
+    // Loaded, it would take the preview project's folder.
+    if (isPreviewName(QFileInfo(QDir::cleanPath(folder)).fileName())) {
+        tip(this, previewNameText());
         return;
     }
     const QString error = ManageProject::loadMyProject(folder, m_workPath);
@@ -472,8 +488,8 @@ void MyMainWindow::renameProject(ManageProject* project)
     QStringList names;
     for (const QString& key : m_projects.keys())
         names.append(QFileInfo(key).completeBaseName());
-    names.append(QLatin1String(kPreviewFolder));
     InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true, namesCase(oldFolder));
+    dialog.reserveName(QLatin1String(kPreviewFolder), previewNameText());
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -200,6 +200,8 @@ private slots:
     void loadLongNames_data();
     void loadLongNames();
     void filesBelongToTheirFolderGroup();
+    void previewNameIsKept_data();
+    void previewNameIsKept();
     void commandLineProject();
     void exportPackage();
     void exportDialogTitle_data();
@@ -1306,9 +1308,8 @@ void tst_ProjectCommands::renameFromListActsOnItsRow()
     selectListRow("Beta");
     DialogScript dialogs;
     dialogs.expect<InputProjectName>([](InputProjectName* d) {
-        // "Alpha" and the preview folder's name are taken.
+        // "Alpha" is taken.
         QCOMPARE(d->isRight("alpha"), QStringLiteral("the the same folder name"));
-        QCOMPARE(d->isRight("tempProject"), QStringLiteral("the the same folder name"));
         d->findChild<QLineEdit*>("_line_project_name")->setText("Gamma");
         d->findChild<QPushButton*>("_button_ok")->click();
     });
@@ -1617,6 +1618,74 @@ void tst_ProjectCommands::filesBelongToTheirFolderGroup()
     QVERIFY(output().contains("remove successfully"));
     QVERIFY2(!output().contains("delete file["), qPrintable(output()));
     checkConsistent(folder);
+}
+
+void tst_ProjectCommands::previewNameIsKept_data()
+{
+    QTest::addColumn<QString>("command");      // create, rename, load
+    QTest::addColumn<QString>("translation");  // empty: the source texts
+    QTest::addColumn<QString>("said");
+    const struct {
+        const char* language;
+        const char* translation;
+        const char* said;
+    } languages[] = {
+        {"source texts", "", "the name tempProject is kept for the project of the UI preview"},
+        {"Chinese", "tavrin_cn.qm", "名称 tempProject 保留给界面预览的工程使用"},
+        {"English", "tavrin_en.qm", "The name tempProject is kept for the UI preview's project."},
+    };
+    for (const char* command : {"create", "rename", "load"}) {
+        for (const auto& l : languages) {
+            QTest::addRow("%s, %s", command, l.language)
+                << command << l.translation << QString::fromUtf8(l.said);
+        }
+    }
+}
+
+// The UI preview's folder name is refused for a project with that reason,
+// not as the name of a project that is not there; nothing is made.
+void tst_ProjectCommands::previewNameIsKept()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, translation);
+    QFETCH(QString, said);
+    QTemporaryDir outside;
+    if (command == "rename")
+        makeProject("Alpha");
+    if (command == "load") {
+        ManageProject project;
+        QVERIFY(project.createMyProject(outside.path() + "/tempProject/tempProject.qmrproj", true).isEmpty());
+    }
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    DialogScript dialogs;
+    MessageBoxScript boxes;
+    QStringList reasons;
+    const auto ask = [&reasons](InputProjectName* d) {
+        for (const char* name : {"tempProject", "TEMPPROJECT"})
+            reasons << d->isRight(name);
+        d->reject();
+    };
+    if (command == "create") {
+        dialogs.expect<InputProjectName>(ask);
+        main()->createProject();
+    } else if (command == "rename") {
+        selectListRow("Alpha");
+        dialogs.expect<InputProjectName>(ask);
+        runList(6);
+    } else {
+        boxes.answer(QMessageBox::Ok);
+        m_window->loadProject(outside.path() + "/tempProject");
+        for (const MessageBoxCall& call : boxes.calls())
+            reasons << call.text;
+    }
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(reasons, (command == "load" ? QStringList{said} : QStringList{said, said}));
+    QVERIFY(!QFileInfo::exists(main()->workPath() + "/tempProject"));
 }
 
 void tst_ProjectCommands::commandLineProject()
