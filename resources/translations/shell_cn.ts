@@ -121,6 +121,10 @@
         <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>
         <translation>文件选择窗口自己的设置未被使用：%1；它们记住的文件夹和颜色只保留到本次运行结束</translation>
     </message>
+    <message>
+        <source>%1 cannot be locked: its file system locks only files this user may write, and this user may only read it</source>
+        <translation>无法锁定 %1：它所在的文件系统只能锁定当前用户可写的文件，而当前用户只能读取它</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>
