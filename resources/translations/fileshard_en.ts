@@ -123,5 +123,17 @@
         <source>a save was stopped while it wrote into its file; that file&apos;s old content is kept in %1</source>
         <translation>A save was stopped while it wrote into its file; that file&apos;s old content is kept in %1.</translation>
     </message>
+    <message>
+        <source>the file system cannot lock files</source>
+        <translation>the file system cannot lock files</translation>
+    </message>
+    <message>
+        <source>the file&apos;s server no longer knows it (it was removed or replaced there)</source>
+        <translation>the file&apos;s server no longer knows it (it was removed or replaced there)</translation>
+    </message>
+    <message>
+        <source>the disk or its file system failed to read or write</source>
+        <translation>the disk or its file system failed to read or write</translation>
+    </message>
 </context>
 </TS>
