@@ -50,6 +50,7 @@ QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 
 namespace {
 std::mutex g_screenshotPathLock;
+QString g_screenshotPath;
 
 // How the phone reports the error with which the phone's debugger client
 // (vorndebug/mobdebug.lua, its STOPPED value) ends a script whose
@@ -58,7 +59,11 @@ const char kDebugStoppedLine[] = "error:debugging stopped";
 
 // The eight bytes every PNG file begins with.
 const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-QString g_screenshotPath;
+
+QByteArray pngSignature()
+{
+    return QByteArray::fromRawData(kPngSignature, int(sizeof kPngSignature));
+}
 
 // The per-chunk and per-message lines are built only when they are wanted.
 bool debugEnabled()
@@ -1093,7 +1098,7 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
     // ran out, or the user asked again while it came).  A picture begins
     // only with a chunk that begins like one; what comes before that is left
     // out, and a new beginning replaces a picture under way.
-    if (bytes.startsWith(QByteArray::fromRawData(kPngSignature, int(sizeof kPngSignature)))) {
+    if (bytes.startsWith(pngSignature())) {
         if (!m_screen.isEmpty())
             qInfo("a screenshot began anew before the last one was whole; its %d bytes are left out",
                   int(m_screen.size()));
@@ -1113,7 +1118,8 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
         }
         m_screenSkipped += quint64(bytes.size());
         if (m_screenSkipped == size) {
-            qCritical("the screenshot's %llu bytes do not begin as a PNG picture", static_cast<unsigned long long>(size));
+            qCritical("the screenshot's %llu bytes do not begin as a PNG picture",
+                      static_cast<unsigned long long>(size));
             status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
             answerScreenshot(QString());
         }
@@ -1160,7 +1166,7 @@ bool ManageSocket::isWholePng(const QByteArray& bytes)
     // the bytes, every chunk whole with its checksum right: a cut picture,
     // or pieces of two, fail one of these.
     const int n = bytes.size();
-    if (n < int(sizeof kPngSignature) || !bytes.startsWith(QByteArray::fromRawData(kPngSignature, int(sizeof kPngSignature))))
+    if (!bytes.startsWith(pngSignature()))
         return false;
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     qint64 at = sizeof kPngSignature;
