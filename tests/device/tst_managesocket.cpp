@@ -1189,6 +1189,39 @@ private slots:
         ManageSocket::setScreenshotPath(QString());
     }
 
+    // Why a screenshot's announced size is refused, in each language.
+    void screenshotSizeReasons_data()
+    {
+        QTest::addColumn<QString>("translation");  // empty: the source texts
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<QString>("said");
+        const quint64 over = 64ull * 1024 * 1024 + 1;
+        QTest::newRow("0 bytes") << "" << quint64(0) << "the phone announced a screenshot of 0 bytes";
+        QTest::newRow("0 bytes, Chinese") << "tavrin_cn.qm" << quint64(0)
+                                          << QString::fromUtf8("手机声明的截图大小为 0 字节");
+        QTest::newRow("0 bytes, English") << "tavrin_en.qm" << quint64(0)
+                                          << "the phone announced a screenshot of 0 bytes";
+        QTest::newRow("above 64 MiB, Chinese")
+            << "tavrin_cn.qm" << over << QString::fromUtf8("手机声明的截图大小为 67108865 字节，截图最多只能有 64 MiB");
+        QTest::newRow("above 64 MiB, English")
+            << "tavrin_en.qm" << over
+            << "the phone announced a screenshot of 67108865 bytes; a screenshot may have at most 64 MiB";
+    }
+
+    void screenshotSizeReasons()
+    {
+        QFETCH(QString, translation);
+        QFETCH(quint64, size);
+        QFETCH(QString, said);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        QCOMPARE(ManageSocket::screenSizeRefusedText(size), said);
+    }
+
     // A slow phone and two requests: the rest of the first picture comes
     // after the second request, ahead of the second picture.  What is saved
     // is a whole picture, never the first one's rest joined to the second
