@@ -150,6 +150,13 @@ QString systemErrorText(int error)
         return QObject::tr("the disk is full");
     case EROFS:
         return QObject::tr("the file system is read-only");
+    case ENOLCK:
+        // NFS without its lock service, and other network file systems.
+        return QObject::tr("the file system cannot lock files");
+    case ESTALE:
+        return QObject::tr("the file's server no longer knows it (it was removed or replaced there)");
+    case EIO:
+        return QObject::tr("the disk or its file system failed to read or write");
     case EACCES:
     case EPERM:
         return QObject::tr("permission denied");

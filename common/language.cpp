@@ -122,9 +122,9 @@ void installTranslations(QTranslator* program, QTranslator* qt, int language)
                            QObject::tr("%1; Qt's own dialogs show their English texts").arg(why));
 }
 
-QString withName(const QString& translated, const QString& name)
+QString withName(const QString& translated, const QString& name, const QString& tail)
 {
     if (translated.contains(QLatin1String("%1")))
         return translated.arg(name);
-    return translated + name;
+    return translated + name + tail;
 }

@@ -41,5 +41,6 @@ void installTranslations(QTranslator* program, QTranslator* qt, int language);
 
 // A translated text that a name follows.  A translation may place the name
 // itself with "%1" (to put a question mark after it, or the words in another
-// order); any other text is followed by the name.
-QString withName(const QString& translated, const QString& name);
+// order); any other text is followed by the name and then by tail (the
+// source text's own end, such as ")?").
+QString withName(const QString& translated, const QString& name, const QString& tail = QString());

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
+#include <QtEndian>
 #include <mutex>
 
 #ifdef Q_OS_UNIX
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <zlib.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "device/gentleclose.h"
@@ -49,6 +51,19 @@ QTextCodec* g_text_code = QTextCodec::codecForName("UTF-8");
 namespace {
 std::mutex g_screenshotPathLock;
 QString g_screenshotPath;
+
+// How the phone reports the error with which the phone's debugger client
+// (vorndebug/mobdebug.lua, its STOPPED value) ends a script whose
+// debugging was stopped.
+const char kDebugStoppedLine[] = "error:debugging stopped";
+
+// The eight bytes every PNG file begins with.
+const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+
+QByteArray pngSignature()
+{
+    return QByteArray::fromRawData(kPngSignature, int(sizeof kPngSignature));
+}
 
 // The per-chunk and per-message lines are built only when they are wanted.
 bool debugEnabled()
@@ -385,6 +400,7 @@ void ManageSocket::connectSucced()
     m_handed = 0;
     m_flags->paused = false;
     m_missedHeartbeats = 0;
+    m_stopTold = false;
     m_toldDrop = false;
     m_toldCut = false;
     m_heartbeatTimer->start();
@@ -507,8 +523,10 @@ void ManageSocket::stopRun()
         return;
     }
     qDebug("stop script");
-    if (sendFrame(LinkRequests::stop(), false, Request::Stop))
+    if (sendFrame(LinkRequests::stop(), false, Request::Stop)) {
+        m_stopTold = false;  // the stop waits for its answer
         status(QObject::tr("send stop command..."));
+    }
 }
 
 void ManageSocket::catchScreen(int orientation)
@@ -517,6 +535,9 @@ void ManageSocket::catchScreen(int orientation)
     m_screen.clear();
     m_screenState = Screenshot::Waiting;
     m_toldUnasked = false;
+    m_toldLeftover = false;
+    m_screenSkipped = 0;
+    m_screenSkippedSize = 0;
     if (sendFrame(LinkRequests::catchScreen(orientation), true, Request::Screenshot)) {
         qDebug("had send catch screen req");
         // A phone that sends part of the picture, or none, and goes on
@@ -600,6 +621,8 @@ QString ManageSocket::runScript(const QString& path)
     if (interrupted())
         return QObject::tr("the connection to the phone was closed");
     status(QObject::tr("start to run script..."));
+    // The package's run is answered by a start, or by a stop (a refusal).
+    m_stopTold = false;
 
     // A package that is no regular file would hold the link thread in its
     // open or read: regular files only.
@@ -964,10 +987,19 @@ bool ManageSocket::readUnit(const QByteArray& payload)
     switch (message.subcmd()) {
     case LinkRequests::ScriptPlayRes:
         qDebug("receive script play res");
+        m_stopTold = false;
         emit stopRunning(0);
         break;
     case LinkRequests::ScriptStopRes:
         qDebug("receive script stop res");
+        // The phone's answers name no request: a second "stopped" with
+        // nothing started or asked since says nothing new, and would be
+        // taken for the end of whatever comes next.
+        if (m_stopTold) {
+            qInfo("the phone said again that the script stopped; left out");
+            break;
+        }
+        m_stopTold = true;
         // The script's last lines (a refusal's reason among them) and the
         // end reach the pane before the end is acted on.
         status(QObject::tr("running is stoped"));
@@ -979,7 +1011,13 @@ bool ManageSocket::readUnit(const QByteArray& payload)
             m_toldCut = true;
             qInfo("log lines of the phone longer than %d bytes are cut", kMaxLogLineBytes);
         }
-        onLogText(logTextOf(text));
+        // The phone words the end that the debugger's Stop gives the script
+        // (the client raises an error that reads "debugging stopped") as
+        // any script error; it is what the user asked for, no error.
+        if (text == kDebugStoppedLine)
+            onLogText(QObject::tr("the debugger stopped the script"));
+        else
+            onLogText(logTextOf(text));
         break;
     }
     case LinkRequests::DeviceInfoRes: {
@@ -1051,31 +1089,104 @@ void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
     }
     if (size == 0 || size > kMaxScreenshot) {
         qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
+        status(QStringLiteral("error:") + screenSizeRefusedText(size));
         answerScreenshot(QString());
         return;
     }
-    m_screen.append(bytes);
-    if (quint64(m_screen.size()) > size) {
-        qCritical("receive catch screen size to big");
-        // The chunk that overflowed starts the picture again, and may be
-        // the whole picture by itself.
+    // The phone's chunks carry no request of their own: what follows a new
+    // request may still be the rest of a picture asked for earlier (its wait
+    // ran out, or the user asked again while it came).  A picture begins
+    // only with a chunk that begins like one; what comes before that is left
+    // out, and a new beginning replaces a picture under way.
+    if (bytes.startsWith(pngSignature())) {
+        if (!m_screen.isEmpty())
+            qInfo("a screenshot began anew before the last one was whole; its %d bytes are left out",
+                  int(m_screen.size()));
         m_screen = bytes;
-        if (quint64(m_screen.size()) > size) {
-            // No later chunk can make it right.
-            qCritical("a screenshot chunk alone is larger than its picture");
-            status(QStringLiteral("error:") + QObject::tr("the phone sent more picture bytes than it announced"));
-            answerScreenshot(QString());
-            return;
+        m_screenSkipped = 0;
+    } else if (m_screen.isEmpty()) {
+        if (!m_toldLeftover) {
+            m_toldLeftover = true;
+            qInfo("screenshot chunks that do not begin a picture are left out until one does");
         }
+        // The rest of an earlier picture is shorter than its size; chunks
+        // left out that make up the whole size they announce were a whole
+        // answer, and no picture.
+        if (size != m_screenSkippedSize) {
+            m_screenSkippedSize = size;
+            m_screenSkipped = 0;
+        }
+        m_screenSkipped += quint64(bytes.size());
+        if (m_screenSkipped == size) {
+            qCritical("the screenshot's %llu bytes do not begin as a PNG picture",
+                      static_cast<unsigned long long>(size));
+            status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
+            answerScreenshot(QString());
+        }
+        return;
+    } else {
+        m_screen.append(bytes);
+    }
+    if (quint64(m_screen.size()) > size) {
+        // No later chunk can make it right.
+        qCritical("receive catch screen size to big");
+        status(QStringLiteral("error:") + QObject::tr("the phone sent more picture bytes than it announced"));
+        answerScreenshot(QString());
+        return;
     }
     if (quint64(m_screen.size()) == size) {
         qInfo("receive catch screen res finish");
+        // Only a whole picture is saved under a picture's name.
+        if (!isWholePng(m_screen)) {
+            qCritical("the screenshot's %d bytes are no whole PNG picture", int(m_screen.size()));
+            status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
+            answerScreenshot(QString());
+            return;
+        }
         QString why;
         const QString path = saveScreenshot(&why);
         if (path.isEmpty() && !why.isEmpty())
             status(QStringLiteral("error:") + why);
         answerScreenshot(path);
     }
+}
+
+QString ManageSocket::screenSizeRefusedText(quint64 size)
+{
+    if (size == 0)
+        return QObject::tr("the phone announced a screenshot of 0 bytes");
+    return QObject::tr("the phone announced a screenshot of %1 bytes; at most %2 MiB are taken")
+        .arg(size)
+        .arg(kMaxScreenshot / (1024 * 1024));
+}
+
+bool ManageSocket::isWholePng(const QByteArray& bytes)
+{
+    // The signature, the header chunk first, the end chunk last and ending
+    // the bytes, every chunk whole with its checksum right: a cut picture,
+    // or pieces of two, fail one of these.
+    const int n = bytes.size();
+    if (!bytes.startsWith(pngSignature()))
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    qint64 at = sizeof kPngSignature;
+    bool first = true;
+    while (at + 12 <= n) {
+        const quint32 length = qFromBigEndian<quint32>(data + at);
+        if (length > 0x7fffffffu || at + 12 + qint64(length) > n)
+            return false;
+        const QByteArray type = QByteArray::fromRawData(bytes.constData() + at + 4, 4);
+        if (first && type != "IHDR")
+            return false;
+        first = false;
+        const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), data + at + 4, uInt(4 + length));
+        if (quint32(crc) != qFromBigEndian<quint32>(data + at + 8 + length))
+            return false;
+        at += 12 + qint64(length);
+        if (type == "IEND")
+            return at == n;
+    }
+    return false;
 }
 
 namespace {

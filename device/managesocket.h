@@ -131,6 +131,12 @@ public:
     // A log text of the phone (UTF-8) as the line it becomes: cut after
     // kMaxLogLineBytes bytes, with a note of how much was left out.
     static QString logTextOf(const std::string& text);
+    // Whether bytes are one whole PNG file: the signature, the header chunk
+    // first, every chunk whole with its checksum, the end chunk last.
+    static bool isWholePng(const QByteArray& bytes);
+    // Why a screenshot that announced size bytes is refused (0, or above
+    // kMaxScreenshot).
+    static QString screenSizeRefusedText(quint64 size);
 
     // The computer's address on the link when the phone first answered.
     QString localAddress() const { return m_localAddress; }
@@ -227,6 +233,11 @@ private:
     QByteArray m_screen;
     Screenshot m_screenState = Screenshot::None;
     bool m_toldUnasked = false;  // the log has heard of chunks nobody asked for
+    bool m_toldLeftover = false;  // ... and of chunks before a picture's beginning
+    // Bytes of the chunks left out before a picture began, of the size they
+    // announced.
+    quint64 m_screenSkipped = 0;
+    quint64 m_screenSkippedSize = 0;
     bool m_connected = false;
     bool m_awaitingName = false;    // a connect request waits for the phone's name
     bool m_reportNameFailure = false;
@@ -242,6 +253,9 @@ private:
     QString m_appVersion;
     QString m_localAddress;
     bool m_closed = false;
+    // The phone's last answer was that the script stopped, told once, and
+    // nothing was sent or started since.
+    bool m_stopTold = false;
     int m_missedHeartbeats = 0;
     bool m_reconnectUnanswered = false;  // reconnected after a silence, and nothing came since
     QList<LogEntry> m_logQueue;

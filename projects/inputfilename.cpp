@@ -69,7 +69,30 @@ InputFileName::~InputFileName()
 
 QString InputFileName::isRight(const QString& text) const
 {
-    return checkName(text, m_oldName, m_refusedNames, kFileTexts, m_nameCase);
+    const QString reason = checkName(text, m_oldName, m_refusedNames, kFileTexts, m_nameCase);
+    if (reason.isEmpty() && entryTaken(wholeName(text)))
+        return entryTakenText();
+    return reason;
+}
+
+QString InputFileName::entryTakenText()
+{
+    return QObject::tr("a folder or something else that is no file has that name");
+}
+
+QString InputFileName::wholeName(const QString& text) const
+{
+    const QString suffix = ui->_combo_suffix->isHidden() ? m_suffix : ui->_combo_suffix->currentText();
+    return text.endsWith(suffix, Qt::CaseInsensitive) ? text : text + suffix;
+}
+
+bool InputFileName::entryTaken(const QString& wholeName) const
+{
+    for (const QString& name : m_takenEntries) {
+        if (name.compare(wholeName, m_nameCase) == 0)
+            return true;
+    }
+    return false;
 }
 
 void InputFileName::fileNameChanged(const QString& text)
@@ -96,6 +119,11 @@ void InputFileName::saveName()
                                   QMessageBox::NoButton);
         return;
     }
-    m_name = text.endsWith(m_suffix, Qt::CaseInsensitive) ? text : text + m_suffix;
+    const QString whole = text.endsWith(m_suffix, Qt::CaseInsensitive) ? text : text + m_suffix;
+    if (entryTaken(whole)) {
+        MyMessageBox::information(this, QObject::tr("tip"), entryTakenText(), QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    m_name = whole;
     accept();
 }

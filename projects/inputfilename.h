@@ -24,6 +24,11 @@ public:
     QString getFileName() const { return m_name; }
     // Why text is refused; empty when it is valid.
     QString isRight(const QString& text) const;
+    // Whole names (with their suffix) of entries of the folder that are no
+    // file (folders): a new file is not given such a name.
+    void setTakenEntries(const QStringList& names) { m_takenEntries = names; }
+    // The reason a new file may not take the name of such an entry.
+    static QString entryTakenText();
 
 private slots:
     void saveName();
@@ -35,5 +40,9 @@ private:
     QString m_name;
     QString m_oldName;
     QStringList m_refusedNames;
+    QStringList m_takenEntries;
     Qt::CaseSensitivity m_nameCase;
+    // The file's whole name for text, with the suffix chosen.
+    QString wholeName(const QString& text) const;
+    bool entryTaken(const QString& wholeName) const;
 };

@@ -101,7 +101,21 @@ InputProjectName::~InputProjectName()
 
 QString InputProjectName::isRight(const QString& text) const
 {
-    return checkName(text, m_oldName, m_refusedNames, projectTexts(m_folderMode), m_nameCase);
+    const QString reason = checkName(text, m_oldName, m_refusedNames, projectTexts(m_folderMode), m_nameCase);
+    if (reason.isEmpty() && isReserved(text))
+        return m_reservedWhy;
+    return reason;
+}
+
+void InputProjectName::reserveName(const QString& name, const QString& why)
+{
+    m_reservedName = name;
+    m_reservedWhy = why;
+}
+
+bool InputProjectName::isReserved(const QString& text) const
+{
+    return !m_reservedName.isEmpty() && text.compare(m_reservedName, Qt::CaseInsensitive) == 0;
 }
 
 void InputProjectName::projectNameChanged(const QString& text)
@@ -124,6 +138,10 @@ void InputProjectName::saveName()
         MyMessageBox::information(this, QObject::tr("tip"),
                                   m_folderMode ? QObject::tr("has same folder name") : QObject::tr("has same project name"),
                                   QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (isReserved(text)) {
+        MyMessageBox::information(this, QObject::tr("tip"), m_reservedWhy, QMessageBox::Ok, QMessageBox::NoButton);
         return;
     }
     m_name = text;

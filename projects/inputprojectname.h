@@ -26,6 +26,9 @@ public:
     // The checked user libraries as paths in the libraries folder.
     QStringList getSleLibs() const;
     QString isRight(const QString& text) const;
+    // A name the program keeps for its own use: refused (letter case
+    // ignored) with why, not as a name some project has.
+    void reserveName(const QString& name, const QString& why);
 
 private slots:
     void saveName();
@@ -34,6 +37,9 @@ private slots:
 private:
     Ui_InputProjectName* ui;
     QStringList m_refusedNames;
+    QString m_reservedName;
+    QString m_reservedWhy;
+    bool isReserved(const QString& text) const;
     QString m_name;
     QString m_oldName;
     QString m_librariesFolder;

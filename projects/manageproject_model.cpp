@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "base/regularfile.h"
 #include "base/shownnames.h"
@@ -240,8 +241,14 @@ QString ManageProject::addGroupFile(DirUnit& tree, bool layout, const QString& p
     if (!alreadyOnDisk) {
         // A link at the new file's place, also one that leads nowhere, would
         // have the new file written wherever it points.
-        if (tree.getFiles().contains(path) || QFileInfo(path).isSymLink())
+        if (tree.getFiles().contains(path))
             return QStringLiteral("[%1]").arg(path) + QObject::tr("is exist");
+        // Nor is anything else at that name (a folder would be listed as
+        // the file, which it is not).
+        struct stat there;
+        if (::lstat(QFile::encodeName(path).constData(), &there) == 0 && !S_ISREG(there.st_mode))
+            return withReason(QStringLiteral("[%1]").arg(path) + QObject::tr("is exist"),
+                              QObject::tr("a folder or something else that is no file has that name"));
         // A file that could not be made is not listed.
         if (layout) {
             QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");

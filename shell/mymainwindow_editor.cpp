@@ -329,7 +329,7 @@ int MyMainWindow::maybeSave(int index)
         return 0;
     const auto answer = MyMessageBox::information(
         this, QObject::tr("tip"),
-        QObject::tr("Do you want to save the modified file(") + doc->getFileName() + QStringLiteral(")?"),
+        withName(QObject::tr("Do you want to save the modified file("), doc->getFileName(), QStringLiteral(")?")),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel)
         return 2;

@@ -70,6 +70,17 @@ namespace {
 // The preview project's folder; no project may take its name.
 const char* const kPreviewFolder = PreviewProject::kFolderName;
 
+// Why no project may be named as the preview project's folder.
+QString previewNameText()
+{
+    return QObject::tr("the name %1 is kept for the project of the UI preview").arg(QLatin1String(kPreviewFolder));
+}
+
+bool isPreviewName(const QString& name)
+{
+    return name.compare(QLatin1String(kPreviewFolder), Qt::CaseInsensitive) == 0;
+}
+
 void tip(QWidget* parent, const QString& text)
 {
     MyMessageBox::information(parent, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
@@ -284,8 +295,8 @@ void MyMainWindow::createProject()
     QStringList names;
     for (const QString& key : m_projects.keys())
         names.append(QFileInfo(key).completeBaseName());
-    names.append(QLatin1String(kPreviewFolder));
     InputProjectName dialog(m_lastProjectName, names, false, this, QString(), m_libsPath, false);
+    dialog.reserveName(QLatin1String(kPreviewFolder), previewNameText());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.getProjectName();
@@ -373,6 +384,11 @@ void MyMainWindow::loadProject(QString file_name)
                 break;
             }
         }
+        return;
+    }
+    // Loaded, it would take the preview project's folder.
+    if (isPreviewName(QFileInfo(QDir::cleanPath(folder)).fileName())) {
+        tip(this, previewNameText());
         return;
     }
     const QString error = ManageProject::loadMyProject(folder, m_workPath);
@@ -472,8 +488,8 @@ void MyMainWindow::renameProject(ManageProject* project)
     QStringList names;
     for (const QString& key : m_projects.keys())
         names.append(QFileInfo(key).completeBaseName());
-    names.append(QLatin1String(kPreviewFolder));
     InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true, namesCase(oldFolder));
+    dialog.reserveName(QLatin1String(kPreviewFolder), previewNameText());
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -584,9 +600,18 @@ void MyMainWindow::newFile(ManageProject* project, QStandardItem* parent_item)
     const QString target = folder->data(PathRole).toString();
     m_lastFileSuffix = type == ManageProject::UiType ? QStringLiteral(".json") : QStringLiteral(".lua");
     QStringList names;
-    for (const QString& file : getFiles(target))
-        names.append(QFileInfo(file).completeBaseName());
+    QStringList folders;
+    QVector<ShownEntry> entries;
+    shownEntries(target, entries);
+    for (const ShownEntry& entry : entries) {
+        if (entry.isFile)
+            names.append(QFileInfo(entry.name).completeBaseName());
+        else
+            folders.append(entry.name);
+    }
     InputFileName dialog(m_lastFileSuffix, m_lastFileName, names, this, false);
+    // A folder's name is no file's: refused with its reason, as a file's is.
+    dialog.setTakenEntries(folders);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = target + QLatin1Char('/') + dialog.getFileName();
@@ -665,6 +690,13 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         return nullptr;
     const QFileInfo existing(target);
     const bool replacing = existing.exists() || existing.isSymLink();
+    // A file never takes a folder's place: nothing to ask.
+    if (existing.isDir() && !existing.isSymLink()) {
+        m_debugInfo->inputString(QStringLiteral("error:")
+                                 + withReason(QStringLiteral("[%1]").arg(target) + QObject::tr("is exist"),
+                                              InputFileName::entryTakenText()));
+        return nullptr;
+    }
     if (replacing) {
         const auto answer = MyMessageBox::information(
             this, QObject::tr("tip"), QObject::tr("exist the same name file! do you want to overwrite it"),

@@ -167,6 +167,13 @@ Reason holdMark(FolderMark& mark, const QString& folder, const QByteArray& name,
     return [path, error]() {
         if (error == ELOOP)
             return QObject::tr("%1 is a link, not a lock file").arg(path);
+        // Where a lock needs the file open for writing (NFS), a mark this
+        // user may only read cannot be locked: the system's answer (a bad
+        // descriptor) names no cause a user can act on.
+        if (error == EBADF)
+            return QObject::tr("%1 cannot be locked: its file system locks only files this user may write, and "
+                               "this user may only read it")
+                .arg(path);
         if (error == EISDIR || error == EINVAL)
             return notRegularStoreText(path);
         return placeText(path, error);

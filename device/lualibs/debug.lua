@@ -162,6 +162,15 @@ function ide:acceptClient(allowed)
     local client = self.server:accept()
     if client then
       local peer = client:getpeername()
+      if peer == nil then
+        -- Reset before its address could be read: the phone's debugger,
+        -- which connects once, came and went.  Waiting on would only end
+        -- in "did not connect in time", which is not what happened.
+        log("a connection was reset as soon as it was made")
+        client:close()
+        tell(problem.closed)
+        return nil
+      end
       if allowed[peer] then
         return client
       end
@@ -227,9 +236,13 @@ function ide:startDebug(address, phone)
   self.chan = wire.channel(client)
   local hello, herr = self:receive(self.helloTimeout)
   if type(hello) ~= "table" or hello.c ~= "hello" then
-    if herr ~= "ended" then
+    if herr == "closed" then
+      -- It connected and went (a reset reads as a close) before a word.
+      log("the phone's debugger closed its connection before it greeted")
+      tell(problem.closed)
+    elseif herr ~= "ended" then
       log("the phone's debugger did not answer (" .. tostring(herr or "unexpected message") .. ")")
-      if hello == nil and herr ~= "timeout" and herr ~= "closed" then
+      if hello == nil and herr ~= "timeout" then
         tell(problem.badMessage)
       else
         tell(problem.noHello)

@@ -9,11 +9,11 @@
     </message>
     <message>
         <source>lexer:</source>
-        <translation>原型:</translation>
+        <translation>原型：</translation>
     </message>
     <message>
         <source>example:</source>
-        <translation>示例:</translation>
+        <translation>示例：</translation>
     </message>
     <message>
         <source>the document is read-only while debugging, nothing is inserted</source>

@@ -135,6 +135,22 @@
         <source>the phone sent more picture bytes than it announced</source>
         <translation>手机发来的截图字节数多于它所声明的</translation>
     </message>
+    <message>
+        <source>the phone announced a screenshot of 0 bytes</source>
+        <translation>手机声明的截图大小为 0 字节</translation>
+    </message>
+    <message>
+        <source>the phone announced a screenshot of %1 bytes; at most %2 MiB are taken</source>
+        <translation>手机声明的截图大小为 %1 字节，截图最多只能有 %2 MiB</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s screenshot is not a whole PNG picture</source>
+        <translation>手机发来的截图不是完整的 PNG 图片</translation>
+    </message>
+    <message>
+        <source>the debugger stopped the script</source>
+        <translation>调试器已停止脚本</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>
@@ -183,7 +199,7 @@
     </message>
     <message>
         <source>input your ip:</source>
-        <translation>输入 IP:</translation>
+        <translation>输入 IP：</translation>
     </message>
     <message>
         <source>ok</source>

@@ -135,6 +135,22 @@
         <source>the phone sent more picture bytes than it announced</source>
         <translation>the phone sent more picture bytes than it announced</translation>
     </message>
+    <message>
+        <source>the phone announced a screenshot of 0 bytes</source>
+        <translation>the phone announced a screenshot of 0 bytes</translation>
+    </message>
+    <message>
+        <source>the phone announced a screenshot of %1 bytes; at most %2 MiB are taken</source>
+        <translation>the phone announced a screenshot of %1 bytes; a screenshot may have at most %2 MiB</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s screenshot is not a whole PNG picture</source>
+        <translation>the phone sent a screenshot that is not a whole PNG picture</translation>
+    </message>
+    <message>
+        <source>the debugger stopped the script</source>
+        <translation>The debugger stopped the script.</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

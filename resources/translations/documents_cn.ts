@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>,do you want to convert to utf-8</source>
-        <translation>，是否转换为utf-8</translation>
+        <translation>，是否转换为 UTF-8？</translation>
     </message>
     <message>
         <source>save modify</source>
@@ -29,11 +29,11 @@
     </message>
     <message>
         <source>do you want to save to </source>
-        <translation>是否保存到</translation>
+        <translation>是否保存到%1？</translation>
     </message>
     <message>
         <source>the file is removed outside,do you want to save it</source>
-        <translation>文件已在外部被删除，是否保存</translation>
+        <translation>文件已在外部被删除，是否保存？</translation>
     </message>
     <message>
         <source>the file is not supported!</source>

@@ -135,5 +135,17 @@
         <source>the old content of %1 was put back</source>
         <translation>%1 原来的内容已放回</translation>
     </message>
+    <message>
+        <source>the file system cannot lock files</source>
+        <translation>文件系统不能锁定文件</translation>
+    </message>
+    <message>
+        <source>the file&apos;s server no longer knows it (it was removed or replaced there)</source>
+        <translation>文件所在的服务器已不认识它（它在那里被删除或替换了）</translation>
+    </message>
+    <message>
+        <source>the disk or its file system failed to read or write</source>
+        <translation>磁盘或其文件系统读写失败</translation>
+    </message>
 </context>
 </TS>

@@ -135,5 +135,17 @@
         <source>the old content of %1 was put back</source>
         <translation>The old content of %1 was put back.</translation>
     </message>
+    <message>
+        <source>the file system cannot lock files</source>
+        <translation>the file system cannot lock files</translation>
+    </message>
+    <message>
+        <source>the file&apos;s server no longer knows it (it was removed or replaced there)</source>
+        <translation>the file&apos;s server no longer knows it (it was removed or replaced there)</translation>
+    </message>
+    <message>
+        <source>the disk or its file system failed to read or write</source>
+        <translation>the disk or its file system failed to read or write</translation>
+    </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>ManageDebugInfo</name>
     <message>
         <source>error message:</source>
-        <translation>错误信息:</translation>
+        <translation>错误信息：</translation>
     </message>
     <message>
         <source>(%1 more characters left out)</source>
@@ -20,7 +20,7 @@
     </message>
     <message>
         <source>the modify hasn&apos;t save, do you want to close now</source>
-        <translation>修改尚未保存，确定现在关闭吗</translation>
+        <translation>修改尚未保存，确定现在关闭吗？</translation>
     </message>
     <message>
         <source>create file</source>
@@ -356,11 +356,11 @@
     </message>
     <message>
         <source>the settings works only when it starts again,do you want to do this</source>
-        <translation>设置需要重新启动后生效，是否现在重新启动</translation>
+        <translation>设置需要重新启动后生效，是否现在重新启动？</translation>
     </message>
     <message>
         <source>current version:</source>
-        <translation>当前版本:</translation>
+        <translation>当前版本：</translation>
     </message>
     <message>
         <source>the last file is open now</source>
@@ -368,7 +368,7 @@
     </message>
     <message>
         <source>Do you want to save the modified file(</source>
-        <translation>是否保存已修改的文件(</translation>
+        <translation>是否保存已修改的文件(%1)？</translation>
     </message>
     <message>
         <source>please select the valid project</source>
@@ -400,7 +400,7 @@
     </message>
     <message>
         <source>ide accept error data,make sure your app is lastest,and it needs to restart,start it now</source>
-        <translation>收到无法识别的数据，请确认手机应用为最新版本；需要重新启动，是否现在重启</translation>
+        <translation>收到无法识别的数据，请确认手机应用为最新版本；需要重新启动，是否现在重启？</translation>
     </message>
     <message>
         <source>stop preview ui</source>

@@ -145,7 +145,7 @@
     </message>
     <message>
         <source>exist the same name file! do you want to overwrite it</source>
-        <translation>存在同名文件！是否覆盖</translation>
+        <translation>存在同名文件！是否覆盖？</translation>
     </message>
     <message>
         <source>delete</source>
@@ -153,11 +153,11 @@
     </message>
     <message>
         <source>Are you sure to delete the file</source>
-        <translation>确定要删除该文件吗</translation>
+        <translation>确定要删除该文件吗？</translation>
     </message>
     <message>
         <source>Are you sure to delete the dir</source>
-        <translation>确定要删除该目录吗</translation>
+        <translation>确定要删除该目录吗？</translation>
     </message>
     <message>
         <source>remove successfully</source>
@@ -165,7 +165,7 @@
     </message>
     <message>
         <source>the file is modified, save first</source>
-        <translation>文件已修改，先保存吗</translation>
+        <translation>文件已修改，先保存吗？</translation>
     </message>
     <message>
         <source>rename file failed</source>
@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>the file is modified outside,do you want to reload it</source>
-        <translation>文件已在外部修改，是否重新加载</translation>
+        <translation>文件已在外部修改，是否重新加载？</translation>
     </message>
     <message>
         <source>choose the file to save the script in</source>
@@ -417,11 +417,19 @@
     </message>
     <message>
         <source>the file(%1) was changed on disk after it was opened or last saved, do you want to overwrite it</source>
-        <translation>文件(%1)在打开或上次保存之后已在磁盘上被修改，是否覆盖它</translation>
+        <translation>文件(%1)在打开或上次保存之后已在磁盘上被修改，是否覆盖它？</translation>
     </message>
     <message>
         <source>the file(%1) is not saved, the file on disk is kept</source>
         <translation>文件(%1)未保存，磁盘上的文件保持不变</translation>
+    </message>
+    <message>
+        <source>a folder or something else that is no file has that name</source>
+        <translation>已有同名的文件夹或其他不是文件的项</translation>
+    </message>
+    <message>
+        <source>the name %1 is kept for the project of the UI preview</source>
+        <translation>名称 %1 保留给界面预览的工程使用</translation>
     </message>
 </context>
 <context>

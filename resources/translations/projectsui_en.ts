@@ -423,6 +423,14 @@
         <source>the file(%1) is not saved, the file on disk is kept</source>
         <translation>The file %1 was not saved; the file on disk is kept.</translation>
     </message>
+    <message>
+        <source>a folder or something else that is no file has that name</source>
+        <translation>A folder or something else that is no file has this name.</translation>
+    </message>
+    <message>
+        <source>the name %1 is kept for the project of the UI preview</source>
+        <translation>The name %1 is kept for the UI preview&apos;s project.</translation>
+    </message>
 </context>
 <context>
     <name>RestoreModel</name>

@@ -121,16 +121,20 @@
         <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>
         <translation>文件选择窗口自己的设置未被使用：%1；它们记住的文件夹和颜色只保留到本次运行结束</translation>
     </message>
+    <message>
+        <source>%1 cannot be locked: its file system locks only files this user may write, and this user may only read it</source>
+        <translation>无法锁定 %1：它所在的文件系统只能锁定当前用户可写的文件，而当前用户只能读取它</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>
     <message>
         <source>TabWidthSettingDlg</source>
-        <translation>设置Tab宽度</translation>
+        <translation>设置制表符宽度</translation>
     </message>
     <message>
         <source>Tab Width:</source>
-        <translation>Tab宽度:</translation>
+        <translation>制表符宽度：</translation>
     </message>
     <message>
         <source>cancel</source>
@@ -149,7 +153,7 @@
     </message>
     <message>
         <source>Are you sure to delete the project, and close any open files</source>
-        <translation>确定移除该工程并关闭其打开的文件吗</translation>
+        <translation>确定移除该工程并关闭其打开的文件吗？</translation>
     </message>
     <message>
         <source>Whether to delete the local file</source>

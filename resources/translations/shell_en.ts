@@ -121,6 +121,10 @@
         <source>the file choosers&apos; own settings are not used: %1; the folders and colours they remember are kept only until this session ends</source>
         <translation>The file choosers&apos; own settings are not used: %1. The folders and colours they remember are kept only until this session ends.</translation>
     </message>
+    <message>
+        <source>%1 cannot be locked: its file system locks only files this user may write, and this user may only read it</source>
+        <translation>%1 cannot be locked: its file system locks only files this user may write, and this user may only read it</translation>
+    </message>
 </context>
 <context>
     <name>TabWidthSettingDlg</name>

@@ -225,6 +225,14 @@ void tst_RegularFile::reasonsInTheUsersWords_data()
     QTest::newRow("a folder not empty") << "" << int(ENOTEMPTY) << "the folder is not empty";
     QTest::newRow("a folder not empty, Chinese") << "tavrin_cn.qm" << int(ENOTEMPTY) << QString::fromUtf8("文件夹不是空的");
     QTest::newRow("out of memory, Chinese") << "tavrin_cn.qm" << int(ENOMEM) << QString::fromUtf8("内存不足");
+    // What network file systems answer.
+    QTest::newRow("no locks") << "" << int(ENOLCK) << "the file system cannot lock files";
+    QTest::newRow("no locks, Chinese") << "tavrin_cn.qm" << int(ENOLCK) << QString::fromUtf8("文件系统不能锁定文件");
+    QTest::newRow("no locks, English") << "tavrin_en.qm" << int(ENOLCK) << "the file system cannot lock files";
+    QTest::newRow("a stale handle, Chinese")
+        << "tavrin_cn.qm" << int(ESTALE) << QString::fromUtf8("文件所在的服务器已不认识它（它在那里被删除或替换了）");
+    QTest::newRow("an input/output error, Chinese")
+        << "tavrin_cn.qm" << int(EIO) << QString::fromUtf8("磁盘或其文件系统读写失败");
     QTest::newRow("a cause without words of its own") << "" << int(EXDEV) << QString("the system reported the error %1").arg(EXDEV);
     QTest::newRow("a cause without words of its own, Chinese")
         << "tavrin_cn.qm" << int(EXDEV) << QString::fromUtf8("系统报告了错误 %1").arg(EXDEV);

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <lua.hpp>
@@ -122,6 +123,7 @@ private slots:
     void shippedTablesMatch();
     void chineseTextsSayProjectOneWay_data();
     void chineseTextsSayProjectOneWay();
+    void chineseTextsTakeChinesePunctuation();
 };
 
 void tst_ApiDatabase::readsCategoriesInSortOrder()
@@ -656,6 +658,66 @@ void tst_ApiDatabase::chineseTextsSayProjectOneWay()
     QVERIFY(!texts.filter(QString::fromUtf8("工程")).isEmpty());
     const QStringList other = texts.filter(QString::fromUtf8("项目"));
     QVERIFY2(other.isEmpty(), qPrintable(other.join('\n')));
+}
+
+namespace {
+
+// The texts of a translation file, by context and source text.
+QMap<QPair<QString, QString>, QString> translationsIn(const QString& path)
+{
+    QMap<QPair<QString, QString>, QString> texts;
+    QFile file(path);
+    QXmlStreamReader xml(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation"))
+            texts.insert({context, source}, xml.readElementText());
+    }
+    return texts;
+}
+
+} // namespace
+
+// Chinese texts take Chinese punctuation: a question ends with "？" (where
+// the English one ends with "?"), a label with "："; no ASCII colon or
+// question mark stands beside a Chinese character.  The tab width has one
+// name.
+void tst_ApiDatabase::chineseTextsTakeChinesePunctuation()
+{
+    const QDir sources(QStringLiteral(TAVRIN_SOURCE_DIR "/resources/translations"));
+    const QRegularExpression beside(QString::fromUtf8("[\\x{4e00}-\\x{9fff}][:?]|[:?][\\x{4e00}-\\x{9fff}]"));
+    QStringList wrong;
+    int questions = 0;
+    for (const QString& name : sources.entryList({QStringLiteral("*_cn.ts")}, QDir::Files)) {
+        const auto chinese = translationsIn(sources.filePath(name));
+        const auto english = translationsIn(sources.filePath(QString(name).replace("_cn.ts", "_en.ts")));
+        QVERIFY2(!chinese.isEmpty(), qPrintable(name));
+        for (auto it = chinese.cbegin(); it != chinese.cend(); ++it) {
+            const QString text = it.value().trimmed();
+            const QString source = it.key().second.trimmed();
+            const QString inEnglish = english.value(it.key()).trimmed();
+            const QString where = name + ": " + source + " -> " + text;
+            if (text.contains(beside) || text.endsWith(':') || text.endsWith('?'))
+                wrong << where;
+            if (inEnglish.endsWith('?') || source.endsWith('?')) {
+                ++questions;
+                if (!text.endsWith(QString::fromUtf8("？")))
+                    wrong << "a question: " + where;
+            }
+            if ((source + ' ' + inEnglish).contains(QLatin1String("tab width"), Qt::CaseInsensitive)
+                && !text.contains(QString::fromUtf8("制表符宽度")))
+                wrong << "the tab width: " + where;
+        }
+    }
+    QVERIFY(questions > 10);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 TAVRIN_TEST_MAIN(tst_ApiDatabase)

@@ -84,6 +84,15 @@ public:
                && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
     }
 
+    // Ends the connection with a reset (no orderly end).
+    void reset()
+    {
+        const linger hard{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
     bool send(const QByteArray& bytes)
     {
         qint64 sent = 0;

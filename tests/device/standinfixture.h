@@ -1,11 +1,15 @@
 #pragma once
 // Helpers for tests against the phone stand-in on 127.0.0.x.
 
+#include <QBuffer>
+#include <QColor>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QImage>
 #include <QTest>
+#include <QtEndian>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
 #include "tests/common/waitscale.h"
@@ -81,6 +86,31 @@ inline QByteArray noise(int size, quint32 seed = 12345)
     for (char& b : bytes)
         b = char((seed = seed * 1103515245u + 12345u) >> 24);
     return bytes;
+}
+
+// A whole PNG file of exactly size bytes (at least 200): a one-pixel
+// picture of the colour fill, with a comment chunk that makes up the size.
+inline QByteArray png(int size, char fill = 'p')
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(QColor(uchar(fill), 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const int end = bytes.size() - 12;  // the end chunk
+    const int text = size - bytes.size() - 12;
+    if (text < 8)
+        qFatal("png(%d): too small", size);
+    const QByteArray body = "tEXtComment" + QByteArray(1, '\0') + QByteArray(text - 8, fill);
+    QByteArray chunk(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(body.size() - 4), chunk.data());
+    chunk += body;
+    QByteArray crc(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(::crc32(0L, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+                          crc.data());
+    chunk += crc;
+    return bytes.left(end) + chunk + bytes.mid(end);
 }
 
 // A loopback port on which nothing listens.

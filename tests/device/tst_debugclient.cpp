@@ -139,6 +139,8 @@ private slots:
     void onlyThePhonesAddressGetsIn();
     void codeFromTheClientIsNeverRun();
     void phoneThatNeverConnects();
+    void debuggerThatGoesAtOnce_data();
+    void debuggerThatGoesAtOnce();
     void exitReachesThePhonesDebugger_data();
     void exitReachesThePhonesDebugger();
     void theScriptsEndEndsTheSession_data();
@@ -291,11 +293,15 @@ void tst_DebugClient::debugsAProjectOnThePhone()
     QCOMPARE(stack.at(0).func, QString("main chunk at line 13 (defined in main.lua)"));
     QVERIFY(stack.at(0).values.contains("total = 6"));
 
-    // Stop: the script ends on the phone and the session reports it.
+    // Stop: the script ends on the phone and the session reports it.  The
+    // end the phone's debugger gives the script is shown as the stop the
+    // user asked for, not as an error of the script.
     const int exitsBefore = phone->scriptExits().size();
     emit rig.debugStop();
     QVERIFY(rig.nextStatus(3));
     QTRY_VERIFY_WITH_TIMEOUT(phone->scriptExits().size() == exitsBefore + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(printed.join(QString()).contains("] the debugger stopped the script\n"), 10000);
+    QVERIFY2(!printed.join(QString()).contains("error message:"), qPrintable(printed.join(QString())));
 }
 
 void tst_DebugClient::onlyThePhonesAddressGetsIn()
@@ -361,6 +367,34 @@ void tst_DebugClient::phoneThatNeverConnects()
     QVERIFY(rig.nextStatus(4, 5000));
     QTcpSocket late;
     QVERIFY(!connectFrom(late, "127.0.0.59", "127.0.0.58"));
+}
+
+void tst_DebugClient::debuggerThatGoesAtOnce_data()
+{
+    QTest::addColumn<bool>("reset");  // else an orderly end
+    QTest::newRow("reset as soon as it connected") << true;
+    QTest::newRow("closed before its greeting") << false;
+}
+
+void tst_DebugClient::debuggerThatGoesAtOnce()
+{
+    // The phone's debugger connects and goes before a word (its connection
+    // reset at once, or closed): the start fails at once and says so, not
+    // that a connection was refused or that none came in time.
+    QFETCH(bool, reset);
+    DebugFixture::Link link;
+    Rig rig;
+    waitForThePhone(rig, link, "127.0.0.68", "127.0.0.69");
+    {
+        RawPeer::Connection phone;
+        QVERIFY(phone.connect("127.0.0.69", "127.0.0.68", 8173));
+        if (reset)
+            phone.reset();
+    }
+    QVERIFY(rig.nextStatus(4, 20000));
+    const QString said = "error:the debug session could not start: the phone's debugger closed the connection";
+    QVERIFY2(rig.events.filter(said).size() == 1, qPrintable(rig.events.join('\n')));
+    QCOMPARE(rig.events.filter("error:").size(), 1);
 }
 
 void tst_DebugClient::exitReachesThePhonesDebugger_data()

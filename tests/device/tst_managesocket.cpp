@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <thread>
 
@@ -84,7 +85,7 @@ bool fillWithAStalledUpload(ManageSocket& link, StandInHost& host, const QTempor
 }
 
 // The path the link reports for a picture the stand-in sends (in chunks of
-// four bytes): empty when it was not saved, "no report" when none came.
+// sixteen bytes): empty when it was not saved, "no report" when none came.
 QString receiveScreenshot(const QByteArray& picture)
 {
     auto host = StandIn::start(StandIn::options());
@@ -92,7 +93,7 @@ QString receiveScreenshot(const QByteArray& picture)
     QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
     if (!connectTo(link, *host) || !askScreenshot(link, *host))
         return QStringLiteral("no connection");
-    host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 4); });
+    host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 16); });
     if (!StandIn::waitFor([&shots] { return shots.count() >= 1; }))
         return QStringLiteral("no report");
     return shots.at(0).at(0).toString();
@@ -757,6 +758,59 @@ private slots:
         QVERIFY2(QRegularExpression(pattern).match(line).hasMatch(), qPrintable(line));
     }
 
+    // What a line of the phone becomes in the pane, in each language: an
+    // error line under its label, and the end that the debugger's Stop gives
+    // a script as the stop it is, no error.
+    void phoneLinesAsShown_data()
+    {
+        QTest::addColumn<QString>("translation");  // empty: the source texts
+        QTest::addColumn<QString>("text");         // as the phone sends it
+        QTest::addColumn<QString>("shown");        // after the time
+        const struct {
+            const char* name;
+            const char* text;
+            const char* source;
+            const char* chinese;
+            const char* english;
+        } rows[] = {
+            {"a script's error", "error:main.lua:3: boom", "error message:main.lua:3: boom",
+             "错误信息：main.lua:3: boom", "Error: main.lua:3: boom"},
+            {"the debugger's Stop", "error:debugging stopped", "the debugger stopped the script",
+             "调试器已停止脚本", "The debugger stopped the script."},
+            {"a script's own error of other words", "error:debugging stopped here", "error message:debugging stopped here",
+             "错误信息：debugging stopped here", "Error: debugging stopped here"},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row.name) << "" << row.text << row.source;
+            QTest::newRow(qPrintable(QString(row.name) + ", Chinese"))
+                << "tavrin_cn.qm" << row.text << QString::fromUtf8(row.chinese);
+            QTest::newRow(qPrintable(QString(row.name) + ", English")) << "tavrin_en.qm" << row.text << row.english;
+        }
+    }
+
+    void phoneLinesAsShown()
+    {
+        QFETCH(QString, translation);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        Seams::setInterval("ManageSocket.logBatch", 30);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy batchSpy(&link, &ManageSocket::logMessages);
+        QVERIFY(connectTo(link, *host));
+        host->call([text](PhoneStandIn* s) { s->sendLog(text); });
+        QTRY_COMPARE(allLines(batchSpy).size(), 1);
+        const QString line = allLines(batchSpy).first();
+        QVERIFY2(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] ").match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(line.mid(11), shown + "\n");
+    }
+
     // Each row: lines (of a given length) sent before the first tick, then
     // per following tick the number of script lines in its batch, the index
     // of its first line and how many left-out lines a note at its end
@@ -930,9 +984,7 @@ private slots:
         }
         QTRY_COMPARE(shots.count(), 1);  // the stand-in's picture, in chunks
 
-        QByteArray picture(250000, Qt::Uninitialized);
-        for (int i = 0; i < picture.size(); ++i)
-            picture[i] = char(i % 251);
+        const QByteArray picture = StandIn::png(250000);
         // Twice in a row: the second lands within the same second as a rule,
         // and must not replace the first.
         QVERIFY(askScreenshot(link, *host));
@@ -975,7 +1027,7 @@ private slots:
         const int held = ::open(QFile::encodeName(dir.filePath(".screenshot-writing.part")).constData(), O_RDONLY);
         QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
         const mode_t before = ::umask(mode_t(mask));
-        const QString path = receiveScreenshot("a picture");
+        const QString path = receiveScreenshot(StandIn::png(200));
         ::umask(before);
         ::close(held);
         QVERIFY2(path.startsWith(dir.path() + "/"), qPrintable(path));
@@ -1028,7 +1080,8 @@ private slots:
                 swap();
         };
         ManageSocket::setScreenshotPath(folder);
-        const QString path = receiveScreenshot("a picture");
+        const QByteArray picture = StandIn::png(200);
+        const QString path = receiveScreenshot(picture);
         QVERIFY(linked);
         QCOMPARE(TestEnv::entriesBelow(outside), QStringList{".screenshot-stopped.part"});
         QCOMPARE(TestEnv::readAll(outside + "/.screenshot-stopped.part"), QByteArray("the user's own"));
@@ -1036,7 +1089,7 @@ private slots:
         const QString name = QFileInfo(path).fileName();
         QVERIFY2(name.endsWith(".png"), qPrintable(path));
         QCOMPARE(TestEnv::entriesBelow(aside), QStringList{name});
-        QCOMPARE(TestEnv::readAll(aside + "/" + name), QByteArray("a picture"));
+        QCOMPARE(TestEnv::readAll(aside + "/" + name), picture);
     }
 
     void screenshotNameClashGetsASuffix()
@@ -1054,7 +1107,8 @@ private slots:
             f.write("old");
             taken << path;
         }
-        const QString path = receiveScreenshot("new picture");
+        const QByteArray picture = StandIn::png(300);
+        const QString path = receiveScreenshot(picture);
         QVERIFY2(path.endsWith("_1.png"), qPrintable(path));
         QVERIFY(taken.contains(path.left(path.size() - 6) + ".png"));
         for (const QString& t : taken) {
@@ -1064,24 +1118,41 @@ private slots:
         }
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("new picture"));
+        QCOMPARE(saved.readAll(), picture);
         ManageSocket::setScreenshotPath(QString());
     }
 
+    // Each way a screenshot can fail: the answer is the empty path (the
+    // capture window's box), the pane says why, and nothing is left in the
+    // folder under a picture's name.
     void screenshotFaults_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("chunk");
-        QTest::addColumn<quint64>("announced");
+        QTest::addColumn<quint64>("announced");  // 0: the bytes' own size
         QTest::addColumn<bool>("writable");
-        QTest::addColumn<QStringList>("expected");  // "" for an empty path, "file:<size>" for a file
-        QTest::newRow("announced above 64 MiB: refused once")
-            << QByteArray(3000, 'a') << 1000 << quint64(64ull * 1024 * 1024 + 1) << true << QStringList{""};
-        QTest::newRow("past the size: restart with that chunk")
-            << QByteArray(2500, 'b') << 1000 << quint64(1500) << true << QStringList{"file:1500"};
-        QTest::newRow("one chunk past the size: refused at once")
-            << QByteArray(2500, 'd') << 2500 << quint64(1500) << true << QStringList{""};
-        QTest::newRow("folder not writable") << QByteArray(100, 'c') << 100 << quint64(0) << false << QStringList{""};
+        QTest::addColumn<QString>("said");  // the pane's line
+        const QByteArray picture = StandIn::png(2500);
+        QTest::newRow("announced above 64 MiB")
+            << picture << 1000 << quint64(64ull * 1024 * 1024 + 1) << true
+            << "error:the phone announced a screenshot of 67108865 bytes; at most 64 MiB are taken";
+        QTest::newRow("announced 0 bytes")
+            << QByteArray() << 1000 << quint64(0) << true << "error:the phone announced a screenshot of 0 bytes";
+        QTest::newRow("past the size after the first chunk")
+            << picture << 1000 << quint64(1500) << true << "error:the phone sent more picture bytes than it announced";
+        QTest::newRow("one chunk past the size")
+            << picture << 2500 << quint64(1500) << true << "error:the phone sent more picture bytes than it announced";
+        QTest::newRow("not a picture, 580 bytes")
+            << QByteArray(580, 'n') << 100 << quint64(0) << true
+            << "error:the phone's screenshot is not a whole PNG picture";
+        QTest::newRow("a cut picture announced at its cut size")
+            << picture.left(1800) << 1000 << quint64(0) << true
+            << "error:the phone's screenshot is not a whole PNG picture";
+        QTest::newRow("a picture with bytes after its end")
+            << picture + QByteArray(20, 'x') << 1000 << quint64(0) << true
+            << "error:the phone's screenshot is not a whole PNG picture";
+        QTest::newRow("folder not writable")
+            << StandIn::png(200) << 100 << quint64(0) << false << "error:the screenshot could not be saved in ";
     }
 
     void screenshotFaults()
@@ -1090,7 +1161,7 @@ private slots:
         QFETCH(int, chunk);
         QFETCH(quint64, announced);
         QFETCH(bool, writable);
-        QFETCH(QStringList, expected);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         QFile blocker(dir.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -1100,6 +1171,7 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
         QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy status(&link, &ManageSocket::logMessage);
         QVERIFY(connectTo(link, *host));
         QVERIFY(askScreenshot(link, *host));
         host->call([=](PhoneStandIn* s) {
@@ -1107,15 +1179,99 @@ private slots:
             s->sendStarted();
         });
         QTRY_COMPARE(state.count(), 1);
-        QCOMPARE(shots.count(), expected.size());
-        for (int i = 0; i < expected.size(); ++i) {
-            const QString path = shots.at(i).at(0).toString();
-            if (expected.at(i).isEmpty()) {
-                QCOMPARE(path, QString());
-            } else {
-                QCOMPARE(QFileInfo(path).size(), expected.at(i).mid(5).toLongLong());
-            }
+        QCOMPARE(shots.count(), 1);
+        QCOMPARE(shots.at(0).at(0).toString(), QString());
+        QStringList lines = texts(status);
+        lines.removeAll("connect successful");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(said), qPrintable(lines.first()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"file"});
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    // Why a screenshot's announced size is refused, in each language.
+    void screenshotSizeReasons_data()
+    {
+        QTest::addColumn<QString>("translation");  // empty: the source texts
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<QString>("said");
+        const quint64 over = 64ull * 1024 * 1024 + 1;
+        QTest::newRow("0 bytes") << "" << quint64(0) << "the phone announced a screenshot of 0 bytes";
+        QTest::newRow("0 bytes, Chinese") << "tavrin_cn.qm" << quint64(0)
+                                          << QString::fromUtf8("手机声明的截图大小为 0 字节");
+        QTest::newRow("0 bytes, English") << "tavrin_en.qm" << quint64(0)
+                                          << "the phone announced a screenshot of 0 bytes";
+        QTest::newRow("above 64 MiB, Chinese")
+            << "tavrin_cn.qm" << over << QString::fromUtf8("手机声明的截图大小为 67108865 字节，截图最多只能有 64 MiB");
+        QTest::newRow("above 64 MiB, English")
+            << "tavrin_en.qm" << over
+            << "the phone announced a screenshot of 67108865 bytes; a screenshot may have at most 64 MiB";
+    }
+
+    void screenshotSizeReasons()
+    {
+        QFETCH(QString, translation);
+        QFETCH(quint64, size);
+        QFETCH(QString, said);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+            QCoreApplication::installTranslator(&translator);
         }
+        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        QCOMPARE(ManageSocket::screenSizeRefusedText(size), said);
+    }
+
+    // A slow phone and two requests: the rest of the first picture comes
+    // after the second request, ahead of the second picture.  What is saved
+    // is a whole picture, never the first one's rest joined to the second
+    // one's beginning.
+    void screenshotsOfASlowPhone_data()
+    {
+        QTest::addColumn<bool>("firstRanOut");  // the first request's wait ended at its bound
+        QTest::newRow("asked again while the first picture comes") << false;
+        QTest::newRow("asked again after the first one's wait ran out") << true;
+    }
+
+    void screenshotsOfASlowPhone()
+    {
+        QFETCH(bool, firstRanOut);
+        Seams::setInterval("ManageSocket.screenshotWait", firstRanOut ? 1000 : 600000);
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        auto o = StandIn::options();
+        o.screenshotChunk = 1000;
+        auto host = StandIn::start(o);
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QVERIFY(connectTo(link, *host));
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::ScreenLate); });
+        link.catchScreen(0);
+        QTRY_COMPARE(host->count(LinkRequests::CatchScreenReq), 1);
+        // The first half has reached the link once an answer sent after it has.
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE(state.count(), 1);
+        if (firstRanOut) {
+            QTRY_COMPARE_WITH_TIMEOUT(shots.count(), 1, 20000);
+            QCOMPARE(shots.at(0).at(0).toString(), QString());
+            Seams::setInterval("ManageSocket.screenshotWait", 600000);
+        } else {
+            QCOMPARE(shots.count(), 0);
+        }
+        const int before = shots.count();
+        link.catchScreen(0);
+        QTRY_COMPARE(shots.count(), before + 1);
+        const QString path = shots.last().at(0).toString();
+        QVERIFY2(!path.isEmpty(), "no picture for the second request");
+        const QImage image(path);
+        QCOMPARE(image.size(), QSize(320, 480));  // the stand-in's picture, whole
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QFileInfo(path).fileName()});
+        // Nothing more answers either request.
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE(state.count(), 2);
+        QCOMPARE(shots.count(), before + 1);
         ManageSocket::setScreenshotPath(QString());
     }
 
@@ -1131,7 +1287,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");  // "" for an empty path, "file:<size>" for a file
         const int refused = 65 * 1024 * 1024;
         QTest::newRow("refused chunks around an accepted one, then a good picture")
-            << true << QList<int>{refused, 300, refused, 300} << QList<int>{100, 100, 100, 300} << QStringList{""};
+            << true << QList<int>{refused, 300, refused, 300} << QList<int>{200, 200, 200, 300} << QStringList{""};
         QTest::newRow("a second picture for one request")
             << true << QList<int>{200, 300} << QList<int>{200, 300} << QStringList{"file:200"};
         QTest::newRow("a picture nobody asked for") << false << QList<int>{200} << QList<int>{200} << QStringList{};
@@ -1154,7 +1310,7 @@ private slots:
             QVERIFY(askScreenshot(link, *host));
         host->call([=](PhoneStandIn* s) {
             for (int i = 0; i < announced.size(); ++i)
-                s->sendScreenshot(QByteArray(sent.at(i), char('a' + i)), 100, quint64(announced.at(i)));
+                s->sendScreenshot(StandIn::png(sent.at(i), char('a' + i)), 100, quint64(announced.at(i)));
             s->sendStarted();  // marks the end of the pictures
         });
         QTRY_COMPARE(state.count(), 1);
@@ -1227,7 +1383,7 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("fill");
         // Small enough to sit in a write buffer until the file is closed.
-        QTest::newRow("small picture, full disk") << 100 << true;
+        QTest::newRow("small picture, full disk") << 200 << true;
         QTest::newRow("large picture, full disk") << 200000 << true;
         QTest::newRow("picture larger than the room left") << 200000 << false;
     }
@@ -1251,9 +1407,7 @@ private slots:
         QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
         QVERIFY(connectTo(link, *host));
         QVERIFY(askScreenshot(link, *host));
-        QByteArray picture(size, Qt::Uninitialized);
-        for (int i = 0; i < picture.size(); ++i)
-            picture[i] = char(i % 253);
+        const QByteArray picture = StandIn::png(size);
         host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 30000); });
         QTRY_COMPARE(shots.count(), 1);
         QCOMPARE(shots.at(0).at(0).toString(), QString());
@@ -1449,6 +1603,58 @@ private slots:
         const auto stops = host->requests();
         QCOMPARE(stops.last().subcmd, int(LinkRequests::ScriptStopReq));
         QCOMPARE(stops.last().frame, FrameCutter::frameToPhone(LinkRequests::stop()));
+    }
+
+    // The phone's answers name no request: a second "stopped" with nothing
+    // started or asked since is left out (no second line, no second end);
+    // one that answers something new is told.
+    void stopAnsweredOnce_data()
+    {
+        // "ask stop" (the computer), "started" or "stopped" (the phone), "wait N"
+        // (until N ends or starts have come)
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("states");  // stopRunning's states
+        QTest::addColumn<int>("lines");          // "running is stoped" lines
+        QTest::newRow("a stop answered twice") << QStringList{"ask stop", "stopped", "stopped"} << QList<int>{1} << 1;
+        QTest::newRow("the end, then the end again")
+            << QStringList{"started", "stopped", "stopped"} << QList<int>{0, 1} << 1;
+        QTest::newRow("the end, then a stop asked and answered")
+            << QStringList{"stopped", "wait 1", "ask stop", "stopped"} << QList<int>{1, 1} << 2;
+        QTest::newRow("the end of two runs") << QStringList{"stopped", "started", "stopped"} << QList<int>{1, 0, 1} << 2;
+    }
+
+    void stopAnsweredOnce()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, states);
+        QFETCH(int, lines);
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy logs(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        // The test answers for the phone.
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::Silence); });
+        for (const QString& step : steps) {
+            if (step.startsWith("wait ")) {
+                QTRY_COMPARE(state.count(), step.mid(5).toInt());
+            } else if (step == "ask stop") {
+                const int asked = host->count(LinkRequests::ScriptStopReq);
+                link.stopRun();
+                QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), asked + 1);
+            } else {
+                const bool started = step == "started";
+                host->call([started](PhoneStandIn* s) { started ? s->sendStarted() : s->sendStopped(); });
+            }
+        }
+        // A start sent last marks the end of the answers.
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE(state.count(), states.size() + 1);
+        QList<int> seen;
+        for (int i = 0; i < states.size(); ++i)
+            seen << state.at(i).at(0).toInt();
+        QCOMPARE(seen, states);
+        QCOMPARE(texts(logs).count("running is stoped"), lines);
     }
 
     // A stop written right before the connection ends reaches the phone,

@@ -79,7 +79,7 @@ QString receiveScreenshot(const QByteArray& picture)
     link.catchScreen(0);
     if (!StandIn::waitFor([&host] { return host->count(LinkRequests::CatchScreenReq) >= 1; }))
         return QStringLiteral("no request");
-    host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 4); });
+    host->call([picture](PhoneStandIn* s) { s->sendScreenshot(picture, 16); });
     if (!StandIn::waitFor([&shots] { return shots.count() >= 1; }, 20000))
         return QStringLiteral("no report");
     return shots.at(0).at(0).toString();
@@ -180,8 +180,9 @@ private slots:
             }
         } else if (mark == "screenshot part") {
             ManageSocket::setScreenshotPath(dir.filePath("shots"));
-            const QString path = receiveScreenshot("a picture");
-            done = TestEnv::readAll(path) == "a picture";
+            const QByteArray picture = StandIn::png(200);
+            const QString path = receiveScreenshot(picture);
+            done = TestEnv::readAll(path) == picture;
             outcome = path;
         } else if (mark == "preview") {
             outcome = PreviewProject(work).makeFolder();

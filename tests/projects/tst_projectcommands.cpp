@@ -200,6 +200,8 @@ private slots:
     void loadLongNames_data();
     void loadLongNames();
     void filesBelongToTheirFolderGroup();
+    void previewNameIsKept_data();
+    void previewNameIsKept();
     void commandLineProject();
     void exportPackage();
     void exportDialogTitle_data();
@@ -782,7 +784,7 @@ void tst_ProjectCommands::failuresSayWhy_data()
         // A file has the name the user gave the new folder.
         {"a new folder where a file is", "folder",
          "error message:create dir failed\nsomething of that name is already there",
-         "错误信息:创建目录失败\n同名的文件或文件夹已存在",
+         "错误信息：创建目录失败\n同名的文件或文件夹已存在",
          "Error: Creating the folder failed.\nsomething of that name is already there"},
         // A link that leads nowhere has the new project's name.
         {"a new project where a link is", "project", "create dir failed\nsomething of that name is already there",
@@ -790,10 +792,18 @@ void tst_ProjectCommands::failuresSayWhy_data()
         // Hidden entries are never deleted, and their folder stays with them.
         {"a folder keeping a hidden file", "delete",
          "error message:delete dir[%path] failed\nthe folder is not empty",
-         "错误信息:删除目录[%path]失败\n文件夹不是空的",
+         "错误信息：删除目录[%path]失败\n文件夹不是空的",
          "Error: Could not delete the folder [%path].\nthe folder is not empty"},
         {"a project folder keeping a hidden file", "remove", "remove project directory failed\nthe folder is not empty",
          "删除工程目录失败\n文件夹不是空的", "Deleting the folder failed.\nthe folder is not empty"},
+        // A folder has the name of the new file, as the user types it.
+        {"a new file where a folder is", "file", "a folder or something else that is no file has that name",
+         "已有同名的文件夹或其他不是文件的项", "A folder or something else that is no file has this name."},
+        // A file is loaded into a folder that holds a folder of its name.
+        {"a file loaded where a folder is", "load",
+         "error message:[%path]is exist\na folder or something else that is no file has that name",
+         "错误信息：[%path]已存在\n已有同名的文件夹或其他不是文件的项",
+         "Error: [%path] already exists.\nA folder or something else that is no file has this name."},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.name) << row.command << "" << row.source;
@@ -812,6 +822,8 @@ void tst_ProjectCommands::failuresSayWhy()
     QFETCH(QString, said);
     const QString work = main()->workPath();
     QString path;
+    QString refused;  // the name dialog's reason
+    QTemporaryDir elsewhere;
     // The new project's dialog is answered by createProjectByDialog's own
     // script.
     std::unique_ptr<DialogScript> dialogs(command == "project" ? nullptr : new DialogScript);
@@ -825,9 +837,27 @@ void tst_ProjectCommands::failuresSayWhy()
         QVERIFY(Fixture::writeBytes(path + "/a.lua", "a = 1\n"));
         QVERIFY(Fixture::writeBytes(path + "/.hidden", "h"));
         QVERIFY(Fixture::writeBytes(folder + "/qmr/src/helpers", "mine"));
+        // A folder where the new or loaded file would go.
+        QVERIFY(QDir().mkpath(folder + "/qmr/src/clash.lua/inner"));
         selectListRow("Demo");
         main()->selectMyProject(listView()->currentIndex());
-        if (command == "folder") {
+        if (command == "file" || command == "load")
+            path = folder + "/qmr/src/clash.lua";
+        if (command == "file") {
+            // Refused as the name is typed, as a file's name is: the reason
+            // under it, OK off.
+            dialogs->expect<InputFileName>([&refused](InputFileName* d) {
+                d->findChild<QLineEdit*>("_line_file_name")->setText("clash");
+                if (!d->findChild<QPushButton*>("_button_ok")->isEnabled())
+                    refused = d->findChild<QLabel*>("_label_tip")->text();
+                d->reject();
+            });
+        } else if (command == "load") {
+            QVERIFY(Fixture::writeBytes(elsewhere.filePath("clash.lua"), "x = 1\n"));
+            Seams::getOpenFileNames = [&elsewhere](QWidget*, const QString&, const QString&, const QString&) {
+                return QStringList{elsewhere.filePath("clash.lua")};
+            };
+        } else if (command == "folder") {
             dialogs->expect<InputProjectName>([](InputProjectName* d) {
                 d->findChild<QLineEdit*>("_line_project_name")->setText("helpers");
                 d->findChild<QPushButton*>("_button_ok")->click();
@@ -858,6 +888,10 @@ void tst_ProjectCommands::failuresSayWhy()
         runTree(CreateDir, treeItem({"Demo", "source files"}));
     } else if (command == "delete") {
         runTree(Remove, treeItem({"Demo", "source files", "kept"}));
+    } else if (command == "file") {
+        runTree(CreateFile, treeItem({"Demo", "source files"}));
+    } else if (command == "load") {
+        runTree(LoadFile, treeItem({"Demo", "source files"}));
     } else {
         selectListRow("Demo");
         runList(3);
@@ -870,10 +904,24 @@ void tst_ProjectCommands::failuresSayWhy()
     if (command == "project") {
         QCOMPARE(boxes.calls().size(), 1);
         QCOMPARE(boxes.calls().at(0).text, said);
-        // What held the name stays.
-        QVERIFY(QFileInfo(work + "/Demo").isSymLink());
+    } else if (command == "file") {
+        QCOMPARE(refused, said);
     } else {
         QVERIFY2(output().contains(said), qPrintable(output()));
+    }
+    if (command == "project") {
+        // What held the name stays.
+        QVERIFY(QFileInfo(work + "/Demo").isSymLink());
+    }
+    if (command == "file" || command == "load") {
+        // The folder stays as it was, and no file row or project entry
+        // names it; nothing was opened.
+        QVERIFY(QFileInfo(path + "/inner").isDir());
+        QStandardItem* row = treeItem({"Demo", "source files", "clash.lua"});
+        QVERIFY(row);
+        QCOMPARE(kind(row), FolderItem);
+        QVERIFY(!Fixture::readBytes(work + "/Demo/Demo.qmrproj").contains("clash.lua"));
+        QVERIFY(!main()->documents().contains(path));
     }
     if (command == "delete") {
         // The folder is still there, and so is its row, showing what is left.
@@ -1260,9 +1308,8 @@ void tst_ProjectCommands::renameFromListActsOnItsRow()
     selectListRow("Beta");
     DialogScript dialogs;
     dialogs.expect<InputProjectName>([](InputProjectName* d) {
-        // "Alpha" and the preview folder's name are taken.
+        // "Alpha" is taken.
         QCOMPARE(d->isRight("alpha"), QStringLiteral("the the same folder name"));
-        QCOMPARE(d->isRight("tempProject"), QStringLiteral("the the same folder name"));
         d->findChild<QLineEdit*>("_line_project_name")->setText("Gamma");
         d->findChild<QPushButton*>("_button_ok")->click();
     });
@@ -1571,6 +1618,74 @@ void tst_ProjectCommands::filesBelongToTheirFolderGroup()
     QVERIFY(output().contains("remove successfully"));
     QVERIFY2(!output().contains("delete file["), qPrintable(output()));
     checkConsistent(folder);
+}
+
+void tst_ProjectCommands::previewNameIsKept_data()
+{
+    QTest::addColumn<QString>("command");      // create, rename, load
+    QTest::addColumn<QString>("translation");  // empty: the source texts
+    QTest::addColumn<QString>("said");
+    const struct {
+        const char* language;
+        const char* translation;
+        const char* said;
+    } languages[] = {
+        {"source texts", "", "the name tempProject is kept for the project of the UI preview"},
+        {"Chinese", "tavrin_cn.qm", "名称 tempProject 保留给界面预览的工程使用"},
+        {"English", "tavrin_en.qm", "The name tempProject is kept for the UI preview's project."},
+    };
+    for (const char* command : {"create", "rename", "load"}) {
+        for (const auto& l : languages) {
+            QTest::addRow("%s, %s", command, l.language)
+                << command << l.translation << QString::fromUtf8(l.said);
+        }
+    }
+}
+
+// The UI preview's folder name is refused for a project with that reason,
+// not as the name of a project that is not there; nothing is made.
+void tst_ProjectCommands::previewNameIsKept()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, translation);
+    QFETCH(QString, said);
+    QTemporaryDir outside;
+    if (command == "rename")
+        makeProject("Alpha");
+    if (command == "load") {
+        ManageProject project;
+        QVERIFY(project.createMyProject(outside.path() + "/tempProject/tempProject.qmrproj", true).isEmpty());
+    }
+    QTranslator translator;
+    if (!translation.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    DialogScript dialogs;
+    MessageBoxScript boxes;
+    QStringList reasons;
+    const auto ask = [&reasons](InputProjectName* d) {
+        for (const char* name : {"tempProject", "TEMPPROJECT"})
+            reasons << d->isRight(name);
+        d->reject();
+    };
+    if (command == "create") {
+        dialogs.expect<InputProjectName>(ask);
+        main()->createProject();
+    } else if (command == "rename") {
+        selectListRow("Alpha");
+        dialogs.expect<InputProjectName>(ask);
+        runList(6);
+    } else {
+        boxes.answer(QMessageBox::Ok);
+        m_window->loadProject(outside.path() + "/tempProject");
+        for (const MessageBoxCall& call : boxes.calls())
+            reasons << call.text;
+    }
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(reasons, (command == "load" ? QStringList{said} : QStringList{said, said}));
+    QVERIFY(!QFileInfo::exists(main()->workPath() + "/tempProject"));
 }
 
 void tst_ProjectCommands::commandLineProject()

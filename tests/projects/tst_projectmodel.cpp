@@ -273,40 +273,57 @@ void tst_ProjectModel::addFiles()
 
 void tst_ProjectModel::newFileThroughNoLink_data()
 {
-    QTest::addColumn<QString>("name");     // the new file, in src or ui
-    QTest::addColumn<bool>("targetExists"); // else the link leads nowhere
-    QTest::newRow("script, link to nowhere") << "src/evil.lua" << false;
-    QTest::newRow("layout, link to nowhere") << "ui/evil.json" << false;
-    QTest::newRow("script, link to a file") << "src/evil.lua" << true;
-    QTest::newRow("layout, link to a file") << "ui/evil.json" << true;
+    QTest::addColumn<QString>("name");  // the new file, in src or ui
+    QTest::addColumn<QString>("there"); // what is at its name: a link to nowhere, to a file, a folder, a pipe
+    QTest::newRow("script, link to nowhere") << "src/evil.lua" << "nowhere";
+    QTest::newRow("layout, link to nowhere") << "ui/evil.json" << "nowhere";
+    QTest::newRow("script, link to a file") << "src/evil.lua" << "file";
+    QTest::newRow("layout, link to a file") << "ui/evil.json" << "file";
+    QTest::newRow("script, a folder") << "src/clash.lua" << "folder";
+    QTest::newRow("layout, a folder") << "ui/clash.json" << "folder";
+    QTest::newRow("script, a pipe") << "src/pipe.lua" << "pipe";
 }
 
 // A new file is never made through a link at its place: the link's target
-// outside the project is neither made nor changed.
+// outside the project is neither made nor changed.  Nor is a file listed
+// where a folder or anything else that is no file has its name: the user
+// is told why, and neither the tree nor the project file lists it.
 void tst_ProjectModel::newFileThroughNoLink()
 {
     QFETCH(QString, name);
-    QFETCH(bool, targetExists);
+    QFETCH(QString, there);
     makeProject("Demo");
     QStandardItemModel* tree = &m_tree;
     QStandardItem* top = m_project->openMyProjectModel(tree);
     QTemporaryDir outside;
     const QString target = outside.path() + "/victim";
-    if (targetExists)
+    if (there == "file")
         QVERIFY(Fixture::writeBytes(target, "keep"));
     const QString path = m_project->getProjectPath() + "/qmr/" + name;
-    QVERIFY(QFile::link(target, path));
+    if (there == "folder")
+        QVERIFY(QDir().mkpath(path + "/inner"));
+    else if (there == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(target, path));
     const int type = name.startsWith("ui") ? ManageProject::UiType : ManageProject::SrcType;
     QStandardItem* group = top->child(type == ManageProject::UiType ? 1 : 0);
     const int rows = group->rowCount();
+    const QStringList entries = projectFileEntries(m_project->getProjectFileName());
     QStandardItem* added = nullptr;
-    QCOMPARE(m_project->addNewFile(path, type, group, added), QStringLiteral("[%1]is exist").arg(path));
+    QCOMPARE(m_project->addNewFile(path, type, group, added),
+             QStringLiteral("[%1]is exist\na folder or something else that is no file has that name").arg(path));
     QVERIFY(!added);
     QCOMPARE(group->rowCount(), rows);
-    if (targetExists)
+    QCOMPARE(projectFileEntries(m_project->getProjectFileName()), entries);
+    if (there == "file")
         QCOMPARE(Fixture::readBytes(target), QByteArray("keep"));
     else
         QVERIFY(!QFileInfo::exists(target));
+    if (there == "folder")
+        QVERIFY(QFileInfo(path + "/inner").isDir());
+    if (there != "nowhere")
+        return;
 
     // Nor is a missing project file made through a link at its place.
     const QString projectFile = m_project->getProjectPath() + "/Demo.qmrproj";

@@ -851,18 +851,26 @@ void tst_MainWindow::closeQuestion()
 
 void tst_MainWindow::saveQuestionReadsWhole_data()
 {
+    QTest::addColumn<QString>("how");  // "page": Close Page; "tab": the tab's own close
     QTest::addColumn<QString>("translation");
     QTest::addColumn<QString>("lead");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("source texts") << QString() << "do you want to save to " << "";
-    QTest::newRow("Chinese") << "tavrin_cn.qm" << "是否保存到" << "";
-    QTest::newRow("English: a question") << "tavrin_en.qm" << "Save the changes to " << "?";
+    QTest::newRow("source texts") << "page" << QString() << "do you want to save to " << "";
+    QTest::newRow("Chinese: a question") << "page" << "tavrin_cn.qm" << "是否保存到" << "？";
+    QTest::newRow("English: a question") << "page" << "tavrin_en.qm" << "Save the changes to " << "?";
+    QTest::newRow("the tab's close, source texts")
+        << "tab" << QString() << "Do you want to save the modified file(" << ")?";
+    QTest::newRow("the tab's close, Chinese: a question")
+        << "tab" << "tavrin_cn.qm" << "是否保存已修改的文件(" << ")？";
+    QTest::newRow("the tab's close, English: a question")
+        << "tab" << "tavrin_en.qm" << "Do you want to save the changes to the file (" << ")?";
 }
 
 // Closing a changed document asks about it by name; a translation may put
-// words after the name.
+// words after the name, and a question ends as its language ends one.
 void tst_MainWindow::saveQuestionReadsWhole()
 {
+    QFETCH(QString, how);
     QFETCH(QString, translation);
     QFETCH(QString, lead);
     QFETCH(QString, tail);
@@ -880,7 +888,10 @@ void tst_MainWindow::saveQuestionReadsWhole()
     MessageBoxScript script;
     script.answer(QMessageBox::Cancel);
     const int tabs = main()->codeWidget()->count();
-    main()->closeCurrentPage();
+    if (how == "page")
+        main()->closeCurrentPage();
+    else
+        main()->closeDocument(main()->codeWidget()->currentIndex(), false);
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().at(0).text, lead + path + tail);

@@ -27,6 +27,7 @@
 #include "tests/common/messageboxscript.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 
@@ -1069,6 +1070,14 @@ private slots:
         QTest::newRow("the settings folder held by the runtime folder's mark only")
             << "settings" << true << false << QStringList{"/.config/Ostery/Tavrin.running", "is a link"};
         QTest::newRow("no runtime folder") << "" << false << false << QStringList{"no private runtime folder"};
+        // NFS locks only a descriptor open for writing: marks this user may
+        // only read cannot be held, and the reason says so.
+        const QString readOnly = "its file system locks only files this user may write, and this user may only read it";
+        QTest::newRow("read-only marks under NFS's lock rule")
+            << "read-only" << false << true
+            << QStringList{"/.config/Ostery/Tavrin.running cannot be locked: " + readOnly,
+                           "/Documents/qmrBackup/Tavrin.running cannot be locked: " + readOnly,
+                           "/.local/share/Ostery/Tavrin/Ostery/Tavrin.running cannot be locked: " + readOnly};
     }
 
     void startWithoutTheFullGuard()
@@ -1084,11 +1093,27 @@ private slots:
         if (runtime)
             env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
         QStringList marks{"/.config/Ostery/Tavrin.running"};
-        if (links == "every")
+        if (links == "every" || links == "read-only")
             marks << "/Documents/qmrBackup/Tavrin.running" << "/.local/share/Ostery/Tavrin/Ostery/Tavrin.running";
         for (const QString& mark : (links.isEmpty() ? QStringList() : marks)) {
             QVERIFY(QDir().mkpath(QFileInfo(home.path() + mark).absolutePath()));
-            QVERIFY(QFile::link(home.path() + "/elsewhere", home.path() + mark));
+            if (links == "read-only") {
+                QVERIFY(TestEnv::writeFile(home.path() + mark, ""));
+                QVERIFY(QFile::setPermissions(home.path() + mark, QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                                     | QFileDevice::ReadOther));
+            } else {
+                QVERIFY(QFile::link(home.path() + "/elsewhere", home.path() + mark));
+            }
+        }
+        if (links == "read-only") {
+            env.insert("LD_PRELOAD", env.value("LD_PRELOAD") + " " + NFSLOCK_PATH);
+            // A mode root may ignore does not show what a user sees.
+            if (Unprivileged::isRoot()) {
+                const QString why = Unprivileged::handOver(home.path());
+                if (!why.isEmpty())
+                    QSKIP(qPrintable("cannot run as an unprivileged user: " + why));
+                Unprivileged::ask(env);
+            }
         }
 
         Copy copy(env);

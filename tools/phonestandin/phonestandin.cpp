@@ -58,6 +58,7 @@ const QList<QPair<QString, PhoneStandIn::Misbehaviour>>& names()
         {"two-in-one", M::TwoInOne}, {"missing-fields", M::MissingFields},
         {"silence", M::Silence}, {"close", M::RemoteClose}, {"stall", M::StallReads},
         {"screen-overrun", M::ScreenOverrun}, {"screen-cut", M::ScreenCut},
+        {"screen-late", M::ScreenLate},
         {"debug-reset", M::DebugReset}, {"refuse", M::RefusePackages}};
     return list;
 }
@@ -377,6 +378,21 @@ void PhoneStandIn::handleMessage(const QByteArray& buffer, int start, int length
                 sendScreenshot(picture, picture.size());
             } else if (m_options.misbehaviour == Misbehaviour::ScreenCut) {
                 sendScreenshot(picture.left(picture.size() / 2), m_options.screenshotChunk, size);
+            } else if (m_options.misbehaviour == Misbehaviour::ScreenLate) {
+                if (!m_screenRest.isEmpty()) {
+                    // The rest of the last picture, then this request's own.
+                    sendScreenshot(m_screenRest, m_options.screenshotChunk, m_screenRestSize);
+                    m_screenRest.clear();
+                    sendScreenshot(picture, m_options.screenshotChunk);
+                } else {
+                    // Whole chunks of the first half: with the next picture's
+                    // first chunks the rest adds up to the picture's size.
+                    const int chunk = qMax(1, m_options.screenshotChunk);
+                    const int half = qMax(1, picture.size() / 2 / chunk) * chunk;
+                    sendScreenshot(picture.left(half), chunk, size);
+                    m_screenRest = picture.mid(half);
+                    m_screenRestSize = size;
+                }
             } else {
                 sendScreenshot(picture, m_options.screenshotChunk);
             }

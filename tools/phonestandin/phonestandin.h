@@ -49,6 +49,8 @@ public:
         StallReads,     // stops reading: the computer's writes back up
         ScreenOverrun,  // a screenshot as two chunks that overrun its size, then whole in one
         ScreenCut,      // half a screenshot, then nothing more of it (heartbeats still answered)
+        ScreenLate,     // a screenshot's first half answers its request, the rest comes ahead of
+                        // the next request's picture, which comes whole
         DebugReset,     // a debug package's debugger connection is reset once the script runs
         RefusePackages  // every package is refused: an error line and the stopped answer
     };
@@ -177,6 +179,8 @@ private:
     QByteArray m_held;
     QTimer* m_holdTimer = nullptr;
     bool m_answeredOnce = false;
+    QByteArray m_screenRest;   // the late rest of a screenshot (ScreenLate)
+    quint64 m_screenRestSize = 0;
     bool m_recordChunks = true;
 
     std::unique_ptr<QTemporaryDir> m_tempDir;

@@ -151,7 +151,8 @@ end
 
 -- The user stopped debugging: the script ends here.  The error is a value
 -- with a text of its own, so that it reads as one line, not as a fault of
--- the script with a traceback.
+-- the script with a traceback; the program knows the line the phone makes
+-- of it ("error:debugging stopped") and shows it as the stop it is.
 local STOPPED = setmetatable({}, { __tostring = function() return "debugging stopped" end })
 
 local function stopScript()
