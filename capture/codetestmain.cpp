@@ -833,6 +833,7 @@ int main(int argc, char* argv[])
     limits.timeMs = request.timeMs;
     limits.instructions = request.instructions;
     limits.moduleFolder = QFile::decodeName(request.moduleFolder);
+    limits.modulesRefused = QString::fromUtf8(request.modulesRefused);
     const CodeTest::Outcome outcome = CodeTest::run(request.code, request.picture, limits);
     std::fflush(nullptr);
     const bool sent = send(outcome);

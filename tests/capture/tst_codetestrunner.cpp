@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/luamodulepath.h"
 #include "base/regularfile.h"
 #include "capture/codetestchannel.h"
 #include "capture/codetestrunner.h"
@@ -634,6 +635,7 @@ void tst_CodeTestRunner::requestRoundTrip()
     request.cpuSeconds = 9;
     request.endMs = 1500;
     request.moduleFolder = "/opt/the program's folder";
+    request.modulesRefused = QStringLiteral("\u6587\u4ef6\u5939 /opt/a;b").toUtf8();
     const QByteArray bytes = requestBytes(request);
     QVERIFY(!bytes.isEmpty());
     CodeTestChannel::Request read;
@@ -644,6 +646,7 @@ void tst_CodeTestRunner::requestRoundTrip()
     QCOMPARE(read.cpuSeconds, 9);
     QCOMPARE(read.endMs, 1500);
     QCOMPARE(read.moduleFolder, request.moduleFolder);
+    QCOMPARE(read.modulesRefused, request.modulesRefused);
     QCOMPARE(read.picture.isNull(), picture.isNull());
     if (!picture.isNull()) {
         QCOMPARE(read.picture.size(), picture.size());
@@ -1366,22 +1369,26 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("programFolder");  // below a temporary folder; empty: that folder itself
-    QTest::newRow("the program's own folder") << "program" << true << "";
-    QTest::newRow("the folder the program was started in") << "working folder" << false << "";
-    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false << "";
-    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false << "";
-    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false << "";
+    QTest::addColumn<QString>("language");       // the program's translation; empty: none
+    QTest::newRow("the program's own folder") << "program" << true << "" << "";
+    QTest::newRow("the folder the program was started in") << "working folder" << false << "" << "";
+    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false << "" << "";
+    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false << "" << "";
+    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false << "" << "";
     // (The build takes luasocket's Lua files from there: it is there.)
-    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false << "";
+    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false << "" << "";
     // A folder whose name the search list would read as two entries or as
     // the module's name: neither what its pieces name nor the folder itself
     // is searched, and the failed require says why.
     QTest::newRow("the program's folder holds ';', the working folder") << "y below the working folder" << false
-                                                                         << "x;y";
-    QTest::newRow("the program's folder holds ';', its own") << "program" << false << "x;y";
+                                                                         << "x;y" << "";
+    QTest::newRow("the program's folder holds ';', its own") << "program" << false << "x;y" << "";
     QTest::newRow("the program's folder holds '?', the name in its place") << "afoundlingb below the program's parent"
-                                                                            << false << "a?b";
-    QTest::newRow("the program's folder holds '?', its own") << "program" << false << "a?b";
+                                                                            << false << "a?b" << "";
+    QTest::newRow("the program's folder holds '?', its own") << "program" << false << "a?b" << "";
+    // Why, in the program's language.
+    QTest::newRow("the program's folder holds ';', its own, in Chinese") << "program" << false << "x;y" << "cn";
+    QTest::newRow("the program's folder holds ';', its own, in English") << "program" << false << "x;y" << "en";
 }
 
 void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
@@ -1389,6 +1396,13 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
     QFETCH(QString, where);
     QFETCH(bool, found);
     QFETCH(QString, programFolder);
+    QFETCH(QString, language);
+    QTranslator translator;
+    if (!language.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_") + language + QStringLiteral(".qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto removed = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     Tool tool;
     QTemporaryDir parent;
     QTemporaryDir working;
@@ -1431,11 +1445,15 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
                 QFile::encodeName(other.path() + QStringLiteral("/?.lua")) + (parts.size() > 1 ? ";;" : ""));
     }
     const QString name = where == "system" ? QStringLiteral("ltn12") : QStringLiteral("foundling");
-    // y: whether a failed require says why the program's folder was not
-    // searched.
+    // Why the program's folder is not searched, as the program words it.
+    QString why;
+    luaModulePath(QFile::encodeName(program), {"?.lua"}, &why);
+    if (language == "cn")
+        QVERIFY2(why.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(why));
+    // y: whether a failed require says so.
     tool.test(QStringLiteral("local ok, e = pcall(require, '%1')\n"
                              "points = {{x = ok and 1 or 0, y = (not ok and e:find(%2, 1, true)) and 1 or 0}}")
-                  .arg(name, luaQuoted(QStringLiteral("the folder %1 holds").arg(program))));
+                  .arg(name, luaQuoted(why.isEmpty() ? QStringLiteral("the folder %1 holds").arg(program) : why)));
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(tool.messages(), QStringList());
