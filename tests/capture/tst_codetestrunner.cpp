@@ -168,7 +168,6 @@ const QList<Keeper>& keepers()
     static const QList<Keeper> all{
         {"namespace", "", false, true},
         {"no namespace", "namespace", false, false},
-        {"no namespace, as an ordinary user", "namespace", true, false},
         // As some distributions ship them: the user namespace is made,
         // then its users are refused.
         {"a user namespace without rights", "userns", true, false},
@@ -178,9 +177,13 @@ const QList<Keeper>& keepers()
     return all;
 }
 
+// The road without a namespace as an ordinary user, whose stops and kills
+// the system may refuse: for rows of its own.
+const Keeper kNoNamespaceAsUser{"no namespace, as an ordinary user", "namespace", true, false};
+
 Keeper keeperNamed(const QString& name)
 {
-    for (const Keeper& keeper : keepers()) {
+    for (const Keeper& keeper : keepers() + QList<Keeper>{kNoNamespaceAsUser}) {
         if (name == QLatin1String(keeper.name))
             return keeper;
     }
@@ -1200,7 +1203,7 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
         "os.execute(\"setsid %3 %1 >/dev/null 2>&1 & p=$!;"
         " while [ -e /proc/$p ] && [ \\\"$(cut -d' ' -f3 /proc/$p/stat)\\\" != Z ]; do sleep 0.01; done\")\n"
         "points = {}");
-    const QString fallback = QStringLiteral("no namespace, as an ordinary user");
+    const QString fallback = QLatin1String(kNoNamespaceAsUser.name);
     const QString wakersRow = QStringLiteral("processes in a session of their own that keep waking their group, ");
     QTest::newRow(qPrintable(wakersRow + fallback)) << wakers << "itself" << fallback << false << 2000 << "" << "";
     QTest::newRow(qPrintable(wakersRow + QStringLiteral("the keeper's bound passed, ") + fallback))
