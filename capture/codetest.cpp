@@ -59,7 +59,7 @@ Outcome run(const QByteArray& code, const QImage& picture, const Limits& limits)
         ScreenLuaState state(limits.instructions);
         state.setTimeLimit(limits.timeMs);
         if (!limits.moduleFolder.isEmpty())
-            state.useModuleFolder(limits.moduleFolder);
+            state.useModuleFolder(limits.moduleFolder, limits.modulesRefused);
         state.setPicture(picture);
         outcome.error = state.call(&bind, nullptr);
         if (outcome.error.isEmpty())

@@ -26,6 +26,9 @@ struct Limits
     int timeMs = ScreenLuaState::kTimeLimitMs;
     // The only folder where require finds Lua modules (the program's own).
     QString moduleFolder;
+    // Why modules are not loaded from it, in the program's language, where
+    // they cannot be; empty: the state's own words.
+    QString modulesRefused;
 };
 
 // Why the test process could not run a test, which the program words.

@@ -25,6 +25,8 @@ constexpr size_t kPictureAlignment = 16;
 // Where a stopped script was: the interpreter's short name of its chunk
 // and a line.
 constexpr int kMaxWhereBytes = 256;
+// Why the module folder is not searched: a sentence and the folder's name.
+constexpr qint64 kMaxRefusedBytes = PATH_MAX + 4096;
 // The largest errno a failure carries.
 constexpr qint64 kMaxSystemError = 4095;
 
@@ -202,6 +204,7 @@ QString writeRequest(int fd, const Request& request)
     head += "limits " + QByteArray::number(request.timeMs) + ' ' + QByteArray::number(request.instructions) + ' '
         + QByteArray::number(request.cpuSeconds) + ' ' + QByteArray::number(request.endMs) + '\n';
     head += "folder " + QByteArray::number(request.moduleFolder.size()) + '\n' + request.moduleFolder;
+    head += "refused " + QByteArray::number(request.modulesRefused.size()) + '\n' + request.modulesRefused;
     head += "code " + QByteArray::number(request.code.size()) + '\n' + request.code;
     head += "picture " + QByteArray::number(int(picture.format())) + ' ' + QByteArray::number(picture.width()) + ' '
         + QByteArray::number(picture.height()) + ' ' + QByteArray::number(qint64(picture.bytesPerLine())) + '\n';
@@ -231,6 +234,8 @@ QString readRequest(const uchar* data, size_t size, Request* request)
     read.endMs = int(limits[3]);
     if (!block(reader, "folder", PATH_MAX, &read.moduleFolder))
         return QStringLiteral("the request's folder is unreadable");
+    if (!block(reader, "refused", kMaxRefusedBytes, &read.modulesRefused))
+        return QStringLiteral("the request's words on its folder are unreadable");
     if (!block(reader, "code", kMaxCodeBytes, &read.code))
         return QStringLiteral("the request's code is unreadable");
     const qint64 pictureBounds[4][2] = {

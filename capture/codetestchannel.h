@@ -10,6 +10,7 @@
 //   tavrin-codetest-request 1\n
 //   limits <time ms> <instructions> <cpu seconds> <end ms>\n
 //   folder <n>\n<n bytes>
+//   refused <n>\n<n bytes>
 //   code <n>\n<n bytes>
 //   picture <QImage::Format> <width> <height> <bytes per line>\n
 //   zero bytes up to a multiple of 16 from the start, then the pixels
@@ -62,6 +63,10 @@ struct Request
     int endMs = 2000;
     // The only folder of package.path: the program's own.
     QByteArray moduleFolder;
+    // Why no module is loaded from that folder, in the program's language
+    // (UTF-8; the process has no translations of its own); empty where
+    // modules are loaded from it.
+    QByteArray modulesRefused;
 };
 
 // What the keeper of a test (the process the program starts) says on a

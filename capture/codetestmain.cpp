@@ -134,9 +134,11 @@ bool send(const CodeTest::Outcome& outcome)
 // keeper) and is the subreaper of everything below it, so that whatever
 // the code starts, also what leaves that group (setsid, timeout), stays
 // below the keeper when its parents end; to end them it stops each process
-// below it before it kills it, so that none can start another past it.  It
-// says on a socket of its own (KeeperWord), which only it holds and nothing
-// can reopen, whether the test is contained and whether it ended all.
+// below it before it kills it, so that none can start another past it, and
+// past its bound (where the code's processes undo the stops) kills what it
+// finds until it finds nothing new.  It says on a socket of its own
+// (KeeperWord), which only it holds and nothing can reopen, whether the
+// test is contained and whether it ended all.
 //
 // When the code's process ends, however it ends, or when SIGTERM comes
 // (the program ends the test, or the program itself has ended: the
@@ -201,18 +203,23 @@ struct Process
 {
     pid_t pid;
     pid_t parent;
-    char state;  // as /proc tells it: R, S, D, T, t, Z, X, ...
+    char state;  // of its first thread, as /proc tells it: R, S, D, T, t, Z, X, ...
+    long threads;
+    // When it started (clock ticks after the system's start): with pid,
+    // which process it is, should its number go to another.
+    unsigned long long started;
     // Ended, or on its way out (PF_EXITING): it starts no other.  (A
     // process whose first thread has ended while others run is not.)
     bool gone;
 };
 
-// A process as /proc tells it; false when it cannot be read (it ended).
-bool readProcess(const char* pid, Process* out)
+// The process (or thread) whose /proc/<path>/stat that is; false when it
+// cannot be read (it ended).
+bool readProcess(const char* path, Process* out)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-    const Descriptor stat(::open(path, O_RDONLY | O_CLOEXEC));
+    char file[96];
+    std::snprintf(file, sizeof file, "/proc/%s/stat", path);
+    const Descriptor stat(::open(file, O_RDONLY | O_CLOEXEC));
     if (!stat.isOpen())
         return false;
     char text[512];
@@ -221,24 +228,68 @@ bool readProcess(const char* pid, Process* out)
         return false;
     text[got] = '\0';
     // "pid (name) state parent group session tty tpgid flags (8 counts of
-    // faults and times) priority nice threads ...": the name may hold any
-    // character, the fields after it only numbers and a letter.
+    // faults and times) priority nice threads (a timer) start ...": the
+    // name may hold any character, the fields after it only numbers and a
+    // letter.
     const char* nameEnd = std::strrchr(text, ')');
     char state = 0;
     long parent = 0;
     unsigned long flags = 0;
     long threads = 0;
+    unsigned long long started = 0;
     if (!nameEnd
-        || std::sscanf(nameEnd + 1, " %c %ld %*d %*d %*d %*d %lu %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %ld", &state,
-                       &parent, &flags, &threads)
-            != 4)
+        || std::sscanf(nameEnd + 1,
+                       " %c %ld %*d %*d %*d %*d %lu %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %ld %*d %llu", &state,
+                       &parent, &flags, &threads, &started)
+            != 5)
         return false;
     constexpr unsigned long kExiting = 0x4;  // PF_EXITING
-    out->pid = pid_t(std::strtol(pid, nullptr, 10));
+    out->pid = pid_t(std::strtol(text, nullptr, 10));
     out->parent = pid_t(parent);
     out->state = state;
+    out->threads = threads;
+    out->started = started;
     out->gone = (state == 'Z' || state == 'X' || state == 'x' || (flags & kExiting) != 0) && threads <= 1;
     return true;
+}
+
+// Whether a thread in this state starts nothing now: stopped (by a signal
+// or a tracer), waiting inside the kernel (where a stop waits for it), or
+// ended.
+bool stillState(char state)
+{
+    return state == 'T' || state == 't' || state == 'D' || state == 'Z' || state == 'X' || state == 'x';
+}
+
+// Whether the process starts nothing now.  A process whose first thread
+// has ended while others run shows that thread's end ('Z'): its other
+// threads say whether it is stopped.
+bool isStill(const Process& process)
+{
+    if (process.state == 'T' || process.state == 't' || process.state == 'D')
+        return true;
+    if (process.threads <= 1 || !stillState(process.state))
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(process.pid));
+    DIR* tasks = ::opendir(path);
+    if (!tasks)
+        return false;
+    bool still = true;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char thread[96];
+        std::snprintf(thread, sizeof thread, "%d/task/%s", int(process.pid), entry->d_name);
+        Process read{};
+        // (A thread that ended meanwhile starts nothing.)
+        if (readProcess(thread, &read) && !stillState(read.state)) {
+            still = false;
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return still;
 }
 
 // Every process below root (not root itself), as /proc shows them now;
@@ -257,6 +308,33 @@ bool processesBelow(pid_t root, std::vector<Process>* below)
             all.push_back(process);
     }
     ::closedir(proc);
+    const auto byPid = [](const Process& a, const Process& b) { return a.pid < b.pid; };
+    std::sort(all.begin(), all.end(), byPid);
+    const auto listed = [&all, &byPid](pid_t pid) {
+        Process key{};
+        key.pid = pid;
+        return std::binary_search(all.begin(), all.end(), key, byPid);
+    };
+    // A process read before its parent (numbers wrap around) whose parent
+    // then ended and was collected was handed to its new parent (the
+    // keeper, for one below it) before the old one left /proc: read again,
+    // it shows where it is now.
+    for (int round = 0; round < 3; ++round) {
+        bool again = false;
+        for (Process& process : all) {
+            if (process.parent > 0 && process.parent != root && !listed(process.parent)) {
+                char pid[32];
+                std::snprintf(pid, sizeof pid, "%d", int(process.pid));
+                Process now{};
+                if (readProcess(pid, &now) && now.parent != process.parent) {
+                    process = now;
+                    again = true;
+                }
+            }
+        }
+        if (!again)
+            break;
+    }
     below->clear();
     std::vector<pid_t> parents{root};
     while (!parents.empty()) {
@@ -272,51 +350,56 @@ bool processesBelow(pid_t root, std::vector<Process>* below)
     return true;
 }
 
-// Stops every process below this one and then kills them.  A process with
-// a stop pending starts no other: a fork under way when the stop comes
-// ends first, and its child is found at the next look, so the looks end
-// once every process found is stopped (or waits inside the kernel, where
-// its stop waits for it, or is on its way out).  Then each gets its kill,
-// after which none can start another.  True when that is so for every
-// process below; false when the deadline came first, when a process
-// refused (it took other rights) or when /proc could not be read: what was
-// found is killed all the same.
+// Ends every process below this one, each stopped before it is killed.
+// Each look stops every process it finds running and kills every one it
+// finds stopped: a process with a stop pending starts no other (a fork
+// under way when the stop comes ends first, and its child is found at a
+// later look), and a killed one starts none at all.  The looks end with
+// one that finds nothing new: every process below then has its kill.  A
+// stop can be undone (a SIGCONT from another process below), so past the
+// deadline what each look finds is killed at once, running or not, until
+// a look finds nothing new: a child started just before its parent's kill
+// is found by the next.  True when every process below has its kill;
+// false when one refused (it took other rights) or /proc could not be
+// read: whatever else was found is killed all the same.
 bool stopThenKillBelow(qint64 deadline)
 {
     const pid_t self = ::getpid();
-    std::vector<pid_t> sent;  // sorted
+    // The processes killed, by number and start (sorted).
+    std::vector<std::pair<pid_t, unsigned long long>> killed;
     std::vector<Process> below;
     for (;;) {
         if (!processesBelow(self, &below))
             return false;
-        bool settled = true;
+        const bool late = nowMs() >= deadline;
+        bool acted = false;
+        bool refused = false;
         for (const Process& process : below) {
             if (process.gone)
                 continue;
-            const auto at = std::lower_bound(sent.begin(), sent.end(), process.pid);
-            const bool known = at != sent.end() && *at == process.pid;
-            const bool still = process.state == 'T' || process.state == 't' || process.state == 'D';
-            if (known && still)
+            const std::pair<pid_t, unsigned long long> which{process.pid, process.started};
+            const auto at = std::lower_bound(killed.begin(), killed.end(), which);
+            if (at != killed.end() && *at == which)
                 continue;
-            // (Stopped again if something below woke it meanwhile.  One
-            // that took other rights cannot be stopped, nor killed: it is
-            // left, and the deadline says so.)
-            const bool refused = ::kill(process.pid, SIGSTOP) != 0 && errno == EPERM;
-            if (!known)
-                sent.insert(at, process.pid);
-            if (!refused)
-                settled = false;
-        }
-        if (settled || nowMs() >= deadline) {
-            bool killed = true;
-            for (const Process& process : below) {
-                if (::kill(process.pid, SIGKILL) != 0 && errno == EPERM)
-                    killed = false;
+            const int sig = late || isStill(process) ? SIGKILL : SIGSTOP;
+            if (::kill(process.pid, sig) != 0) {
+                // (One that took other rights can be neither stopped nor
+                // killed: it is left.  One that ended meanwhile is not.)
+                refused = refused || errno == EPERM;
+                continue;
             }
-            return settled && killed;
+            acted = true;
+            if (sig == SIGKILL)
+                killed.insert(at, which);
         }
-        const timespec moment{0, 1000 * 1000};
-        ::nanosleep(&moment, nullptr);
+        // (Past the deadline, a process that refused may go on starting
+        // others: the looks end with it.)
+        if (!acted || (late && refused))
+            return !refused;
+        if (!late) {
+            const timespec moment{0, 1000 * 1000};
+            ::nanosleep(&moment, nullptr);
+        }
     }
 }
 
@@ -355,7 +438,7 @@ enum class End {
     Ended,    // every process below the keeper has ended
     Killed,   // each has been killed, and none can start another: the
               // system ends them, whenever it gets to it
-    Left,     // some could not be ended
+    Left,     // some refused to be ended
 };
 
 // Ends every process below the keeper, waiting until deadline at most.
@@ -750,6 +833,7 @@ int main(int argc, char* argv[])
     limits.timeMs = request.timeMs;
     limits.instructions = request.instructions;
     limits.moduleFolder = QFile::decodeName(request.moduleFolder);
+    limits.modulesRefused = QString::fromUtf8(request.modulesRefused);
     const CodeTest::Outcome outcome = CodeTest::run(request.code, request.picture, limits);
     std::fflush(nullptr);
     const bool sent = send(outcome);

@@ -1,5 +1,6 @@
 #include "capture/codetestrunner.h"
 
+#include "base/luamodulepath.h"
 #include "capture/codetestchannel.h"
 #include "capture/codetestprocess.h"
 #include "common/seams.h"
@@ -40,6 +41,10 @@ void CodeTestRunner::start(const QByteArray& code, const QImage& picture)
     request.cpuSeconds = m_overdueMs / 1000 + 2;
     request.endMs = Seams::interval(QStringLiteral("CodeTest.end"), kEndMs);
     request.moduleFolder = Seams::programDir().toUtf8();
+    // Worded here: the code-test process has no translations.
+    QString refused;
+    luaModulePath(request.moduleFolder, {"?.lua"}, &refused);
+    request.modulesRefused = refused.toUtf8();
 
     auto* process = new CodeTestProcess(this);
     m_processes.append(process);

@@ -219,10 +219,12 @@ ScreenLuaState::~ScreenLuaState()
         ScreenAPI::mageRef = nullptr;
 }
 
-QString ScreenLuaState::useModuleFolder(const QString& folder)
+QString ScreenLuaState::useModuleFolder(const QString& folder, const QString& refusedWords)
 {
     QString refused;
     const QByteArray path = luaModulePath(QFile::encodeName(folder), {"?.lua"}, &refused);
+    if (!refused.isEmpty() && !refusedWords.isEmpty())
+        refused = refusedWords;
     if (!refused.isEmpty())
         qWarning().noquote() << "package.path not set:" << refused;
     if (!isValid())

@@ -48,8 +48,10 @@ public:
     // nor the working folder, so that what a script loads does not depend
     // on the machine or on where the program was started.  A folder Lua's
     // search list cannot name (luaModulePath) is not searched either: then
-    // the result says why, and the test's require says it too.
-    QString useModuleFolder(const QString& folder);
+    // the result says why, and the test's require says it too, in words
+    // the caller gives (refusedWords, where the state's own would not be in
+    // the user's language) or else the state's own.
+    QString useModuleFolder(const QString& folder, const QString& refusedWords = QString());
     // The registry field that holds why the module folder is not searched.
     static constexpr const char* kModulesRefused = "tavrin.modulesRefused";
 

@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/luamodulepath.h"
 #include "base/regularfile.h"
 #include "capture/codetestchannel.h"
 #include "capture/codetestrunner.h"
@@ -176,9 +177,13 @@ const QList<Keeper>& keepers()
     return all;
 }
 
+// The road without a namespace as an ordinary user, whose stops and kills
+// the system may refuse: for rows of its own.
+const Keeper kNoNamespaceAsUser{"no namespace, as an ordinary user", "namespace", true, false};
+
 Keeper keeperNamed(const QString& name)
 {
-    for (const Keeper& keeper : keepers()) {
+    for (const Keeper& keeper : keepers() + QList<Keeper>{kNoNamespaceAsUser}) {
         if (name == QLatin1String(keeper.name))
             return keeper;
     }
@@ -299,7 +304,8 @@ struct Tool
 };
 
 // Whether the process is gone: no longer there, or ended and waiting to be
-// collected by whoever is its parent now.
+// collected by whoever is its parent now.  (A process whose first thread
+// has ended shows as ended while its other threads run on.)
 bool gone(qint64 pid)
 {
     if (::kill(pid_t(pid), 0) != 0)
@@ -309,7 +315,27 @@ bool gone(qint64 pid)
         return true;
     const QByteArray line = stat.readAll();
     const int end = line.lastIndexOf(')');
-    return end < 0 || line.mid(end + 2, 1) == "Z";
+    // After the name in parentheses: state, parent, ..., the threads (the
+    // 18th).
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    return end < 0 || fields.size() < 18 || (fields.at(0) == "Z" && fields.at(17).toLongLong() <= 1);
+}
+
+// The command line of a process; that of one of its threads where its
+// first thread has ended (and with it the process's own).
+QByteArray commandLine(qint64 pid)
+{
+    const QByteArray line = TestEnv::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!line.isEmpty())
+        return line;
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        const QByteArray own = TestEnv::readAll(QStringLiteral("/proc/%1/task/%2/cmdline").arg(pid).arg(thread));
+        if (!own.isEmpty())
+            return own;
+    }
+    return QByteArray();
 }
 
 // A sleep's duration that names the processes of one test: every process
@@ -333,7 +359,7 @@ QList<qint64> runningWith(const QByteArray& mark, const QByteArray& name = QByte
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         // (An ended process has no command line.)
-        if (!number || !TestEnv::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(mark) || gone(pid))
+        if (!number || !commandLine(pid).contains(mark) || gone(pid))
             continue;
         if (name.isEmpty() || TestEnv::readAll(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == name)
             found << pid;
@@ -612,6 +638,7 @@ void tst_CodeTestRunner::requestRoundTrip()
     request.cpuSeconds = 9;
     request.endMs = 1500;
     request.moduleFolder = "/opt/the program's folder";
+    request.modulesRefused = QStringLiteral("\u6587\u4ef6\u5939 /opt/a;b").toUtf8();
     const QByteArray bytes = requestBytes(request);
     QVERIFY(!bytes.isEmpty());
     CodeTestChannel::Request read;
@@ -622,6 +649,7 @@ void tst_CodeTestRunner::requestRoundTrip()
     QCOMPARE(read.cpuSeconds, 9);
     QCOMPARE(read.endMs, 1500);
     QCOMPARE(read.moduleFolder, request.moduleFolder);
+    QCOMPARE(read.modulesRefused, request.modulesRefused);
     QCOMPARE(read.picture.isNull(), picture.isNull());
     if (!picture.isNull()) {
         QCOMPARE(read.picture.size(), picture.size());
@@ -1083,10 +1111,11 @@ void tst_CodeTestRunner::outputStaysTheTests()
 void tst_CodeTestRunner::nothingOutlivesTheTest_data()
 {
     // The code of a test (%1: the mark its processes carry, %2: a file the
-    // test makes to let the code go on), how the test ends ("outcome": the
-    // code goes on once its marked processes run and ends with the point
-    // 3,5; "cancel": the test is cancelled once they run; "itself": the
-    // code ends by itself), what runs the test's processes (a name of
+    // test makes to let the code go on, %3: leaderless.c, a program whose
+    // first thread ends while another runs on), how the test ends
+    // ("outcome": the code goes on once its marked processes run and ends
+    // with the point 3,5; "cancel": the test is cancelled once they run;
+    // "itself": the code ends by itself), what runs the test's processes (a name of
     // keepers(): a process namespace of their own where the system allows
     // one, or the system that gives less), whether a process limit holds
     // (as an ordinary user), the keeper's bound on ending what the test
@@ -1152,6 +1181,35 @@ void tst_CodeTestRunner::nothingOutlivesTheTest_data()
     // soon nothing is.
     QTest::newRow("a fork storm, as an ordinary user with a process limit, the keeper's bound passed, namespace")
         << storm << "itself" << "namespace" << true << 0 << "" << "";
+    // Without a namespace, where the keeper stops what it ends: processes
+    // in a session of their own (the end of the test's group does not
+    // reach them) that keep waking their group (SIGCONT undoes a stop) and
+    // now and then start a sleep in a session of its own.  What the keeper
+    // finds past its bound is killed all the same, until nothing new is
+    // found: nothing is said to be left, and soon nothing is (the bound
+    // named, as what is killed past it may end just after the result).
+    const QString wakers = QStringLiteral(
+        "os.execute(\"setsid sh -c ': %1; for i in $(seq 32); do (n=0; s=0; while :; do"
+        " kill -CONT 0 0 0 0 0 0 0 0; n=$((n + 1)); if [ $n -ge 4000 ] && [ $s -lt 30 ]; then n=0; s=$((s + 1));"
+        " setsid sleep %1 & fi; done) & done'"
+        " >/dev/null 2>&1 &\")\n"
+        // (Once some of those sleeps run.)
+        "os.execute(\"while [ $(pgrep -c -x -f 'sleep %1') -lt 3 ]; do sleep 0.05; done\")\n"
+        "points = {}");
+    // A process whose first thread has ended while another runs on, in a
+    // session of its own (the end of the test's group does not reach it):
+    // stopped, it shows as ended with its threads stopped.
+    const QString leaderless = QStringLiteral(
+        "os.execute(\"setsid %3 %1 >/dev/null 2>&1 & p=$!;"
+        " while [ -e /proc/$p ] && [ \\\"$(cut -d' ' -f3 /proc/$p/stat)\\\" != Z ]; do sleep 0.01; done\")\n"
+        "points = {}");
+    const QString fallback = QLatin1String(kNoNamespaceAsUser.name);
+    const QString wakersRow = QStringLiteral("processes in a session of their own that keep waking their group, ");
+    QTest::newRow(qPrintable(wakersRow + fallback)) << wakers << "itself" << fallback << false << 2000 << "" << "";
+    QTest::newRow(qPrintable(wakersRow + QStringLiteral("the keeper's bound passed, ") + fallback))
+        << wakers << "itself" << fallback << false << 0 << "" << "";
+    QTest::newRow(qPrintable(QStringLiteral("a process whose first thread has ended, ") + fallback))
+        << leaderless << "itself" << fallback << false << -1 << "" << "";
 }
 
 // Nothing the code starts outlives its test: once the test has reported,
@@ -1184,7 +1242,10 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
     const QString go = dir.filePath(QStringLiteral("go"));
     const QByteArray mark = markedSleep();
     g_marks << mark;
-    tool.click(QString(code).replace(QLatin1String("%1"), QLatin1String(mark)).replace(QLatin1String("%2"), go));
+    tool.click(QString(code)
+                   .replace(QLatin1String("%1"), QLatin1String(mark))
+                   .replace(QLatin1String("%2"), go)
+                   .replace(QLatin1String("%3"), QStringLiteral(TAVRIN_LEADERLESS)));
     if (ending != "itself") {
         // The code goes on once the test has seen its processes run (or
         // waits until it is cancelled), in a shell command: no limit of
@@ -1311,22 +1372,26 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("programFolder");  // below a temporary folder; empty: that folder itself
-    QTest::newRow("the program's own folder") << "program" << true << "";
-    QTest::newRow("the folder the program was started in") << "working folder" << false << "";
-    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false << "";
-    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false << "";
-    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false << "";
+    QTest::addColumn<QString>("language");       // the program's translation; empty: none
+    QTest::newRow("the program's own folder") << "program" << true << "" << "";
+    QTest::newRow("the folder the program was started in") << "working folder" << false << "" << "";
+    QTest::newRow("a folder named by LUA_PATH") << "LUA_PATH" << false << "" << "";
+    QTest::newRow("a folder named by LUA_PATH_5_3") << "LUA_PATH_5_3" << false << "" << "";
+    QTest::newRow("a folder named by LUA_PATH, then the default list") << "LUA_PATH;;" << false << "" << "";
     // (The build takes luasocket's Lua files from there: it is there.)
-    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false << "";
+    QTest::newRow("the system's Lua folders (ltn12)") << "system" << false << "" << "";
     // A folder whose name the search list would read as two entries or as
     // the module's name: neither what its pieces name nor the folder itself
     // is searched, and the failed require says why.
     QTest::newRow("the program's folder holds ';', the working folder") << "y below the working folder" << false
-                                                                         << "x;y";
-    QTest::newRow("the program's folder holds ';', its own") << "program" << false << "x;y";
+                                                                         << "x;y" << "";
+    QTest::newRow("the program's folder holds ';', its own") << "program" << false << "x;y" << "";
     QTest::newRow("the program's folder holds '?', the name in its place") << "afoundlingb below the program's parent"
-                                                                            << false << "a?b";
-    QTest::newRow("the program's folder holds '?', its own") << "program" << false << "a?b";
+                                                                            << false << "a?b" << "";
+    QTest::newRow("the program's folder holds '?', its own") << "program" << false << "a?b" << "";
+    // Why, in the program's language.
+    QTest::newRow("the program's folder holds ';', its own, in Chinese") << "program" << false << "x;y" << "cn";
+    QTest::newRow("the program's folder holds ';', its own, in English") << "program" << false << "x;y" << "en";
 }
 
 void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
@@ -1334,6 +1399,13 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
     QFETCH(QString, where);
     QFETCH(bool, found);
     QFETCH(QString, programFolder);
+    QFETCH(QString, language);
+    QTranslator translator;
+    if (!language.isEmpty()) {
+        QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_") + language + QStringLiteral(".qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto removed = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     Tool tool;
     QTemporaryDir parent;
     QTemporaryDir working;
@@ -1376,11 +1448,15 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
                 QFile::encodeName(other.path() + QStringLiteral("/?.lua")) + (parts.size() > 1 ? ";;" : ""));
     }
     const QString name = where == "system" ? QStringLiteral("ltn12") : QStringLiteral("foundling");
-    // y: whether a failed require says why the program's folder was not
-    // searched.
+    // Why the program's folder is not searched, as the program words it.
+    QString why;
+    luaModulePath(QFile::encodeName(program), {"?.lua"}, &why);
+    if (language == "cn")
+        QVERIFY2(why.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(why));
+    // y: whether a failed require says so.
     tool.test(QStringLiteral("local ok, e = pcall(require, '%1')\n"
                              "points = {{x = ok and 1 or 0, y = (not ok and e:find(%2, 1, true)) and 1 or 0}}")
-                  .arg(name, luaQuoted(QStringLiteral("the folder %1 holds").arg(program))));
+                  .arg(name, luaQuoted(why.isEmpty() ? QStringLiteral("the folder %1 holds").arg(program) : why)));
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(tool.messages(), QStringList());
