@@ -170,6 +170,30 @@ void typeInto(QDialog* dialog, const char* name, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+// Counts the close events a window hears (the window manager's close
+// request among them).
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(QWidget* window, int* count)
+        : QObject(window)
+        , m_count(count)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int* m_count;
+};
+
 // Qt's own message box, should one come: recorded and closed with No, so
 // that a test fails instead of waiting for a user.
 class QtBoxWatch : public QObject
@@ -860,6 +884,67 @@ private slots:
         after(dialog);
     }
 
+    // The window manager's close (Alt+F4, the frame's close button) asks
+    // what Escape asks and gets the same answer: the restore question,
+    // which Escape leaves open since either answer gives copies up, stays
+    // open for it too; it gave every copy up like "cancel".
+    void frameCloseIsEscape_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<int>("result");  // kStillOpen: neither answered
+        QTest::newRow("restore") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), true)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        }) << kStillOpen;
+        QTest::newRow("remove project") << Make([] { return new VornRemoveProjectDlg(nullptr); })
+                                        << int(QDialog::Rejected);
+        QTest::newRow("move folder") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); })
+                                     << int(QDialog::Rejected);
+        QTest::newRow("tab width") << Make([] { return new TabWidthSettingDlg(4, nullptr); })
+                                   << int(QDialog::Rejected);
+        QTest::newRow("style setting") << Make([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        }) << int(QDialog::Rejected);
+        QTest::newRow("connect") << Make([this] { return connectDialog(); }) << int(QDialog::Rejected);
+    }
+
+    void frameCloseIsEscape()
+    {
+        QFETCH(Make, make);
+        QFETCH(int, result);
+        const auto answer = [&make](bool byTheFrame) {
+            std::unique_ptr<QWidget> window(make());
+            auto* dialog = qobject_cast<QDialog*>(window.get());
+            int closes = 0;
+            QTimer::singleShot(0, dialog, [dialog, byTheFrame, &closes] {
+                [&] {
+                    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                    if (!byTheFrame) {
+                        typeKey(dialog, Qt::Key_Escape);
+                        return;
+                    }
+                    // The close reaches the dialog in the manager's time.
+                    QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+                    auto* watch = new CloseWatch(dialog, &closes);
+                    Q_UNUSED(watch);
+                    QVERIFY(ManagedDisplay::closeByWindowManager(dialog));
+                    QTRY_VERIFY_WITH_TIMEOUT(closes > 0, 10000 * TestEnv::kWaitScale);
+                }();
+                if (dialog->isVisible())
+                    dialog->done(kStillOpen);
+            });
+            return dialog->exec();
+        };
+        const int escape = answer(false);
+        QCOMPARE(escape, result);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(answer(true), escape);
+    }
+
     // Tab leaves every table for the control after it, Shift+Tab for the
     // one before it, wherever the keyboard is in the table: on the table,
     // in a cell being edited (the edit is kept) or in a box a cell holds.
@@ -1145,7 +1230,9 @@ private slots:
         QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
         prepare(dialog);
         auto* close = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_close"));
-        QVERIFY(close && close->isVisible());
+        QVERIFY(close);
+        // The restore question shows none: closing it answers nothing.
+        QCOMPARE(close->isVisible(), !qobject_cast<RestoreSelectDialog*>(dialog));
         QStringList seen;
         for (int i = 0; i < 16; ++i) {
             QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
