@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QScreen>
 #include <QTableWidget>
 #include <QSettings>
@@ -882,6 +883,76 @@ private slots:
         QCOMPARE(dialog->exec(), result);
         QCOMPARE(choosers, QStringList());
         after(dialog);
+    }
+
+    // A field that opens on a remembered entry (an old search word, the
+    // last address) has it selected, so typing replaces it; the first
+    // Return there presses the default button, as on any other text.  The
+    // box's inline completer took the selection for a completion it
+    // offered and the first Return for accepting it: nothing was found or
+    // connected until a second Return.
+    void firstReturnPressesTheDefault_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<QString>("field");        // the box that has the keyboard, its entry selected
+        QTest::addColumn<QString>("defaultName");  // the button the first Return presses
+        const Prepare shown = [](QDialog*) {};
+        const auto remembered = [](QDialog* d, const char* name, const QString& entry) {
+            auto* box = d->findChild<QComboBox*>(QLatin1String(name));
+            box->insertItem(0, entry);
+            box->setCurrentIndex(0);
+        };
+        QTest::newRow("find") << Make([remembered] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            remembered(dialog, "_combo_search", QStringLiteral("hello"));
+            dialog->setType(std::function<QsciScintilla*()>(), false);
+            return dialog;
+        }) << shown << "_combo_search" << "_button_next";
+        QTest::newRow("replace, the replace box reached by Tab") << Make([remembered] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            remembered(dialog, "_combo_search", QStringLiteral("hello"));
+            remembered(dialog, "_combo_replace", QStringLiteral("world"));
+            dialog->setType(std::function<QsciScintilla*()>(), true);
+            return dialog;
+        }) << Prepare([](QDialog* d) { tabTo(d, "_combo_replace"); }) << "_combo_replace" << "_button_next";
+        QTest::newRow("find in projects") << Make([this, remembered] {
+            auto* dialog = new SearchAllDialog(&m_noProjects, nullptr);
+            remembered(dialog, "_combo_search", QStringLiteral("hello"));
+            return dialog;
+        }) << shown << "_combo_search" << "_button_find_all";
+        // The dialog opens on the last address, its saved devices listed.
+        QTest::newRow("connect, the last address") << Make([this] {
+            QSettings().setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("phone:127.0.0.2:12121"));
+            return quietConnectDialog(m_noNeighbours.fileName(), QStringLiteral("127.0.0.1"));
+        }) << Prepare([](QDialog* d) {
+            static_cast<ConnectDevice*>(d)->OnManualConnect();
+        }) << "comboBox_ip" << "_button_ok";
+    }
+
+    void firstReturnPressesTheDefault()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, field);
+        QFETCH(QString, defaultName);
+        const auto forgetDevices = qScopeGuard([] { QSettings().remove(QStringLiteral("TOTAL/IPS")); });
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        auto* button = dialog->findChild<QPushButton*>(defaultName);
+        QVERIFY(button);
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        QTRY_VERIFY(hasTheKeyboard(dialog, qPrintable(field)));
+        QLineEdit* text = dialog->findChild<QComboBox*>(field)->lineEdit();
+        QVERIFY(!text->text().isEmpty());
+        QCOMPARE(text->selectedText(), text->text());
+        typeKey(dialog, Qt::Key_Return);
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(!text->text().isEmpty());
     }
 
     // The window manager's close (Alt+F4, the frame's close button) asks
