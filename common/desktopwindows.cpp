@@ -35,6 +35,7 @@
 #include "common/mymessagebox.h"
 #include "common/seams.h"
 #include "common/viewkeys.h"
+#include "common/wheelguard.h"
 #include "common/windowplace.h"
 
 namespace {
@@ -382,6 +383,7 @@ void titleAndCloseOnly(QWidget* window)
     const Qt::WindowFlags wanted = (now & Qt::FramelessWindowHint)
                                        ? Qt::WindowFlags()
                                        : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    WheelGuard::install();
     const bool shown = window->isVisible();
     // New flags make a new native window, which a shown window loses the
     // keyboard with: given only where they are wanting.  Qt puts the

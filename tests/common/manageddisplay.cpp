@@ -401,7 +401,8 @@ bool closeByWindowManager(const QWidget* window)
         // What the platform does with a window system's close request.
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close);
-        QCoreApplication::sendEvent(handle, &close);
+        // (sendEvent would deliver it as the program's own.)
+        QCoreApplication::instance()->notify(handle, &close);
         return true;
     }
     xcb_connection_t* c = connection();

@@ -7,6 +7,10 @@
 // manager and the X server's own picture are asked.
 
 #include <QAction>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <QAbstractSpinBox>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,6 +173,30 @@ void typeInto(QDialog* dialog, const char* name, const QString& text)
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// One notch of the wheel over the middle of `widget` (negative: towards the
+// user), as the window system delivers it: to the window, which hands it to
+// the widget under the pointer and, untaken, to its parents.
+void turnWheelOver(QWidget* widget, int notches)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWheelEvent wheel(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // (sendEvent would deliver it as the program's own.)
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(window->windowHandle(), &wheel);
+}
+
+// What a combo box or number box shows.
+QString valueOf(QWidget* box)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        return combo->currentText();
+    if (auto* number = qobject_cast<QAbstractSpinBox*>(box))
+        return number->text();
+    return QString();
 }
 
 // Counts the close events a window hears (the window manager's close
@@ -883,6 +911,171 @@ private slots:
         QCOMPARE(dialog->exec(), result);
         QCOMPARE(choosers, QStringList());
         after(dialog);
+    }
+
+    // The wheel changes a combo box or number box only once the user has
+    // put the keyboard on it: turned over one the user only passes (the
+    // colour picker's column scrolls on a low screen), it scrolls what
+    // lies around it and the box keeps its value.
+    void wheelChangesOnlyTheBoxWithTheKeyboard_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<bool>("picker");  // the capture window's colour picker, not the window
+        QTest::addColumn<QString>("box");
+        const Make capture = [] { return new PictureEdit(nullptr, nullptr); };
+        QTest::newRow("colour picker: direction") << capture << true << "comboBox_v";
+        QTest::newRow("colour picker: format") << capture << true << "_combo_format";
+        QTest::newRow("colour picker: similarity") << capture << true << "_spin_similarity";
+        QTest::newRow("connect: port") << Make([this] { return connectDialog(); }) << false << "_spin_port";
+        QTest::newRow("file name: suffix") << Make([] {
+            return new InputFileName(QStringLiteral(".lua"), QString(), {}, nullptr, false);
+        }) << false << "_combo_suffix";
+    }
+
+    void wheelChangesOnlyTheBoxWithTheKeyboard()
+    {
+        QFETCH(Make, make);
+        QFETCH(bool, picker);
+        QFETCH(QString, box);
+        std::unique_ptr<QWidget> made(make());
+        showExposed(made.get());
+        QWidget* window = picker ? static_cast<PictureEdit*>(made.get())->colourPicker() : made.get();
+        if (auto* connect = qobject_cast<ConnectDevice*>(window))
+            connect->OnManualConnect();
+        if (picker) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            // As low as a 1024 x 576 screen leaves it: its column scrolls.
+            window->resize(window->width(), window->minimumHeight());
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        auto* target = window->findChild<QWidget*>(box);
+        QVERIFY(target);
+        QVERIFY(!target->hasFocus());
+        auto* combo = qobject_cast<QComboBox*>(target);
+        if (combo)
+            QVERIFY(combo->count() > 1);
+        // What scrolls around it, if anything.
+        QScrollArea* area = nullptr;
+        for (QWidget* up = target->parentWidget(); up && !up->isWindow() && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea*>(up);
+        QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+        if (picker) {
+            QVERIFY(bar);
+            QTRY_VERIFY(bar->maximum() > 0);
+        }
+        const QString before = valueOf(target);
+        for (int turn = 0; turn < 3; ++turn) {
+            int scrolled = 0;
+            int notches = -1;
+            if (bar) {
+                // The box in sight, the wheel towards the end there is room at.
+                area->ensureWidgetVisible(target);
+                QTRY_COMPARE(target->visibleRegion().boundingRect().height(), target->height());
+                scrolled = bar->value();
+                notches = scrolled == bar->maximum() ? 1 : -1;
+            }
+            turnWheelOver(target, notches);
+            QCOMPARE(valueOf(target), before);
+            QVERIFY(!target->hasFocus());
+            if (bar)
+                QVERIFY(bar->value() != scrolled);
+        }
+        // Aimed at: the keyboard is on it (Tab, a click), and it turns.
+        if (area) {
+            area->ensureWidgetVisible(target);
+            QTRY_COMPARE(target->visibleRegion().boundingRect().height(), target->height());
+        }
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        if (qobject_cast<QAbstractSpinBox*>(target))
+            turnWheelOver(target, 1);
+        else
+            turnWheelOver(target, combo->currentIndex() + 1 < combo->count() ? -1 : 1);
+        QVERIFY(valueOf(target) != before);
+    }
+
+    // In the style settings the arrow keys move between the rows and cells,
+    // also from a font or size box the arrows reached: its value stays, and
+    // "ok" (Return) keeps every style as it was.  A box the user took up
+    // (F2, a click) keeps its arrows.  The keys go where the keyboard is.
+    void styleArrowsMoveBetweenCells_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // from the colour cell of row 1
+        QTest::addColumn<QPoint>("cell");      // (column, row) that has the keyboard then
+        QTest::addColumn<bool>("changed");     // a font or size changed
+        const int right = Qt::Key_Right;
+        const int left = Qt::Key_Left;
+        const int down = Qt::Key_Down;
+        const int up = Qt::Key_Up;
+        QTest::newRow("Right to a font, Down") << QList<int>{right, down} << QPoint(2, 2) << false;
+        QTest::newRow("Right to a font, Up") << QList<int>{right, up} << QPoint(2, 0) << false;
+        QTest::newRow("Right to a font, Right to its size, Down, Down")
+            << QList<int>{right, right, down, down} << QPoint(3, 3) << false;
+        QTest::newRow("to a size, Page Down") << QList<int>{right, right, int(Qt::Key_PageDown)} << QPoint(-1, -1)
+                                              << false;
+        QTest::newRow("to a size, Left, Left, Left back to the name")
+            << QList<int>{right, right, left, left, left} << QPoint(0, 1) << false;
+        QTest::newRow("to a font, F2, Down: a font chosen")
+            << QList<int>{right, int(Qt::Key_F2), down} << QPoint(2, 1) << true;
+        QTest::newRow("to a size, F2, Up: the size steps")
+            << QList<int>{right, right, int(Qt::Key_F2), up} << QPoint(3, 1) << true;
+    }
+
+    void styleArrowsMoveBetweenCells()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QPoint, cell);
+        QFETCH(bool, changed);
+        LuaLexer lua;
+        QsciLexer* lexer = &lua;
+        SetLexerDialog dialog(lexer, nullptr);
+        QTableWidget* table = dialog.table();
+        const auto styles = [&] {
+            QStringList all;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                all << valueOf(table->cellWidget(row, 2)) + QLatin1Char('/') + valueOf(table->cellWidget(row, 3));
+            }
+            return all;
+        };
+        const QStringList before = styles();
+        const auto keyboardAt = [table]() {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == table)
+                return QPoint(table->currentColumn(), table->currentRow());
+            for (int row = 0; row < table->rowCount(); ++row) {
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    QWidget* held = table->cellWidget(row, column);
+                    if (held && focus && (held == focus || held->isAncestorOf(focus)))
+                        return QPoint(column, row);
+                }
+            }
+            return QPoint(-2, -2);
+        };
+        showExposed(&dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+        table->setCurrentCell(1, 1);
+        table->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(keyboardAt(), QPoint(1, 1));
+        for (const int key : keys)
+            typeKey(&dialog, Qt::Key(key));
+        const QPoint at = keyboardAt();
+        if (cell.x() >= 0)
+            QCOMPARE(at, cell);
+        else
+            QVERIFY2(at.y() > 1, qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        QCOMPARE(styles() != before, changed);
+        if (changed)
+            return;
+        // Return is "ok": it keeps every style as it was.
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        typeKey(&dialog, Qt::Key_Return);
+        QCOMPARE(accepted.count(), 1);
+        SetLexerDialog again(lexer, nullptr);
+        QTableWidget* after = again.table();
+        for (int row = 0; row < after->rowCount(); ++row)
+            QCOMPARE(valueOf(after->cellWidget(row, 2)) + QLatin1Char('/') + valueOf(after->cellWidget(row, 3)),
+                     before.at(row));
     }
 
     // A field that opens on a remembered entry (an old search word, the
