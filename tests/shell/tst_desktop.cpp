@@ -60,6 +60,7 @@
 #include "projects/workpath.h"
 #include "common/basedialog.h"
 #include "common/desktopwindows.h"
+#include "common/focuskeeper.h"
 #include "shell/mymainwindow.h"
 #include "common/mymessagebox.h"
 #include "shell/mytotalwindow.h"
@@ -946,6 +947,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(window));
             // As low as a 1024 x 576 screen leaves it: its column scrolls.
             window->resize(window->width(), window->minimumHeight());
+            // The window manager resizes it in its own time.
+            QTRY_COMPARE(window->height(), window->minimumHeight());
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window));
         }
@@ -955,6 +958,16 @@ private slots:
         auto* combo = qobject_cast<QComboBox*>(target);
         if (combo)
             QVERIFY(combo->count() > 1);
+        // The pointer is over the box: the wheel goes there.
+        const auto pointerOver = [window, target] {
+            QWidget* under = window->childAt(target->mapTo(window, target->rect().center()));
+            return under && (under == target || target->isAncestorOf(under));
+        };
+        const auto underThePointer = [window, target] {
+            QWidget* under = window->childAt(target->mapTo(window, target->rect().center()));
+            return under ? QStringLiteral("%1 %2").arg(under->metaObject()->className(), under->objectName())
+                         : QStringLiteral("nothing");
+        };
         // What scrolls around it, if anything.
         QScrollArea* area = nullptr;
         for (QWidget* up = target->parentWidget(); up && !up->isWindow() && !area; up = up->parentWidget())
@@ -972,6 +985,7 @@ private slots:
                 // The box in sight, the wheel towards the end there is room at.
                 area->ensureWidgetVisible(target);
                 QTRY_COMPARE(target->visibleRegion().boundingRect().height(), target->height());
+                QTRY_VERIFY2(pointerOver(), qPrintable(underThePointer()));
                 scrolled = bar->value();
                 notches = scrolled == bar->maximum() ? 1 : -1;
             }
@@ -988,6 +1002,7 @@ private slots:
         }
         target->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(target->hasFocus());
+        QTRY_VERIFY2(pointerOver(), qPrintable(underThePointer()));
         if (qobject_cast<QAbstractSpinBox*>(target))
             turnWheelOver(target, 1);
         else
@@ -1076,6 +1091,40 @@ private slots:
         for (int row = 0; row < after->rowCount(); ++row)
             QCOMPARE(valueOf(after->cellWidget(row, 2)) + QLatin1Char('/') + valueOf(after->cellWidget(row, 3)),
                      before.at(row));
+    }
+
+    // Qt's folder chooser: "Parent folder", pressed with Space until it
+    // turns itself off at the top, hands the keyboard to the chooser's
+    // first field (the folder's name), not to the next control Tab had
+    // passed ("Look in", whose next Space opened its list).
+    void chooserKeyboardGoesToItsField()
+    {
+        // Started by the program's window, for every window.
+        FocusKeeper::install();
+        QFileDialog dialog(nullptr, QStringLiteral("folder"), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        QStringList seen;
+        QTimer::singleShot(0, &dialog, [&] {
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+                auto* parent = dialog.findChild<QWidget*>(QStringLiteral("toParentButton"));
+                QVERIFY(parent);
+                tabTo(&dialog, "toParentButton");
+                for (int i = 0; i < 64 && parent->isEnabled(); ++i)
+                    typeKey(&dialog, Qt::Key_Space);
+                QVERIFY(!parent->isEnabled());
+                QWidget* focus = nullptr;
+                QTRY_VERIFY2((focus = QApplication::focusWidget()) && hasTheKeyboard(&dialog, "fileNameEdit"),
+                             qPrintable(focus ? focus->objectName() : QStringLiteral("nothing")));
+                typeKey(&dialog, Qt::Key_Space);
+                QVERIFY(!QApplication::activePopupWidget());
+            }();
+            dialog.reject();
+        });
+        QVERIFY(!DesktopWindows::runFileChooser(&dialog));
     }
 
     // A field that opens on a remembered entry (an old search word, the
