@@ -85,8 +85,11 @@ protected:
                 p.wasLeft = true;
             }
             break;
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
-            // Typed into: where the user works.  Tab only passes on.
+            // Typed into: where the user works.  Tab only passes on.  A
+            // key a menu takes (Ctrl+W) is asked of the focused widget
+            // first: pressed there, it was pressed where the user works.
             if (watched->isWidgetType() && watched == QApplication::focusWidget())
                 typedInto(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
             break;

@@ -808,9 +808,15 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction()
         QVERIFY(main()->addFileWidget(other));
         ManageDocument* second = main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
         QVERIFY(second && second != doc);
-        QTest::mouseClick(second->getScintilla()->viewport(), Qt::LeftButton);
+        // The user last worked in the project list, and the file opened
+        // from there took the keys, as a file opened does.
+        auto* list = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+        QVERIFY(list && list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
+        second->getScintilla()->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(second->getScintilla()));
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
         QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence(QStringLiteral("Ctrl+W")));
         QTRY_COMPARE(main()->codeWidget()->count(), 1);
         QTRY_VERIFY2(QApplication::focusWidget() == editor, qPrintable(keyboardIn()));
