@@ -958,21 +958,28 @@ private slots:
         auto* combo = qobject_cast<QComboBox*>(target);
         if (combo)
             QVERIFY(combo->count() > 1);
+        // What scrolls around it, if anything.
+        QScrollArea* area = nullptr;
+        for (QWidget* up = target->parentWidget(); up && !up->isWindow() && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea*>(up);
+        QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
         // The pointer is over the box: the wheel goes there.
         const auto pointerOver = [window, target] {
             QWidget* under = window->childAt(target->mapTo(window, target->rect().center()));
             return under && (under == target || target->isAncestorOf(under));
+        };
+        // The window manager may still resize the window: the box is
+        // brought into sight again until it is there.
+        const auto inSight = [area, &pointerOver, target] {
+            if (area)
+                area->ensureWidgetVisible(target);
+            return pointerOver();
         };
         const auto underThePointer = [window, target] {
             QWidget* under = window->childAt(target->mapTo(window, target->rect().center()));
             return under ? QStringLiteral("%1 %2").arg(under->metaObject()->className(), under->objectName())
                          : QStringLiteral("nothing");
         };
-        // What scrolls around it, if anything.
-        QScrollArea* area = nullptr;
-        for (QWidget* up = target->parentWidget(); up && !up->isWindow() && !area; up = up->parentWidget())
-            area = qobject_cast<QScrollArea*>(up);
-        QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
         if (picker) {
             QVERIFY(bar);
             QTRY_VERIFY(bar->maximum() > 0);
@@ -983,9 +990,7 @@ private slots:
             int notches = -1;
             if (bar) {
                 // The box in sight, the wheel towards the end there is room at.
-                area->ensureWidgetVisible(target);
-                QTRY_COMPARE(target->visibleRegion().boundingRect().height(), target->height());
-                QTRY_VERIFY2(pointerOver(), qPrintable(underThePointer()));
+                QTRY_VERIFY2(inSight(), qPrintable(underThePointer()));
                 scrolled = bar->value();
                 notches = scrolled == bar->maximum() ? 1 : -1;
             }
@@ -996,13 +1001,9 @@ private slots:
                 QVERIFY(bar->value() != scrolled);
         }
         // Aimed at: the keyboard is on it (Tab, a click), and it turns.
-        if (area) {
-            area->ensureWidgetVisible(target);
-            QTRY_COMPARE(target->visibleRegion().boundingRect().height(), target->height());
-        }
         target->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(target->hasFocus());
-        QTRY_VERIFY2(pointerOver(), qPrintable(underThePointer()));
+        QTRY_VERIFY2(inSight(), qPrintable(underThePointer()));
         if (qobject_cast<QAbstractSpinBox*>(target))
             turnWheelOver(target, 1);
         else
