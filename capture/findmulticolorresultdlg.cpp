@@ -1,7 +1,5 @@
 #include "capture/findmulticolorresultdlg.h"
 
-#include <QCloseEvent>
-
 #include "capture/mycatchscreen.h"
 #include "common/desktopwindows.h"
 
@@ -41,8 +39,10 @@ void FindMultiColorResultDlg::onCurrentTextChanged(const QString& text)
         emit locationThePoint(parts.at(0).toInt(), parts.at(1).toInt());
 }
 
-void FindMultiColorResultDlg::closeEvent(QCloseEvent* event)
+void FindMultiColorResultDlg::reject()
 {
+    // Hidden along with the tool, the list keeps its pin (it comes back
+    // with the tool); closed by the user, it takes the pin away.
     emit hidePin();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The code test's result list: one row per point the tested code found,
 // the one equal to the first picked point marked; choosing a row pins the
-// point in the picture view, closing the list removes the pin.  A long
+// point in the picture view, closing the list (Escape, the frame's close)
+// removes the pin.  A long
 // result comes cut (CodeTest::kMaxPoints) with one row saying how many more
 // points there were.
 
@@ -27,8 +28,9 @@ signals:
     void locationThePoint(int x, int y);
     void hidePin();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+public slots:
+    // Escape and the window manager's close both end here.
+    void reject() override;
 
 private slots:
     void onCurrentTextChanged(const QString& text);

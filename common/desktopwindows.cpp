@@ -5,6 +5,8 @@
 #include <QAbstractSpinBox>
 #include <QByteArray>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -32,6 +35,7 @@
 #include "common/mymessagebox.h"
 #include "common/seams.h"
 #include "common/viewkeys.h"
+#include "common/wheelguard.h"
 #include "common/windowplace.h"
 
 namespace {
@@ -231,6 +235,51 @@ protected:
     }
 };
 
+// Return in an editable combo box whose whole text is selected (a dialog
+// opened on a remembered search word or address, a box reached by Tab):
+// the box's inline completer takes a selection that runs to the end of the
+// text for a completion it offers, and a Return there only accepts it, so
+// the first Return found or connected nothing.  A completion never selects
+// the whole text (what the user typed stands before it), so such a
+// selection is dropped before the box hears the key, and Return goes on to
+// the dialog's default button.  One filter for the whole program: a box may
+// become editable at any time, and the key reaches the box before its
+// field.
+class WholeSelectionReturn : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        static QPointer<WholeSelectionReturn> watch;
+        if (watch)
+            return;
+        QCoreApplication* app = QCoreApplication::instance();
+        watch = new WholeSelectionReturn(app);
+        app->installEventFilter(watch);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* box = qobject_cast<QComboBox*>(watched);
+        QLineEdit* field = box ? box->lineEdit() : qobject_cast<QLineEdit*>(watched);
+        if (!field || !field->completer() || !field->hasSelectedText() || field->selectionStart() != 0
+            || field->selectedText() != field->text())
+            return false;
+        field->deselect();
+        field->end(false);
+        return false;
+    }
+};
+
 } // namespace
 
 namespace DesktopWindows {
@@ -252,6 +301,7 @@ void holdDefaultButton(QDialog* dialog, QPushButton* button, QWidget* start)
 {
     // Every dialog passes through here: none offers minimise or maximise.
     titleAndCloseOnly(dialog);
+    WholeSelectionReturn::install();
     // Qt's auto-default buttons are what a desktop does: the one with the
     // focus takes Return and is the default while it has it; where no button
     // has the focus the dialog's own default answers.  Buttons of a window
@@ -333,6 +383,7 @@ void titleAndCloseOnly(QWidget* window)
     const Qt::WindowFlags wanted = (now & Qt::FramelessWindowHint)
                                        ? Qt::WindowFlags()
                                        : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    WheelGuard::install();
     const bool shown = window->isVisible();
     // New flags make a new native window, which a shown window loses the
     // keyboard with: given only where they are wanting.  Qt puts the

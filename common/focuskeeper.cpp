@@ -1,10 +1,18 @@
 #include "common/focuskeeper.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -77,6 +85,20 @@ protected:
                 p.wasLeft = true;
             }
             break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            // Typed into: where the user works.  Tab only passes on.  A
+            // key a menu takes (Ctrl+W) is asked of the focused widget
+            // first: pressed there, it was pressed where the user works.
+            if (watched->isWidgetType() && watched == QApplication::focusWidget())
+                typedInto(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // Clicked into: the press has given the focus already.
+            if (watched->isWidgetType())
+                clickedInto(static_cast<QWidget*>(watched));
+            break;
         case QEvent::Show:
         case QEvent::Hide:
             // A window shown afresh opens as its own code says.
@@ -142,6 +164,71 @@ private:
 
     static bool isGone(const QWidget* widget) { return !widget->isEnabled() || !widget->isVisible(); }
 
+    void typedInto(QWidget* widget, const QKeyEvent* key)
+    {
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            return;
+        default:
+            break;
+        }
+        if (isWorkPlace(widget))
+            place(widget->window()).work = widget;
+    }
+
+    void clickedInto(QWidget* pressed)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !isWorkPlace(focus))
+            return;
+        if (focus == pressed || focus->isAncestorOf(pressed) || pressed->focusProxy() == focus)
+            place(focus->window()).work = focus;
+    }
+
+    // A field a dialog's user types into, first in its Tab chain: where the
+    // keyboard goes in a dialog when the user has worked nowhere yet.
+    static QWidget* firstField(QWidget* window, const QWidget* gone)
+    {
+        QWidget* widget = window;
+        for (int i = 0; i < 1000; ++i) {
+            widget = widget->nextInFocusChain();
+            if (!widget || widget == window)
+                return nullptr;
+            if (isField(widget) && !widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+                && canTake(widget, window, gone))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    static bool isField(const QWidget* widget)
+    {
+        if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+            return !line->isReadOnly();
+        if (const auto* box = qobject_cast<const QComboBox*>(widget))
+            return box->isEditable();
+        if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+            return !text->isReadOnly();
+        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+            return !plain->isReadOnly();
+        return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+    }
+
+    // The window's home: what its owner named (the main window's editor),
+    // else, in a dialog, its first field.
+    QWidget* homeOf(Place& p, QWidget* window, const QWidget* gone)
+    {
+        if (p.home)
+            return p.home();
+        return qobject_cast<QDialog*>(window) ? firstField(window, gone) : nullptr;
+    }
+
     static bool canTake(const QWidget* widget, const QWidget* window, const QWidget* gone)
     {
         return widget && widget->window() == window && widget->isEnabled() && widget->isVisible()
@@ -150,8 +237,21 @@ private:
 
     void focusChanged(QWidget* old, QWidget* now)
     {
-        if (m_moving || !now)
+        if (m_moving)
             return;
+        if (!now) {
+            // The focused widget went (a closed document's editor) and took
+            // the keyboard with it, while its window kept the keyboard: once
+            // the window has settled (the next document in front), it goes
+            // back to where the user worked.  A widget that only let go
+            // (clearFocus) keeps it that way.
+            if (old && QApplication::activeWindow()) {
+                m_lost = old;
+                m_lostIn = QApplication::activeWindow();
+                QTimer::singleShot(0, this, &Keeper::afterLoss);
+            }
+            return;
+        }
         QWidget* window = now->window();
         const Qt::FocusReason reason = m_focusIn == now ? m_focusInReason : Qt::OtherFocusReason;
         m_focusIn = nullptr;
@@ -173,17 +273,14 @@ private:
             pickedOnReturn = goneBehind
                              || (!isWorkPlace(now) && (now != p.held || (p.wasLeft && now != p.left)));
         }
-        if (!handedOn && !pickedOnReturn) {
-            if (isWorkPlace(now))
-                p.work = now;
+        if (!handedOn && !pickedOnReturn)
             return;
-        }
         QWidget* gone = handedOn ? old : goneBehind;
         QWidget* target = p.work;
         if (!canTake(target, window, gone))
-            target = p.home ? p.home() : nullptr;
+            target = homeOf(p, window, gone);
         if (!canTake(target, window, gone))
-            target = isWorkPlace(now) ? now : nullptr;
+            target = nullptr;
         m_moving = true;
         if (!target)
             now->clearFocus();
@@ -193,7 +290,29 @@ private:
         p.work = target;
     }
 
+    void afterLoss()
+    {
+        QWidget* window = m_lostIn;
+        const bool went = !m_lost || isGone(m_lost);
+        m_lost = nullptr;
+        m_lostIn = nullptr;
+        if (!went || !window || QApplication::activeWindow() != window || QApplication::focusWidget())
+            return;
+        Place& p = place(window);
+        QWidget* target = p.work;
+        if (!canTake(target, window, nullptr))
+            target = homeOf(p, window, nullptr);
+        if (!canTake(target, window, nullptr))
+            return;
+        m_moving = true;
+        target->setFocus(Qt::OtherFocusReason);
+        m_moving = false;
+        p.work = target;
+    }
+
     std::vector<Place> m_places;
+    QPointer<QWidget> m_lost;
+    QPointer<QWidget> m_lostIn;
     QPointer<QWidget> m_focusIn;
     QPointer<QWidget> m_leaving;
     bool m_leavingWasGone = false;

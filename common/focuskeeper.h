@@ -6,11 +6,15 @@
 // button may get it, and a stray Space or Return presses it: the debug bar's
 // Stop, turning itself off, handed it to "Delete All Breakpoints".  One
 // watcher for the whole application takes those two cases over and puts the
-// focus back where the user worked in that window: the last widget that had
-// it and is no button, else the window's home (the main window's editor),
-// else nowhere (the window keeps the keyboard, and its shortcuts and a
-// dialog's Return and Escape still work).  A focus that code or the user
-// gives is never moved; a button the user left focused is found there again.
+// focus back where the user worked in that window: the last widget, no
+// button, that the user typed into or clicked (one Tab only passed does not
+// count), else the window's home (the main window's editor; in a dialog,
+// its first field), else nowhere (the window keeps the keyboard, and its
+// shortcuts and a dialog's Return and Escape still work).  The same when
+// the focused widget goes (a closed document's editor) and leaves the
+// focus nowhere in a window that keeps the keyboard.  A focus that code or
+// the user gives is never moved; a button the user left focused is found
+// there again.
 
 #include <functional>
 
@@ -22,7 +26,8 @@ namespace FocusKeeper {
 void install();
 
 // The widget the keyboard goes to in `window` when no widget the user worked
-// in can take it (asked each time; null: none).
+// in can take it (asked each time; null: none).  A dialog without one has
+// its first field.
 void setHome(QWidget* window, std::function<QWidget*()> home);
 
 } // namespace FocusKeeper

@@ -6,8 +6,12 @@
 // font box, a number box).  Inside the view the arrow keys move from cell
 // to cell; a widget a cell holds takes the keyboard when the arrows reach
 // its cell (or on F2, or a click), never by Tab, so one Tab always reaches
-// the controls beyond the view however many rows it has.  Only the
-// editor's text keeps Tab for itself.
+// the controls beyond the view however many rows it has.  Reached by the
+// arrows, such a widget passes them (and Page Up, Page Down) on: they move
+// on to the next cell and its value stays; typed into, it takes the text.
+// Taken up by F2 or a click, its arrows are its own (a number steps, a
+// font changes) until the keyboard leaves it.  Only the editor's text
+// keeps Tab for itself.
 
 class QAbstractItemView;
 

@@ -9,8 +9,8 @@
 #include <QLayout>
 #include <QScreen>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
-#include <QWheelEvent>
 
 #include "editor/managelexer.h"
 #include "common/seams.h"
@@ -27,39 +27,6 @@ const int kColourColumn = 1;
 const int kFamilyColumn = 2;
 const int kSizeColumn = 3;
 const int kSampleColumn = 4;
-
-// The family and size cells sit in a scrolling table: a wheel turned to
-// scroll it must not change the cell it passes over.  They take the wheel
-// only once the user has clicked (or tabbed) into them.
-class FamilyCell : public QFontComboBox
-{
-public:
-    explicit FamilyCell(QWidget* parent) : QFontComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (hasFocus())
-            QFontComboBox::wheelEvent(event);
-        else
-            event->ignore();
-    }
-};
-
-class SizeCell : public QDoubleSpinBox
-{
-public:
-    explicit SizeCell(QWidget* parent) : QDoubleSpinBox(parent) { setFocusPolicy(Qt::StrongFocus); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (hasFocus())
-            QDoubleSpinBox::wheelEvent(event);
-        else
-            event->ignore();
-    }
-};
 
 } // namespace
 
@@ -127,11 +94,11 @@ void SetLexerDialog::updateDialog()
         colour->setBackground(QBrush(unit.getColor()));
         table->setItem(row, kColourColumn, colour);
 
-        auto* family = new FamilyCell(table);
+        auto* family = new QFontComboBox(table);
         family->setCurrentFont(unit.getFont());
         table->setCellWidget(row, kFamilyColumn, family);
 
-        auto* size = new SizeCell(table);
+        auto* size = new QDoubleSpinBox(table);
         size->setRange(0.0000001, 99999999);
         size->setValue(unit.getFont().pointSizeF());
         table->setCellWidget(row, kSizeColumn, size);

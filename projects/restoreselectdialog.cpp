@@ -60,9 +60,10 @@ RestoreSelectDialog::RestoreSelectDialog(QString workPath, QString backupPath, Q
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setGeometry(0, 0, ui->widget_tableView->width(), ui->widget_tableView->height());
     tableView->SetPlayerModel(records);
-    connect(ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
-    // Closing gives every copy up: the close button is for the mouse alone.
+    // Closing the dialog answers nothing (see closeEvent): a close button
+    // that does nothing would only puzzle, so the title band shows none.
     ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_close->hide();
     connect(ui->checkBox, &QCheckBox::clicked, this, &RestoreSelectDialog::selectAll);
     connect(ui->btn_cannel, &QPushButton::clicked, this, &RestoreSelectDialog::OnCannel);
     connect(ui->btn_ok, &QPushButton::clicked, this, &RestoreSelectDialog::OnOk);
@@ -120,8 +121,7 @@ void RestoreSelectDialog::selectAll(bool ticked)
 void RestoreSelectDialog::keyPressEvent(QKeyEvent* event)
 {
     // Escape would close the dialog, and every copy not restored is given
-    // up with it: one key loses nothing here.  "cancel" (or the close
-    // button) gives them up.
+    // up with it: one key loses nothing here.  "cancel" gives them up.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
         return;
@@ -131,7 +131,9 @@ void RestoreSelectDialog::keyPressEvent(QKeyEvent* event)
 
 void RestoreSelectDialog::closeEvent(QCloseEvent* event)
 {
-    // Closing is neither ok nor cancel: the dialog only hides, and exec()
-    // ends with the rejected result.
-    Q_UNUSED(event);
+    // The window manager's close (Alt+F4, its window menu) asks what Escape
+    // asks, and gets the same answer: none.  Let through, the dialog would
+    // hide, exec() would end as rejected and every copy would be given up
+    // like "cancel" does.  Only "ok" and "cancel" end the question.
+    event->ignore();
 }

@@ -15,6 +15,7 @@
 
 #include "common/desktopwindows.h"
 #include "common/focuskeeper.h"
+#include "common/wheelguard.h"
 #include "shell/mymainwindow.h"
 #include "common/mymessagebox.h"
 #include "shell/mytoolbar.h"
@@ -82,6 +83,8 @@ MyTotalWindow::MyTotalWindow(QTranslator* translator, QWidget* parent)
     // goes back to where the user worked, or to the code in front.
     FocusKeeper::install();
     FocusKeeper::setHome(this, [this]() -> QWidget* { return m_main ? m_main->getCurrentDocument() : nullptr; });
+    // A wheel turned to scroll changes no box it passes over.
+    WheelGuard::install();
 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_MouseTracking);

@@ -2,6 +2,7 @@
 // generation and the code test as the user drives them, the result list,
 // the thresholding preview and the drag over the check column.
 
+#include "tests/common/manageddisplay.h"
 #include "tests/common/testmain.h"
 #include "tests/common/programstyle.h"
 
@@ -163,6 +164,7 @@ private slots:
     void resultListPlaceWithoutRoom_data();
     void resultListPlaceWithoutRoom();
     void longResultIsCut();
+    void resultListPinsAndUnpins_data();
     void resultListPinsAndUnpins();
     void thresholding_data();
     void thresholding();
@@ -837,8 +839,20 @@ void tst_CatchScreen::longResultIsCut()
     QCOMPARE(texts(boxes), QStringList());
 }
 
+// Choosing a row pins its point; closing the list takes the pin away,
+// whichever way it is closed: Escape and the window manager's close are one
+// answer (Escape left the pin standing).
+void tst_CatchScreen::resultListPinsAndUnpins_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its close") << "close";
+    QTest::newRow("the window manager's close") << "manager";
+    QTest::newRow("Escape") << "escape";
+}
+
 void tst_CatchScreen::resultListPinsAndUnpins()
 {
+    QFETCH(QString, how);
     Fixture f;
     QSignalSpy location(f.picker, &MyCatchScreen::location);
     QSignalSpy hide(f.picker, &MyCatchScreen::hidePin);
@@ -849,7 +863,15 @@ void tst_CatchScreen::resultListPinsAndUnpins()
     results->list()->setCurrentRow(0);
     QCOMPARE(location.count(), 1);
     QCOMPARE(location.at(0), (QList<QVariant>{120, 340, true}));
-    results->close();
+    if (how == QLatin1String("close")) {
+        results->close();
+    } else if (how == QLatin1String("manager")) {
+        QVERIFY(ManagedDisplay::closeByWindowManager(results));
+    } else {
+        results->list()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(results->list(), Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!results->isVisible());
     QCOMPARE(hide.count(), 1);
 }
 

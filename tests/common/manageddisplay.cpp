@@ -1,6 +1,8 @@
 #include "tests/common/manageddisplay.h"
 
 #include <QByteArray>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <xcb/xcb.h>
 #include <cerrno>
 #include <csignal>
@@ -387,6 +390,45 @@ QStringList allowedActions(const QWidget* window)
     }
     free(reply);
     return names;
+}
+
+bool closeByWindowManager(const QWidget* window)
+{
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle)
+        return false;
+    if (!active()) {
+        // What the platform does with a window system's close request.
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        // (sendEvent would deliver it as the program's own.)
+        QCoreApplication::instance()->notify(handle, &close);
+        return true;
+    }
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = nativeId(window);
+    if (!c || !id)
+        return false;
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(sizeof name - 1), name), nullptr);
+    if (!atom)
+        return false;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = atom->atom;
+    free(atom);
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // asked for by the user through a pager or task bar
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
 }
 
 } // namespace ManagedDisplay

@@ -52,5 +52,13 @@ bool moveFrameQuietly(const QWidget* window, const QPoint& delta);
 // tells in _NET_WM_ALLOWED_ACTIONS ("_NET_WM_ACTION_RESIZE", ...); empty
 // before it has taken the window.
 QStringList allowedActions(const QWidget* window);
+// The user closes the shown top-level window by the window manager (Alt+F4,
+// the frame's close button): on the managed display the manager is asked
+// to close it (_NET_CLOSE_WINDOW, as a task bar asks) and sends the window
+// its request in its own time; offscreen the close request reaches the
+// window as the platform hands a window system's request on.  Either way
+// the widget hears a spontaneous close event.  False when it could not be
+// asked.
+bool closeByWindowManager(const QWidget* window);
 
 } // namespace ManagedDisplay

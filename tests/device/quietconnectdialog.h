@@ -1,7 +1,8 @@
 #pragma once
 // The connect dialog for tests that only look at the window: its device
 // searches go to a closed port on the loopback address and read the
-// neighbour table at `neighbours` (an empty file), never the network.
+// neighbour table at `neighbours` (an empty file), never the network.  It
+// opens on `lastAddress`, as on the address of the last connection.
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -10,9 +11,10 @@
 #include "device/devicessearcher.h"
 #include "device/searchdevicesaction.h"
 
-inline ConnectDevice* quietConnectDialog(const QString& neighbours)
+inline ConnectDevice* quietConnectDialog(const QString& neighbours,
+                                         const QString& lastAddress = QStringLiteral("0.0.0.0"))
 {
-    auto* dialog = new ConnectDevice(nullptr, nullptr, nullptr, QStringLiteral("0.0.0.0"), 12121);
+    auto* dialog = new ConnectDevice(nullptr, nullptr, nullptr, lastAddress, 12121);
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     const quint16 port = server.serverPort();

@@ -7,6 +7,10 @@
 // manager and the X server's own picture are asked.
 
 #include <QAction>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <QAbstractSpinBox>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QScreen>
 #include <QTableWidget>
 #include <QSettings>
@@ -55,6 +60,7 @@
 #include "projects/workpath.h"
 #include "common/basedialog.h"
 #include "common/desktopwindows.h"
+#include "common/focuskeeper.h"
 #include "shell/mymainwindow.h"
 #include "common/mymessagebox.h"
 #include "shell/mytotalwindow.h"
@@ -169,6 +175,54 @@ void typeInto(QDialog* dialog, const char* name, const QString& text)
     edit->selectAll();
     QTest::keyClicks(edit, text);
 }
+
+// One notch of the wheel over the middle of `widget` (negative: towards the
+// user), as the window system delivers it: to the window, which hands it to
+// the widget under the pointer and, untaken, to its parents.
+void turnWheelOver(QWidget* widget, int notches)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWheelEvent wheel(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // (sendEvent would deliver it as the program's own.)
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(window->windowHandle(), &wheel);
+}
+
+// What a combo box or number box shows.
+QString valueOf(QWidget* box)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        return combo->currentText();
+    if (auto* number = qobject_cast<QAbstractSpinBox*>(box))
+        return number->text();
+    return QString();
+}
+
+// Counts the close events a window hears (the window manager's close
+// request among them).
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(QWidget* window, int* count)
+        : QObject(window)
+        , m_count(count)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int* m_count;
+};
 
 // Qt's own message box, should one come: recorded and closed with No, so
 // that a test fails instead of waiting for a user.
@@ -860,6 +914,351 @@ private slots:
         after(dialog);
     }
 
+    // The wheel changes a combo box or number box only once the user has
+    // put the keyboard on it: turned over one the user only passes (the
+    // colour picker's column scrolls on a low screen), it scrolls what
+    // lies around it and the box keeps its value.
+    void wheelChangesOnlyTheBoxWithTheKeyboard_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<bool>("picker");  // the capture window's colour picker, not the window
+        QTest::addColumn<QString>("box");
+        const Make capture = [] { return new PictureEdit(nullptr, nullptr); };
+        QTest::newRow("colour picker: direction") << capture << true << "comboBox_v";
+        QTest::newRow("colour picker: format") << capture << true << "_combo_format";
+        QTest::newRow("colour picker: similarity") << capture << true << "_spin_similarity";
+        QTest::newRow("connect: port") << Make([this] { return connectDialog(); }) << false << "_spin_port";
+        QTest::newRow("file name: suffix") << Make([] {
+            return new InputFileName(QStringLiteral(".lua"), QString(), {}, nullptr, false);
+        }) << false << "_combo_suffix";
+    }
+
+    void wheelChangesOnlyTheBoxWithTheKeyboard()
+    {
+        QFETCH(Make, make);
+        QFETCH(bool, picker);
+        QFETCH(QString, box);
+        std::unique_ptr<QWidget> made(make());
+        showExposed(made.get());
+        QWidget* window = picker ? static_cast<PictureEdit*>(made.get())->colourPicker() : made.get();
+        if (auto* connect = qobject_cast<ConnectDevice*>(window))
+            connect->OnManualConnect();
+        if (picker) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            // As low as a 1024 x 576 screen leaves it: its column scrolls.
+            window->resize(window->width(), window->minimumHeight());
+            // The window manager resizes it in its own time.
+            QTRY_COMPARE(window->height(), window->minimumHeight());
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        auto* target = window->findChild<QWidget*>(box);
+        QVERIFY(target);
+        QVERIFY(!target->hasFocus());
+        auto* combo = qobject_cast<QComboBox*>(target);
+        if (combo)
+            QVERIFY(combo->count() > 1);
+        // What scrolls around it, if anything.
+        QScrollArea* area = nullptr;
+        for (QWidget* up = target->parentWidget(); up && !up->isWindow() && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea*>(up);
+        QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+        // The pointer is over the box: the wheel goes there.
+        const auto pointerOver = [window, target] {
+            QWidget* under = window->childAt(target->mapTo(window, target->rect().center()));
+            return under && (under == target || target->isAncestorOf(under));
+        };
+        // The window manager may still resize the window: the box is
+        // brought into sight again until it is there.
+        const auto inSight = [area, &pointerOver, target] {
+            if (area)
+                area->ensureWidgetVisible(target);
+            return pointerOver();
+        };
+        const auto underThePointer = [window, target] {
+            QWidget* under = window->childAt(target->mapTo(window, target->rect().center()));
+            return under ? QStringLiteral("%1 %2").arg(under->metaObject()->className(), under->objectName())
+                         : QStringLiteral("nothing");
+        };
+        if (picker) {
+            QVERIFY(bar);
+            QTRY_VERIFY(bar->maximum() > 0);
+        }
+        const QString before = valueOf(target);
+        for (int turn = 0; turn < 3; ++turn) {
+            int scrolled = 0;
+            int notches = -1;
+            if (bar) {
+                // The box in sight, the wheel towards the end there is room at.
+                QTRY_VERIFY2(inSight(), qPrintable(underThePointer()));
+                scrolled = bar->value();
+                notches = scrolled == bar->maximum() ? 1 : -1;
+            }
+            turnWheelOver(target, notches);
+            QCOMPARE(valueOf(target), before);
+            QVERIFY(!target->hasFocus());
+            if (bar)
+                QVERIFY(bar->value() != scrolled);
+        }
+        // Aimed at: the keyboard is on it (Tab, a click), and it turns.
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        QTRY_VERIFY2(inSight(), qPrintable(underThePointer()));
+        if (qobject_cast<QAbstractSpinBox*>(target))
+            turnWheelOver(target, 1);
+        else
+            turnWheelOver(target, combo->currentIndex() + 1 < combo->count() ? -1 : 1);
+        QVERIFY(valueOf(target) != before);
+    }
+
+    // In the style settings the arrow keys move between the rows and cells,
+    // also from a font or size box the arrows reached: its value stays, and
+    // "ok" (Return) keeps every style as it was.  A box the user took up
+    // (F2, a click) keeps its arrows.  The keys go where the keyboard is.
+    void styleArrowsMoveBetweenCells_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // from the colour cell of row 1
+        QTest::addColumn<QPoint>("cell");      // (column, row) that has the keyboard then
+        QTest::addColumn<bool>("changed");     // a font or size changed
+        const int right = Qt::Key_Right;
+        const int left = Qt::Key_Left;
+        const int down = Qt::Key_Down;
+        const int up = Qt::Key_Up;
+        QTest::newRow("Right to a font, Down") << QList<int>{right, down} << QPoint(2, 2) << false;
+        QTest::newRow("Right to a font, Up") << QList<int>{right, up} << QPoint(2, 0) << false;
+        QTest::newRow("Right to a font, Right to its size, Down, Down")
+            << QList<int>{right, right, down, down} << QPoint(3, 3) << false;
+        QTest::newRow("to a size, Page Down") << QList<int>{right, right, int(Qt::Key_PageDown)} << QPoint(-1, -1)
+                                              << false;
+        QTest::newRow("to a size, Left, Left, Left back to the name")
+            << QList<int>{right, right, left, left, left} << QPoint(0, 1) << false;
+        QTest::newRow("to a font, F2, Down: a font chosen")
+            << QList<int>{right, int(Qt::Key_F2), down} << QPoint(2, 1) << true;
+        QTest::newRow("to a size, F2, Up: the size steps")
+            << QList<int>{right, right, int(Qt::Key_F2), up} << QPoint(3, 1) << true;
+    }
+
+    void styleArrowsMoveBetweenCells()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QPoint, cell);
+        QFETCH(bool, changed);
+        LuaLexer lua;
+        QsciLexer* lexer = &lua;
+        SetLexerDialog dialog(lexer, nullptr);
+        QTableWidget* table = dialog.table();
+        const auto styles = [&] {
+            QStringList all;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                all << valueOf(table->cellWidget(row, 2)) + QLatin1Char('/') + valueOf(table->cellWidget(row, 3));
+            }
+            return all;
+        };
+        const QStringList before = styles();
+        const auto keyboardAt = [table]() {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == table)
+                return QPoint(table->currentColumn(), table->currentRow());
+            for (int row = 0; row < table->rowCount(); ++row) {
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    QWidget* held = table->cellWidget(row, column);
+                    if (held && focus && (held == focus || held->isAncestorOf(focus)))
+                        return QPoint(column, row);
+                }
+            }
+            return QPoint(-2, -2);
+        };
+        showExposed(&dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+        table->setCurrentCell(1, 1);
+        table->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(keyboardAt(), QPoint(1, 1));
+        for (const int key : keys)
+            typeKey(&dialog, Qt::Key(key));
+        const QPoint at = keyboardAt();
+        if (cell.x() >= 0)
+            QCOMPARE(at, cell);
+        else
+            QVERIFY2(at.y() > 1, qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        QCOMPARE(styles() != before, changed);
+        if (changed)
+            return;
+        // Return is "ok": it keeps every style as it was.
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        typeKey(&dialog, Qt::Key_Return);
+        QCOMPARE(accepted.count(), 1);
+        SetLexerDialog again(lexer, nullptr);
+        QTableWidget* after = again.table();
+        for (int row = 0; row < after->rowCount(); ++row)
+            QCOMPARE(valueOf(after->cellWidget(row, 2)) + QLatin1Char('/') + valueOf(after->cellWidget(row, 3)),
+                     before.at(row));
+    }
+
+    // Qt's folder chooser: "Parent folder", pressed with Space until it
+    // turns itself off at the top, hands the keyboard to the chooser's
+    // first field (the folder's name), not to the next control Tab had
+    // passed ("Look in", whose next Space opened its list).
+    void chooserKeyboardGoesToItsField()
+    {
+        // Started by the program's window, for every window.
+        FocusKeeper::install();
+        QFileDialog dialog(nullptr, QStringLiteral("folder"), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        QStringList seen;
+        QTimer::singleShot(0, &dialog, [&] {
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+                auto* parent = dialog.findChild<QWidget*>(QStringLiteral("toParentButton"));
+                QVERIFY(parent);
+                tabTo(&dialog, "toParentButton");
+                for (int i = 0; i < 64 && parent->isEnabled(); ++i)
+                    typeKey(&dialog, Qt::Key_Space);
+                QVERIFY(!parent->isEnabled());
+                QWidget* focus = nullptr;
+                QTRY_VERIFY2((focus = QApplication::focusWidget()) && hasTheKeyboard(&dialog, "fileNameEdit"),
+                             qPrintable(focus ? focus->objectName() : QStringLiteral("nothing")));
+                typeKey(&dialog, Qt::Key_Space);
+                QVERIFY(!QApplication::activePopupWidget());
+            }();
+            dialog.reject();
+        });
+        QVERIFY(!DesktopWindows::runFileChooser(&dialog));
+    }
+
+    // A field that opens on a remembered entry (an old search word, the
+    // last address) has it selected, so typing replaces it; the first
+    // Return there presses the default button, as on any other text.  The
+    // box's inline completer took the selection for a completion it
+    // offered and the first Return for accepting it: nothing was found or
+    // connected until a second Return.
+    void firstReturnPressesTheDefault_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<QString>("field");        // the box that has the keyboard, its entry selected
+        QTest::addColumn<QString>("defaultName");  // the button the first Return presses
+        const Prepare shown = [](QDialog*) {};
+        const auto remembered = [](QDialog* d, const char* name, const QString& entry) {
+            auto* box = d->findChild<QComboBox*>(QLatin1String(name));
+            box->insertItem(0, entry);
+            box->setCurrentIndex(0);
+        };
+        QTest::newRow("find") << Make([remembered] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            remembered(dialog, "_combo_search", QStringLiteral("hello"));
+            dialog->setType(std::function<QsciScintilla*()>(), false);
+            return dialog;
+        }) << shown << "_combo_search" << "_button_next";
+        QTest::newRow("replace, the replace box reached by Tab") << Make([remembered] {
+            auto* dialog = new SearchReplaceDialog(nullptr);
+            remembered(dialog, "_combo_search", QStringLiteral("hello"));
+            remembered(dialog, "_combo_replace", QStringLiteral("world"));
+            dialog->setType(std::function<QsciScintilla*()>(), true);
+            return dialog;
+        }) << Prepare([](QDialog* d) { tabTo(d, "_combo_replace"); }) << "_combo_replace" << "_button_next";
+        QTest::newRow("find in projects") << Make([this, remembered] {
+            auto* dialog = new SearchAllDialog(&m_noProjects, nullptr);
+            remembered(dialog, "_combo_search", QStringLiteral("hello"));
+            return dialog;
+        }) << shown << "_combo_search" << "_button_find_all";
+        // The dialog opens on the last address, its saved devices listed.
+        QTest::newRow("connect, the last address") << Make([this] {
+            QSettings().setValue(QStringLiteral("TOTAL/IPS"), QStringLiteral("phone:127.0.0.2:12121"));
+            return quietConnectDialog(m_noNeighbours.fileName(), QStringLiteral("127.0.0.1"));
+        }) << Prepare([](QDialog* d) {
+            static_cast<ConnectDevice*>(d)->OnManualConnect();
+        }) << "comboBox_ip" << "_button_ok";
+    }
+
+    void firstReturnPressesTheDefault()
+    {
+        QFETCH(Make, make);
+        QFETCH(Prepare, prepare);
+        QFETCH(QString, field);
+        QFETCH(QString, defaultName);
+        const auto forgetDevices = qScopeGuard([] { QSettings().remove(QStringLiteral("TOTAL/IPS")); });
+        std::unique_ptr<QWidget> window(make());
+        auto* dialog = qobject_cast<QDialog*>(window.get());
+        QVERIFY(dialog);
+        auto* button = dialog->findChild<QPushButton*>(defaultName);
+        QVERIFY(button);
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        showExposed(dialog);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+        prepare(dialog);
+        QTRY_VERIFY(hasTheKeyboard(dialog, qPrintable(field)));
+        QLineEdit* text = dialog->findChild<QComboBox*>(field)->lineEdit();
+        QVERIFY(!text->text().isEmpty());
+        QCOMPARE(text->selectedText(), text->text());
+        typeKey(dialog, Qt::Key_Return);
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(!text->text().isEmpty());
+    }
+
+    // The window manager's close (Alt+F4, the frame's close button) asks
+    // what Escape asks and gets the same answer: the restore question,
+    // which Escape leaves open since either answer gives copies up, stays
+    // open for it too; it gave every copy up like "cancel".
+    void frameCloseIsEscape_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<int>("result");  // kStillOpen: neither answered
+        QTest::newRow("restore") << Make([] {
+            QList<RestoreRecord> records{RestoreRecord(QStringLiteral("1/1/24 10:00"), QStringLiteral("demo"),
+                                                       QStringLiteral("main.lua"), true)};
+            return new RestoreSelectDialog(QDir::homePath(), QDir::homePath(), records, nullptr);
+        }) << kStillOpen;
+        QTest::newRow("remove project") << Make([] { return new VornRemoveProjectDlg(nullptr); })
+                                        << int(QDialog::Rejected);
+        QTest::newRow("move folder") << Make([] { return new MoveDirectory(QDir::homePath(), nullptr); })
+                                     << int(QDialog::Rejected);
+        QTest::newRow("tab width") << Make([] { return new TabWidthSettingDlg(4, nullptr); })
+                                   << int(QDialog::Rejected);
+        QTest::newRow("style setting") << Make([] {
+            static LuaLexer lua;
+            static QsciLexer* lexer = &lua;
+            return new SetLexerDialog(lexer, nullptr);
+        }) << int(QDialog::Rejected);
+        QTest::newRow("connect") << Make([this] { return connectDialog(); }) << int(QDialog::Rejected);
+    }
+
+    void frameCloseIsEscape()
+    {
+        QFETCH(Make, make);
+        QFETCH(int, result);
+        const auto answer = [&make](bool byTheFrame) {
+            std::unique_ptr<QWidget> window(make());
+            auto* dialog = qobject_cast<QDialog*>(window.get());
+            int closes = 0;
+            QTimer::singleShot(0, dialog, [dialog, byTheFrame, &closes] {
+                [&] {
+                    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                    if (!byTheFrame) {
+                        typeKey(dialog, Qt::Key_Escape);
+                        return;
+                    }
+                    // The close reaches the dialog in the manager's time.
+                    QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+                    auto* watch = new CloseWatch(dialog, &closes);
+                    Q_UNUSED(watch);
+                    QVERIFY(ManagedDisplay::closeByWindowManager(dialog));
+                    QTRY_VERIFY_WITH_TIMEOUT(closes > 0, 10000 * TestEnv::kWaitScale);
+                }();
+                if (dialog->isVisible())
+                    dialog->done(kStillOpen);
+            });
+            return dialog->exec();
+        };
+        const int escape = answer(false);
+        QCOMPARE(escape, result);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(answer(true), escape);
+    }
+
     // Tab leaves every table for the control after it, Shift+Tab for the
     // one before it, wherever the keyboard is in the table: on the table,
     // in a cell being edited (the edit is kept) or in a box a cell holds.
@@ -1145,7 +1544,9 @@ private slots:
         QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
         prepare(dialog);
         auto* close = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_close"));
-        QVERIFY(close && close->isVisible());
+        QVERIFY(close);
+        // The restore question shows none: closing it answers nothing.
+        QCOMPARE(close->isVisible(), !qobject_cast<RestoreSelectDialog*>(dialog));
         QStringList seen;
         for (int i = 0; i < 16; ++i) {
             QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());

@@ -739,6 +739,11 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction_data()
     // (Run, where Space connects or runs).
     QTest::newRow("Ctrl+B, Escape") << "escape";
     QTest::newRow("Ctrl+B, then the window is clicked") << "window";
+    // Stop reached by Tab from the output pane's tabs and pressed with
+    // Space: the tabs were only passed, the editor is where the user typed.
+    QTest::newRow("Tab through the output pane's tabs to Stop, Space") << "tab to stop";
+    // The document closed had the keyboard: the one left gets it.
+    QTest::newRow("Ctrl+W, another document left") << "close";
 }
 
 // Where the focused control turns itself off, or a pop-up closes without a
@@ -764,12 +769,62 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction()
     TextDocument* editor = doc->getScintilla();
     editor->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    // The user types there (a key that changes nothing).
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
     const auto keyboardIn = [] {
         QWidget* focus = QApplication::focusWidget();
         return focus ? QStringLiteral("%1 (%2)").arg(focus->objectName(), focus->metaObject()->className())
                      : QStringLiteral("nothing");
     };
 
+    if (how == QLatin1String("tab to stop")) {
+        vornDebugToolBar* bar = main()->debugToolBar();
+        bar->OnUpdateDebugStatus(1);
+        QPushButton* stop = bar->button(vornDebugToolBar::Stop);
+        QTRY_VERIFY(stop->isVisible() && stop->isEnabled());
+        // The keyboard comes to the output pane's tabs by Tab, and goes on.
+        auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("_debug_dock_widget"));
+        QVERIFY(tabs);
+        QWidget* tabBar = tabs->tabBar();
+        tabBar->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), tabBar);
+        QStringList passed;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != stop; ++i) {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+            passed << keyboardIn();
+        }
+        QVERIFY2(QApplication::focusWidget() == stop, qPrintable(passed.join(QLatin1String(", "))));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+        // The session ends: Stop turns off.
+        bar->OnUpdateDebugStatus(3);
+        QVERIFY(!stop->isEnabled());
+        QTRY_VERIFY2(QApplication::focusWidget() == editor, qPrintable(keyboardIn()));
+        QCOMPARE(SQLiteTool::GetInstance()->GetBreakPointData().size(), 1);
+        return;
+    }
+    if (how == QLatin1String("close")) {
+        const QString other = main()->workPath() + QStringLiteral("/demo/qmr/src/other.lua");
+        writeFile(other, "print(3)\n");
+        QVERIFY(main()->addFileWidget(other));
+        ManageDocument* second = main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
+        QVERIFY(second && second != doc);
+        // The user last worked in the project list, and the file opened
+        // from there took the keys, as a file opened does.
+        auto* list = m_window->findChild<QAbstractItemView*>(QStringLiteral("_project_list_view"));
+        QVERIFY(list && list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
+        second->getScintilla()->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(second->getScintilla()));
+        QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence(QStringLiteral("Ctrl+W")));
+        QTRY_COMPARE(main()->codeWidget()->count(), 1);
+        QTRY_VERIFY2(QApplication::focusWidget() == editor, qPrintable(keyboardIn()));
+        // Typing goes into it.
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_X);
+        QVERIFY2(editor->text().contains(QLatin1Char('x')), qPrintable(editor->text()));
+        return;
+    }
     if (how.startsWith(QLatin1String("stop")) || how == QLatin1String("step")) {
         vornDebugToolBar* bar = main()->debugToolBar();
         // A session runs, or is suspended at a breakpoint.
