@@ -926,13 +926,15 @@ bool MyMainWindow::waitForHeldMarks(bool* givenUp)
                 handle.withdraw();
         });
         watch.start(pollMs);
-        const QString text = tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which "
-                                "another program holds; the program ends as soon as they are stored.\n"
-                                "Give them up and quit now? (No waits, Cancel goes back to the program.)")
-                                 .arg(store->heldWriteCount())
-                                 .arg(store->databaseFile());
+        const QString text =
+            QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "
+                        "program holds; the program ends as soon as they are stored.\n"
+                        "Give them up and quit now? (No waits, Cancel goes back to the program.)")
+                .arg(store->heldWriteCount())
+                .arg(store->databaseFile());
         const QMessageBox::StandardButton answer =
-            MyMessageBox::information(this, tr("tip"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            MyMessageBox::information(this, QObject::tr("tip"), text,
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                       QMessageBox::No, &handle);
         watch.stop();
         if (store->heldWriteCount() == 0)
