@@ -117,7 +117,10 @@ public:
     void revertBookMarks(ManageDocument* doc);
     // A file's text was put back from its backup: the page, the map and the
     // store take the bookmarks recorded with it (none: the file has none).
-    void restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records);
+    // read false: the records were set without the stored ones read, and
+    // are added to them.
+    void restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records,
+                          bool read = true);
     // The request for a document as its editor has it now (GUI thread).
     static BookMarkRequest bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore,
                                            int removedLine = -1);

@@ -611,7 +611,8 @@ void MyCommand::updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool w
     m_bookmarkClock.start();
 }
 
-void MyCommand::restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records)
+void MyCommand::restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records,
+                                 bool read)
 {
     flushBookMarkRequests();
     BookMarkRequest request;
@@ -620,6 +621,7 @@ void MyCommand::restoreBookMarks(const QString& project, const QString& file, co
     request.bookmarks = records;
     request.removeWhenEmpty = true;
     request.writeStore = true;
+    request.marksRead = read;
     postBookMarkRequest(request);
 }
 
