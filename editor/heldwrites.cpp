@@ -84,7 +84,9 @@ void HeldWrites::readDoneLocked()
 
 void HeldWrites::startLocked()
 {
-    if (!m_thread) {
+    // A thread being stopped may still finish its try and ask again: no
+    // new thread outlives the stop (the store may be going).
+    if (!m_thread && !m_stopping) {
         const quint64 generation = m_generation;
         m_thread = QThread::create([this, generation]() { run(generation); });
         m_thread->setObjectName(QStringLiteral("bookmark store"));
@@ -126,9 +128,12 @@ void HeldWrites::stop()
         ++m_generation;
         m_wake.notify_all();
         thread = std::exchange(m_thread, nullptr);
+        m_stopping = true;
     }
     if (thread) {
         thread->wait();
         delete thread;
     }
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_stopping = false;
 }

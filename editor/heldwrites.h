@@ -80,5 +80,6 @@ private:
     QString m_told;  // the wait was named (the file then): its end is logged
     QThread* m_thread = nullptr;
     quint64 m_generation = 0;  // a thread of an earlier one stops
+    bool m_stopping = false;
     std::condition_variable m_wake;
 };
