@@ -283,6 +283,22 @@ void BookmarkLoop::run()
     for (;;) {
         BookmarkJob job;
         StoreStep step;
+        bool mapRead = false;
+        {
+            std::lock_guard<std::mutex> locker(m_mutex);
+            mapRead = m_mapRead;
+        }
+        if (!mapRead) {
+            // Each file whose list the read changed is reported as a
+            // request's would be.
+            for (const auto& changed : readAgain(round)) {
+                m_reportsOut.fetchAndAddOrdered(1);
+                if (changed.second.isEmpty())
+                    emit fileRemoved(changed.first.first, changed.first.second);
+                else
+                    emit fileChanged(changed.first.first, changed.first.second);
+            }
+        }
         {
             std::unique_lock<std::mutex> locker(m_mutex);
             const auto due = [this] { return !m_queue.isEmpty() || m_stop; };
@@ -293,17 +309,7 @@ void BookmarkLoop::run()
                            std::chrono::milliseconds(Seams::interval(QStringLiteral("SQLiteTool.readRound"),
                                                                      kReadRoundMs)),
                            due)) {
-                locker.unlock();
-                // Each file whose list the read changed is reported as a
-                // request's would be.
-                for (const auto& changed : readAgain(round)) {
-                    m_reportsOut.fetchAndAddOrdered(1);
-                    if (changed.second.isEmpty())
-                        emit fileRemoved(changed.first.first, changed.first.second);
-                    else
-                        emit fileChanged(changed.first.first, changed.first.second);
-                }
-                continue;
+                continue;  // the store may have read the file since
             }
             // A stop still lets every job posted before it through.
             if (m_queue.isEmpty())
