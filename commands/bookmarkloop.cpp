@@ -2,19 +2,22 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
+#include "common/seams.h"
 #include "editor/sqlitetool.h"
 
 struct BookmarkLoop::StoreStep {
-    enum Kind { None, ReplaceFile, DeleteFile, DeleteFolder, DeleteProject, DeleteOne, RenameProject, RenameFile,
+    enum Kind { None, DocumentMarks, DeleteFile, DeleteFolder, DeleteProject, DeleteOne, RenameProject, RenameFile,
                 RenameFolder, DeleteAll };
     Kind kind = None;
     QString project;
     QString from;
     QString to;
     int line = 0;
-    QList<BookMark> records;
+    // A document's bookmarks, for DocumentMarks.
+    FileMarks marks;
     // Keys whose records a rename replaces (they are deleted first, as the
     // map drops their lists); for a project, its records under the new name.
     QStringList replaced;
@@ -67,6 +70,24 @@ BookMarkData ownCopy(const BookMarkData& map)
     }
     return copy;
 }
+
+// The records of a, then those of b on lines a has not.
+QList<BookMark> joined(const QList<BookMark>& a, const QList<BookMark>& b)
+{
+    QList<BookMark> all = a;
+    for (const BookMark& record : b) {
+        bool known = false;
+        for (const BookMark& had : a)
+            known = known || had.line == record.line;
+        if (!known)
+            all.append(record);
+    }
+    return all;
+}
+
+// How often the thread looks whether the store has read the file since a
+// read that could not be done.
+const int kReadRoundMs = 500;
 
 void refile(QList<BookMark>& records, const QString* project, const QString* file)
 {
@@ -151,11 +172,17 @@ bool BookmarkLoop::isIdle() const
 {
     {
         std::lock_guard<std::mutex> locker(m_mutex);
-        if (!m_loaded || m_busy || !m_queue.isEmpty() || m_reportsOut.loadAcquire() != 0)
+        if (!m_loaded || !m_mapRead || m_busy || !m_queue.isEmpty() || m_reportsOut.loadAcquire() != 0)
             return false;
     }
     // A write the store keeps for a held file has not reached the file.
     return !m_store->holdsBookmarkWrites();
+}
+
+bool BookmarkLoop::jobsTaken() const
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_loaded && !m_busy && m_queue.isEmpty();
 }
 
 void BookmarkLoop::reportTaken()
@@ -238,12 +265,16 @@ QString BookmarkLoop::neighbourFile(const QString& path, bool forward) const
 
 void BookmarkLoop::run()
 {
-    // The load runs on this thread's own store connection.
-    BookMarkData stored = ownCopy(m_store->GetBookMarkData());
+    // The load runs on this thread's own store connection, with one short
+    // try: a held file is read again later, and the jobs are not held up.
+    quint64 round = m_store->readRound();
+    bool read = false;
+    BookMarkData stored = ownCopy(m_store->readMarks(MarkTable::Bookmarks, &read, true));
     {
         std::lock_guard<std::mutex> locker(m_mutex);
         m_map.swap(stored);
         m_loaded = true;
+        m_mapRead = read;
     }
     stored.clear();
     m_reportsOut.fetchAndAddOrdered(1);
@@ -252,9 +283,34 @@ void BookmarkLoop::run()
     for (;;) {
         BookmarkJob job;
         StoreStep step;
+        bool mapRead = false;
+        {
+            std::lock_guard<std::mutex> locker(m_mutex);
+            mapRead = m_mapRead;
+        }
+        if (!mapRead) {
+            // Each file whose list the read changed is reported as a
+            // request's would be.
+            for (const auto& changed : readAgain(round)) {
+                m_reportsOut.fetchAndAddOrdered(1);
+                if (changed.second.isEmpty())
+                    emit fileRemoved(changed.first.first, changed.first.second);
+                else
+                    emit fileChanged(changed.first.first, changed.first.second);
+            }
+        }
         {
             std::unique_lock<std::mutex> locker(m_mutex);
-            m_wake.wait(locker, [this] { return !m_queue.isEmpty() || m_stop; });
+            const auto due = [this] { return !m_queue.isEmpty() || m_stop; };
+            if (m_mapRead) {
+                m_wake.wait(locker, due);
+            } else if (!m_wake.wait_for(
+                           locker,
+                           std::chrono::milliseconds(Seams::interval(QStringLiteral("SQLiteTool.readRound"),
+                                                                     kReadRoundMs)),
+                           due)) {
+                continue;  // the store may have read the file since
+            }
             // A stop still lets every job posted before it through.
             if (m_queue.isEmpty())
                 return;
@@ -266,9 +322,18 @@ void BookmarkLoop::run()
         if (job.kind == BookmarkJob::Revert) {
             // The store holds every job before this one: read outside the
             // lock, so the GUI thread never waits for the disk.
-            const QList<BookMark> stored = ownCopy(m_store->GetBookMarkData().value(job.project).value(job.from));
+            bool read = false;
+            const QList<BookMark> stored =
+                ownCopy(m_store->readMarks(MarkTable::Bookmarks, &read, true).value(job.project).value(job.from));
             std::lock_guard<std::mutex> locker(m_mutex);
-            step = revertInMap(job, stored);
+            m_unsaved.remove(qMakePair(job.project, job.from));
+            if (read) {
+                step = revertInMap(job, stored);
+            } else {
+                // Not "none": the file's list comes from the store's next
+                // read.
+                m_mapRead = false;
+            }
         }
         if (step.notice != StoreStep::Silent)
             m_reportsOut.fetchAndAddOrdered(1);
@@ -289,6 +354,49 @@ void BookmarkLoop::run()
         m_store->bookmarkChangeDone();
         finishJob();
     }
+}
+
+QList<QPair<QPair<QString, QString>, QList<BookMark>>> BookmarkLoop::readAgain(quint64& round)
+{
+    QList<QPair<QPair<QString, QString>, QList<BookMark>>> changed;
+    const quint64 now = m_store->readRound();
+    if (now == round)
+        return changed;
+    round = now;
+    bool read = false;
+    const BookMarkData stored = ownCopy(m_store->readMarks(MarkTable::Bookmarks, &read, true));
+    if (!read)
+        return changed;
+    std::lock_guard<std::mutex> locker(m_mutex);
+    // The store has every job written so far; the lists of documents with
+    // unsaved changes stay as their editors have them (with what is stored
+    // for a document that could not read it).
+    BookMarkData map = stored;
+    for (auto it = m_unsaved.constBegin(); it != m_unsaved.constEnd(); ++it) {
+        const QString& project = it.key().first;
+        const QString& file = it.key().second;
+        const auto entry = m_map.constFind(project);
+        if (entry == m_map.constEnd() || !entry->contains(file))
+            continue;
+        const QList<BookMark> own = entry->value(file);
+        map[project][file] = it.value() ? joined(own, stored.value(project).value(file)) : own;
+    }
+    // Every file of either map whose list is not the same.
+    QSet<QPair<QString, QString>> keys;
+    for (const BookMarkData* data : {&m_map, &map}) {
+        for (auto project = data->constBegin(); project != data->constEnd(); ++project) {
+            for (auto file = project->constBegin(); file != project->constEnd(); ++file)
+                keys.insert(qMakePair(project.key(), file.key()));
+        }
+    }
+    for (const auto& key : qAsConst(keys)) {
+        const QList<BookMark> after = map.value(key.first).value(key.second);
+        if (!sameRecords(m_map.value(key.first).value(key.second), after))
+            changed.append(qMakePair(key, after));
+    }
+    m_map.swap(map);
+    m_mapRead = true;
+    return changed;
 }
 
 void BookmarkLoop::finishJob()
@@ -333,22 +441,43 @@ BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
     switch (job.kind) {
     case BookmarkJob::Request: {
         const BookMarkRequest& request = job.request;
-        if (!request.bookmarks.isEmpty()) {
+        const auto key = qMakePair(request.project, request.file);
+        if (request.writeStore)
+            m_unsaved.remove(key);
+        else if (!request.project.isEmpty() && !request.file.isEmpty())
+            m_unsaved.insert(key, !request.marksRead);
+        // A document that could not read its stored bookmarks has only the
+        // ones set since: the map keeps the others, less those toggled off.
+        QList<BookMark> shown = request.bookmarks;
+        if (!request.marksRead) {
+            QList<BookMark> kept = m_map.value(request.project).value(request.file);
+            for (int i = kept.size() - 1; i >= 0; --i) {
+                if (request.removedLines.contains(kept.at(i).line))
+                    kept.removeAt(i);
+            }
+            shown = joined(request.bookmarks, kept);
+        }
+        if (request.writeStore) {
+            step.kind = StoreStep::DocumentMarks;
+            step.marks.project = request.project;
+            step.marks.file = request.file;
+            step.marks.records = request.bookmarks;
+            step.marks.read = request.marksRead;
+            step.marks.removedLines = request.removedLines;
+            step.marks.removeWhenEmpty = request.removeWhenEmpty;
+        }
+        if (!shown.isEmpty()) {
             const auto project = m_map.constFind(request.project);
             const bool same = project != m_map.constEnd() && project->contains(request.file)
-                              && sameRecords(project->value(request.file), request.bookmarks);
+                              && sameRecords(project->value(request.file), shown);
             if (!same) {
-                m_map[request.project][request.file] = ownCopy(request.bookmarks);
+                m_map[request.project][request.file] = ownCopy(shown);
                 step.notice = StoreStep::Changed;
                 step.noticeProject = request.project;
                 step.noticeFile = request.file;
             }
             // The map follows the editor, unsaved lines included, so an equal
             // list says nothing about the store: a saved document writes.
-            if (request.writeStore) {
-                step.kind = StoreStep::ReplaceFile;
-                step.records = request.bookmarks;
-            }
             break;
         }
         if (!request.removeWhenEmpty || request.project.isEmpty() || request.file.isEmpty())
@@ -361,11 +490,6 @@ BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
             step.notice = StoreStep::Removed;
             step.noticeProject = request.project;
             step.noticeFile = request.file;
-        }
-        if (request.writeStore) {
-            step.kind = StoreStep::DeleteFile;
-            step.project = request.project;
-            step.from = request.file;
         }
         break;
     }
@@ -489,6 +613,7 @@ BookmarkLoop::StoreStep BookmarkLoop::applyToMap(const BookmarkJob& job)
     case BookmarkJob::Revert:
         // Needs the store; see run().
         return step;
+
     }
 
     if (job.kind != BookmarkJob::Request) {
@@ -504,11 +629,9 @@ void BookmarkLoop::applyToStore(const StoreStep& step)
     switch (step.kind) {
     case StoreStep::None:
         break;
-    case StoreStep::ReplaceFile: {
-        QList<BookMark> records = step.records;
-        store->UpdateBookData(records);
+    case StoreStep::DocumentMarks:
+        store->writeMarks(MarkTable::Bookmarks, step.marks);
         break;
-    }
     case StoreStep::DeleteFile:
         store->DelBookData(step.project, step.from, false);
         break;

@@ -12,13 +12,18 @@
 // tells the GUI thread which files changed, so the page can follow.  A store
 // write that meets a file another program holds waits in the store, which
 // writes it once the file is free (and says so when the wait is long): the
-// thread goes on with the next job meanwhile.
+// thread goes on with the next job meanwhile.  A read of the store that
+// could not be done (the file held at the start, or at a revert) is no
+// empty result: the thread reads again once the store has read the file
+// (SQLiteTool::readRound) and reports each file whose list that changed.
 //
 // Keys are compared exactly: "_" and "%" are plain characters and letter case
 // counts, in the map as in the store.
 
 #include <QAtomicInt>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QMetaType>
 #include <QObject>
 #include <QQueue>
@@ -43,6 +48,12 @@ struct BookMarkRequest {
     bool removeWhenEmpty = false;
     // The document has no unsaved changes: the store takes the list too.
     bool writeStore = false;
+    // The document's stored bookmarks are on its editor.  False while they
+    // could not be read (the store was held): the list is only what was
+    // set since, and neither replaces nor removes what is stored.
+    bool marksRead = true;
+    // Lines toggled off since the last request (with writeStore only).
+    QList<int> removedLines;
 };
 
 // One change of the bookmarks.
@@ -93,11 +104,14 @@ public:
     bool isStopping() const;
     bool isLoaded() const;
     // Loaded, no job waiting or in hand, every report taken (see
-    // reportTaken), and no write waiting in the store for a held file.
+    // reportTaken), no write waiting in the store for a held file, and the
+    // map read from the store.
     bool isIdle() const;
     // The receiver of the reports below calls this once for each report it
     // took, so that isIdle also covers the reports still on their way.
     void reportTaken();
+    // No job waiting or in hand.
+    bool jobsTaken() const;
 
     // Reads of the map (any thread; under the lock).
     BookMarkData map() const;
@@ -132,6 +146,10 @@ private:
     void run();
     StoreStep applyToMap(const BookmarkJob& job);
     StoreStep revertInMap(const BookmarkJob& job, const QList<BookMark>& stored);
+    // Reads the store into the map when the last read could not be done and
+    // the store has read the file since; the files whose lists changed, each
+    // with its new list.
+    QList<QPair<QPair<QString, QString>, QList<BookMark>>> readAgain(quint64& round);
     void applyToStore(const StoreStep& step);
     void finishJob();
 
@@ -148,5 +166,11 @@ private:
     bool m_stop = false;
     bool m_loaded = false;
     bool m_busy = false;
+    // The map holds what the store had (false: a read could not be done).
+    bool m_mapRead = false;
+    // Files whose list in the map is the editor's and not yet the store's
+    // (unsaved changes): true when that document had not read its stored
+    // bookmarks either.  A read of the store again keeps their lists.
+    QMap<QPair<QString, QString>, bool> m_unsaved;
     QAtomicInt m_reportsOut;
 };

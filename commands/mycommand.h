@@ -100,12 +100,14 @@ public:
     // Starts the bookmark thread (it loads the page's map, then follows the
     // documents); the page is built when the map is loaded.
     void initBookMarkView();
-    // Posts a document's bookmarks now.
-    void updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    // Posts a document's bookmarks now.  removedLine: the line whose
+    // bookmark the user just took away (a document that could not read its
+    // stored bookmarks writes that one change, not its whole list).
+    void updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore, int removedLine = -1);
     // Posts a document's bookmarks at most once per interval (500 ms, shared
     // by all documents); what comes sooner is posted when the interval ends,
     // the newest state of each file, so the last toggle is never lost.
-    void throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    void throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore, int removedLine = -1);
     // Posts what the interval holds back.
     void flushBookMarkRequests();
     // The document's text was read again from its file: the page and the
@@ -115,12 +117,19 @@ public:
     void revertBookMarks(ManageDocument* doc);
     // A file's text was put back from its backup: the page, the map and the
     // store take the bookmarks recorded with it (none: the file has none).
-    void restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records);
+    // read false: the records were set without the stored ones read, and
+    // are added to them.
+    void restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records,
+                          bool read = true);
     // The request for a document as its editor has it now (GUI thread).
-    static BookMarkRequest bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore);
+    static BookMarkRequest bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore,
+                                           int removedLine = -1);
     // The thread finishes the jobs posted so far and ends; nothing starts it
     // again.
     void stopBookMarkLoop();
+    // The bookmark thread has taken every job posted so far (and posts what
+    // the interval holds back).
+    bool bookMarkJobsTaken();
     // Once stopped: waits, within a bound, until the thread has finished its
     // jobs and ended, so that what it could not store has been told; false
     // when it has not ended.

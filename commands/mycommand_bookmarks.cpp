@@ -560,13 +560,17 @@ void MyCommand::deleteBookmarkSlot(const QModelIndex& index)
 // ---------------------------------------------------------------------------
 // Requests from the documents
 
-BookMarkRequest MyCommand::bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore)
+BookMarkRequest MyCommand::bookMarkRequest(ManageDocument* doc, bool removeWhenEmpty, bool writeStore,
+                                           int removedLine)
 {
     BookMarkRequest request;
     request.removeWhenEmpty = removeWhenEmpty;
     request.writeStore = writeStore;
     if (!doc)
         return request;
+    request.marksRead = doc->marksRead(ManageDocument::BookmarkMarker);
+    if (removedLine >= 0 && writeStore)
+        request.removedLines.append(removedLine);
     request.bookmarks = doc->getBookmark();
     if (!request.bookmarks.isEmpty()) {
         request.project = request.bookmarks.first().projectname;
@@ -595,19 +599,20 @@ void MyCommand::postBookMarkRequest(const BookMarkRequest& request)
     postBookMarkJob(job);
 }
 
-void MyCommand::updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore)
+void MyCommand::updateBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore, int removedLine)
 {
     if (!doc)
         return;
     // What waits for the interval is older: it goes first.
     flushBookMarkRequests();
-    const BookMarkRequest request = bookMarkRequest(doc, removeWhenEmpty, writeStore);
+    const BookMarkRequest request = bookMarkRequest(doc, removeWhenEmpty, writeStore, removedLine);
     followDocument(doc, request);
     postBookMarkRequest(request);
     m_bookmarkClock.start();
 }
 
-void MyCommand::restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records)
+void MyCommand::restoreBookMarks(const QString& project, const QString& file, const QList<BookMark>& records,
+                                 bool read)
 {
     flushBookMarkRequests();
     BookMarkRequest request;
@@ -616,6 +621,7 @@ void MyCommand::restoreBookMarks(const QString& project, const QString& file, co
     request.bookmarks = records;
     request.removeWhenEmpty = true;
     request.writeStore = true;
+    request.marksRead = read;
     postBookMarkRequest(request);
 }
 
@@ -660,11 +666,11 @@ void MyCommand::revertBookMarks(ManageDocument* doc)
     postUpkeep(BookmarkJob::Revert, project, file);
 }
 
-void MyCommand::throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore)
+void MyCommand::throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool writeStore, int removedLine)
 {
     if (!doc)
         return;
-    BookMarkRequest request = bookMarkRequest(doc, removeWhenEmpty, writeStore);
+    BookMarkRequest request = bookMarkRequest(doc, removeWhenEmpty, writeStore, removedLine);
     if (request.project.isEmpty() || request.file.isEmpty())
         return;
     followDocument(doc, request);
@@ -684,6 +690,10 @@ void MyCommand::throttleBookMark(ManageDocument* doc, bool removeWhenEmpty, bool
             continue;
         if (!held.writeStore || request.writeStore) {
             request.removeWhenEmpty = request.removeWhenEmpty || held.removeWhenEmpty;
+            // Both counted as the file on disk counts (no unsaved change
+            // came between): the lines toggled off in either go.
+            if (held.writeStore)
+                request.removedLines = held.removedLines + request.removedLines;
             m_heldBookMarks.removeAt(i);
         }
         break;
@@ -718,6 +728,12 @@ void MyCommand::stopBookMarkLoop()
     flushBookMarkRequests();
     if (m_bookmarks)
         m_bookmarks->stop();
+}
+
+bool MyCommand::bookMarkJobsTaken()
+{
+    flushBookMarkRequests();
+    return !m_bookmarks || !m_bookmarks->isRunning() || m_bookmarks->jobsTaken();
 }
 
 bool MyCommand::waitForBookMarkLoop()

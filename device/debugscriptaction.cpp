@@ -19,6 +19,7 @@
 #include "base/threadcall.h"
 #include "device/gentleclose.h"
 #include "device/tvaluecomponent.h"
+#include "common/storefiles.h"
 #include "editor/sqlitetool.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
@@ -666,7 +667,15 @@ void DebugScriptAction::ReSetBreakpoints()
     qInfo("ReSetBreakpoints");
     const QString projectFolder = QFileInfo(job().projectFile).absolutePath();
     const QString project = projectFolder.mid(projectFolder.lastIndexOf(QLatin1Char('/')) + 1);
-    const BookMarkData stored = SQLiteTool::GetInstance()->GetBreakPointData();
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    bool read = false;
+    const BookMarkData stored = store->readMarks(MarkTable::Breakpoints, &read);
+    // Not "none": the script runs without the stored breakpoints, and the
+    // user is told why.
+    if (!read)
+        reportStoreTrouble(QObject::tr("the stored breakpoints could not be read (another program holds the "
+                                       "bookmark database %1): the script runs without them")
+                               .arg(store->databaseFile()));
     // Keys are paths below the project folder; the script names files by
     // their path below the project's script folder.
     const QString srcPrefix = ManageProject::sQmrDir + QLatin1Char('/') + ManageProject::sSrcDir + QLatin1Char('/');

@@ -19,6 +19,7 @@
 
 #include "editor/lualexer.h"
 #include "editor/sqlitetool.h"
+#include "common/seams.h"
 #include "editor/textfile.h"
 #include "base/pooltask.h"
 #include "base/regularfile.h"
@@ -37,6 +38,9 @@ const char kCallTipText[] = "#dddee0";
 const int kDebugLineText = 2;
 // How long a marker loader waits for bookmark changes posted before it.
 const int kStoreWaitMs = 3000;
+// How often a document whose stored markers could not be read looks whether
+// the store has read its file since.
+const int kMarksAgainMs = 500;
 
 // The symbol margin holds the breakpoint's dot and the bookmark's flag side
 // by side: the engine centres every marker of a line on the same spot, so
@@ -651,7 +655,9 @@ void ManageDocument::addOrRemoveBreakpoint(int line)
         m_editor->markerDelete(line, BreakpointMarker);
         emit updateBreakpoint(false, breakpointFile(m_path), line + 1);
     }
-    SQLiteTool::GetInstance()->FreshBreakPointData(this);
+    // The one line toggled off: what a document that could not read its
+    // stored breakpoints takes away.
+    SQLiteTool::GetInstance()->FreshBreakPointData(this, present ? line : -1);
 }
 
 void ManageDocument::checkInvalidBreakPoint()
@@ -714,8 +720,16 @@ void ManageDocument::ShowBreakPoint()
     startMarkerLoad(BreakpointMarker);
 }
 
+bool ManageDocument::marksRead(Marker marker) const
+{
+    return marker == BookmarkMarker || marker == BreakpointMarker ? m_marksRead[marker] : false;
+}
+
 void ManageDocument::startMarkerLoad(Marker marker)
 {
+    // Until the stored markers are on the editor, what the document has is
+    // not all the file has: its writes add, they replace nothing.
+    m_marksRead[marker] = false;
     // The task gets values only; its answer goes with the document, so a
     // document closed meanwhile gets none.
     const QString path = m_path;
@@ -724,25 +738,57 @@ void ManageDocument::startMarkerLoad(Marker marker)
     // closed and opened again) are still on their way to the store: the
     // task reads after them.
     const quint64 changes = marker == BookmarkMarker ? store->bookmarkChangesAnnounced() : 0;
-    const auto load = PoolTask<QList<int>>::start([path, marker, store, changes]() {
+    // A read that cannot be done now is done again in the store's next
+    // round of reads.
+    const quint64 round = store->readRound();
+    struct Loaded {
         QList<int> lines;
+        bool read = true;
+    };
+    const auto load = PoolTask<Loaded>::start([path, marker, store, changes]() {
+        Loaded loaded;
         QString project;
         QString file;
         if (storeKey(path, false, project, file)) {
             if (!store->waitForBookmarkChanges(changes, kStoreWaitMs))
                 qDebug() << "bookmark markers read before earlier changes reached the store";
-            const BookMarkData stored = marker == BookmarkMarker ? store->GetBookMarkData() : store->GetBreakPointData();
+            const MarkTable table = marker == BookmarkMarker ? MarkTable::Bookmarks : MarkTable::Breakpoints;
+            const BookMarkData stored = store->readMarks(table, &loaded.read);
             for (const BookMark& record : stored.value(project).value(file))
-                lines.append(record.line);
+                loaded.lines.append(record.line);
         }
-        return lines;
+        return loaded;
     });
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, marker, load]() {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, marker, load, round]() {
         watcher->deleteLater();
-        applyStoredMarkers(marker, load.result());
+        const Loaded loaded = load.result();
+        applyStoredMarkers(marker, loaded.lines);
+        if (loaded.read)
+            m_marksRead[marker] = true;
+        else
+            loadMarkersAgain(marker, round);
     });
     watcher->setFuture(load.future());
+}
+
+void ManageDocument::loadMarkersAgain(Marker marker, quint64 round)
+{
+    // The store was held: "could not be read" is no "none".  The store
+    // reads again by itself; once one of its reads got through, so does
+    // this document's.
+    qInfo().noquote() << "the stored markers of" << m_path << "could not be read; they are read again once the "
+                                                              "store is free";
+    auto* timer = new QTimer(this);
+    timer->setInterval(Seams::interval(QStringLiteral("SQLiteTool.readRound"), kMarksAgainMs));
+    connect(timer, &QTimer::timeout, this, [this, timer, marker, round]() {
+        if (SQLiteTool::GetInstance()->readRound() == round)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        startMarkerLoad(marker);
+    });
+    timer->start();
 }
 
 void ManageDocument::applyStoredMarkers(Marker marker, const QList<int>& lines)

@@ -109,8 +109,12 @@ public:
     // Start loading the stored bookmarks / breakpoints of the file.
     void ShowBookMark();
     void ShowBreakPoint();
-    // True once the stored bookmarks have been put on the editor.
+    // True once the load of the stored bookmarks has ended (see marksRead).
     bool bookmarksLoaded() const { return m_bookmarksLoaded; }
+    // The stored markers of the kind are on the editor.  False while they
+    // load, and while the store could not be read (another program holds
+    // it): the load is then done again once the store has read its file.
+    bool marksRead(Marker marker) const;
 
     void addOrRemoveBookmark();
     void removeBookmark(int line);
@@ -166,6 +170,7 @@ private:
     void followPutBack(const FileStamp& before, const FileStamp& after);
     void textModified(int position, int type);
     void startMarkerLoad(Marker marker);
+    void loadMarkersAgain(Marker marker, quint64 round);
     void applyStoredMarkers(Marker marker, const QList<int>& lines);
     QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
 
@@ -180,6 +185,8 @@ private:
     FileStamp m_seen;  // the file when the user last heard of it
     QTextCodec* m_fileCodec = nullptr;
     bool m_bookmarksLoaded = false;
+    // By Marker; false from the start of a load until it read the store.
+    bool m_marksRead[2] = {true, true};
 
     // The save under way: its text on the way to the file.
     bool m_saving = false;

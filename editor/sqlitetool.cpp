@@ -33,8 +33,6 @@ QAtomicInt s_nextId(1);
 const int kBusyTimeoutMs = 10;
 const int kBusyBudgetMs = 5000;
 const int kBusyPauseMs = 20;
-// How often the writes that wait for a held file are tried again.
-const int kHeldRetryMs = 1000;
 
 // No text the store keeps comes near this; a longer value in the file fails
 // the read instead of being loaded whole.
@@ -150,10 +148,9 @@ private:
 };
 
 } // namespace
-
-const char* SQLiteTool::tableName(Table table)
+const char* SQLiteTool::tableName(MarkTable table)
 {
-    return table == Bookmarks ? "BookMark" : "BreakPoint";
+    return table == MarkTable::Bookmarks ? "BookMark" : "BreakPoint";
 }
 
 int SQLiteTool::readBudget()
@@ -162,7 +159,7 @@ int SQLiteTool::readBudget()
 }
 
 SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase&)>& once, int budgetMs,
-                                        const Write* write)
+                                        const StoreWrite* write)
 {
     QDeadlineTimer deadline(budgetMs);
     for (;;) {
@@ -175,7 +172,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
             QSqlDatabase db;
             if (!m_connected && m_openWasBusy)
                 openLocked();  // the tables were not reachable at the first use
-            if (write && !m_held.empty()) {
+            if (write && !m_held.emptyLocked()) {
                 // Behind what waits, without a wait of its own: the store's
                 // thread tries again.
                 outcome = Outcome::Busy;
@@ -185,10 +182,13 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 outcome = Outcome::Busy;
             } else {
                 // What waits goes first: nothing overtakes it.
-                outcome = writeHeldLocked(db);
-                if (outcome == Outcome::Done && m_held.empty() && !m_heldTold.isEmpty())
-                    stored = std::exchange(m_heldTold, QString());
-                if (outcome != Outcome::Unusable && !(write && !m_held.empty())) {
+                outcome = m_held.writeLocked(
+                    [&](const StoreWrite& held) {
+                        StepBudget budget(db, m_limits.steps);
+                        return perform(db, held);
+                    },
+                    &stored);
+                if (outcome != Outcome::Unusable && !(write && !m_held.emptyLocked())) {
                     // A statement never keeps the mutex for long, whatever
                     // the file holds.
                     StepBudget budget(db, m_limits.steps);
@@ -208,7 +208,12 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 continue;
             }
             if (write && outcome == Outcome::Busy && deadline.hasExpired()) {
-                holdLocked(*write);
+                m_held.addLocked(*write);
+                // What the store has read of the table follows the write,
+                // so that a read until the file is free (a document opened
+                // again, the debugger's start) sees it.
+                if (m_cacheLoaded[index(write->table)])
+                    write->applyTo(m_cache[index(write->table)]);
                 outcome = Outcome::Held;
             }
         }
@@ -225,142 +230,54 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
     }
 }
 
-SQLiteTool::Outcome SQLiteTool::write(const Write& change)
+void SQLiteTool::write(const StoreWrite& change)
 {
     // A write makes one try: when the file is held it waits in the store,
     // so no caller (the GUI thread, the bookmark thread) waits for it.
-    return attempt([&](QSqlDatabase& db) { return perform(db, change); }, 0, &change);
+    attempt([&](QSqlDatabase& db) { return perform(db, change); }, 0, &change);
 }
 
-SQLiteTool::Outcome SQLiteTool::perform(QSqlDatabase& db, const Write& change)
+void SQLiteTool::writeMarks(MarkTable table, const FileMarks& marks)
 {
-    switch (change.kind) {
-    case Write::ReplaceFile:
-        return replaceFile(db, change);
-    case Write::DeleteRows:
-        return deleteRows(db, change);
-    case Write::DeleteOne:
-        return deleteOne(db, change);
-    case Write::DeleteAll:
-        return deleteAll(db, change);
-    case Write::RenameProject:
-        return renameProject(db, change);
-    case Write::RenameFile:
-        return renameFile(db, change);
-    case Write::RenameFolder:
-        return renameFolder(db, change);
-    }
-    return Outcome::Failed;
+    for (const StoreWrite& change : StoreWrite::forFileMarks(table, marks))
+        write(change);
 }
 
-void SQLiteTool::holdLocked(const Write& change)
+void SQLiteTool::tryAgain()
 {
-    m_held.push_back(change);
-    // What the store has read of the table follows the write, so that a
-    // read until the file is free (a document opened again, the debugger's
-    // start) sees it.
-    if (m_cacheLoaded[change.table])
-        applyToRecords(m_cache[change.table], change);
-    if (!m_retry) {
-        const quint64 generation = m_retryGeneration;
-        m_retry = QThread::create([this, generation]() { retryHeldWrites(generation); });
-        m_retry->setObjectName(QStringLiteral("bookmark store"));
-        m_retry->start();
+    attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+    bool readWanted = false;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        readWanted = m_held.readWantedLocked();
     }
-    m_retryWake.notify_all();
-}
-
-SQLiteTool::Outcome SQLiteTool::writeHeldLocked(QSqlDatabase& db)
-{
-    while (!m_held.empty()) {
-        Outcome outcome;
-        {
-            StepBudget budget(db, m_limits.steps);
-            outcome = perform(db, m_held.front());
-        }
-        if (outcome == Outcome::Busy || outcome == Outcome::Unusable)
-            return outcome;
-        // Done, or refused by the engine for good (it said why in the
-        // log): either way it waits no more.
-        m_held.pop_front();
+    // Both tables: what is read now serves the readers that wait.
+    if (readWanted) {
+        Outcome outcome = Outcome::Failed;
+        readTable(MarkTable::Bookmarks, &outcome, 0);
+        if (outcome == Outcome::Done)
+            readTable(MarkTable::Breakpoints, &outcome, 0);
     }
-    return Outcome::Done;
-}
-
-bool SQLiteTool::holdsLocked(Table table) const
-{
-    for (const Write& change : m_held) {
-        if (change.table == table)
-            return true;
-    }
-    return false;
 }
 
 bool SQLiteTool::holdsWrites() const
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    return !m_held.empty();
+    return !m_held.emptyLocked();
 }
 
 bool SQLiteTool::holdsBookmarkWrites() const
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    return holdsLocked(Bookmarks);
-}
-
-QString SQLiteTool::heldText(const QString& file)
-{
-    return QObject::tr("another program holds the bookmark database %1: the bookmarks and breakpoints changed now "
-                       "wait and are stored as soon as it is free")
-        .arg(file);
-}
-
-void SQLiteTool::retryHeldWrites(quint64 generation)
-{
-    std::unique_lock<std::mutex> locker(m_mutex);
-    const auto stopped = [this, generation] { return m_retryGeneration != generation; };
-    for (;;) {
-        m_retryWake.wait(locker, [&] { return stopped() || !m_held.empty(); });
-        // The holder lets go in its own time: a pause before each try.
-        const int interval = Seams::interval(QStringLiteral("SQLiteTool.heldRetry"), kHeldRetryMs);
-        if (m_retryWake.wait_for(locker, std::chrono::milliseconds(interval), stopped))
-            return;
-        locker.unlock();
-        attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
-        locker.lock();
-        // Still held after a try again: the wait is no moment's, the user
-        // is told (once for the wait).
-        if (!m_held.empty() && m_heldTold.isEmpty()) {
-            m_heldTold = m_file;
-            const QString text = heldText(m_file);
-            locker.unlock();
-            reportStoreTrouble(text);
-            locker.lock();
-        }
-    }
-}
-
-void SQLiteTool::stopRetrying()
-{
-    QThread* thread = nullptr;
-    {
-        std::lock_guard<std::mutex> locker(m_mutex);
-        ++m_retryGeneration;
-        m_retryWake.notify_all();
-        thread = std::exchange(m_retry, nullptr);
-    }
-    if (thread) {
-        thread->wait();
-        delete thread;
-    }
+    return m_held.holdsLocked(MarkTable::Bookmarks);
 }
 
 int SQLiteTool::finishHeldWrites()
 {
-    stopRetrying();
+    m_held.stop();
     {
         std::lock_guard<std::mutex> locker(m_mutex);
-        if (m_held.empty())
+        if (m_held.emptyLocked())
             return 0;
     }
     attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
@@ -368,18 +285,18 @@ int SQLiteTool::finishHeldWrites()
     int left = 0;
     {
         std::lock_guard<std::mutex> locker(m_mutex);
-        left = int(m_held.size());
-        if (left > 0)
+        left = m_held.giveUpLocked();
+        if (left > 0) {
             text = QObject::tr("changes of bookmarks and breakpoints could not be stored (%1 in all): another "
                                "program holds the bookmark database %2")
                        .arg(left)
                        .arg(m_file);
-        m_held.clear();
-        m_heldTold.clear();
-        // What the store read followed the writes given up.
-        m_cache[Bookmarks].clear();
-        m_cache[Breakpoints].clear();
-        m_cacheLoaded[Bookmarks] = m_cacheLoaded[Breakpoints] = false;
+            // What the store read followed the writes given up.
+            for (int table = 0; table < 2; ++table) {
+                m_cache[table].clear();
+                m_cacheLoaded[table] = false;
+            }
+        }
     }
     if (left > 0)
         reportStoreTrouble(text);
@@ -428,7 +345,10 @@ SQLiteTool::SQLiteTool(const QString& databaseFile) : SQLiteTool(databaseFile, L
 }
 
 SQLiteTool::SQLiteTool(const QString& databaseFile, const Limits& limits)
-    : m_file(databaseFile), m_limits(limits), m_id(s_nextId.fetchAndAddOrdered(1))
+    : m_file(databaseFile),
+      m_limits(limits),
+      m_id(s_nextId.fetchAndAddOrdered(1)),
+      m_held(m_mutex, [this]() { tryAgain(); }, [this]() { return m_file; })
 {
     open();
 }
@@ -501,9 +421,10 @@ bool SQLiteTool::moveAsideLocked(const RefusedFiles& why)
     m_aside = std::make_unique<QTemporaryDir>();
     m_connected = false;
     m_openWasBusy = false;
-    m_cache[Bookmarks].clear();
-    m_cache[Breakpoints].clear();
-    m_cacheLoaded[Bookmarks] = m_cacheLoaded[Breakpoints] = false;
+    for (int table = 0; table < 2; ++table) {
+        m_cache[table].clear();
+        m_cacheLoaded[table] = false;
+    }
     if (!m_aside->isValid())
         return false;
     // The file is left as it is; this session's marks go to a database of
@@ -543,9 +464,9 @@ void SQLiteTool::openLocked()
     bool ok = true;
     // The second statement runs even when the first failed.
     const struct {
-        Table table;
+        MarkTable table;
         const char* said;
-    } tables[] = {{Bookmarks, "bookmark"}, {Breakpoints, "breakpoint"}};
+    } tables[] = {{MarkTable::Bookmarks, "bookmark"}, {MarkTable::Breakpoints, "breakpoint"}};
     for (const auto& entry : tables) {
         if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key autoincrement, "
                                       "projectname varchar(50), filename varchar(50), line integer, "
@@ -590,7 +511,7 @@ void SQLiteTool::openLocked()
 SQLiteTool::TableCheck SQLiteTool::checkTables(QSqlDatabase& db, QString* foreign, QSqlError* unusable)
 {
     const SqliteGuard::TableCheck found = SqliteGuard::checkPlainTables(
-        db, {QLatin1String(tableName(Bookmarks)), QLatin1String(tableName(Breakpoints))}, m_limits.steps);
+        db, {QLatin1String(tableName(MarkTable::Bookmarks)), QLatin1String(tableName(MarkTable::Breakpoints))}, m_limits.steps);
     switch (found.kind) {
     case SqliteGuard::TableCheck::Unknown:
         qDebug().noquote() << "SQLiteTool : check tables " << found.error.text();
@@ -673,154 +594,48 @@ bool SQLiteTool::waitForBookmarkChanges(quint64 announced, int ms)
     return m_changesDone.wait_until(locker, deadline, [&] { return m_changesFinished >= announced; });
 }
 
+BookMarkData SQLiteTool::readMarks(MarkTable table, bool* read, bool once)
+{
+    Outcome outcome = Outcome::Failed;
+    BookMarkData data = readTable(table, &outcome, once ? 0 : readBudget());
+    if (read)
+        *read = outcome == Outcome::Done;
+    return data;
+}
+
 BookMarkData SQLiteTool::GetBookMarkData()
 {
-    return readTable(Bookmarks);
+    return readMarks(MarkTable::Bookmarks);
 }
 
 BookMarkData SQLiteTool::GetBreakPointData()
 {
-    return readTable(Breakpoints);
+    return readMarks(MarkTable::Breakpoints);
 }
 
-namespace {
-
-// A record as a read of the store gives it back (names and text on one line,
-// lines an editor can have); false when a read would leave it out.
-bool storedForm(BookMark& record)
+BookMarkData SQLiteTool::readTable(MarkTable table, Outcome* result, int budgetMs)
 {
-    record.projectname = record.projectname.simplified();
-    record.filename = record.filename.simplified();
-    record.content = record.content.simplified();
-    return record.line >= 0 && record.line < std::numeric_limits<int>::max();
-}
-
-// Moves the records of one file key to another of the same project, behind
-// those already there (a rename in the file joins them).
-void moveFile(QMap<QString, QList<BookMark>>& files, const QString& from, const QString& to)
-{
-    QList<BookMark> moved = files.take(from);
-    for (BookMark& record : moved)
-        record.filename = to;
-    files[to] += moved;
-}
-
-} // namespace
-
-void SQLiteTool::applyToRecords(BookMarkData& data, const Write& change)
-{
-    const QString project = change.project.simplified();
-    const QString from = change.from.simplified();
-    const QString to = change.to.simplified();
-    switch (change.kind) {
-    case Write::ReplaceFile: {
-        QList<BookMark> records;
-        for (BookMark record : change.records) {
-            record.projectname = change.records.first().projectname;
-            record.filename = change.records.first().filename;
-            if (storedForm(record))
-                records.append(record);
-        }
-        const BookMark& first = change.records.first();
-        const QString key = first.filename.simplified();
-        const QString owner = first.projectname.simplified();
-        if (records.isEmpty())
-            data[owner].remove(key);
-        else
-            data[owner][key] = records;
-        break;
-    }
-    case Write::DeleteRows: {
-        auto files = data.find(project);
-        if (files == data.end())
-            break;
-        if (change.prefix) {
-            for (auto it = files->begin(); it != files->end();)
-                it = it.key().startsWith(from) ? files->erase(it) : it + 1;
-        } else if (!from.isEmpty()) {
-            files->remove(from);
-        } else {
-            files->clear();
-        }
-        break;
-    }
-    case Write::DeleteOne: {
-        auto files = data.find(project);
-        if (files == data.end() || !files->contains(from))
-            break;
-        QList<BookMark>& records = (*files)[from];
-        for (int i = records.size() - 1; i >= 0; --i) {
-            if (records.at(i).line == change.line)
-                records.removeAt(i);
-        }
-        if (records.isEmpty())
-            files->remove(from);
-        break;
-    }
-    case Write::DeleteAll:
-        data.clear();
-        break;
-    case Write::RenameProject: {
-        if (project == to || !data.contains(project))
-            break;
-        QMap<QString, QList<BookMark>> old = data.take(project);
-        QMap<QString, QList<BookMark>>& files = data[to];
-        for (auto it = old.begin(); it != old.end(); ++it) {
-            QList<BookMark> moved = it.value();
-            for (BookMark& record : moved)
-                record.projectname = to;
-            files[it.key()] += moved;
-        }
-        break;
-    }
-    case Write::RenameFile: {
-        auto files = data.find(project);
-        if (from != to && files != data.end() && files->contains(from))
-            moveFile(*files, from, to);
-        break;
-    }
-    case Write::RenameFolder: {
-        auto files = data.find(project);
-        if (from.isEmpty() || from == to || files == data.end())
-            break;
-        QStringList keys;
-        for (auto it = files->lowerBound(from); it != files->end() && it.key().startsWith(from); ++it)
-            keys.append(it.key());
-        for (const QString& key : qAsConst(keys))
-            moveFile(*files, key, to + key.mid(from.size()));
-        break;
-    }
-    }
-    // No empty lists or projects: a read gives none.
-    for (auto files = data.begin(); files != data.end();) {
-        for (auto it = files->begin(); it != files->end();)
-            it = it->isEmpty() ? files->erase(it) : it + 1;
-        files = files->isEmpty() ? data.erase(files) : files + 1;
-    }
-}
-
-BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
-{
+    const int t = index(table);
     BookMarkData copy;
     // What was read before serves, also while the file is held; an empty
     // table is read again (another copy of the program may have filled it),
     // unless writes to it wait.
-    const auto cached = [this, table]() {
-        return m_cacheLoaded[table] && (!m_cache[table].isEmpty() || holdsLocked(table));
+    const auto cached = [this, table, t]() {
+        return m_cacheLoaded[t] && (!m_cache[t].isEmpty() || m_held.holdsLocked(table));
     };
     {
         std::lock_guard<std::mutex> locker(m_mutex);
         if (usableLocked() && cached()) {
             if (result)
                 *result = Outcome::Done;
-            return m_cache[table];
+            return m_cache[t];
         }
     }
     const Outcome outcome = attempt([&](QSqlDatabase& db) {
-        BookMarkData& cache = m_cache[table];
+        BookMarkData& cache = m_cache[t];
         if (!cached()) {
             // Writes of this table that wait are not in the file yet.
-            if (holdsLocked(table))
+            if (m_held.holdsLocked(table))
                 return Outcome::Busy;
             const QString name = QLatin1String(tableName(table));
             // The first column's name from the table's record; the name the
@@ -872,147 +687,113 @@ BookMarkData SQLiteTool::readTable(Table table, Outcome* result)
                 return failure(query.lastError());
             }
             cache = rows;
-            m_cacheLoaded[table] = true;
+            m_cacheLoaded[t] = true;
+            m_held.readDoneLocked();
         }
         copy = cache;
         return Outcome::Done;
-    }, readBudget());
+    }, budgetMs);
+    if (outcome == Outcome::Busy) {
+        // No answer is no "none": the store reads again until it can.
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_held.readFailedLocked();
+    }
     if (result)
         *result = outcome;
     return copy;
 }
 
-namespace {
+// ---------------------------------------------------------------------------
+// The writes: one statement (or one rewrite) per kind, for either table
 
-void forget(BookMarkData& cache, bool& loaded)
-{
-    cache.clear();
-    loaded = false;
-}
-
-} // namespace
-
-void SQLiteTool::DelOneBookData(QString project, QString file, int line)
-{
-    Write change;
-    change.kind = Write::DeleteOne;
-    change.project = project;
-    change.from = file;
-    change.line = line;
-    write(change);
-}
-
-SQLiteTool::Outcome SQLiteTool::deleteOne(QSqlDatabase& db, const Write& change)
-{
-    const Outcome outcome =
-        run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=? AND line=?")
-                    .arg(QLatin1String(tableName(change.table))),
-            {change.project, change.from, change.line}, "SQLiteTool : delete ");
-    if (outcome == Outcome::Done) {
-        qDebug() << "SQLiteTool : delete ok ";
-        forget(m_cache[change.table], m_cacheLoaded[change.table]);
-    }
-    return outcome;
-}
-
-void SQLiteTool::DelBookData(QString project, QString file, bool prefix)
-{
-    Write change;
-    change.kind = Write::DeleteRows;
-    change.project = project;
-    change.from = file;
-    change.prefix = prefix;
-    write(change);
-}
-
-void SQLiteTool::DelBreakPointData(QString project, QString file, bool prefix)
-{
-    Write change;
-    change.kind = Write::DeleteRows;
-    change.table = Breakpoints;
-    change.project = project;
-    change.from = file;
-    change.prefix = prefix;
-    write(change);
-}
-
-SQLiteTool::Outcome SQLiteTool::deleteRows(QSqlDatabase& db, const Write& change)
+SQLiteTool::Outcome SQLiteTool::perform(QSqlDatabase& db, const StoreWrite& change)
 {
     const QString name = QLatin1String(tableName(change.table));
+    const bool bookmarks = change.table == MarkTable::Bookmarks;
+    // The log's words for each kind, as the store has always written them.
+    QByteArray what;
     QString sql;
     QVariantList values;
-    if (change.prefix) {
-        // A leading substring, compared exactly: no wildcards, case counts.
-        sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND substr(filename,1,length(?))=?").arg(name);
-        values = {change.project, change.from, change.from};
-    } else if (!change.from.isEmpty()) {
-        sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name);
-        values = {change.project, change.from};
-    } else {
-        sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=?").arg(name);
-        values = {change.project};
+    switch (change.kind) {
+    case StoreWrite::ReplaceFile:
+        return replaceFile(db, change);
+    case StoreWrite::AddRecords:
+        return addRecords(db, change);
+    case StoreWrite::DeleteOne:
+        what = "delete";
+        sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=? AND line=?").arg(name);
+        values = {change.project, change.from, change.line};
+        break;
+    case StoreWrite::DeleteRows:
+        what = "delete";
+        if (change.prefix) {
+            // A leading substring, compared exactly: no wildcards, case
+            // counts.
+            sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND substr(filename,1,length(?))=?").arg(name);
+            values = {change.project, change.from, change.from};
+        } else if (!change.from.isEmpty()) {
+            sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name);
+            values = {change.project, change.from};
+        } else {
+            sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=?").arg(name);
+            values = {change.project};
+        }
+        break;
+    case StoreWrite::DeleteAll:
+        what = bookmarks ? "delete all" : "delete al";
+        sql = QStringLiteral("DELETE FROM [%1]").arg(name);
+        break;
+    case StoreWrite::RenameProject:
+        what = bookmarks ? "UpdateBookDataUseProjectname" : "UpdateBreakPointDataUseProjectname";
+        sql = QStringLiteral("UPDATE [%1] SET projectname =? WHERE projectname=?").arg(name);
+        values = {change.to, change.project};
+        break;
+    case StoreWrite::RenameFile:
+        what = bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
+        sql = QStringLiteral("UPDATE [%1] SET filename =? WHERE projectname=? AND filename=?").arg(name);
+        values = {change.to, change.project, change.from};
+        break;
+    case StoreWrite::RenameFolder:
+        what = bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
+        // Every key of the project that begins with the old folder key gets
+        // the new one in its place, in one statement: the rest of the key is
+        // kept as it is, even when it repeats the folder's name.
+        sql = QStringLiteral("UPDATE [%1] SET filename = ? || substr(filename, length(?) + 1) "
+                             "WHERE projectname=? AND substr(filename,1,length(?))=?")
+                  .arg(name);
+        values = {change.to, change.from, change.project, change.from, change.from};
+        break;
     }
-    const Outcome outcome = run(db, sql, values, "SQLiteTool : delete ");
+    int changed = 0;
+    const QByteArray failureText = "SQLiteTool : " + what + ' ';
+    const Outcome outcome = run(db, sql, values, failureText.constData(), &changed);
     if (outcome == Outcome::Done) {
-        qDebug() << "SQLiteTool : delete ok ";
-        forget(m_cache[change.table], m_cacheLoaded[change.table]);
+        qDebug().noquote() << QLatin1String(failureText) + QLatin1String("ok ");
+        wroteLocked(change, changed);
     }
     return outcome;
 }
 
-void SQLiteTool::DelAllBookMarkData()
+void SQLiteTool::wroteLocked(const StoreWrite& change, int changedRows)
 {
-    Write change;
-    change.kind = Write::DeleteAll;
-    write(change);
-}
-
-void SQLiteTool::DelAllBreakPointData()
-{
-    Write change;
-    change.kind = Write::DeleteAll;
-    change.table = Breakpoints;
-    write(change);
-}
-
-SQLiteTool::Outcome SQLiteTool::deleteAll(QSqlDatabase& db, const Write& change)
-{
-    const char* failureText = change.table == Bookmarks ? "SQLiteTool : delete all" : "SQLiteTool : delete al ";
-    const Outcome outcome =
-        run(db, QStringLiteral("DELETE FROM [%1]").arg(QLatin1String(tableName(change.table))), {}, failureText);
-    if (outcome == Outcome::Done) {
-        qDebug() << "SQLiteTool : delete all ok ";
-        forget(m_cache[change.table], m_cacheLoaded[change.table]);
+    const int t = index(change.table);
+    // A folder rename that found no file changed nothing.
+    if (change.kind == StoreWrite::RenameFolder && changedRows == 0)
+        return;
+    if (change.kind == StoreWrite::RenameFile && !change.emptyCache) {
+        if (m_cacheLoaded[t])
+            change.applyTo(m_cache[t]);
+        return;
     }
-    return outcome;
+    // What was read of the table is read again at the next use.
+    m_cache[t].clear();
+    m_cacheLoaded[t] = false;
 }
 
-void SQLiteTool::UpdateBookData(QList<BookMark>& records)
+SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const StoreWrite& change)
 {
-    if (records.isEmpty())
-        return;
-    Write change;
-    change.kind = Write::ReplaceFile;
-    change.records = records;
-    write(change);
-}
-
-void SQLiteTool::UpdateBreakPointData(QList<BookMark>& records)
-{
-    if (records.isEmpty())
-        return;
-    Write change;
-    change.kind = Write::ReplaceFile;
-    change.table = Breakpoints;
-    change.records = records;
-    write(change);
-}
-
-SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const Write& change)
-{
-    const Table table = change.table;
     const QList<BookMark>& records = change.records;
-    const QString name = QLatin1String(tableName(table));
+    const QString name = QLatin1String(tableName(change.table));
     const QString project = records.first().projectname;
     const QString file = records.first().filename;
     // The old rows go and the new ones come in one step: no reader sees
@@ -1042,7 +823,7 @@ SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const Write& chang
         // Breakpoints are written whole or not at all; a busy file stops
         // either, to be tried again whole, and a file that turned out to
         // be no store, to be written whole elsewhere.
-        if (table == Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
+        if (change.table == MarkTable::Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
             return failure(insert.lastError());
     }
     outcome = transaction.commit();
@@ -1050,180 +831,170 @@ SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const Write& chang
         return outcome;
     if (stored)
         qDebug() << "SQLiteTool : add ok ";
-    forget(m_cache[table], m_cacheLoaded[table]);
+    wroteLocked(change, records.size());
     return Outcome::Done;
+}
+
+SQLiteTool::Outcome SQLiteTool::addRecords(QSqlDatabase& db, const StoreWrite& change)
+{
+    const QList<BookMark>& records = change.records;
+    const QString name = QLatin1String(tableName(change.table));
+    const QString project = records.first().projectname;
+    const QString file = records.first().filename;
+    // A line the file has already keeps its record: what is stored stays,
+    // the list only adds.
+    Transaction transaction(db);
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) SELECT ?,?,?,? "
+                                       "WHERE NOT EXISTS (SELECT 1 FROM [%1] WHERE projectname=? AND filename=? "
+                                       "AND line=?)")
+                            .arg(name))) {
+        qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
+        return failure(insert.lastError());
+    }
+    for (const BookMark& record : records) {
+        for (const QVariant& value : QVariantList{project, file, record.line, record.content, project, file,
+                                                  record.line})
+            insert.addBindValue(value);
+        if (!insert.exec()) {
+            qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
+            return failure(insert.lastError());
+        }
+    }
+    const Outcome outcome = transaction.commit();
+    if (outcome != Outcome::Done)
+        return outcome;
+    qDebug() << "SQLiteTool : add ok ";
+    wroteLocked(change, records.size());
+    return Outcome::Done;
+}
+
+void SQLiteTool::DelOneBookData(QString project, QString file, int line)
+{
+    write(StoreWrite::deleteOne(MarkTable::Bookmarks, project, file, line));
+}
+
+void SQLiteTool::DelBookData(QString project, QString file, bool prefix)
+{
+    write(StoreWrite::deleteRows(MarkTable::Bookmarks, project, file, prefix));
+}
+
+void SQLiteTool::DelBreakPointData(QString project, QString file, bool prefix)
+{
+    write(StoreWrite::deleteRows(MarkTable::Breakpoints, project, file, prefix));
+}
+
+void SQLiteTool::DelAllBookMarkData()
+{
+    write(StoreWrite::deleteAll(MarkTable::Bookmarks));
+}
+
+void SQLiteTool::DelAllBreakPointData()
+{
+    write(StoreWrite::deleteAll(MarkTable::Breakpoints));
+}
+
+void SQLiteTool::UpdateBookData(QList<BookMark>& records)
+{
+    if (!records.isEmpty())
+        write(StoreWrite::replaceFile(MarkTable::Bookmarks, records));
+}
+
+void SQLiteTool::UpdateBreakPointData(QList<BookMark>& records)
+{
+    if (!records.isEmpty())
+        write(StoreWrite::replaceFile(MarkTable::Breakpoints, records));
 }
 
 void SQLiteTool::UpdateBookDataUseProjectname(QString oldProject, QString newProject)
 {
-    Write change;
-    change.kind = Write::RenameProject;
-    change.project = oldProject;
-    change.to = newProject;
-    write(change);
+    write(StoreWrite::renameProject(MarkTable::Bookmarks, oldProject, newProject));
 }
 
 void SQLiteTool::UpdateBreakPointDataUseProjectname(QString oldProject, QString newProject)
 {
-    Write change;
-    change.kind = Write::RenameProject;
-    change.table = Breakpoints;
-    change.project = oldProject;
-    change.to = newProject;
-    write(change);
-}
-
-SQLiteTool::Outcome SQLiteTool::renameProject(QSqlDatabase& db, const Write& change)
-{
-    const Table table = change.table;
-    const char* what = table == Bookmarks ? "UpdateBookDataUseProjectname" : "UpdateBreakPointDataUseProjectname";
-    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
-    const Outcome outcome =
-        run(db, QStringLiteral("UPDATE [%1] SET projectname =? WHERE projectname=?").arg(QLatin1String(tableName(table))),
-            {change.to, change.project}, failureText.constData());
-    if (outcome == Outcome::Done) {
-        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-        forget(m_cache[table], m_cacheLoaded[table]);
-    }
-    return outcome;
+    write(StoreWrite::renameProject(MarkTable::Breakpoints, oldProject, newProject));
 }
 
 void SQLiteTool::UpdateBookDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache)
 {
-    Write change;
-    change.kind = Write::RenameFile;
-    change.project = project;
-    change.from = oldFile;
-    change.to = newFile;
-    change.emptyCache = emptyCache;
-    write(change);
+    write(StoreWrite::renameFile(MarkTable::Bookmarks, project, oldFile, newFile, emptyCache));
 }
 
 void SQLiteTool::UpdateBreakPointDataUseFilename(QString project, QString oldFile, QString newFile, bool emptyCache)
 {
-    Write change;
-    change.kind = Write::RenameFile;
-    change.table = Breakpoints;
-    change.project = project;
-    change.from = oldFile;
-    change.to = newFile;
-    change.emptyCache = emptyCache;
-    write(change);
-}
-
-SQLiteTool::Outcome SQLiteTool::renameFile(QSqlDatabase& db, const Write& change)
-{
-    const Table table = change.table;
-    const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
-    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
-    const Outcome outcome = run(db,
-                                QStringLiteral("UPDATE [%1] SET filename =? WHERE projectname=? AND filename=?")
-                                    .arg(QLatin1String(tableName(table))),
-                                {change.to, change.project, change.from}, failureText.constData());
-    if (outcome == Outcome::Done) {
-        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-        if (change.emptyCache)
-            forget(m_cache[table], m_cacheLoaded[table]);
-        else if (m_cacheLoaded[table])
-            applyToRecords(m_cache[table], change);
-    }
-    return outcome;
+    write(StoreWrite::renameFile(MarkTable::Breakpoints, project, oldFile, newFile, emptyCache));
 }
 
 void SQLiteTool::UpdateBookDataUseFiles(QString project, QString oldFolder, QString newFolder)
 {
-    if (oldFolder.isEmpty())
-        return;
-    Write change;
-    change.kind = Write::RenameFolder;
-    change.project = project;
-    change.from = oldFolder;
-    change.to = newFolder;
-    write(change);
+    if (!oldFolder.isEmpty())
+        write(StoreWrite::renameFolder(MarkTable::Bookmarks, project, oldFolder, newFolder));
 }
 
 void SQLiteTool::UpdateBreakPointDataUseFiles(QString project, QString oldFolder, QString newFolder)
 {
-    if (oldFolder.isEmpty())
-        return;
-    Write change;
-    change.kind = Write::RenameFolder;
-    change.table = Breakpoints;
-    change.project = project;
-    change.from = oldFolder;
-    change.to = newFolder;
-    write(change);
+    if (!oldFolder.isEmpty())
+        write(StoreWrite::renameFolder(MarkTable::Breakpoints, project, oldFolder, newFolder));
 }
 
-SQLiteTool::Outcome SQLiteTool::renameFolder(QSqlDatabase& db, const Write& change)
-{
-    const Table table = change.table;
-    const char* what = table == Bookmarks ? "UpdateBookDataUseFilename" : "UpdateBreakPointDataUseFilename";
-    const QByteArray failureText = QByteArray("SQLiteTool : ") + what + ' ';
-    // Every key of the project that begins with the old folder key gets the
-    // new one in its place, in one statement: the rest of the key is kept as
-    // it is, even when it repeats the folder's name.
-    int changed = 0;
-    const Outcome outcome = run(db,
-                                QStringLiteral("UPDATE [%1] SET filename = ? || substr(filename, length(?) + 1) "
-                                               "WHERE projectname=? AND substr(filename,1,length(?))=?")
-                                    .arg(QLatin1String(tableName(table))),
-                                {change.to, change.from, change.project, change.from, change.from},
-                                failureText.constData(), &changed);
-    if (outcome == Outcome::Done && changed > 0) {
-        qDebug().noquote() << QLatin1String("SQLiteTool : ") + QLatin1String(what) + QLatin1String(" ok ");
-        forget(m_cache[table], m_cacheLoaded[table]);
-    }
-    return outcome;
-}
+// ---------------------------------------------------------------------------
+// A document's breakpoints
 
-void SQLiteTool::FreshBreakPointData(ManageDocument* document)
+void SQLiteTool::FreshBreakPointData(ManageDocument* document, int removedLine)
 {
     if (!document)
         return;
-    QString project;
-    QString file;
-    const bool keyed = document->getNameData(project, file);
-    FreshBreakPointData(document->getBreakPoint(), keyed, project, file);
+    FileMarks marks;
+    if (!document->getNameData(marks.project, marks.file)) {
+        marks.project.clear();
+        marks.file.clear();
+    }
+    marks.records = document->getBreakPoint();
+    marks.read = document->marksRead(ManageDocument::BreakpointMarker);
+    if (removedLine >= 0)
+        marks.removedLines.append(removedLine);
+    FreshBreakPointData(marks);
 }
 
 void SQLiteTool::FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                                      const QString& file)
 {
-    Write change;
-    change.table = Breakpoints;
-    if (!records.isEmpty()) {
-        change.kind = Write::ReplaceFile;
-        change.records = records;
-    } else if (keyed) {
-        change.kind = Write::DeleteRows;
-        change.project = project;
-        change.from = file;
-    } else {
-        return;
+    FileMarks marks;
+    marks.records = records;
+    if (keyed) {
+        marks.project = project;
+        marks.file = file;
     }
-    Outcome read = Outcome::Failed;
-    const BookMarkData stored = readTable(Breakpoints, &read);
-    if (read == Outcome::Done) {
-        // Written only when it changes something.
-        if (!records.isEmpty()) {
-            const BookMark& first = records.first();
-            const auto projectEntry = stored.constFind(first.projectname);
-            if (projectEntry != stored.constEnd() && projectEntry->contains(first.filename)) {
-                const QList<BookMark> known = projectEntry->value(first.filename);
-                bool same = known.size() == records.size();
-                for (int i = 0; same && i < records.size(); ++i)
-                    same = known.contains(records.at(i));
+    FreshBreakPointData(marks);
+}
+
+void SQLiteTool::FreshBreakPointData(const FileMarks& marks)
+{
+    if (marks.read) {
+        // Written only when it changes something; also when what is stored
+        // cannot be read now (the file is held): the document has all of
+        // it, and the write waits in the store.
+        Outcome read = Outcome::Failed;
+        const BookMarkData stored = readTable(MarkTable::Breakpoints, &read, readBudget());
+        if (read == Outcome::Done) {
+            const QString project = marks.records.isEmpty() ? marks.project : marks.records.first().projectname;
+            const QString file = marks.records.isEmpty() ? marks.file : marks.records.first().filename;
+            const auto projectEntry = stored.constFind(project);
+            const bool known = projectEntry != stored.constEnd() && projectEntry->contains(file);
+            if (marks.records.isEmpty() && !known)
+                return;
+            if (!marks.records.isEmpty() && known) {
+                const QList<BookMark> had = projectEntry->value(file);
+                bool same = had.size() == marks.records.size();
+                for (int i = 0; same && i < marks.records.size(); ++i)
+                    same = had.contains(marks.records.at(i));
                 if (same)
                     return;
             }
-        } else if (!stored.value(project).contains(file)) {
-            return;
+        } else if (read != Outcome::Busy) {
+            return;  // what is stored is unknown, and the file is not held: nothing is changed
         }
-    } else if (read != Outcome::Busy) {
-        return;  // what is stored is unknown, and the file is not held: nothing is changed
     }
-    // Also when the file is held (what is stored is unknown then): the
-    // write waits in the store, and says what the document has.
-    write(change);
+    writeMarks(MarkTable::Breakpoints, marks);
 }

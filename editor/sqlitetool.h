@@ -32,24 +32,24 @@
 // file, for a moment or for long.  A read on the GUI thread then gives up
 // after a few milliseconds instead of stalling; a read on another thread
 // tries again for up to five seconds, never holding the mutex while it
-// waits, so the GUI thread never waits behind it.  A write is never given
-// up for a held file: it waits in the store, in the order it was made, and
-// goes in as soon as the file is free (a thread of the store tries again
-// every second, and a read of the file first writes what waits; a write
-// made while others wait joins them at once).  Until
-// then the reads of the table the store has read before see it.  A wait
-// that outlasts the first try again is named once in the window and the
-// log; what still waits when the program ends is named as not stored.
+// waits, so the GUI thread never waits behind it.  A read that could not be
+// done says so (readMarks): it is no empty result, and the store reads again
+// in the background until the file is free (HeldWrites::readRound).  A
+// write is never given up for a held file: it waits in the store
+// (editor/heldwrites.h), in the order it was made, and goes in as soon as
+// the file is free.  Until then the reads of the table the store has read
+// before see it.
 
 #include <functional>
 #include <QString>
 
 #include "common/storefiles.h"
 #include "editor/bookmark.h"
+#include "editor/heldwrites.h"
+#include "editor/storewrite.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -57,7 +57,6 @@ class ManageDocument;
 class QSqlDatabase;
 class QSqlError;
 class QTemporaryDir;
-class QThread;
 
 class SQLiteTool
 {
@@ -98,8 +97,23 @@ public:
     // The file it was given (the one of this session once moved aside).
     QString databaseFile() const;
 
+    using Outcome = StoreOutcome;
+
+    // Every record of a table.  *read false: the file could not be read now
+    // (another program holds it); the result is then no answer, and the
+    // store reads again in the background until a read is done, which
+    // starts a new readRound().  once: a single short try even off the GUI
+    // thread (for a caller that must not stall and reads again later).
+    BookMarkData readMarks(MarkTable table, bool* read = nullptr, bool once = false);
+    quint64 readRound() const { return m_held.readRound(); }
+    // readMarks without the answer whether it was read.
     BookMarkData GetBookMarkData();
     BookMarkData GetBreakPointData();
+
+    // One write, now or, while the file is held, once it is free.
+    void write(const StoreWrite& change);
+    // What a document's marks of one file write (StoreWrite::forFileMarks).
+    void writeMarks(MarkTable table, const FileMarks& marks);
 
     void DelOneBookData(QString project, QString file, int line);
     // prefix: every file of the project whose key begins with `file` (a
@@ -135,50 +149,37 @@ public:
 
     // Brings the stored breakpoints of a document in line with its markers;
     // writes only when they differ (or when what is stored cannot be read
-    // now).  GUI thread (it reads the document).
-    void FreshBreakPointData(ManageDocument* document);
+    // now).  A document whose stored breakpoints could not be read yet adds
+    // its own and takes away the one it toggled off (removedLine).  GUI
+    // thread (it reads the document).
+    void FreshBreakPointData(ManageDocument* document, int removedLine = -1);
     // The same from values: the document's breakpoint records and, for a
     // document without any, its store key (keyed false: none).
     void FreshBreakPointData(const QList<BookMark>& records, bool keyed, const QString& project,
                              const QString& file);
+    void FreshBreakPointData(const FileMarks& marks);
 
     // Writes that wait for the file another program holds.
     bool holdsWrites() const;
     bool holdsBookmarkWrites() const;
+    // How many, without waiting for the store's lock (the window asks).
+    int heldWriteCount() const { return m_held.count(); }
     // Stops trying again in the background and makes one last try (without
     // waiting for the file); what still waits is named as not stored and
-    // given up.  The program calls it as it ends; the store also does when
-    // it goes.  Gives the number of writes given up.
+    // given up.  The program calls it as it ends, after the user chose to
+    // give up what waits or nothing waits any more; the store also does
+    // when it goes.  Gives the number of writes given up.
     int finishHeldWrites();
 
-    // What one statement (or one rewrite) came to.  Unusable: the file is no
-    // store (the operation is done again on the store of the session).
-    // Held: the file was held, the write waits in the store.
-    enum class Outcome { Done, Failed, Busy, Unusable, Held };
-
     // The message that names a wait for the held file.
-    static QString heldText(const QString& file);
+    static QString heldText(const QString& file) { return HeldWrites::waitText(file); }
 
     // The message that names a store that is not used, and why.
     static QString refusalText(const QString& file, const QString& reasons);
 
 private:
-    enum Table { Bookmarks = 0, Breakpoints = 1 };
-    static const char* tableName(Table table);
-
-    // One write, as data: it may have to wait for the file.
-    struct Write {
-        enum Kind { ReplaceFile, DeleteRows, DeleteOne, DeleteAll, RenameProject, RenameFile, RenameFolder };
-        Kind kind = DeleteAll;
-        Table table = Bookmarks;
-        QString project;
-        QString from;  // the file, folder or project it changes
-        QString to;    // the new name of a rename
-        int line = 0;
-        bool prefix = false;
-        bool emptyCache = true;
-        QList<BookMark> records;
-    };
+    static const char* tableName(MarkTable table);
+    static int index(MarkTable table) { return int(table); }
 
     void open();
     void openLocked();
@@ -203,33 +204,18 @@ private:
     // again (the mutex released in between) until budgetMs is spent.  A
     // write (given) that meets a busy file waits in the store instead:
     // Held.
-    Outcome attempt(const std::function<Outcome(QSqlDatabase&)>& once, int budgetMs, const Write* write = nullptr);
+    Outcome attempt(const std::function<Outcome(QSqlDatabase&)>& once, int budgetMs, const StoreWrite* write = nullptr);
     // How long a read may try: none on the GUI thread.
     static int readBudget();
-    BookMarkData readTable(Table table, Outcome* result = nullptr);
-    // Writes now, or keeps the write waiting behind those that wait.
-    Outcome write(const Write& change);
-    Outcome perform(QSqlDatabase& db, const Write& change);
-    Outcome deleteRows(QSqlDatabase& db, const Write& change);
-    Outcome deleteOne(QSqlDatabase& db, const Write& change);
-    Outcome deleteAll(QSqlDatabase& db, const Write& change);
-    Outcome replaceFile(QSqlDatabase& db, const Write& change);
-    Outcome renameProject(QSqlDatabase& db, const Write& change);
-    Outcome renameFile(QSqlDatabase& db, const Write& change);
-    Outcome renameFolder(QSqlDatabase& db, const Write& change);
-
-    // The waiting writes.  Mutex held for all of them.
-    void holdLocked(const Write& change);
-    // Writes what waits, in order, until the file refuses one: Done when
-    // nothing waits any more, else Busy, or Unusable.
-    Outcome writeHeldLocked(QSqlDatabase& db);
-    bool holdsLocked(Table table) const;
-    // The thread that tries again while writes wait.
-    void retryHeldWrites(quint64 generation);
-    void stopRetrying();
-    // What the store has read of a table, changed as a write that waits
-    // would change the file.
-    static void applyToRecords(BookMarkData& data, const Write& change);
+    BookMarkData readTable(MarkTable table, Outcome* result, int budgetMs);
+    // What the store's thread does while writes or reads wait.
+    void tryAgain();
+    Outcome perform(QSqlDatabase& db, const StoreWrite& change);
+    Outcome replaceFile(QSqlDatabase& db, const StoreWrite& change);
+    Outcome addRecords(QSqlDatabase& db, const StoreWrite& change);
+    // After a write went in: what the store read of the table is read again,
+    // or follows the write.
+    void wroteLocked(const StoreWrite& change, int changedRows);
 
     QString m_file;  // under the mutex
     const Limits m_limits;
@@ -242,18 +228,12 @@ private:
     bool m_openWasBusy = false;  // the tables were out of reach: open again on use
     BookMarkData m_cache[2];
     bool m_cacheLoaded[2] = {false, false};
-    // Writes that wait for the file, oldest first; the thread that tries
-    // again, and what it is told (under the mutex).
-    std::deque<Write> m_held;
-    QThread* m_retry = nullptr;
-    quint64 m_retryGeneration = 0;  // a thread of an earlier one stops
-    std::condition_variable m_retryWake;
-    // The wait was named (the file then): its end is logged.
-    QString m_heldTold;
     // Locks of the standard library: a QMutex that has to wait is ordered
     // inside Qt alone, where the thread checker cannot see it, and every
     // statement from the pool's tasks and the window's thread meets here.
     mutable std::mutex m_mutex;
+    // Writes and reads that wait for the file (under m_mutex).
+    HeldWrites m_held;
 
     // Apart from m_mutex, so that a waiting reader holds up no statement.
     std::mutex m_changesMutex;

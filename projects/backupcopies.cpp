@@ -172,7 +172,8 @@ void writeBackupCopies(BackupBatch batch, const std::function<bool()>& stop)
         if (copy.keepsMarks) {
             const QString marks = backupMarksPath(copy.copy);
             if (writeInParts(writes, folder.get(), marks,
-                             backupMarksRecord(bytes, copy.bookmarks, copy.breakpoints), nullptr, &reason))
+                             backupMarksRecord(bytes, copy.bookmarks, copy.breakpoints,
+                                                               copy.bookmarksRead, copy.breakpointsRead), nullptr, &reason))
                 forgetRefusedStore(marks);
             else
                 tellNotWritten(copy, marks, reason);

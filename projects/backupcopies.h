@@ -51,6 +51,10 @@ struct BackupCopy {
     bool keepsMarks = false;  // the file keeps bookmarks (and maybe breakpoints)
     QList<BookMark> bookmarks;
     QList<BookMark> breakpoints;
+    // The document had read its stored marks (else the lists hold only
+    // those set since, and a restore adds them to what is stored).
+    bool bookmarksRead = true;
+    bool breakpointsRead = true;
 };
 
 struct BackupBatch {

@@ -98,13 +98,19 @@ bool isBackupMarksName(const QByteArray& name)
 }
 
 QByteArray backupMarksRecord(const QByteArray& copy, const QList<BookMark>& bookmarks,
-                             const QList<BookMark>& breakpoints)
+                             const QList<BookMark>& breakpoints, bool bookmarksRead, bool breakpointsRead)
 {
-    const QJsonObject record{
+    QJsonObject record{
         {QStringLiteral("copy"),
          QString::fromLatin1(QCryptographicHash::hash(copy, QCryptographicHash::Sha256).toHex())},
         {QStringLiteral("bookmarks"), toJson(bookmarks)},
         {QStringLiteral("breakpoints"), toJson(breakpoints)}};
+    // Only a list that is not all the file had says so: a record without
+    // the word (every earlier one) is whole.
+    if (!bookmarksRead)
+        record.insert(QStringLiteral("bookmarksRead"), false);
+    if (!breakpointsRead)
+        record.insert(QStringLiteral("breakpointsRead"), false);
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
@@ -150,7 +156,10 @@ bool readBackupMarks(const QString& copy, const QString& workFile, BackupMarks& 
                      marks.breakpointFile, breakpoints))
         return false;
     marks.bookmarks = bookmarks;
-    if (marks.hasBreakpoints)
+    marks.bookmarksRead = record.value(QStringLiteral("bookmarksRead")).toBool(true);
+    if (marks.hasBreakpoints) {
         marks.breakpoints = breakpoints;
+        marks.breakpointsRead = record.value(QStringLiteral("breakpointsRead")).toBool(true);
+    }
     return true;
 }

@@ -27,6 +27,11 @@ struct BackupMarks {
     QString breakpointProject;
     QString breakpointFile;
     QList<BookMark> breakpoints;
+    // The document had read the marks stored for the file when the copy was
+    // written; false: the lists are only those set since, added to what is
+    // stored at a restore, never in its place.
+    bool bookmarksRead = true;
+    bool breakpointsRead = true;
 };
 
 // The record of the copy at copy: ".<name>.marks" beside it, or for a name
@@ -37,8 +42,10 @@ bool isBackupMarksName(const QByteArray& name);
 
 // The record of the marks of a document (as the document hands them to the
 // store) whose copy holds the bytes copy: what the backup writes beside it.
+// A list the document built without reading what was stored is marked so.
 QByteArray backupMarksRecord(const QByteArray& copy, const QList<BookMark>& bookmarks,
-                             const QList<BookMark>& breakpoints);
+                             const QList<BookMark>& breakpoints, bool bookmarksRead = true,
+                             bool breakpointsRead = true);
 
 // The marks recorded with copy, for the file at workFile that the copy
 // restores.  False when there is nothing to apply: no record (a backup made

@@ -246,6 +246,10 @@ signals:
 public slots:
     // shell
     bool OnQuit();
+    // The quit's wait for bookmarks and breakpoints that wait for a held
+    // database: false when the user went back to the program; *givenUp when
+    // the user chose to give them up.
+    bool waitForHeldMarks(bool* givenUp);
     void developPlat();
     void assist();
     void downApp();

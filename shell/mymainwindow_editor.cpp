@@ -1061,10 +1061,13 @@ void MyMainWindow::addOrRemoveBookmark()
     ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     if (!doc)
         return;
+    TextDocument* editor = doc->getScintilla();
+    const int line = qMax(0, editor->getCurrentLine());
+    const bool removed = editor->markersAtLine(line) & (1u << ManageDocument::BookmarkMarker);
     doc->addOrRemoveBookmark();
     // A file without unsaved changes has its bookmarks stored with the
     // request: no save will come to write them.
-    m_command->throttleBookMark(doc, true, !doc->isSave());
+    m_command->throttleBookMark(doc, true, !doc->isSave(), removed ? line : -1);
 }
 
 void MyMainWindow::findLastBookmark()
@@ -1134,7 +1137,7 @@ void MyMainWindow::OnDeleteBookMark(QString projectName, QString fileName, int l
     const QString path = m_workPath + QLatin1Char('/') + projectName + QLatin1Char('/') + fileName;
     if (auto* doc = qobject_cast<ManageDocument*>(m_documents.value(path))) {
         doc->removeBookmark(line);
-        m_command->updateBookMark(doc, true, !doc->isSave());
+        m_command->updateBookMark(doc, true, !doc->isSave(), line);
         return;
     }
     m_command->DeleteOneBookMarkData(projectName, fileName, line);

@@ -1187,6 +1187,8 @@ BackupBatch MyMainWindow::takeBackupCopies(QString folder)
         if (copy.keepsMarks) {
             copy.bookmarks = doc->getBookmark();
             copy.breakpoints = doc->getBreakPoint();
+            copy.bookmarksRead = doc->marksRead(ManageDocument::BookmarkMarker);
+            copy.breakpointsRead = doc->marksRead(ManageDocument::BreakpointMarker);
         }
         batch.copies.append(copy);
     }
@@ -1260,10 +1262,15 @@ void MyMainWindow::applyRestoredMarks(const QList<RestoreRecord>& restored, cons
         BackupMarks marks;
         if (!readBackupMarks(record.backupFile(folder), record.workFile(m_workPath), marks))
             continue;
-        m_command->restoreBookMarks(marks.bookmarkProject, marks.bookmarkFile, marks.bookmarks);
-        if (marks.hasBreakpoints)
-            SQLiteTool::GetInstance()->FreshBreakPointData(marks.breakpoints, true, marks.breakpointProject,
-                                                           marks.breakpointFile);
+        m_command->restoreBookMarks(marks.bookmarkProject, marks.bookmarkFile, marks.bookmarks, marks.bookmarksRead);
+        if (marks.hasBreakpoints) {
+            FileMarks breakpoints;
+            breakpoints.project = marks.breakpointProject;
+            breakpoints.file = marks.breakpointFile;
+            breakpoints.records = marks.breakpoints;
+            breakpoints.read = marks.breakpointsRead;
+            SQLiteTool::GetInstance()->FreshBreakPointData(breakpoints);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHash>
@@ -83,6 +84,9 @@ const char kInterfaceFamily[] = "WenQuanYi Micro Hei,Noto Sans CJK SC,DejaVu San
 
 // How long the end of the program waits, in all, for the worker threads.
 const int kThreadStopBoundMs = 1000;
+// How often the quit's question looks whether the bookmarks and breakpoints
+// it waits for are stored.
+const int kHeldMarksWatchMs = 200;
 
 // The current row of the view with the keyboard has a frame: where the keys
 // act shows also before anything is selected.
@@ -892,6 +896,60 @@ private:
 
 } // namespace
 
+bool MyMainWindow::waitForHeldMarks(bool* givenUp)
+{
+    *givenUp = false;
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    // What the documents' close posted reaches the bookmark thread, which
+    // takes it on at once (a write that meets the held file waits in the
+    // store, not in the thread).  The window paints meanwhile.
+    m_command->flushBookMarkRequests();
+    const int pollMs = Seams::interval(QStringLiteral("MyMainWindow.heldMarksWatch"), kHeldMarksWatchMs);
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QDeadlineTimer bound(kThreadStopBoundMs);
+        connect(&poll, &QTimer::timeout, &loop, [&]() {
+            if (m_command->bookMarkJobsTaken() || bound.hasExpired())
+                loop.quit();
+        });
+        poll.start(qMin(pollMs, 20));
+        if (!m_command->bookMarkJobsTaken())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    while (store->heldWriteCount() > 0) {
+        // The box says what waits and closes by itself once it is stored.
+        MessageBoxHandle handle;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&]() {
+            if (store->heldWriteCount() == 0)
+                handle.withdraw();
+        });
+        watch.start(pollMs);
+        const QString text =
+            QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "
+                        "program holds; the program ends as soon as they are stored.\n"
+                        "Give them up and quit now? (No waits, Cancel goes back to the program.)")
+                .arg(store->heldWriteCount())
+                .arg(store->databaseFile());
+        const QMessageBox::StandardButton answer =
+            MyMessageBox::information(this, QObject::tr("tip"), text,
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                      QMessageBox::No, &handle);
+        watch.stop();
+        if (store->heldWriteCount() == 0)
+            break;  // stored meanwhile
+        if (answer == QMessageBox::Yes) {
+            *givenUp = true;
+            break;
+        }
+        if (answer != QMessageBox::No)
+            return false;
+        // No: the quit goes on waiting, with the question still open.
+    }
+    return true;
+}
+
 bool MyMainWindow::OnQuit()
 {
     m_quitCompleted = false;
@@ -925,6 +983,15 @@ bool MyMainWindow::OnQuit()
             return false;
         }
     }
+    // Bookmarks and breakpoints that wait for a database another program
+    // holds are waited for, as a save is; only the user gives them up, and
+    // a cancel keeps the program running as it was.
+    bool giveUpHeld = false;
+    if (!waitForHeldMarks(&giveUpHeld)) {
+        qInfo() << "quit stopped: bookmarks and breakpoints wait for the bookmark database";
+        m_closingForQuit = false;
+        return false;
+    }
     // The quit goes ahead.
     m_closingForQuit = false;
     m_quitting = true;
@@ -940,8 +1007,10 @@ bool MyMainWindow::OnQuit()
     setRefusedStoreListener([told](const QString& text) { told->add(text); });
     m_command->stopBookMarkLoop();
     m_command->waitForBookMarkLoop();
-    // Bookmarks and breakpoints that wait for a database another program
-    // holds get a last try; what does not get in is said in the box.
+    // Bookmarks and breakpoints the user chose not to wait for get a last
+    // try; what does not get in is said in the box.
+    if (giveUpHeld)
+        qInfo() << "the user gave up the bookmarks and breakpoints that wait for the bookmark database";
     SQLiteTool::GetInstance()->finishHeldWrites();
     writeSettings(false);
     if (m_pictureEdit && m_pictureEdit->isVisible())

@@ -4,6 +4,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>the stored breakpoints could not be read (another program holds the bookmark database %1): the script runs without them</source>
+        <translation>无法读取已保存的断点（另一个程序正占用书签数据库%1）：脚本将在没有这些断点的情况下运行</translation>
+    </message>
+    <message>
         <source> (contains itself)</source>
         <translation>（包含自身）</translation>
     </message>

@@ -4,6 +4,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>the stored breakpoints could not be read (another program holds the bookmark database %1): the script runs without them</source>
+        <translation>The stored breakpoints could not be read (another program holds the bookmark database %1): the script runs without them.</translation>
+    </message>
+    <message>
         <source> (contains itself)</source>
         <translation> (contains itself)</translation>
     </message>

@@ -15,6 +15,12 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another program holds; the program ends as soon as they are stored.
+Give them up and quit now? (No waits, Cancel goes back to the program.)</source>
+        <translation>%1处书签和断点的修改正在等待书签数据库%2，该数据库被另一个程序占用；保存后程序立即退出。
+现在放弃这些修改并退出吗？（“否”继续等待，“取消”返回程序。）</translation>
+    </message>
+    <message>
         <source>the web page %1 could not be opened, no web browser could be started</source>
         <translation>无法打开网页 %1：无法启动网页浏览器</translation>
     </message>

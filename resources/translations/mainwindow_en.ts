@@ -15,6 +15,12 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another program holds; the program ends as soon as they are stored.
+Give them up and quit now? (No waits, Cancel goes back to the program.)</source>
+        <translation>%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another program holds; the program quits as soon as they are stored.
+Give them up and quit now? (No keeps waiting, Cancel goes back to the program.)</translation>
+    </message>
+    <message>
         <source>the web page %1 could not be opened, no web browser could be started</source>
         <translation>The web page %1 could not be opened: no web browser could be started.</translation>
     </message>

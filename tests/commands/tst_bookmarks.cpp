@@ -157,12 +157,15 @@ struct Panel {
 
     // rows: further rows of the bookmark table, as SQL values, written
     // past the store's own operations.
-    explicit Panel(const Records& records = Records(), const QStringList& rows = QStringList())
+    // held: another program takes the database before the thread starts.
+    explicit Panel(const Records& records = Records(), const QStringList& rows = QStringList(), bool held = false)
     {
         file = dir.path() + "/bookmarks.db";
         store.reset(new SQLiteTool(file));
         seed(*store, records);
         insertRows(rows);
+        if (held)
+            hold();
         splitter.addWidget(new QWidget);
         panel = new MyCommand(&splitter, &splitter);
         splitter.addWidget(panel);
@@ -329,6 +332,8 @@ private slots:
     void upkeep();
     void upkeepWhileHeld_data() { upkeep_data(); }
     void upkeepWhileHeld();
+    void readWhileHeld_data();
+    void readWhileHeld();
     void upkeepInARow();
     void upkeepOverManyFiles();
     void requests_data();
@@ -517,6 +522,89 @@ void tst_Bookmarks::upkeepWhileHeld()
 
 // Several actions posted at once, before the thread has applied the first:
 // each applies to what the ones before left.
+// The store is held when the thread loads the map (at start) or when a
+// document that could not read its stored bookmarks writes (mid-run, the
+// store's copy forgotten by a write): the map is read again once the holder
+// lets go, and what such a document writes adds its own lines and takes
+// away the single lines toggled off, never the rest of the file's records.
+// Steps on Demo/qmr/src/main.lua (line 10 stored): "save:L,L" (its list,
+// saved), "off:L" (with the line toggled off), "revert" (closed unsaved).
+void tst_Bookmarks::readWhileHeld_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Records>("added");
+    QTest::addColumn<Records>("gone");
+
+    const QString f = "Demo|qmr/src/main.lua|";
+    for (const bool atStart : {true, false}) {
+        const char* when = atStart ? "at start" : "mid-run";
+        QTest::addRow("%s: the page has the stored bookmarks once it is free", when)
+            << atStart << QStringList{} << Records{} << Records{};
+        QTest::addRow("%s: a document that read nothing saves none", when)
+            << atStart << QStringList{"save:"} << Records{} << Records{};
+        QTest::addRow("%s: a document that read nothing saves a line", when)
+            << atStart << QStringList{"save:12"} << Records{f + "12"} << Records{};
+        QTest::addRow("%s: a document that read nothing takes its line away again", when)
+            << atStart << QStringList{"save:12,13", "off:12", "save:13"} << Records{f + "13"} << Records{};
+        QTest::addRow("%s: a document that read nothing takes a stored line away", when)
+            << atStart << QStringList{"save:12", "off:10", "save:12"} << Records{f + "12"} << Records{f + "10"};
+        QTest::addRow("%s: a document closed unsaved: its file as stored", when)
+            << atStart << QStringList{"unsaved:3", "revert"} << Records{} << Records{};
+    }
+}
+
+void tst_Bookmarks::readWhileHeld()
+{
+    QFETCH(bool, atStart);
+    QFETCH(QStringList, steps);
+    QFETCH(Records, added);
+    QFETCH(Records, gone);
+    Seams::setInterval("SQLiteTool.readRound", 20);
+    Panel p(kFixture, {}, atStart);
+    if (!atStart) {
+        QTRY_VERIFY(p.settled());
+        // A write: the store reads the file again at its next use.
+        p.store->DelBookData(QStringLiteral("Nobody"), QStringLiteral("qmr/src/none.lua"));
+        p.hold();
+    }
+    QTRY_VERIFY(p.panel->bookMarkView());
+    QList<int> removed;
+    for (const QString& step : steps) {
+        const QStringList w = step.split(QLatin1Char(':'));
+        BookmarkJob job;
+        job.project = QStringLiteral("Demo");
+        job.from = QStringLiteral("qmr/src/main.lua");
+        if (w.at(0) == "revert") {
+            job.kind = BookmarkJob::Revert;
+        } else if (w.at(0) == "off") {
+            removed << w.at(1).toInt();
+            continue;
+        } else {
+            BookMarkRequest& request = job.request;
+            request.project = job.project;
+            request.file = job.from;
+            for (const QString& line : w.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                request.bookmarks << mark(QStringLiteral("Demo|qmr/src/main.lua|") + line);
+            request.removeWhenEmpty = true;
+            request.writeStore = w.at(0) == "save";
+            request.marksRead = false;
+            request.removedLines = std::exchange(removed, QList<int>());
+        }
+        p.panel->bookMarkLoop()->post(job);
+    }
+    QTRY_VERIFY(p.panel->bookMarkJobsTaken());
+    p.letGo();
+    Records expected = kFixture;
+    for (const QString& record : gone)
+        QVERIFY(expected.removeOne(record));
+    expected += added;
+    QTRY_VERIFY_WITH_TIMEOUT(p.settled(), 20000);
+    QCOMPARE(p.stored(), sorted(expected));
+    QCOMPARE(p.map(), sorted(expected));
+    QCOMPARE(p.page(), sorted(expected));
+}
+
 void tst_Bookmarks::upkeepInARow()
 {
     Panel p(kFixture);

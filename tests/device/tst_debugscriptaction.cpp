@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <mutex>
+#include <QScopeGuard>
 
 #include <lua.hpp>
 
@@ -15,6 +17,8 @@
 #include "device/debugscriptaction.h"
 #include "device/tvaluecomponent.h"
 #include "editor/sqlitetool.h"
+#include "common/storefiles.h"
+#include "tests/common/sqliteholder.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
@@ -127,6 +131,7 @@ private slots:
     void cleanup();
     void start_data();
     void start();
+    void storedBreakpointsWhileHeld();
     void searchPath();
     void commandsReachTheScript();
     void changesWhileRunningArriveInOrder();
@@ -300,6 +305,33 @@ void tst_DebugScriptAction::start()
             QCOMPARE(s.events.at(i), e);
     }
     QCOMPARE(s.calls(), calls);
+}
+
+// Another program holds the bookmark database as the script asks for the
+// stored breakpoints: none is sent, and the output pane says they could not
+// be read (not that there are none).
+void tst_DebugScriptAction::storedBreakpointsWhileHeld()
+{
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    QStringList told;
+    std::mutex toldLock;
+    setRefusedStoreListener([&](const QString& text) {
+        std::lock_guard<std::mutex> locker(toldLock);
+        told << text;
+    });
+    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    writeStub(stub("lua_vorn_debug_reSetBreakpoints()\nreturn true"));
+    QList<BookMark> records{{"Demo", "qmr/src/main.lua", 0, "a"}};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(records);
+    SqliteHolder holder(SQLiteTool::GetInstance()->databaseFile());
+    QTRY_VERIFY(holder.held());
+    Session s;
+    s.action.setJob({m_work->filePath("Demo/Demo.qmrproj"), "127.0.0.1", "127.0.0.9"});
+    s.start();
+    QCOMPARE(s.calls(), QStringList{"startDebug 127.0.0.1 127.0.0.9"});
+    QVERIFY(!holder.letGoByItself());
+    std::lock_guard<std::mutex> locker(toldLock);
+    QCOMPARE(told.filter(QStringLiteral("the stored breakpoints could not be read")).size(), 1);
 }
 
 void tst_DebugScriptAction::searchPath()

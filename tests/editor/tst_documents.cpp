@@ -58,6 +58,7 @@
 #include "projects/backupmarks.h"
 #include "base/pooltask.h"
 #include "tests/common/poolhold.h"
+#include "tests/common/sqliteholder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +150,8 @@ private slots:
     void undoRedoStates();
     void blankLineBreakpoint();
     void breakpointsWhileStoreBusy();
+    void markersOfAFileOpenedWhileHeld_data();
+    void markersOfAFileOpenedWhileHeld();
 
     void editCommands();
     void tabWidthAndWrap();
@@ -1289,6 +1292,114 @@ void tst_Documents::breakpointsWhileStoreBusy()
         QTRY_COMPARE(outputWith(SQLiteTool::heldText(store->databaseFile())).size(), 1);
     }
     QTRY_COMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), QList<int>{1});
+}
+
+// main.lua has two bookmarks and three breakpoints stored, and another program
+// holds the database while it is opened: the document reads nothing, and
+// "could not be read" is no "none".  A save or a toggle meanwhile neither
+// replaces nor removes what is stored (a toggle is stored as that one
+// change); once the holder lets go, the document shows the stored marks
+// with its own, and so does the next start.
+void tst_Documents::markersOfAFileOpenedWhileHeld_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("bookmarks");
+    QTest::addColumn<QList<int>>("breakpoints");
+
+    QTest::newRow("saved") << QStringList{"save"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
+    QTest::newRow("a bookmark set") << QStringList{"bookmark:7"} << QList<int>{1, 4, 7} << QList<int>{0, 2, 5};
+    QTest::newRow("a breakpoint set") << QStringList{"breakpoint:7"} << QList<int>{1, 4} << QList<int>{0, 2, 5, 7};
+    QTest::newRow("a bookmark and a breakpoint set, then saved")
+        << QStringList{"bookmark:7", "breakpoint:6", "save"} << QList<int>{1, 4, 7} << QList<int>{0, 2, 5, 6};
+    QTest::newRow("a bookmark set and taken away again")
+        << QStringList{"bookmark:7", "bookmark:7", "save"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
+    QTest::newRow("a breakpoint set and taken away again")
+        << QStringList{"breakpoint:7", "breakpoint:7"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
+}
+
+void tst_Documents::markersOfAFileOpenedWhileHeld()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, bookmarks);
+    QFETCH(QList<int>, breakpoints);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    Seams::setInterval(QStringLiteral("SQLiteTool.readRound"), 20);
+    const QString path = project("src/main.lua");
+    QByteArray text;
+    for (int i = 0; i < 10; ++i)
+        text += "x" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    writeBytes(path, text);
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    const auto marks = [](const QList<int>& lines) {
+        QList<BookMark> list;
+        for (int line : lines)
+            list << BookMark("proj", "qmr/src/main.lua", line, QStringLiteral("x%1 = %1").arg(line));
+        return list;
+    };
+    QList<BookMark> storedBookmarks = marks({1, 4});
+    QList<BookMark> storedBreakpoints = marks({0, 2, 5});
+    store->UpdateBookData(storedBookmarks);
+    store->UpdateBreakPointData(storedBreakpoints);
+    // The side panel reads them at its start, as after any start.
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QTRY_VERIFY(bookmarksSettled());
+    QCOMPARE(panelBookmarks("qmr/src/main.lua"), (QList<int>{1, 4}));
+    // A write of another file: what the store read before is read again at
+    // its next use, as after any write.
+    QList<BookMark> other{BookMark("proj", "qmr/src/other.lua", 0, "z")};
+    store->UpdateBookData(other);
+    store->UpdateBreakPointData(other);
+
+    SqliteHolder holder(store->databaseFile());
+    QTRY_VERIFY(holder.held());
+    QVERIFY(main()->addFileWidget(path));
+    ManageDocument* doc = current();
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    QVERIFY(!doc->marksRead(ManageDocument::BookmarkMarker));
+    QVERIFY(markedLines(doc, ManageDocument::BookmarkMarker).isEmpty());
+    for (const QString& step : steps) {
+        const QStringList w = step.split(QLatin1Char(':'));
+        if (w.at(0) == "save") {
+            // A line added below the last: the marks keep their lines.
+            doc->getScintilla()->append(QStringLiteral("y = 0\n"));
+            QVERIFY(main()->saveFileIndex(main()->codeWidget()->currentIndex()));
+        } else if (w.at(0) == "bookmark") {
+            doc->getScintilla()->setCursorPosition(w.at(1).toInt(), 0);
+            main()->addOrRemoveBookmark();
+        } else {
+            doc->addOrRemoveBreakpoint(w.at(1).toInt());
+        }
+    }
+    // Whatever went to the panel's thread meanwhile has been taken on.
+    QTRY_VERIFY(main()->commandPanel()->bookMarkJobsTaken());
+    QVERIFY(!holder.letGoByItself());
+    holder.release();
+    QVERIFY(holder.wait(60000));
+
+    QTRY_VERIFY_WITH_TIMEOUT(doc->marksRead(ManageDocument::BookmarkMarker), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(doc->marksRead(ManageDocument::BreakpointMarker), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bookmarksSettled(), 20000);
+    QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), bookmarks);
+    QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), breakpoints);
+    QCOMPARE(lines(store->GetBookMarkData().value("proj").value("qmr/src/main.lua")), bookmarks);
+    QCOMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), breakpoints);
+    QCOMPARE(panelBookmarks("qmr/src/main.lua"), bookmarks);
+
+    // The next start.
+    m_window->show();
+    QVERIFY(m_window->close());
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QTRY_COMPARE(main()->codeWidget()->count(), 1);
+    doc = current();
+    QTRY_VERIFY(doc->marksRead(ManageDocument::BookmarkMarker));
+    QTRY_VERIFY(doc->marksRead(ManageDocument::BreakpointMarker));
+    QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), bookmarks);
+    QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), breakpoints);
 }
 
 // ---------------------------------------------------------------------------

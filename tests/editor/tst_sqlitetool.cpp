@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "editor/sqlitetool.h"
+#include "editor/storewrite.h"
 #include "common/seams.h"
 #include "common/storefiles.h"
 #include "tests/common/pipewatch.h"
@@ -156,6 +157,8 @@ private slots:
     void writesWaitForAHeldFile_data();
     void writesWaitForAHeldFile();
     void heldWritesAtTheEnd();
+    void marksOfADocument_data();
+    void marksOfADocument();
     void busyAtFirstUse();
     void hostileFile_data();
     void hostileFile();
@@ -926,6 +929,95 @@ void tst_SQLiteTool::heldWritesAtTheEnd()
     SQLiteTool again(m_file);
     QCOMPARE(again.GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
     QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
+}
+
+// What a document's marks of one file write, in either table, with the file
+// free or held when they are written (held: the store has just written, so
+// what it read before is read from the file again).  A document that read what was stored writes its list; one
+// whose read could not be done adds its lines and takes away the single
+// lines toggled off, and the rest of the file's records stay.  A read of the
+// held file says it could not be done, and a read once it is free starts a
+// new round, in which it is done.
+void tst_SQLiteTool::marksOfADocument_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QList<int>>("records");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<QList<int>>("stored");
+
+    for (const int table : {int(MarkTable::Bookmarks), int(MarkTable::Breakpoints)}) {
+        for (const bool held : {false, true}) {
+            const QByteArray name = QByteArray(table == int(MarkTable::Bookmarks) ? "bookmarks" : "breakpoints")
+                                    + (held ? ", held" : ", free");
+            QTest::addRow("%s: read, the list replaces", name.constData())
+                << table << held << QList<int>{7} << true << QList<int>{} << QList<int>{7};
+            QTest::addRow("%s: read, an empty list removes", name.constData())
+                << table << held << QList<int>{} << true << QList<int>{} << QList<int>{};
+            QTest::addRow("%s: not read, an empty list removes nothing", name.constData())
+                << table << held << QList<int>{} << false << QList<int>{} << QList<int>{1, 2, 3};
+            QTest::addRow("%s: not read, the list adds", name.constData())
+                << table << held << QList<int>{2, 7} << false << QList<int>{} << QList<int>{1, 2, 3, 7};
+            QTest::addRow("%s: not read, a line toggled off goes", name.constData())
+                << table << held << QList<int>{} << false << QList<int>{2} << QList<int>{1, 3};
+            QTest::addRow("%s: not read, a line toggled off and on again stays", name.constData())
+                << table << held << QList<int>{2} << false << QList<int>{2} << QList<int>{1, 2, 3};
+        }
+    }
+}
+
+void tst_SQLiteTool::marksOfADocument()
+{
+    QFETCH(int, table);
+    QFETCH(bool, held);
+    QFETCH(QList<int>, records);
+    QFETCH(bool, read);
+    QFETCH(QList<int>, removed);
+    QFETCH(QList<int>, stored);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    const auto quiet = qScopeGuard([]() { Seams::clearIntervals(); });
+    const MarkTable which = MarkTable(table);
+    const auto linesOf = [which](SQLiteTool& store, bool* done) {
+        QList<int> lines;
+        for (const BookMark& record : store.readMarks(which, done).value("p").value("qmr/src/a.lua"))
+            lines << record.line;
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    QList<BookMark> seeded = marks("p", "qmr/src/a.lua", {1, 2, 3});
+    m_store->write(StoreWrite::replaceFile(which, seeded));
+    FileMarks document;
+    document.project = QStringLiteral("p");
+    document.file = QStringLiteral("qmr/src/a.lua");
+    document.records = marks("p", "qmr/src/a.lua", records);
+    document.read = read;
+    document.removedLines = removed;
+    bool done = false;
+    {
+        std::unique_ptr<SqliteHolder> holder;
+        if (held) {
+            holder = std::make_unique<SqliteHolder>(m_file);
+            QTRY_VERIFY(holder->held());
+            // Not "none": the read says it could not be done.
+            const quint64 round = m_store->readRound();
+            QVERIFY(linesOf(*m_store, &done).isEmpty());
+            QVERIFY(!done);
+            m_store->writeMarks(which, document);
+            QVERIFY(!holder->letGoByItself());
+            holder->release();
+            QVERIFY(holder->wait(60000));
+            QTRY_VERIFY_WITH_TIMEOUT(m_store->readRound() != round, 20000);
+        } else {
+            m_store->writeMarks(which, document);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_store->holdsWrites(), 20000);
+    QCOMPARE(linesOf(*m_store, &done), stored);
+    QVERIFY(done);
+    SQLiteTool again(m_file);
+    QCOMPARE(linesOf(again, &done), stored);
 }
 
 // The file is held when the store opens it: the tables are made at the first

@@ -622,6 +622,10 @@ void tst_Restore::marksRecord_data()
     QTest::newRow("lines past the copy's end are left out")
         << "src" << "" << QList<int>{2, 5, 40} << true << QList<int>{2, 5} << QList<int>{3};
     QTest::newRow("layout file keeps no breakpoints") << "ui" << "" << QList<int>{1} << true << QList<int>{1} << none;
+    // The document could not read what was stored: the record says its
+    // lists are only what it set since (a restore adds them).
+    QTest::newRow("marks of a document that had not read the stored ones")
+        << "src" << "not read" << QList<int>{1} << true << QList<int>{1} << QList<int>{2};
     QTest::newRow("resource file keeps no marks") << "res" << "" << QList<int>{1} << false << none << none;
     QTest::newRow("backup made without a record") << "src" << "remove record" << QList<int>{1} << false << none
                                                   << none;
@@ -653,7 +657,9 @@ void tst_Restore::marksRecord()
         marks << BookMark("Old", "qmr/src/old.lua", line, QStringLiteral("  text %1  ").arg(line));
         points << BookMark("Old", "qmr/src/old.lua", line + 1, QStringLiteral("point %1").arg(line + 1));
     }
-    QVERIFY(Fixture::writeBytes(backupMarksPath(copy), backupMarksRecord(Fixture::readBytes(copy), marks, points)));
+    const bool whole = spoil != "not read";
+    QVERIFY(Fixture::writeBytes(backupMarksPath(copy),
+                                backupMarksRecord(Fixture::readBytes(copy), marks, points, whole, whole)));
     const QString record = backupMarksPath(copy);
     QCOMPARE(QFileInfo(record).fileName(), QStringLiteral(".a.lua.marks"));
     if (spoil == "remove record")
@@ -688,6 +694,8 @@ void tst_Restore::marksRecord()
     }
     QCOMPARE(bookmarkLines, bookmarks);
     QCOMPARE(breakpointLines, breakpoints);
+    QCOMPARE(found.bookmarksRead, whole);
+    QCOMPARE(found.breakpointsRead, whole);
     if (read) {
         QCOMPARE(found.bookmarkProject, QStringLiteral("Demo"));
         QCOMPARE(found.bookmarkFile, "qmr/" + group + "/a.lua");

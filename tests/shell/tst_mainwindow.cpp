@@ -139,7 +139,8 @@ private slots:
     void aboutBox();
 
     void exitByQuitPath();
-    void exitWhileTheBookmarkDatabaseIsHeld();
+    void quitWhileTheBookmarkDatabaseIsHeld_data();
+    void quitWhileTheBookmarkDatabaseIsHeld();
     void exitByRestartPath();
     void exitWithBlockedWorker();
 
@@ -1441,28 +1442,99 @@ void tst_MainWindow::aboutBox()
 // ---------------------------------------------------------------------------
 // The end of the process
 
-// Another program still holds the bookmark database as the program ends: the
-// breakpoint that waits for it gets a last try, and the box of the quit says
-// it was not stored.
-void tst_MainWindow::exitWhileTheBookmarkDatabaseIsHeld()
+// Ctrl+Q while a bookmark and a breakpoint wait for the bookmark database
+// another program holds: the quit says so and waits, with the window shown,
+// in a question whose Return answer (No) goes on waiting; the question
+// closes by itself once they are stored.  Cancel goes back to the program,
+// and only Yes gives them up (named as not stored).  Whatever was not given
+// up is in the file for the next start.
+void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld_data()
 {
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("letGoInBox");  // the question in which the holder lets go (0: none)
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("the holder lets go while the question is open: the quit ends")
+        << QList<int>{QMessageBox::No} << 1 << true << true;
+    QTest::newRow("No waits on: the question stays until they are stored")
+        << QList<int>{QMessageBox::No, QMessageBox::No, QMessageBox::No} << 3 << true << true;
+    QTest::newRow("Cancel goes back to the program; they are stored once it is free")
+        << QList<int>{QMessageBox::Cancel} << 0 << false << true;
+    QTest::newRow("Yes gives them up: the quit ends and names them as not stored")
+        << QList<int>{QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false;
+}
+
+void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(int, letGoInBox);
+    QFETCH(bool, quits);
+    QFETCH(bool, stored);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), 20);
     SQLiteTool* store = SQLiteTool::GetInstance();
-    SqliteHolder holder(store->databaseFile());
+    const QString file = store->databaseFile();
+    SqliteHolder holder(file);
     QTRY_VERIFY(holder.held());
+    QList<BookMark> bookmarks{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 2, "y = 2")};
     QList<BookMark> breakpoints{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 3, "x = 1")};
+    store->UpdateBookData(bookmarks);
     store->UpdateBreakPointData(breakpoints);
-    QVERIFY(store->holdsWrites());
+    QCOMPARE(store->heldWriteCount(), 2);
+
     MessageBoxScript script;
-    script.answer(QMessageBox::Ok);
+    for (int answer : answers)
+        script.answer(QMessageBox::StandardButton(answer));
+    int boxes = 0;
+    bool shownWhileAsked = true;
+    script.whileOpen([&](const MessageBoxCall& call) {
+        if (!call.text.contains(QStringLiteral("wait for the bookmark database")))
+            return;
+        ++boxes;
+        // The window is still there, and nothing was given up meanwhile.
+        shownWhileAsked = shownWhileAsked && m_window->isVisible() && store->heldWriteCount() == 2;
+        if (boxes == letGoInBox) {
+            holder.release();
+            QVERIFY(holder.wait(60000));
+            QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+        }
+    });
     m_window->show();
-    QTimer::singleShot(0, m_window, &MyTotalWindow::closeWindow);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(main()->quitCompleted());
+    QCOMPARE(m_window->close(), quits);
+    QVERIFY(shownWhileAsked);
+    QCOMPARE(main()->quitCompleted(), quits);
     QVERIFY(!holder.letGoByItself());
-    QCOMPARE(script.calls().size(), 1);
-    QVERIFY2(script.calls().at(0).text.contains(QStringLiteral("could not be stored (1 in all)")),
-             qPrintable(script.calls().at(0).text));
-    QVERIFY(!store->holdsWrites());
+    const QList<MessageBoxCall> calls = script.calls();
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.at(0).buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // Return waits.
+    QCOMPARE(calls.at(0).defaultButton, QMessageBox::No);
+    QVERIFY2(calls.at(0).text.contains(QStringLiteral("2 changes")), qPrintable(calls.at(0).text));
+    QCOMPARE(script.unexpected(), 0);
+    if (!quits) {
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(store->heldWriteCount(), 2);
+        holder.release();
+        QVERIFY(holder.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+    } else if (!stored) {
+        QCOMPARE(calls.size(), 2);
+        QVERIFY2(calls.at(1).text.contains(QStringLiteral("could not be stored (2 in all)")),
+                 qPrintable(calls.at(1).text));
+    } else {
+        QCOMPARE(boxes, letGoInBox);
+    }
+    QCOMPARE(store->heldWriteCount(), 0);
+    holder.release();
+    QVERIFY(holder.wait(60000));
+    // What the next start reads.
+    SQLiteTool again(file);
+    QCOMPARE(again.GetBookMarkData().value("proj").value("qmr/src/main.lua"), stored ? bookmarks : QList<BookMark>());
+    QCOMPARE(again.GetBreakPointData().value("proj").value("qmr/src/main.lua"),
+             stored ? breakpoints : QList<BookMark>());
+    store->DelAllBookMarkData();
+    store->DelAllBreakPointData();
     delete m_window;
     m_window = nullptr;
     QTRY_COMPARE(ActionThread::leftRunning(), 0);
