@@ -2,6 +2,7 @@
 // through a real device-link worker against the phone stand-in (every way
 // it can end), rotation, saving, the tab menu.
 
+#include "tests/common/ownedworker.h"
 #include "tests/common/testmain.h"
 #include "tests/common/programstyle.h"
 
@@ -59,9 +60,11 @@ QStringList texts(const MessageBoxScript& boxes)
 class Link : public QObject
 {
     Q_OBJECT
+    OwnedWorker<RunScriptAction> m_worker;
+
 public:
-    RunScriptAction action;
-    MenuActionThread thread;
+    RunScriptAction& action = m_worker.worker();
+    MenuActionThread& thread = m_worker.thread();
 
     Link()
     {
@@ -69,7 +72,7 @@ public:
         connect(&thread, &QThread::finished, &action, &RunScriptAction::OnFinish);
         connect(this, &Link::connectSocket, &action, &RunScriptAction::OnConnectSocket);
     }
-    ~Link() override { ActionThread::stop(&thread, &action, 10000); }
+    ~Link() override { m_worker.end(); }
 
     bool start(const QString& address, quint16 port)
     {
@@ -518,7 +521,9 @@ void tst_PictureEdit::screenshotRequest()
     window.form()._button_catch->click();
     QVERIFY(window.waitDialog()->isVisible());
     QTRY_COMPARE(host->count(21), 1);
-    const auto request = StandIn::parse(host->requests().last().frame);
+    // The heartbeat goes on meanwhile: the screenshot's request is the
+    // last of its kind, not the last of all.
+    const auto request = StandIn::parse(host->requests(21).last().frame);
     QCOMPARE(int(request.device_screen_req().script_coordinate()), orientation);
 
     if (failure == QLatin1String("oversize")) {

@@ -1446,8 +1446,8 @@ private slots:
         QTRY_COMPARE(state.count(), 1);
         QCOMPARE(state.at(0).at(0).toInt(), 1);
         QVERIFY(texts(logs).contains("running is stoped"));
-        const auto stops = host->requests();
-        QCOMPARE(stops.last().subcmd, int(LinkRequests::ScriptStopReq));
+        const auto stops = host->requests(LinkRequests::ScriptStopReq);
+        QCOMPARE(stops.size(), 1);
         QCOMPARE(stops.last().frame, FrameCutter::frameToPhone(LinkRequests::stop()));
     }
 
