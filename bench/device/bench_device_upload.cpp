@@ -53,7 +53,7 @@
 namespace {
 
 constexpr qint64 kSize = 100ll * 1024 * 1024;
-constexpr int kRounds = 21;
+constexpr int kRounds = 31;
 constexpr int kWaitMs = 120000;
 
 // The plain receiver: takes one connection, stores what arrives in a file,
