@@ -492,10 +492,14 @@ void tst_PictureEdit::screenshotRequest()
     QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
     // The phone that keeps the wait going answers every heartbeat; the
     // wait's bound is short for it only, so that no other row's picture
-    // races the bound.
+    // races the bound.  The link takes three silent ticks of the heartbeat
+    // for a lost phone: at a tick of a second, only a machine that kept the
+    // stand-in or the link from running for three seconds would reconnect
+    // (at 100 ms a loaded machine did), and a few ticks still fall inside
+    // the wait.
     if (mode == PhoneStandIn::Misbehaviour::ScreenCut) {
-        Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 1000);
-        Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 100);
+        Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 4000);
+        Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 1000);
     }
     QFile blocker(dir->filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
