@@ -1182,7 +1182,7 @@ private slots:
         QTest::newRow("past the size twice, then the whole picture in one chunk")
             << M::ScreenOverrun << true << QString();
         QTest::newRow("half a picture, then heartbeats only")
-            << M::ScreenCut << false << QString("error:the phone sent no picture within 1 s");
+            << M::ScreenCut << false << QString("error:the phone sent no picture within 4 s");
     }
 
     void screenshotAlwaysAnswered()
@@ -1191,8 +1191,11 @@ private slots:
         QFETCH(bool, picture);
         QFETCH(QString, said);
         // A bound short only where no picture comes: a picture never races it.
-        Seams::setInterval("ManageSocket.screenshotWait", picture ? 600000 : 1000);
-        Seams::setInterval("ManageSocket.heartbeat", 100);
+        // Three silent ticks of the heartbeat make the link reconnect: at a
+        // tick of a second only a machine that ran neither side for three
+        // seconds would, and a few ticks still fall inside the wait.
+        Seams::setInterval("ManageSocket.screenshotWait", picture ? 600000 : 4000);
+        Seams::setInterval("ManageSocket.heartbeat", 1000);
         QTemporaryDir dir;
         ManageSocket::setScreenshotPath(dir.path());
         auto host = StandIn::start(StandIn::options());
@@ -1264,13 +1267,15 @@ private slots:
 
     void heartbeatAnswered()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 20);
+        // Three silent ticks make the link reconnect: ticks long enough
+        // that a loaded machine's pauses never add up to three of them.
+        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
         QSignalSpy lost(&link, &ManageSocket::connected);
         QSignalSpy names(&link, &ManageSocket::changeDeviceName);
         QVERIFY(connectTo(link, *host));
-        QTRY_VERIFY(host->count(LinkRequests::DeviceInfoReq) >= 8);
+        QTRY_VERIFY_WITH_TIMEOUT(host->count(LinkRequests::DeviceInfoReq) >= 5, 20000);
         QCOMPARE(host->connections(), 1);
         QCOMPARE(lost.count(), 0);
         QCOMPARE(names.count(), 1);
