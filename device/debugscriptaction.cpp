@@ -21,6 +21,7 @@
 #include "device/tvaluecomponent.h"
 #include "common/storefiles.h"
 #include "editor/sqlitetool.h"
+#include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
 
@@ -722,8 +723,15 @@ bool DebugScriptAction::RunProject()
     ManageProject project;
     error = project.openMyProject(projectFile);
     const QString package = QString(projectFile).replace(QLatin1String("qmrproj"), QLatin1String("qmr"));
+    // The session's stop or the quit ends a large build between its files.
     if (error.isEmpty())
-        error = project.zipProject(package, type == Debug);
+        error = project.zipProject(package, type == Debug, [this] { return interrupted(); });
+    if (!error.isEmpty() && interrupted()) {
+        m_told = true;
+        emit doingAction(type, packageStoppedText());
+        emit finishAction(type, QString());
+        return false;
+    }
     if (!error.isEmpty()) {
         m_told = true;
         emit doingAction(type, QObject::tr("export script failed:") + error);

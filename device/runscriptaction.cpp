@@ -5,6 +5,7 @@
 #include "base/threadcall.h"
 #include "device/managesocket.h"
 #include "device/vmconnecthelper.h"
+#include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 
 QString RunRequest::packagePath() const
@@ -176,12 +177,24 @@ void RunScriptAction::RunProject(const RunRequest& request)
     // The worker's own project object, read from disk: nothing of the
     // window's projects is touched here.
     const QString path = request.packagePath();
+    // A Stop pressed from now on, or the quit, ends the build between its
+    // files: a large project would hold the worker (and a quit) for long.
+    const quint64 stopsBefore = m_jobStops.load();
+    const auto stopped = [this, stopsBefore] { return stopRequested() || m_jobStops.load() != stopsBefore; };
     QString error;
     {
         ManageProject project;
         error = project.openMyProject(request.projectFile);
         if (error.isEmpty())
-            error = project.zipProject(path, false);
+            error = project.zipProject(path, false, stopped);
+    }
+    if (!error.isEmpty() && stopped()) {
+        // Not the build's failure: the link's drop says it was abandoned,
+        // a Stop that it was stopped.
+        if (!abandoned(type))
+            emit doingAction(type, packageStoppedText());
+        emit finishAction(type, QString());
+        return;
     }
     if (!error.isEmpty()) {
         // The words of the export's own failure: a run fails in building the

@@ -7,8 +7,9 @@
 // Everything a job needs travels by value in its request: the worker never
 // holds a pointer into an object of the GUI thread, and it never waits for
 // the GUI thread.  The GUI thread never waits for the worker either: every
-// command arrives queued, and Stop(), StopConnect() and requestStop() only
-// set flags that the link reads between its steps.
+// command arrives queued, and Stop(), StopJob(), StopConnect() and
+// requestStop() only set flags that the link and the package build read
+// between their steps.
 
 #include <QMetaType>
 #include <QString>
@@ -53,6 +54,10 @@ public:
     void Stop();
     // GUI thread: breaks off a connect request and the emulator fallback.
     void StopConnect();
+    // Any thread (the run's Stop): a package being built for a job that
+    // came before is given up between its files and not sent.  The queued
+    // stop the phone gets is sent as before.
+    void StopJob() { ++m_jobStops; }
     // Any thread (the owner's cooperative stop): ends the link's waits.
     void requestStop() override;
 
@@ -98,6 +103,7 @@ private:
 
     std::atomic<ManageSocket*> m_link{nullptr};
     std::atomic<bool> m_quitOnDisconnect{true};
+    std::atomic<quint64> m_jobStops{0};
     std::shared_ptr<LinkFlags> m_flags;
     HandOver<DeviceName> m_deviceName;
 };

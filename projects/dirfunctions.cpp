@@ -59,6 +59,7 @@ struct CopyJob {
     QSet<QString> active;  // real paths of the folders being copied, against link loops
     FileTransaction* writes = nullptr; // when set: records every change, to undo it
     FileTransaction staging;           // otherwise: stages replacements, recording nothing
+    std::function<bool()> stopped; // when set: asked before each entry, true ends the copy
     QString linksLeave;    // when set: the folder a link out of leaves, for its message
     QString targetRoot;    // real path of the target folder: links in the target lead no further
     Descriptor targetRootFd;
@@ -315,6 +316,10 @@ bool copyTree(int from, const QString& fromDir, const CopyTarget& parent, const 
     walk.visit = [&](const FolderWalk::Entry& entry) {
         if (entry.entry.isHidden())
             return FolderWalk::Next;
+        if (job.stopped && job.stopped()) {
+            fail(job, packageStoppedText());
+            return FolderWalk::Stop;
+        }
         const CopyTarget here{target.get(), toDir};
         return copyEntry(from, fromDir, entry.entry, here, job) ? FolderWalk::Next : FolderWalk::Stop;
     };
@@ -430,10 +435,17 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
     return error;
 }
 
-QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder)
+QString packageStoppedText()
+{
+    return QObject::tr("stopped while the package was being built: nothing was sent to the phone");
+}
+
+QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
+                            const std::function<bool()>& stopped)
 {
     QString error;
     CopyJob job;
+    job.stopped = stopped;
     job.boundary = canonicalOrClean(projectFolder);
     job.cover = true;
     job.linkBinaries = true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class FileTransaction;
 
@@ -36,7 +37,13 @@ QString copyProjectFiles(const QString& fromDir, const QString& toDir, const QSt
 // file in UTF-8: one that cannot be converted stops it, by name, and so does
 // a name the phone cannot unpack (isPackableName).  Files that are not text
 // are hard-linked where the file system allows.
-QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder);
+// stopped, when given, is asked before each entry: true ends the copy with
+// packageStoppedText().
+QString stageDirectoryFiles(const QString& fromDir, const QString& toDir, const QString& projectFolder,
+                            const std::function<bool()>& stopped = std::function<bool()>());
+// What a package build that was asked to stop (the run's Stop, the program's
+// quit) gives instead of its package.
+QString packageStoppedText();
 // Moves everything below fromDir into toDir (created when missing), text
 // converted as copyDirectoryFiles does, then deletes fromDir.  Nothing is
 // overwritten.  A link that leads out of fromDir (or nowhere, or round to

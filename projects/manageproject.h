@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "projects/dirunit.h"
@@ -143,8 +144,11 @@ public:
     // Builds the package of this project into path (empty: beside the
     // project file, named after it, ".qmr"); debug builds a debug package.
     // Empty text on success, else the error.  Safe to call from any thread:
-    // builds never overlap in the process.
-    QString zipProject(const QString& path, bool debug);
+    // builds never overlap in the process.  stopped, when given, is asked
+    // between files (and between the pieces of a large one): true ends the
+    // build soon with packageStoppedText(), its temporary copy removed and
+    // an earlier package at path left as it was.
+    QString zipProject(const QString& path, bool debug, const std::function<bool()>& stopped = std::function<bool()>());
     QString chechAllLuaCode(QDir folder, lua_State* state);
     QString checkAllJsonCode(QDir folder);
     // Turns a package's temporary folder into a debug package's content;
@@ -170,7 +174,7 @@ private:
     QString writeManifest(const QMap<QString, QVariant>& map, const QMap<QString, QVariant>& clibMap,
                           const QString& folder);
     QString prepareDebugFolder(const QDir& folder);
-    QString buildPackage(const QString& path, bool debug);
+    QString buildPackage(const QString& path, bool debug, const std::function<bool()>& stopped);
 
     DirUnit srcDir;
     DirUnit resDir;

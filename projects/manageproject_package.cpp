@@ -184,7 +184,8 @@ enum class CodeKind { Lua, Json };
 // so messages and chunk names name the project's file.  Links and hidden
 // entries are passed over; every folder and file is opened below the folder
 // that listed it, so what is checked is what the archive then packs.
-QString checkTree(const QString& folder, const QString& shownAs, CodeKind kind, lua_State* state)
+QString checkTree(const QString& folder, const QString& shownAs, CodeKind kind, lua_State* state,
+                  const std::function<bool()>& stopped = std::function<bool()>())
 {
     const Descriptor root(openFolder(folder));
     if (!root.isOpen())
@@ -200,6 +201,10 @@ QString checkTree(const QString& folder, const QString& shownAs, CodeKind kind, 
             return FolderWalk::Enter;
         if (!found.isFile() || !entry.path.endsWith(suffix, Qt::CaseInsensitive))
             return FolderWalk::Next;
+        if (stopped && stopped()) {
+            result = packageStoppedText();
+            return FolderWalk::Stop;
+        }
         const QString shown = shownAs + QLatin1Char('/') + entry.path;
         const Descriptor file(openFileAt(entry.folder, found.name));
         QString text;
@@ -294,13 +299,16 @@ QString ManageProject::prepareDebugFolder(const QDir& folder)
     return error;
 }
 
-QString ManageProject::zipProject(const QString& path, bool debug)
+QString ManageProject::zipProject(const QString& path, bool debug, const std::function<bool()>& stopped)
 {
     std::lock_guard<std::mutex> lock(packageLock());
-    return buildPackage(path, debug);
+    // A stop that came while another build held the lock.
+    if (stopped && stopped())
+        return packageStoppedText();
+    return buildPackage(path, debug, stopped);
 }
 
-QString ManageProject::buildPackage(const QString& path, bool debug)
+QString ManageProject::buildPackage(const QString& path, bool debug, const std::function<bool()>& stopped)
 {
     // A manifest that cannot be read would be packed as the defaults.
     const QString problem = manifestProblem(QString());
@@ -322,7 +330,7 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     const QString qmr = projectPath + QLatin1Char('/') + sQmrDir;
     // The copy follows links only inside the project and has every text
     // file in UTF-8; the checks then read exactly what is packed.
-    QString error = stageDirectoryFiles(qmr, copy, projectPath);
+    QString error = stageDirectoryFiles(qmr, copy, projectPath, stopped);
     if (!error.isEmpty())
         return error;
 
@@ -331,11 +339,11 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         LuaState state;
         if (!state.get())
             return withReason(QObject::tr("compress failed"), systemErrorText(ENOMEM));
-        error = checkTree(copySrc, getSourcePath(), CodeKind::Lua, state.get());
+        error = checkTree(copySrc, getSourcePath(), CodeKind::Lua, state.get(), stopped);
         if (!error.isEmpty())
             return error;
     }
-    error = checkTree(copy + QLatin1Char('/') + sUiDir, getUiPath(), CodeKind::Json, nullptr);
+    error = checkTree(copy + QLatin1Char('/') + sUiDir, getUiPath(), CodeKind::Json, nullptr, stopped);
     if (!error.isEmpty())
         return error;
     // The phone could not start a package without its entry script, debug
@@ -392,7 +400,7 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
         return error;
 
     const QString inner = copy + QStringLiteral("/bin.qmc");
-    error = ZipTools::writeFolderArchive(copySrc, inner);
+    error = ZipTools::writeFolderArchive(copySrc, inner, stopped);
     if (!error.isEmpty())
         return error;
     const QByteArray digest = ZipTools::sha1Hex(inner);
@@ -409,5 +417,5 @@ QString ManageProject::buildPackage(const QString& path, bool debug)
     const QString package = path.isEmpty()
         ? QStringLiteral("%1/%2.qmr").arg(projectPath, QFileInfo(projectFileName).completeBaseName())
         : path;
-    return ZipTools::writePackage(package, kPackageHeader, copy);
+    return ZipTools::writePackage(package, kPackageHeader, copy, stopped);
 }

@@ -68,10 +68,14 @@ private:
     qint64 m_offset;
 };
 
-bool copyStream(QIODevice& from, QIODevice& to)
+bool copyStream(QIODevice& from, QIODevice& to, const ZipTools::StopCheck& stopped)
 {
     QByteArray buffer(int(kChunk), Qt::Uninitialized);
     for (;;) {
+        // A file of hundreds of megabytes takes long to deflate: a stop is
+        // heard between its pieces, not only once it is in.
+        if (stopped && stopped())
+            return false;
         const qint64 got = from.read(buffer.data(), kChunk);
         if (got < 0)
             return false;
@@ -188,7 +192,7 @@ DeflatedFile deflateFile(int root, const QString& name, int slot, std::vector<ch
     return result;
 }
 
-bool writeStreamed(QuaZip& zip, int root, const ArchiveEntry& entry)
+bool writeStreamed(QuaZip& zip, int root, const ArchiveEntry& entry, const ZipTools::StopCheck& stopped)
 {
     Descriptor held;
     QFile in;
@@ -197,7 +201,7 @@ bool writeStreamed(QuaZip& zip, int root, const ArchiveEntry& entry)
     QuaZipFile out(&zip);
     if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path)))
         return false;
-    const bool copied = copyStream(in, out);
+    const bool copied = copyStream(in, out, stopped);
     out.close();
     return copied && out.getZipError() == ZIP_OK;
 }
@@ -216,7 +220,7 @@ bool writeDeflated(QuaZip& zip, const ArchiveEntry& entry, const DeflatedFile& p
     return written && out.getZipError() == ZIP_OK;
 }
 
-bool addFolder(QuaZip& zip, const QString& folder)
+bool addFolder(QuaZip& zip, const QString& folder, const ZipTools::StopCheck& stopped)
 {
     // Held for the whole archive: every file is opened below it, on
     // whichever thread deflates it.
@@ -253,6 +257,10 @@ bool addFolder(QuaZip& zip, const QString& folder)
     schedule(-1);
     for (int i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries.at(i);
+        if (stopped && stopped()) {
+            pool.waitForDone(); // workers write into the buffers
+            return false;
+        }
         bool ok;
         if (entry.folder) {
             QuaZipFile out(&zip);
@@ -275,7 +283,7 @@ bool addFolder(QuaZip& zip, const QString& folder)
             ok = writeDeflated(zip, entry, packed, buffers[size_t(packed.slot)].data());
             freeSlots.append(packed.slot);
         } else {
-            ok = writeStreamed(zip, rootFd, entry);
+            ok = writeStreamed(zip, rootFd, entry, stopped);
         }
         if (!ok) {
             pool.waitForDone(); // workers write into the buffers
@@ -339,26 +347,28 @@ QStringList JlCompress::entryList(QuaZip* zip, const QString& folder, bool recur
 
 namespace ZipTools {
 
-QString writeFolderArchive(const QString& folder, QIODevice* device)
+QString writeFolderArchive(const QString& folder, QIODevice* device, const StopCheck& stopped)
 {
     QuaZip zip(device);
     zip.setFileNameCodec("UTF-8");
     zip.setAutoClose(false);
     if (!zip.open(QuaZip::mdCreate))
         return compressFailed();
-    const bool ok = addFolder(zip, folder);
+    const bool ok = addFolder(zip, folder, stopped);
     zip.close();
+    if (!ok && stopped && stopped())
+        return packageStoppedText();
     if (!ok || zip.getZipError() != ZIP_OK)
         return compressFailed();
     return QString();
 }
 
-QString writeFolderArchive(const QString& folder, const QString& archiveFile)
+QString writeFolderArchive(const QString& folder, const QString& archiveFile, const StopCheck& stopped)
 {
     SaveFile file(archiveFile);
     if (!file.open())
         return saveFailedText(archiveFile, file.errorText());
-    const QString error = writeFolderArchive(folder, file.device());
+    const QString error = writeFolderArchive(folder, file.device(), stopped);
     // A write the system refused is said as such, with its reason, rather
     // than as the archive's failure.
     if (!file.flush() || (error.isEmpty() && !file.commit()))
@@ -366,14 +376,14 @@ QString writeFolderArchive(const QString& folder, const QString& archiveFile)
     return error;
 }
 
-QString writePackage(const QString& path, const QByteArray& header, const QString& folder)
+QString writePackage(const QString& path, const QByteArray& header, const QString& folder, const StopCheck& stopped)
 {
     SaveFile file(path);
     if (!file.open() || file.device()->write(header) != header.size() || !file.flush())
         return saveFailedText(path, file.errorText());
     OffsetDevice archive(file.device(), header.size());
     archive.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    const QString error = writeFolderArchive(folder, &archive);
+    const QString error = writeFolderArchive(folder, &archive, stopped);
     archive.close();
     if (!file.flush() || (error.isEmpty() && !file.commit()))
         return saveFailedText(path, file.errorText());

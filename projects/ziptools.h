@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <quazip/JlCompress.h>
 
@@ -31,16 +32,22 @@ public:
 
 namespace ZipTools {
 
+// Asked between the entries of an archive and between the pieces of a large
+// file: true ends the archive at once, as failed with packageStoppedText().
+using StopCheck = std::function<bool()>;
+
 // Writes a zip archive of everything below folder (sub-folders with entries
 // of their own, names relative to folder in UTF-8, files deflated) to device,
 // which must be open for writing and seekable; the archive starts at the
 // device's position 0.  Empty text on success.
-QString writeFolderArchive(const QString& folder, QIODevice* device);
+QString writeFolderArchive(const QString& folder, QIODevice* device, const StopCheck& stopped = StopCheck());
 // The same into a new file.
-QString writeFolderArchive(const QString& folder, const QString& archiveFile);
+QString writeFolderArchive(const QString& folder, const QString& archiveFile,
+                           const StopCheck& stopped = StopCheck());
 // Replaces file with header followed by a zip archive of folder; the old file
 // stays untouched when anything fails.
-QString writePackage(const QString& file, const QByteArray& header, const QString& folder);
+QString writePackage(const QString& file, const QByteArray& header, const QString& folder,
+                     const StopCheck& stopped = StopCheck());
 // Lower-case hexadecimal SHA-1 of a file, read in pieces; empty on failure.
 QByteArray sha1Hex(const QString& file);
 // Whether an archive entry name may be extracted below a folder: relative,

@@ -147,6 +147,9 @@ bool MyMainWindow::sendStop(bool timed)
     // Flags and buttons change when the phone answers or the stop time-out
     // fires; a stop pressed again while the first waits for its answer goes
     // again, and the time-out still counts from the first.
+    // A package still being built is given up at once; the phone's stop
+    // goes behind it.
+    m_runScriptAction->StopJob();
     if (m_runScriptThread->isRunning())
         emit stopRun();
     if (timed)

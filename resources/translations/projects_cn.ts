@@ -32,6 +32,10 @@
         <translation>复制调试库(%1)失败</translation>
     </message>
     <message>
+        <source>stopped while the package was being built: nothing was sent to the phone</source>
+        <translation>打包时已停止:没有向手机发送任何内容</translation>
+    </message>
+    <message>
         <source>compress failed</source>
         <translation>压缩失败</translation>
     </message>

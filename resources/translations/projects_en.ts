@@ -32,6 +32,10 @@
         <translation>Copying the debugger library %1 failed.</translation>
     </message>
     <message>
+        <source>stopped while the package was being built: nothing was sent to the phone</source>
+        <translation>Stopped while the package was being built: nothing was sent to the phone.</translation>
+    </message>
+    <message>
         <source>compress failed</source>
         <translation>Compressing the package failed.</translation>
     </message>

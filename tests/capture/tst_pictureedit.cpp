@@ -2,6 +2,7 @@
 // through a real device-link worker against the phone stand-in (every way
 // it can end), rotation, saving, the tab menu.
 
+#include "tests/common/ownedworker.h"
 #include "tests/common/testmain.h"
 #include "tests/common/programstyle.h"
 
@@ -59,9 +60,11 @@ QStringList texts(const MessageBoxScript& boxes)
 class Link : public QObject
 {
     Q_OBJECT
+    OwnedWorker<RunScriptAction> m_worker;
+
 public:
-    RunScriptAction action;
-    MenuActionThread thread;
+    RunScriptAction& action = m_worker.worker();
+    MenuActionThread& thread = m_worker.thread();
 
     Link()
     {
@@ -69,7 +72,7 @@ public:
         connect(&thread, &QThread::finished, &action, &RunScriptAction::OnFinish);
         connect(this, &Link::connectSocket, &action, &RunScriptAction::OnConnectSocket);
     }
-    ~Link() override { ActionThread::stop(&thread, &action, 10000); }
+    ~Link() override { m_worker.end(); }
 
     bool start(const QString& address, quint16 port)
     {
@@ -489,10 +492,14 @@ void tst_PictureEdit::screenshotRequest()
     QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
     // The phone that keeps the wait going answers every heartbeat; the
     // wait's bound is short for it only, so that no other row's picture
-    // races the bound.
+    // races the bound.  The link takes three silent ticks of the heartbeat
+    // for a lost phone: at a tick of a second, only a machine that kept the
+    // stand-in or the link from running for three seconds would reconnect
+    // (at 100 ms a loaded machine did), and a few ticks still fall inside
+    // the wait.
     if (mode == PhoneStandIn::Misbehaviour::ScreenCut) {
-        Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 1000);
-        Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 100);
+        Seams::setInterval(QStringLiteral("ManageSocket.screenshotWait"), 4000);
+        Seams::setInterval(QStringLiteral("ManageSocket.heartbeat"), 1000);
     }
     QFile blocker(dir->filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -518,7 +525,9 @@ void tst_PictureEdit::screenshotRequest()
     window.form()._button_catch->click();
     QVERIFY(window.waitDialog()->isVisible());
     QTRY_COMPARE(host->count(21), 1);
-    const auto request = StandIn::parse(host->requests().last().frame);
+    // The heartbeat goes on meanwhile: the screenshot's request is the
+    // last of its kind, not the last of all.
+    const auto request = StandIn::parse(host->requests(21).last().frame);
     QCOMPARE(int(request.device_screen_req().script_coordinate()), orientation);
 
     if (failure == QLatin1String("oversize")) {

@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "resources/resources.h"
+#include "common/actionthread.h"
 #include "common/seams.h"
 
 namespace TestEnv {
@@ -72,6 +74,16 @@ void tearDownHome()
 {
     if (!g_home.isEmpty())
         QDir(QString::fromUtf8(g_home)).removeRecursively();
+}
+
+void endIfWorkersLeft(int rc)
+{
+    if (ActionThread::leftRunning() == 0)
+        return;
+    std::fprintf(stderr, "worker threads are still running: the test ends without tearing down\n");
+    std::fflush(stderr);
+    tearDownHome();
+    std::quick_exit(rc != 0 ? rc : 1);
 }
 
 QString home()

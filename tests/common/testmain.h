@@ -27,6 +27,10 @@ QString setUpHome();
 void setUpApplication();
 // Removes the temporary HOME.
 void tearDownHome();
+// After the tests: when a worker's thread was left running (its owner's
+// bounded stop gave up, and the test failed), the process ends here with
+// rc, nothing torn down under the thread, as the program itself does.
+void endIfWorkersLeft(int rc);
 // The temporary HOME of this run.
 QString home();
 // The Documents folder inside it (created).
@@ -64,6 +68,7 @@ QProcessEnvironment childEnvironment(const QString& home, const QString& service
             TestObject tc;                                         \
             QTEST_SET_MAIN_SOURCE_PATH                             \
             rc = QTest::qExec(&tc, argc, argv);                    \
+            TestEnv::endIfWorkersLeft(rc);                         \
         }                                                          \
         TestEnv::tearDownHome();                                   \
         return rc;                                                 \

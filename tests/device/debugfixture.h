@@ -11,6 +11,7 @@
 #include "device/debugscriptaction.h"
 #include "device/tvaluecomponent.h"
 #include "projects/manageproject.h"
+#include "tests/common/ownedworker.h"
 
 namespace DebugFixture {
 
@@ -66,9 +67,11 @@ public slots:
 class Worker : public QObject
 {
     Q_OBJECT
+    OwnedWorker<DebugScriptAction> m_worker;
+
 public:
-    DebugScriptAction action;
-    MenuActionThread thread;
+    DebugScriptAction& action = m_worker.worker();
+    MenuActionThread& thread = m_worker.thread();
     QStringList events;
     QList<int> statuses;
     QList<std::shared_ptr<TValueComponent>> stacks;
@@ -100,7 +103,7 @@ public:
     void stop()
     {
         action.setEnded();
-        ActionThread::stop(&thread, &action, 10000);
+        m_worker.end();
     }
 
 signals:

@@ -225,27 +225,4 @@ struct HangingListener
     HangingListener& operator=(const HangingListener&) = delete;
 };
 
-// The calling thread's time spent ready to run while the machine gave its
-// processor to others, so far (the kernel's run delay; 0 where the kernel
-// does not say).  A thread that waits (blocked) is not counted in it.
-// Read into a small buffer on the stack: a watchdog asks many times a
-// second, and a heap block per look costs much in the sanitizer builds.
-inline qint64 runDelayNs(pid_t tid = pid_t(syscall(SYS_gettid)))
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(tid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return 0;
-    text[got] = '\0';
-    unsigned long long running = 0;
-    unsigned long long waiting = 0;
-    return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? qint64(waiting) : 0;
-}
-
 } // namespace StandIn

@@ -22,6 +22,7 @@
 #include "device/vmconnecthelper.h"
 #include "common/seams.h"
 #include "tests/common/testmain.h"
+#include "tests/common/ownedworker.h"
 #include "tests/device/standinfixture.h"
 #include "ui_connectdevice.h"
 
@@ -30,8 +31,9 @@ namespace {
 // The device-link worker on its own thread, as the main window runs it.
 struct Worker
 {
-    RunScriptAction action;
-    MenuActionThread thread;
+    OwnedWorker<RunScriptAction> owned;
+    RunScriptAction& action = owned.worker();
+    MenuActionThread& thread = owned.thread();
 
     Worker()
     {
@@ -39,7 +41,7 @@ struct Worker
         QObject::connect(&thread, &QThread::finished, &action, &RunScriptAction::OnFinish);
         ActionThread::start(&thread, &action);
     }
-    ~Worker() { ActionThread::stop(&thread, &action, 10000); }
+    ~Worker() { owned.end(); }
 };
 
 } // namespace

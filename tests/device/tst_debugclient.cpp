@@ -82,8 +82,9 @@ class Rig : public DebugFixture::Worker
 {
     Q_OBJECT
 public:
-    RunScriptAction link;
-    MenuActionThread linkThread;
+    OwnedWorker<RunScriptAction> m_link;
+    RunScriptAction& link = m_link.worker();
+    MenuActionThread& linkThread = m_link.thread();
     DebugFixture::Window window;
 
     Rig()
@@ -98,7 +99,7 @@ public:
     {
         // The debugger may still hand the link a package: it goes first.
         stop();
-        ActionThread::stop(&linkThread, &link, 10000);
+        m_link.end();
     }
 
     // Waits for the next status; false when another one came.  A stop
@@ -106,6 +107,7 @@ public:
     // brings one.
     bool nextStatus(int expected, int timeoutMs = 15000)
     {
+        timeoutMs *= TestEnv::kWaitScale;
         const int seen = m_consumed;
         if (!QTest::qWaitFor([&] { return statuses.size() > seen; }, timeoutMs))
             return false;

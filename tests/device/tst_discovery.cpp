@@ -330,7 +330,7 @@ private slots:
         searcher.setProbeSender(log.sender());
         QSignalSpy done(&searcher, &DevicesSearcher::FinishSearch);
         searcher.BegineSearch();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(5000 * TestEnv::kWaitScale));
         QVERIFY(log.addresses().contains("127.0.0.26"));
         QVERIFY(log.addresses().contains("127.0.0.27"));
         QTRY_VERIFY(silent->probes() >= 1);
@@ -361,7 +361,7 @@ private slots:
         });
         QSignalSpy done(&searcher, &DevicesSearcher::FinishSearch);
         searcher.BegineSearch();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(5000 * TestEnv::kWaitScale));
         const DeviceMap devices = done.at(0).at(0).value<DeviceMap>();
         QCOMPARE(devices.size(), DevicesSearcher::kMaxDevices);
         QSettings().remove("TOTAL/IPS");

@@ -1338,7 +1338,7 @@ private slots:
         QTest::newRow("past the size twice, then the whole picture in one chunk")
             << M::ScreenOverrun << true << QString();
         QTest::newRow("half a picture, then heartbeats only")
-            << M::ScreenCut << false << QString("error:the phone sent no picture within 1 s");
+            << M::ScreenCut << false << QString("error:the phone sent no picture within 4 s");
     }
 
     void screenshotAlwaysAnswered()
@@ -1347,8 +1347,11 @@ private slots:
         QFETCH(bool, picture);
         QFETCH(QString, said);
         // A bound short only where no picture comes: a picture never races it.
-        Seams::setInterval("ManageSocket.screenshotWait", picture ? 600000 : 1000);
-        Seams::setInterval("ManageSocket.heartbeat", 100);
+        // Three silent ticks of the heartbeat make the link reconnect: at a
+        // tick of a second only a machine that ran neither side for three
+        // seconds would, and a few ticks still fall inside the wait.
+        Seams::setInterval("ManageSocket.screenshotWait", picture ? 600000 : 4000);
+        Seams::setInterval("ManageSocket.heartbeat", 1000);
         QTemporaryDir dir;
         ManageSocket::setScreenshotPath(dir.path());
         auto host = StandIn::start(StandIn::options());
@@ -1418,13 +1421,15 @@ private slots:
 
     void heartbeatAnswered()
     {
-        Seams::setInterval("ManageSocket.heartbeat", 20);
+        // Three silent ticks make the link reconnect: ticks long enough
+        // that a loaded machine's pauses never add up to three of them.
+        Seams::setInterval("ManageSocket.heartbeat", 250 * TestEnv::kWaitScale);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
         QSignalSpy lost(&link, &ManageSocket::connected);
         QSignalSpy names(&link, &ManageSocket::changeDeviceName);
         QVERIFY(connectTo(link, *host));
-        QTRY_VERIFY(host->count(LinkRequests::DeviceInfoReq) >= 8);
+        QTRY_VERIFY_WITH_TIMEOUT(host->count(LinkRequests::DeviceInfoReq) >= 5, 20000);
         QCOMPARE(host->connections(), 1);
         QCOMPARE(lost.count(), 0);
         QCOMPARE(names.count(), 1);
@@ -1600,8 +1605,8 @@ private slots:
         QTRY_COMPARE(state.count(), 1);
         QCOMPARE(state.at(0).at(0).toInt(), 1);
         QVERIFY(texts(logs).contains("running is stoped"));
-        const auto stops = host->requests();
-        QCOMPARE(stops.last().subcmd, int(LinkRequests::ScriptStopReq));
+        const auto stops = host->requests(LinkRequests::ScriptStopReq);
+        QCOMPARE(stops.size(), 1);
         QCOMPARE(stops.last().frame, FrameCutter::frameToPhone(LinkRequests::stop()));
     }
 

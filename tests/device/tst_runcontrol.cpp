@@ -839,7 +839,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
         QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
-        QCOMPARE(host->packages().size(), 1);
+        // The run counts from when the system took the package's last
+        // bytes; the stand-in's thread records it once it has read them.
+        QTRY_COMPARE(host->packages().size(), 1);
     }
 
     // The user drops the link: no "connect failed", the thread ends.

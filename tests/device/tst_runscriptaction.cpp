@@ -16,8 +16,10 @@
 #include "device/managesocket.h"
 #include "device/runscriptaction.h"
 #include "device/vmconnecthelper.h"
+#include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
+#include "tests/common/ownedworker.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/device/fakeadb.h"
@@ -64,9 +66,11 @@ public:
 class Commander : public QObject
 {
     Q_OBJECT
+    OwnedWorker<RunScriptAction> m_worker;
+
 public:
-    RunScriptAction action;
-    MenuActionThread thread;
+    RunScriptAction& action = m_worker.worker();
+    MenuActionThread& thread = m_worker.thread();
 
     Commander()
     {
@@ -79,7 +83,7 @@ public:
         connect(this, &Commander::connectSocket, &action, &RunScriptAction::OnConnectSocket);
         connect(this, &Commander::screenshot, &action, &RunScriptAction::OnScreenshot);
     }
-    ~Commander() override { ActionThread::stop(&thread, &action, 10000); }
+    ~Commander() override { m_worker.end(); }
 
     bool start()
     {
@@ -195,7 +199,11 @@ private slots:
         VMConnectHelper::sStopConnect = false;
     }
 
-    void cleanup() { Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR)); }
+    void cleanup()
+    {
+        Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+        Seams::afterFolderListed = nullptr;
+    }
 
     void connectEstablishes()
     {
@@ -609,6 +617,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(r.count("start:1:"), 2, 20000);
         QTRY_COMPARE(r.count("doing:1:Be being packaged script, please later"), 2);
         QVERIFY(r.has("log:send stop command..."));
+    }
+
+    // A Stop or the quit reaches a package still being built: the build ends
+    // at its next file, nothing goes to the phone, no package or working
+    // copy stays behind, and the pane says why the run ended.
+    void stopReachesThePackageBuild_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Stop while the project is copied") << "copy" << false;
+        QTest::newRow("Stop while the archive is written") << "archive" << false;
+        QTest::newRow("quit while the archive is written") << "archive" << true;
+    }
+
+    void stopReachesThePackageBuild()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, quit);
+        auto host = StandIn::start(StandIn::options("127.0.0.42"));
+        QTemporaryDir work;
+        const QString project = makeProject(work.path(), "demo", "print(1)\n");
+        // Many folders: the build lists each one as it copies, and again as
+        // it archives.
+        constexpr int kFolders = 40;
+        for (int i = 0; i < kFolders; ++i)
+            QVERIFY(TestEnv::writeFile(work.filePath(QString("demo/qmr/res/f%1/a.bin").arg(i)), QByteArray(100, 'x')));
+        Commander c;
+        Recorder r(&c.action);
+        QVERIFY(c.start());
+        emit c.connectSocket("127.0.0.42", host->tcpPort(), false);
+        QTRY_VERIFY(r.count("device:") == 1);
+
+        // The stop comes, in the worker's thread, as the build lists the
+        // first folder of the stage: the project's "qmr" as it is copied,
+        // or the copy's "src" as its inner archive is written.
+        const QString first = stage == "copy" ? "/demo/qmr" : "studio_temp_directory-";
+        std::atomic<bool> asked{false};
+        std::atomic<int> listedAfter{0};
+        RunScriptAction* action = &c.action;
+        Seams::afterFolderListed = [&, action, first, quit](const QString& folder) {
+            if (asked) {
+                ++listedAfter;
+            } else if (folder.contains(first)) {
+                asked = true;
+                if (quit)
+                    action->requestStop();
+                else
+                    action->StopJob();
+            }
+        };
+        emit c.runScript(request(RunScript, project));
+        QTRY_COMPARE(r.count("finish:1:"), 1);
+        Seams::afterFolderListed = nullptr;
+        QVERIFY(asked);
+        QVERIFY2(listedAfter <= 1, qPrintable(QString("%1 folders listed after the stop").arg(listedAfter)));
+        QCOMPARE(jobEvents(r.events), (QStringList{"start:1:", "doing:1:Be being packaged script, please later",
+                                                   "doing:1:" + packageStoppedText(), "finish:1:"}));
+        QCOMPARE(host->count(LinkRequests::ScriptPlayReq), 0);
+        QVERIFY(!QFile::exists(request(RunScript, project).packagePath()));
+        QCOMPARE(QDir(work.filePath("demo")).entryList({"studio_temp_directory-*"}, QDir::AllEntries), QStringList());
     }
 
     void sendScriptForTheDebugger()

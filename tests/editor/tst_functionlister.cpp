@@ -89,7 +89,7 @@ void tst_FunctionLister::followsEdits()
     FunctionLister lister;
     QSignalSpy listed(&lister, &FunctionLister::listed);
     lister.list(&editor);
-    QVERIFY(listed.wait(10000));
+    QVERIFY(listed.wait(10000 * TestEnv::kWaitScale));
     QCOMPARE(rowsOf(listed.at(0).at(1).value<QList<FunctionUnit>>()),
              (QStringList{"1:M.start", "4:helper", "6:M:move"}));
 
@@ -99,7 +99,7 @@ void tst_FunctionLister::followsEdits()
         editor.setSelection(line, 0, line + 1, 0);
     editor.replaceSelectedText(replacement);
     lister.list(&editor);
-    QVERIFY(listed.wait(10000));
+    QVERIFY(listed.wait(10000 * TestEnv::kWaitScale));
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(1).at(0).value<TextDocument*>(), &editor);
     QCOMPARE(rowsOf(listed.at(1).at(1).value<QList<FunctionUnit>>()), rows);
@@ -147,7 +147,7 @@ void tst_FunctionLister::answerNoLongerTrue()
     if (!editor)
         return;
     lister.list(editor.get());
-    QVERIFY(listed.wait(10000));
+    QVERIFY(listed.wait(10000 * TestEnv::kWaitScale));
     QCOMPARE(rowsOf(listed.at(0).at(1).value<QList<FunctionUnit>>()),
              (QStringList{"0:late", "2:M.start", "5:helper", "7:M:move"}));
 }
@@ -204,7 +204,7 @@ void tst_FunctionLister::hugeDocument()
     QSignalSpy listed(&lister, &FunctionLister::listed);
     lister.list(&editor);
     QCOMPARE(long(editor.SendScintilla(QsciScintilla::SCI_GETGAPPOSITION)), caret + 1);
-    QVERIFY(listed.wait(10000));
+    QVERIFY(listed.wait(10000 * TestEnv::kWaitScale));
     QCOMPARE(rowsOf(listed.at(0).at(1).value<QList<FunctionUnit>>()), QStringList{"0:first"});
     // The list stops at the line that holds the first byte not copied.
     QCOMPARE(listed.at(0).at(2).toInt(),

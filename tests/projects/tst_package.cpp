@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "projects/ziptools.h"
 #include "base/pooltask.h"
@@ -46,6 +47,7 @@ private slots:
     void shippedPrefixesAreLua();
     void archivePacksWhatWasListed_data();
     void archivePacksWhatWasListed();
+    void stopInsideALargeFile();
 
 private:
     // A project "Game" with scripts in sub-folders, layouts, pictures.
@@ -632,6 +634,23 @@ void tst_Package::archivePacksWhatWasListed()
     const QMap<QString, QByteArray> packed = zipEntries(readBytes(archive));
     for (auto it = packed.begin(); it != packed.end(); ++it)
         QVERIFY2(!it.value().contains(secret), qPrintable(it.key()));
+}
+
+// A stop is heard between the pieces of a file too large to deflate in one
+// go, not only once it is in; the archive it was to replace stays.
+void tst_Package::stopInsideALargeFile()
+{
+    QTemporaryDir root;
+    const QString src = root.path() + "/src";
+    QVERIFY(writeBytes(src + "/large.bin", QByteArray(32 * 1024 * 1024, 'l')));
+    const QString archive = root.path() + "/bin.qmc";
+    QVERIFY(writeBytes(archive, "earlier"));
+    int asked = 0;
+    // Asked before the file and then between its pieces: the third ask
+    // comes inside it.
+    const QString error = ZipTools::writeFolderArchive(src, archive, [&asked] { return ++asked >= 3; });
+    QCOMPARE(error, packageStoppedText());
+    QCOMPARE(readBytes(archive), QByteArray("earlier"));
 }
 
 TAVRIN_TEST_MAIN(tst_Package)

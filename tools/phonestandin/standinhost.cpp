@@ -81,6 +81,17 @@ QList<StandInHost::Request> StandInHost::requests() const
     return m_requests;
 }
 
+QList<StandInHost::Request> StandInHost::requests(int subcmd) const
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    QList<Request> found;
+    for (const Request& r : m_requests) {
+        if (r.subcmd == subcmd)
+            found << r;
+    }
+    return found;
+}
+
 QList<int> StandInHost::subcmds() const
 {
     std::lock_guard<std::mutex> l(m_lock);

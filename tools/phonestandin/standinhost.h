@@ -42,6 +42,9 @@ public:
     void post(std::function<void(PhoneStandIn*)> fn);
 
     QList<Request> requests() const;
+    // The requests of one kind, in order: the heartbeat may come between
+    // any two, so "the last request" is the last of its kind.
+    QList<Request> requests(int subcmd) const;
     QList<int> subcmds() const;
     int count(int subcmd) const;
     QList<Package> packages() const;
