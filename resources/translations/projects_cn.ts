@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>stopped while the package was being built: nothing was sent to the phone</source>
-        <translation>打包时已停止:没有向手机发送任何内容</translation>
+        <translation>打包时已停止：没有向手机发送任何内容</translation>
     </message>
     <message>
         <source>compress failed</source>
