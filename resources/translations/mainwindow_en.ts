@@ -17,7 +17,7 @@
     <message>
         <source>%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another program holds; the program ends as soon as they are stored.
 Give them up and quit now? (No waits, Cancel goes back to the program.)</source>
-        <translation>%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another program holds; the program quits as soon as they are stored.
+        <translation>Changes of bookmarks and breakpoints (%1 in all) wait for the bookmark database %2, which another program holds; the program quits as soon as they are stored.
 Give them up and quit now? (No keeps waiting, Cancel goes back to the program.)</translation>
     </message>
     <message>
