@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/regularfile.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
 
@@ -245,12 +246,8 @@ void tst_RegularFile::reasonsInTheUsersWords()
     QFETCH(QString, translation);
     QFETCH(int, error);
     QFETCH(QString, words);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(QStringLiteral(TAVRIN_PROGRAM_DIR "/") + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage language(translation);
+    QVERIFY(language.loaded());
     QCOMPARE(systemErrorText(error), words);
     // On a line of its own after the program's text, as a save's box and
     // pane show it.
@@ -262,10 +259,8 @@ void tst_RegularFile::reasonsInTheUsersWords()
 // No error number gives the system's English words in a Chinese message.
 void tst_RegularFile::everyReasonInChinese()
 {
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(TAVRIN_PROGRAM_DIR "/tavrin_cn.qm")));
-    QCoreApplication::installTranslator(&translator);
-    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage language(QStringLiteral("tavrin_cn.qm"));
+    QVERIFY(language.loaded());
     for (int error = 1; error < 134; ++error) {
         const QString words = systemErrorText(error);
         QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),

@@ -5,6 +5,7 @@
 // with the tool.  Runs offscreen and on a display with a window manager
 // (tst_capturetool_openbox), which decides where the keyboard goes.
 
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/programstyle.h"
@@ -22,7 +23,6 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QTranslator>
 
 #include "capture/codetestrunner.h"
 #include "capture/findmulticolorresultdlg.h"
@@ -212,15 +212,10 @@ QString describe(const QRect& r)
 struct Language
 {
     ProgramStyle style;
-    QTranslator translator;
-    bool loaded = false;
+    RowLanguage words;
 
-    explicit Language(const QString& file)
-    {
-        loaded = style.applied() && translator.load(Seams::programDir() + QLatin1Char('/') + file)
-                 && QCoreApplication::installTranslator(&translator);
-    }
-    ~Language() { QCoreApplication::removeTranslator(&translator); }
+    explicit Language(const QString& file) : words(file) {}
+    bool loaded() const { return style.applied() && words.loaded(); }
 };
 
 // The screen a test row asks for: offscreen the test pretends it, on the
@@ -619,7 +614,7 @@ void tst_CaptureTool::firstOpenLiesOnTheScreen()
     if (!useScreen(screen, &available))
         QSKIP("the display has another size");
     Language language(translation);
-    QVERIFY(language.loaded);
+    QVERIFY(language.loaded());
 
     PictureEdit window(nullptr, nullptr);
     window.show();
@@ -674,7 +669,7 @@ void tst_CaptureTool::resultListLeavesThePictureAndFollows()
     if (!useScreen(screen, &available))
         QSKIP("the display has another size");
     Language language(translation);
-    QVERIFY(language.loaded);
+    QVERIFY(language.loaded());
     Seams::setInterval(QStringLiteral("CodeTest.time"), 600000);
 
     // As the main window opens the tool the first time, with a phone's
@@ -741,7 +736,7 @@ void tst_CaptureTool::checkBoxesKeepApart()
     if (!useScreen(screen, &available))
         QSKIP("the display has another size");
     Language language(translation);
-    QVERIFY(language.loaded);
+    QVERIFY(language.loaded());
     PictureEdit window(nullptr, nullptr);
     window.show();
     MyCatchScreen* picker = window.colourPicker();

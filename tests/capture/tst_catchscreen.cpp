@@ -3,6 +3,7 @@
 // the thresholding preview and the drag over the check column.
 
 #include "tests/common/manageddisplay.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/programstyle.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTranslator>
 #include <QMenu>
 #include <QScreen>
 
@@ -707,13 +707,8 @@ void tst_CatchScreen::resultListCoversNothingInUse()
     QFETCH(bool, beside);
     ProgramStyle style;
     QVERIFY(style.applied());
-    QTranslator translator;
-    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-    QCoreApplication::installTranslator(&translator);
-    struct Reset {
-        QTranslator* translator;
-        ~Reset() { QCoreApplication::removeTranslator(translator); }
-    } reset{&translator};
+    const RowLanguage language(translation);
+    QVERIFY(language.loaded());
     Seams::availableGeometry = [screen](const QWidget*) { return screen; };
 
     Fixture f;

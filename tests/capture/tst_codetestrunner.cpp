@@ -6,6 +6,7 @@
 // the test left running, also when its owner is killed.  Also built with
 // the sanitizers.
 
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextEdit>
-#include <QTranslator>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -1400,12 +1400,8 @@ void tst_CodeTestRunner::requireFindsOnlyTheProgramsModules()
     QFETCH(bool, found);
     QFETCH(QString, programFolder);
     QFETCH(QString, language);
-    QTranslator translator;
-    if (!language.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_") + language + QStringLiteral(".qm")));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto removed = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage translation(language.isEmpty() ? QString() : QStringLiteral("tavrin_%1.qm").arg(language));
+    QVERIFY(translation.loaded());
     Tool tool;
     QTemporaryDir parent;
     QTemporaryDir working;
@@ -1497,10 +1493,8 @@ void tst_CodeTestRunner::messagesInTheProgramsLanguage()
     QFETCH(int, timeMs);
     QFETCH(int, graceMs);
     QFETCH(QString, source);
-    QTranslator translator;
-    QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_") + language + QStringLiteral(".qm")));
-    QCoreApplication::installTranslator(&translator);
-    const auto removed = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage translation(QStringLiteral("tavrin_%1.qm").arg(language));
+    QVERIFY(translation.loaded());
     const QByteArray mark = markedSleep();
     g_marks << mark;
     FailingKeeper keeper(failing);

@@ -3,6 +3,7 @@
 // it can end), rotation, saving, the tab menu.
 
 #include "tests/common/ownedworker.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/programstyle.h"
 
@@ -15,7 +16,6 @@
 #include <QTabBar>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <memory>
 
@@ -710,13 +710,10 @@ void tst_PictureEdit::pickerBoxesShowWholeTexts_data()
 void tst_PictureEdit::pickerBoxesShowWholeTexts()
 {
     QFETCH(QString, translation);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     PictureEdit window(nullptr, nullptr);
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(window.colourPicker()));
     auto& form = window.colourPicker()->form();
@@ -869,11 +866,8 @@ void tst_PictureEdit::fileDialogTitles()
     QFETCH(QString, translation);
     QFETCH(QString, open);
     QFETCH(QString, save);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     PictureEdit window(nullptr, nullptr);
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -891,7 +885,7 @@ void tst_PictureEdit::fileDialogTitles()
     };
     window.form()._button_load->click();
     window.form()._button_save->click();
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     QCOMPARE(openTitle, open);
     QCOMPARE(saveTitle, save);
 }

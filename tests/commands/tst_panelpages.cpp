@@ -32,6 +32,7 @@
 #include "common/seams.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/messageboxscript.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/device/windowfixture.h"
 
@@ -526,11 +527,10 @@ void tst_PanelPages::stackRowsInTheLanguage()
     QFETCH(QString, translation);
     QFETCH(QString, frame);
     QFETCH(QString, row);
-    QTranslator translator;
-    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-    QCoreApplication::installTranslator(&translator);
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     const QString shown = MyCommand::stackRowText(frame);
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     QCOMPARE(shown, row);
 }
 

@@ -21,6 +21,7 @@
 #include "device/searchdevicesaction.h"
 #include "device/vmconnecthelper.h"
 #include "common/seams.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/ownedworker.h"
 #include "tests/device/standinfixture.h"
@@ -357,12 +358,8 @@ private slots:
         QFETCH(QString, translation);
         QFETCH(QString, box);
         QFETCH(QString, pane);
-        QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-            QCoreApplication::installTranslator(&translator);
-        }
-        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const RowLanguage language(translation);
+        QVERIFY(language.loaded());
         Worker worker;
         ConnectDevice dialog(nullptr, &worker.action, nullptr, "0.0.0.0", 12121);
         confine(dialog);

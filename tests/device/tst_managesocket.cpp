@@ -2,7 +2,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QtTest>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include "device/managesocket.h"
 #include "common/seams.h"
 #include "tests/common/pipewatch.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/device/rawpeer.h"
 #include "tests/device/standinfixture.h"
@@ -793,12 +793,8 @@ private slots:
         QFETCH(QString, translation);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-            QCoreApplication::installTranslator(&translator);
-        }
-        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const RowLanguage language(translation);
+        QVERIFY(language.loaded());
         Seams::setInterval("ManageSocket.logBatch", 30);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
@@ -1213,12 +1209,8 @@ private slots:
         QFETCH(QString, translation);
         QFETCH(quint64, size);
         QFETCH(QString, said);
-        QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-            QCoreApplication::installTranslator(&translator);
-        }
-        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const RowLanguage language(translation);
+        QVERIFY(language.loaded());
         QCOMPARE(ManageSocket::screenSizeRefusedText(size), said);
     }
 

@@ -1,5 +1,4 @@
 #include <QPointer>
-#include <QTranslator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "projects/manageproject.h"
 #include "common/seams.h"
 #include "tests/common/ownedworker.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/device/fakeadb.h"
@@ -356,12 +356,8 @@ private slots:
         QFETCH(QByteArray, main);
         QFETCH(QString, translation);
         QFETCH(QString, doing);
-        QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-            QCoreApplication::installTranslator(&translator);
-        }
-        const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const RowLanguage language(translation);
+        QVERIFY(language.loaded());
         QTemporaryDir work;
         QString file;
         if (projectFile == "broken")

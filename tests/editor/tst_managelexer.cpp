@@ -2,6 +2,7 @@
 // round trip, the rules of applying a table, the style dialog, and the
 // bookmark list's delegate.
 
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/programstyle.h"
 
@@ -20,7 +21,6 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -344,13 +344,8 @@ void tst_ManageLexer::dialogShowsEveryColumn()
 // descriptions stay the keys the styles are saved under.
 void tst_ManageLexer::dialogNamesInTheInterfaceLanguage()
 {
-    QTranslator translator;
-    QVERIFY(translator.load(Seams::programDir() + QStringLiteral("/tavrin_cn.qm")));
-    QCoreApplication::installTranslator(&translator);
-    struct Uninstall {
-        QTranslator* t;
-        ~Uninstall() { QCoreApplication::removeTranslator(t); }
-    } uninstall{&translator};
+    const RowLanguage language(QStringLiteral("tavrin_cn.qm"));
+    QVERIFY(language.loaded());
 
     LuaLexer lua;
     QsciLexerJavaScript json;

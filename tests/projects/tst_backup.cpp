@@ -15,6 +15,7 @@
 #include "projects/restorerecord.h"
 #include "tests/common/bytesread.h"
 #include "common/seams.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -345,12 +346,8 @@ void tst_Backup::copiesNotWritten()
     QFETCH(QString, blocker);
     QFETCH(QString, translation);
     QFETCH(QString, said);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage language(translation);
+    QVERIFY(language.loaded());
     // In the row's language; the log says it as the window does.
     const QRegularExpression notWritten(QStringLiteral("/work/Demo/qmr/src/a\\.lua.*(could not be written|无法写入)"));
     QTemporaryDir dir;

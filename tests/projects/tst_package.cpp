@@ -5,7 +5,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QTranslator>
 
 #include <lua.hpp>
 #include <sys/file.h>
@@ -16,6 +15,7 @@
 #include "projects/ziptools.h"
 #include "base/pooltask.h"
 #include "common/seams.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
 #include "tests/projects/projectfixture.h"
@@ -550,11 +550,10 @@ void tst_Package::shippedPrefixesAreLua()
 {
     QCOMPARE(ManageProject::entryPrefix(), QString()); // no translation loaded
     for (const char* lang : {"cn", "en"}) {
-        QTranslator translator;
-        QVERIFY(translator.load(Seams::programDir() + "/tavrin_" + lang + ".qm"));
-        QCoreApplication::installTranslator(&translator);
+        RowLanguage language(QStringLiteral("tavrin_%1.qm").arg(QLatin1String(lang)));
+        QVERIFY(language.loaded());
         const QString prefix = ManageProject::entryPrefix();
-        QCoreApplication::removeTranslator(&translator);
+        language.release();
         QVERIFY2(!prefix.isEmpty(), lang);
         QVERIFY(!prefix.contains('\n'));
         lua_State* state = luaL_newstate();

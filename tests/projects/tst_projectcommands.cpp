@@ -53,6 +53,7 @@
 #include "tests/common/pipewatch.h"
 #include "shell/vornremoveprojectdlg.h"
 #include "tests/common/dialogscript.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/poolhold.h"
 #include "tests/common/unprivileged.h"
@@ -876,12 +877,8 @@ void tst_ProjectCommands::failuresSayWhy()
             });
         }
     }
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage language(translation);
+    QVERIFY(language.loaded());
     if (command == "project") {
         createProjectByDialog("Demo", false);
     } else if (command == "folder") {
@@ -1656,12 +1653,8 @@ void tst_ProjectCommands::previewNameIsKept()
         ManageProject project;
         QVERIFY(project.createMyProject(outside.path() + "/tempProject/tempProject.qmrproj", true).isEmpty());
     }
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto untranslated = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const RowLanguage language(translation);
+    QVERIFY(language.loaded());
     DialogScript dialogs;
     MessageBoxScript boxes;
     QStringList reasons;
@@ -1780,11 +1773,8 @@ void tst_ProjectCommands::exportDialogTitle()
     QFETCH(QString, title);
     makeProject("Titled");
     selectListRow("Titled");
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     QString asked;
     QString filter;
     Seams::getSaveFileName = [&](QWidget*, const QString& caption, const QString&, const QString& filters) {
@@ -1793,7 +1783,7 @@ void tst_ProjectCommands::exportDialogTitle()
         return QString();
     };
     main()->exportScript();
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     QCOMPARE(asked, title);
     QCOMPARE(filter, QStringLiteral("QMR(*.qmr)"));
 }
@@ -1849,11 +1839,10 @@ void tst_ProjectCommands::moveButtonsSayWhatTheyDo()
 {
     QFETCH(QString, translation);
     QFETCH(QStringList, texts);
-    QTranslator translator;
-    QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-    QCoreApplication::installTranslator(&translator);
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     MoveDirectory dialog(QDir::homePath(), nullptr);
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QStringList shown;

@@ -4,7 +4,6 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QtTest>
 
 #include <cerrno>
@@ -14,7 +13,7 @@
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "projects/projecttree.h"
-#include "common/seams.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
 #include "base/regularfile.h"
@@ -467,13 +466,10 @@ void tst_ProjectModel::removeFailureReadsWhole()
     const QByteArray ro = QFile::encodeName(m_project->getSourcePath() + "/ro");
     QCOMPARE(::chmod(ro.constData(), 0555), 0);
     const auto writable = qScopeGuard([&ro] { ::chmod(ro.constData(), 0755); });
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     const QString result = m_project->removeItem(path, true, top->child(0));
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     QCOMPARE(result, lead + path + tail + (reason.isEmpty() ? QString() : "\n" + reason));
     QVERIFY(QFileInfo::exists(path));
     // What is still there keeps its row; a folder's shows what is left in

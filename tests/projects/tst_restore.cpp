@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QtTest>
 
 #include <atomic>
@@ -21,9 +20,9 @@
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
 #include "projects/restoretableview.h"
-#include "common/seams.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/pipewatch.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -766,15 +765,12 @@ void tst_Restore::titleShowsWhole_data()
 void tst_Restore::titleShowsWhole()
 {
     QFETCH(QString, translation);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     QTemporaryDir work, backup;
     QList<RestoreRecord> records;
     RestoreSelectDialog dialog(work.path(), backup.path(), records, nullptr);
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     auto* title = dialog.findChild<QLabel*>("label_title");
     QVERIFY(title);
     dialog.show();

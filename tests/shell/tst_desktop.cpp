@@ -71,6 +71,7 @@
 #include "tests/common/manageddisplay.h"
 #include "tests/common/programstyle.h"
 #include "tests/device/quietconnectdialog.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -570,10 +571,8 @@ private slots:
         QFETCH(QString, translation);
         ProgramStyle style;
         QVERIFY(style.applied());
-        QTranslator translator;
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-        const auto putBack = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        const RowLanguage language(translation);
+        QVERIFY(language.loaded());
         const QSize smallest(1024, 576);
         std::unique_ptr<QWidget> made(make());
         showExposed(made.get());

@@ -1,13 +1,12 @@
 #include <QCheckBox>
 #include <QLabel>
-#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
-#include "common/seams.h"
 #include "shell/tabwidthsettingdlg.h"
 #include "shell/vornremoveprojectdlg.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -118,13 +117,10 @@ private slots:
     void tabWidthLabelShowsItsText()
     {
         QFETCH(QString, translation);
-        QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-            QCoreApplication::installTranslator(&translator);
-        }
+        RowLanguage language(translation);
+        QVERIFY(language.loaded());
         TabWidthSettingDlg dialog(4, nullptr);
-        QCoreApplication::removeTranslator(&translator);
+        language.release();
         auto* label = dialog.findChild<QLabel*>("label");
         auto* edit = dialog.findChild<QLineEdit*>("lineEdit_tabWidth");
         QVERIFY(label && edit);

@@ -60,6 +60,7 @@
 #include "common/settingsstore.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/sqliteholder.h"
+#include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
 #include "tests/common/threadhold.h"
 #include "tests/common/programstyle.h"
@@ -186,7 +187,7 @@ private:
     void useLanguage(const QString& translation);
 
     MyTotalWindow* m_window = nullptr;
-    QTranslator* m_translator = nullptr;
+    std::unique_ptr<RowLanguage> m_language;
     std::unique_ptr<ProgramStyle> m_style;
 };
 
@@ -207,10 +208,8 @@ void tst_MainWindow::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator);
-        delete m_translator;
-        m_translator = nullptr;
+    if (m_language) {
+        m_language.reset();
         QSettings().remove(QStringLiteral("DEFAULT/LanguageVersion"));
     }
     m_style.reset();
@@ -255,9 +254,8 @@ void tst_MainWindow::useLanguage(const QString& translation)
         return;
     delete m_window;
     m_window = nullptr;
-    m_translator = new QTranslator;
-    QVERIFY(m_translator->load(Seams::programDir() + QLatin1Char('/') + translation));
-    QCoreApplication::installTranslator(m_translator);
+    m_language.reset(new RowLanguage(translation));
+    QVERIFY(m_language->loaded());
     QSettings().setValue(QStringLiteral("DEFAULT/LanguageVersion"), translation.contains(QLatin1String("_cn")) ? 1 : 2);
     m_style.reset(new ProgramStyle);
     QVERIFY(m_style->applied());
@@ -936,11 +934,8 @@ void tst_MainWindow::saveQuestionReadsWhole()
     const QString path = makeDocument("q.lua");
     QVERIFY(main()->addFileWidget(path));
     modifyCurrent(QStringLiteral("changed"));
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(Seams::programDir() + QLatin1Char('/') + translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    RowLanguage language(translation);
+    QVERIFY(language.loaded());
     MessageBoxScript script;
     script.answer(QMessageBox::Cancel);
     const int tabs = main()->codeWidget()->count();
@@ -948,7 +943,7 @@ void tst_MainWindow::saveQuestionReadsWhole()
         main()->closeCurrentPage();
     else
         main()->closeDocument(main()->codeWidget()->currentIndex(), false);
-    QCoreApplication::removeTranslator(&translator);
+    language.release();
     QCOMPARE(script.calls().size(), 1);
     QCOMPARE(script.calls().at(0).text, lead + path + tail);
     QCOMPARE(main()->codeWidget()->count(), tabs);
