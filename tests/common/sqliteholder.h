@@ -4,6 +4,8 @@
 // own after half a minute, which it records.  What the code under test got
 // while the hold was on, it got without waiting for the file.
 
+#include "tests/common/joinedthread.h"
+
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -16,7 +18,7 @@ class SqliteHolder
 public:
     explicit SqliteHolder(const QString& file, int boundMs = 30000)
     {
-        m_thread.reset(QThread::create([this, file, boundMs]() {
+        m_thread.reset(JoinedThread::create([this, file, boundMs]() {
             const QString name = QStringLiteral("holder%1").arg(quintptr(this));
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -53,7 +55,7 @@ public:
     bool wait(int ms) { return m_thread->wait(ms); }
 
 private:
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<JoinedThread> m_thread;
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_release{false};
     std::atomic<bool> m_letGoByItself{false};

@@ -24,6 +24,7 @@
 #include "common/seams.h"
 #include "common/storefiles.h"
 #include "tests/common/pipewatch.h"
+#include "tests/common/joinedthread.h"
 #include "tests/common/sqliteholder.h"
 
 namespace {
@@ -473,11 +474,11 @@ void tst_SQLiteTool::threadsThenRestart()
     // Eight threads each write, read, rename and delete in their own
     // project; every thread uses its own connection.
     const int threads = 8;
-    QList<QThread*> running;
+    QList<JoinedThread*> running;
     std::atomic<int> readFailures{0};
     for (int t = 0; t < threads; ++t) {
         SQLiteTool* store = m_store.get();
-        running.append(QThread::create([store, t, &readFailures]() {
+        running.append(JoinedThread::create([store, t, &readFailures]() {
             const QString project = QStringLiteral("p%1").arg(t);
             for (int round = 0; round < 20; ++round) {
                 QList<BookMark> list = marks(project, QStringLiteral("qmr/src/f%1.lua").arg(round), {round, round + 1});
@@ -492,7 +493,7 @@ void tst_SQLiteTool::threadsThenRestart()
         }));
         running.last()->start();
     }
-    for (QThread* thread : running) {
+    for (JoinedThread* thread : running) {
         QVERIFY(thread->wait(60000));
         delete thread;
     }
@@ -527,7 +528,7 @@ void tst_SQLiteTool::waitForBookmarkChanges()
     QVERIFY(!m_store->waitForBookmarkChanges(two, 50));
 
     m_store->announceBookmarkChange();  // a third, later than the reader
-    std::unique_ptr<QThread> writer(QThread::create([this]() {
+    std::unique_ptr<JoinedThread> writer(JoinedThread::create([this]() {
         QThread::msleep(50);
         m_store->bookmarkChangeDone();
     }));
@@ -730,7 +731,7 @@ void tst_SQLiteTool::busyFile()
     Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 600000);
     const auto budget = qScopeGuard([]() { Seams::clearIntervals(); });
     SqliteHolder holder(m_file);
-    std::unique_ptr<QThread> worker;
+    std::unique_ptr<JoinedThread> worker;
     const auto finish = qScopeGuard([&]() {
         holder.release();
         if (worker)
@@ -746,7 +747,7 @@ void tst_SQLiteTool::busyFile()
     QVERIFY(!holder.letGoByItself());
 
     QList<BookMark> list = marks("p", "qmr/src/b.lua", {2});
-    worker.reset(QThread::create([this, &list]() { m_store->UpdateBookData(list); }));
+    worker.reset(JoinedThread::create([this, &list]() { m_store->UpdateBookData(list); }));
     worker->start();
     QVERIFY(worker->wait(60000));
     QVERIFY(m_store->holdsBookmarkWrites());
@@ -885,7 +886,7 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
         QVERIFY(m_store->holdsWrites());
         QCOMPARE(recordsOf(*m_store), expected);
         QStringList onWorker;
-        std::unique_ptr<QThread> worker(QThread::create([&]() { onWorker = recordsOf(*m_store); }));
+        std::unique_ptr<JoinedThread> worker(JoinedThread::create([&]() { onWorker = recordsOf(*m_store); }));
         worker->start();
         QVERIFY(worker->wait(60000));
         QCOMPARE(onWorker, expected);
@@ -1093,7 +1094,7 @@ void tst_SQLiteTool::hostileFile()
 
     // The side panel's bookmark thread reads the store at start.
     BookMarkData read;
-    std::unique_ptr<QThread> reader(QThread::create([&store, &read]() {
+    std::unique_ptr<JoinedThread> reader(JoinedThread::create([&store, &read]() {
         read = store.GetBookMarkData();
         store.GetBreakPointData();
         store.closeConnection();
