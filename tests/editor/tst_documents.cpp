@@ -171,6 +171,10 @@ private slots:
 
 private:
     void makeWindow();
+    // The window of a new run, after this one's has gone without a word
+    // (startAgain) or by closing as the user does (closeAndStartAgain).
+    void startAgain();
+    bool closeAndStartAgain();
     MyMainWindow* main() const { return m_window->mainWindow(); }
     QString project(const QString& file) const
     {
@@ -253,6 +257,22 @@ void tst_Documents::init()
     makeWindow();
     QDir(main()->workPath()).removeRecursively();
     QDir().mkpath(main()->workPath());
+}
+
+void tst_Documents::startAgain()
+{
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+}
+
+bool tst_Documents::closeAndStartAgain()
+{
+    m_window->show();
+    if (!m_window->close())
+        return false;
+    startAgain();
+    return true;
 }
 
 void tst_Documents::cleanup()
@@ -1342,9 +1362,7 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     store->UpdateBookData(storedBookmarks);
     store->UpdateBreakPointData(storedBreakpoints);
     // The side panel reads them at its start, as after any start.
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
+    startAgain();
     QTRY_VERIFY(bookmarksSettled());
     QCOMPARE(panelBookmarks("qmr/src/main.lua"), (QList<int>{1, 4}));
     // A write of another file: what the store read before is read again at
@@ -1389,11 +1407,7 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QCOMPARE(panelBookmarks("qmr/src/main.lua"), bookmarks);
 
     // The next start.
-    m_window->show();
-    QVERIFY(m_window->close());
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
+    QVERIFY(closeAndStartAgain());
     QTRY_COMPARE(main()->codeWidget()->count(), 1);
     doc = current();
     QTRY_VERIFY(doc->marksRead(ManageDocument::BookmarkMarker));
@@ -1533,9 +1547,7 @@ void tst_Documents::bookmarksAcrossFiles()
     // at start.
     QList<BookMark> stored{BookMark("proj", "qmr/src/b.lua", 1, "1"), BookMark("proj", "qmr/src/b.lua", 3, "3")};
     SQLiteTool::GetInstance()->UpdateBookData(stored);
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
+    startAgain();
     QTRY_VERIFY(bookmarksSettled());
     QVERIFY(main()->addFileWidget(a));
     ManageDocument* docA = current();
@@ -1597,12 +1609,7 @@ void tst_Documents::markersSurviveRestart()
     doc->getScintilla()->setCursorPosition(2, 0);
     main()->addOrRemoveBookmark();  // unmodified file: stored at once
     doc->addOrRemoveBreakpoint(1);
-    m_window->show();
-    QVERIFY(m_window->close());
-
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
+    QVERIFY(closeAndStartAgain());
     QTRY_COMPARE(main()->codeWidget()->count(), 1);
     doc = current();
     QTRY_VERIFY(doc->bookmarksLoaded());
@@ -1619,11 +1626,7 @@ void tst_Documents::reopenLastFiles()
         QVERIFY(main()->addFileWidget(paths.last()));
     }
     main()->codeWidget()->setCurrentIndex(1);
-    m_window->show();
-    QVERIFY(m_window->close());
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
+    QVERIFY(closeAndStartAgain());
     QCOMPARE(titles(), (QStringList{"p.lua", "q.lua", "r.lua"}));
     QCOMPARE(main()->codeWidget()->currentIndex(), 1);
     QCOMPARE(outputWith(QStringLiteral("the last file is open now")).size(), 1);
@@ -1660,9 +1663,7 @@ void tst_Documents::styleDialog()
     QVERIFY(m_window->close());
     QCOMPARE(ManageLexer::readTable(ManageLexer::userTablePath(), "LEXERLUA").value("Keyword").getColor(),
              QColor("#123456"));
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
+    startAgain();
     QCOMPARE(main()->lexer(1)->color(5), QColor("#123456"));
     QCOMPARE(main()->lexer(1)->color(1), QColor("#75715e"));
 }
