@@ -20,6 +20,7 @@
 #include "projects/localinterfaces.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
+#include "tests/common/portturn.h"
 #include "tests/common/testmain.h"
 #include "tests/device/debugfixture.h"
 #include "tests/device/fakedebugger.h"
@@ -110,13 +111,26 @@ public:
         timeoutMs *= TestEnv::kWaitScale;
         const int seen = m_consumed;
         if (!QTest::qWaitFor([&] { return statuses.size() > seen; }, timeoutMs))
-            return false;
+            return notAsExpected(expected);
         if (statuses.at(m_consumed++) != expected)
-            return false;
+            return notAsExpected(expected);
         if (expected != 2)
             return true;
         const int stops = int(std::count(statuses.begin(), statuses.begin() + m_consumed, 2));
-        return QTest::qWaitFor([&] { return stacks.size() >= stops; }, timeoutMs);
+        return QTest::qWaitFor([&] { return stacks.size() >= stops; }, timeoutMs) || notAsExpected(expected);
+    }
+    // What came instead, for the failure's message.
+    bool notAsExpected(int expected) const
+    {
+        QStringList came;
+        for (int s : statuses)
+            came << QString::number(s);
+        qWarning().noquote() << QStringLiteral("status %1 expected; statuses %2, stacks %3; events: %4")
+                                    .arg(expected)
+                                    .arg(came.join(','))
+                                    .arg(stacks.size())
+                                    .arg(events.join(QStringLiteral(" | ")));
+        return false;
     }
     // The stack reported with the latest stop.
     QList<Frame> lastStack() const { return stacks.isEmpty() ? QList<Frame>() : framesOf(stacks.last().get()); }
@@ -161,6 +175,11 @@ private:
 
 void tst_DebugClient::initTestCase()
 {
+    // The debug script listens on 8173 of this table's addresses
+    // (127.0.0.51 to 127.0.0.69), as another build's copy of it would.
+    PortTurn::take(QStringLiteral("127.0.0.5x-8173"));
+    if (QTest::currentTestFailed())
+        return;
     registerActionType();
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     // The link takes the address it sees; without this the LAN address of

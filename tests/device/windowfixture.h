@@ -13,12 +13,7 @@
 #include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -34,6 +29,7 @@
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
 #include "common/seams.h"
+#include "tests/common/portturn.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 
@@ -45,28 +41,10 @@ inline QString workFolder()
 }
 
 // A debug session listens on the computer's address on the phone link,
-// 127.0.0.1 here, at the port the phone's package names, 8173: one address
-// and port for the whole machine.  Another test program of this build, or
-// another build's suite, would find the port taken, or reach the other's
-// listener where this one's should be closed: programs that debug take
-// turns, each holding the turn until it ends.
+// 127.0.0.1 here, at the port the phone's package names, 8173.
 inline void takeDebugPortTurn()
 {
-    const QByteArray turn = QFile::encodeName(QDir::tempPath() + "/tavrin-tests-127.0.0.1-8173.lock");
-    // Read-only, so that runs of other users share one lock file (a lock
-    // needs no write access); made by whoever comes first.
-    int fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        fd = ::open(turn.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST)
-        fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // Without the file the runs cannot take turns; this one still runs.
-        qWarning("%s cannot be opened (%s): no turns with other runs", turn.constData(), strerror(errno));
-        return;
-    }
-    // Held until this process ends.
-    QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
+    PortTurn::take(QStringLiteral("127.0.0.1-8173"));
 }
 
 inline void put(const QString& path, const QByteArray& bytes)
