@@ -17,6 +17,7 @@
 #include "common/language.h"
 #include "common/storefiles.h"
 #include "tests/common/fulldisk.h"
+#include "tests/common/storerefusals.h"
 #include "tests/common/testmain.h"
 
 namespace {
@@ -368,9 +369,7 @@ void tst_PanelLists::longRowsShowWhole()
 // for the rest of the run.
 void tst_PanelLists::deviceListOnAFullDisk()
 {
-    QStringList told;
-    setRefusedStoreListener([&told](const QString& text) { told << text; });
-    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    StoreRefusals refusals;
     const QString file = QSettings().fileName();
     const QString folder = QFileInfo(file).absolutePath();
     Panel p;
@@ -390,6 +389,7 @@ void tst_PanelLists::deviceListOnAFullDisk()
     p.panel->onAddIp(QStringLiteral("a:10.0.0.1:80"));
     p.panel->onAddIp(QStringLiteral("b:10.0.0.2:80"));
     QCOMPARE(p.rows(p.panel->ipsModel()), (QStringList{"b:10.0.0.2:80", "a:10.0.0.1:80"}));
+    const QStringList told = refusals.told();
     QCOMPARE(told.filter(file).size(), 1);
     QVERIFY2(told.filter(file).first().contains(QObject::tr("the disk that holds %1 is full").arg(file)),
              qPrintable(told.join('\n')));

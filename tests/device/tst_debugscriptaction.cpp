@@ -19,6 +19,7 @@
 #include "editor/sqlitetool.h"
 #include "common/storefiles.h"
 #include "tests/common/sqliteholder.h"
+#include "tests/common/storerefusals.h"
 #include "projects/dirfunctions.h"
 #include "projects/manageproject.h"
 #include "common/seams.h"
@@ -313,13 +314,7 @@ void tst_DebugScriptAction::start()
 void tst_DebugScriptAction::storedBreakpointsWhileHeld()
 {
     Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
-    QStringList told;
-    std::mutex toldLock;
-    setRefusedStoreListener([&](const QString& text) {
-        std::lock_guard<std::mutex> locker(toldLock);
-        told << text;
-    });
-    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    StoreRefusals refusals;
     writeStub(stub("lua_vorn_debug_reSetBreakpoints()\nreturn true"));
     QList<BookMark> records{{"Demo", "qmr/src/main.lua", 0, "a"}};
     SQLiteTool::GetInstance()->UpdateBreakPointData(records);
@@ -330,8 +325,7 @@ void tst_DebugScriptAction::storedBreakpointsWhileHeld()
     s.start();
     QCOMPARE(s.calls(), QStringList{"startDebug 127.0.0.1 127.0.0.9"});
     QVERIFY(!holder.letGoByItself());
-    std::lock_guard<std::mutex> locker(toldLock);
-    QCOMPARE(told.filter(QStringLiteral("the stored breakpoints could not be read")).size(), 1);
+    QCOMPARE(refusals.told().filter(QStringLiteral("the stored breakpoints could not be read")).size(), 1);
 }
 
 void tst_DebugScriptAction::searchPath()

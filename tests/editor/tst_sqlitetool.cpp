@@ -26,6 +26,7 @@
 #include "tests/common/pipewatch.h"
 #include "tests/common/joinedthread.h"
 #include "tests/common/sqliteholder.h"
+#include "tests/common/storerefusals.h"
 
 namespace {
 
@@ -810,20 +811,9 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
     QFETCH(QStringList, added);
     Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
     Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
-    QStringList told;
-    std::mutex toldLock;
-    setRefusedStoreListener([&](const QString& text) {
-        std::lock_guard<std::mutex> locker(toldLock);
-        told << text;
-    });
-    const auto quiet = qScopeGuard([]() {
-        setRefusedStoreListener(nullptr);
-        Seams::clearIntervals();
-    });
-    const auto toldOfTheWait = [&]() {
-        std::lock_guard<std::mutex> locker(toldLock);
-        return told.filter(SQLiteTool::heldText(m_file)).size();
-    };
+    StoreRefusals refusals;
+    const auto intervals = qScopeGuard([]() { Seams::clearIntervals(); });
+    const auto toldOfTheWait = [&]() { return refusals.told().filter(SQLiteTool::heldText(m_file)).size(); };
 
     const QStringList seeded = {"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2", "B|Demo|qmr/src/dir/b.lua|3",
                                 "B|Other|qmr/src/c.lua|0", "P|Demo|qmr/src/a.lua|4", "P|Demo|qmr/src/dir/b.lua|5",
@@ -910,9 +900,7 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
 // second start reads it as it is.
 void tst_SQLiteTool::heldWritesAtTheEnd()
 {
-    QStringList told;
-    setRefusedStoreListener([&told](const QString& text) { told << text; });
-    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    StoreRefusals refusals;
     QList<BookMark> before = marks("p", "qmr/src/a.lua", {1});
     m_store->UpdateBookData(before);
     {
@@ -925,8 +913,9 @@ void tst_SQLiteTool::heldWritesAtTheEnd()
         QVERIFY(!m_store->holdsWrites());
         QVERIFY(!holder.letGoByItself());
     }
-    QCOMPARE(told.filter(m_file).filter(QStringLiteral("could not be stored")).size(), 1);
-    QVERIFY(told.filter(m_file).first().contains(QStringLiteral("(2 in all)")));
+    const QStringList told = refusals.told().filter(m_file);
+    QCOMPARE(told.filter(QStringLiteral("could not be stored")).size(), 1);
+    QVERIFY(told.first().contains(QStringLiteral("(2 in all)")));
     SQLiteTool again(m_file);
     QCOMPARE(again.GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
     QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/a.lua"), before);

@@ -17,6 +17,7 @@
 #include "common/seams.h"
 #include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
+#include "tests/common/storerefusals.h"
 #include "tests/projects/projectfixture.h"
 
 namespace {
@@ -362,11 +363,9 @@ void tst_Backup::copiesNotWritten()
         SMALLDISK_OR_SKIP(*disk);
         QVERIFY(disk->fill());
     }
-    QStringList told;
-    setRefusedStoreListener([&told](const QString& text) { told << text; });
-    const auto quiet = qScopeGuard([]() { setRefusedStoreListener(nullptr); });
+    StoreRefusals refusals;
     // What earlier tests told before anyone listened is not this test's.
-    told.clear();
+    refusals.clear();
     QTest::ignoreMessage(QtCriticalMsg, notWritten);
     const auto backup = [&](const QString& into) {
         BackupBatch batch;
@@ -386,13 +385,14 @@ void tst_Backup::copiesNotWritten()
     other.copies << copyOf(free, "unsaved b");
     writeBackupCopies(other);
     QCOMPARE(Fixture::readBytes(free), QByteArray("unsaved b"));
-    QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains("/work/Demo/qmr/src/a.lua") && told.first().contains(said), qPrintable(told.first()));
+    QCOMPARE(refusals.told().size(), 1);
+    QVERIFY2(refusals.told().first().contains("/work/Demo/qmr/src/a.lua") && refusals.told().first().contains(said),
+             qPrintable(refusals.told().first()));
     QVERIFY(!QFileInfo(blocked).isFile());
 
     // The next minute's backup: not said again.
     backup(folder);
-    QCOMPARE(told.size(), 1);
+    QCOMPARE(refusals.told().size(), 1);
 
     // Room again: the copy is written; a later failure is said again.
     if (disk)
@@ -401,12 +401,12 @@ void tst_Backup::copiesNotWritten()
         QVERIFY(QDir(blocked).removeRecursively());
     backup(folder);
     QCOMPARE(Fixture::readBytes(blocked), QByteArray("unsaved a"));
-    QCOMPARE(told.size(), 1);
+    QCOMPARE(refusals.told().size(), 1);
     QVERIFY(QFile::remove(blocked));
     QVERIFY(QDir().mkpath(blocked));
     QTest::ignoreMessage(QtCriticalMsg, notWritten);
     backup(folder);
-    QCOMPARE(told.size(), 2);
+    QCOMPARE(refusals.told().size(), 2);
 }
 
 // The backup folder is the boundary of everything the backup writes, moves
