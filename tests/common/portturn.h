@@ -4,13 +4,17 @@
 // this build, or another build's suite run at the same time, would find the
 // port taken or reach the other's listener.  Programs that use such a port
 // take turns on a lock file named after what they use, each holding its turn
-// until it ends.
+// until it ends.  The turn is taken before the tests start (the argument
+// `before` of TAVRIN_TEST_MAIN_WITH): the wait is for another program's
+// whole run, which no single test function's time limit covers.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QString>
-#include <QtTest>
+#include <QFile>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,11 +22,15 @@
 
 namespace PortTurn {
 
-// Takes the turn named name (as "127.0.0.1-8173"); a failed wait fails the
-// calling test.
-inline void take(const QString& name)
+// The longest wait for the turn: other runs of a sanitizer build on a busy
+// machine, one after the other.
+constexpr int kCeilingMs = 20 * 60 * 1000;
+
+// Takes the turn named name (as "127.0.0.1-8173"), held until the process
+// ends; a run that cannot get it in time ends with the reason.
+inline void take(const char* name)
 {
-    const QByteArray turn = QFile::encodeName(QDir::tempPath() + "/tavrin-tests-" + name + ".lock");
+    const QByteArray turn = QFile::encodeName(QDir::tempPath()) + "/tavrin-tests-" + name + ".lock";
     // Read-only, so that runs of other users share one lock file (a lock
     // needs no write access); made by whoever comes first.
     int fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
@@ -32,11 +40,29 @@ inline void take(const QString& name)
         fd = ::open(turn.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         // Without the file the runs cannot take turns; this one still runs.
-        qWarning("%s cannot be opened (%s): no turns with other runs", turn.constData(), strerror(errno));
+        std::fprintf(stderr, "%s cannot be opened (%s): no turns with other runs\n", turn.constData(),
+                     std::strerror(errno));
         return;
     }
-    // Held until this process ends.
-    QTRY_VERIFY_WITH_TIMEOUT(::flock(fd, LOCK_EX | LOCK_NB) == 0, 240000);
+    const QDeadlineTimer ceiling(kCeilingMs);
+    bool told = false;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            std::fprintf(stderr, "%s cannot be locked (%s): no turns with other runs\n", turn.constData(),
+                         std::strerror(errno));
+            return;
+        }
+        if (ceiling.hasExpired()) {
+            std::fprintf(stderr, "another run held %s for %d s: this one ends without testing\n", turn.constData(),
+                         kCeilingMs / 1000);
+            std::exit(1);
+        }
+        if (!told) {
+            std::fprintf(stderr, "waiting for another run's turn on %s\n", turn.constData());
+            told = true;
+        }
+        ::usleep(50 * 1000);
+    }
 }
 
 } // namespace PortTurn

@@ -175,11 +175,6 @@ private:
 
 void tst_DebugClient::initTestCase()
 {
-    // The debug script listens on 8173 of this table's addresses
-    // (127.0.0.51 to 127.0.0.69), as another build's copy of it would.
-    PortTurn::take(QStringLiteral("127.0.0.5x-8173"));
-    if (QTest::currentTestFailed())
-        return;
     registerActionType();
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     // The link takes the address it sees; without this the LAN address of
@@ -535,5 +530,7 @@ void tst_DebugClient::theScriptsEndEndsTheSession()
         QCOMPARE(stand->scriptExits(), QList<int>());
 }
 
-TAVRIN_TEST_MAIN(tst_DebugClient)
+// The debug script listens on 8173 of this table's addresses (127.0.0.51
+// to 127.0.0.69), as another build's copy of it would.
+TAVRIN_TEST_MAIN_WITH(tst_DebugClient, PortTurn::take("127.0.0.5x-8173"))
 #include "tst_debugclient.moc"

@@ -36,6 +36,7 @@
 #include "common/mytabwidget.h"
 #include "common/seams.h"
 #include "tests/device/fakedebugger.h"
+#include "tests/common/portturn.h"
 #include "tests/device/windowfixture.h"
 
 using FakeDebugger::connectFrom;
@@ -275,8 +276,6 @@ void tst_DebugWindow::debugAreaPaintsItsGround()
 
 void tst_DebugWindow::initTestCase()
 {
-    WindowFixture::takeDebugPortTurn();
-
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
     // The link reports the address it sees (loopback), not a LAN address.
     ProjectSeams::networkInterfaces = [] { return QList<LocalInterface>(); };
@@ -1001,5 +1000,7 @@ void tst_DebugWindow::scriptErrorEndsTheSession()
     QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
 }
 
-TAVRIN_TEST_MAIN(tst_DebugWindow)
+// A debug session listens on the computer's address on the phone link,
+// 127.0.0.1 here, at the port the phone's package names, 8173.
+TAVRIN_TEST_MAIN_WITH(tst_DebugWindow, PortTurn::take("127.0.0.1-8173"))
 #include "tst_debugwindow.moc"

@@ -29,7 +29,6 @@
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
 #include "common/seams.h"
-#include "tests/common/portturn.h"
 #include "tests/common/testmain.h"
 #include "tests/device/standinfixture.h"
 
@@ -38,13 +37,6 @@ namespace WindowFixture {
 inline QString workFolder()
 {
     return TestEnv::documents() + QStringLiteral("/qmrworkspace");
-}
-
-// A debug session listens on the computer's address on the phone link,
-// 127.0.0.1 here, at the port the phone's package names, 8173.
-inline void takeDebugPortTurn()
-{
-    PortTurn::take(QStringLiteral("127.0.0.1-8173"));
 }
 
 inline void put(const QString& path, const QByteArray& bytes)
