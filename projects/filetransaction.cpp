@@ -23,6 +23,7 @@
 #include "base/stagingfolder.h"
 #include "projects/dirfunctions.h"
 #include "common/seams.h"
+#include "common/storefiles.h"
 
 namespace {
 
@@ -445,6 +446,17 @@ bool FileTransaction::installInPlace(Stage& stage, const QString& dest, int made
         errno = EAGAIN;
         return dropStaged();
     }
+    // What the write takes from the file (its set-id bits, its file
+    // capabilities) goes back after it; what this user may not give back is
+    // named to the user and kept in the log.
+    FileIdentity::Identity identity;
+    if (!identity.read(target.get(), opened))
+        return dropStaged();
+    const auto identityBack = [&]() {
+        const FileIdentity::Lost lost = identity.giveTo(target.get());
+        if (!lost.isEmpty())
+            reportStoreTrouble(FileIdentity::lostText(dest, lost));
+    };
     Descriptor kept(openAt(over.get(), n, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!kept.isOpen())
         return dropStaged();
@@ -461,7 +473,7 @@ bool FileTransaction::installInPlace(Stage& stage, const QString& dest, int made
     if (::fstat(made, &madeInfo) != 0)
         return dropKept();
     if (!FileIdentity::writeOver(made, target.get(), qint64(madeInfo.st_size))
-        || (FileIdentity::putModeBack(target.get(), opened.st_mode), ::fsync(target.get()) != 0)) {
+        || (identityBack(), ::fsync(target.get()) != 0)) {
         const int why = errno;
         // The old content goes back; where it cannot, it stays for the
         // next start's sweep.
