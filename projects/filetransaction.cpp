@@ -480,8 +480,8 @@ bool FileTransaction::installInPlace(Stage& stage, const QString& dest, int made
         kept.reset();
         if (!StagingFolder::writeBack(over.get(), name, dir, name)) {
             stage.stuck = true;
-            qWarning().noquote() << "the old content of" << dest << "could not be written back, it is kept in"
-                                 << pathOf(over.get());
+            qCritical().noquote() << "the old content of" << dest << "could not be written back, it is kept in"
+                                  << pathOf(over.get());
         }
         errno = why;
         return dropStaged();
@@ -592,8 +592,8 @@ bool FileTransaction::rollBack()
         }
         struct stat info;
         if (!kept && (::fstat(dir, &info) != 0 || info.st_dev != step.device || info.st_ino != step.inode)) {
-            qWarning().noquote() << step.folder + QLatin1Char('/') + step.name
-                                 << "is not undone: its folder is no longer the folder written";
+            qCritical().noquote() << step.folder + QLatin1Char('/') + step.name
+                                  << "is not undone: its folder is no longer the folder written";
             whole = false;
             continue;
         }
@@ -611,9 +611,9 @@ bool FileTransaction::rollBack()
                                        : StagingFolder::putBack(old.get(), name, dir, name));
             auto stage = m_stages.find(step.folder);
             if (!back) {
-                qWarning().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
-                                     << "could not be put back, it is kept in"
-                                     << step.folder + QLatin1Char('/') + step.stage;
+                qCritical().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
+                                      << "could not be put back, it is kept in"
+                                      << step.folder + QLatin1Char('/') + step.stage;
                 whole = false;
                 if (stage != m_stages.end() && stage->name == step.stage)
                     stage->stuck = true;

@@ -237,6 +237,7 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(again).constData()), 0);
     QVERIFY(disk.fill());
 
+    const LogCapture log;
     QString error;
     if (writer.startsWith("writeFile")) {
         error = writeFile(target, QString::fromUtf8(textOf(size)));
@@ -256,6 +257,11 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
     // The user is told why.
     QVERIFY2(error.endsWith(") failed\nthe disk is full"), qPrintable(error));
     QCOMPARE(readBytes(target), old);
+    // A restore that did not take place is kept in the log.
+    if (writer == "restoreBackupCopy") {
+        QVERIFY2(!log.linesWith("Critical", "not restored: " + target + " the copy could not be written").isEmpty(),
+                 qPrintable(log.lines().join('\n')));
+    }
     // Nothing of the attempt is left beside it, nor a copy of the old
     // content once it is back.
     if (writer == "writeFile, two names") {
