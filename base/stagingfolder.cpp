@@ -144,8 +144,10 @@ bool writeBack(int keptFd, const QByteArray& name, int folderFd, const QByteArra
     if (!FileIdentity::writeOver(kept.get(), target.get(), qint64(keptInfo.st_size)))
         return false;
     const FileIdentity::Lost lost = identity.giveTo(target.get());
-    if (!lost.isEmpty())
-        qCritical().noquote() << FileIdentity::lostText(pathOf(folderFd) + QLatin1Char('/') + QFile::decodeName(dest), lost);
+    if (!lost.isEmpty()) {
+        const QString path = pathOf(folderFd) + QLatin1Char('/') + QFile::decodeName(dest);
+        qCritical().noquote() << FileIdentity::lostText(path, lost);
+    }
     return ::fsync(target.get()) == 0 && ::unlinkat(keptFd, name.constData(), 0) == 0;
 }
 
@@ -179,8 +181,9 @@ Swept sweep(int folder, const QByteArray& name)
             const bool ok = committed ? ::unlinkat(kept.get(), entry.constData(), 0) == 0
                                       : back(kept.get(), entry, folder, entry);
             if (!ok) {
-                qCritical().noquote() << "the old content of" << pathOf(folder) + QLatin1Char('/') + QFile::decodeName(entry)
-                                      << "could not be" << how << "back, it is kept in" << pathOf(kept.get());
+                const QString path = pathOf(folder) + QLatin1Char('/') + QFile::decodeName(entry);
+                qCritical().noquote() << "the old content of" << path << "could not be" << how
+                                      << "back, it is kept in" << pathOf(kept.get());
                 whole = false;
             }
         }
