@@ -313,7 +313,7 @@ void PictureEdit::addPicture(const QString& path)
     if (pixmap.isNull()) {
         // The reader's own text is Qt's, not the program's: it goes to the
         // log, the user reads that the file holds no such picture.
-        qWarning().noquote() << "the picture was not decoded:" << reader.errorString();
+        qCritical().noquote() << "the picture was not decoded:" << reader.errorString();
         tip(this, tr("open file failed!") + QLatin1Char('\n')
                       + tr("the file is no %1 picture").arg(QLatin1String(format)));
         return;

@@ -762,7 +762,7 @@ void MyCommand::endBookMarkLoop()
     } else {
         // Its store call has not come back (another copy of the program may
         // hold the database); it ends by itself or with the process.
-        qWarning() << "the bookmark thread did not end in time";
+        qCritical() << "the bookmark thread did not end in time";
     }
     m_bookmarks = nullptr;
 }

@@ -19,6 +19,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
+#include "base/fileidentity.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
 
 namespace {
@@ -558,8 +561,28 @@ bool settingsFileUsable(const QString& file, bool writing)
 
 bool settingsWritten(QSettings& settings)
 {
-    settings.sync();
     const QString file = settings.fileName();
+    // The library writes a changed file anew and puts it in the old one's
+    // place with the old one's permissions alone: the new file is given the
+    // rest of what made the old one that file (its owner, group, ACLs and
+    // extended attributes), and the user is told what it could not be.
+    const QByteArray path = QFile::encodeName(file);
+    const Descriptor before(openRegularFile(path.constData()));
+    struct stat was;
+    FileIdentity::Identity identity;
+    const bool known = before.isOpen() && ::fstat(before.get(), &was) == 0;
+    if (known)
+        identity.read(before.get(), was);
+    settings.sync();
+    if (known) {
+        const Descriptor after(openRegularFile(path.constData()));
+        struct stat now;
+        if (after.isOpen() && ::fstat(after.get(), &now) == 0 && !sameFile(now, was)) {
+            const FileIdentity::Lost lost = identity.giveTo(after.get());
+            if (!lost.isEmpty())
+                reportStoreTrouble(FileIdentity::lostText(file, lost));
+        }
+    }
     // The library takes a write that ran out of room for a whole one, and
     // leaves the file empty: keys of its own file, and nothing in it.
     const bool fallbacks = settings.fallbacksEnabled();

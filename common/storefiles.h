@@ -66,8 +66,9 @@ QString notDatabaseText(const QString& path, const QString& engineSays);
 void reportRefusedStore(const QStringList& files, const QString& text);
 void reportRefusedStore(const RefusedFiles& files, const QString& text);
 // Says what else a store could not do as asked (another program holds it,
-// a write that never got in) the same way, each time it is called: the
-// caller says it once.  Any thread.
+// a write that never got in), or what a file written lost of what made it
+// that file (an ACL, a file capability, set-id bits), the same way, each
+// time it is called: the caller says it once.  Any thread.
 void reportStoreTrouble(const QString& text);
 // Marks the files as told without telling (a caller that has told the user
 // itself).
@@ -158,7 +159,9 @@ bool settingsFileUsable(const QString& file, bool writing = false);
 // user told once, when the file could not be written (a folder the program
 // may not write in, a full disk): the settings library keeps the changes
 // for this session and writes them with the next write that gets through.
-// Once one does, a later failure is told again.
+// Once one does, a later failure is told again.  The file written anew
+// keeps the old one's owner, group, ACLs and extended attributes; what it
+// could not keep is told (reportStoreTrouble).
 bool settingsWritten(QSettings& settings);
 
 namespace Detail {

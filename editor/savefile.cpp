@@ -25,6 +25,7 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "base/stagingfolder.h"
+#include "common/storefiles.h"
 
 // The new content's file as a device for writers that write in pieces (a
 // picture, an archive, which also goes back to fill in its headers).  It
@@ -224,7 +225,6 @@ bool SaveFile::open()
             return fail(errno);
         mode = there.st_mode & 07777;
         m_replacing = true;
-        m_mode = mode;
         // Other names of the file would keep the old content, and a folder
         // this user may not write takes no new file: the text goes into the
         // file itself.
@@ -266,9 +266,11 @@ bool SaveFile::open()
     // The new file is the old one's: its owner and group, its ACLs and
     // extended attributes, where this user may give them; where not
     // (another's file in a shared folder, a group this user is not in, an
-    // attribute only the system sets), the text goes into the file itself.
-    // Its mode is set once the bytes are written (commit).
-    if (m_replacing && FileIdentity::carryOver(old.get(), there, m_fd.get()) != 0) {
+    // attribute only the system or root sets), the text goes into the file
+    // itself.  Its mode, and what the write takes again, are given once the
+    // bytes are written (commit).
+    if (m_replacing
+        && (!m_identity.read(old.get(), there) || !m_identity.giveTo(m_fd.get(), false).isEmpty())) {
         cancel();
         return openInPlace(there);
     }
@@ -548,10 +550,12 @@ bool SaveFile::commit(qint64 expectedSize)
         return failWith(QObject::tr("not every byte reached the file"));
     if (m_inPlace)
         return commitInPlace(qint64(info.st_size));
-    // After the last byte: a write of this user cleared the set-id bits.
+    // After the last byte: the write cleared the set-id bits and took the
+    // file capabilities.  Given before, they are given again.
     if (m_replacing) {
-        if (const int why = FileIdentity::putModeBack(m_fd.get(), m_mode))
-            return fail(why);
+        const FileIdentity::Lost lost = m_identity.giveTo(m_fd.get());
+        if (!lost.isEmpty())
+            return fail(lost.error);
     }
     if (::fsync(m_fd.get()) != 0)
         return fail(errno);
@@ -582,7 +586,7 @@ bool SaveFile::commitInPlace(qint64 newSize)
     // The old content is kept first, on disk, where the user can find it
     // should the program end while the file is written.
     struct stat old;
-    if (::fstat(m_target.get(), &old) != 0)
+    if (::fstat(m_target.get(), &old) != 0 || !m_identity.read(m_target.get(), old))
         return fail(errno);
     const auto noCopy = [this](int why) {
         return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(why)));
@@ -654,16 +658,18 @@ bool SaveFile::commitInPlace(qint64 newSize)
     }
     const QString keptPath = folder + QLatin1Char('/') + QFile::decodeName(keptName);
     const FileStamp before = FileStamp::of(old);
-    // The system cleared the set-id bits at the write: they go back, where
-    // this user may set them (a file of another's keeps them cleared).
-    const auto modeBack = [&]() {
-        if (const int why = FileIdentity::putModeBack(m_target.get(), old.st_mode))
-            qWarning().noquote() << "the mode of" << m_path << "could not be put back after a save:"
-                                 << systemErrorText(why);
+    // The system cleared the set-id bits and took the file capabilities at
+    // the write: they go back, where this user may set them; what it may not
+    // (the set-id bits of another's file, a capability only root sets) is
+    // named to the user, and kept in the log.
+    const auto identityBack = [&]() {
+        const FileIdentity::Lost lost = m_identity.giveTo(m_target.get());
+        if (!lost.isEmpty())
+            reportStoreTrouble(FileIdentity::lostText(m_path, lost));
     };
 
     if (FileIdentity::writeOver(m_fd.get(), m_target.get(), newSize)) {
-        modeBack();
+        identityBack();
         if (::fsync(m_target.get()) == 0) {
             m_written = FileStamp::ofDescriptor(m_target.get());
             dropCopy();
@@ -675,7 +681,7 @@ bool SaveFile::commitInPlace(qint64 newSize)
     // The old content goes back; only when that fails too does the copy
     // stay, and the user is told where.
     if (FileIdentity::writeOver(kept.get(), m_target.get(), record.oldSize)) {
-        modeBack();
+        identityBack();
         if (::fsync(m_target.get()) == 0) {
             // The same content as before under a new time: the document that
             // knew the file before knows it still.

@@ -11,8 +11,10 @@
 // (written and counted, synced) does it take the target's place, in one
 // rename; otherwise the target stays as it was.  A replaced file's
 // successor has its owner, group, ACLs and extended attributes, and its
-// mode, set-id bits included, set after the last byte
-// (base/fileidentity.h); a new one gets what the umask leaves of rw-rw-rw-.
+// mode, set-id bits included; the attributes a write takes (the file
+// capabilities) and the mode are set again after the last byte
+// (base/fileidentity.h).  A new one gets what the umask leaves of
+// rw-rw-rw-.
 //
 // The target is the file the path leads to as the system opens it: links
 // are followed by the system's rules (a link's target read from the folder
@@ -28,8 +30,12 @@
 // (keptCopyFolder), synced, with a record of the file it belongs to and of
 // the old and the new content; a write that fails midway puts the old
 // content back (and the file's mode), and only where that fails too does
-// the copy stay, the reason naming it.  A copy that a stopped program left
-// is found at the next start (keptCopy).
+// the copy stay, the reason naming it.  What the write took from the file
+// (its set-id bits, its file capabilities) is given back after it; what
+// this user may not give back (the set-id bits of another's file, a
+// capability only root may set) is named to the user and in the log
+// (reportStoreTrouble).  A copy that a stopped program left is found at
+// the next start (keptCopy).
 //
 // An existing target this user may not write is refused, as is a folder,
 // and a pipe, a device or a socket (nothing of which is a file to replace).
@@ -41,6 +47,7 @@
 #include <sys/types.h>
 
 #include "base/descriptor.h"
+#include "base/fileidentity.h"
 #include "base/filestamp.h"
 #include "base/foldermark.h"
 
@@ -139,8 +146,8 @@ private:
     bool m_unnamed = false;
     bool m_inPlace = false;  // the content goes into the target itself
     Descriptor m_target;     // the target, open for writing in place
-    bool m_replacing = false;  // a file stands there: its mode is set after the bytes
-    mode_t m_mode = 0;
+    bool m_replacing = false;  // a file stands there: what makes it that file is given after the bytes
+    FileIdentity::Identity m_identity;  // what made it that file
     QByteArray m_stage;  // the staging folder made, if any
     FolderMark m_mark;   // its mark
     bool m_open = false;

@@ -223,7 +223,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
         if (outcome != Outcome::Busy)
             return outcome;
         if (deadline.hasExpired()) {
-            qWarning().noquote() << "SQLiteTool : the database is busy, another program holds it";
+            qInfo().noquote() << "SQLiteTool : the database is busy, another program holds it";
             return outcome;
         }
         QThread::msleep(kBusyPauseMs);
@@ -443,7 +443,7 @@ void SQLiteTool::openLocked()
     // The handles of the file go before a move aside, which removes this
     // thread's connection to it.
     if (!connection(db)) {
-        qWarning().noquote() << "SQLiteTool : open failed" << db.lastError().text();
+        qCritical().noquote() << "SQLiteTool : open failed" << db.lastError().text();
         const QString why = SqliteGuard::errorText(db.lastError());
         db = QSqlDatabase();
         if (!m_aside)
@@ -473,8 +473,8 @@ void SQLiteTool::openLocked()
                                       "content varchar(50))")
                            .arg(QLatin1String(tableName(entry.table)))))
             continue;
-        qWarning().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ").arg(QLatin1String(entry.said))
-                             << query.lastError().text();
+        qCritical().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ").arg(QLatin1String(entry.said))
+                              << query.lastError().text();
         m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
         if (isUnusable(query.lastError()))
             unusable = query.lastError();
@@ -561,7 +561,7 @@ bool SQLiteTool::connection(QSqlDatabase& db)
         });
     }
     if (!db.open()) {
-        qWarning().noquote() << "SQLiteTool : connect error " << db.lastError().text();
+        qCritical().noquote() << "SQLiteTool : connect error " << db.lastError().text();
         return false;
     }
     SqliteGuard::limitValueLength(db, kLongestValue);

@@ -239,10 +239,10 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
         // A backup that cannot be read is the backup's fault, not the work
         // file's.
         if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed) {
-            qWarning().noquote() << "not restored:" << target << "its backup could not be read";
+            qCritical().noquote() << "not restored:" << target << "its backup could not be read";
             return openRegularFileError(source, why);
         }
-        qWarning().noquote() << "not restored:" << target << "the copy could not be written";
+        qCritical().noquote() << "not restored:" << target << "the copy could not be written";
         return saveError(why);
     }
     if (!writes.install(written))

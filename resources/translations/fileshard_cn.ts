@@ -147,5 +147,38 @@
         <source>the disk or its file system failed to read or write</source>
         <translation>磁盘或其文件系统读写失败</translation>
     </message>
+    <message>
+        <source>its owner and group</source>
+        <translation>其所有者和组</translation>
+    </message>
+    <message>
+        <source>its set-user-ID bit</source>
+        <translation>其设置用户 ID 位</translation>
+    </message>
+    <message>
+        <source>its set-group-ID bit</source>
+        <translation>其设置组 ID 位</translation>
+    </message>
+    <message>
+        <source>its mode</source>
+        <translation>其权限模式</translation>
+    </message>
+    <message>
+        <source>its access ACL</source>
+        <translation>其访问 ACL</translation>
+    </message>
+    <message>
+        <source>its extended attribute %1</source>
+        <translation>其扩展属性 %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the things of a list</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>%1 was written, but it could not keep %2 (%3)</source>
+        <translation>%1 已写入，但未能保留%2（%3）</translation>
+    </message>
 </context>
 </TS>

@@ -147,5 +147,38 @@
         <source>the disk or its file system failed to read or write</source>
         <translation>the disk or its file system failed to read or write</translation>
     </message>
+    <message>
+        <source>its owner and group</source>
+        <translation>its owner and group</translation>
+    </message>
+    <message>
+        <source>its set-user-ID bit</source>
+        <translation>its set-user-ID bit</translation>
+    </message>
+    <message>
+        <source>its set-group-ID bit</source>
+        <translation>its set-group-ID bit</translation>
+    </message>
+    <message>
+        <source>its mode</source>
+        <translation>its mode</translation>
+    </message>
+    <message>
+        <source>its access ACL</source>
+        <translation>its access ACL</translation>
+    </message>
+    <message>
+        <source>its extended attribute %1</source>
+        <translation>its extended attribute %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the things of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 was written, but it could not keep %2 (%3)</source>
+        <translation>%1 was written, but it could not keep %2 (%3).</translation>
+    </message>
 </context>
 </TS>

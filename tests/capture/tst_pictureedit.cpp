@@ -2,6 +2,7 @@
 // through a real device-link worker against the phone stand-in (every way
 // it can end), rotation, saving, the tab menu.
 
+#include "tests/common/logcapture.h"
 #include "tests/common/ownedworker.h"
 #include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
@@ -220,7 +221,12 @@ void tst_PictureEdit::addPicture()
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     PictureEdit window(nullptr, nullptr);
+    const LogCapture log;
     window.addPicture(path);
+    // What the picture reader said of a file it could not decode is kept in
+    // the log; the user reads the program's words.
+    const QStringList logged = log.linesWith(QStringLiteral("Critical"), QStringLiteral("the picture was not decoded"));
+    QCOMPARE(logged.size(), message.contains(QLatin1String("is no PNG picture")) ? 1 : 0);
     QCOMPARE(window.form()._tab_widget_pictures->count(), tabs);
     QCOMPARE(window.paths().size(), tabs);
     QCOMPARE(window.views().size(), tabs);

@@ -1022,8 +1022,8 @@ void tst_SQLiteTool::busyAtFirstUse()
         holder.setDatabaseName(file);
         QVERIFY(holder.open());
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table bookmark init failed"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table breakpoint init failed"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("SQLiteTool : table bookmark init failed"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("SQLiteTool : table breakpoint init failed"));
         store = std::make_unique<SQLiteTool>(file);
         QVERIFY(!store->isConnected());
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
