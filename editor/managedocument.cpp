@@ -797,16 +797,21 @@ void ManageDocument::startMarkerLoad(Marker marker)
         watcher->deleteLater();
         const Loaded loaded = load.result();
         if (!loaded.read) {
+            m_readLate[marker] = true;
             applyStoredMarkers(marker, {});
             loadMarkersAgain(marker, round);
             return;
         }
-        const bool moved = applyStoredMarkers(marker, loaded.records);
+        const Placed placed = applyStoredMarkers(marker, loaded.records);
+        const bool late = m_readLate[marker];
+        m_readLate[marker] = false;
         m_marksRead[marker] = true;
         m_writtenUnread[marker].clear();
         if (m_marksRead[BreakpointMarker] && m_marksRead[BookmarkMarker])
             m_moves.clear();
-        if (moved)
+        if (late && marker == BreakpointMarker)
+            sendLateBreakpoints(placed.stored);
+        if (placed.moved)
             emit storedMarksMoved(marker);
     });
     watcher->setFuture(load.future());
@@ -831,7 +836,7 @@ void ManageDocument::loadMarkersAgain(Marker marker, quint64 round)
     timer->start();
 }
 
-bool ManageDocument::applyStoredMarkers(Marker marker, const QList<BookMark>& stored)
+ManageDocument::Placed ManageDocument::applyStoredMarkers(Marker marker, const QList<BookMark>& stored)
 {
     // Each stored line goes where the edits since the text was read took
     // it, as a marker set at the open would have gone.  A record this
@@ -844,12 +849,12 @@ bool ManageDocument::applyStoredMarkers(Marker marker, const QList<BookMark>& st
     const bool edited = m_moves.movedSince(from) || !own.isEmpty();
     const int count = m_editor->lines();
     const unsigned mask = 1u << marker;
-    QList<int> storedLines;
+    Placed placed;
     for (const BookMark& record : stored) {
         const int line = record.line;
         if (line < 0 || line >= m_linesRead[marker])
             continue;
-        storedLines.append(line);
+        placed.stored.append(line);
         const auto mine = own.constFind(line);
         if (mine != own.constEnd() && mine->contains(record.content.simplified()))
             continue;
@@ -861,15 +866,41 @@ bool ManageDocument::applyStoredMarkers(Marker marker, const QList<BookMark>& st
         m_bookmarksLoaded = true;
         emit bookmarksShown();
     }
-    if (!edited)
-        return false;
+    std::sort(placed.stored.begin(), placed.stored.end());
+    placed.stored.erase(std::unique(placed.stored.begin(), placed.stored.end()), placed.stored.end());
     // The store is to follow when it no longer has the lines the editor has.
-    QList<int> marked;
+    placed.moved = edited && placed.stored != markedLines(marker);
+    return placed;
+}
+
+QList<int> ManageDocument::markedLines(Marker marker) const
+{
+    const unsigned mask = 1u << marker;
+    QList<int> lines;
     for (int line = m_editor->markerFindNext(0, mask); line >= 0; line = m_editor->markerFindNext(line + 1, mask))
-        marked.append(line);
-    std::sort(storedLines.begin(), storedLines.end());
-    storedLines.erase(std::unique(storedLines.begin(), storedLines.end()), storedLines.end());
-    return storedLines != marked;
+        lines.append(line);
+    return lines;
+}
+
+void ManageDocument::sendLateBreakpoints(const QList<int>& stored)
+{
+    // A debug session that started while the store was held runs without
+    // the stored breakpoints, or has the lines the store had, which the
+    // edits since may have moved: it gets the ones marked now, and loses
+    // the stored lines no longer marked.  (Without a session nobody
+    // listens; a session has a breakpoint at most once.)
+    QString project;
+    QString key;
+    if (!storeKey(m_path, true, project, key))
+        return;
+    const QString file = breakpointFile(m_path);
+    const QList<int> marked = markedLines(BreakpointMarker);
+    for (int line : stored) {
+        if (!std::binary_search(marked.begin(), marked.end(), line))
+            emit updateBreakpoint(false, file, line + 1);
+    }
+    for (int line : marked)
+        emit updateBreakpoint(true, file, line + 1);
 }
 
 QList<BookMark> ManageDocument::marksToStore(Marker marker)

@@ -185,9 +185,15 @@ private:
     // The text as it is now is the one the stored marks of the kind count
     // their lines in.
     void markersFollowFrom(Marker marker);
-    // Puts the stored marks on the editor; true when they landed elsewhere
-    // than the store has them.
-    bool applyStoredMarkers(Marker marker, const QList<BookMark>& stored);
+    // Puts the stored marks on the editor: the lines the store has (those
+    // the text read had, in order), and whether the marks landed elsewhere.
+    struct Placed {
+        QList<int> stored;
+        bool moved = false;
+    };
+    Placed applyStoredMarkers(Marker marker, const QList<BookMark>& stored);
+    QList<int> markedLines(Marker marker) const;
+    void sendLateBreakpoints(const QList<int>& stored);
     QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
 
     TextDocument* m_editor = nullptr;
@@ -203,6 +209,7 @@ private:
     bool m_bookmarksLoaded = false;
     // By Marker; false from the start of a load until it read the store.
     bool m_marksRead[2] = {true, true};
+    bool m_readLate[2] = {false, false};  // a read of the kind failed since the last that got through
     // The edits since the text the stored marks count in was read, kept
     // while a read of them is due (by Marker: from when, and how many
     // lines that text had), and the records written meanwhile (line ->
