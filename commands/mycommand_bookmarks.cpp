@@ -571,7 +571,7 @@ BookMarkRequest MyCommand::bookMarkRequest(ManageDocument* doc, bool removeWhenE
     request.marksRead = doc->marksRead(ManageDocument::BookmarkMarker);
     if (removedLine >= 0 && writeStore)
         request.removedLines.append(removedLine);
-    request.bookmarks = doc->getBookmark();
+    request.bookmarks = writeStore ? doc->marksToStore(ManageDocument::BookmarkMarker) : doc->getBookmark();
     if (!request.bookmarks.isEmpty()) {
         request.project = request.bookmarks.first().projectname;
         request.file = request.bookmarks.first().filename;

@@ -950,7 +950,7 @@ void SQLiteTool::FreshBreakPointData(ManageDocument* document, int removedLine)
         marks.project.clear();
         marks.file.clear();
     }
-    marks.records = document->getBreakPoint();
+    marks.records = document->marksToStore(ManageDocument::BreakpointMarker);
     marks.read = document->marksRead(ManageDocument::BreakpointMarker);
     if (removedLine >= 0)
         marks.removedLines.append(removedLine);

@@ -571,6 +571,8 @@ private:
     // What follows a save's end: the records, the backup copy, the tab's
     // name, the reason of a failure.
     void documentSaveEnded(ManageDocument* doc, const QString& error);
+    // A document's stored marks were read late and moved with its edits.
+    void storedMarksMoved(ManageDocument* doc, int marker);
     // Puts the marks recorded with the restored copies into the store.
     void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to

@@ -274,6 +274,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
     connect(doc, &ManageDocument::saveEnded, this, [this, doc](const QString& error) { documentSaveEnded(doc, error); });
+    connect(doc, &ManageDocument::storedMarksMoved, this, [this, doc](int marker) { storedMarksMoved(doc, marker); });
 
     m_documents.insert(path, doc);
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
@@ -627,6 +628,18 @@ void MyMainWindow::documentSaveEnded(ManageDocument* doc, const QString& error)
         if (error.isEmpty() && doc->isSave() && index >= 0)
             startSaveIndex(index);
     }
+}
+
+void MyMainWindow::storedMarksMoved(ManageDocument* doc, int marker)
+{
+    // Marks read after the text was edited went where the edits took their
+    // lines.  A file without unsaved changes is what the editor shows: its
+    // marks are stored now, as its save would; otherwise its next save
+    // stores them.  The side panel follows the editor either way.
+    if (marker == ManageDocument::BookmarkMarker)
+        m_command->updateBookMark(doc, true, !doc->isSave());
+    else if (marker == ManageDocument::BreakpointMarker && !doc->isSave())
+        SQLiteTool::GetInstance()->FreshBreakPointData(doc);
 }
 
 void MyMainWindow::saveFile()

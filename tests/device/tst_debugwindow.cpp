@@ -37,6 +37,7 @@
 #include "common/seams.h"
 #include "tests/device/fakedebugger.h"
 #include "tests/common/portturn.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/device/windowfixture.h"
 
 using FakeDebugger::connectFrom;
@@ -231,6 +232,8 @@ private slots:
     void breakpointRouting();
     void otherProjectsKeepTheirBreakpoints_data();
     void otherProjectsKeepTheirBreakpoints();
+    void breakpointsReadLateReachTheSession_data();
+    void breakpointsReadLateReachTheSession();
     void sessionEndNeverWaits();
     void startWaitingForThePhoneEnds_data();
     void startWaitingForThePhoneEnds();
@@ -520,6 +523,61 @@ void tst_DebugWindow::otherProjectsKeepTheirBreakpoints()
     QCOMPARE(doc->getBreakPoint().size(), project == "Demo" ? 2 : 1);
     QVERIFY(stored().contains(project + ":qmr/src/main.lua:7"));
     QVERIFY(!stored().contains(project + ":qmr/src/main.lua:9"));
+    letTheStubGo();
+}
+
+// Another program holds the bookmark database while main.lua is opened and
+// as the session starts: the session runs without the stored breakpoints.
+// Once the holder lets go, the document reads them, where the edits since
+// took them, and the session gets them there.
+void tst_DebugWindow::breakpointsReadLateReachTheSession_data()
+{
+    QTest::addColumn<bool>("lineAbove");  // a line inserted at the top before the start
+    QTest::addColumn<QString>("arrives");
+    QTest::addColumn<QString>("stays");   // in the store
+    QTest::newRow("the text as read") << false << "poll main.lua 5 true\n" << "Demo:qmr/src/main.lua:4";
+    QTest::newRow("a line inserted above it")
+        << true << "poll main.lua 5 false\npoll main.lua 6 true\n" << "Demo:qmr/src/main.lua:5";
+}
+
+void tst_DebugWindow::breakpointsReadLateReachTheSession()
+{
+    QFETCH(bool, lineAbove);
+    QFETCH(QString, arrives);
+    QFETCH(QString, stays);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    Seams::setInterval(QStringLiteral("SQLiteTool.readRound"), 20);
+    // On "total = util.add(total, i)".
+    QList<BookMark> records{{"Demo", "qmr/src/main.lua", 4, "total = util.add(total, i)"}};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(records);
+    SqliteHolder holder(SQLiteTool::GetInstance()->databaseFile());
+    QTRY_VERIFY(holder.held());
+    ManageDocument* doc = readyWindow("127.0.0.143", false);
+    QVERIFY(doc);
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    QVERIFY(!doc->marksRead(ManageDocument::BreakpointMarker));
+    if (lineAbove) {
+        // Saved, as a debug start saves the project's files.
+        doc->getScintilla()->insertAt(QStringLiteral("-- a comment\n"), 0, 0);
+        QVERIFY(main()->saveFileIndex(main()->codeWidget()->currentIndex()));
+    }
+
+    pressDebugWithStub(writeStub("lua_vorn_debug_reSetBreakpoints()\ngo()\nlua_vorn_debug_updateDebugStatus(0)"));
+    QTRY_VERIFY(QFile::exists(m_stubs->filePath("waiting")));
+    QTRY_VERIFY(main()->outputPane()->getScintilla()->text().contains(
+        QStringLiteral("the stored breakpoints could not be read")));
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    QCOMPARE(stubLog(), QString());
+
+    QVERIFY(!holder.letGoByItself());
+    holder.release();
+    QVERIFY(holder.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(doc->marksRead(ManageDocument::BreakpointMarker), 20000);
+    QTRY_COMPARE(stubLog(), arrives);
+    QCOMPARE(doc->getBreakPoint().size(), 1);
+    QCOMPARE(doc->getBreakPoint().first().content, QStringLiteral("total = util.add(total, i)"));
+    QTRY_COMPARE(stored(), QStringList{stays});
     letTheStubGo();
 }
 

@@ -1319,7 +1319,10 @@ void tst_Documents::breakpointsWhileStoreBusy()
 // "could not be read" is no "none".  A save or a toggle meanwhile neither
 // replaces nor removes what is stored (a toggle is stored as that one
 // change); once the holder lets go, the document shows the stored marks
-// with its own, and so does the next start.
+// with its own, and so does the next start.  Lines the user inserted or
+// removed meanwhile move the stored marks as they would have moved marks
+// read at the open: each stays on its statement, in the editor, the store
+// (at once for a saved file, else at its save) and the next start.
 void tst_Documents::markersOfAFileOpenedWhileHeld_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -1335,6 +1338,26 @@ void tst_Documents::markersOfAFileOpenedWhileHeld_data()
         << QStringList{"bookmark:7", "bookmark:7", "save"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
     QTest::newRow("a breakpoint set and taken away again")
         << QStringList{"breakpoint:7", "breakpoint:7"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
+    // "insert:line:count" puts comment lines before a line; "remove:line"
+    // deletes a line whole.
+    QTest::newRow("three lines inserted at the top, then saved")
+        << QStringList{"insert:0:3", "save"} << QList<int>{4, 7} << QList<int>{3, 5, 8};
+    QTest::newRow("lines inserted and removed above and between the marks")
+        << QStringList{"insert:0:3", "remove:1", "insert:5:2", "remove:7"} << QList<int>{3, 7}
+        << QList<int>{2, 4, 8};
+    QTest::newRow("lines inserted at the top, undone") << QStringList{"insert:0:3", "undo"} << QList<int>{1, 4}
+                                                       << QList<int>{0, 2, 5};
+    // The editor's own rule: the marks of a deleted line join the line the
+    // deletion began on, which now holds the next statement.
+    QTest::newRow("a marked line removed") << QStringList{"remove:2"} << QList<int>{1, 3} << QList<int>{0, 2, 4};
+    // Written while the store was held, at the lines of the edited text:
+    // the breakpoint on x1 stays one, the stored ones move.
+    QTest::newRow("a breakpoint set below inserted lines")
+        << QStringList{"insert:0:3", "breakpoint:4", "save"} << QList<int>{4, 7} << QList<int>{3, 4, 5, 8};
+    // The new breakpoint on x2 (line 5 now) is written to a line the store
+    // has for x5: that one is still x5's.
+    QTest::newRow("a breakpoint set on the line number of another stored one")
+        << QStringList{"insert:0:3", "breakpoint:5"} << QList<int>{4, 7} << QList<int>{3, 5, 8};
 }
 
 void tst_Documents::markersOfAFileOpenedWhileHeld()
@@ -1387,6 +1410,13 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
         } else if (w.at(0) == "bookmark") {
             doc->getScintilla()->setCursorPosition(w.at(1).toInt(), 0);
             main()->addOrRemoveBookmark();
+        } else if (w.at(0) == "insert") {
+            doc->getScintilla()->insertAt(QStringLiteral("-- a comment\n").repeated(w.at(2).toInt()), w.at(1).toInt(), 0);
+        } else if (w.at(0) == "remove") {
+            doc->getScintilla()->setSelection(w.at(1).toInt(), 0, w.at(1).toInt() + 1, 0);
+            doc->getScintilla()->removeSelectedText();
+        } else if (w.at(0) == "undo") {
+            main()->undo();
         } else {
             doc->addOrRemoveBreakpoint(w.at(1).toInt());
         }
@@ -1402,9 +1432,19 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QTRY_VERIFY_WITH_TIMEOUT(bookmarksSettled(), 20000);
     QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), bookmarks);
     QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), breakpoints);
-    QCOMPARE(lines(store->GetBookMarkData().value("proj").value("qmr/src/main.lua")), bookmarks);
-    QCOMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), breakpoints);
+    // Edits not saved yet are saved now.
+    if (doc->isSave())
+        QVERIFY(main()->saveFileIndex(main()->codeWidget()->currentIndex()));
+    QTRY_VERIFY_WITH_TIMEOUT(bookmarksSettled(), 20000);
+    const QList<BookMark> bookmarkRecords = store->GetBookMarkData().value("proj").value("qmr/src/main.lua");
+    const QList<BookMark> breakpointRecords = store->GetBreakPointData().value("proj").value("qmr/src/main.lua");
+    QCOMPARE(lines(bookmarkRecords), bookmarks);
+    QCOMPARE(lines(breakpointRecords), breakpoints);
     QCOMPARE(panelBookmarks("qmr/src/main.lua"), bookmarks);
+    // Each stored mark is on its statement in the file as saved.
+    const QList<QByteArray> saved = readBytes(path).split('\n');
+    for (const BookMark& record : bookmarkRecords + breakpointRecords)
+        QCOMPARE(record.content, ManageDocument::recordContent(QString::fromUtf8(saved.value(record.line))));
 
     // The next start.
     QVERIFY(closeAndStartAgain());
