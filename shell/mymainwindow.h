@@ -440,8 +440,18 @@ private:
     void startAfterStop(ActionType type, const std::function<void()>& next);
     void stopAnswered();
     void continueAfterStop();
-    // A job waiting for a stop's answer is given up (the link went).
-    void cancelAfterStop();
+    // A job waiting for a stop's answer is given up: the link went, or the
+    // user stopped it (stopped), and the pane says which.
+    void cancelAfterStop(bool stopped = false);
+    // Stop pressed for the run or preview on its way: one that waits for
+    // the stop of what ran before never goes; one whose package is being
+    // built is given up between its files; one that went out all the same
+    // is stopped on the phone once the link reports it (finishAction).
+    // False when no such job can be stopped.
+    bool stopJob();
+    // Stop pressed while exports are under way: their builds end between
+    // files, and nothing is written.  False when none can be stopped.
+    bool stopExports();
     // The end of a debug session, whatever ended it: everything the session
     // took comes back.  stopPhone: the session broke or the program goes,
     // and the phone may run what is left of the debug run (its client lets
@@ -476,6 +486,9 @@ private:
     QFutureWatcher<void>* m_apiWatcher = nullptr;
     // Set on the way out: the load of the API list ends at once.
     std::shared_ptr<std::atomic<bool>> m_apiStop = std::make_shared<std::atomic<bool>>(false);
+    // The stop of the exports under way: each export holds the one that was
+    // current when it started; a stop sets it and puts a new one in place.
+    std::shared_ptr<std::atomic<bool>> m_exportStop = std::make_shared<std::atomic<bool>>(false);
     QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
@@ -581,6 +594,11 @@ private:
     // Takes a document out of the register and deletes it, its text given up.
     void discardDocument(const QString& key);
     QElapsedTimer m_lastRun;
+    // When the run, preview or debug button last started its job: the
+    // second press of a double click meets the button that now reads
+    // "stop", and stops nothing.
+    QElapsedTimer m_jobPressed;
+    bool pressedTooSoon();
 
     // layout
     QGridLayout* m_layout = nullptr;

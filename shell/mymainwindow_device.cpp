@@ -114,6 +114,9 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
     // and the worker packages what lies on disk.
     RunRequest request;
     request.type = type;
+    // A Stop pressed from now on reaches the job, also while it still waits
+    // behind the worker's other work.
+    request.stopsBefore = m_runScriptAction->jobStops();
     if (type == ActionType::PreviewUi) {
         ManageProject* preview = project;
         if (!CreateTempProjiect(preview)) {
@@ -229,10 +232,12 @@ void MyMainWindow::continueAfterStop()
     next();
 }
 
-void MyMainWindow::cancelAfterStop()
+void MyMainWindow::cancelAfterStop(bool stopped)
 {
     // A job that waited for the stop of what ran never went out.
-    if (m_stopPause && m_afterStop)
+    if (m_stopPause && m_afterStop && stopped)
+        m_debugInfo->inputString(QObject::tr("stopped before the package was built: nothing was sent to the phone"));
+    else if (m_stopPause && m_afterStop)
         m_debugInfo->inputString(QStringLiteral("error:") + RunScriptAction::abandonedText(m_stopPauseJob));
     m_stopPause = false;
     m_stopPauseOver = false;
@@ -252,7 +257,10 @@ void MyMainWindow::run()
         return;
     }
     if (press == RunControlState::Press::Stop) {
-        sendStop(true);
+        if (m_runState.job() == ActionType::RunScript && pressedTooSoon())
+            return;
+        if (!stopJob())
+            sendStop(true);
         if (m_lastRun.isValid())
             m_lastRun.start();
         return;
@@ -262,6 +270,7 @@ void MyMainWindow::run()
         return;
     }
     qInfo("begin run script...");
+    m_jobPressed.start();
     auto runProject = [this] {
         ManageProject* project = m_runState.linked() ? getCurrentProject(true) : nullptr;
         // The guard starts with the first run that found a project.
@@ -293,11 +302,45 @@ void MyMainWindow::run()
 
 void MyMainWindow::stop()
 {
-    // The menu item waits for the phone: its stop frees no button when the
-    // phone stays silent, but the user still hears, in the same time as the
-    // run button's stop, that the phone did not confirm it.
+    // "stop running" stops whatever runs: the run or preview on its way,
+    // the exports under way and what the phone runs.  The menu item waits
+    // for the phone: its stop frees no button when the phone stays silent,
+    // but the user still hears, in the same time as the run button's stop,
+    // that the phone did not confirm it.
+    stopJob();
+    stopExports();
     if (sendStop(false))
         awaitStopAnswer(false);
+}
+
+bool MyMainWindow::stopJob()
+{
+    if (!m_runState.jobStoppable())
+        return false;
+    m_runState.jobStopAsked();
+    if (m_stopPause) {
+        // It waits for the phone to answer the stop of what ran before: it
+        // has not been asked of the worker, and now never is.
+        cancelAfterStop(true);
+        m_runState.dropJob();
+    } else {
+        // The worker gives its package up between files and says so; the
+        // window never waits for it.
+        m_runScriptAction->StopJob();
+    }
+    showRunControls();
+    return true;
+}
+
+bool MyMainWindow::stopExports()
+{
+    if (!m_runState.exportsStoppable())
+        return false;
+    m_runState.exportsStopAsked();
+    m_exportStop->store(true);
+    m_exportStop = std::make_shared<std::atomic<bool>>(false);
+    showRunControls();
+    return true;
 }
 
 void MyMainWindow::PreviewUi()
@@ -311,7 +354,10 @@ void MyMainWindow::PreviewUi()
     case RunControlState::Press::Nothing:
         return;
     case RunControlState::Press::Stop:
-        sendStop(true);
+        if (m_runState.job() == ActionType::PreviewUi && pressedTooSoon())
+            return;
+        if (!stopJob())
+            sendStop(true);
         return;
     case RunControlState::Press::Connect:
         addDeviceIp();
@@ -330,12 +376,21 @@ void MyMainWindow::PreviewUi()
         m_runState.dropJob();
         showRunControls();
     };
+    m_jobPressed.start();
     if (press == RunControlState::Press::Start) {
         preview();
         return;
     }
     // A script runs: it is stopped first.
     startAfterStop(ActionType::PreviewUi, preview);
+}
+
+bool MyMainWindow::pressedTooSoon()
+{
+    if (!m_jobPressed.isValid() || m_jobPressed.elapsed() >= Seams::interval(QStringLiteral("runGuard"), 1000))
+        return false;
+    showRunTip(QObject::tr("Operating too fast"));
+    return true;
 }
 
 bool MyMainWindow::CreateTempProjiect(ManageProject*& project)
@@ -606,12 +661,17 @@ void MyMainWindow::finishAction(ActionType type, QString msg)
     // the state the job ends in.  A report of a job that has ended already
     // (the link went, the session ended) changes nothing.
     const bool success = msg == QLatin1String("success");
+    const bool stopAsked = m_runState.jobStopWasAsked();
     if (!m_runState.endJob(type, success))
         return;
     // The preview project has been sent (or was never complete).
     if (type == ActionType::PreviewUi)
         removePreviewLeftovers();
     showRunControls();
+    // A Stop that came after the package had been built went out with it:
+    // the phone stops what it has just been given.
+    if (success && stopAsked)
+        sendStop(true);
 }
 
 void MyMainWindow::doingAction(ActionType type, QString msg)

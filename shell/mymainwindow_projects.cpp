@@ -63,7 +63,8 @@ using namespace ProjectTree;
 
 // The body of the export task, on a pool thread: builds the package of the
 // project (a copy the task owns) into fileName; empty text on success.
-QString ZipProject(ManageProject* project, const QString& fileName);
+// stopped is asked between files: true ends the build, writing nothing.
+QString ZipProject(ManageProject* project, const QString& fileName, const std::function<bool()>& stopped);
 
 namespace {
 
@@ -1030,7 +1031,7 @@ void MyMainWindow::exportProject(ManageProject* project)
     m_lastOpenDir = QFileInfo(fileName).absolutePath();
     m_debugInfo->inputString(QObject::tr("be being exporting script, please later"));
     // The export holds the run, the preview and its own menu item until its
-    // end (the run control shows it).
+    // end, and "stop running" stops it meanwhile (the run control shows it).
     m_runState.exportStarted();
     showRunControls();
 
@@ -1038,7 +1039,10 @@ void MyMainWindow::exportProject(ManageProject* project)
     // watcher that goes with the window: nothing of the window is reached
     // from the pool thread.
     std::shared_ptr<ManageProject> copy = project->snapshot();
-    const auto build = PoolTask<QString>::start([copy, fileName]() { return ZipProject(copy.get(), fileName); });
+    const std::shared_ptr<const std::atomic<bool>> stop = m_exportStop;
+    const auto build = PoolTask<QString>::start([copy, fileName, stop]() {
+        return ZipProject(copy.get(), fileName, [stop] { return stop->load(); });
+    });
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName]() {
         watcher->deleteLater();
@@ -1047,9 +1051,9 @@ void MyMainWindow::exportProject(ManageProject* project)
     watcher->setFuture(build.future());
 }
 
-QString ZipProject(ManageProject* project, const QString& fileName)
+QString ZipProject(ManageProject* project, const QString& fileName, const std::function<bool()>& stopped)
 {
-    return project->zipProject(fileName, false);
+    return project->zipProject(fileName, false, stopped);
 }
 
 void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
@@ -1059,6 +1063,12 @@ void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
     // runs), before any box.
     m_runState.exportEnded();
     showRunControls();
+    // The user's stop is no failure: no box, and the file named was not
+    // written (one there before is as it was).
+    if (tip == packageStoppedText()) {
+        m_debugInfo->inputString(QObject::tr("the export was stopped: %1 was not written").arg(fileName));
+        return;
+    }
     if (!tip.isEmpty()) {
         const QString text = QObject::tr("export script failed:") + tip;
         m_debugInfo->inputString(text);

@@ -204,6 +204,10 @@
         <translation>导出脚本成功，文件名：</translation>
     </message>
     <message>
+        <source>the export was stopped: %1 was not written</source>
+        <translation>导出已停止：未写入 %1</translation>
+    </message>
+    <message>
         <source>set work path successfully</source>
         <translation>设置工作目录成功</translation>
     </message>

@@ -204,6 +204,10 @@
         <translation>The script was exported to </translation>
     </message>
     <message>
+        <source>the export was stopped: %1 was not written</source>
+        <translation>The export was stopped: %1 was not written.</translation>
+    </message>
+    <message>
         <source>set work path successfully</source>
         <translation>The work folder was set.</translation>
     </message>

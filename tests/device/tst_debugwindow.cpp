@@ -36,6 +36,7 @@
 #include "common/mytabwidget.h"
 #include "common/seams.h"
 #include "tests/device/fakedebugger.h"
+#include "tests/common/buildhold.h"
 #include "tests/common/portturn.h"
 #include "tests/common/sqliteholder.h"
 #include "tests/device/windowfixture.h"
@@ -237,6 +238,9 @@ private slots:
     void sessionEndNeverWaits();
     void startWaitingForThePhoneEnds_data();
     void startWaitingForThePhoneEnds();
+    void stopWhileTheDebugPackageIsBuilt_data();
+    void stopWhileTheDebugPackageIsBuilt();
+    void doubleClickStartsOnce();
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession_data();
     void linkLossEndsTheSession();
@@ -628,6 +632,9 @@ void tst_DebugWindow::startWaitingForThePhoneEnds_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("told");  // stops the phone gets for the package it runs
     QTest::newRow("the stop button") << "stop" << 1;
+    // The main tool bar's debug button reads "stop debug" from the press
+    // that started the session.
+    QTest::newRow("the debug button") << "debug button" << 1;
     QTest::newRow("the phone link drops") << "link" << 0;
     // The package's client would connect to a closed port and let the
     // script run without its debugger.
@@ -642,6 +649,7 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     // one-minute wait is up.
     QFETCH(QString, how);
     QFETCH(int, told);
+    Seams::setInterval("runGuard", 0);
     ManageDocument* doc = readyWindow("127.0.0.87", false);
     QVERIFY(doc);
     bar()->m_buttonDebug->click();
@@ -656,7 +664,8 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     QTcpSocket before;
     QVERIFY(connectFrom(before, "127.0.0.99", listen));
     QVERIFY(!main()->isDebugging());
-    QVERIFY(!bar()->m_buttonDebug->isEnabled());
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("stop debug"));
     QCOMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
     shot("5-starting-" + how);
 
@@ -673,6 +682,10 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(doc->getScintilla()));
         QTest::mouseClick(debugButton(vornDebugToolBar::Stop), Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(debugButton(vornDebugToolBar::Stop)));
+    } else if (how == "debug button") {
+        bar()->m_buttonDebug->click();
+        // Pressed once: the start ends by itself now.
+        QVERIFY(!bar()->m_buttonDebug->isEnabled());
     } else if (how == "disconnect") {
         // The device button of a linked window drops the link, without a box.
         main()->addDeviceIp();
@@ -710,7 +723,69 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
         QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:1"});
     }
     QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), told);
+    // The user's stop is said; a lost or dropped link says itself.
+    const bool byStop = how == "stop" || how == "debug button";
+    QCOMPARE(m_fixture.pane().count(DebugScriptAction::stoppedWaitingText()), byStop ? 1 : 0);
     shot("6-start-ended-" + how);
+}
+
+void tst_DebugWindow::stopWhileTheDebugPackageIsBuilt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("the debug button") << "debug button";
+    QTest::newRow("the debug bar's Stop") << "debug bar";
+}
+
+void tst_DebugWindow::stopWhileTheDebugPackageIsBuilt()
+{
+    // The debug package of a large project takes long to build (the build
+    // is held at its first folder): Stop ends it at its next file, without
+    // the window waiting for it; the pane says what was stopped, nothing
+    // reaches the phone, and the session gives back everything it took.
+    QFETCH(QString, control);
+    Seams::setInterval("runGuard", 0);
+    ManageDocument* doc = readyWindow("127.0.0.88", false);
+    QVERIFY(doc);
+    const QStringList idle = m_fixture.controls();
+    BuildHold build("/Demo/qmr");
+    bar()->m_buttonDebug->click();
+    QTRY_VERIFY_WITH_TIMEOUT(build.entered(), 20000);
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("stop debug"));
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QVERIFY(debugButton(vornDebugToolBar::Stop)->isEnabled());
+    if (control == "debug button")
+        bar()->m_buttonDebug->click();
+    else
+        debugButton(vornDebugToolBar::Stop)->click();
+    QVERIFY(build.holding());
+    build.release();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
+    QVERIFY2(build.listedAfter() <= 1, qPrintable(QString("%1 folders listed after the stop").arg(build.listedAfter())));
+    QCOMPARE(m_fixture.pane().count(packageStoppedText()), 1);
+    QVERIFY(!m_fixture.pane().contains(DebugScriptAction::stoppedWaitingText()));
+    QCOMPARE(m_host->packages().size(), 0);
+    QCOMPARE(QDir(workFolder() + "/Demo").entryList({"studio_temp_directory-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QTRY_COMPARE(m_fixture.controls(), idle);
+    QVERIFY(!doc->getScintilla()->isReadOnly());
+}
+
+void tst_DebugWindow::doubleClickStartsOnce()
+{
+    // The second press of a double click on "debug" meets the button that
+    // now reads "stop debug", and stops nothing.
+    readyWindow("127.0.0.89", false);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    bar()->m_buttonDebug->click();
+    bar()->m_buttonDebug->click();
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QString("Operating too fast"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    QVERIFY(main()->debugThread()->isRunning());
+    QVERIFY(!m_fixture.pane().contains(packageStoppedText()));
+    debugButton(vornDebugToolBar::Stop)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
 }
 
 void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()

@@ -1726,7 +1726,8 @@ void tst_ProjectCommands::exportPackage()
     const QList<bool> whileExporting = {title->m_actionRun->isEnabled(), bar->m_buttonRun->isEnabled(),
                                         title->m_actionPreviewUi->isEnabled(), bar->m_buttonPreviewUi->isEnabled(),
                                         title->m_actionStop->isEnabled(), title->m_actionExportScript->isEnabled()};
-    QCOMPARE(whileExporting, (QList<bool>{false, false, false, false, false, false}));
+    // "stop running" stops the export meanwhile.
+    QCOMPARE(whileExporting, (QList<bool>{false, false, false, false, true, false}));
     QVERIFY(finished.wait(20000));
     QTRY_VERIFY(title->m_actionExportScript->isEnabled());
     QVERIFY(title->m_actionRun->isEnabled() && bar->m_buttonRun->isEnabled() && title->m_actionPreviewUi->isEnabled()

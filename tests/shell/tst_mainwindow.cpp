@@ -1806,12 +1806,15 @@ void tst_MainWindow::linkAndJobStates()
     QCOMPARE(QSettings().value(QStringLiteral("TOTAL/CONNECTIPADDRESS")).toString(), main()->deviceAddress());
     QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/FontName")).toString(), QStringLiteral("kept"));
 
-    // A run starts, is under way, and stops.
+    // A run starts, is under way, and stops.  While its package is on its
+    // way nothing else starts; the run can be stopped.
     main()->startAction(ActionType::RunScript, QString());
-    for (QPushButton* button : {b->m_buttonRun, b->m_buttonDebug, b->m_buttonPreviewUi})
+    for (QPushButton* button : {b->m_buttonDebug, b->m_buttonPreviewUi})
         QVERIFY(!button->isEnabled());
+    QCOMPARE(b->m_buttonRun->text(), QStringLiteral("stop"));
+    QVERIFY(b->m_buttonRun->isEnabled());
     QVERIFY(!t->m_actionRun->isEnabled());
-    QVERIFY(!t->m_actionStop->isEnabled());
+    QVERIFY(t->m_actionStop->isEnabled());
     QVERIFY(b->waitLabel()->isVisibleTo(b));
     main()->finishAction(ActionType::RunScript, QStringLiteral("success"));
     QCOMPARE(b->m_buttonRun->text(), QStringLiteral("stop"));
