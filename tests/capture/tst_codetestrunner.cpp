@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -51,7 +52,7 @@ const char kWrong[] = "The command format is wrong,please check\n";
 const char kOwnOutput[] = "written-by-the-code-under-test";
 // What the window adds when something the test started was not ended.
 const char kMayStillRun[] = "processes the test started may still be running";
-const char kNotEnded[] = "some processes the test started could not be ended";
+const char kNotEnded[] = "of the processes the test started could not be ended";
 
 // The real code-test process started with a library preloaded that makes
 // one part of its keeper fail (keeperfail.c: "subreaper", "fork",
@@ -403,6 +404,69 @@ qint64 codeProcessBelow(qint64 keeper)
 // left.
 QList<QByteArray> g_marks;
 
+// A fifo the processes of reforker.c hold, opened for reading before they
+// start: how often they handed over, and whether none holds it any more
+// (a process holds it until it has ended, however it ends).
+class Holders
+{
+public:
+    explicit Holders(const QString& path) : m_path(path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkfifo(name.constData(), 0600) == 0)
+            m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~Holders() { close(); }
+    Holders(const Holders&) = delete;
+    Holders& operator=(const Holders&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    // The hand-overs so far.
+    qint64 handOvers()
+    {
+        char chunk[4096];
+        ssize_t got;
+        while (m_fd >= 0 && ((got = ::read(m_fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)))
+            m_handOvers += qMax<ssize_t>(got, 0);
+        return m_handOvers;
+    }
+    // Whether processes held it and none does now.
+    bool noneLeft()
+    {
+        handOvers();
+        pollfd held{m_fd, POLLIN, 0};
+        return m_fd >= 0 && ::poll(&held, 1, 0) == 1 && (held.revents & POLLHUP) != 0;
+    }
+    // Whoever still holds it ends at its next hand-over.
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_handOvers = 0;
+};
+
+// Ends whatever holds holders still, however a row ended, so that no row
+// leaves processes that keep forking on the machine: once the fifo is
+// closed each running holder ends at its next hand-over, and whatever was
+// left stopped is killed here.
+void endHolders(const QByteArray& mark, Holders* holders)
+{
+    holders->close();
+    QDeadlineTimer bound(10000 * TestEnv::kWaitScale);
+    for (QList<qint64> left = runningWith(mark); !left.isEmpty() && !bound.hasExpired(); left = runningWith(mark)) {
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QTest::qWait(5);
+    }
+}
+
 // text as a Lua string literal.
 QString luaQuoted(const QString& text)
 {
@@ -475,6 +539,10 @@ private slots:
     void outputStaysTheTests();
     void nothingOutlivesTheTest_data();
     void nothingOutlivesTheTest();
+    void nothingThatKeepsForkingOutlivesTheTest_data();
+    void nothingThatKeepsForkingOutlivesTheTest();
+    void whatCouldNotBeEndedIsSaid_data();
+    void whatCouldNotBeEndedIsSaid();
     void endsWithTheProgram();
     void nothingOutlivesTheOwner_data();
     void nothingOutlivesTheOwner();
@@ -1287,6 +1355,126 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
                  qPrintable(messages.first()));
     }
     QTRY_COMPARE(tool.runner()->processCount(), 0);
+}
+
+void tst_CodeTestRunner::nothingThatKeepsForkingOutlivesTheTest_data()
+{
+    // reforker.c's processes (their kind: "chains" or "storm"), and the
+    // road the keeper takes (a name of keepers()).  A storm grows to the
+    // user's process limit: as an ordinary user with one.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("keeper");
+    for (const Keeper& keeper : keepers() + QList<Keeper>{kNoNamespaceAsUser}) {
+        const QString in = QStringLiteral(", ") + QLatin1String(keeper.name);
+        QTest::newRow(qPrintable(QStringLiteral("8 lines, each process forking its successor in a new session "
+                                                "and ending every millisecond")
+                                 + in))
+            << "chains" << keeper.name;
+        if (keeper.asUser || keeper.contained)
+            QTest::newRow(qPrintable(QStringLiteral("a storm whose processes each fork two in new sessions and end, "
+                                                    "as an ordinary user with a process limit")
+                                     + in))
+                << "storm" << keeper.name;
+    }
+}
+
+// Processes that keep handing over to new ones in sessions of their own:
+// at any look some have just ended and their successors have just
+// started.  Once the test has reported, none is left, and nothing is said.
+void tst_CodeTestRunner::nothingThatKeepsForkingOutlivesTheTest()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, keeper);
+    const Keeper road = keeperNamed(keeper);
+    const bool storm = kind == "storm";
+    if (storm || road.asUser)
+        UNPRIVILEGED_ROW();
+    if (road.contained && !systemAllowsProcessNamespaces())
+        QSKIP("the system gives this user no process namespace");
+    const ProcessLimit limit(storm ? 800 : 0);
+    if (storm)
+        QVERIFY(limit.isSet());
+    // On a busy machine the keeper, one process among hundreds, may take
+    // longer than its own bound to stop them all (it then says so): a
+    // generous bound, so that the row shows what is left, not how fast the
+    // machine is.
+    Seams::setInterval(QStringLiteral("CodeTest.end"), 60000);
+    QTemporaryDir dir;
+    Holders holders(dir.filePath(QStringLiteral("held")));
+    QVERIFY(holders.isOpen());
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
+    const auto ended = qScopeGuard([&] { endHolders(mark, &holders); });
+    FailingKeeper failing(QLatin1String(road.failing));
+    Tool tool;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    // (A storm at the process limit leaves the waiting shell no sleep.)
+    tool.click(QStringLiteral("os.execute(\"'%1' %2 8 '%3' %4; while [ ! -e '%5' ]; do sleep 0.05 2>/dev/null; done\")\n"
+                              "points = {{x = 3, y = 5}}")
+                   .arg(QStringLiteral(TAVRIN_REFORKER), kind, holders.path(), QLatin1String(mark), go));
+    // The test ends once they have handed over many times.
+    QTRY_VERIFY_WITH_TIMEOUT(holders.handOvers() >= 200, 60000);
+    QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.runner()->isRunning(), 120000);
+    failing.restore();
+    QVERIFY2(holders.noneLeft(), qPrintable(QStringLiteral("%1 processes of the test found running after its result")
+                                                .arg(runningWith(mark).size())));
+    QCOMPARE(tool.messages(), QStringList());
+    QCOMPARE(tool.items(), QStringList{"3,5"});
+    QTRY_COMPARE(tool.runner()->processCount(), 0);
+}
+
+void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid_data()
+{
+    // The program's language, the road without a namespace the keeper
+    // takes (a name of keepers()), and what the window says.
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("keeper");
+    QTest::addColumn<QString>("notice");
+    for (const Keeper& keeper : {keeperNamed(QStringLiteral("a user namespace without rights")), kNoNamespaceAsUser}) {
+        const QString in = QStringLiteral(", ") + QLatin1String(keeper.name);
+        QTest::newRow(qPrintable(QStringLiteral("in Chinese") + in))
+            << "cn" << keeper.name << QStringLiteral("\u6d4b\u8bd5\u542f\u52a8\u7684\u8fdb\u7a0b\u4e2d\u6709 3 "
+                                                     "\u4e2a\u65e0\u6cd5\u7ed3\u675f");
+        QTest::newRow(qPrintable(QStringLiteral("in English") + in))
+            << "en" << keeper.name << "3 of the processes the test started could not be ended.";
+    }
+}
+
+// Processes that refuse to be stopped and killed (as ones that took other
+// rights do; keeperfail.c): the keeper ends the rest, and past its bound
+// the window says how many it could not end, in the program's language,
+// with the result.  They are the ones still running.
+void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, keeper);
+    QFETCH(QString, notice);
+    UNPRIVILEGED_ROW();
+    const Keeper road = keeperNamed(keeper);
+    const RowLanguage translation(QStringLiteral("tavrin_%1.qm").arg(language));
+    QVERIFY(translation.loaded());
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
+    // (Two durations, one sleep: the second marks those that refuse.)
+    const QByteArray refusing = markedSleep();
+    g_marks << refusing;
+    Seams::setInterval(QStringLiteral("CodeTest.end"), 300);
+    qputenv("TAVRIN_UNKILLABLE", refusing);
+    FailingKeeper failing(QLatin1String(road.failing) + QStringLiteral(",unkillable"));
+    Tool tool;
+    tool.test(QStringLiteral("for i = 1, 3 do os.execute('setsid sleep %1 %2 >/dev/null 2>&1 &') end\n"
+                             "os.execute('setsid sleep %1 >/dev/null 2>&1 &')\n"
+                             "os.execute(\"while [ $(pgrep -c -x -f 'sleep %1 %2') -lt 3 ]; do sleep 0.05; done\")\n"
+                             "points = {{x = 3, y = 5}}")
+                  .arg(QLatin1String(mark), QLatin1String(refusing)),
+              60000);
+    failing.restore();
+    qunsetenv("TAVRIN_UNKILLABLE");
+    QCOMPARE(tool.messages(), QStringList{notice});
+    QCOMPARE(tool.items(), QStringList{"3,5"});
+    QCOMPARE(runningWith(refusing).size(), 3);
+    QTRY_COMPARE(runningWith(mark).size(), 3);
 }
 
 void tst_CodeTestRunner::endsWithTheProgram()
