@@ -360,7 +360,7 @@ bool processesBelow(pid_t root, std::vector<Process>* below, const std::function
 // processes still come faster than it finds them, on a machine this
 // busy), within the margin the program gives it
 // (CodeTestProcess::kEndMarginMs).
-constexpr qint64 kGiveUpMs = 1500;
+constexpr qint64 kGiveUpMs = 1000;
 
 // Processes below the keeper by number and start (sorted): a number that
 // went to another process since is not taken for the one it was.
@@ -384,11 +384,13 @@ private:
     std::vector<std::pair<pid_t, unsigned long long>> m_list;
 };
 
-// What the looks below the keeper have done so far.
+// What the looks below the keeper have done and seen so far.
 struct Looks
 {
     ProcessList stopped;
     ProcessList killed;
+    // Found ended (or on its way out) without a kill of the keeper's.
+    ProcessList ended;
 };
 
 // What one look below the keeper found and did.
@@ -397,8 +399,9 @@ struct Look
     bool read = false;   // /proc could be read
     bool acted = false;  // it stopped or killed a process
     // It found a process that had ended, or was on its way out, without a
-    // kill of the keeper's: it may have started another just before, which
-    // the look did not reach (numbers wrap around).
+    // kill of the keeper's, which no look found so before: it may have
+    // started another just before, which the look did not reach (numbers
+    // wrap around).  (Any it started was there at the next look.)
     bool handedOver = false;
     // Processes it found still there without their kill: stopped, or
     // refusing their stop and kill (they took other rights).
@@ -413,7 +416,9 @@ struct Look
 // stop comes ends first, and its child is found at a later look), and a
 // killed one starts none at all.  A stop can be undone (a SIGCONT from
 // another process below): one that had its stop is killed all the same.
-Look lookBelow(Looks* looks)
+// The keeper's last look (last) kills what it finds whatever it stopped:
+// nothing it stopped stays stopped for good once it has gone.
+Look lookBelow(Looks* looks, bool last)
 {
     Look look;
     bool stopping = false;
@@ -433,16 +438,18 @@ Look lookBelow(Looks* looks)
         return look;
     look.read = true;
     for (const Process& process : below) {
-        if (process.gone)
-            look.handedOver = look.handedOver || !looks->killed.holds(process);
-        else
+        if (!process.gone) {
             stop(process);
+        } else if (!looks->killed.holds(process) && !looks->ended.holds(process)) {
+            look.handedOver = true;
+            looks->ended.add(process);
+        }
     }
     look.acted = stopping;
     for (const Process& process : below) {
         if (process.gone || looks->killed.holds(process))
             continue;
-        if (stopping || ::kill(process.pid, SIGKILL) != 0) {
+        if ((stopping && !last) || ::kill(process.pid, SIGKILL) != 0) {
             ++look.unkilled;
             continue;
         }
@@ -526,12 +533,13 @@ End endBelow(pid_t child, bool contained, bool* childEnded, int* status, qint64 
             return End{End::Ended, 0};
         // (By when it began: a look that began before the deadline may end
         // past it.)
-        const bool late = nowMs() >= deadline;
-        const Look look = lookBelow(&looks);
-        if (late && look.read && !look.acted && !look.handedOver)
+        const qint64 now = nowMs();
+        const bool last = now >= giveUp;
+        const Look look = lookBelow(&looks, last);
+        if (now >= deadline && look.read && !look.acted && !look.handedOver)
             return look.unkilled == 0 ? End{End::Killed, 0} : End{End::Left, look.unkilled};
         // (Whether more still come is not known.)
-        if (nowMs() >= giveUp)
+        if (last)
             return End{End::Left, -1};
         if (look.acted) {
             // (The signals take effect.)

@@ -50,9 +50,10 @@ namespace {
 const char kWrong[] = "The command format is wrong,please check\n";
 // What the code of a test writes to its output streams.
 const char kOwnOutput[] = "written-by-the-code-under-test";
-// What the window adds when something the test started was not ended.
+// What the window adds when something the test started was not ended
+// (kNotEnded ends both its texts: with a count, and "some").
 const char kMayStillRun[] = "processes the test started may still be running";
-const char kNotEnded[] = "of the processes the test started could not be ended";
+const char kNotEnded[] = "the test started could not be ended";
 
 // The real code-test process started with a library preloaded that makes
 // one part of its keeper fail (keeperfail.c: "subreaper", "fork",
@@ -811,6 +812,16 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     // the result says that what it started may still run.
     QTest::newRow("reports and does not end") << "stand-in" << "outcome then deaf" << generous << 100 << ""
                                              << QStringLiteral("notice: ") + kMayStillRun;
+    // What the keeper says it could not end: how many, or that some where
+    // it could not count them; a count that is none comes as some.
+    QTest::newRow("reports, two processes left") << "stand-in" << "words left 2" << generous << 100 << ""
+                                                << "notice: 2 of the processes the test started could not be ended";
+    QTest::newRow("reports, processes left uncounted")
+        << "stand-in" << "words left" << generous << 100 << ""
+        << "notice: some processes the test started could not be ended";
+    QTest::newRow("reports, a count of processes left that is none")
+        << "stand-in" << "words left x" << generous << 100 << ""
+        << "notice: some processes the test started could not be ended";
     // (In one long call, which the code's own limits do not end.)
     const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
     QTest::newRow("killed from outside mid-test")
@@ -1434,17 +1445,19 @@ void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid_data()
     for (const Keeper& keeper : {keeperNamed(QStringLiteral("a user namespace without rights")), kNoNamespaceAsUser}) {
         const QString in = QStringLiteral(", ") + QLatin1String(keeper.name);
         QTest::newRow(qPrintable(QStringLiteral("in Chinese") + in))
-            << "cn" << keeper.name << QStringLiteral("\u6d4b\u8bd5\u542f\u52a8\u7684\u8fdb\u7a0b\u4e2d\u6709 3 "
-                                                     "\u4e2a\u65e0\u6cd5\u7ed3\u675f");
+            << "cn" << keeper.name
+            << QStringLiteral("\u6d4b\u8bd5\u542f\u52a8\u7684\u8fdb\u7a0b\u4e2d\u6709 3 "
+                              "\u4e2a\u65e0\u6cd5\u7ed3\u675f");
         QTest::newRow(qPrintable(QStringLiteral("in English") + in))
             << "en" << keeper.name << "3 of the processes the test started could not be ended.";
     }
 }
 
-// Processes that refuse to be stopped and killed (as ones that took other
-// rights do; keeperfail.c): the keeper ends the rest, and past its bound
-// the window says how many it could not end, in the program's language,
-// with the result.  They are the ones still running.
+// Three processes that refuse to be stopped and killed (as ones that took
+// other rights do; keeperfail.c), beside one that does not: the keeper
+// ends that one, and past its bound the window says, with the result, how
+// many it could not end, in the program's language.  They are the ones
+// still running.
 void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid()
 {
     QFETCH(QString, language);
@@ -1455,25 +1468,24 @@ void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid()
     const RowLanguage translation(QStringLiteral("tavrin_%1.qm").arg(language));
     QVERIFY(translation.loaded());
     const QByteArray mark = markedSleep();
-    g_marks << mark;
     // (Two durations, one sleep: the second marks those that refuse.)
-    const QByteArray refusing = markedSleep();
-    g_marks << refusing;
+    const QByteArray refuses = markedSleep();
+    g_marks << mark << refuses;
     Seams::setInterval(QStringLiteral("CodeTest.end"), 300);
-    qputenv("TAVRIN_UNKILLABLE", refusing);
+    qputenv("TAVRIN_UNKILLABLE", refuses);
+    const auto unmarked = qScopeGuard([] { qunsetenv("TAVRIN_UNKILLABLE"); });
     FailingKeeper failing(QLatin1String(road.failing) + QStringLiteral(",unkillable"));
     Tool tool;
     tool.test(QStringLiteral("for i = 1, 3 do os.execute('setsid sleep %1 %2 >/dev/null 2>&1 &') end\n"
                              "os.execute('setsid sleep %1 >/dev/null 2>&1 &')\n"
                              "os.execute(\"while [ $(pgrep -c -x -f 'sleep %1 %2') -lt 3 ]; do sleep 0.05; done\")\n"
                              "points = {{x = 3, y = 5}}")
-                  .arg(QLatin1String(mark), QLatin1String(refusing)),
+                  .arg(QLatin1String(mark), QLatin1String(refuses)),
               60000);
     failing.restore();
-    qunsetenv("TAVRIN_UNKILLABLE");
     QCOMPARE(tool.messages(), QStringList{notice});
     QCOMPARE(tool.items(), QStringList{"3,5"});
-    QCOMPARE(runningWith(refusing).size(), 3);
+    QCOMPARE(runningWith(refuses).size(), 3);
     QTRY_COMPARE(runningWith(mark).size(), 3);
 }
 
