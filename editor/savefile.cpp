@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -178,12 +179,13 @@ bool digestOf(int fd, qint64 size, QByteArray& digest)
     return true;
 }
 
-// Keeps what the regular file open at from holds as a copy in the copies'
-// folder, named after base, with record (its old size and digest filled in
-// here) beside it: made under a hidden name and given its own only once
-// whole, synced and recorded, as a save into a file keeps its old content.
-// 0 with the copy's path, else the error number.
-int keepCopyOf(int from, const QByteArray& base, KeptRecord& record, QString& path)
+// Keeps what write puts into the new file it is given (open for writing;
+// false with errno when it cannot) as a copy in the copies' folder, named
+// after base, with a record beside it saying so: what the program wrote
+// over, never offered back.  Made under a hidden name and given its own
+// only once whole, synced and recorded, as a save into a file keeps its old
+// content.  0 with the copy's path, else the error number.
+int keepCopy(const std::function<bool(int)>& write, const QByteArray& file, QString& path)
 {
     const QString folder = SaveFile::keptCopyFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(kRecords)))
@@ -196,7 +198,7 @@ int keepCopyOf(int from, const QByteArray& base, KeptRecord& record, QString& pa
     QByteArray hidden;
     Descriptor out;
     for (int attempt = 0; !out.isOpen() && attempt < 100; ++attempt) {
-        name = fittedName(base, 255 - 8) + '.' + randomLetters(6);
+        name = fittedName(QFile::encodeName(QFileInfo(QFile::decodeName(file)).fileName()), 255 - 8) + '.' + randomLetters(6);
         hidden = '.' + name;
         struct stat taken;
         if (::fstatat(records.get(), name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0
@@ -214,15 +216,18 @@ int keepCopyOf(int from, const QByteArray& base, KeptRecord& record, QString& pa
         ::unlinkat(records.get(), name.constData(), 0);
         return why != 0 ? why : EIO;
     };
-    int why = 0;
+    KeptRecord record;
+    record.file = file;
+    record.replaced = true;
     struct stat info;
-    if (copyRegularFileInto(from, out.get(), &why) != RegularCopy::Copied)
-        return failed(why);
-    if (::fsync(out.get()) != 0 || ::fstat(out.get(), &info) != 0)
+    if (!write(out.get()) || ::fsync(out.get()) != 0 || ::fstat(out.get(), &info) != 0)
         return failed(errno);
     record.oldSize = qint64(info.st_size);
     if (!digestOf(out.get(), record.oldSize, record.oldDigest))
         return failed(errno);
+    // Nothing new to tell of it: the record's new text is the copy's own.
+    record.newSize = record.oldSize;
+    record.newDigest = record.oldDigest;
     const QByteArray text = record.text();
     Descriptor written(openAt(records.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               0600));
@@ -236,6 +241,12 @@ int keepCopyOf(int from, const QByteArray& base, KeptRecord& record, QString& pa
         return failed(errno);
     path = folder + QLatin1Char('/') + QFile::decodeName(name);
     return 0;
+}
+
+QString notKeptText(const QString& path, int why)
+{
+    return saveFailedText(path,
+                          QObject::tr("what it holds now could not be kept (%1)").arg(systemErrorText(why)));
 }
 
 } // namespace
@@ -480,30 +491,18 @@ QString SaveFile::putKeptCopyBack(const KeptCopy& kept, QString* replaced)
     // What the file holds now is kept first, whole and on disk, whatever it
     // is (the mixed text, or text written since): the put-back loses none
     // of it.  A file no longer at its path is not made anew there.
-    const Descriptor now(openRegularFile(QFile::encodeName(kept.file).constData()));
-    if (!now.isOpen()) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return QObject::tr("%1 is no longer there; its old content stays in %2").arg(kept.file, kept.copy);
-        return openRegularFileError(kept.file, errno);
-    }
-    KeptRecord record;
-    record.file = QFile::encodeName(QFileInfo(kept.file).absoluteFilePath());
-    record.replaced = true;
-    record.newSize = qint64(info.st_size);
     QString keep;
-    int why = digestOf(in.get(), record.newSize, record.newDigest) ? 0 : errno;
-    if (why == 0)
-        why = keepCopyOf(now.get(), QFile::encodeName(QFileInfo(kept.file).fileName()), record, keep);
-    if (why != 0)
-        return saveFailedText(kept.file,
-                              QObject::tr("what it holds now could not be kept (%1)").arg(systemErrorText(why)));
+    const QString notKept = keepBeforeWritingOver(kept.file, keep);
+    if (!notKept.isEmpty())
+        return notKept;
+    if (keep.isEmpty())
+        return QObject::tr("%1 is no longer there; its old content stays in %2").arg(kept.file, kept.copy);
     // The copy put back stays offered until it is in: a put-back stopped
     // midway is asked about again, as the save it puts right.
     SaveFile file(kept.file);
     file.m_retireOlderCopies = false;
-    // Nothing was written over: what was kept of it goes again.
-    const auto failed = [&keep](const QString& text) {
-        removeKeptCopy(keep);
+    const auto failed = [&keep, &kept](const QString& text) {
+        writtenOver(keep, kept.file, false);
         return text;
     };
     if (!file.open())
@@ -521,10 +520,49 @@ QString SaveFile::putKeptCopyBack(const KeptCopy& kept, QString* replaced)
     if (!file.commit(qint64(info.st_size)))
         return failed(saveFailedText(kept.file, file.errorText()));
     removeKeptCopy(kept.copy);
-    retireKeptCopy(keep);
+    retireKeptCopy(keep);  // named by the caller
     if (replaced)
         *replaced = keep;
     return QString();
+}
+
+QString SaveFile::keepBeforeWritingOver(const QString& path, QString& copy)
+{
+    copy.clear();
+    const Descriptor now(openRegularFile(QFile::encodeName(path).constData()));
+    if (!now.isOpen())
+        return errno == ENOENT || errno == ENOTDIR ? QString() : notKeptText(path, errno);
+    int why = 0;
+    const auto copied = [&now, &why](int out) {
+        if (copyRegularFileInto(now.get(), out, &why) == RegularCopy::Copied)
+            return true;
+        errno = why;
+        return false;
+    };
+    why = keepCopy(copied, QFile::encodeName(QFileInfo(path).absoluteFilePath()), copy);
+    return why == 0 ? QString() : notKeptText(path, why);
+}
+
+QString SaveFile::keepTextBeforeReplacing(const QString& path, const QByteArray& bytes, QString& copy)
+{
+    copy.clear();
+    const auto written = [&bytes](int out) { return writeAll(out, bytes.constData(), size_t(bytes.size())); };
+    const int why = keepCopy(written, QFile::encodeName(QFileInfo(path).absoluteFilePath()), copy);
+    return why == 0 ? QString() : notKeptText(path, why);
+}
+
+void SaveFile::writtenOver(const QString& copy, const QString& path, bool written, const QString& told)
+{
+    if (copy.isEmpty())
+        return;
+    if (!written) {
+        // Nothing was written over: what was kept of it goes again.
+        removeKeptCopy(copy);
+        return;
+    }
+    retireKeptCopy(copy);
+    reportStoreNote(told.isEmpty() ? QObject::tr("what %1 held before it was written over is kept in %2").arg(path, copy)
+                                   : told.arg(copy));
 }
 
 void SaveFile::retireKeptCopy(const QString& copy)

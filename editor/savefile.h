@@ -130,6 +130,21 @@ public:
     // path is not made anew.  Empty on success, else why not (nothing is
     // kept then but what stood).
     static QString putKeptCopyBack(const KeptCopy& kept, QString* replaced = nullptr);
+    // Before a write over the file at path that the user's answer asked
+    // for (a put-back, a restore, an import or export over a file, a save
+    // over a change made on disk): keeps what it holds now as a copy (copy
+    // gets its path; empty where nothing is there), never offered back.
+    // Empty on success, else why: nothing is kept, and the write must not
+    // go ahead, or it would lose what it replaces.
+    static QString keepBeforeWritingOver(const QString& path, QString& copy);
+    // The same for text that replaces no file but is replaced for path (a
+    // tab's unsaved text a reload throws out): bytes are kept.
+    static QString keepTextBeforeReplacing(const QString& path, const QByteArray& bytes, QString& copy);
+    // After that write: where it stood, the copy stays and is named in the
+    // pane, once, as news (told, when given, with %1 for the copy; else in
+    // the words for a file written over); where it did not, the copy goes.
+    // Nothing happens for an empty copy.
+    static void writtenOver(const QString& copy, const QString& path, bool written, const QString& told = QString());
     // The copy is no longer offered: it stays, and so does a record of it
     // (set aside as it was, when it could not be read).
     static void retireKeptCopy(const QString& copy);

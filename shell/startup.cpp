@@ -105,9 +105,9 @@ void reportKeptCopies()
                          .arg(copy));
             continue;
         case SaveFile::KeptCopy::State::Replaced:
-            nameOnce(QObject::tr("putting the old content of %1 back was stopped; what the file held before is kept "
-                                 "in %2")
-                         .arg(kept.file, copy));
+            // Kept before a write over the file that was stopped, or ended
+            // before it could say so.
+            nameOnce(QObject::tr("what %1 held before it was written over is kept in %2").arg(kept.file, copy));
             continue;
         case SaveFile::KeptCopy::State::Gone:
             nameOnce(QObject::tr("a save of %1 was stopped while it wrote into the file, which is no longer there "

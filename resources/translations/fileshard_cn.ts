@@ -140,8 +140,8 @@
         <translation>%1 已保存；之前一次被中断的保存所保留的原内容副本不再提供放回，仍保存在 %2</translation>
     </message>
     <message>
-        <source>putting the old content of %1 back was stopped; what the file held before is kept in %2</source>
-        <translation>放回 %1 原来的内容时被中断；该文件此前的内容保存在 %2</translation>
+        <source>what %1 held before it was written over is kept in %2</source>
+        <translation>%1 被覆盖前的内容保存在 %2</translation>
     </message>
     <message>
         <source>a save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2</source>

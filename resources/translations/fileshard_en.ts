@@ -140,8 +140,8 @@
         <translation>%1 was saved; the copy of its old content kept when an earlier save of it was stopped is no longer offered back and stays in %2.</translation>
     </message>
     <message>
-        <source>putting the old content of %1 back was stopped; what the file held before is kept in %2</source>
-        <translation>Putting the old content of %1 back was stopped; what the file held before is kept in %2.</translation>
+        <source>what %1 held before it was written over is kept in %2</source>
+        <translation>What %1 held before it was written over is kept in %2.</translation>
     </message>
     <message>
         <source>a save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2</source>
