@@ -198,7 +198,8 @@ int keepCopy(const std::function<bool(int)>& write, const QByteArray& file, QStr
     QByteArray hidden;
     Descriptor out;
     for (int attempt = 0; !out.isOpen() && attempt < 100; ++attempt) {
-        name = fittedName(QFile::encodeName(QFileInfo(QFile::decodeName(file)).fileName()), 255 - 8) + '.' + randomLetters(6);
+        const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(file)).fileName());
+        name = fittedName(base, 255 - 8) + '.' + randomLetters(6);
         hidden = '.' + name;
         struct stat taken;
         if (::fstatat(records.get(), name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0
