@@ -29,6 +29,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
+#include "editor/savefile.h"
 #include "editor/managedocument.h"
 #include "projects/refreshctags.h"
 #include "editor/sqlitetool.h"
@@ -704,9 +705,20 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         if (answer != QMessageBox::Yes)
             return nullptr;
     }
+    // What the file there held is kept first, and named once it is
+    // replaced: Yes loses none of it.
+    QString kept;
+    if (replacing) {
+        const QString notKept = SaveFile::keepBeforeWritingOver(target, kept);
+        if (!notKept.isEmpty()) {
+            m_debugInfo->inputString(QStringLiteral("error:") + notKept);
+            return nullptr;
+        }
+    }
     // Only a regular file is read, and the copy takes the old file's place
     // in one rename: a failure at any step leaves the file that was there.
     const QString error = importFile(file, target, project->getProjectPath());
+    SaveFile::writtenOver(kept, target, error.isEmpty());
     if (!error.isEmpty()) {
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return nullptr;

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+#include "editor/savefile.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/managesocket.h"
@@ -1465,6 +1466,11 @@ void tst_ProjectCommands::loadOverTheClickedFile()
     Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString&) {
         return QStringList{outside.path() + "/main.lua", outside.path() + "/after.lua"};
     };
+    // What the file held before stays, as a copy named in the pane.
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
+    const QByteArray before = Fixture::readBytes(folder + "/qmr/src/main.lua");
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Yes);
     runTree(LoadFile, treeItem({"Demo", "source files", "main.lua"}));
@@ -1473,6 +1479,12 @@ void tst_ProjectCommands::loadOverTheClickedFile()
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("replaced = 1\n"));
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/after.lua"), QByteArray("after = 1\n"));
     QVERIFY(output().contains("load files successfully"));
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(Fixture::readBytes(kept.at(0)), before);
+    QTRY_VERIFY2(output().contains("] what " + folder + "/qmr/src/main.lua held before it was written over is kept in "
+                                   + kept.at(0) + "\n"),
+                 qPrintable(output()));
     checkConsistent(folder);
 }
 
