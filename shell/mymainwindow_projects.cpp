@@ -1040,6 +1040,16 @@ void MyMainWindow::exportProject(ManageProject* project)
     if (fileName.isEmpty())
         return;
     m_lastOpenDir = QFileInfo(fileName).absolutePath();
+    // A package there, which the chooser asked to replace, is kept first and
+    // named once the new one stands in its place.
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(fileName, kept);
+    if (!notKept.isEmpty()) {
+        const QString text = QObject::tr("export script failed:") + notKept;
+        m_debugInfo->inputString(text);
+        MyMessageBox::information(this, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
     m_debugInfo->inputString(QObject::tr("be being exporting script, please later"));
     // The export holds the run, the preview and its own menu item until its
     // end (the run control shows it).
@@ -1052,8 +1062,9 @@ void MyMainWindow::exportProject(ManageProject* project)
     std::shared_ptr<ManageProject> copy = project->snapshot();
     const auto build = PoolTask<QString>::start([copy, fileName]() { return ZipProject(copy.get(), fileName); });
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName]() {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName, kept]() {
         watcher->deleteLater();
+        SaveFile::writtenOver(kept, fileName, build.result().isEmpty());
         emit finishZipProject(build.result(), fileName);
     });
     watcher->setFuture(build.future());

@@ -1730,6 +1730,11 @@ void tst_ProjectCommands::exportPackage()
         Q_UNUSED(filter);
         return target.path() + "/out.qmr";
     };
+    // An older package there, which the chooser asked to replace, is kept.
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
+    QVERIFY(Fixture::writeBytes(target.path() + "/out.qmr", "an older package"));
     QSignalSpy finished(main(), &MyMainWindow::finishZipProject);
     main()->exportScript();
     QCOMPARE(proposed, main()->workPath() + "/Demo.qmr");
@@ -1747,6 +1752,12 @@ void tst_ProjectCommands::exportPackage()
     // there is nothing to stop.
     QVERIFY(!title->m_actionStop->isEnabled());
     QVERIFY(output().contains("export script success, the file name is:" + target.path() + "/out.qmr"));
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(Fixture::readBytes(kept.at(0)), QByteArray("an older package"));
+    QTRY_VERIFY2(output().contains("] what " + target.path() + "/out.qmr held before it was written over is kept in "
+                                   + kept.at(0) + "\n"),
+                 qPrintable(output()));
 
     const QByteArray package = Fixture::readBytes(target.path() + "/out.qmr");
     QVERIFY(package.size() > 8);
