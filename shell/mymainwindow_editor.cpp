@@ -38,6 +38,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "base/shownnames.h"
+#include "editor/savefile.h"
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
@@ -542,6 +543,7 @@ bool MyMainWindow::beginSave(int index)
     // A file another program (or another copy) changed since it was read or
     // last saved here is not overwritten without asking; the safe answer
     // keeps it, and the edit stays in the editor.
+    QString kept;
     if (doc->changedOnDisk()) {
         doc->getScintilla()->releaseMouse();
         const auto answer = MyMessageBox::information(
@@ -555,8 +557,27 @@ bool MyMainWindow::beginSave(int index)
                 QObject::tr("the file(%1) is not saved, the file on disk is kept").arg(doc->getFileName()));
             return false;
         }
+        // What the other program wrote is kept before the save replaces it,
+        // and named once it has.
+        const QString notKept = SaveFile::keepBeforeWritingOver(doc->getFileName(), kept);
+        if (!notKept.isEmpty()) {
+            OnSaveFileResult(notKept);
+            return false;
+        }
     }
-    return doc->startSave(m_codec);
+    if (!doc->startSave(m_codec)) {
+        SaveFile::writtenOver(kept, doc->getFileName(), false);
+        return false;
+    }
+    if (!kept.isEmpty()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(doc, &ManageDocument::saveEnded, this,
+                        [once, kept, path = doc->getFileName()](const QString& error) {
+                            disconnect(*once);
+                            SaveFile::writtenOver(kept, path, error.isEmpty());
+                        });
+    }
+    return true;
 }
 
 void MyMainWindow::waitForSave(ManageDocument* doc)

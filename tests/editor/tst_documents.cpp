@@ -37,6 +37,7 @@
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "editor/savefile.h"
 #include "editor/documentopen.h"
 #include "tests/common/bytesread.h"
 #include "editor/managedocument.h"
@@ -1154,6 +1155,9 @@ void tst_Documents::saveOverAChangeOnDisk()
 {
     QFETCH(QString, change);
     QFETCH(int, answer);
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const QString path = project("src/main.lua");
     writeBytes(path, "local a = 0\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1207,6 +1211,7 @@ void tst_Documents::saveOverAChangeOnDisk()
     if (answer == QMessageBox::No) {
         QVERIFY(!saved);
         QCOMPARE(readBytes(path), onDisk);
+        QCOMPARE(SaveFile::keptCopies(), QStringList());
         QVERIFY(doc->isSave());
         QCOMPARE(titles(), QStringList{"*main.lua"});
         QCOMPARE(outputWith(QStringLiteral("the file on disk is kept")).size(), 1);
@@ -1215,6 +1220,14 @@ void tst_Documents::saveOverAChangeOnDisk()
         QCOMPARE(readBytes(path), QByteArray("local a = 1\n"));
         QVERIFY(!doc->isSave());
         QCOMPARE(titles(), QStringList{"main.lua"});
+        // What Yes wrote over is kept, and named in the pane once.
+        const QStringList kept = SaveFile::keptCopies();
+        QCOMPARE(kept.size(), answer != 0 ? 1 : 0);
+        if (answer != 0) {
+            QCOMPARE(readBytes(kept.at(0)), onDisk);
+            QTRY_COMPARE(outputWith(kept.at(0)).size(), 1);
+            QVERIFY(!outputWith(kept.at(0)).at(0).contains(QStringLiteral("error")));
+        }
         // What was written is what the document knows: the next save asks
         // nothing.
         doc->getScintilla()->setText(QStringLiteral("local a = 5\n"));
