@@ -549,7 +549,9 @@ QString SaveFile::keepTextBeforeReplacing(const QString& path, const QByteArray&
     copy.clear();
     const auto written = [&bytes](int out) { return writeAll(out, bytes.constData(), size_t(bytes.size())); };
     const int why = keepCopy(written, QFile::encodeName(QFileInfo(path).absoluteFilePath()), copy);
-    return why == 0 ? QString() : notKeptText(path, why);
+    return why == 0 ? QString()
+                    : QObject::tr("the unsaved text of %1 could not be kept (%2); it stays in its tab")
+                          .arg(path, systemErrorText(why));
 }
 
 void SaveFile::writtenOver(const QString& copy, const QString& path, bool written, const QString& told)

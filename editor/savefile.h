@@ -137,8 +137,8 @@ public:
     // Empty on success, else why: nothing is kept, and the write must not
     // go ahead, or it would lose what it replaces.
     static QString keepBeforeWritingOver(const QString& path, QString& copy);
-    // The same for text that replaces no file but is replaced for path (a
-    // tab's unsaved text a reload throws out): bytes are kept.
+    // The same for text of path's that is in no file (a tab's unsaved text
+    // a reload replaces): bytes are kept.
     static QString keepTextBeforeReplacing(const QString& path, const QByteArray& bytes, QString& copy);
     // After that write: where it stood, the copy stays and is named in the
     // pane, once, as news (told, when given, with %1 for the copy; else in

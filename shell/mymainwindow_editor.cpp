@@ -756,10 +756,24 @@ void MyMainWindow::reLoadCurrentFile()
         return;
     }
     TextDocument* editor = doc->getScintilla();
+    // Text the tab held unsaved is kept before the file's takes its place,
+    // and named: Yes to the reload loses none of it.
+    QString kept;
+    if (doc->isSave()) {
+        const QString notKept = SaveFile::keepTextBeforeReplacing(doc->getFileName(), editor->text().toUtf8(), kept);
+        if (!notKept.isEmpty()) {
+            m_debugInfo->inputString(QStringLiteral("error:") + notKept);
+            MyMessageBox::information(this, QObject::tr("tip"), notKept, QMessageBox::Ok, QMessageBox::NoButton);
+            return;
+        }
+    }
     int line = 0;
     int column = 0;
     editor->getCursorPosition(&line, &column);
     editor->setText(loaded.text);
+    SaveFile::writtenOver(kept, doc->getFileName(), true,
+                          QObject::tr("the unsaved text of %1 that the reload replaced is kept in %2")
+                              .arg(doc->getFileName()));
     editor->setCursorPosition(line, column);
     doc->setFileCodec(loaded.codec);
     doc->setReadStamp(loaded.stamp);

@@ -144,6 +144,14 @@
         <translation>%1 被覆盖前的内容保存在 %2</translation>
     </message>
     <message>
+        <source>the unsaved text of %1 could not be kept (%2); it stays in its tab</source>
+        <translation>%1 未保存的文本无法保留（%2）；它仍留在其标签页中</translation>
+    </message>
+    <message>
+        <source>the unsaved text of %1 that the reload replaced is kept in %2</source>
+        <translation>重新加载所替换的 %1 未保存文本保存在 %2</translation>
+    </message>
+    <message>
         <source>a save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2</source>
         <translation>%1 的一次保存在写入该文件时被中断，该文件已不在原处（被改名或删除）；其原来的内容保存在 %2</translation>
     </message>

@@ -144,6 +144,14 @@
         <translation>What %1 held before it was written over is kept in %2.</translation>
     </message>
     <message>
+        <source>the unsaved text of %1 could not be kept (%2); it stays in its tab</source>
+        <translation>The unsaved text of %1 could not be kept (%2); it stays in its tab.</translation>
+    </message>
+    <message>
+        <source>the unsaved text of %1 that the reload replaced is kept in %2</source>
+        <translation>The unsaved text of %1 that the reload replaced is kept in %2.</translation>
+    </message>
+    <message>
         <source>a save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2</source>
         <translation>A save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2.</translation>
     </message>

@@ -1067,6 +1067,9 @@ void tst_Documents::reloadQuestionKeys()
     QFETCH(bool, edited);
     QFETCH(QStringList, keys);
     QFETCH(bool, reloaded);
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const QString path = project("src/main.lua");
     writeBytes(path, "one\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1101,6 +1104,14 @@ void tst_Documents::reloadQuestionKeys()
     QCOMPARE(doc->getScintilla()->text(), reloaded ? QStringLiteral("two\n") : before);
     QCOMPARE(doc->isSave(), !reloaded);
     QCOMPARE(titles(), QStringList{reloaded ? "main.lua" : "*main.lua"});
+    // Unsaved text the reload replaced is kept, and named in the pane once.
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), edited && reloaded ? 1 : 0);
+    if (!kept.isEmpty()) {
+        QCOMPARE(readBytes(kept.at(0)), before.toUtf8());
+        QTRY_COMPARE(outputWith(kept.at(0)).size(), 1);
+        QVERIFY2(outputWith(kept.at(0)).at(0).contains(path), qPrintable(outputWith(kept.at(0)).at(0)));
+    }
 }
 
 void tst_Documents::removedOutside_data()
