@@ -46,6 +46,7 @@
 #include "projects/restoreselectdialog.h"
 #include "projects/setprojectvalue.h"
 #include "projects/workpath.h"
+#include "common/storefiles.h"
 #include "common/mydockwidget.h"
 #include "common/mymessagebox.h"
 #include "common/mytabwidget.h"
@@ -1201,6 +1202,9 @@ BackupBatch MyMainWindow::takeBackupCopies(QString folder)
         copy.copy = backupCopyPath(folder, m_workPath, path);
         if (copy.copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
+        // A backup the start could not restore is not written over.
+        if (m_keptBackups.contains(QDir::cleanPath(copy.copy)) && !retireKeptBackup(copy.copy, path))
+            continue;
         TextDocument* editor = doc->getScintilla();
         copy.text = editor->bytes();
         copy.utf8 = editor->isUtf8();
@@ -1236,6 +1240,22 @@ void MyMainWindow::ClearBackupFile()
     m_backupLedger->voidCopies(folder);
     // Copies that could not be restored stay for the next start.
     removeBackupCopies(folder, folder, m_keptBackups);
+}
+
+bool MyMainWindow::retireKeptBackup(const QString& copy, const QString& document)
+{
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(copy, kept);
+    if (!notKept.isEmpty()) {
+        reportRefusedStore(QStringList{copy}, notKept);
+        return false;
+    }
+    SaveFile::writtenOver(kept, copy, true,
+                          QObject::tr("the backup of %1 that could not be restored at the start is kept in %2")
+                              .arg(document));
+    // This run's copy of the file is a copy as any other from now on.
+    m_keptBackups.removeAll(QDir::cleanPath(copy));
+    return true;
 }
 
 void MyMainWindow::removeBackupCopy(const QString& path)

@@ -229,6 +229,7 @@ private slots:
     void projectFileThatIsNoFile();
     void restoreOffer_data();
     void restoreOffer();
+    void keptBackupOutlivesThisRunsCopy();
     void restoreOntoFullDisk_data();
     void restoreOntoFullDisk();
 
@@ -2613,6 +2614,52 @@ void tst_ProjectCommands::restoreOffer()
         m_window = nullptr;
         QVERIFY(!QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"));
     }
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+}
+
+// A backup the start could not restore is kept for the next start; when
+// this run backs up its file (the project back, the file edited), the kept
+// text is not written over: it goes to the program's kept copies, named in
+// the pane once, and this run's copy takes its place as any other.
+void tst_ProjectCommands::keptBackupOutlivesThisRunsCopy()
+{
+    makeProject("Demo");
+    delete m_window;
+    m_window = nullptr;
+    const QString backup = TestEnv::documents() + "/qmrBackup";
+    QVERIFY(Fixture::writeBytes(backup + "/Gone/qmr/src/lost.lua", "keep me\n"));
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
+    DialogScript dialogs;
+    dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
+        d->findChild<QCheckBox*>("checkBox")->click();
+        d->findChild<QPushButton*>("btn_ok")->click();
+    });
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    makeWindow();
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(output().contains("1 kept for the next start"), qPrintable(output()));
+    QCOMPARE(Fixture::readBytes(backup + "/Gone/qmr/src/lost.lua"), QByteArray("keep me\n"));
+
+    // The project comes back, and its file is edited and backed up.
+    const QString gone = makeProject("Gone");
+    QVERIFY(Fixture::writeBytes(gone + "/qmr/src/lost.lua", "on disk\n"));
+    QVERIFY(main()->addFileWidget(gone + "/qmr/src/lost.lua"));
+    main()->GetDocFromTabIndex(main()->GetTabIndexFromToolTip(gone + "/qmr/src/lost.lua"))
+        ->getScintilla()
+        ->setText("edited in this run\n");
+    main()->BackupModifiedFiles(main()->backupAction()->backupPath);
+    QCOMPARE(Fixture::readBytes(backup + "/Gone/qmr/src/lost.lua"), QByteArray("edited in this run\n"));
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(Fixture::readBytes(kept.at(0)), QByteArray("keep me\n"));
+    QTRY_COMPARE(output().count(kept.at(0)), 1);
+    // Named once: the next backup has nothing more to keep.
+    main()->BackupModifiedFiles(main()->backupAction()->backupPath);
+    QCOMPARE(SaveFile::keptCopies(), kept);
+    QCOMPARE(output().count(kept.at(0)), 1);
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 }
 
