@@ -96,7 +96,8 @@ public:
     static QString keptCopyFolder();
     // The copies that folder holds: each the whole old content of a file
     // whose save into the file itself was stopped (the program killed, the
-    // machine off) before it ended, or what a put-back wrote over.  Their
+    // machine off) before it ended, or what a write an answer asked for
+    // wrote over (keepBeforeWritingOver).  Their
     // names begin with their files'.  The oldest comes first.
     static QStringList keptCopies();
     // Removes the copies a save was stopped while making, before it wrote
