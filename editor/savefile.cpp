@@ -496,7 +496,8 @@ QString SaveFile::putKeptCopyBack(const KeptCopy& kept, QString* replaced)
     const QString notKept = keepBeforeWritingOver(kept.file, keep);
     if (!notKept.isEmpty())
         return notKept;
-    if (keep.isEmpty())
+    struct stat there;
+    if (keep.isEmpty() && ::stat(QFile::encodeName(kept.file).constData(), &there) != 0)
         return QObject::tr("%1 is no longer there; its old content stays in %2").arg(kept.file, kept.copy);
     // The copy put back stays offered until it is in: a put-back stopped
     // midway is asked about again, as the save it puts right.
@@ -530,9 +531,13 @@ QString SaveFile::putKeptCopyBack(const KeptCopy& kept, QString* replaced)
 QString SaveFile::keepBeforeWritingOver(const QString& path, QString& copy)
 {
     copy.clear();
+    // Nothing there, or nothing a write takes the place of (a folder, a
+    // pipe, a device, a socket: the write refuses it, saying why): nothing
+    // to keep.
     const Descriptor now(openRegularFile(QFile::encodeName(path).constData()));
     if (!now.isOpen())
-        return errno == ENOENT || errno == ENOTDIR ? QString() : notKeptText(path, errno);
+        return errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ? QString()
+                                                                                          : notKeptText(path, errno);
     int why = 0;
     const auto copied = [&now, &why](int out) {
         if (copyRegularFileInto(now.get(), out, &why) == RegularCopy::Copied)
