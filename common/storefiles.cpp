@@ -44,11 +44,17 @@ std::function<void(const QString&)>& listener()
     return function;
 }
 
-// What was told before anyone listened (the stores are opened before the
-// window can show anything).
-QStringList& untold()
+std::function<void(const QString&)>& noteListener()
 {
-    static QStringList texts;
+    static std::function<void(const QString&)> function;
+    return function;
+}
+
+// What was told before anyone listened (the stores are opened before the
+// window can show anything), each text with whether it is news.
+QList<QPair<QString, bool>>& untold()
+{
+    static QList<QPair<QString, bool>> texts;
     return texts;
 }
 
@@ -182,7 +188,7 @@ void reportRefusedStore(const QStringList& files, const QString& text)
             return;
         tell = listener();
         if (!tell)
-            untold().append(text);
+            untold().append({text, false});
     }
     // Outside the lock: the log handler may read a store itself.
     qCritical().noquote() << text;
@@ -202,9 +208,23 @@ void reportStoreTrouble(const QString& text)
         std::lock_guard<std::mutex> locker(reportMutex());
         tell = listener();
         if (!tell)
-            untold().append(text);
+            untold().append({text, false});
     }
     qCritical().noquote() << text;
+    if (tell)
+        tell(text);
+}
+
+void reportStoreNote(const QString& text)
+{
+    std::function<void(const QString&)> tell;
+    {
+        std::lock_guard<std::mutex> locker(reportMutex());
+        tell = noteListener() ? noteListener() : listener();
+        if (!tell)
+            untold().append({text, true});
+    }
+    qInfo().noquote() << text;
     if (tell)
         tell(text);
 }
@@ -221,17 +241,19 @@ void forgetRefusedStore(const QString& file)
     reported().remove(file);
 }
 
-void setRefusedStoreListener(std::function<void(const QString& text)> function)
+void setRefusedStoreListener(std::function<void(const QString& text)> function,
+                             std::function<void(const QString& text)> notes)
 {
-    QStringList texts;
+    QList<QPair<QString, bool>> texts;
     {
         std::lock_guard<std::mutex> locker(reportMutex());
         listener() = function;
+        noteListener() = function ? notes : nullptr;
         if (function)
             texts.swap(untold());
     }
-    for (const QString& text : qAsConst(texts))
-        function(text);
+    for (const auto& text : qAsConst(texts))
+        (text.second && notes ? notes : function)(text.first);
 }
 
 namespace SettingsStore {

@@ -70,6 +70,11 @@ void reportRefusedStore(const RefusedFiles& files, const QString& text);
 // that file (an ACL, a file capability, set-id bits), the same way, each
 // time it is called: the caller says it once.  Any thread.
 void reportStoreTrouble(const QString& text);
+// Says what went as asked but is worth knowing (a copy of the user's text
+// kept, and where) the same way, as news rather than trouble: the log gets
+// it as information, and the listener for news, if one is set, else the
+// listener.  Any thread.
+void reportStoreNote(const QString& text);
 // Marks the files as told without telling (a caller that has told the user
 // itself).
 void markRefusedStoreReported(const QStringList& files);
@@ -77,8 +82,10 @@ void markRefusedStoreReported(const QStringList& files);
 void forgetRefusedStore(const QString& file);
 // Where reports go besides the log; called on the reporting thread, outside
 // any lock of the store's.  Empty: the log only.  A listener set gets at once
-// what was told while there was none.
-void setRefusedStoreListener(std::function<void(const QString& text)> listener);
+// what was told while there was none, in the order it was told.  News
+// (reportStoreNote) goes to notes when given.
+void setRefusedStoreListener(std::function<void(const QString& text)> listener,
+                             std::function<void(const QString& text)> notes = nullptr);
 
 // The name of the lasting mark (FolderMark::hold) a running copy of the
 // program holds in each folder whose stores two copies could share

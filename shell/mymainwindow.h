@@ -575,6 +575,10 @@ private:
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).
     void removeBackupCopy(const QString& path);
+    // The kept copy at copy (a backup the start could not restore) goes to
+    // the program's kept copies, named once, before this run's backup of
+    // document takes its place; false (said once) when it cannot.
+    bool retireKeptBackup(const QString& copy, const QString& document);
     // A document's text left its saved state or came back to it (typed,
     // undone, redone, by the menus or the engine's own keys): the tab's "*"
     // follows, and back at the saved text the backup copy goes.

@@ -38,6 +38,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "base/shownnames.h"
+#include "editor/savefile.h"
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
@@ -543,6 +544,7 @@ bool MyMainWindow::beginSave(int index)
     // A file another program (or another copy) changed since it was read or
     // last saved here is not overwritten without asking; the safe answer
     // keeps it, and the edit stays in the editor.
+    QString kept;
     if (doc->changedOnDisk()) {
         doc->getScintilla()->releaseMouse();
         const auto answer = MyMessageBox::information(
@@ -556,8 +558,27 @@ bool MyMainWindow::beginSave(int index)
                 QObject::tr("the file(%1) is not saved, the file on disk is kept").arg(doc->getFileName()));
             return false;
         }
+        // What the other program wrote is kept before the save replaces it,
+        // and named once it has.
+        const QString notKept = SaveFile::keepBeforeWritingOver(doc->getFileName(), kept);
+        if (!notKept.isEmpty()) {
+            OnSaveFileResult(notKept);
+            return false;
+        }
     }
-    return doc->startSave(m_codec);
+    if (!doc->startSave(m_codec)) {
+        SaveFile::writtenOver(kept, doc->getFileName(), false);
+        return false;
+    }
+    if (!kept.isEmpty()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(doc, &ManageDocument::saveEnded, this,
+                        [once, kept, path = doc->getFileName()](const QString& error) {
+                            disconnect(*once);
+                            SaveFile::writtenOver(kept, path, error.isEmpty());
+                        });
+    }
+    return true;
 }
 
 void MyMainWindow::waitForSave(ManageDocument* doc)
@@ -748,10 +769,24 @@ void MyMainWindow::reLoadCurrentFile()
         return;
     }
     TextDocument* editor = doc->getScintilla();
+    // Text the tab held unsaved is kept before the file's takes its place,
+    // and named: Yes to the reload loses none of it.
+    QString kept;
+    if (doc->isSave()) {
+        const QString notKept = SaveFile::keepTextBeforeReplacing(doc->getFileName(), editor->text().toUtf8(), kept);
+        if (!notKept.isEmpty()) {
+            m_debugInfo->inputString(QStringLiteral("error:") + notKept);
+            MyMessageBox::information(this, QObject::tr("tip"), notKept, QMessageBox::Ok, QMessageBox::NoButton);
+            return;
+        }
+    }
     int line = 0;
     int column = 0;
     editor->getCursorPosition(&line, &column);
     editor->setText(loaded.text);
+    SaveFile::writtenOver(kept, doc->getFileName(), true,
+                          QObject::tr("the unsaved text of %1 that the reload replaced is kept in %2")
+                              .arg(doc->getFileName()));
     editor->setCursorPosition(line, column);
     doc->setFileCodec(loaded.codec);
     doc->setReadStamp(loaded.stamp);

@@ -29,6 +29,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
+#include "editor/savefile.h"
 #include "editor/managedocument.h"
 #include "projects/refreshctags.h"
 #include "editor/sqlitetool.h"
@@ -45,6 +46,7 @@
 #include "projects/restoreselectdialog.h"
 #include "projects/setprojectvalue.h"
 #include "projects/workpath.h"
+#include "common/storefiles.h"
 #include "common/mydockwidget.h"
 #include "common/mymessagebox.h"
 #include "common/mytabwidget.h"
@@ -705,9 +707,20 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         if (answer != QMessageBox::Yes)
             return nullptr;
     }
+    // What the file there held is kept first, and named once it is
+    // replaced: Yes loses none of it.
+    QString kept;
+    if (replacing) {
+        const QString notKept = SaveFile::keepBeforeWritingOver(target, kept);
+        if (!notKept.isEmpty()) {
+            m_debugInfo->inputString(QStringLiteral("error:") + notKept);
+            return nullptr;
+        }
+    }
     // Only a regular file is read, and the copy takes the old file's place
     // in one rename: a failure at any step leaves the file that was there.
     const QString error = importFile(file, target, project->getProjectPath());
+    SaveFile::writtenOver(kept, target, error.isEmpty());
     if (!error.isEmpty()) {
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return nullptr;
@@ -1029,6 +1042,16 @@ void MyMainWindow::exportProject(ManageProject* project)
     if (fileName.isEmpty())
         return;
     m_lastOpenDir = QFileInfo(fileName).absolutePath();
+    // A package there, which the chooser asked to replace, is kept first and
+    // named once the new one stands in its place.
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(fileName, kept);
+    if (!notKept.isEmpty()) {
+        const QString text = QObject::tr("export script failed:") + notKept;
+        m_debugInfo->inputString(text);
+        MyMessageBox::information(this, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
     m_debugInfo->inputString(QObject::tr("be being exporting script, please later"));
     // The export holds the run, the preview and its own menu item until its
     // end, and "stop running" stops it meanwhile (the run control shows it).
@@ -1044,8 +1067,9 @@ void MyMainWindow::exportProject(ManageProject* project)
         return ZipProject(copy.get(), fileName, [stop] { return stop->load(); });
     });
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName]() {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName, kept]() {
         watcher->deleteLater();
+        SaveFile::writtenOver(kept, fileName, build.result().isEmpty());
         emit finishZipProject(build.result(), fileName);
     });
     watcher->setFuture(build.future());
@@ -1188,6 +1212,9 @@ BackupBatch MyMainWindow::takeBackupCopies(QString folder)
         copy.copy = backupCopyPath(folder, m_workPath, path);
         if (copy.copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
+        // A backup the start could not restore is not written over.
+        if (m_keptBackups.contains(QDir::cleanPath(copy.copy)) && !retireKeptBackup(copy.copy, path))
+            continue;
         TextDocument* editor = doc->getScintilla();
         copy.text = editor->bytes();
         copy.utf8 = editor->isUtf8();
@@ -1223,6 +1250,22 @@ void MyMainWindow::ClearBackupFile()
     m_backupLedger->voidCopies(folder);
     // Copies that could not be restored stay for the next start.
     removeBackupCopies(folder, folder, m_keptBackups);
+}
+
+bool MyMainWindow::retireKeptBackup(const QString& copy, const QString& document)
+{
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(copy, kept);
+    if (!notKept.isEmpty()) {
+        reportRefusedStore(QStringList{copy}, notKept);
+        return false;
+    }
+    SaveFile::writtenOver(kept, copy, true,
+                          QObject::tr("the backup of %1 that could not be restored at the start is kept in %2")
+                              .arg(document));
+    // This run's copy of the file is a copy as any other from now on.
+    m_keptBackups.removeAll(QDir::cleanPath(copy));
+    return true;
 }
 
 void MyMainWindow::removeBackupCopy(const QString& path)

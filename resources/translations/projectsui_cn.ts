@@ -240,6 +240,10 @@
         <translation>以下备份未能恢复，已保留在 %1：</translation>
     </message>
     <message>
+        <source>the backup of %1 that could not be restored at the start is kept in %2</source>
+        <translation>启动时无法恢复的 %1 的备份保存在 %2</translation>
+    </message>
+    <message>
         <source>file name cannot start with digit</source>
         <translation>文件名不能以数字开头</translation>
     </message>

@@ -240,6 +240,10 @@
         <translation>These backups could not be restored and are kept in %1:</translation>
     </message>
     <message>
+        <source>the backup of %1 that could not be restored at the start is kept in %2</source>
+        <translation>The backup of %1 that could not be restored at the start is kept in %2.</translation>
+    </message>
+    <message>
         <source>file name cannot start with digit</source>
         <translation>The name starts with a digit.</translation>
     </message>

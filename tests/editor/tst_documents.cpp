@@ -37,6 +37,7 @@
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "editor/savefile.h"
 #include "editor/documentopen.h"
 #include "tests/common/bytesread.h"
 #include "editor/managedocument.h"
@@ -1066,6 +1067,9 @@ void tst_Documents::reloadQuestionKeys()
     QFETCH(bool, edited);
     QFETCH(QStringList, keys);
     QFETCH(bool, reloaded);
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const QString path = project("src/main.lua");
     writeBytes(path, "one\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1100,6 +1104,14 @@ void tst_Documents::reloadQuestionKeys()
     QCOMPARE(doc->getScintilla()->text(), reloaded ? QStringLiteral("two\n") : before);
     QCOMPARE(doc->isSave(), !reloaded);
     QCOMPARE(titles(), QStringList{reloaded ? "main.lua" : "*main.lua"});
+    // Unsaved text the reload replaced is kept, and named in the pane once.
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), edited && reloaded ? 1 : 0);
+    if (!kept.isEmpty()) {
+        QCOMPARE(readBytes(kept.at(0)), before.toUtf8());
+        QTRY_COMPARE(outputWith(kept.at(0)).size(), 1);
+        QVERIFY2(outputWith(kept.at(0)).at(0).contains(path), qPrintable(outputWith(kept.at(0)).at(0)));
+    }
 }
 
 void tst_Documents::removedOutside_data()
@@ -1154,6 +1166,9 @@ void tst_Documents::saveOverAChangeOnDisk()
 {
     QFETCH(QString, change);
     QFETCH(int, answer);
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const QString path = project("src/main.lua");
     writeBytes(path, "local a = 0\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1207,6 +1222,7 @@ void tst_Documents::saveOverAChangeOnDisk()
     if (answer == QMessageBox::No) {
         QVERIFY(!saved);
         QCOMPARE(readBytes(path), onDisk);
+        QCOMPARE(SaveFile::keptCopies(), QStringList());
         QVERIFY(doc->isSave());
         QCOMPARE(titles(), QStringList{"*main.lua"});
         QCOMPARE(outputWith(QStringLiteral("the file on disk is kept")).size(), 1);
@@ -1215,6 +1231,14 @@ void tst_Documents::saveOverAChangeOnDisk()
         QCOMPARE(readBytes(path), QByteArray("local a = 1\n"));
         QVERIFY(!doc->isSave());
         QCOMPARE(titles(), QStringList{"main.lua"});
+        // What Yes wrote over is kept, and named in the pane once.
+        const QStringList kept = SaveFile::keptCopies();
+        QCOMPARE(kept.size(), answer != 0 ? 1 : 0);
+        if (answer != 0) {
+            QCOMPARE(readBytes(kept.at(0)), onDisk);
+            QTRY_COMPARE(outputWith(kept.at(0)).size(), 1);
+            QVERIFY(!outputWith(kept.at(0)).at(0).contains(QStringLiteral("error")));
+        }
         // What was written is what the document knows: the next save asks
         // nothing.
         doc->getScintilla()->setText(QStringLiteral("local a = 5\n"));

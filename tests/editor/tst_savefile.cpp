@@ -619,8 +619,14 @@ void tst_SaveFile::whatMakesTheFileStays()
         QCOMPARE(readBytes(other), written);
     }
     // Nothing of the write is left beside the file, nor a copy of its old
-    // content.
+    // content; but for the restore's, which keeps what it wrote over.
     QCOMPARE(entriesOf(targetFolder), entriesBefore);
+    if (writer == "restoreBackupCopy") {
+        const QStringList copies = SaveFile::keptCopies();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readBytes(copies.at(0)), old);
+        QVERIFY(QDir(SaveFile::keptCopyFolder()).removeRecursively());
+    }
     QCOMPARE(keptLeft(), QStringList());
 }
 

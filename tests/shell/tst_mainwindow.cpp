@@ -52,6 +52,7 @@
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
+#include "common/storefiles.h"
 #include "shell/mytoolbar.h"
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
@@ -137,6 +138,7 @@ private slots:
     void languageSwitch();
     void helpPages_data();
     void helpPages();
+    void storeNewsIsNoError();
     void aboutBox();
 
     void exitByQuitPath();
@@ -1391,6 +1393,22 @@ void tst_MainWindow::helpPages_data()
     QTest::newRow("download, Chinese") << 1 << "downApp" << "https://cn.developer.tavrin.example.org/userIndex.html";
     QTest::newRow("download, English") << 2 << "downApp" << "https://developer.tavrin.example.org/toolList.html";
     QTest::newRow("documents, English") << 2 << "assist" << "https://notes.tavrin.example.org/tavrin-guide-en";
+}
+
+// What a store tells the pane: trouble as an error, news (a copy of the
+// user's text kept, and where) as a line of its own, not as an error.
+void tst_MainWindow::storeNewsIsNoError()
+{
+    const QString pane = main()->outputPane()->getScintilla()->text();
+    reportStoreTrouble(QStringLiteral("a store could not take it"));
+    reportStoreNote(QStringLiteral("what the file held is kept in /kept/main.lua.abcdef"));
+    const auto after = [&]() { return main()->outputPane()->getScintilla()->text().mid(pane.size()); };
+    QTRY_VERIFY2(after().contains(QStringLiteral("/kept/main.lua.abcdef\n")), qPrintable(after()));
+    const QStringList lines = after().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral("] error message:a store could not take it")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral("] what the file held is kept in /kept/main.lua.abcdef")),
+             qPrintable(lines.at(1)));
 }
 
 void tst_MainWindow::helpPages()
