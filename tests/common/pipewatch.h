@@ -5,13 +5,18 @@
 // for writing, again and again, so that a reader held in its open (or in a
 // read) goes on, and the test fails instead of waiting for good.  For code
 // that would wait to write, the watch opens the pipe for reading instead,
-// and keeps it open until the test says the code returned.
+// keeps it open until the test says the code returned and reads out what
+// comes.  Only the other end found (an open for writing that finds a
+// reader; a writer's bytes, or its open end, found by a read) counts as the
+// code having waited: code that is merely slow on a busy machine, and never
+// opened the pipe, passes however long it takes.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -43,7 +48,7 @@ public:
     PipeWatch& operator=(const PipeWatch&) = delete;
 
     // The code under test has returned.  True when it did so by itself,
-    // false when the watch had to let it go on.
+    // false when the watch found it at the pipe's other end.
     bool finish()
     {
         {
@@ -55,6 +60,9 @@ public:
             m_thread.join();
         return !m_released;
     }
+    // How often the watch has looked for the other end since the bound
+    // passed.
+    int looks() const { return m_looks.load(); }
 
 private:
     void watch()
@@ -62,25 +70,41 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_wake.wait_for(lock, std::chrono::milliseconds(m_bound), [this] { return m_done; }))
             return;
-        m_released = true;
+        int fd = -1;
         if (m_release == Release::Writer) {
-            // A writer held in its open goes on once there is a reader; what
-            // it writes then waits in the pipe until the end.
+            // A writer held in its open goes on once there is a reader.
             lock.unlock();
-            const int fd = ::open(m_pipe.constData(), O_RDONLY | O_NONBLOCK);
+            fd = ::open(m_pipe.constData(), O_RDONLY | O_NONBLOCK);
             lock.lock();
-            m_wake.wait(lock, [this] { return m_done; });
-            if (fd >= 0)
-                ::close(fd);
-            return;
         }
+        // No writer: the end of the file (0); a writer that has written
+        // nothing yet: EAGAIN.  Also once the code has returned, for a
+        // writer that came and went since the last look.
+        const auto lookForWriter = [this, fd] {
+            char bytes[4096];
+            const ssize_t got = fd >= 0 ? ::read(fd, bytes, sizeof bytes) : 0;
+            if (got > 0 || (got < 0 && errno == EAGAIN))
+                m_released = true;
+        };
         while (!m_done) {
             lock.unlock();
-            const int fd = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
+            if (m_release == Release::Writer) {
+                lookForWriter();
+            } else {
+                // Opens only where a reader has the pipe open.
+                const int writer = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) {
+                    m_released = true;
+                    ::close(writer);
+                }
+            }
+            ++m_looks;
             lock.lock();
             m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done; });
+        }
+        if (fd >= 0) {
+            lookForWriter();
+            ::close(fd);
         }
     }
 
@@ -91,5 +115,6 @@ private:
     std::condition_variable m_wake;
     bool m_done = false;
     std::atomic<bool> m_released{false};
+    std::atomic<int> m_looks{0};
     std::thread m_thread;
 };
