@@ -463,8 +463,9 @@ void DebugScriptAction::reportProblem(int code)
 void DebugScriptAction::tell(const QString& why)
 {
     // One word per session, and none for a session the window has ended
-    // (the user stopped it, or the link went, which is said on its own).
-    if (m_told || interrupted())
+    // (the user stopped it, or the link went, which is said on its own),
+    // except the answer to the window's stop of a session at a line.
+    if (m_told || stopRequested() || (m_ended.load() && !m_answeringStop))
         return;
     m_told = true;
     const QString text = m_sessionOn ? tr("the debug session ended: %1").arg(why)
@@ -574,7 +575,13 @@ void DebugScriptAction::OnStopDebugScript()
     m_watch->stop();
     if (!m_lua)
         return;
+    // The window's own stop, asked while the session stood at a line.  The
+    // phone's answer to the same stop may end the session in the window
+    // before this runs: a stop that raised is said all the same, whichever
+    // came first.
+    m_answeringStop = true;
     callIde("stopDebug");
+    m_answeringStop = false;
     // The window waits for the stop's status: a stop that raised ends the
     // session all the same.
     endIfFailed();

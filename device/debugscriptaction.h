@@ -183,6 +183,10 @@ private:
     bool m_scriptFailed = false;
     // Worker thread: status 4 has gone to the window for this session.
     bool m_failureReported = false;
+    // Worker thread: the window's stop of a session standing at a line is
+    // being carried out (its failure is said even when the window has
+    // ended the session meanwhile).
+    bool m_answeringStop = false;
 
     std::mutex m_queueLock;
     bool m_inCall = false;  // guarded by m_queueLock

@@ -540,6 +540,12 @@ void tst_DebugScriptAction::scriptErrorEndsTheSession_data()
         << QByteArray("function ide:watch() error('broken') end") << "wait" << QList<int>{0, 2, 4} << true;
     QTest::newRow("the window's stop while the debuggee stands")
         << QByteArray("function ide:stopDebug() error('broken') end") << "stop" << QList<int>{0, 2, 4} << true;
+    // The phone's answer to the same stop ended the session in the window
+    // before the worker came to the stop: the failure is said all the
+    // same, and the window needs no status of a session it has ended.
+    QTest::newRow("the window's stop, its session ended meanwhile by the phone's answer")
+        << QByteArray("function ide:stopDebug() error('broken') end") << "stop, ended meanwhile" << QList<int>{0, 2}
+        << true;
     // Inside a call that polls: the poll tells the script that the session
     // is over, and the session ends once the call has returned.
     QTest::newRow("a breakpoint handed over at a poll")
@@ -577,6 +583,16 @@ void tst_DebugScriptAction::scriptErrorEndsTheSession()
         emit s.delAllBreakPoints();
     } else if (command == "stop") {
         emit s.debugStop();
+    } else if (command == "stop, ended meanwhile") {
+        // The window's order: its stop to the worker, then the end.
+        ThreadHold held(&s.action);
+        QTRY_VERIFY(held.entered());
+        emit s.debugStop();
+        s.action.setEnded();
+        held.release();
+        // No status comes of it: what the worker says comes before it
+        // serves a later step.
+        QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 10000 * TestEnv::kWaitScale));
     } else if (command != "wait") {
         emit s.debugContinue();
         QTRY_VERIFY(s.action.isRunning());
