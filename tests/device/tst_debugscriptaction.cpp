@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <QScopeGuard>
+#include <functional>
 
 #include <lua.hpp>
 
@@ -73,17 +74,23 @@ struct LinkThread
 };
 
 // The worker on its thread, wired like the main window wires it, with its
-// reports recorded in the test's thread.
+// reports recorded in the test's thread.  The test's thread never waits for
+// the worker without serving its own events meanwhile: the worker's reports
+// come to it as blocking calls, and a worker held in one would never serve
+// the test.
 class Session : public DebugFixture::Worker
 {
 public:
+    // The bound of a wait for the worker, which only a fault reaches.
+    static constexpr int kBoundMs = 60000 * TestEnv::kWaitScale;
+
     Session() { ActionThread::start(&thread, &action); }
 
-    // Starts a session and waits until startDebug has returned.
-    void start()
+    // Starts a session: true once startDebug has returned.
+    bool start()
     {
         emit debugScript();
-        QVERIFY(QTest::qWaitFor([this] { return idle(); }, 10000));
+        return QTest::qWaitFor([this] { return idle(); }, kBoundMs);
     }
     // True once the worker's thread has served everything queued so far.
     bool idle()
@@ -96,11 +103,13 @@ public:
         QCoreApplication::processEvents();
         return true;
     }
-    // The script's `calls`, read on the worker's thread.
+    // The script's `calls`, read on the worker's thread; "<not served>"
+    // when the worker never came to it.
     QStringList calls()
     {
-        QStringList out;
-        ThreadCall::run(&action, [this, &out] {
+        QStringList out{"<not served>"};
+        onWorker([this, &out] {
+            out.clear();
             lua_State* L = action.interpreter();
             if (!L)
                 return;
@@ -115,9 +124,39 @@ public:
     }
     bool hasInterpreter()
     {
-        bool has = false;
-        ThreadCall::run(&action, [this, &has] { has = action.interpreter() != nullptr; });
+        bool has = true;
+        onWorker([this, &has] { has = action.interpreter() != nullptr; });
         return has;
+    }
+
+private:
+    // Runs fn on the worker's thread and waits for it, serving this thread's
+    // events; what fn writes is read here only once it has run (under the
+    // lock).  After the bound fn no longer runs.
+    void onWorker(const std::function<void()>& fn)
+    {
+        struct State
+        {
+            std::mutex lock;
+            bool gaveUp = false;
+            bool done = false;
+        };
+        auto state = std::make_shared<State>();
+        ThreadCall::post(&action, [state, fn] {
+            std::lock_guard<std::mutex> lock(state->lock);
+            if (state->gaveUp)
+                return;
+            fn();
+            state->done = true;
+        });
+        const auto done = [&state] {
+            std::lock_guard<std::mutex> lock(state->lock);
+            return state->done;
+        };
+        if (!QTest::qWaitFor(done, kBoundMs)) {
+            std::lock_guard<std::mutex> lock(state->lock);
+            state->gaveUp = !state->done;
+        }
     }
 };
 
@@ -292,7 +331,7 @@ void tst_DebugScriptAction::start()
         SQLiteTool::GetInstance()->UpdateBreakPointData(records);
     Session s;
     s.action.setJob({m_work->filePath("Demo/Demo.qmrproj"), "127.0.0.1", "127.0.0.9"});
-    s.start();
+    QVERIFY(s.start());
     if (watch)
         QVERIFY2(watch->finish(), "the debugger waited on debug.lua");
     QCOMPARE(s.statuses, statuses);
@@ -322,7 +361,7 @@ void tst_DebugScriptAction::storedBreakpointsWhileHeld()
     QTRY_VERIFY(holder.held());
     Session s;
     s.action.setJob({m_work->filePath("Demo/Demo.qmrproj"), "127.0.0.1", "127.0.0.9"});
-    s.start();
+    QVERIFY(s.start());
     QCOMPARE(s.calls(), QStringList{"startDebug 127.0.0.1 127.0.0.9"});
     QVERIFY(!holder.letGoByItself());
     QCOMPARE(refusals.told().filter(QStringLiteral("the stored breakpoints could not be read")).size(), 1);
@@ -352,26 +391,26 @@ void tst_DebugScriptAction::commandsReachTheScript()
     writeStub(stub("return true"));
     Session s;
     s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    s.start();
+    QVERIFY(s.start());
     emit s.debugContinue();
     emit s.debugOver();
     emit s.debugStep();
     emit s.debugOut();
     emit s.updateBreakpoint(false, QString::fromUtf8("\xe5\x9b\xbe/x.lua"), 4);
     emit s.delAllBreakPoints();
-    QVERIFY(s.idle());
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     // No call of the script is in progress: changes go the direct way.
     QVERIFY(!s.action.AddOrRemoveBreakpointSysn(true, "y.lua", 2));
     QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "run", "over", "step", "out",
                                      QString::fromUtf8("breakpoint \xe5\x9b\xbe/x.lua 4 false integer"),
                                      "DelAllbreakpoints"}));
     emit s.debugStop();
-    QVERIFY(s.idle());
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QVERIFY(!s.hasInterpreter());
     // Without an interpreter the commands do nothing.
     emit s.debugContinue();
     emit s.updateBreakpoint(true, "a.lua", 1);
-    QVERIFY(s.idle());
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QVERIFY(!s.hasInterpreter());
 }
 
@@ -404,7 +443,7 @@ void tst_DebugScriptAction::changesWhileRunningArriveInOrder()
     QVERIFY(s.action.DelAllBreakPointsSysn());
     QVERIFY(pollAfterNow());
     s.action.setEnded();
-    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "breakpoint a.lua 3 true integer",
                                      "breakpoint a.lua 3 false integer", "breakpoint b/c.lua 7 true integer",
                                      "DelAllbreakpoints", "ended after polls true"}));
@@ -434,7 +473,7 @@ void tst_DebugScriptAction::changesQueuedLateArriveWhenTheCallReturns()
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
     emit s.updateBreakpoint(false, "a.lua", 3);
     QVERIFY(TestEnv::writeFile(go, "go"));
-    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QCOMPARE(s.calls(), (QStringList{"startDebug 127.0.0.1 127.0.0.9", "returns", "breakpoint a.lua 3 true integer",
                                      "breakpoint a.lua 3 false integer"}));
 }
@@ -452,7 +491,7 @@ void tst_DebugScriptAction::stopWhileRunning()
     startRunning(s);
     s.action.requestStop();
     QVERIFY(s.action.AddOrRemoveBreakpointSysn(true, "a.lua", 3));
-    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     const QStringList calls = s.calls();
     QCOMPARE(calls.count("stopDebug"), 3);
     QCOMPARE(calls.first(), QString("startDebug 127.0.0.1 127.0.0.9"));
@@ -469,7 +508,7 @@ void tst_DebugScriptAction::stopBeforeTheStart()
     ThreadCall::post(&s.action, [] { QThread::msleep(200); });
     emit s.debugScript();
     s.action.requestStop();
-    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QCOMPARE(s.statuses, QList<int>{4});
     QCOMPARE(s.events, (QStringList{"start:3:", "finish:3:"}));
     QVERIFY(!s.hasInterpreter());
@@ -486,7 +525,7 @@ void tst_DebugScriptAction::endedByTheWindow()
     Session s;
     startRunning(s);
     s.action.setEnded();
-    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QVERIFY(!s.action.isRunning());
     QCOMPARE(s.statuses, (QList<int>{1, 3}));
     QCOMPARE(s.calls().last(), QString("poll gave false then true"));
@@ -502,7 +541,7 @@ void tst_DebugScriptAction::stackTreeIsHandedOver()
                    "return true"));
     Session s;
     s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    s.start();
+    QVERIFY(s.start());
     QTRY_COMPARE(s.stacks.size(), 2);
     TValueComponent* root = s.stacks.at(0).get();
     QCOMPARE(root->count(), 2);
@@ -571,7 +610,7 @@ void tst_DebugScriptAction::scriptErrorEndsTheSession()
               + "\n");
     Session s;
     s.action.setJob({QString(), "127.0.0.1", "127.0.0.9"});
-    s.start();
+    QVERIFY(s.start());
     QCOMPARE(s.statuses, (QList<int>{0, 2}));
     if (command == "continue") {
         emit s.debugContinue();
@@ -592,7 +631,7 @@ void tst_DebugScriptAction::scriptErrorEndsTheSession()
         held.release();
         // No status comes of it: what the worker says comes before it
         // serves a later step.
-        QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, 10000 * TestEnv::kWaitScale));
+        QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     } else if (command != "wait") {
         emit s.debugContinue();
         QTRY_VERIFY(s.action.isRunning());
@@ -619,7 +658,7 @@ void tst_DebugScriptAction::scriptErrorEndsTheSession()
     emit s.debugContinue();
     emit s.updateBreakpoint(false, "main.lua", 3);
     emit s.delAllBreakPoints();
-    QVERIFY(s.idle());
+    QVERIFY(QTest::qWaitFor([&s] { return s.idle(); }, Session::kBoundMs));
     QCOMPARE(s.calls(), calls);
     QCOMPARE(s.statuses, statuses);
     QCOMPARE(s.events.filter("doing:3:error:").size(), errors.size());
@@ -664,7 +703,7 @@ void tst_DebugScriptAction::packaging()
     s.action.setJob({project, "127.0.0.1", "127.0.0.9"});
     s.action.setWindow(&window);
     s.action.setLinkWorker(&link);
-    s.start();
+    QVERIFY(s.start());
     QCOMPARE(s.calls().last(), result);
     if (events.isEmpty()) {
         QCOMPARE(s.events.size(), 4);
@@ -702,7 +741,7 @@ void tst_DebugScriptAction::handOverToAStoppedLinkGivesUp()
     s.action.setLinkWorker(&link);
     // A send that waited for the link's thread would hold the start for its
     // bound of minutes; the start's own wait is far shorter.
-    s.start();
+    QVERIFY(s.start());
     QCOMPARE(s.calls().last(), QString("runScript false"));
     QCOMPARE(s.events.last(), QString("finish:3:"));
     linkThread.thread.start();
