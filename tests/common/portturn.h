@@ -6,7 +6,10 @@
 // take turns on a lock file named after what they use, each holding its turn
 // until it ends.  The turn is taken before the tests start (the argument
 // `before` of TAVRIN_TEST_MAIN_WITH): the wait is for another program's
-// whole run, which no single test function's time limit covers.
+// whole run, which no single test function's time limit covers, nor the
+// test's own bound under CTest: that counts from the line that says the
+// turn is taken, or that there are no turns (tavrin_test_takes_turn in
+// tests/CMakeLists.txt).
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -22,9 +25,8 @@
 
 namespace PortTurn {
 
-// The longest wait for the turn: other runs of a sanitizer build on a busy
-// machine, one after the other.
-constexpr int kCeilingMs = 20 * 60 * 1000;
+// The longest wait for the turn (tests/CMakeLists.txt).
+constexpr int kCeilingMs = TAVRIN_TURN_CEILING_S * 1000;
 
 // Takes the turn named name (as "127.0.0.1-8173"), held until the process
 // ends; a run that cannot get it in time ends with the reason.
@@ -63,6 +65,7 @@ inline void take(const char* name)
         }
         ::usleep(50 * 1000);
     }
+    std::fprintf(stderr, "took the turn on %s\n", turn.constData());
 }
 
 } // namespace PortTurn
