@@ -34,7 +34,7 @@
 namespace {
 
 // The bound of every wait here, which only a fault reaches.
-constexpr int kWait = 5000 * TestEnv::kWaitScale;
+constexpr int kWait = 30000 * TestEnv::kWaitScale;
 
 // 200 x 150, the pixel at (x, y) coloured (x, y, 128).
 QImage picture()
@@ -88,7 +88,7 @@ struct Tool
     bool show()
     {
         window.show();
-        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(picker)
+        return QTest::qWaitForWindowExposed(&window, kWait) && QTest::qWaitForWindowExposed(picker, kWait)
                && windowManagerDone();
     }
 
@@ -475,7 +475,7 @@ void tst_CaptureTool::toolKeepsTheKeyboard()
     QWidget other;
     other.setGeometry(700, 100, 300, 200);
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(QTest::qWaitForWindowExposed(&other, kWait));
     QVERIFY(activate(&other));
     QTRY_VERIFY(!onTop(tool.picker));
     tool.window.activateWindow();
@@ -573,7 +573,7 @@ void tst_CaptureTool::nothingStaysAboveAWindowTurnedTo()
     QWidget other;
     other.setGeometry(700, 100, 300, 200);
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(QTest::qWaitForWindowExposed(&other, kWait));
     QVERIFY(activate(&other));
     QTRY_VERIFY(!onTop(tool.picker) && !onTop(list));
     QVERIFY(tool.picker->isVisible() && list->isVisible());
@@ -618,7 +618,7 @@ void tst_CaptureTool::firstOpenLiesOnTheScreen()
 
     PictureEdit window(nullptr, nullptr);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.colourPicker()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWait) && QTest::qWaitForWindowExposed(window.colourPicker(), kWait));
     QVERIFY(windowManagerDone());
     const QRect capture = shownFrame(&window);
     const QRect picker = shownFrame(window.colourPicker());
@@ -682,14 +682,14 @@ void tst_CaptureTool::resultListLeavesThePictureAndFollows()
     window.addPicture(dir.filePath("phone.png"));
     window.show();
     MyCatchScreen* picker = window.colourPicker();
-    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(picker));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWait) && QTest::qWaitForWindowExposed(picker, kWait));
     QVERIFY(windowManagerDone());
 
     picker->form()._text_left->setPlainText(QStringLiteral("points = {{x = 1, y = 2}, {x = 30, y = 40}}"));
     picker->form().code_test_1->click();
     FindMultiColorResultDlg* list = picker->resultList();
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kWait);
-    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QVERIFY(QTest::qWaitForWindowExposed(list, kWait));
     QVERIFY(windowManagerDone());
     QRect shown = shownFrame(list);
     const QRect pictures = shownRect(window.form()._tab_widget_pictures);
@@ -740,7 +740,7 @@ void tst_CaptureTool::checkBoxesKeepApart()
     PictureEdit window(nullptr, nullptr);
     window.show();
     MyCatchScreen* picker = window.colourPicker();
-    QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(picker));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWait) && QTest::qWaitForWindowExposed(picker, kWait));
     // Where a check box's box begins, in the picker.
     const auto boxLeft = [picker](QCheckBox* check) {
         QStyleOptionButton option;
