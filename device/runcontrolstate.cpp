@@ -22,10 +22,10 @@ RunControlState::Look RunControlState::look() const
     l.previewEnabled = previewPress() != Press::Nothing;
     l.debugEnabled = debugPress() != Press::Nothing;
     // The menu's "run" and "preview ui" only start; "stop running" only
-    // stops, and only while something runs.
+    // stops, and only while something runs, or may still run on the phone.
     l.menuRun = l.runEnabled && !m_running;
     l.menuPreview = l.previewEnabled && !m_previewing;
-    l.menuStop = !busy() && (m_running || m_previewing);
+    l.menuStop = !busy() && (m_running || m_previewing || m_phoneMayRun);
     if (m_job != LocalRun)
         l.waitBeside = m_job;
     else if (m_debug == Debug::Starting)
@@ -87,6 +87,7 @@ void RunControlState::linkLost()
     m_job = LocalRun;
     m_running = false;
     m_previewing = false;
+    m_phoneMayRun = false;
 }
 
 void RunControlState::takeJob(ActionType type)
@@ -135,6 +136,18 @@ void RunControlState::phoneStopped()
 {
     m_running = false;
     m_previewing = false;
+    m_phoneMayRun = false;
+}
+
+void RunControlState::stopNotConfirmed(bool freesRun)
+{
+    if (!m_linked)
+        return;
+    m_phoneMayRun = true;
+    if (freesRun) {
+        m_running = false;
+        m_previewing = false;
+    }
 }
 
 void RunControlState::debugStarting()

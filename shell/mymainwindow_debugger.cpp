@@ -98,6 +98,9 @@ void MyMainWindow::debug()
     // arrives; that answer may come before the worker's report that it sent
     // the package, and is no run of the run button either way.
     m_runState.debugStarting();
+    // The phone's answer to a stop sent before is no answer to this start.
+    jobAskedFor();
+    emit jobAsked();
     ActionThread::start(m_debugThread, m_debugScriptAction);
     showRunControls();
     emit debugScript();
