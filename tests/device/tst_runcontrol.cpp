@@ -329,68 +329,76 @@ private slots:
     // never a run started since, which goes on printing and can be stopped.
     void lateStopAnswer_data()
     {
-        QTest::addColumn<QString>("first");  // what runs when Run is pressed: "run" (Run stops it) or "preview"
-        QTest::addColumn<bool>("runAgain");  // a run starts before the answer comes
-        QTest::newRow("nothing started since") << "run" << false;
-        QTest::newRow("run again before the answer") << "run" << true;
-        // Run stops the preview first and runs once the stop times out.
-        QTest::newRow("a preview stopped for a run") << "preview" << true;
+        // What starts before the answer comes: nothing, a run (Run pressed
+        // once the stop timed out), or a preview (pressed while the run
+        // runs: the run is stopped first, the preview goes once the stop
+        // times out).
+        QTest::addColumn<QString>("next");
+        QTest::newRow("nothing started since") << "";
+        QTest::newRow("run again before the answer") << "run";
+        QTest::newRow("a run stopped for a preview") << "preview";
     }
 
     void lateStopAnswer()
     {
-        QFETCH(QString, first);
-        QFETCH(bool, runAgain);
+        QFETCH(QString, next);
         Seams::setInterval("runGuard", 0);
         makeProject("late", kTickingScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
         StandInHost* host = startPhone("127.0.0.89");
         openWindow();
         connectTo(host);
         selectProject("late");
-        if (first == "run")
-            main()->run();
-        else
-            main()->PreviewUi();
-        QTRY_VERIFY_WITH_TIMEOUT(first == "run" ? main()->isScriptRunning() : main()->isPreviewRunning(), 10000);
+        main()->run();
+        // Its first line comes after the phone's word that it started.
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning() && pane().contains("] hello\n"), 10000);
         host->call([](PhoneStandIn* s) {
             s->setStopAnswerDelay(-1);
             s->setMisbehaviour(PhoneStandIn::Misbehaviour::StopLate);
         });
-        main()->run();
+        if (next == "preview")
+            main()->PreviewUi();
+        else
+            main()->run();  // the run button's stop
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_COMPARE(host->scriptExits().size(), 1);  // the script ended at the stop
         QTRY_COMPARE(pane().count(kNotConfirmed), 1);
-        if (first == "run") {
+        if (next != "preview") {
             QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+            QVERIFY(!main()->isScriptRunning());
             QVERIFY(title()->m_actionStop->isEnabled());
-            if (runAgain)
-                main()->run();
         }
-        if (runAgain) {
+        if (next == "run")
+            main()->run();
+        if (!next.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 2, 10000);
             QTRY_VERIFY(main()->isScriptRunning() && !main()->pendingJob());
-            QTRY_COMPARE(host->scriptExits().size(), 1);  // the first script ended at the stop
         }
         QVERIFY(title()->m_actionStop->isEnabled());
         const int ended = pane().count("running is stoped");
 
         host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
-        if (!runAgain) {
+        if (next.isEmpty()) {
             QTRY_COMPARE(pane().count("running is stoped"), ended + 1);
             checkIdleControls();
             return;
         }
         QTRY_COMPARE(pane().count("the phone confirmed the earlier stop"), 1);
+        // What started since goes on, and can be stopped.
         QCOMPARE(pane().count("running is stoped"), ended);
         QVERIFY(main()->isScriptRunning());
         QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
         QVERIFY(bar()->m_buttonRun->isEnabled());
         QVERIFY(title()->m_actionStop->isEnabled());
-        const int ticks = pane().count("] tick\n");
-        QTRY_VERIFY(pane().count("] tick\n") > ticks);
-        // The run started since is stopped as any run.
+        if (next == "preview") {
+            QVERIFY(main()->isPreviewRunning());
+            QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        } else {
+            const int ticks = pane().count("] tick\n");
+            QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        }
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
         title()->m_actionStop->trigger();
-        QTRY_VERIFY(!main()->isScriptRunning());
+        QTRY_VERIFY(!main()->isScriptRunning() && !main()->isPreviewRunning());
         checkIdleControls();
         QCOMPARE(pane().count(kNotConfirmed), 1);
     }
