@@ -285,9 +285,10 @@ private slots:
         QCOMPARE(host->scriptExits().size(), 0);
     }
 
-    // A phone that never answers the stop still frees the buttons, and the
-    // pane says, once, that the phone did not confirm the stop: its script's
-    // lines keep coming.
+    // A phone that never answers the stop: the pane says, once, that the
+    // phone did not confirm the stop; the run button's stop gives Run back
+    // all the same, and Stop (Shift+F5, the menu's) stays available while the
+    // phone may still run the script, whose lines keep coming.
     void stopTimeout()
     {
         makeProject("silent", kTickingScript);
@@ -304,10 +305,20 @@ private slots:
         QVERIFY(!pane().contains(kNotConfirmed));
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
         QTRY_VERIFY(!main()->isScriptRunning());
-        checkIdleControls();
+        QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
         QCOMPARE(pane().count(kNotConfirmed), 1);
         const int ticks = pane().count("] tick\n");
         QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        // Stop (Shift+F5) stops again; unanswered, it is said once more, and
+        // stays.
+        title()->m_actionStop->trigger();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_COMPARE(pane().count(kNotConfirmed), 2);
+        QVERIFY(title()->m_actionStop->isEnabled());
+        QVERIFY(!main()->isScriptRunning());
 
         // The menu item waits for the phone: its stop frees no button, but
         // the pane says in the same time that the phone did not confirm it.
@@ -316,14 +327,94 @@ private slots:
         main()->acceptSignal(0);
         QVERIFY(main()->isScriptRunning());
         title()->m_actionStop->trigger();
-        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 3);
         QTimer later;
         later.setSingleShot(true);
         QSignalSpy laterFired(&later, &QTimer::timeout);
         later.start(800);
         QTRY_COMPARE(laterFired.count(), 1);
         QVERIFY(main()->isScriptRunning());
-        QCOMPARE(pane().count(kNotConfirmed), 2);
+        QCOMPARE(pane().count(kNotConfirmed), 3);
+    }
+
+    // A phone that confirms a stop late, after the stop time-out: the stop
+    // stays waiting for its answer, and Stop stays available while the phone
+    // may still run a script.  The late answer ends only what it answers:
+    // never a run started since, which goes on printing and can be stopped.
+    void lateStopAnswer_data()
+    {
+        // What starts before the answer comes: nothing, a run (Run pressed
+        // once the stop timed out), or a preview (pressed while the run
+        // runs: the run is stopped first, the preview goes once the stop
+        // times out).
+        QTest::addColumn<QString>("next");
+        QTest::newRow("nothing started since") << "";
+        QTest::newRow("run again before the answer") << "run";
+        QTest::newRow("a run stopped for a preview") << "preview";
+    }
+
+    void lateStopAnswer()
+    {
+        QFETCH(QString, next);
+        Seams::setInterval("runGuard", 0);
+        makeProject("late", kTickingScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.89");
+        openWindow();
+        connectTo(host);
+        selectProject("late");
+        main()->run();
+        // Its first line comes after the phone's word that it started.
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning() && pane().contains("] hello\n"), 10000);
+        host->call([](PhoneStandIn* s) {
+            s->setStopAnswerDelay(-1);
+            s->setMisbehaviour(PhoneStandIn::Misbehaviour::StopLate);
+        });
+        if (next == "preview")
+            main()->PreviewUi();
+        else
+            main()->run();  // the run button's stop
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_COMPARE(host->scriptExits().size(), 1);  // the script ended at the stop
+        QTRY_COMPARE(pane().count(kNotConfirmed), 1);
+        if (next != "preview") {
+            QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+            QVERIFY(!main()->isScriptRunning());
+            QVERIFY(title()->m_actionStop->isEnabled());
+        }
+        if (next == "run")
+            main()->run();
+        if (!next.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 2, 10000);
+            QTRY_VERIFY(main()->isScriptRunning() && !main()->pendingJob());
+        }
+        QVERIFY(title()->m_actionStop->isEnabled());
+        const int ended = pane().count("running is stoped");
+
+        host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+        if (next.isEmpty()) {
+            QTRY_COMPARE(pane().count("running is stoped"), ended + 1);
+            checkIdleControls();
+            return;
+        }
+        QTRY_COMPARE(pane().count("the phone confirmed the earlier stop"), 1);
+        // What started since goes on, and can be stopped.
+        QCOMPARE(pane().count("running is stoped"), ended);
+        QVERIFY(main()->isScriptRunning());
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
+        if (next == "preview") {
+            QVERIFY(main()->isPreviewRunning());
+            QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        } else {
+            const int ticks = pane().count("] tick\n");
+            QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        }
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
+        title()->m_actionStop->trigger();
+        QTRY_VERIFY(!main()->isScriptRunning() && !main()->isPreviewRunning());
+        checkIdleControls();
+        QCOMPARE(pane().count(kNotConfirmed), 1);
     }
 
     // A button that reads "stop" never starts anything.  The phone shows a
@@ -373,7 +464,10 @@ private slots:
         QTimer::singleShot(0, this, [&later] { later = true; });
         QTRY_VERIFY(later);
         QCOMPARE(requests.count(), 0);
-        QCOMPARE(m_fixture.controls(), idle);
+        // Stop stays: the phone may still show the preview.
+        QStringList stoppable = idle;
+        stoppable.replaceInStrings(QRegularExpression("^_action_stop off$"), "_action_stop on");
+        QCOMPARE(m_fixture.controls(), stoppable);
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
         QCOMPARE(host->packages().size(), 1);
         QCOMPARE(pane().count(kNotConfirmed), 1);
