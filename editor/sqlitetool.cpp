@@ -716,9 +716,8 @@ SQLiteTool::Outcome SQLiteTool::perform(QSqlDatabase& db, const StoreWrite& chan
     QVariantList values;
     switch (change.kind) {
     case StoreWrite::ReplaceFile:
-        return replaceFile(db, change);
     case StoreWrite::AddRecords:
-        return addRecords(db, change);
+        return putRecords(db, change);
     case StoreWrite::DeleteOne:
         what = "delete";
         sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=? AND line=?").arg(name);
@@ -790,81 +789,57 @@ void SQLiteTool::wroteLocked(const StoreWrite& change, int changedRows)
     m_cacheLoaded[t] = false;
 }
 
-SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const StoreWrite& change)
+SQLiteTool::Outcome SQLiteTool::putRecords(QSqlDatabase& db, const StoreWrite& change)
 {
+    // A list that replaces: the old rows go and the new ones come in one
+    // step, so no reader sees the file without its records, and a failure
+    // leaves the old ones.  A list that adds: a line the file has already
+    // keeps its record, what is stored stays.
+    const bool replace = change.kind == StoreWrite::ReplaceFile;
     const QList<BookMark>& records = change.records;
     const QString name = QLatin1String(tableName(change.table));
     const QString project = records.first().projectname;
     const QString file = records.first().filename;
-    // The old rows go and the new ones come in one step: no reader sees
-    // the file without its records, and a failure leaves the old ones.
     Transaction transaction(db);
-    Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
-                          {project, file}, "SQLiteTool : delete ");
-    if (outcome != Outcome::Done)
-        return outcome;
+    if (replace) {
+        const Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
+                                    {project, file}, "SQLiteTool : delete ");
+        if (outcome != Outcome::Done)
+            return outcome;
+    }
+    QString sql = QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) SELECT ?,?,?,?");
+    if (!replace)
+        sql += QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM [%1] WHERE projectname=? AND filename=? AND line=?)");
     QSqlQuery insert(db);
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) VALUES(?,?,?,?)").arg(name))) {
+    if (!insert.prepare(sql.arg(name))) {
         qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
         return failure(insert.lastError());
     }
     bool stored = false;
     for (const BookMark& record : records) {
-        insert.addBindValue(project);
-        insert.addBindValue(file);
-        insert.addBindValue(record.line);
-        insert.addBindValue(record.content);
+        QVariantList values{project, file, record.line, record.content};
+        if (!replace)
+            values += QVariantList{project, file, record.line};
+        for (const QVariant& value : qAsConst(values))
+            insert.addBindValue(value);
         if (insert.exec()) {
             stored = true;
             continue;
         }
         qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-        // Breakpoints are written whole or not at all; a busy file stops
-        // either, to be tried again whole, and a file that turned out to
-        // be no store, to be written whole elsewhere.
-        if (change.table == MarkTable::Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
+        // Breakpoints, and a list that adds, are written whole or not at
+        // all; a busy file stops either, to be tried again whole, and a
+        // file that turned out to be no store, to be written whole
+        // elsewhere.
+        if (!replace || change.table == MarkTable::Breakpoints || isBusy(insert.lastError())
+            || isUnusable(insert.lastError()))
             return failure(insert.lastError());
-    }
-    outcome = transaction.commit();
-    if (outcome != Outcome::Done)
-        return outcome;
-    if (stored)
-        qDebug() << "SQLiteTool : add ok ";
-    wroteLocked(change, records.size());
-    return Outcome::Done;
-}
-
-SQLiteTool::Outcome SQLiteTool::addRecords(QSqlDatabase& db, const StoreWrite& change)
-{
-    const QList<BookMark>& records = change.records;
-    const QString name = QLatin1String(tableName(change.table));
-    const QString project = records.first().projectname;
-    const QString file = records.first().filename;
-    // A line the file has already keeps its record: what is stored stays,
-    // the list only adds.
-    Transaction transaction(db);
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) SELECT ?,?,?,? "
-                                       "WHERE NOT EXISTS (SELECT 1 FROM [%1] WHERE projectname=? AND filename=? "
-                                       "AND line=?)")
-                            .arg(name))) {
-        qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-        return failure(insert.lastError());
-    }
-    for (const BookMark& record : records) {
-        for (const QVariant& value : QVariantList{project, file, record.line, record.content, project, file,
-                                                  record.line})
-            insert.addBindValue(value);
-        if (!insert.exec()) {
-            qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-            return failure(insert.lastError());
-        }
     }
     const Outcome outcome = transaction.commit();
     if (outcome != Outcome::Done)
         return outcome;
-    qDebug() << "SQLiteTool : add ok ";
+    if (stored)
+        qDebug() << "SQLiteTool : add ok ";
     wroteLocked(change, records.size());
     return Outcome::Done;
 }

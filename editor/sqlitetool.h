@@ -211,8 +211,8 @@ private:
     // What the store's thread does while writes or reads wait.
     void tryAgain();
     Outcome perform(QSqlDatabase& db, const StoreWrite& change);
-    Outcome replaceFile(QSqlDatabase& db, const StoreWrite& change);
-    Outcome addRecords(QSqlDatabase& db, const StoreWrite& change);
+    // The two writes of a list of records (ReplaceFile, AddRecords).
+    Outcome putRecords(QSqlDatabase& db, const StoreWrite& change);
     // After a write went in: what the store read of the table is read again,
     // or follows the write.
     void wroteLocked(const StoreWrite& change, int changedRows);

@@ -49,68 +49,60 @@ bool hasLine(const QList<BookMark>& records, int line)
 
 } // namespace
 
-StoreWrite StoreWrite::replaceFile(MarkTable table, const QList<BookMark>& records)
+StoreWrite StoreWrite::make(Kind kind, MarkTable table, const QString& project, const QString& from,
+                            const QString& to)
 {
     StoreWrite write;
-    write.kind = ReplaceFile;
+    write.kind = kind;
     write.table = table;
+    write.project = project;
+    write.from = from;
+    write.to = to;
+    return write;
+}
+
+StoreWrite StoreWrite::replaceFile(MarkTable table, const QList<BookMark>& records)
+{
+    StoreWrite write = make(ReplaceFile, table);
     write.records = records;
     return write;
 }
 
 StoreWrite StoreWrite::addRecords(MarkTable table, const QList<BookMark>& records)
 {
-    StoreWrite write = replaceFile(table, records);
-    write.kind = AddRecords;
+    StoreWrite write = make(AddRecords, table);
+    write.records = records;
     return write;
 }
 
 StoreWrite StoreWrite::deleteRows(MarkTable table, const QString& project, const QString& file, bool prefix)
 {
-    StoreWrite write;
-    write.kind = DeleteRows;
-    write.table = table;
-    write.project = project;
-    write.from = file;
+    StoreWrite write = make(DeleteRows, table, project, file);
     write.prefix = prefix;
     return write;
 }
 
 StoreWrite StoreWrite::deleteOne(MarkTable table, const QString& project, const QString& file, int line)
 {
-    StoreWrite write = deleteRows(table, project, file, false);
-    write.kind = DeleteOne;
+    StoreWrite write = make(DeleteOne, table, project, file);
     write.line = line;
     return write;
 }
 
 StoreWrite StoreWrite::deleteAll(MarkTable table)
 {
-    StoreWrite write;
-    write.kind = DeleteAll;
-    write.table = table;
-    return write;
+    return make(DeleteAll, table);
 }
 
 StoreWrite StoreWrite::renameProject(MarkTable table, const QString& oldProject, const QString& newProject)
 {
-    StoreWrite write;
-    write.kind = RenameProject;
-    write.table = table;
-    write.project = oldProject;
-    write.to = newProject;
-    return write;
+    return make(RenameProject, table, oldProject, QString(), newProject);
 }
 
 StoreWrite StoreWrite::renameFile(MarkTable table, const QString& project, const QString& oldFile,
                                   const QString& newFile, bool emptyCache)
 {
-    StoreWrite write;
-    write.kind = RenameFile;
-    write.table = table;
-    write.project = project;
-    write.from = oldFile;
-    write.to = newFile;
+    StoreWrite write = make(RenameFile, table, project, oldFile, newFile);
     write.emptyCache = emptyCache;
     return write;
 }
@@ -118,9 +110,7 @@ StoreWrite StoreWrite::renameFile(MarkTable table, const QString& project, const
 StoreWrite StoreWrite::renameFolder(MarkTable table, const QString& project, const QString& oldFolder,
                                     const QString& newFolder)
 {
-    StoreWrite write = renameFile(table, project, oldFolder, newFolder, true);
-    write.kind = RenameFolder;
-    return write;
+    return make(RenameFolder, table, project, oldFolder, newFolder);
 }
 
 QList<StoreWrite> StoreWrite::forFileMarks(MarkTable table, const FileMarks& marks)

@@ -79,4 +79,8 @@ struct StoreWrite {
 
     // Changes what a read of the table gave as the write changes the file.
     void applyTo(BookMarkData& data) const;
+
+private:
+    static StoreWrite make(Kind kind, MarkTable table, const QString& project = QString(),
+                           const QString& from = QString(), const QString& to = QString());
 };
