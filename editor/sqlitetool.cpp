@@ -11,12 +11,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
 
 #include <limits>
 
+#include "base/sessionfolder.h"
 #include "common/storefiles.h"
 #include "editor/managedocument.h"
 #include "editor/sqliteguard.h"
@@ -165,6 +165,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
     for (;;) {
         Outcome outcome = Outcome::Failed;
         QString stored;
+        QString unkept;
         {
             std::lock_guard<std::mutex> locker(m_mutex);
             if (!usableLocked())
@@ -208,7 +209,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 continue;
             }
             if (write && outcome == Outcome::Busy && deadline.hasExpired()) {
-                m_held.addLocked(*write);
+                m_held.addLocked(*write, &unkept);
                 // What the store has read of the table follows the write,
                 // so that a read until the file is free (a document opened
                 // again, the debugger's start) sees it.
@@ -217,9 +218,10 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 outcome = Outcome::Held;
             }
         }
+        if (!unkept.isEmpty())
+            reportStoreTrouble(unkept);
         if (!stored.isEmpty())
-            qInfo().noquote() << QStringLiteral("SQLiteTool : the bookmarks and breakpoints that waited are stored "
-                                                "in %1").arg(stored);
+            reportStoreTrouble(storedText(stored));
         if (outcome != Outcome::Busy)
             return outcome;
         if (deadline.hasExpired()) {
@@ -303,6 +305,96 @@ int SQLiteTool::finishHeldWrites()
     return left;
 }
 
+QString SQLiteTool::storedText(const QString& file)
+{
+    return QObject::tr("the bookmarks and breakpoints that waited for the bookmark database %1 are stored now")
+        .arg(file);
+}
+
+int SQLiteTool::putInLeftWrites()
+{
+    QString trouble;
+    int taken = 0;
+    QString file;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        // A store not used this session would keep them for the session
+        // only: they wait on disk for a start that can use it.
+        if (usableLocked() && !m_aside)
+            taken = m_held.takeOverLocked(&trouble);
+        else
+            qInfo().noquote() << "the bookmark writes that waited when the program last ended are not looked for:"
+                              << m_file << "is not used in this session";
+        file = m_file;
+    }
+    if (!trouble.isEmpty())
+        reportStoreTrouble(trouble);
+    if (taken == 0)
+        return 0;
+    qInfo().noquote() << taken << "bookmark writes that waited when the program last ended are taken over";
+    attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        waiting = !m_held.emptyLocked();
+        // Their end is said once they are stored.
+        if (waiting)
+            m_held.toldLocked(m_file);
+    }
+    reportStoreTrouble(waiting ? QObject::tr("%1 changes of bookmarks and breakpoints that waited when the program "
+                                             "last ended still wait: another program holds the bookmark database "
+                                             "%2; they are stored as soon as it is free")
+                                     .arg(taken)
+                                     .arg(file)
+                               : QObject::tr("%1 changes of bookmarks and breakpoints that waited when the program "
+                                             "last ended are stored in the bookmark database %2")
+                                     .arg(taken)
+                                     .arg(file));
+    return taken;
+}
+
+void SQLiteTool::endUse()
+{
+    m_held.stop();
+    int left = m_held.count();
+    QString kept;
+    if (left > 0) {
+        // A last try, without waiting for the file.
+        attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+        std::lock_guard<std::mutex> locker(m_mutex);
+        left = m_held.count();
+        kept = m_held.keptFileLocked();
+    }
+    if (left > 0 && !kept.isEmpty())
+        qInfo().noquote() << left << "changes of bookmarks and breakpoints still wait for" << databaseFile()
+                          << "; they are kept in" << kept << "and stored at the next start";
+    else if (left > 0)
+        qCritical().noquote() << left << "changes of bookmarks and breakpoints that wait for" << databaseFile()
+                              << "are lost: they could not be kept on disk";
+    // The database of this session and its folder go once no connection
+    // of this thread holds them (another thread's, if any, holds only
+    // what is no longer named).
+    closeConnection();
+    std::lock_guard<std::mutex> locker(m_mutex);
+    if (m_aside && !m_aside->remove())
+        qCritical().noquote() << "the folder of this session's bookmark database could not be removed:"
+                              << m_aside->path();
+}
+
+void SQLiteTool::marksNotRead(const QString& path)
+{
+    QString file;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        if (!m_unreadTold.insert(path).second)
+            return;
+        file = m_file;
+    }
+    reportStoreTrouble(QObject::tr("the bookmarks and breakpoints of %1 could not be read when it was opened: another "
+                                   "program holds the bookmark database %2; they are shown as soon as it is free")
+                           .arg(path, file));
+}
+
 SQLiteTool* SQLiteTool::GetInstance()
 {
     // Built once, by whichever thread comes first; it lives for the whole
@@ -313,11 +405,9 @@ SQLiteTool* SQLiteTool::GetInstance()
         auto* instance = new SQLiteTool(defaultDatabasePath());
         qAddPostRoutine([] {
             qDebug() << "SQLiteTool : destory";
-            // What still waits for a held file is named, not lost in
-            // silence, and the thread that tries again ends with the
-            // program.
-            GetInstance()->finishHeldWrites();
-            GetInstance()->closeConnection();
+            // The thread that tries again ends with the program; what still
+            // waits for a held file stays on disk for the next start.
+            GetInstance()->endUse();
         });
         return instance;
     }();
@@ -348,16 +438,15 @@ SQLiteTool::SQLiteTool(const QString& databaseFile, const Limits& limits)
     : m_file(databaseFile),
       m_limits(limits),
       m_id(s_nextId.fetchAndAddOrdered(1)),
-      m_held(m_mutex, [this]() { tryAgain(); }, [this]() { return m_file; })
+      m_held(m_mutex, [this]() { tryAgain(); }, [this]() { return m_file; }, databaseFile)
 {
     open();
 }
 
 SQLiteTool::~SQLiteTool()
 {
-    finishHeldWrites();
     // Connections of other threads close when those threads end.
-    closeConnection();
+    endUse();
 }
 
 QString SQLiteTool::databaseFile() const
@@ -418,7 +507,7 @@ bool SQLiteTool::moveAsideLocked(const RefusedFiles& why)
         return false;
     }
     reportRefusedStore(why, refusalText(m_file, refusedReasons(why)));
-    m_aside = std::make_unique<QTemporaryDir>();
+    m_aside = std::make_unique<SessionFolder>();
     m_connected = false;
     m_openWasBusy = false;
     for (int table = 0; table < 2; ++table) {
@@ -689,6 +778,8 @@ BookMarkData SQLiteTool::readTable(MarkTable table, Outcome* result, int budgetM
             cache = rows;
             m_cacheLoaded[t] = true;
             m_held.readDoneLocked();
+            // A later read that fails is said again.
+            m_unreadTold.clear();
         }
         copy = cache;
         return Outcome::Done;

@@ -1378,6 +1378,9 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QTRY_VERIFY(doc->bookmarksLoaded());
     QVERIFY(!doc->marksRead(ManageDocument::BookmarkMarker));
     QVERIFY(markedLines(doc, ManageDocument::BookmarkMarker).isEmpty());
+    // The pane says so, once for the file.
+    const QString unread = QStringLiteral("of %1 could not be read when it was opened").arg(path);
+    QTRY_COMPARE(outputWith(unread).size(), 1);
     for (const QString& step : steps) {
         const QStringList w = step.split(QLatin1Char(':'));
         if (w.at(0) == "save") {
@@ -1405,6 +1408,7 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QCOMPARE(lines(store->GetBookMarkData().value("proj").value("qmr/src/main.lua")), bookmarks);
     QCOMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), breakpoints);
     QCOMPARE(panelBookmarks("qmr/src/main.lua"), bookmarks);
+    QCOMPARE(outputWith(unread).size(), 1);
 
     // The next start.
     QVERIFY(closeAndStartAgain());
