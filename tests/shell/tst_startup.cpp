@@ -1263,18 +1263,31 @@ private slots:
         QCOMPARE(stored(true), QList<int>{3});
     }
 
-    // A database that is none: the session's stand-in lives in a folder of
-    // its own in the temporary folder, which an orderly quit removes.  A
-    // killed run's folder is removed by the next start; the folder of a
-    // copy that runs and one without our mark stay.
+    // A store the program cannot use (a database that is none, a settings
+    // lock that is a link): the session's stand-in lives in a folder of its
+    // own in the temporary folder, which an orderly quit removes.  A killed
+    // run's folder is removed by the next start; the folder of a copy that
+    // runs and one without our mark stay.
+    void sessionStoreFolderGoes_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("a database that is none") << "database";
+        QTest::newRow("a settings lock that is a link") << "settings";
+    }
+
     void sessionStoreFolderGoes()
     {
+        QFETCH(QString, store);
         QTemporaryDir home;
         QTemporaryDir temporary;
         QProcessEnvironment env = copyEnvironment(home.path());
         env.insert("TMPDIR", temporary.path());
-        const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
-        QVERIFY(TestEnv::writeFile(database, QByteArray("this is no database, only some text\n").repeated(50)));
+        if (store == "database") {
+            const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
+            QVERIFY(TestEnv::writeFile(database, QByteArray("this is no database, only some text\n").repeated(50)));
+        } else {
+            QVERIFY(QFile::link(home.path() + "/elsewhere", home.path() + "/.config/Ostery/Tavrin.conf.lock"));
+        }
         const auto folders = [&]() {
             return QDir(temporary.path()).entryList({"Tavrin-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         };
