@@ -187,6 +187,8 @@ private:
     bool m_bookmarksLoaded = false;
     // By Marker; false from the start of a load until it read the store.
     bool m_marksRead[2] = {true, true};
+    // The user was told that the marks could not be read at the open.
+    bool m_unreadTold = false;
 
     // The save under way: its text on the way to the file.
     bool m_saving = false;

@@ -383,16 +383,9 @@ void SQLiteTool::endUse()
 
 void SQLiteTool::marksNotRead(const QString& path)
 {
-    QString file;
-    {
-        std::lock_guard<std::mutex> locker(m_mutex);
-        if (!m_unreadTold.insert(path).second)
-            return;
-        file = m_file;
-    }
     reportStoreTrouble(QObject::tr("the bookmarks and breakpoints of %1 could not be read when it was opened: another "
                                    "program holds the bookmark database %2; they are shown as soon as it is free")
-                           .arg(path, file));
+                           .arg(path, databaseFile()));
 }
 
 SQLiteTool* SQLiteTool::GetInstance()
@@ -778,8 +771,6 @@ BookMarkData SQLiteTool::readTable(MarkTable table, Outcome* result, int budgetM
             cache = rows;
             m_cacheLoaded[t] = true;
             m_held.readDoneLocked();
-            // A later read that fails is said again.
-            m_unreadTold.clear();
         }
         copy = cache;
         return Outcome::Done;

@@ -52,7 +52,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <set>
 
 class ManageDocument;
 class QSqlDatabase;
@@ -185,9 +184,9 @@ public:
     // the store moved aside, goes with its folder.
     void endUse();
 
-    // The stored marks of the file at path could not be read for its
-    // document (the file held): the user is told, once until a read gets
-    // through.
+    // Tells the user that the stored marks of the file at path could not be
+    // read for its document (the file held); the document says it once for
+    // its open.
     void marksNotRead(const QString& path);
 
     // The message that names a wait for the held file, and its end.
@@ -254,8 +253,6 @@ private:
     mutable std::mutex m_mutex;
     // Writes and reads that wait for the file (under m_mutex).
     HeldWrites m_held;
-    // The files whose documents were told their marks could not be read.
-    std::set<QString> m_unreadTold;
 
     // Apart from m_mutex, so that a waiting reader holds up no statement.
     std::mutex m_changesMutex;
