@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -32,6 +33,32 @@ QStringList texts(const QSignalSpy& spy)
     for (const auto& args : spy)
         list << args.at(0).toString();
     return list;
+}
+
+// The screenshots' answers, each named by its picture's size ("" where the
+// answer has no picture), are the expected ones; the folder holds exactly
+// the pictures answered, and the pane says of notSaved pictures that they
+// came after their wait.  The screenshot folder is cleared for the next row.
+bool shotsAre(const QSignalSpy& shots, const QStringList& answers, const QString& folder, const QSignalSpy& status,
+              int notSaved, const std::function<QString(const QSize&)>& name)
+{
+    ManageSocket::setScreenshotPath(QString());
+    QStringList seen;
+    QStringList saved;
+    for (const auto& args : shots) {
+        const QString path = args.at(0).toString();
+        seen << (path.isEmpty() ? QString() : name(QImage(path).size()));
+        if (!path.isEmpty())
+            saved << QFileInfo(path).fileName();
+    }
+    saved.sort();
+    const int late = texts(status).count("a picture the phone sent after its wait had ended was not saved");
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    if (seen == answers && files == saved && late == notSaved)
+        return true;
+    qInfo().noquote() << "answers" << seen << "expected" << answers << "files" << files << "saved" << saved
+                      << "late pictures" << late << "expected" << notSaved;
+    return false;
 }
 
 QStringList allLines(const QSignalSpy& spy)
@@ -1276,20 +1303,9 @@ private slots:
         host->call([](PhoneStandIn* s) { s->sendStarted(); });
         QTRY_COMPARE(state.count(), 2);
         QCOMPARE(shots.count(), answers.size());
-        QStringList seen;
-        QStringList saved;
-        for (const auto& args : shots) {
-            const QString path = args.at(0).toString();
-            const QSize size = path.isEmpty() ? QSize() : QImage(path).size();
-            seen << (path.isEmpty() ? QString() : QString("%1x%2").arg(size.width()).arg(size.height()));
-            if (!path.isEmpty())
-                saved << QFileInfo(path).fileName();
-        }
-        QCOMPARE(seen, answers);
-        saved.sort();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), saved);
-        QCOMPARE(texts(status).count("a picture the phone sent after its wait had ended was not saved"), notSaved);
-        ManageSocket::setScreenshotPath(QString());
+        QVERIFY(shotsAre(shots, answers, dir.path(), status, notSaved, [](const QSize& size) {
+            return QString("%1x%2").arg(size.width()).arg(size.height());
+        }));
     }
 
     // The phone answers the requests in their order, each picture in chunks
@@ -1359,19 +1375,8 @@ private slots:
         // A start sent last marks the end of the pictures.
         host->call([](PhoneStandIn* s) { s->sendStarted(); });
         QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 20000);
-        QStringList seen;
-        QStringList saved;
-        for (const auto& args : shots) {
-            const QString path = args.at(0).toString();
-            seen << (path.isEmpty() ? QString() : sizes.key(QImage(path).size(), "?"));
-            if (!path.isEmpty())
-                saved << QFileInfo(path).fileName();
-        }
-        QCOMPARE(seen, answers);
-        saved.sort();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), saved);
-        QCOMPARE(texts(status).count("a picture the phone sent after its wait had ended was not saved"), notSaved);
-        ManageSocket::setScreenshotPath(QString());
+        QVERIFY(shotsAre(shots, answers, dir.path(), status, notSaved,
+                         [&sizes](const QSize& size) { return sizes.key(size, "?"); }));
     }
 
     // One request, one answer: whatever the phone sends for a request that

@@ -117,6 +117,17 @@ private:
         return m_fixture.startPhone(address, version, true, workDir);
     }
     void connectTo(StandInHost* host) { m_fixture.connectTo(host); }
+    // A phone at the address, the window open and linked to it, the project
+    // chosen: where most rows start.
+    StandInHost* openLinked(const QString& project, const QString& address, const QString& version = "2.1.0",
+                            const QString& workDir = QString())
+    {
+        StandInHost* host = startPhone(address, version, workDir);
+        openWindow();
+        connectTo(host);
+        selectProject(project);
+        return host;
+    }
     // Bytes the link cannot read; returns once the window has had every
     // report of them (sent counts the link's reports as they are made,
     // handled counts them behind the window's own slot).
@@ -271,10 +282,7 @@ private slots:
         QFile blocker(phoneFolder.filePath("run-1"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        StandInHost* host = startPhone("127.0.0.72", "2.1.0", phoneFolder.path());
-        openWindow();
-        connectTo(host);
-        selectProject("refused");
+        StandInHost* host = openLinked("refused", "127.0.0.72", "2.1.0", phoneFolder.path());
 
         main()->run();
         QTRY_COMPARE(host->packages().size(), 1);
@@ -292,10 +300,7 @@ private slots:
     void stopTimeout()
     {
         makeProject("silent", kTickingScript);
-        StandInHost* host = startPhone("127.0.0.72");
-        openWindow();
-        connectTo(host);
-        selectProject("silent");
+        StandInHost* host = openLinked("silent", "127.0.0.72");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
@@ -358,10 +363,7 @@ private slots:
         QFETCH(QString, next);
         Seams::setInterval("runGuard", 0);
         makeProject("late", kTickingScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.89");
-        openWindow();
-        connectTo(host);
-        selectProject("late");
+        StandInHost* host = openLinked("late", "127.0.0.89");
         main()->run();
         // Its first line comes after the phone's word that it started.
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning() && pane().contains("] hello\n"), 10000);
@@ -438,10 +440,7 @@ private slots:
         QFETCH(QString, second);
         Seams::setInterval("runGuard", 0);
         makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.98");
-        openWindow();
-        connectTo(host);
-        selectProject("shown");
+        StandInHost* host = openLinked("shown", "127.0.0.98");
         const QStringList idle = m_fixture.controls();
         main()->PreviewUi();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning() && main()->isScriptRunning(), 10000);
@@ -517,10 +516,7 @@ private slots:
             QFile blocker(phoneFolder.filePath("run-1"));
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        StandInHost* host = startPhone("127.0.0.96", "2.1.0", phoneFolder.path());
-        openWindow();
-        connectTo(host);
-        selectProject("failing");
+        StandInHost* host = openLinked("failing", "127.0.0.96", "2.1.0", phoneFolder.path());
         QVERIFY(main()->addFileWidget(folder + "/qmr/src/main.lua", false));
         const QStringList before = m_fixture.controls();
 
@@ -606,10 +602,7 @@ private slots:
     void linkLossResetsTheWindow()
     {
         makeProject("lost", kLongScript);
-        StandInHost* host = startPhone("127.0.0.74");
-        openWindow();
-        connectTo(host);
-        selectProject("lost");
+        StandInHost* host = openLinked("lost", "127.0.0.74");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         MessageBoxScript boxes;
@@ -903,10 +896,7 @@ private slots:
     {
         Seams::setInterval("ManageSocket.writeWait", 300);
         makeProject("undelivered", kLongScript, {{"res/noise.bin", StandIn::noise(32 << 20)}});
-        StandInHost* host = startPhone("127.0.0.99");
-        openWindow();
-        connectTo(host);
-        selectProject("undelivered");
+        StandInHost* host = openLinked("undelivered", "127.0.0.99");
         host->call([](PhoneStandIn* s) {
             s->setRecordChunks(false);
             QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
@@ -931,10 +921,7 @@ private slots:
     void runShowsAtOnce()
     {
         makeProject("prompt", kLongScript);
-        StandInHost* host = startPhone("127.0.0.100");
-        openWindow();
-        connectTo(host);
-        selectProject("prompt");
+        StandInHost* host = openLinked("prompt", "127.0.0.100");
         {
             ThreadHold busy(main()->runScriptAction());
             QTRY_VERIFY(busy.entered());
@@ -1010,10 +997,7 @@ private slots:
         QFETCH(QString, how);
         const QByteArray noise = StandIn::noise(12 << 20);
         makeProject("stalled", "print(1)\n", {{"res/noise.bin", noise}});
-        StandInHost* host = startPhone("127.0.0.81");
-        openWindow();
-        connectTo(host);
-        selectProject("stalled");
+        StandInHost* host = openLinked("stalled", "127.0.0.81");
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
@@ -1047,10 +1031,7 @@ private slots:
     {
         const QByteArray noise = StandIn::noise(6 << 20);
         makeProject("refreshed", "print('still here')\nwhile true do sleep(50) end\n", {{"res/noise.bin", noise}});
-        StandInHost* host = startPhone("127.0.0.82");
-        openWindow();
-        connectTo(host);
-        selectProject("refreshed");
+        StandInHost* host = openLinked("refreshed", "127.0.0.82");
         main()->run();
         for (QAction* action : main()->projectListMenu()->actions()) {
             if (action->data().toInt() == 7)
@@ -1366,10 +1347,7 @@ private slots:
     {
         Seams::setInterval("stopTimeout", 600000);
         makeProject("switched", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.95");
-        openWindow();
-        connectTo(host);
-        selectProject("switched");
+        StandInHost* host = openLinked("switched", "127.0.0.95");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("] second"), 10000);
         QVERIFY(main()->isScriptRunning());
@@ -1450,10 +1428,7 @@ private slots:
         const QString folder = makeProject("held", kLongScript,
                                            {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"},
                                             {"res/a/one.bin", "1"}, {"res/b/two.bin", "2"}, {"res/c/three.bin", "3"}});
-        StandInHost* host = startPhone("127.0.0.101");
-        openWindow();
-        connectTo(host);
-        selectProject("held");
+        StandInHost* host = openLinked("held", "127.0.0.101");
         QTemporaryDir target;
         const QString exported = target.filePath("held.qmr");
         Seams::getSaveFileName = [exported](QWidget*, const QString&, const QString&, const QString&) {
@@ -1543,10 +1518,7 @@ private slots:
     {
         Seams::setInterval("runGuard", 0);
         makeProject("uploaded", kLongScript, {{"res/noise.bin", StandIn::noise(12 << 20)}});
-        StandInHost* host = startPhone("127.0.0.102");
-        openWindow();
-        connectTo(host);
-        selectProject("uploaded");
+        StandInHost* host = openLinked("uploaded", "127.0.0.102");
         host->call([](PhoneStandIn* s) {
             s->setRecordChunks(false);
             s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
@@ -1574,10 +1546,7 @@ private slots:
         Seams::setInterval("stopTimeout", 600000);
         Seams::setInterval("runGuard", 0);
         makeProject("waiting", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.103");
-        openWindow();
-        connectTo(host);
-        selectProject("waiting");
+        StandInHost* host = openLinked("waiting", "127.0.0.103");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         // The phone takes the stop and holds its answer until released.
@@ -1622,10 +1591,7 @@ private slots:
         Seams::setInterval("runGuard", 0);
         Seams::setInterval("stopTimeout", 600000);
         makeProject("exported", kLongScript);
-        StandInHost* host = startPhone("127.0.0.105");
-        openWindow();
-        connectTo(host);
-        selectProject("exported");
+        StandInHost* host = openLinked("exported", "127.0.0.105");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
         QTemporaryDir target;
@@ -1666,10 +1632,7 @@ private slots:
     {
         QFETCH(QString, job);
         makeProject("twice", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.104");
-        openWindow();
-        connectTo(host);
-        selectProject("twice");
+        StandInHost* host = openLinked("twice", "127.0.0.104");
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
         QPushButton* button = job == "run" ? bar()->m_buttonRun : bar()->m_buttonPreviewUi;
@@ -1691,10 +1654,7 @@ private slots:
         // answers, never a time-out that a slow answer could overtake.
         Seams::setInterval("stopTimeout", 600000);
         makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.78");
-        openWindow();
-        connectTo(host);
-        selectProject("shown");
+        StandInHost* host = openLinked("shown", "127.0.0.78");
         main()->PreviewUi();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning(), 10000);
         QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
