@@ -62,6 +62,8 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     waitState = new MyWaitState(this);
     waitState->setModal(true);
     waitState->hide();
+    // Escape, or the wait's own close: the user gives the screenshot up.
+    connect(waitState, &QDialog::rejected, this, &PictureEdit::giveUpScreenshot);
 
     pickerOffset = QPoint(-10000, -10000);
     setAcceptDrops(true);
@@ -83,6 +85,7 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     if (runScriptAction) {
         connect(runScriptAction, &RunScriptAction::getCatchScreen, this, &PictureEdit::getCatchScreen);
         connect(this, &PictureEdit::screenshot, runScriptAction, &RunScriptAction::OnScreenshot);
+        connect(this, &PictureEdit::screenshotGivenUp, runScriptAction, &RunScriptAction::OnScreenshotGivenUp);
     }
     connect(ui._tab_widget_pictures, &QTabWidget::tabCloseRequested, this, &PictureEdit::closeTab);
     connect(ui._tab_widget_pictures, &QTabWidget::currentChanged, this, &PictureEdit::currentPicChanged);
@@ -244,11 +247,29 @@ void PictureEdit::catchScreen()
         code = 1;
     else if (ui._radio_left->isChecked())
         code = 2;
+    shotWaits = true;
     emit screenshot(code);
+}
+
+void PictureEdit::giveUpScreenshot()
+{
+    if (!shotWaits)
+        return;
+    shotWaits = false;
+    ++shotsGivenUp;
+    waitState->stop();
+    emit screenshotGivenUp();
 }
 
 void PictureEdit::getCatchScreen(const QString& path)
 {
+    // The answer of a request given up: the picture of an earlier request
+    // is never shown as the answer of a later one.
+    if (shotsGivenUp > 0) {
+        --shotsGivenUp;
+        return;
+    }
+    shotWaits = false;
     // The wait is over before anything is said of its end.
     waitState->stop();
     if (!path.isEmpty())
@@ -260,8 +281,12 @@ void PictureEdit::getCatchScreen(const QString& path)
 void PictureEdit::SetIsConnected(bool isConnected)
 {
     connected = isConnected;
-    if (!isConnected)
+    if (!isConnected) {
+        // No answer comes over a lost link.
+        shotWaits = false;
+        shotsGivenUp = 0;
         waitState->stop();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -678,6 +703,7 @@ void PictureEdit::raiseOwnWindow()
 
 void PictureEdit::closeEvent(QCloseEvent* event)
 {
+    giveUpScreenshot();
     waitState->stop();
     picker->hide();
     QWidget::closeEvent(event);

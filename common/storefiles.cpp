@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "base/fileidentity.h"
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/sessionfolder.h"
 
 namespace {
 
@@ -366,9 +366,9 @@ QString nowhere()
 // Points the system's files at a private folder of this run.  The files
 // that are readable regular ones are read as they were: a copy of each is
 // taken there (what is changed goes with the run).
-void systemFolderInstead(std::unique_ptr<QTemporaryDir>& folder)
+void systemFolderInstead(std::unique_ptr<SessionFolder>& folder)
 {
-    folder = std::make_unique<QTemporaryDir>();
+    folder = std::make_unique<SessionFolder>();
     const QString path = folder->isValid() ? folder->path() : nowhere();
     if (folder->isValid()) {
         for (const QString& file : confFilesIn(systemFolder()))
@@ -393,7 +393,7 @@ public:
     void setAside(bool program, bool choosers)
     {
         if (!m_folder) {
-            m_folder = std::make_unique<QTemporaryDir>();
+            m_folder = std::make_unique<SessionFolder>();
             const QString path = m_folder->isValid() ? m_folder->path() : nowhere();
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
@@ -435,7 +435,7 @@ private:
     }
     void linkChoosers() { QFile::link(choosersFile(), m_folder->path() + QStringLiteral("/QtProject.conf")); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<SessionFolder> m_folder;
     bool m_program = false;
     bool m_choosers = false;
 };
@@ -502,7 +502,7 @@ RefusedFiles guardNativeStore(NativeWrite write)
     static UserFolderInstead userInstead;
     static bool programAside = false;
     static bool choosersAside = false;
-    static std::unique_ptr<QTemporaryDir> systemInstead;
+    static std::unique_ptr<SessionFolder> systemInstead;
     std::lock_guard<std::mutex> locker(mutex);
     RefusedFiles program = programAside ? RefusedFiles() : refusedStoreFiles(programStoreFiles());
     RefusedFiles choosers = choosersAside ? RefusedFiles() : refusedStoreFiles(choosersStoreFiles());

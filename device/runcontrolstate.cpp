@@ -23,11 +23,11 @@ RunControlState::Look RunControlState::look() const
     l.previewEnabled = previewPress() != Press::Nothing;
     l.debugEnabled = debugPress() != Press::Nothing;
     // The menu's "run" and "preview ui" only start; "stop running" only
-    // stops: what the phone runs, the run or preview on its way, the
-    // exports.
+    // stops: what the phone runs or may still run, the run or preview on
+    // its way, the exports.
     l.menuRun = l.runEnabled && !l.runSaysStop;
     l.menuPreview = l.previewEnabled && !l.previewSaysStop;
-    l.menuStop = m_running || m_previewing || jobStoppable() || exportsStoppable();
+    l.menuStop = m_running || m_previewing || m_phoneMayRun || jobStoppable() || exportsStoppable();
     if (m_job != LocalRun)
         l.waitBeside = m_job;
     else if (m_debug == Debug::Starting)
@@ -107,6 +107,7 @@ void RunControlState::linkLost()
     m_jobStopAsked = false;
     m_running = false;
     m_previewing = false;
+    m_phoneMayRun = false;
 }
 
 void RunControlState::takeJob(ActionType type)
@@ -158,6 +159,18 @@ void RunControlState::phoneStopped()
 {
     m_running = false;
     m_previewing = false;
+    m_phoneMayRun = false;
+}
+
+void RunControlState::stopNotConfirmed(bool freesRun)
+{
+    if (!m_linked)
+        return;
+    m_phoneMayRun = true;
+    if (freesRun) {
+        m_running = false;
+        m_previewing = false;
+    }
 }
 
 void RunControlState::debugStarting()

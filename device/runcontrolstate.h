@@ -90,6 +90,13 @@ public:
     // a stop, or the stop's time-out).
     void phoneStarted();
     void phoneStopped();
+    // A stop the phone did not confirm in time: it may still run what it
+    // was asked to stop, so Stop stays available until the phone says a
+    // script stopped (the run button's stop gives Run back all the same).
+    // A confirmation of a stop sent before the last job ends only that.
+    void stopNotConfirmed(bool freesRun);
+    void earlierStopConfirmed() { m_phoneMayRun = false; }
+    bool phoneMayRun() const { return m_phoneMayRun; }
     bool running() const { return m_running; }
     bool previewing() const { return m_previewing; }
 
@@ -123,6 +130,7 @@ private:
     bool m_running = false;
     bool m_previewing = false;
     bool m_jobStopAsked = false;
+    bool m_phoneMayRun = false;
     int m_exports = 0;
     bool m_exportStopAsked = false;
     Debug m_debug = Debug::None;

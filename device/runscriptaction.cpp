@@ -125,6 +125,18 @@ void RunScriptAction::OnScreenshot(int orientation)
         emit getCatchScreen(QString());
 }
 
+void RunScriptAction::OnScreenshotGivenUp()
+{
+    if (m_link)
+        m_link.load()->giveUpScreenshots();
+}
+
+void RunScriptAction::OnJobAsked()
+{
+    if (m_link)
+        m_link.load()->jobComing();
+}
+
 bool RunScriptAction::abandoned(ActionType type)
 {
     // The link is being dropped (the user disconnects or connects another
@@ -160,6 +172,7 @@ void RunScriptAction::OnSendScript(QString path, bool* ok)
 
 void RunScriptAction::OnRunScript(RunRequest request)
 {
+    OnJobAsked();
     emit startAction(request.type, QString());
     RunProject(request);
 }

@@ -96,6 +96,12 @@ public slots:
     void OnStopRun();
     void OnRunScript(RunRequest request);
     void OnScreenshot(int orientation);
+    // The user gave up the screenshots asked for: the pictures that come
+    // for them are left out.
+    void OnScreenshotGivenUp();
+    // A debug session was asked for: its package is on its way, and the
+    // stops sent before it concern what ran before it.
+    void OnJobAsked();
     void OnConnected(bool connected);
     void OnFinish() override;
     void OnSendScript(QString path, bool* ok);

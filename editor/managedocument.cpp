@@ -733,6 +733,7 @@ void ManageDocument::marginClick(int margin, int line, Qt::KeyboardModifiers mod
 void ManageDocument::ShowBookMark()
 {
     m_bookmarksLoaded = false;
+    m_unreadTold = false;
     markersFollowFrom(BookmarkMarker);
     startMarkerLoad(BookmarkMarker);
 }
@@ -822,8 +823,8 @@ void ManageDocument::loadMarkersAgain(Marker marker, quint64 round)
     // The store was held: "could not be read" is no "none".  The store
     // reads again by itself; once one of its reads got through, so does
     // this document's.
-    qInfo().noquote() << "the stored markers of" << m_path << "could not be read; they are read again once the "
-                                                              "store is free";
+    if (!std::exchange(m_unreadTold, true))
+        SQLiteTool::GetInstance()->marksNotRead(m_path);
     auto* timer = new QTimer(this);
     timer->setInterval(Seams::interval(QStringLiteral("SQLiteTool.readRound"), kMarksAgainMs));
     connect(timer, &QTimer::timeout, this, [this, timer, marker, round]() {

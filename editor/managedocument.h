@@ -218,6 +218,8 @@ private:
     int m_movesFrom[2] = {0, 0};
     int m_linesRead[2] = {0, 0};
     QHash<int, QStringList> m_writtenUnread[2];
+    // The user was told that the marks could not be read at the open.
+    bool m_unreadTold = false;
 
     // The save under way: its text on the way to the file.
     bool m_saving = false;

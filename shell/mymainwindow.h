@@ -234,6 +234,9 @@ signals:
     void updateTabName(int index);
     void disConnectLink(bool quitThread);
     void stopRun();
+    // A debug session's package is on its way (the link hears it in order
+    // with the stops).
+    void jobAsked();
     void runScript(RunRequest request);
     void debugScript();
     void debugContinue();
@@ -423,8 +426,10 @@ private:
     void startJob(ActionType type, ManageProject* project);
     // Sends the stop of what runs on the phone; timed: the stop time-out
     // frees the buttons when the phone does not answer.  False when nothing
-    // runs.
+    // runs, or may still run after a stop the phone did not confirm.
     bool sendStop(bool timed);
+    // A job's package goes to the phone after the stops sent so far.
+    void jobAskedFor();
     // A stop went to the phone: its answer is awaited for the stop time-out,
     // which says that none came.  freesRun: the time-out also frees the run
     // and preview buttons, as the answer would (the run button's stop); a
@@ -524,6 +529,9 @@ private:
     // time-out then says so (and frees the run's buttons when asked to).
     bool m_stopUnanswered = false;
     bool m_stopFreesRun = false;
+    // The stops that time-out waits for were all sent before the last job
+    // was asked for: the phone's confirmation of such a stop answers them.
+    bool m_jobSinceStop = false;
     // The run control's state (link, job, what runs, debug session,
     // exports) and the look last shown for it.
     RunControlState m_runState;

@@ -102,6 +102,9 @@ void MyMainWindow::debug()
     // the package, and is no run of the run button either way.
     m_runState.debugStarting();
     m_jobPressed.start();
+    // The phone's answer to a stop sent before is no answer to this start.
+    jobAskedFor();
+    emit jobAsked();
     ActionThread::start(m_debugThread, m_debugScriptAction);
     showRunControls();
     emit debugScript();

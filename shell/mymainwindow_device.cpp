@@ -136,12 +136,13 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
         showRunControls();
         return;
     }
+    jobAskedFor();
     emit runScript(request);
 }
 
 bool MyMainWindow::sendStop(bool timed)
 {
-    if (!m_runState.running() && !m_runState.previewing())
+    if (!m_runState.running() && !m_runState.previewing() && !m_runState.phoneMayRun())
         return false;
     if (!m_runState.linked()) {
         showRunTip(QObject::tr("please connect the device first"));
@@ -164,9 +165,17 @@ void MyMainWindow::awaitStopAnswer(bool freesRun)
 {
     // One time-out for every stop that waits: it counts from the first.
     m_stopUnanswered = true;
+    m_jobSinceStop = false;
     m_stopFreesRun = m_stopFreesRun || freesRun;
     if (!m_stopTimer->isActive())
         m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+}
+
+void MyMainWindow::jobAskedFor()
+{
+    // The link takes the stops sent before this job for stops of what ran
+    // before it; so does the stop time-out.
+    m_jobSinceStop = m_stopTimer->isActive();
 }
 
 void MyMainWindow::stopBeforeTheLinkGoes()
@@ -518,6 +527,18 @@ void MyMainWindow::OnConnectDev(QString entry)
 
 void MyMainWindow::acceptSignal(int type)
 {
+    if (type == ManageSocket::EarlierStopConfirmed) {
+        // The phone stopped what ran before the job asked for since: what
+        // runs now goes on.  The time-out waits no more for such stops.
+        m_runState.earlierStopConfirmed();
+        if (m_stopTimer->isActive() && m_jobSinceStop) {
+            m_stopTimer->stop();
+            m_stopUnanswered = false;
+            m_stopFreesRun = false;
+        }
+        showRunControls();
+        return;
+    }
     if (type == 0) {
         // The debug package's start belongs to the debug session.
         m_runState.phoneStarted();
@@ -548,16 +569,21 @@ void MyMainWindow::acceptSignal(int type)
 void MyMainWindow::OnStopTimeout()
 {
     // The user is told that the phone may still run what it was asked to
-    // stop (its lines keep coming).  The run button's stop frees the
-    // buttons all the same.
-    if (m_stopUnanswered)
+    // stop (its lines keep coming), and Stop stays available until the
+    // phone says a script stopped.  The run button's stop frees the
+    // buttons all the same; the stop still waits for its answer.
+    const bool unanswered = m_stopUnanswered;
+    if (unanswered)
         m_debugInfo->inputString(QStringLiteral("error:")
                                  + QObject::tr("the phone did not confirm the stop, its script may still be running"));
     m_stopUnanswered = false;
     const bool frees = m_stopFreesRun;
     m_stopFreesRun = false;
+    if (unanswered)
+        m_runState.stopNotConfirmed(frees);
+    showRunControls();
     if (frees)
-        acceptSignal(1);
+        stopAnswered();
 }
 
 void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_version)

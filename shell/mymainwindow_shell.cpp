@@ -676,6 +676,7 @@ void MyMainWindow::connectSlot()
     connect(this, &MyMainWindow::disConnectLink, m_runScriptAction, &RunScriptAction::OnDisConnectLink,
             Qt::QueuedConnection);
     connect(this, &MyMainWindow::stopRun, m_runScriptAction, &RunScriptAction::OnStopRun, Qt::QueuedConnection);
+    connect(this, &MyMainWindow::jobAsked, m_runScriptAction, &RunScriptAction::OnJobAsked, Qt::QueuedConnection);
     connect(this, &MyMainWindow::runScript, m_runScriptAction, &RunScriptAction::OnRunScript, Qt::QueuedConnection);
 
     // Debugger worker, debug tool bar, call stack and variables.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/pooltask.h"
+#include "base/sessionfolder.h"
 #include "common/actionthread.h"
 #include "common/language.h"
 #include "common/logfile.h"
@@ -20,6 +21,7 @@
 #include "common/settingsstore.h"
 #include "common/storefiles.h"
 #include "editor/savefile.h"
+#include "editor/sqlitetool.h"
 #include "projects/filetransaction.h"
 #include "resources/resources.h"
 #include "shell/mytotalwindow.h"
@@ -180,6 +182,9 @@ int runProgram(QApplication& app, const QString& project)
     // What an import, a move or a restore stopped with the last run left in
     // its staging folders is put right before anything looks at the projects.
     FileTransaction::sweepRecorded();
+    // The folders of stores set aside for a run that ended without its quit
+    // (a kill, a crash) go; those of a copy that runs stay.
+    SessionFolder::sweep();
 
     PoolTask<void>::start(ClearLogFile);
     qInstallMessageHandler(customMessageHandler);
@@ -200,6 +205,10 @@ int runProgram(QApplication& app, const QString& project)
     QTranslator qtTranslator;
     installTranslations(translator.get(), &qtTranslator, language);
     reportKeptCopies();
+    // Bookmarks and breakpoints that waited for a held database when the
+    // last run ended go in before any document reads its marks; the pane
+    // says whether they are stored or still wait.
+    SQLiteTool::GetInstance()->putInLeftWrites();
     if (!refusedSettings.isEmpty()) {
         const QString message = SettingsStore::refusedStoreText(inCurrentLanguage(refusedSettings));
         qCritical().noquote() << message;

@@ -11,12 +11,10 @@
 
 #include <QString>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "common/seams.h"
+#include "tests/common/holdgate.h"
 
 class BuildHold
 {
@@ -26,19 +24,13 @@ public:
     {
         std::shared_ptr<State> state = m_state;
         Seams::afterFolderListed = [state, piece, boundMs](const QString& folder) {
-            if (state->released) {
+            if (state->gate.released) {
                 ++state->listedAfter;
                 return;
             }
-            if (!folder.contains(piece) || state->entered.exchange(true))
+            if (!folder.contains(piece) || state->gate.entered.exchange(true))
                 return;
-            {
-                std::unique_lock<std::mutex> lock(state->lock);
-                const auto released = [&state] { return state->released.load(); };
-                if (!state->go.wait_for(lock, std::chrono::milliseconds(boundMs), released))
-                    state->endedByItself = true;
-            }
-            state->left = true;
+            state->gate.hold(boundMs);
         };
     }
     ~BuildHold() { release(); }
@@ -46,31 +38,19 @@ public:
     BuildHold& operator=(const BuildHold&) = delete;
 
     // What the test did before is seen by the build after the hold.
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_state->lock);
-            m_state->released = true;
-        }
-        m_state->go.notify_all();
-    }
+    void release() { m_state->gate.release(); }
     // The build has reached the folder and waits there.
-    bool entered() const { return m_state->entered; }
+    bool entered() const { return m_state->gate.entered; }
     // The hold is on: reached, neither released nor ended by itself.
-    bool holding() const { return m_state->entered && !m_state->left; }
+    bool holding() const { return m_state->gate.holding(); }
     // Folders the build listed after the release.
     int listedAfter() const { return m_state->listedAfter; }
-    bool endedByItself() const { return m_state->endedByItself; }
+    bool endedByItself() const { return m_state->gate.endedByItself; }
 
 private:
     struct State
     {
-        std::mutex lock;
-        std::condition_variable go;
-        std::atomic<bool> entered{false};
-        std::atomic<bool> released{false};
-        std::atomic<bool> left{false};
-        std::atomic<bool> endedByItself{false};
+        HoldGate gate;
         std::atomic<int> listedAfter{0};
     };
     std::shared_ptr<State> m_state;

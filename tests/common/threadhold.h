@@ -5,61 +5,33 @@
 // worker, whatever the machine's speed.
 
 #include <QObject>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "base/threadcall.h"
+#include "tests/common/holdgate.h"
 
 class ThreadHold
 {
 public:
     explicit ThreadHold(QObject* worker, int boundMs = 60000)
-        : m_state(std::make_shared<State>())
+        : m_gate(std::make_shared<HoldGate>())
     {
-        std::shared_ptr<State> state = m_state;
-        ThreadCall::post(worker, [state, boundMs] {
-            state->entered = true;
-            {
-                std::unique_lock<std::mutex> lock(state->lock);
-                const auto released = [&state] { return state->released.load(); };
-                if (!state->go.wait_for(lock, std::chrono::milliseconds(boundMs), released))
-                    state->endedByItself = true;
-            }
-            state->left = true;
-        });
+        std::shared_ptr<HoldGate> gate = m_gate;
+        ThreadCall::post(worker, [gate, boundMs] { gate->hold(boundMs); });
     }
     ~ThreadHold() { release(); }
     ThreadHold(const ThreadHold&) = delete;
     ThreadHold& operator=(const ThreadHold&) = delete;
 
     // What the test did before is seen by the worker after the hold.
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_state->lock);
-            m_state->released = true;
-        }
-        m_state->go.notify_all();
-    }
+    void release() { m_gate->release(); }
     // The worker's thread has reached the step.
-    bool entered() const { return m_state->entered; }
+    bool entered() const { return m_gate->entered; }
     // The hold is on: reached, neither released nor ended by itself.
-    bool holding() const { return m_state->entered && !m_state->left; }
+    bool holding() const { return m_gate->holding(); }
     // The bound passed before the test released it.
-    bool endedByItself() const { return m_state->endedByItself; }
+    bool endedByItself() const { return m_gate->endedByItself; }
 
 private:
-    struct State
-    {
-        std::mutex lock;
-        std::condition_variable go;
-        std::atomic<bool> entered{false};
-        std::atomic<bool> left{false};
-        std::atomic<bool> released{false};
-        std::atomic<bool> endedByItself{false};
-    };
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<HoldGate> m_gate;
 };

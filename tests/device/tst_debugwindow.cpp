@@ -250,6 +250,8 @@ private slots:
     void quitStopsTheDebugRunOnThePhone();
     void debugStopIsAnswered_data();
     void debugStopIsAnswered();
+    void lateStopAnswerAndTheDebugger_data();
+    void lateStopAnswerAndTheDebugger();
     void scriptErrorEndsTheSession_data();
     void scriptErrorEndsTheSession();
     void debugAreaPaintsItsGround();
@@ -1091,6 +1093,78 @@ void tst_DebugWindow::debugStopIsAnswered()
     QCOMPARE(m_fixture.pane().count(notConfirmed), unconfirmed);
     QVERIFY(main()->isLinked());
     QVERIFY(bar()->m_buttonDebug->isEnabled());
+}
+
+void tst_DebugWindow::lateStopAnswerAndTheDebugger_data()
+{
+    // The phone confirms stops late.  The stop of a run answered while the
+    // next debug session starts is no refusal of that session; the stop of a
+    // debug run answered after the next run started does not end that run.
+    QTest::addColumn<QString>("stopped");  // what the late stop stopped: "run" or "debug"
+    QTest::newRow("a run's stop, answered while a debug session starts") << "run";
+    QTest::newRow("a debug run's stop, answered after the next run started") << "debug";
+}
+
+void tst_DebugWindow::lateStopAnswerAndTheDebugger()
+{
+    QFETCH(QString, stopped);
+    const QString confirmed = "] the phone confirmed the earlier stop\n";
+    // The run's stop is let go unconfirmed (so that Debug can be pressed);
+    // the debug run's stop is still awaited when the next run starts.
+    Seams::setInterval("stopTimeout", stopped == "run" ? 400 : 600000);
+    Seams::setInterval("runGuard", 0);
+    ManageDocument* doc = readyWindow("127.0.0.77", false);
+    QVERIFY(doc);
+    m_host->call([](PhoneStandIn* s) {
+        s->setStopAnswerDelay(-1);
+        s->setMisbehaviour(PhoneStandIn::Misbehaviour::StopLate);
+    });
+    // The phone's debugger (the test's client) comes once the package of
+    // the session (the packages-th) is there.
+    FakeDebugger::Client client;
+    const auto attach = [&](int packages) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), packages, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main()->pendingJob() == LocalRun, 20000);
+        QVERIFY(main()->debugThread()->isRunning());
+        QVERIFY(client.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
+        client.send(FakeDebugger::hello());
+        QVERIFY(client.waitFor("s3:run"));
+        client.send(FakeDebugger::pausedWithoutStack());
+        QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+    };
+    if (stopped == "run") {
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        main()->run();  // its stop
+        QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_VERIFY(!main()->isScriptRunning() && bar()->m_buttonDebug->isEnabled());
+        // The answer comes while the session starts.
+        bar()->m_buttonDebug->click();
+        m_host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+        QTRY_COMPARE(m_fixture.pane().count(confirmed), 1);
+        attach(2);
+        QVERIFY2(!m_fixture.pane().contains(DebugScriptAction::phoneStoppedStartText()), qPrintable(m_fixture.pane()));
+        debugButton(vornDebugToolBar::Stop)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
+        return;
+    }
+    bar()->m_buttonDebug->click();
+    attach(1);
+    debugButton(vornDebugToolBar::Stop)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
+    QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
+    QVERIFY(main()->awaitsStopAnswer());
+    main()->run();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+    m_host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+    QTRY_COMPARE(m_fixture.pane().count(confirmed), 1);
+    // The run goes on, its Stop available; the stop's wait is over.
+    QVERIFY(main()->isScriptRunning());
+    QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+    QVERIFY(m_fixture.title()->m_actionStop->isEnabled());
+    QVERIFY(!main()->awaitsStopAnswer());
+    QVERIFY(!m_fixture.pane().contains("running is stoped"));
 }
 
 void tst_DebugWindow::scriptErrorEndsTheSession_data()

@@ -117,6 +117,17 @@ private:
         return m_fixture.startPhone(address, version, true, workDir);
     }
     void connectTo(StandInHost* host) { m_fixture.connectTo(host); }
+    // A phone at the address, the window open and linked to it, the project
+    // chosen: where most rows start.
+    StandInHost* openLinked(const QString& project, const QString& address, const QString& version = "2.1.0",
+                            const QString& workDir = QString())
+    {
+        StandInHost* host = startPhone(address, version, workDir);
+        openWindow();
+        connectTo(host);
+        selectProject(project);
+        return host;
+    }
     // Bytes the link cannot read; returns once the window has had every
     // report of them (sent counts the link's reports as they are made,
     // handled counts them behind the window's own slot).
@@ -271,10 +282,7 @@ private slots:
         QFile blocker(phoneFolder.filePath("run-1"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        StandInHost* host = startPhone("127.0.0.72", "2.1.0", phoneFolder.path());
-        openWindow();
-        connectTo(host);
-        selectProject("refused");
+        StandInHost* host = openLinked("refused", "127.0.0.72", "2.1.0", phoneFolder.path());
 
         main()->run();
         QTRY_COMPARE(host->packages().size(), 1);
@@ -285,16 +293,14 @@ private slots:
         QCOMPARE(host->scriptExits().size(), 0);
     }
 
-    // A phone that never answers the stop still frees the buttons, and the
-    // pane says, once, that the phone did not confirm the stop: its script's
-    // lines keep coming.
+    // A phone that never answers the stop: the pane says, once, that the
+    // phone did not confirm the stop; the run button's stop gives Run back
+    // all the same, and Stop (Shift+F5, the menu's) stays available while the
+    // phone may still run the script, whose lines keep coming.
     void stopTimeout()
     {
         makeProject("silent", kTickingScript);
-        StandInHost* host = startPhone("127.0.0.72");
-        openWindow();
-        connectTo(host);
-        selectProject("silent");
+        StandInHost* host = openLinked("silent", "127.0.0.72");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::Silence); });
@@ -304,10 +310,20 @@ private slots:
         QVERIFY(!pane().contains(kNotConfirmed));
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
         QTRY_VERIFY(!main()->isScriptRunning());
-        checkIdleControls();
+        QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
         QCOMPARE(pane().count(kNotConfirmed), 1);
         const int ticks = pane().count("] tick\n");
         QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        // Stop (Shift+F5) stops again; unanswered, it is said once more, and
+        // stays.
+        title()->m_actionStop->trigger();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_COMPARE(pane().count(kNotConfirmed), 2);
+        QVERIFY(title()->m_actionStop->isEnabled());
+        QVERIFY(!main()->isScriptRunning());
 
         // The menu item waits for the phone: its stop frees no button, but
         // the pane says in the same time that the phone did not confirm it.
@@ -316,14 +332,91 @@ private slots:
         main()->acceptSignal(0);
         QVERIFY(main()->isScriptRunning());
         title()->m_actionStop->trigger();
-        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 3);
         QTimer later;
         later.setSingleShot(true);
         QSignalSpy laterFired(&later, &QTimer::timeout);
         later.start(800);
         QTRY_COMPARE(laterFired.count(), 1);
         QVERIFY(main()->isScriptRunning());
-        QCOMPARE(pane().count(kNotConfirmed), 2);
+        QCOMPARE(pane().count(kNotConfirmed), 3);
+    }
+
+    // A phone that confirms a stop late, after the stop time-out: the stop
+    // stays waiting for its answer, and Stop stays available while the phone
+    // may still run a script.  The late answer ends only what it answers:
+    // never a run started since, which goes on printing and can be stopped.
+    void lateStopAnswer_data()
+    {
+        // What starts before the answer comes: nothing, a run (Run pressed
+        // once the stop timed out), or a preview (pressed while the run
+        // runs: the run is stopped first, the preview goes once the stop
+        // times out).
+        QTest::addColumn<QString>("next");
+        QTest::newRow("nothing started since") << "";
+        QTest::newRow("run again before the answer") << "run";
+        QTest::newRow("a run stopped for a preview") << "preview";
+    }
+
+    void lateStopAnswer()
+    {
+        QFETCH(QString, next);
+        Seams::setInterval("runGuard", 0);
+        makeProject("late", kTickingScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = openLinked("late", "127.0.0.89");
+        main()->run();
+        // Its first line comes after the phone's word that it started.
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning() && pane().contains("] hello\n"), 10000);
+        host->call([](PhoneStandIn* s) {
+            s->setStopAnswerDelay(-1);
+            s->setMisbehaviour(PhoneStandIn::Misbehaviour::StopLate);
+        });
+        if (next == "preview")
+            main()->PreviewUi();
+        else
+            main()->run();  // the run button's stop
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_COMPARE(host->scriptExits().size(), 1);  // the script ended at the stop
+        QTRY_COMPARE(pane().count(kNotConfirmed), 1);
+        if (next != "preview") {
+            QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+            QVERIFY(!main()->isScriptRunning());
+            QVERIFY(title()->m_actionStop->isEnabled());
+        }
+        if (next == "run")
+            main()->run();
+        if (!next.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 2, 10000);
+            QTRY_VERIFY(main()->isScriptRunning() && !main()->pendingJob());
+        }
+        QVERIFY(title()->m_actionStop->isEnabled());
+        const int ended = pane().count("running is stoped");
+
+        host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+        if (next.isEmpty()) {
+            QTRY_COMPARE(pane().count("running is stoped"), ended + 1);
+            checkIdleControls();
+            return;
+        }
+        QTRY_COMPARE(pane().count("the phone confirmed the earlier stop"), 1);
+        // What started since goes on, and can be stopped.
+        QCOMPARE(pane().count("running is stoped"), ended);
+        QVERIFY(main()->isScriptRunning());
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
+        if (next == "preview") {
+            QVERIFY(main()->isPreviewRunning());
+            QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        } else {
+            const int ticks = pane().count("] tick\n");
+            QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        }
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
+        title()->m_actionStop->trigger();
+        QTRY_VERIFY(!main()->isScriptRunning() && !main()->isPreviewRunning());
+        checkIdleControls();
+        QCOMPARE(pane().count(kNotConfirmed), 1);
     }
 
     // A button that reads "stop" never starts anything.  The phone shows a
@@ -347,10 +440,7 @@ private slots:
         QFETCH(QString, second);
         Seams::setInterval("runGuard", 0);
         makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.98");
-        openWindow();
-        connectTo(host);
-        selectProject("shown");
+        StandInHost* host = openLinked("shown", "127.0.0.98");
         const QStringList idle = m_fixture.controls();
         main()->PreviewUi();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning() && main()->isScriptRunning(), 10000);
@@ -373,7 +463,10 @@ private slots:
         QTimer::singleShot(0, this, [&later] { later = true; });
         QTRY_VERIFY(later);
         QCOMPARE(requests.count(), 0);
-        QCOMPARE(m_fixture.controls(), idle);
+        // Stop stays: the phone may still show the preview.
+        QStringList stoppable = idle;
+        stoppable.replaceInStrings(QRegularExpression("^_action_stop off$"), "_action_stop on");
+        QCOMPARE(m_fixture.controls(), stoppable);
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
         QCOMPARE(host->packages().size(), 1);
         QCOMPARE(pane().count(kNotConfirmed), 1);
@@ -423,10 +516,7 @@ private slots:
             QFile blocker(phoneFolder.filePath("run-1"));
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        StandInHost* host = startPhone("127.0.0.96", "2.1.0", phoneFolder.path());
-        openWindow();
-        connectTo(host);
-        selectProject("failing");
+        StandInHost* host = openLinked("failing", "127.0.0.96", "2.1.0", phoneFolder.path());
         QVERIFY(main()->addFileWidget(folder + "/qmr/src/main.lua", false));
         const QStringList before = m_fixture.controls();
 
@@ -512,10 +602,7 @@ private slots:
     void linkLossResetsTheWindow()
     {
         makeProject("lost", kLongScript);
-        StandInHost* host = startPhone("127.0.0.74");
-        openWindow();
-        connectTo(host);
-        selectProject("lost");
+        StandInHost* host = openLinked("lost", "127.0.0.74");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         MessageBoxScript boxes;
@@ -809,10 +896,7 @@ private slots:
     {
         Seams::setInterval("ManageSocket.writeWait", 300);
         makeProject("undelivered", kLongScript, {{"res/noise.bin", StandIn::noise(32 << 20)}});
-        StandInHost* host = startPhone("127.0.0.99");
-        openWindow();
-        connectTo(host);
-        selectProject("undelivered");
+        StandInHost* host = openLinked("undelivered", "127.0.0.99");
         host->call([](PhoneStandIn* s) {
             s->setRecordChunks(false);
             QObject::connect(s, &PhoneStandIn::requestReceived, s, [s](int subcmd) {
@@ -837,10 +921,7 @@ private slots:
     void runShowsAtOnce()
     {
         makeProject("prompt", kLongScript);
-        StandInHost* host = startPhone("127.0.0.100");
-        openWindow();
-        connectTo(host);
-        selectProject("prompt");
+        StandInHost* host = openLinked("prompt", "127.0.0.100");
         {
             ThreadHold busy(main()->runScriptAction());
             QTRY_VERIFY(busy.entered());
@@ -916,10 +997,7 @@ private slots:
         QFETCH(QString, how);
         const QByteArray noise = StandIn::noise(12 << 20);
         makeProject("stalled", "print(1)\n", {{"res/noise.bin", noise}});
-        StandInHost* host = startPhone("127.0.0.81");
-        openWindow();
-        connectTo(host);
-        selectProject("stalled");
+        StandInHost* host = openLinked("stalled", "127.0.0.81");
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads); });
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
@@ -953,10 +1031,7 @@ private slots:
     {
         const QByteArray noise = StandIn::noise(6 << 20);
         makeProject("refreshed", "print('still here')\nwhile true do sleep(50) end\n", {{"res/noise.bin", noise}});
-        StandInHost* host = startPhone("127.0.0.82");
-        openWindow();
-        connectTo(host);
-        selectProject("refreshed");
+        StandInHost* host = openLinked("refreshed", "127.0.0.82");
         main()->run();
         for (QAction* action : main()->projectListMenu()->actions()) {
             if (action->data().toInt() == 7)
@@ -1272,10 +1347,7 @@ private slots:
     {
         Seams::setInterval("stopTimeout", 600000);
         makeProject("switched", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.95");
-        openWindow();
-        connectTo(host);
-        selectProject("switched");
+        StandInHost* host = openLinked("switched", "127.0.0.95");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(pane().contains("] second"), 10000);
         QVERIFY(main()->isScriptRunning());
@@ -1356,10 +1428,7 @@ private slots:
         const QString folder = makeProject("held", kLongScript,
                                            {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"},
                                             {"res/a/one.bin", "1"}, {"res/b/two.bin", "2"}, {"res/c/three.bin", "3"}});
-        StandInHost* host = startPhone("127.0.0.101");
-        openWindow();
-        connectTo(host);
-        selectProject("held");
+        StandInHost* host = openLinked("held", "127.0.0.101");
         QTemporaryDir target;
         const QString exported = target.filePath("held.qmr");
         Seams::getSaveFileName = [exported](QWidget*, const QString&, const QString&, const QString&) {
@@ -1449,10 +1518,7 @@ private slots:
     {
         Seams::setInterval("runGuard", 0);
         makeProject("uploaded", kLongScript, {{"res/noise.bin", StandIn::noise(12 << 20)}});
-        StandInHost* host = startPhone("127.0.0.102");
-        openWindow();
-        connectTo(host);
-        selectProject("uploaded");
+        StandInHost* host = openLinked("uploaded", "127.0.0.102");
         host->call([](PhoneStandIn* s) {
             s->setRecordChunks(false);
             s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
@@ -1480,10 +1546,7 @@ private slots:
         Seams::setInterval("stopTimeout", 600000);
         Seams::setInterval("runGuard", 0);
         makeProject("waiting", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.103");
-        openWindow();
-        connectTo(host);
-        selectProject("waiting");
+        StandInHost* host = openLinked("waiting", "127.0.0.103");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
         // The phone takes the stop and holds its answer until released.
@@ -1528,10 +1591,7 @@ private slots:
         Seams::setInterval("runGuard", 0);
         Seams::setInterval("stopTimeout", 600000);
         makeProject("exported", kLongScript);
-        StandInHost* host = startPhone("127.0.0.105");
-        openWindow();
-        connectTo(host);
-        selectProject("exported");
+        StandInHost* host = openLinked("exported", "127.0.0.105");
         main()->run();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
         QTemporaryDir target;
@@ -1572,10 +1632,7 @@ private slots:
     {
         QFETCH(QString, job);
         makeProject("twice", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.104");
-        openWindow();
-        connectTo(host);
-        selectProject("twice");
+        StandInHost* host = openLinked("twice", "127.0.0.104");
         MessageBoxScript boxes;
         boxes.answer(QMessageBox::Ok);
         QPushButton* button = job == "run" ? bar()->m_buttonRun : bar()->m_buttonPreviewUi;
@@ -1597,10 +1654,7 @@ private slots:
         // answers, never a time-out that a slow answer could overtake.
         Seams::setInterval("stopTimeout", 600000);
         makeProject("shown", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
-        StandInHost* host = startPhone("127.0.0.78");
-        openWindow();
-        connectTo(host);
-        selectProject("shown");
+        StandInHost* host = openLinked("shown", "127.0.0.78");
         main()->PreviewUi();
         QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning(), 10000);
         QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));

@@ -1425,6 +1425,9 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QTRY_VERIFY(doc->bookmarksLoaded());
     QVERIFY(!doc->marksRead(ManageDocument::BookmarkMarker));
     QVERIFY(markedLines(doc, ManageDocument::BookmarkMarker).isEmpty());
+    // The pane says so, once for the file.
+    const QString unread = QStringLiteral("of %1 could not be read when it was opened").arg(path);
+    QTRY_COMPARE(outputWith(unread).size(), 1);
     for (const QString& step : steps) {
         const QStringList w = step.split(QLatin1Char(':'));
         if (w.at(0) == "save") {
@@ -1469,6 +1472,7 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     const QList<QByteArray> saved = readBytes(path).split('\n');
     for (const BookMark& record : bookmarkRecords + breakpointRecords)
         QCOMPARE(record.content, ManageDocument::recordContent(QString::fromUtf8(saved.value(record.line))));
+    QCOMPARE(outputWith(unread).size(), 1);
 
     // The next start.
     QVERIFY(closeAndStartAgain());

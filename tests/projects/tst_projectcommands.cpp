@@ -235,6 +235,9 @@ private slots:
 
 private:
     void makeWindow(bool waitForReport = true);
+    // A start that offers the last run's backups, answered by restoring
+    // them all; each box after it is answered with OK.
+    void startRestoringAll(DialogScript& dialogs, MessageBoxScript& boxes);
     MyMainWindow* main() const { return m_window->mainWindow(); }
     QStandardItemModel* tree() const;
     QStandardItemModel* list() const;
@@ -283,6 +286,16 @@ void tst_ProjectCommands::cleanup()
     }
     Seams::reset();
     MessageBoxScript::installStrict();
+}
+
+void tst_ProjectCommands::startRestoringAll(DialogScript& dialogs, MessageBoxScript& boxes)
+{
+    dialogs.expect<RestoreSelectDialog>([](RestoreSelectDialog* d) {
+        d->findChild<QCheckBox*>("checkBox")->click();
+        d->findChild<QPushButton*>("btn_ok")->click();
+    });
+    boxes.answer(QMessageBox::Ok);
+    makeWindow();
 }
 
 void tst_ProjectCommands::makeWindow(bool waitForReport)
@@ -2633,13 +2646,8 @@ void tst_ProjectCommands::keptBackupOutlivesThisRunsCopy()
     QDir(keptFolder).removeRecursively();
     const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     DialogScript dialogs;
-    dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
-        d->findChild<QCheckBox*>("checkBox")->click();
-        d->findChild<QPushButton*>("btn_ok")->click();
-    });
     MessageBoxScript boxes;
-    boxes.answer(QMessageBox::Ok);
-    makeWindow();
+    startRestoringAll(dialogs, boxes);
     QCOMPARE(dialogs.pending(), 0);
     QVERIFY2(output().contains("1 kept for the next start"), qPrintable(output()));
     QCOMPARE(Fixture::readBytes(backup + "/Gone/qmr/src/lost.lua"), QByteArray("keep me\n"));
@@ -2692,13 +2700,8 @@ void tst_ProjectCommands::restoreOntoFullDisk()
     QVERIFY(disk.fill());
 
     DialogScript dialogs;
-    dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
-        d->findChild<QCheckBox*>("checkBox")->click();
-        d->findChild<QPushButton*>("btn_ok")->click();
-    });
     MessageBoxScript boxes;
-    boxes.answer(QMessageBox::Ok);
-    makeWindow();
+    startRestoringAll(dialogs, boxes);
     QCOMPARE(dialogs.pending(), 0);
     // The user is told; the saved file and the copy are both kept.
     QCOMPARE(boxes.calls().size(), 1);

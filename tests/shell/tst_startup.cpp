@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,7 +26,9 @@
 #include "projects/manageproject.h"
 #include "shell/singlecopy.h"
 #include "tests/common/messageboxscript.h"
+#include "base/sessionfolder.h"
 #include "tests/common/pipewatch.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
 
@@ -83,6 +86,11 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // Sends the signal and waits for the end it brings.
+    bool endBy(int signal)
+    {
+        return ::kill(pid_t(m_process.processId()), signal) == 0 && m_process.waitForFinished(10000);
+    }
     QString said() const { return lines.join('\n'); }
     // The lines the child printed so far, without waiting.
     QStringList saidSoFar()
@@ -126,6 +134,18 @@ bool useSettingsFolder(QProcessEnvironment& env, const QString& home, const QStr
 QString logOf(const QString& home)
 {
     return home + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+}
+
+// The project Demo in home's work folder with the file qmr/src/<name>
+// holding text; the file's path, empty when it could not be made.
+QString demoFile(const QString& home, const QString& name, const QByteArray& text)
+{
+    const QString work = home + "/Documents/qmrworkspace";
+    if (!QFileInfo::exists(work + "/Demo/Demo.qmrproj")
+        && !ManageProject().createMyProject(work + "/Demo/Demo.qmrproj", true).isEmpty())
+        return QString();
+    const QString file = work + "/Demo/qmr/src/" + name;
+    return TestEnv::writeFile(file, text) ? file : QString();
 }
 
 // The stored bookmark or breakpoint lines of a file.
@@ -1271,6 +1291,145 @@ private slots:
         QVERIFY2(third.waitFor("RUNNING"), qPrintable(third.said()));
         third.send("quit");
         QCOMPARE(third.end(), 0);
+    }
+
+    // Bookmarks and breakpoints changed while another program holds the
+    // database wait on disk: a session end (SIGTERM) or a kill ends the
+    // program with them waiting, and the next start puts them in once the
+    // holder lets go, a breakpoint and a bookmark taken away among them;
+    // its pane says that they still wait, then that they are stored.
+    void writesThatWaitOutliveTheEnd_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("a session end (SIGTERM)") << int(SIGTERM);
+        QTest::newRow("a kill (SIGKILL)") << int(SIGKILL);
+    }
+
+    void writesThatWaitOutliveTheEnd()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        const QProcessEnvironment env = copyEnvironment(home.path());
+        const QString marked = demoFile(home.path(), "marks.lua", "local a = 1\nlocal b = 2\nlocal c = 3\nlocal d = 4\n");
+        QVERIFY(!marked.isEmpty());
+        const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
+        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+        {
+            SQLiteTool store(database);
+            QList<BookMark> second{BookMark("Demo", "qmr/src/marks.lua", 1, "local b = 2")};
+            store.UpdateBookData(second);
+            store.UpdateBreakPointData(second);
+        }
+        const auto stored = [&](bool breakpoints) {
+            SQLiteTool store(database);
+            return storedLines(breakpoints ? store.GetBreakPointData() : store.GetBookMarkData(), "Demo",
+                               "qmr/src/marks.lua");
+        };
+        const auto waiting = [&]() {
+            return QDir(QFileInfo(database).absolutePath()).entryList({"Tavrin_DB.db.waiting-*"}, QDir::Files);
+        };
+
+        std::unique_ptr<SqliteHolder> holder;
+        {
+            Copy first(env);
+            QVERIFY2(first.waitFor("RUNNING"), qPrintable(first.said()));
+            first.send("open " + marked);
+            QVERIFY2(first.waitFor("OPENED"), qPrintable(first.said()));
+            holder = std::make_unique<SqliteHolder>(database, 120000 * TestEnv::kWaitScale);
+            QTRY_VERIFY(holder->held());
+            // Line 1 loses its bookmark and breakpoint, line 3 gets both.
+            first.send("mark " + marked + " 1 3");
+            QVERIFY2(first.waitFor("MARKED"), qPrintable(first.said()));
+            first.send("pane changed now wait");
+            QVERIFY2(first.waitFor("PANE ", true), qPrintable(first.said()));
+            QCOMPARE(waiting().size(), 1);
+            QVERIFY(first.endBy(signal));
+        }
+        QCOMPARE(waiting().size(), 1);
+
+        Copy next(env);
+        QVERIFY2(next.waitFor("RUNNING"), qPrintable(next.said()));
+        next.send("pane that waited when the program last ended still wait");
+        QVERIFY2(next.waitFor("PANE ", true), qPrintable(next.said()));
+        QVERIFY(!holder->letGoByItself());
+        holder.reset();
+        next.send("pane that waited for the bookmark database " + database + " are stored now");
+        QVERIFY2(next.waitFor("PANE ", true), qPrintable(next.said()));
+        QCOMPARE(stored(false), QList<int>{3});
+        QCOMPARE(stored(true), QList<int>{3});
+        QCOMPARE(waiting(), QStringList());
+        next.send("quit");
+        QCOMPARE(next.end(), 0);
+        QCOMPARE(stored(false), QList<int>{3});
+        QCOMPARE(stored(true), QList<int>{3});
+    }
+
+    // A store the program cannot use (a database that is none, a settings
+    // lock that is a link): the session's stand-in lives in a folder of its
+    // own in the temporary folder, which an orderly quit removes.  A killed
+    // run's folder is removed by the next start; the folder of a copy that
+    // runs and one without our mark stay.
+    void sessionStoreFolderGoes_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("a database that is none") << "database";
+        QTest::newRow("a settings lock that is a link") << "settings";
+    }
+
+    void sessionStoreFolderGoes()
+    {
+        QFETCH(QString, store);
+        QTemporaryDir home;
+        QTemporaryDir temporary;
+        QProcessEnvironment env = copyEnvironment(home.path());
+        env.insert("TMPDIR", temporary.path());
+        if (store == "database") {
+            const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
+            QVERIFY(TestEnv::writeFile(database, QByteArray("this is no database, only some text\n").repeated(50)));
+        } else {
+            QVERIFY(QFile::link(home.path() + "/elsewhere", home.path() + "/.config/Ostery/Tavrin.conf.lock"));
+        }
+        const auto folders = [&]() {
+            return QDir(temporary.path()).entryList({"Tavrin-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        QVERIFY(TestEnv::writeFile(temporary.path() + "/Tavrin-notOur/bookmarks.db", "not the program's"));
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        SessionFolder running;
+        qputenv("TMPDIR", before);
+        QVERIFY(running.isValid());
+        const QStringList others = folders();
+        QCOMPARE(others.size(), 2);
+
+        // An orderly quit.
+        {
+            Copy copy(env);
+            QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+            QCOMPARE(folders().size(), 3);
+            copy.send("quit");
+            QCOMPARE(copy.end(), 0);
+        }
+        QCOMPARE(folders(), others);
+        // A kill, and the next start.
+        QStringList left;
+        {
+            Copy copy(env);
+            QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+            left = folders();
+            QCOMPARE(left.size(), 3);
+            QVERIFY(copy.endBy(SIGKILL));
+        }
+        QCOMPARE(folders(), left);
+        {
+            Copy copy(env);
+            QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+            for (const QString& folder : left)
+                QVERIFY2(others.contains(folder) || !folders().contains(folder), qPrintable(folder));
+            copy.send("quit");
+            QCOMPARE(copy.end(), 0);
+        }
+        QCOMPARE(folders(), others);
+        QCOMPARE(TestEnv::readAll(temporary.path() + "/Tavrin-notOur/bookmarks.db"), QByteArray("not the program's"));
     }
 
     // A pipe in place of a file of the settings store holds nothing up: the
