@@ -233,4 +233,14 @@ void letTabLeave(QAbstractItemView* view)
     view->setProperty(kTabLeaves, true);
 }
 
+bool onlyPassed(const QWidget* widget)
+{
+    auto* receiver = const_cast<QWidget*>(widget);
+    QAbstractItemView* view = receiver ? markedView(receiver) : nullptr;
+    if (!view || view == receiver)
+        return false;
+    const QWidget* cell = cellWidget(view, receiver);
+    return cell && !cell->property(kCellTakenUp).toBool();
+}
+
 } // namespace ViewKeys

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -175,6 +176,54 @@ private slots:
         dialog.form()->comboBox_ip->setCurrentIndex(1);
         QCOMPARE(dialog.form()->comboBox_ip->currentText(), QString("192.168.1.9"));
         QCOMPARE(dialog.form()->_spin_port->value(), 12121);
+    }
+
+    // Typed into the address box, the saved devices complete as whole
+    // entries: "S" offers "Sam:127.0.0.12:12121", its rest selected; Return
+    // takes it (the address and its port in their boxes) and adds nothing
+    // to the list, where each address stays listed once; the next Return
+    // connects to it.  The keys go where the keyboard is.
+    void historyCompletesWholeEntries()
+    {
+        setSavedDevices("Sam:127.0.0.12:12121;Pad:127.0.0.13:5555");
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
+        QComboBox* box = dialog.form()->comboBox_ip;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.OnManualConnect();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        QTest::keyClick(QGuiApplication::focusWindow(), 'S');
+        QLineEdit* field = box->lineEdit();
+        QCOMPARE(field->text(), QString("Sam:127.0.0.12:12121"));
+        QCOMPARE(field->selectedText(), QString("am:127.0.0.12:12121"));
+        QCOMPARE(box->count(), 2);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QCOMPARE(field->text(), QString("127.0.0.12"));
+        QCOMPARE(dialog.form()->_spin_port->value(), 12121);
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        QCOMPARE(listed, (QStringList{"Sam:127.0.0.12:12121", "Pad:127.0.0.13:5555"}));
+        QCOMPARE(requests.size(), 0);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), QString("127.0.0.12"));
+        QCOMPARE(requests.at(0).at(1).value<quint16>(), quint16(12121));
+        dialog.cancel();
+    }
+
+    // An entry typed or pasted whole connects to its address and port.
+    void wholeEntryConnectsToItsAddress()
+    {
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
+        dialog.form()->comboBox_ip->setEditText("Pad:127.0.0.13:5555");
+        dialog.saveIp();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), QString("127.0.0.13"));
+        QCOMPARE(requests.at(0).at(1).value<quint16>(), quint16(5555));
     }
 
     // The manual page shows its instructions whole in the installed font:
@@ -382,14 +431,20 @@ private slots:
             // leaves (a closed port may answer before the key's handling ends).
             bool tipWhileConnecting = false;
             bool okWhileConnecting = true;
+            QString keyboardWhileConnecting;
             connect(&dialog, &ConnectDevice::connectSocket, this, [&] {
                 tipWhileConnecting = dialog.form()->_label_tip->isVisibleTo(&dialog);
                 okWhileConnecting = dialog.form()->_button_ok->isVisibleTo(&dialog);
+                keyboardWhileConnecting =
+                    QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("nothing");
             }, Qt::DirectConnection);
             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
             QTRY_COMPARE(results.size(), 1);
             QVERIFY(tipWhileConnecting);
             QVERIFY(!okWhileConnecting);
+            // Meanwhile the keyboard is in the progress it shows, not
+            // nowhere (nor on a button).
+            QCOMPARE(keyboardWhileConnecting, QString("_label_tip"));
             QTRY_COMPARE(boxes.calls().size(), 1);
             // The dialog stays for another try, its controls back, and the
             // keyboard in the address again (not on the close button, where
