@@ -917,37 +917,48 @@ bool MyMainWindow::waitForHeldMarks(bool* givenUp)
         if (!m_command->bookMarkJobsTaken())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    while (store->heldWriteCount() > 0) {
-        // The box says what waits and closes by itself once it is stored.
+    if (store->heldWriteCount() == 0)
+        return true;
+    // Each box says what waits and closes by itself once it is stored
+    // (NoButton then).
+    const auto ask = [&](const QString& text, QMessageBox::StandardButtons buttons,
+                         QMessageBox::StandardButton defaultButton) {
         MessageBoxHandle handle;
+        bool stored = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&]() {
-            if (store->heldWriteCount() == 0)
+            if (store->heldWriteCount() == 0) {
+                stored = true;
                 handle.withdraw();
+            }
         });
         watch.start(pollMs);
-        const QString text =
-            QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "
+        const QMessageBox::StandardButton answer =
+            MyMessageBox::information(this, QObject::tr("tip"), text, buttons, defaultButton, &handle);
+        watch.stop();
+        return stored ? QMessageBox::NoButton : answer;
+    };
+    QMessageBox::StandardButton answer =
+        ask(QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "
                         "program holds; the program ends as soon as they are stored.\n"
                         "Give them up and quit now? (No waits, Cancel goes back to the program.)")
                 .arg(store->heldWriteCount())
-                .arg(store->databaseFile());
-        const QMessageBox::StandardButton answer =
-            MyMessageBox::information(this, QObject::tr("tip"), text,
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                      QMessageBox::No, &handle);
-        watch.stop();
-        if (store->heldWriteCount() == 0)
-            break;  // stored meanwhile
-        if (answer == QMessageBox::Yes) {
-            *givenUp = true;
-            break;
-        }
-        if (answer != QMessageBox::No)
-            return false;
-        // No: the quit goes on waiting, with the question still open.
-    }
-    return true;
+                .arg(store->databaseFile()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    // No: the box that waits says so and stays until they are stored, or
+    // until the user gives them up or goes back.  Return answers nothing
+    // there: waiting is what it does.
+    if (answer == QMessageBox::No)
+        answer = ask(QObject::tr("Waiting for the bookmark database %2, which another program holds: %1 changes of "
+                                 "bookmarks and breakpoints are stored as soon as it is free, and the program then "
+                                 "ends.\nGive them up and quit now? (Cancel goes back to the program.)")
+                         .arg(store->heldWriteCount())
+                         .arg(store->databaseFile()),
+                     QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        *givenUp = true;
+    // Cancel, or the box closed (Escape, the frame's close).
+    return answer == QMessageBox::Yes || answer == QMessageBox::NoButton;
 }
 
 bool MyMainWindow::OnQuit()
@@ -987,17 +998,29 @@ bool MyMainWindow::OnQuit()
     // holds are waited for, as a save is; only the user gives them up, and
     // a cancel keeps the program running as it was.
     bool giveUpHeld = false;
+    if (!files.isEmpty())
+        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     if (!waitForHeldMarks(&giveUpHeld)) {
         qInfo() << "quit stopped: bookmarks and breakpoints wait for the bookmark database";
         m_closingForQuit = false;
+        // The documents this quit closed open again as they were, so that
+        // the program goes on as before and the next quit records them.
+        // Files of the last run whose opening the quit held back come too.
+        const bool deferred = std::exchange(m_lastFilesDeferred, false);
+        QTimer::singleShot(0, this, [this, files, deferred]() {
+            if (deferred)
+                openLastFiles();
+            openFileList(files);
+            // The keyboard goes back to the document in front, as before.
+            if (QWidget* editor = getCurrentDocument())
+                editor->setFocus(Qt::OtherFocusReason);
+        });
         return false;
     }
     // The quit goes ahead.
     m_closingForQuit = false;
     m_quitting = true;
     endCodeTest();
-    if (!files.isEmpty())
-        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
 
     // The output pane goes with the window: what a store cannot take from
