@@ -180,12 +180,24 @@ private slots:
 
     // Typed into the address box, the saved devices complete as whole
     // entries: "S" offers "Sam:127.0.0.12:12121", its rest selected; Return
-    // takes it (the address and its port in their boxes) and adds nothing
-    // to the list, where each address stays listed once; the next Return
-    // connects to it.  The keys go where the keyboard is.
+    // takes it and adds nothing to the list, where each address stays
+    // listed once; the next Return connects to its address and port, also
+    // where the list is full (the box then keeps the entry as typed).  The
+    // keys go where the keyboard is.
+    void historyCompletesWholeEntries_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::newRow("two saved devices") << 2;
+        QTest::newRow("ten, the list full") << ConnectDevice::kMaxHistory;
+    }
+
     void historyCompletesWholeEntries()
     {
-        setSavedDevices("Sam:127.0.0.12:12121;Pad:127.0.0.13:5555");
+        QFETCH(int, saved);
+        QStringList entries{"Sam:127.0.0.12:12121", "Pad:127.0.0.13:5555"};
+        for (int i = entries.size(); i < saved; ++i)
+            entries << QString("p%1:10.0.0.%1:12121").arg(i);
+        setSavedDevices(entries.join(';'));
         ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
         confine(dialog);
         QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
@@ -198,15 +210,12 @@ private slots:
         QLineEdit* field = box->lineEdit();
         QCOMPARE(field->text(), QString("Sam:127.0.0.12:12121"));
         QCOMPARE(field->selectedText(), QString("am:127.0.0.12:12121"));
-        QCOMPARE(box->count(), 2);
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-        QCOMPARE(field->text(), QString("127.0.0.12"));
-        QCOMPARE(dialog.form()->_spin_port->value(), 12121);
+        QCOMPARE(requests.size(), 0);
         QStringList listed;
         for (int i = 0; i < box->count(); ++i)
             listed << box->itemText(i);
-        QCOMPARE(listed, (QStringList{"Sam:127.0.0.12:12121", "Pad:127.0.0.13:5555"}));
-        QCOMPARE(requests.size(), 0);
+        QCOMPARE(listed, entries);
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.at(0).at(0).toString(), QString("127.0.0.12"));
@@ -214,10 +223,16 @@ private slots:
         dialog.cancel();
     }
 
-    // An entry typed or pasted whole connects to its address and port.
+    // A saved entry pasted whole (the box takes no entry for it, its list
+    // being full) connects to its address and port.
     void wholeEntryConnectsToItsAddress()
     {
+        QStringList entries;
+        for (int i = 0; i < ConnectDevice::kMaxHistory; ++i)
+            entries << QString("p%1:10.0.0.%1:12121").arg(i);
+        setSavedDevices(entries.join(';'));
         ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        dialog.InitIPComboBox();
         QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
         dialog.form()->comboBox_ip->setEditText("Pad:127.0.0.13:5555");
         dialog.saveIp();

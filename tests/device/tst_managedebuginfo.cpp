@@ -400,7 +400,7 @@ void tst_ManageDebugInfo::wrappedLinesKeepTheTimeWithTheirText_data()
     // The pane's "database held" and "file not saved" lines in Chinese: no
     // space but the one after the time.
     QTest::newRow("Chinese, a path in it")
-        << QString::fromUtf8("error:另一个程序占用书签数据库/tmp/Tavrin-x1/bookmarks.db：现在修改的书签和断点将等待，"
+        << QString::fromUtf8("另一个程序占用书签数据库/tmp/Tavrin-x1/bookmarks.db：现在修改的书签和断点将等待，"
                              "数据库空闲后立即保存")
         << false;
     QTest::newRow("Chinese, a path in brackets")
