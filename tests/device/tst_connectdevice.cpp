@@ -21,6 +21,7 @@
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
 #include "device/vmconnecthelper.h"
+#include "common/focuskeeper.h"
 #include "common/seams.h"
 #include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
@@ -341,6 +342,30 @@ private slots:
         QTRY_VERIFY(!dialog.searchThread()->isRunning());
         QVERIFY(host->probes() >= 1);
         dialog.hide();
+    }
+
+    // "Search again" pressed with the keyboard turns itself off while it
+    // searches: the keyboard goes to the list of phones it fills, not
+    // nowhere (nor to the next button).
+    void searchAgainLeavesTheKeyboardInTheList()
+    {
+        // The program's watcher of where the keyboard goes.
+        FocusKeeper::install();
+        Seams::setInterval("DevicesSearcher.finish", 200);
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QPushButton* again = dialog.form()->btn_retry;
+        QTRY_VERIFY_WITH_TIMEOUT(again->isEnabled(), 10000);
+        for (int i = 0; i < 8 && QApplication::focusWidget() != again; ++i)
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(again));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+        QVERIFY(!again->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.form()->listWidget_devices));
+        QTRY_VERIFY_WITH_TIMEOUT(again->isEnabled(), 10000);
+        dialog.cancel();
     }
 
     // A double click on a found phone connects to it and, once it has
