@@ -205,6 +205,15 @@ private:
 
     static bool focusIn(QObject* receiver, QFocusEvent* focus)
     {
+        // The keyboard a click gave a cell's widget takes it up, as the
+        // click itself does.
+        if (focus->reason() == Qt::MouseFocusReason) {
+            if (QAbstractItemView* view = markedView(receiver)) {
+                if (QWidget* cell = cellWidget(view, receiver))
+                    cell->setProperty(kCellTakenUp, true);
+            }
+            return false;
+        }
         if (focus->reason() != Qt::TabFocusReason && focus->reason() != Qt::BacktabFocusReason)
             return false;
         QAbstractItemView* view = markedView(receiver);
