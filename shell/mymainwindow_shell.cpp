@@ -936,7 +936,9 @@ bool MyMainWindow::waitForHeldMarks(bool* givenUp)
         const QMessageBox::StandardButton answer =
             MyMessageBox::information(this, QObject::tr("tip"), text, buttons, defaultButton, &handle);
         watch.stop();
-        return stored ? QMessageBox::NoButton : answer;
+        // An answer that came as they were stored is late: the box said the
+        // program ends then.
+        return stored || store->heldWriteCount() == 0 ? QMessageBox::NoButton : answer;
     };
     QMessageBox::StandardButton answer =
         ask(QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "

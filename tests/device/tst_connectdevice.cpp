@@ -196,8 +196,9 @@ private slots:
     {
         QFETCH(int, saved);
         QStringList entries{"Sam:127.0.0.12:12121", "Pad:127.0.0.13:5555"};
+        // (The search probes the saved devices too: all on this machine.)
         for (int i = entries.size(); i < saved; ++i)
-            entries << QString("p%1:10.0.0.%1:12121").arg(i);
+            entries << QString("p%1:127.0.0.%2:12121").arg(i).arg(20 + i);
         setSavedDevices(entries.join(';'));
         ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
         confine(dialog);
