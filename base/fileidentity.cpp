@@ -2,11 +2,15 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
+#include <QStringList>
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include "base/regularfile.h"
 
 namespace FileIdentity {
 
@@ -64,39 +68,112 @@ bool attributeValue(int fd, const QByteArray& name, QByteArray& value)
 
 } // namespace
 
-int carryOver(int from, const struct stat& fromInfo, int to)
+bool Identity::read(int fd, const struct stat& info)
 {
-    struct stat toInfo;
-    if (::fstat(to, &toInfo) != 0)
-        return errno;
-    if ((toInfo.st_uid != fromInfo.st_uid || toInfo.st_gid != fromInfo.st_gid)
-        && ::fchown(to, fromInfo.st_uid, fromInfo.st_gid) != 0)
-        return errno;
+    m_uid = info.st_uid;
+    m_gid = info.st_gid;
+    m_mode = info.st_mode & 07777;
+    m_attributes.clear();
+    m_attributesRead = false;
     QList<QByteArray> names;
-    if (!attributeNames(from, names))
-        return errno;
-    bool acl = false;
+    if (!attributeNames(fd, names))
+        return false;
     for (const QByteArray& name : qAsConst(names)) {
         QByteArray value;
-        if (!attributeValue(from, name, value)) {
+        if (!attributeValue(fd, name, value)) {
             if (errno == ENODATA)
                 continue;  // removed meanwhile
-            return errno;
+            m_attributes.clear();
+            return false;
         }
+        m_attributes.append({name, value});
+    }
+    m_attributesRead = true;
+    return true;
+}
+
+Lost Identity::giveTo(int fd, bool mode) const
+{
+    Lost lost;
+    const auto note = [&lost](int why) {
+        if (lost.error == 0)
+            lost.error = why != 0 ? why : EPERM;
+    };
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        note(errno);
+        lost.owner = true;
+        lost.mode = m_mode;
+        for (const auto& attribute : m_attributes)
+            lost.attributes << attribute.first;
+        return lost;
+    }
+    if ((info.st_uid != m_uid || info.st_gid != m_gid) && ::fchown(fd, m_uid, m_gid) != 0) {
+        note(errno);
+        lost.owner = true;
+    }
+    bool acl = !m_attributesRead;  // unknown: none is taken away
+    for (const auto& attribute : m_attributes) {
+        const QByteArray& name = attribute.first;
+        const QByteArray& value = attribute.second;
         acl = acl || name == kAccessAcl;
-        // One the system gave the new file already (a security label) is
-        // not set again.
+        // One the file has as it was (a security label the system gave a
+        // new file, an attribute no write takes) is not set again.
         QByteArray there;
-        if (attributeValue(to, name, there) && there == value)
+        if (attributeValue(fd, name, there) && there == value)
             continue;
-        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
-            return errno != 0 ? errno : EPERM;
+        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+            note(errno);
+            lost.attributes << name;
+        }
     }
     // A folder's default ACL gives every new file one; the old file had
-    // none, so the new one keeps to its mode alone.
-    if (!acl && ::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+    // none, so the new one keeps to its mode alone.  (Only one that is
+    // there is removed: the removal is refused on another's file even
+    // where there is none.)
+    QByteArray inherited;
+    if (!acl && attributeValue(fd, QByteArray(kAccessAcl), inherited) && ::fremovexattr(fd, kAccessAcl) != 0
+        && errno != ENODATA) {
+        note(errno);
+        lost.attributes << QByteArray(kAccessAcl);
+    }
+    if (mode) {
+        if (const int why = putModeBack(fd, m_mode)) {
+            note(why);
+            lost.mode = m_mode & ~(::fstat(fd, &info) == 0 ? info.st_mode & 07777 : 0);
+            if (lost.mode == 0)
+                lost.mode = m_mode;
+        }
+    }
+    return lost;
+}
+
+QString lostText(const QString& path, const Lost& lost)
+{
+    QStringList what;
+    if (lost.owner)
+        what << QObject::tr("its owner and group");
+    if (lost.mode & S_ISUID)
+        what << QObject::tr("its set-user-ID bit");
+    if (lost.mode & S_ISGID)
+        what << QObject::tr("its set-group-ID bit");
+    if (lost.mode & ~mode_t(S_ISUID | S_ISGID))
+        what << QObject::tr("its mode");
+    for (const QByteArray& name : lost.attributes) {
+        what << (name == kAccessAcl ? QObject::tr("its access ACL")
+                                    : QObject::tr("its extended attribute %1").arg(QString::fromUtf8(name)));
+    }
+    return QObject::tr("%1 was written, but it could not keep %2 (%3)")
+        .arg(path, what.join(QObject::tr(", ", "between the things of a list")), systemErrorText(lost.error));
+}
+
+int carryOver(int from, const struct stat& fromInfo, int to)
+{
+    Identity identity;
+    if (!identity.read(from, fromInfo))
         return errno;
-    return 0;
+    const Lost lost = identity.giveTo(to, false);
+    return lost.isEmpty() ? 0 : lost.error;
 }
 
 bool newFileCanStandFor(const struct stat& old)

@@ -293,3 +293,36 @@ QByteArray fittedName(const QByteArray& name, int room)
         --keep;
     return name.left(keep) + '~' + hash;
 }
+
+int removeBelow(int folder, const std::function<bool(const FolderWalk::Entry& entry)>& stays)
+{
+    // The first entry that stays says why the folder stays too.
+    int first = 0;
+    const auto removed = [&first](int at, const QByteArray& entry, int flags) {
+        if (::unlinkat(at, entry.constData(), flags) != 0 && errno != ENOENT && first == 0)
+            first = errno;
+        return true;
+    };
+    FolderWalk walk;
+    walk.visit = [&removed, &stays](const FolderWalk::Entry& entry) {
+        if (stays && stays(entry))
+            return FolderWalk::Next;
+        if (entry.entry.isFolder())
+            return FolderWalk::Enter;
+        removed(entry.folder, entry.entry.name, 0);
+        return FolderWalk::Next;
+    };
+    walk.left = [&removed](const FolderWalk::Entry& entry, int) {
+        return removed(entry.folder, entry.entry.name, AT_REMOVEDIR);
+    };
+    walk.refused = [&first](const FolderWalk::Entry& entry, int why) {
+        // A link by now: it goes itself.  A folder that could not be opened
+        // stays, for the reason it could not.
+        if (::unlinkat(entry.folder, entry.entry.name.constData(), 0) != 0 && errno != ENOENT && first == 0)
+            first = why;
+        return true;
+    };
+    if (!walk.walk(folder) && first == 0)
+        first = errno;
+    return first;
+}

@@ -130,3 +130,11 @@ private:
     enum class Walked { Through, Stopped, Unlisted };
     Walked walkFolder(int folder, const QString& path) const;
 };
+
+// Removes what the folder open at folder holds, depth first, each entry by
+// its name below the folder that listed it: a folder swapped for a link
+// meanwhile is removed as the link it is, never followed.  The entries
+// stays accepts are left, and with them the folders that hold them.  Gives
+// the first reason something stayed that had to go (errno's number), 0
+// when everything went.
+int removeBelow(int folder, const std::function<bool(const FolderWalk::Entry& entry)>& stays);

@@ -135,11 +135,19 @@ bool writeBack(int keptFd, const QByteArray& name, int folderFd, const QByteArra
         errno = EINVAL;  // something else took the file's place: the copy stays
         return false;
     }
-    // The write clears the set-id bits the file has now (its own mode, put
-    // back after the write into it): they come back after.
+    // The write clears the set-id bits and takes the file capabilities the
+    // file has now: they come back after, as far as this user may; the log
+    // names what could not.  (Where its attributes cannot be read, its
+    // owner and mode still come back.)
+    FileIdentity::Identity identity;
+    identity.read(target.get(), info);
     if (!FileIdentity::writeOver(kept.get(), target.get(), qint64(keptInfo.st_size)))
         return false;
-    FileIdentity::putModeBack(target.get(), info.st_mode);
+    const FileIdentity::Lost lost = identity.giveTo(target.get());
+    if (!lost.isEmpty()) {
+        const QString path = pathOf(folderFd) + QLatin1Char('/') + QFile::decodeName(dest);
+        qCritical().noquote() << FileIdentity::lostText(path, lost);
+    }
     return ::fsync(target.get()) == 0 && ::unlinkat(keptFd, name.constData(), 0) == 0;
 }
 
@@ -160,30 +168,28 @@ Swept sweep(int folder, const QByteArray& name)
     struct stat done;
     const bool committed = ::fstatat(stage.get(), kCommitted, &done, AT_SYMLINK_NOFOLLOW) == 0;
     bool whole = true;
-    const Descriptor old(openFolderAt(stage.get(), QByteArray(kOld)));
-    if (old.isOpen()) {
-        for (const QByteArray& entry : namesIn(old.get())) {
-            const bool ok = committed ? ::unlinkat(old.get(), entry.constData(), 0) == 0
-                                      : putBack(old.get(), entry, folder, entry);
+    // What the write kept of the old content: whole files in "old", which
+    // take their place again, and copies in "over" of files it wrote into,
+    // which are written back into them; a finished write's simply go.  What
+    // cannot go back stays, and the log says where.
+    const auto backOrGone = [&](const char* sub, bool (*back)(int, const QByteArray&, int, const QByteArray&),
+                                const char* how) {
+        const Descriptor kept(openFolderAt(stage.get(), QByteArray(sub)));
+        if (!kept.isOpen())
+            return;
+        for (const QByteArray& entry : namesIn(kept.get())) {
+            const bool ok = committed ? ::unlinkat(kept.get(), entry.constData(), 0) == 0
+                                      : back(kept.get(), entry, folder, entry);
             if (!ok) {
-                qWarning().noquote() << "the old content of" << QFile::decodeName(entry)
-                                     << "could not be put back, it is kept in" << pathOf(old.get());
+                const QString path = pathOf(folder) + QLatin1Char('/') + QFile::decodeName(entry);
+                qCritical().noquote() << "the old content of" << path << "could not be" << how
+                                      << "back, it is kept in" << pathOf(kept.get());
                 whole = false;
             }
         }
-    }
-    const Descriptor over(openFolderAt(stage.get(), QByteArray(kOver)));
-    if (over.isOpen()) {
-        for (const QByteArray& entry : namesIn(over.get())) {
-            const bool ok = committed ? ::unlinkat(over.get(), entry.constData(), 0) == 0
-                                      : writeBack(over.get(), entry, folder, entry);
-            if (!ok) {
-                qWarning().noquote() << "the old content of" << QFile::decodeName(entry)
-                                     << "could not be written back, it is kept in" << pathOf(over.get());
-                whole = false;
-            }
-        }
-    }
+    };
+    backOrGone(kOld, &putBack, "put");
+    backOrGone(kOver, &writeBack, "written");
     clearSub(stage.get(), kNew);
     if (!whole || !clearSub(stage.get(), kOld) || !clearSub(stage.get(), kOver))
         return Swept::Kept;

@@ -59,7 +59,8 @@ bool retire(int folder, const QByteArray& name, FolderMark& mark, bool keepOld =
 bool putBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest);
 
 // Writes the copy kept at keptFd/name back into the file folderFd/dest (its
-// mode as it is now kept, set-id bits included), synced, and removes the
+// mode as it is now kept, set-id bits included, and its file capabilities;
+// the log names what could not be given back), synced, and removes the
 // copy.  A file gone from dest meanwhile gets the copy in its place.
 bool writeBack(int keptFd, const QByteArray& name, int folderFd, const QByteArray& dest);
 

@@ -177,12 +177,24 @@ QByteArray cutUtf8(const QByteArray& text, int max)
 
 } // namespace
 
+QByteArray KeeperWord::left(int count)
+{
+    return count < 0 ? QByteArray(kLeft) : QByteArray(kLeft) + ' ' + QByteArray::number(count);
+}
+
 QString keeperNotice(const QByteArray& words)
 {
     bool contained = false;
+    const QByteArray counted = QByteArray(KeeperWord::kLeft) + ' ';
     for (const QByteArray& word : words.split('\n')) {
-        if (word == KeeperWord::kLeft)
-            return QCoreApplication::translate("CodeTest", "some processes the test started could not be ended");
+        if (word == KeeperWord::kLeft || word.startsWith(counted)) {
+            bool known = false;
+            const int count = word.mid(counted.size()).toInt(&known);
+            return known && count > 0
+                ? QCoreApplication::translate("CodeTest", "%1 of the processes the test started could not be ended")
+                      .arg(count)
+                : QCoreApplication::translate("CodeTest", "some processes the test started could not be ended");
+        }
         if (word == KeeperWord::kEnded)
             return QString();
         if (word == KeeperWord::kContained)

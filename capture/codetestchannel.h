@@ -75,7 +75,8 @@ struct Request
 // the system ends whole when the test's first process in it ends; then, at
 // the keeper's end, "ended" when nothing the test started can run any more
 // (each process ended, or was killed where none could start another), or
-// "left" when some process could not be ended.  A keeper that ends without
+// "left <n>" when n processes were still there at the keeper's bound
+// ("left" alone where it could not count them).  A keeper that ends without
 // its last word was ended before it could end what the test started, or
 // (contained) left the namespace's end to the system past its bound.  Only
 // the keeper holds its end of the socket, which no process can open again
@@ -85,6 +86,8 @@ namespace KeeperWord {
 constexpr char kContained[] = "contained";
 constexpr char kEnded[] = "ended";
 constexpr char kLeft[] = "left";
+// "left <count>"; "left" for a count below 0 (not known).
+QByteArray left(int count);
 } // namespace KeeperWord
 // The most the program reads of the keeper's words.
 constexpr int kMaxKeeperWords = 256;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -293,8 +294,9 @@ bool isStill(const Process& process)
 }
 
 // Every process below root (not root itself), as /proc shows them now;
-// false when /proc cannot be read.
-bool processesBelow(pid_t root, std::vector<Process>* below)
+// false when /proc cannot be read.  Each child of root goes to onChild as
+// soon as it is read, before the rest are.
+bool processesBelow(pid_t root, std::vector<Process>* below, const std::function<void(const Process&)>& onChild)
 {
     std::vector<Process> all;
     DIR* proc = ::opendir("/proc");
@@ -304,8 +306,11 @@ bool processesBelow(pid_t root, std::vector<Process>* below)
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         Process process{};
-        if (pid > 0 && *end == '\0' && readProcess(entry->d_name, &process))
+        if (pid > 0 && *end == '\0' && readProcess(entry->d_name, &process)) {
             all.push_back(process);
+            if (process.parent == root && process.pid != root)
+                onChild(process);
+        }
     }
     ::closedir(proc);
     const auto byPid = [](const Process& a, const Process& b) { return a.pid < b.pid; };
@@ -350,57 +355,108 @@ bool processesBelow(pid_t root, std::vector<Process>* below)
     return true;
 }
 
-// Ends every process below this one, each stopped before it is killed.
-// Each look stops every process it finds running and kills every one it
-// finds stopped: a process with a stop pending starts no other (a fork
-// under way when the stop comes ends first, and its child is found at a
-// later look), and a killed one starts none at all.  The looks end with
-// one that finds nothing new: every process below then has its kill.  A
-// stop can be undone (a SIGCONT from another process below), so past the
-// deadline what each look finds is killed at once, running or not, until
-// a look finds nothing new: a child started just before its parent's kill
-// is found by the next.  True when every process below has its kill;
-// false when one refused (it took other rights) or /proc could not be
-// read: whatever else was found is killed all the same.
-bool stopThenKillBelow(qint64 deadline)
+// Past its bound the keeper looks on until a look finds nothing new to
+// stop or kill; kGiveUpMs past the bound it ends all the same (new
+// processes still come faster than it finds them, on a machine this
+// busy), within the margin the program gives it
+// (CodeTestProcess::kEndMarginMs).
+constexpr qint64 kGiveUpMs = 1000;
+
+// Processes below the keeper by number and start (sorted): a number that
+// went to another process since is not taken for the one it was.
+class ProcessList
 {
-    const pid_t self = ::getpid();
-    // The processes killed, by number and start (sorted).
-    std::vector<std::pair<pid_t, unsigned long long>> killed;
-    std::vector<Process> below;
-    for (;;) {
-        if (!processesBelow(self, &below))
-            return false;
-        const bool late = nowMs() >= deadline;
-        bool acted = false;
-        bool refused = false;
-        for (const Process& process : below) {
-            if (process.gone)
-                continue;
-            const std::pair<pid_t, unsigned long long> which{process.pid, process.started};
-            const auto at = std::lower_bound(killed.begin(), killed.end(), which);
-            if (at != killed.end() && *at == which)
-                continue;
-            const int sig = late || isStill(process) ? SIGKILL : SIGSTOP;
-            if (::kill(process.pid, sig) != 0) {
-                // (One that took other rights can be neither stopped nor
-                // killed: it is left.  One that ended meanwhile is not.)
-                refused = refused || errno == EPERM;
-                continue;
-            }
-            acted = true;
-            if (sig == SIGKILL)
-                killed.insert(at, which);
+public:
+    bool holds(const Process& process) const
+    {
+        return std::binary_search(m_list.begin(), m_list.end(), key(process));
+    }
+    void add(const Process& process)
+    {
+        const auto which = key(process);
+        const auto at = std::lower_bound(m_list.begin(), m_list.end(), which);
+        if (at == m_list.end() || *at != which)
+            m_list.insert(at, which);
+    }
+
+private:
+    static std::pair<pid_t, unsigned long long> key(const Process& process) { return {process.pid, process.started}; }
+    std::vector<std::pair<pid_t, unsigned long long>> m_list;
+};
+
+// What the looks below the keeper have done and seen so far.
+struct Looks
+{
+    ProcessList stopped;
+    ProcessList killed;
+    // Found ended (or on its way out) without a kill of the keeper's.
+    ProcessList ended;
+};
+
+// What one look below the keeper found and did.
+struct Look
+{
+    bool read = false;   // /proc could be read
+    bool acted = false;  // it stopped or killed a process
+    // It found a process that had ended, or was on its way out, without a
+    // kill of the keeper's, which no look found so before: it may have
+    // started another just before, which the look did not reach (numbers
+    // wrap around).  (Any it started was there at the next look.)
+    bool handedOver = false;
+    // Processes it found still there without their kill: stopped, or
+    // refusing their stop and kill (they took other rights).
+    int unkilled = 0;
+};
+
+// One look below this process, each process stopped before it is killed:
+// it stops every process it finds that has not had its stop, and only a
+// look that stops none kills what it finds, so that no kill makes room
+// under the user's process limit for one that could still start another.
+// A process with a stop pending starts no other (a fork under way when the
+// stop comes ends first, and its child is found at a later look), and a
+// killed one starts none at all.  A stop can be undone (a SIGCONT from
+// another process below): one that had its stop is killed all the same.
+// The keeper's last look (last) kills what it finds whatever it stopped:
+// nothing it stopped stays stopped for good once it has gone.
+Look lookBelow(Looks* looks, bool last)
+{
+    Look look;
+    bool stopping = false;
+    const auto stop = [looks, &stopping](const Process& process) {
+        if (!process.gone && !looks->killed.holds(process) && !looks->stopped.holds(process) && !isStill(process)
+            // (One that took other rights refuses its stop, and its kill.)
+            && ::kill(process.pid, SIGSTOP) == 0) {
+            stopping = true;
+            looks->stopped.add(process);
         }
-        // (Past the deadline, a process that refused may go on starting
-        // others: the looks end with it.)
-        if (!acted || (late && refused))
-            return !refused;
-        if (!late) {
-            const timespec moment{0, 1000 * 1000};
-            ::nanosleep(&moment, nullptr);
+    };
+    std::vector<Process> below;
+    // The keeper's own children are stopped as soon as they are read (their
+    // numbers stay theirs until the keeper collects them): in a storm most
+    // processes are, their parents having ended.
+    if (!processesBelow(::getpid(), &below, stop))
+        return look;
+    look.read = true;
+    for (const Process& process : below) {
+        if (!process.gone) {
+            stop(process);
+        } else if (!looks->killed.holds(process) && !looks->ended.holds(process)) {
+            look.handedOver = true;
+            looks->ended.add(process);
         }
     }
+    look.acted = stopping;
+    for (const Process& process : below) {
+        if (process.gone || looks->killed.holds(process))
+            continue;
+        if ((stopping && !last) || ::kill(process.pid, SIGKILL) != 0) {
+            ++look.unkilled;
+            continue;
+        }
+        look.acted = true;
+        looks->killed.add(process);
+    }
+    return look;
 }
 
 // Collects every child that has ended; the status of the child code into
@@ -434,29 +490,64 @@ bool collect(pid_t code, bool killGroup, bool* codeEnded, int* status)
 }
 
 // What the keeper can say of what the test started once it has ended it.
-enum class End {
-    Ended,    // every process below the keeper has ended
-    Killed,   // each has been killed, and none can start another: the
-              // system ends them, whenever it gets to it
-    Left,     // some refused to be ended
+struct End
+{
+    enum Kind {
+        Ended,   // every process below the keeper has ended
+        Killed,  // each has been killed, and none can start another: the
+                 // system ends them, whenever it gets to it
+        Left,    // some could not be ended
+    };
+    Kind kind = Ended;
+    int left = -1;  // (Left) how many; -1 when not known
 };
 
-// Ends every process below the keeper, waiting until deadline at most.
-// child is the code's process, or the namespace's init (contained):
-// killing the init ends the namespace whole.
+// Ends every process below the keeper, waiting until deadline at most
+// where the test runs in a namespace of its own (killing its init, child,
+// ends the namespace whole), elsewhere until kGiveUpMs past it at most.
+// Without a namespace, child is the code's process, and everything the
+// code started is below the keeper, which is the subreaper of all of it:
+// nothing is left once no child is left to collect, which the looks wait
+// for until the deadline.  A look that finds nothing running proves
+// nothing (a process on its way out may just have started its successor,
+// which the look did not reach).  Past the deadline, what is still there
+// is ended once a look finds nothing new to kill and no process that
+// ended unbidden; what refused its kill then is left.
 End endBelow(pid_t child, bool contained, bool* childEnded, int* status, qint64 deadline)
 {
     if (!*childEnded)
         ::kill(contained ? child : -child, SIGKILL);
-    bool killed = contained;
+    if (contained) {
+        for (;;) {
+            if (!collect(child, false, childEnded, status))
+                return End{End::Ended, 0};
+            if (nowMs() >= deadline)
+                return End{End::Killed, 0};
+            awaitChild(deadline);
+        }
+    }
+    const qint64 giveUp = deadline + kGiveUpMs;
+    Looks looks;
     for (;;) {
-        if (!killed)
-            killed = stopThenKillBelow(deadline);
-        if (!collect(child, !contained, childEnded, status))
-            return End::Ended;
-        if (nowMs() >= deadline)
-            return killed ? End::Killed : End::Left;
-        awaitChild(deadline);
+        if (!collect(child, true, childEnded, status))
+            return End{End::Ended, 0};
+        // (By when it began: a look that began before the deadline may end
+        // past it.)
+        const qint64 now = nowMs();
+        const bool last = now >= giveUp;
+        const Look look = lookBelow(&looks, last);
+        if (now >= deadline && look.read && !look.acted && !look.handedOver)
+            return look.unkilled == 0 ? End{End::Killed, 0} : End{End::Left, look.unkilled};
+        // (Whether more still come is not known.)
+        if (last)
+            return End{End::Left, -1};
+        if (look.acted) {
+            // (The signals take effect.)
+            const timespec moment{0, 1000 * 1000};
+            ::nanosleep(&moment, nullptr);
+        } else {
+            awaitChild(giveUp);
+        }
     }
 }
 
@@ -541,9 +632,9 @@ int codeStatusFrom(int link, qint64 deadline)
     // Left only when something is: in a namespace the system ends what is
     // still there once its init has been killed, which is what "contained"
     // said.
-    if (end == End::Left)
-        say(CodeTestChannel::KeeperWord::kLeft);
-    else if (end == End::Ended || !contained)
+    if (end.kind == End::Left)
+        say(CodeTestChannel::KeeperWord::left(end.left).constData());
+    else if (end.kind == End::Ended || !contained)
         say(CodeTestChannel::KeeperWord::kEnded);
     endAs(status);
 }

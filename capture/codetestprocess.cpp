@@ -493,7 +493,7 @@ QString CodeTestProcess::leftRunning()
             words.append(chunk, int(got));
     }
     if (strangers > 0)
-        qWarning().noquote() << "code test: words on the keeper's socket from another process were not believed";
+        qCritical().noquote() << "code test: words on the keeper's socket from another process were not believed";
     if (m_words >= 0)
         ::close(m_words);
     m_words = -1;
@@ -517,7 +517,7 @@ void CodeTestProcess::report(CodeTest::Outcome outcome)
     const QString left = leftRunning();
     if (m_reported) {
         if (!left.isEmpty())
-            qWarning().noquote() << "code test ended:" << left;
+            qCritical().noquote() << "code test ended:" << left;
         return;
     }
     m_reported = true;

@@ -606,7 +606,7 @@ void MyCatchScreen::codeTestFinished(const CodeTest::Outcome& outcome)
     resultDlg->SetResultData(outcome.points, testReference, outcome.more);
     showResultList();
     if (!outcome.notice.isEmpty()) {
-        qWarning().noquote() << "code test:" << outcome.notice;
+        qInfo().noquote() << "code test:" << outcome.notice;
         tip(this, outcome.notice);
     }
 }

@@ -62,6 +62,8 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     waitState = new MyWaitState(this);
     waitState->setModal(true);
     waitState->hide();
+    // Escape, or the wait's own close: the user gives the screenshot up.
+    connect(waitState, &QDialog::rejected, this, &PictureEdit::giveUpScreenshot);
 
     pickerOffset = QPoint(-10000, -10000);
     setAcceptDrops(true);
@@ -83,6 +85,7 @@ PictureEdit::PictureEdit(RunScriptAction* runScriptAction, QWidget* parent)
     if (runScriptAction) {
         connect(runScriptAction, &RunScriptAction::getCatchScreen, this, &PictureEdit::getCatchScreen);
         connect(this, &PictureEdit::screenshot, runScriptAction, &RunScriptAction::OnScreenshot);
+        connect(this, &PictureEdit::screenshotGivenUp, runScriptAction, &RunScriptAction::OnScreenshotGivenUp);
     }
     connect(ui._tab_widget_pictures, &QTabWidget::tabCloseRequested, this, &PictureEdit::closeTab);
     connect(ui._tab_widget_pictures, &QTabWidget::currentChanged, this, &PictureEdit::currentPicChanged);
@@ -244,11 +247,29 @@ void PictureEdit::catchScreen()
         code = 1;
     else if (ui._radio_left->isChecked())
         code = 2;
+    shotWaits = true;
     emit screenshot(code);
+}
+
+void PictureEdit::giveUpScreenshot()
+{
+    if (!shotWaits)
+        return;
+    shotWaits = false;
+    ++shotsGivenUp;
+    waitState->stop();
+    emit screenshotGivenUp();
 }
 
 void PictureEdit::getCatchScreen(const QString& path)
 {
+    // The answer of a request given up: the picture of an earlier request
+    // is never shown as the answer of a later one.
+    if (shotsGivenUp > 0) {
+        --shotsGivenUp;
+        return;
+    }
+    shotWaits = false;
     // The wait is over before anything is said of its end.
     waitState->stop();
     if (!path.isEmpty())
@@ -260,8 +281,12 @@ void PictureEdit::getCatchScreen(const QString& path)
 void PictureEdit::SetIsConnected(bool isConnected)
 {
     connected = isConnected;
-    if (!isConnected)
+    if (!isConnected) {
+        // No answer comes over a lost link.
+        shotWaits = false;
+        shotsGivenUp = 0;
         waitState->stop();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +338,7 @@ void PictureEdit::addPicture(const QString& path)
     if (pixmap.isNull()) {
         // The reader's own text is Qt's, not the program's: it goes to the
         // log, the user reads that the file holds no such picture.
-        qWarning().noquote() << "the picture was not decoded:" << reader.errorString();
+        qCritical().noquote() << "the picture was not decoded:" << reader.errorString();
         tip(this, tr("open file failed!") + QLatin1Char('\n')
                       + tr("the file is no %1 picture").arg(QLatin1String(format)));
         return;
@@ -678,6 +703,7 @@ void PictureEdit::raiseOwnWindow()
 
 void PictureEdit::closeEvent(QCloseEvent* event)
 {
+    giveUpScreenshot();
     waitState->stop();
     picker->hide();
     QWidget::closeEvent(event);

@@ -84,6 +84,9 @@ public:
 
 signals:
     void screenshot(int orientation);
+    // The user no longer waits for the screenshot asked for (the wait was
+    // closed): what the phone sends for it is left out.
+    void screenshotGivenUp();
 
 public slots:
     void getCatchScreen(const QString& path);
@@ -121,6 +124,7 @@ private:
     void initDocumentMenu();
     void rotate(double degrees);
     void showSize(const QSize& size);
+    void giveUpScreenshot();
     // The view that a key delivered to receiver belongs to instead, or null.
     MyGraphicsView* keyTargetInstead(const QWidget* receiver) const;
 
@@ -134,6 +138,10 @@ private:
     MyWaitState* waitState = nullptr;
     bool pickerWasShown = false;
     bool connected = false;
+    // Every request gets one answer, in the order asked: those of requests
+    // given up come first, and are not shown.
+    bool shotWaits = false;
+    int shotsGivenUp = 0;
     QString lastLoadDir = QStringLiteral(".");
     QString lastSaveDir = QStringLiteral(".");
 };

@@ -21,7 +21,7 @@ QString writePicture(const QImage& image, const QString& path)
         return saveFailedText(path, file.errorText());
     if (!encoded) {
         // The writer's own text is Qt's, not the program's.
-        qWarning().noquote() << "the picture was not encoded:" << writer.errorString();
+        qCritical().noquote() << "the picture was not encoded:" << writer.errorString();
         return saveFailedText(path, writer.error() == QImageWriter::UnsupportedFormatError
                                         ? QObject::tr("pictures of this kind cannot be written")
                                         : QObject::tr("the picture could not be encoded"));

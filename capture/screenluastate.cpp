@@ -226,13 +226,13 @@ QString ScreenLuaState::useModuleFolder(const QString& folder, const QString& re
     if (!refused.isEmpty() && !refusedWords.isEmpty())
         refused = refusedWords;
     if (!refused.isEmpty())
-        qWarning().noquote() << "package.path not set:" << refused;
+        qCritical().noquote() << "package.path not set:" << refused;
     if (!isValid())
         return refused;
     QPair<QByteArray, QByteArray> entry(path, refused.toUtf8());
     const QString error = call(&setModulePath, &entry);
     if (!error.isEmpty())
-        qWarning().noquote() << "package.path not set:" << error;
+        qCritical().noquote() << "package.path not set:" << error;
     return refused;
 }
 

@@ -571,7 +571,7 @@ BookMarkRequest MyCommand::bookMarkRequest(ManageDocument* doc, bool removeWhenE
     request.marksRead = doc->marksRead(ManageDocument::BookmarkMarker);
     if (removedLine >= 0 && writeStore)
         request.removedLines.append(removedLine);
-    request.bookmarks = doc->getBookmark();
+    request.bookmarks = writeStore ? doc->marksToStore(ManageDocument::BookmarkMarker) : doc->getBookmark();
     if (!request.bookmarks.isEmpty()) {
         request.project = request.bookmarks.first().projectname;
         request.file = request.bookmarks.first().filename;
@@ -762,7 +762,7 @@ void MyCommand::endBookMarkLoop()
     } else {
         // Its store call has not come back (another copy of the program may
         // hold the database); it ends by itself or with the process.
-        qWarning() << "the bookmark thread did not end in time";
+        qCritical() << "the bookmark thread did not end in time";
     }
     m_bookmarks = nullptr;
 }

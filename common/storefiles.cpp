@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -19,7 +18,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
+#include "base/fileidentity.h"
+#include "base/folderwalk.h"
 #include "base/regularfile.h"
+#include "base/sessionfolder.h"
 
 namespace {
 
@@ -41,11 +44,17 @@ std::function<void(const QString&)>& listener()
     return function;
 }
 
-// What was told before anyone listened (the stores are opened before the
-// window can show anything).
-QStringList& untold()
+std::function<void(const QString&)>& noteListener()
 {
-    static QStringList texts;
+    static std::function<void(const QString&)> function;
+    return function;
+}
+
+// What was told before anyone listened (the stores are opened before the
+// window can show anything), each text with whether it is news.
+QList<QPair<QString, bool>>& untold()
+{
+    static QList<QPair<QString, bool>> texts;
     return texts;
 }
 
@@ -179,7 +188,7 @@ void reportRefusedStore(const QStringList& files, const QString& text)
             return;
         tell = listener();
         if (!tell)
-            untold().append(text);
+            untold().append({text, false});
     }
     // Outside the lock: the log handler may read a store itself.
     qCritical().noquote() << text;
@@ -199,9 +208,23 @@ void reportStoreTrouble(const QString& text)
         std::lock_guard<std::mutex> locker(reportMutex());
         tell = listener();
         if (!tell)
-            untold().append(text);
+            untold().append({text, false});
     }
     qCritical().noquote() << text;
+    if (tell)
+        tell(text);
+}
+
+void reportStoreNote(const QString& text)
+{
+    std::function<void(const QString&)> tell;
+    {
+        std::lock_guard<std::mutex> locker(reportMutex());
+        tell = noteListener() ? noteListener() : listener();
+        if (!tell)
+            untold().append({text, true});
+    }
+    qInfo().noquote() << text;
     if (tell)
         tell(text);
 }
@@ -218,17 +241,19 @@ void forgetRefusedStore(const QString& file)
     reported().remove(file);
 }
 
-void setRefusedStoreListener(std::function<void(const QString& text)> function)
+void setRefusedStoreListener(std::function<void(const QString& text)> function,
+                             std::function<void(const QString& text)> notes)
 {
-    QStringList texts;
+    QList<QPair<QString, bool>> texts;
     {
         std::lock_guard<std::mutex> locker(reportMutex());
         listener() = function;
+        noteListener() = function ? notes : nullptr;
         if (function)
             texts.swap(untold());
     }
-    for (const QString& text : qAsConst(texts))
-        function(text);
+    for (const auto& text : qAsConst(texts))
+        (text.second && notes ? notes : function)(text.first);
 }
 
 namespace SettingsStore {
@@ -341,9 +366,9 @@ QString nowhere()
 // Points the system's files at a private folder of this run.  The files
 // that are readable regular ones are read as they were: a copy of each is
 // taken there (what is changed goes with the run).
-void systemFolderInstead(std::unique_ptr<QTemporaryDir>& folder)
+void systemFolderInstead(std::unique_ptr<SessionFolder>& folder)
 {
-    folder = std::make_unique<QTemporaryDir>();
+    folder = std::make_unique<SessionFolder>();
     const QString path = folder->isValid() ? folder->path() : nowhere();
     if (folder->isValid()) {
         for (const QString& file : confFilesIn(systemFolder()))
@@ -368,7 +393,7 @@ public:
     void setAside(bool program, bool choosers)
     {
         if (!m_folder) {
-            m_folder = std::make_unique<QTemporaryDir>();
+            m_folder = std::make_unique<SessionFolder>();
             const QString path = m_folder->isValid() ? m_folder->path() : nowhere();
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
@@ -410,7 +435,7 @@ private:
     }
     void linkChoosers() { QFile::link(choosersFile(), m_folder->path() + QStringLiteral("/QtProject.conf")); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<SessionFolder> m_folder;
     bool m_program = false;
     bool m_choosers = false;
 };
@@ -477,7 +502,7 @@ RefusedFiles guardNativeStore(NativeWrite write)
     static UserFolderInstead userInstead;
     static bool programAside = false;
     static bool choosersAside = false;
-    static std::unique_ptr<QTemporaryDir> systemInstead;
+    static std::unique_ptr<SessionFolder> systemInstead;
     std::lock_guard<std::mutex> locker(mutex);
     RefusedFiles program = programAside ? RefusedFiles() : refusedStoreFiles(programStoreFiles());
     RefusedFiles choosers = choosersAside ? RefusedFiles() : refusedStoreFiles(choosersStoreFiles());
@@ -558,8 +583,28 @@ bool settingsFileUsable(const QString& file, bool writing)
 
 bool settingsWritten(QSettings& settings)
 {
-    settings.sync();
     const QString file = settings.fileName();
+    // The library writes a changed file anew and puts it in the old one's
+    // place with the old one's permissions alone: the new file is given the
+    // rest of what made the old one that file (its owner, group, ACLs and
+    // extended attributes), and the user is told what it could not be.
+    const QByteArray path = QFile::encodeName(file);
+    const Descriptor before(openRegularFile(path.constData()));
+    struct stat was;
+    FileIdentity::Identity identity;
+    const bool known = before.isOpen() && ::fstat(before.get(), &was) == 0;
+    if (known)
+        identity.read(before.get(), was);
+    settings.sync();
+    if (known) {
+        const Descriptor after(openRegularFile(path.constData()));
+        struct stat now;
+        if (after.isOpen() && ::fstat(after.get(), &now) == 0 && !sameFile(now, was)) {
+            const FileIdentity::Lost lost = identity.giveTo(after.get());
+            if (!lost.isEmpty())
+                reportStoreTrouble(FileIdentity::lostText(file, lost));
+        }
+    }
     // The library takes a write that ran out of room for a whole one, and
     // leaves the file empty: keys of its own file, and nothing in it.
     const bool fallbacks = settings.fallbacksEnabled();

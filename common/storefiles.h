@@ -66,9 +66,15 @@ QString notDatabaseText(const QString& path, const QString& engineSays);
 void reportRefusedStore(const QStringList& files, const QString& text);
 void reportRefusedStore(const RefusedFiles& files, const QString& text);
 // Says what else a store could not do as asked (another program holds it,
-// a write that never got in) the same way, each time it is called: the
-// caller says it once.  Any thread.
+// a write that never got in), or what a file written lost of what made it
+// that file (an ACL, a file capability, set-id bits), the same way, each
+// time it is called: the caller says it once.  Any thread.
 void reportStoreTrouble(const QString& text);
+// Says what went as asked but is worth knowing (a copy of the user's text
+// kept, and where) the same way, as news rather than trouble: the log gets
+// it as information, and the listener for news, if one is set, else the
+// listener.  Any thread.
+void reportStoreNote(const QString& text);
 // Marks the files as told without telling (a caller that has told the user
 // itself).
 void markRefusedStoreReported(const QStringList& files);
@@ -76,8 +82,10 @@ void markRefusedStoreReported(const QStringList& files);
 void forgetRefusedStore(const QString& file);
 // Where reports go besides the log; called on the reporting thread, outside
 // any lock of the store's.  Empty: the log only.  A listener set gets at once
-// what was told while there was none.
-void setRefusedStoreListener(std::function<void(const QString& text)> listener);
+// what was told while there was none, in the order it was told.  News
+// (reportStoreNote) goes to notes when given.
+void setRefusedStoreListener(std::function<void(const QString& text)> listener,
+                             std::function<void(const QString& text)> notes = nullptr);
 
 // The name of the lasting mark (FolderMark::hold) a running copy of the
 // program holds in each folder whose stores two copies could share
@@ -158,7 +166,9 @@ bool settingsFileUsable(const QString& file, bool writing = false);
 // user told once, when the file could not be written (a folder the program
 // may not write in, a full disk): the settings library keeps the changes
 // for this session and writes them with the next write that gets through.
-// Once one does, a later failure is told again.
+// Once one does, a later failure is told again.  The file written anew
+// keeps the old one's owner, group, ACLs and extended attributes; what it
+// could not keep is told (reportStoreTrouble).
 bool settingsWritten(QSettings& settings);
 
 namespace Detail {

@@ -643,6 +643,11 @@ QString DebugScriptAction::phoneStoppedStartText()
     return tr("the debug session could not start: %1").arg(tr("the phone stopped the script before its debugger connected"));
 }
 
+QString DebugScriptAction::stoppedWaitingText()
+{
+    return tr("the debug session was stopped while it waited for the phone's debugger");
+}
+
 bool DebugScriptAction::CheckWhenRunning()
 {
     if (m_lua && !m_scriptFailed) {
@@ -723,10 +728,11 @@ bool DebugScriptAction::RunProject()
     ManageProject project;
     error = project.openMyProject(projectFile);
     const QString package = QString(projectFile).replace(QLatin1String("qmrproj"), QLatin1String("qmr"));
-    // The session's stop or the quit ends a large build between its files.
+    // The session's stop or the quit ends a large build between its files,
+    // and a package built by then does not go.
     if (error.isEmpty())
         error = project.zipProject(package, type == Debug, [this] { return interrupted(); });
-    if (!error.isEmpty() && interrupted()) {
+    if (interrupted()) {
         m_told = true;
         emit doingAction(type, packageStoppedText());
         emit finishAction(type, QString());

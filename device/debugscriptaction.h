@@ -104,6 +104,9 @@ public:
     // The words of a start the phone ended before its debugger came (its
     // answer that the script stopped): the window says them.
     static QString phoneStoppedStartText();
+    // The words of a start the user stopped while it waited for the phone's
+    // debugger (its package had gone out): the window says them.
+    static QString stoppedWaitingText();
 
 signals:
     void gotoUpdateDebugStatus(int status);

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QRandomGenerator>
@@ -31,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <climits>
 #include <zlib.h>
 
 #include "VornHelper/VornScriptIDE.pb.h"
@@ -172,7 +176,7 @@ ManageSocket::~ManageSocket()
     m_heartbeatTimer->stop();
     m_logTimer->stop();
     m_cutter.reset();
-    m_screen.clear();
+    resetScreenAnswer();
     // A stop written as the link's thread ends (the program quits during a
     // debug run) still reaches the phone.
     dropConnection();
@@ -367,7 +371,7 @@ bool ManageSocket::connectHost(const QString& ip, quint16 port, bool reportFailu
     forgetPendingWrites();
     dropConnection();
     m_cutter.reset();
-    forgetScreenshot();
+    forgetRequests();
 
     if (port != 0) {
         if (openConnection(Seams::interval(QStringLiteral("ManageSocket.connectWait"), kConnectWaitMs),
@@ -416,7 +420,7 @@ qint64 ManageSocket::handedBytes(const QByteArray& bytes)
     return written;
 }
 
-bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected, Request kind)
+bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected, Request kind, quint64 shot)
 {
     const bool ready = m_socket->isWritable()
         && (!needConnected || (m_socket->isValid() && m_socket->state() == QAbstractSocket::ConnectedState));
@@ -429,7 +433,7 @@ bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected, Requ
     // every request: beyond what an upload may leave there, a request is
     // refused.
     if (m_socket->bytesToWrite() + frame.size() > kMostQueuedBytes) {
-        failRequest(kind, QObject::tr("the phone took no data for %1 seconds").arg(writeWaitSeconds()));
+        failRequest(kind, QObject::tr("the phone took no data for %1 seconds").arg(writeWaitSeconds()), shot);
         return false;
     }
     if (handedBytes(frame) != frame.size()) {
@@ -441,7 +445,7 @@ bool ManageSocket::sendFrame(const QByteArray& message, bool needConnected, Requ
     m_socket->flush();
     if (kind != Request::Untracked && m_socket->bytesToWrite() > 0) {
         const int wait = Seams::interval(QStringLiteral("ManageSocket.writeWait"), kWriteWaitMs);
-        m_pending.append({m_handed, m_clock.elapsed() + wait, kind});
+        m_pending.append({m_handed, m_clock.elapsed() + wait, kind, shot});
         if (!m_writeTimer->isActive())
             m_writeTimer->start(wait);
     }
@@ -462,7 +466,7 @@ void ManageSocket::checkWrites()
         if (first.deadline > now)
             break;
         m_pending.removeFirst();
-        failRequest(first.kind, why);
+        failRequest(first.kind, why, first.shot);
     }
     if (!m_pending.isEmpty())
         m_writeTimer->start(int(qMax<qint64>(1, m_pending.first().deadline - now)));
@@ -486,7 +490,7 @@ void ManageSocket::forgetPendingWrites()
     m_handed = 0;
 }
 
-void ManageSocket::failRequest(Request kind, const QString& why)
+void ManageSocket::failRequest(Request kind, const QString& why, quint64 shot)
 {
     switch (kind) {
     case Request::Stop:
@@ -494,9 +498,14 @@ void ManageSocket::failRequest(Request kind, const QString& why)
         status(QStringLiteral("error:") + QObject::tr("the stop command was not sent: %1").arg(why));
         break;
     case Request::Screenshot:
-        if (m_screenState == Screenshot::Waiting) {
-            qCritical().noquote() << "the screenshot request was not sent:" << why;
-            answerScreenshot(QString());
+        // Its bytes may still reach the phone, which then answers it: the
+        // request stays in its place, answered.
+        for (int i = 0; i < m_shots.size(); ++i) {
+            if (m_shots.at(i).id == shot && m_shots.at(i).waits) {
+                qCritical().noquote() << "the screenshot request was not sent:" << why;
+                answerScreenshot(m_shots[i], QString());
+                break;
+            }
         }
         break;
     case Request::Untracked:
@@ -525,58 +534,122 @@ void ManageSocket::stopRun()
     qDebug("stop script");
     if (sendFrame(LinkRequests::stop(), false, Request::Stop)) {
         m_stopTold = false;  // the stop waits for its answer
+        m_stopsWaiting.append(false);
         status(QObject::tr("send stop command..."));
     }
 }
 
+void ManageSocket::jobComing()
+{
+    for (bool& overtaken : m_stopsWaiting)
+        overtaken = true;
+}
+
 void ManageSocket::catchScreen(int orientation)
 {
-    // A new request: whatever came for an earlier one is over.
-    m_screen.clear();
-    m_screenState = Screenshot::Waiting;
+    const quint64 id = ++m_lastShot;
     m_toldUnasked = false;
-    m_toldLeftover = false;
-    m_screenSkipped = 0;
-    m_screenSkippedSize = 0;
-    if (sendFrame(LinkRequests::catchScreen(orientation), true, Request::Screenshot)) {
+    // A phone that sends part of the picture, or none, and goes on
+    // answering the heartbeat would keep the capture window waiting for
+    // good: the picture has a bound.
+    const int wait = Seams::interval(QStringLiteral("ManageSocket.screenshotWait"), kScreenshotWaitMs);
+    m_shots.append({id, true, m_clock.elapsed() + wait, wait});
+    if (sendFrame(LinkRequests::catchScreen(orientation), true, Request::Screenshot, id)) {
         qDebug("had send catch screen req");
-        // A phone that sends part of the picture, or none, and goes on
-        // answering the heartbeat would keep the capture window waiting
-        // for good: the picture has a bound.
-        m_screenTimer->start(Seams::interval(QStringLiteral("ManageSocket.screenshotWait"), kScreenshotWaitMs));
+        armScreenTimer();
         return;
     }
     // No answer can follow a request that was never sent: say so, so the
-    // capture window's wait ends.
+    // capture window's wait ends, and take it out of the line.
     qCritical("the screenshot request was not sent");
-    answerScreenshot(QString());
+    answerScreenshot(id, QString());
+    for (int i = 0; i < m_shots.size(); ++i) {
+        if (m_shots.at(i).id == id) {
+            if (i == 0)
+                resetScreenAnswer();
+            m_shots.removeAt(i);
+            break;
+        }
+    }
 }
 
-void ManageSocket::answerScreenshot(const QString& path)
+void ManageSocket::giveUpScreenshots()
 {
-    if (m_screenState != Screenshot::Waiting)
-        return;
-    m_screenState = Screenshot::Answered;
-    m_screenTimer->stop();
+    for (int i = 0; i < m_shots.size(); ++i) {
+        if (m_shots.at(i).waits) {
+            qInfo("a screenshot request was given up; its picture will be left out");
+            answerScreenshot(m_shots[i], QString());
+        }
+    }
+    // Nothing of the picture under way is kept any more.
     m_screen.clear();
+}
+
+void ManageSocket::answerScreenshot(ShotRequest& request, const QString& path)
+{
+    if (!request.waits)
+        return;
+    request.waits = false;
+    if (!m_shots.isEmpty() && &request == &m_shots.first())
+        m_screen.clear();
+    armScreenTimer();
     emit getCatchScreen(path);
 }
 
-void ManageSocket::forgetScreenshot()
+void ManageSocket::answerScreenshot(quint64 id, const QString& path)
+{
+    for (int i = 0; i < m_shots.size(); ++i) {
+        if (m_shots.at(i).id == id) {
+            answerScreenshot(m_shots[i], path);
+            return;
+        }
+    }
+}
+
+void ManageSocket::armScreenTimer()
+{
+    qint64 next = -1;
+    for (const ShotRequest& request : qAsConst(m_shots)) {
+        if (request.waits && (next < 0 || request.deadline < next))
+            next = request.deadline;
+    }
+    if (next < 0) {
+        m_screenTimer->stop();
+        return;
+    }
+    m_screenTimer->start(int(qBound<qint64>(0, next - m_clock.elapsed(), INT_MAX)));
+}
+
+void ManageSocket::forgetRequests()
 {
     m_screenTimer->stop();
+    m_shots.clear();
+    resetScreenAnswer();
+    m_stopsWaiting.clear();
+}
+
+void ManageSocket::resetScreenAnswer()
+{
+    m_screenBegun = false;
+    m_screenSize = 0;
+    m_screenCount = 0;
     m_screen.clear();
-    m_screenState = Screenshot::None;
 }
 
 void ManageSocket::screenshotTimeout()
 {
-    if (m_screenState != Screenshot::Waiting)
-        return;
-    const int seconds = (m_screenTimer->interval() + 999) / 1000;
-    qCritical("no whole screenshot within %d ms (%d bytes came)", m_screenTimer->interval(), int(m_screen.size()));
-    status(QStringLiteral("error:") + QObject::tr("the phone sent no picture within %1 s").arg(seconds));
-    answerScreenshot(QString());
+    const qint64 now = m_clock.elapsed();
+    for (int i = 0; i < m_shots.size(); ++i) {
+        const ShotRequest request = m_shots.at(i);
+        if (!request.waits || request.deadline > now)
+            continue;
+        qCritical("no whole screenshot within %d ms (%llu bytes came)", request.waitMs,
+                  static_cast<unsigned long long>(i == 0 && m_screenBegun ? m_screenCount : 0));
+        status(QStringLiteral("error:")
+               + QObject::tr("the phone sent no picture within %1 s").arg((request.waitMs + 999) / 1000));
+        answerScreenshot(m_shots[i], QString());
+    }
+    armScreenTimer();
 }
 
 void ManageSocket::abandonConnect()
@@ -728,7 +801,7 @@ void ManageSocket::endConnection()
     forgetPendingWrites();
     dropConnection();
     m_cutter.reset();
-    forgetScreenshot();
+    forgetRequests();
     m_closed = true;
     m_heartbeatTimer->stop();
     m_logTimer->stop();
@@ -798,8 +871,10 @@ void ManageSocket::heartbeatTimeout()
         // once the link goes on (a loss is what the user is told otherwise).
         const QList<Request> lost = untakenRequests();
         forgetPendingWrites();
-        const bool shotLost = m_screenState == Screenshot::Waiting;
-        forgetScreenshot();
+        int shotsLost = 0;
+        for (const ShotRequest& request : qAsConst(m_shots))
+            shotsLost += request.waits ? 1 : 0;
+        forgetRequests();
         dropConnection();
         m_cutter.reset();
         // A phone whose script app is stopped (not closed) still accepts
@@ -834,10 +909,9 @@ void ManageSocket::heartbeatTimeout()
         }
         for (Request kind : lost)
             failRequest(kind, QObject::tr("the connection to the phone was made anew"));
-        if (shotLost) {
+        for (int i = 0; i < shotsLost; ++i) {
             qCritical("the connection was made anew while a screenshot was under way");
-            m_screenState = Screenshot::Waiting;
-            answerScreenshot(QString());
+            emit getCatchScreen(QString());
         }
     }
     if (interrupted())
@@ -948,7 +1022,7 @@ void ManageSocket::readMessage()
     m_reconnectUnanswered = false;
     if (m_cutter.hasFramingError() || m_flags->paused) {
         m_cutter.clearBuffer();
-        m_screen.clear();
+        resetScreenAnswer();
     }
     if (m_flags->paused) {
         // Read and drop: unread bytes would pile up in the socket's buffer.
@@ -963,12 +1037,12 @@ void ManageSocket::readMessage()
         break;
     case FrameCutter::Error::NoMarker:
         qCritical("received data without the frame marker");
-        m_screen.clear();
+        resetScreenAnswer();
         emit sockError();
         break;
     case FrameCutter::Error::BadLength:
         qCritical("received a frame length out of bounds");
-        m_screen.clear();
+        resetScreenAnswer();
         emit sockError();
         break;
     }
@@ -988,14 +1062,24 @@ bool ManageSocket::readUnit(const QByteArray& payload)
     case LinkRequests::ScriptPlayRes:
         qDebug("receive script play res");
         m_stopTold = false;
-        emit stopRunning(0);
+        emit stopRunning(Started);
         break;
     case LinkRequests::ScriptStopRes:
         qDebug("receive script stop res");
-        // The phone's answers name no request: a second "stopped" with
-        // nothing started or asked since says nothing new, and would be
-        // taken for the end of whatever comes next.
-        if (m_stopTold) {
+        // The phone's answers name no request.  While stops wait, a
+        // "stopped" is the answer to the oldest of them; one sent before the
+        // last job stopped what ran before that job, not what runs now.
+        if (!m_stopsWaiting.isEmpty()) {
+            if (m_stopsWaiting.takeFirst()) {
+                qInfo("the phone confirmed a stop sent before the last job");
+                status(QObject::tr("the phone confirmed the earlier stop"));
+                emit stopRunning(EarlierStopConfirmed);
+                break;
+            }
+        } else if (m_stopTold) {
+            // A second "stopped" with nothing started or asked since says
+            // nothing new, and would be taken for the end of whatever comes
+            // next.
             qInfo("the phone said again that the script stopped; left out");
             break;
         }
@@ -1003,7 +1087,7 @@ bool ManageSocket::readUnit(const QByteArray& payload)
         // The script's last lines (a refusal's reason among them) and the
         // end reach the pane before the end is acted on.
         status(QObject::tr("running is stoped"));
-        emit stopRunning(1);
+        emit stopRunning(Stopped);
         break;
     case LinkRequests::LogResponseReq: {
         const std::string& text = message.log_response_req().log_text();
@@ -1078,77 +1162,124 @@ void ManageSocket::onLogText(const QString& text)
 void ManageSocket::onScreenChunk(quint64 size, const QByteArray& bytes)
 {
     qDebug("receive catch screen res");
-    // One request, one answer: chunks that no request waits for (its answer
-    // was given, or none was asked for) are left out.
-    if (m_screenState != Screenshot::Waiting) {
+    // The chunks carry no request of their own.  The phone answers the
+    // requests in the order they were sent, each with chunks of any size
+    // that add up to the size they all announce: the chunks go to the
+    // oldest request until its picture is whole.  Chunks that no request
+    // was sent for are left out.
+    if (m_screenBegun && size != m_screenSize) {
+        // Another size begins another picture: the one under way was cut.
+        qCritical("a screenshot of %llu bytes ended after %llu bytes", static_cast<unsigned long long>(m_screenSize),
+                  static_cast<unsigned long long>(m_screenCount));
+        endScreenAnswer(QObject::tr("the phone's screenshot is not a whole PNG picture"));
+    }
+    if (m_shots.isEmpty()) {
         if (!m_toldUnasked) {
             m_toldUnasked = true;
-            qInfo("screenshot chunks that no request waits for are left out");
+            qInfo("screenshot chunks that no request was sent for are left out");
         }
         return;
     }
-    if (size == 0 || size > kMaxScreenshot) {
-        qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
-        status(QStringLiteral("error:") + screenSizeRefusedText(size));
-        answerScreenshot(QString());
-        return;
+    if (!m_screenBegun) {
+        m_screenBegun = true;
+        m_screenSize = size;
+        m_screenCount = 0;
+        m_screen.clear();
+        if (size == 0 || size > kMaxScreenshot) {
+            qCritical("catch screen size refused: %llu", static_cast<unsigned long long>(size));
+            if (m_shots.first().waits) {
+                status(QStringLiteral("error:") + screenSizeRefusedText(size));
+                answerScreenshot(m_shots.first(), QString());
+            }
+            // Its chunks are counted, not kept, up to the size they
+            // announce; an empty picture is whole at once.
+            if (size == 0) {
+                endScreenAnswer(QString());
+                return;
+            }
+        }
     }
-    // The phone's chunks carry no request of their own: what follows a new
-    // request may still be the rest of a picture asked for earlier (its wait
-    // ran out, or the user asked again while it came).  A picture begins
-    // only with a chunk that begins like one; what comes before that is left
-    // out, and a new beginning replaces a picture under way.
-    if (bytes.startsWith(pngSignature())) {
-        if (!m_screen.isEmpty())
-            qInfo("a screenshot began anew before the last one was whole; its %d bytes are left out",
-                  int(m_screen.size()));
-        m_screen = bytes;
-        m_screenSkipped = 0;
-    } else if (m_screen.isEmpty()) {
-        if (!m_toldLeftover) {
-            m_toldLeftover = true;
-            qInfo("screenshot chunks that do not begin a picture are left out until one does");
-        }
-        // The rest of an earlier picture is shorter than its size; chunks
-        // left out that make up the whole size they announce were a whole
-        // answer, and no picture.
-        if (size != m_screenSkippedSize) {
-            m_screenSkippedSize = size;
-            m_screenSkipped = 0;
-        }
-        m_screenSkipped += quint64(bytes.size());
-        if (m_screenSkipped == size) {
-            qCritical("the screenshot's %llu bytes do not begin as a PNG picture",
-                      static_cast<unsigned long long>(size));
-            status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
-            answerScreenshot(QString());
-        }
-        return;
-    } else {
+    // Kept only while someone waits for it.
+    const bool keep = m_shots.first().waits && m_screenSize <= kMaxScreenshot;
+    m_screenCount += quint64(bytes.size());
+    if (keep)
         m_screen.append(bytes);
-    }
-    if (quint64(m_screen.size()) > size) {
-        // No later chunk can make it right.
+    if (m_screenCount > m_screenSize) {
         qCritical("receive catch screen size to big");
-        status(QStringLiteral("error:") + QObject::tr("the phone sent more picture bytes than it announced"));
-        answerScreenshot(QString());
-        return;
-    }
-    if (quint64(m_screen.size()) == size) {
-        qInfo("receive catch screen res finish");
-        // Only a whole picture is saved under a picture's name.
-        if (!isWholePng(m_screen)) {
-            qCritical("the screenshot's %d bytes are no whole PNG picture", int(m_screen.size()));
-            status(QStringLiteral("error:") + QObject::tr("the phone's screenshot is not a whole PNG picture"));
-            answerScreenshot(QString());
+        // A chunk that begins a picture begins it anew; after any other
+        // no later chunk can make the picture right.
+        const QByteArray signature = pngSignature();
+        const bool begins = bytes.startsWith(signature) || (!bytes.isEmpty() && signature.startsWith(bytes));
+        if (!begins || quint64(bytes.size()) > m_screenSize) {
+            endScreenAnswer(QObject::tr("the phone sent more picture bytes than it announced"));
             return;
         }
-        QString why;
-        const QString path = saveScreenshot(&why);
-        if (path.isEmpty() && !why.isEmpty())
-            status(QStringLiteral("error:") + why);
-        answerScreenshot(path);
+        m_screenCount = quint64(bytes.size());
+        if (keep)
+            m_screen = bytes;
     }
+    if (m_screenCount == m_screenSize)
+        endScreenAnswer(QString());
+}
+
+void ManageSocket::endScreenAnswer(const QString& why)
+{
+    const ShotRequest request = m_shots.takeFirst();
+    const bool refused = m_screenSize == 0 || m_screenSize > kMaxScreenshot;
+    const QByteArray picture = m_screen;
+    resetScreenAnswer();
+    armScreenTimer();
+    if (!request.waits) {
+        // Its answer has been given: the picture goes to nobody else.
+        if (why.isEmpty() && !refused) {
+            qInfo("the picture of a screenshot request whose wait had ended is left out");
+            status(QObject::tr("a picture the phone sent after its wait had ended was not saved"));
+        }
+        return;
+    }
+    QString fault = why;
+    if (fault.isEmpty()) {
+        qInfo("receive catch screen res finish");
+        fault = pictureFault(picture);
+    }
+    if (!fault.isEmpty()) {
+        qCritical().noquote() << "the screenshot is not saved:" << fault;
+        status(QStringLiteral("error:") + fault);
+        emit getCatchScreen(QString());
+        return;
+    }
+    QString failed;
+    const QString path = saveScreenshot(picture, &failed);
+    if (path.isEmpty() && !failed.isEmpty())
+        status(QStringLiteral("error:") + failed);
+    emit getCatchScreen(path);
+}
+
+QString ManageSocket::pictureFault(const QByteArray& bytes)
+{
+    // Only a whole picture is saved under a picture's name.  Each chunk of
+    // a PNG file checks itself, not that it belongs with the others: the
+    // header of one picture with the data of another passes that, and is
+    // found only by decoding it.
+    if (!isWholePng(bytes))
+        return QObject::tr("the phone's screenshot is not a whole PNG picture");
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize declared = reader.size();
+    if (declared.isValid()
+        && (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide
+            || qint64(declared.width()) * declared.height() > kMaxPicturePixels)) {
+        qCritical("the screenshot declares %d x %d pixels", declared.width(), declared.height());
+        return QObject::tr("the phone's screenshot is too large: %1 x %2 pixels").arg(declared.width()).arg(declared.height());
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qCritical().noquote() << "the screenshot does not decode:" << reader.errorString();
+        return QObject::tr("the phone's screenshot does not decode as one picture");
+    }
+    return QString();
 }
 
 QString ManageSocket::screenSizeRefusedText(quint64 size)
@@ -1271,7 +1402,7 @@ void sweepParts(int folder, const QString& path)
 
 } // namespace
 
-QString ManageSocket::saveScreenshot(QString* why)
+QString ManageSocket::saveScreenshot(const QByteArray& picture, QString* why)
 {
     // Why the picture was not saved, for the pane: the capture window only
     // says that it failed.
@@ -1318,7 +1449,7 @@ QString ManageSocket::saveScreenshot(QString* why)
                               << systemErrorText(error);
         return failed(folder, error);
     }
-    if (!part.write(m_screen)) {
+    if (!part.write(picture)) {
         const int error = errno;
         qCritical().noquote() << QStringLiteral("write file(%1) failed!").arg(folder + QLatin1Char('/') + nameFor(0))
                               << systemErrorText(error);

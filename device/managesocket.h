@@ -74,6 +74,11 @@ public:
     // requests behind it.
     static constexpr qint64 kMostQueuedBytes = kUploadWindow + 64 * 1024;
     static constexpr quint64 kMaxScreenshot = 64ull * 1024 * 1024;
+    // A screenshot is decoded before it is saved; one whose header declares
+    // more than any phone's screen (the capture window's bounds) is refused
+    // before it is decoded.
+    static constexpr int kMaxPictureSide = 16384;
+    static constexpr qint64 kMaxPicturePixels = 64000000;
 
     explicit ManageSocket(QObject* parent, std::shared_ptr<LinkFlags> flags = {});
     ~ManageSocket() override;
@@ -98,6 +103,13 @@ public:
     // write bound, or that is lost with its connection, is reported then.
     void stopRun();
     void catchScreen(int orientation);
+    // The user no longer waits for the screenshots asked for: each is
+    // answered now, without a picture, and the picture the phone sends for
+    // it later is left out.
+    void giveUpScreenshots();
+    // A job is on its way to the phone (a run, a preview, a debug session):
+    // the stops sent before it concern what ran before it.
+    void jobComing();
     void disConnectLink();
     // Gives up a connect request that waits for the phone's name (the
     // connect dialog went); connectAnswered(false) follows.
@@ -141,6 +153,15 @@ public:
     // The computer's address on the link when the phone first answered.
     QString localAddress() const { return m_localAddress; }
 
+    // The states of stopRunning.  The phone's answers name no request: a
+    // "stopped" that comes while stops wait is the answer to the oldest of
+    // them, and one sent before the last job concerns what ran before it.
+    enum RunState {
+        Started = 0,
+        Stopped = 1,               // the script ended, or a stop was confirmed
+        EarlierStopConfirmed = 2,  // a stop sent before the last job was confirmed
+    };
+
 signals:
     void connected(bool connected);
     void stopRunning(int state);
@@ -179,14 +200,24 @@ private:
         qint64 end;       // m_handed once the request was in the socket
         qint64 deadline;  // on m_clock
         Request kind;
+        quint64 shot;     // the screenshot request's number (Screenshot)
     };
-    // The state of the screenshot request: one request, one answer.
-    enum class Screenshot { None, Waiting, Answered };
+    // A screenshot request the phone has not sent its whole picture for.
+    // Answers come in the order of the requests; the one whose wait was
+    // given up (by the user, or at its bound) stays until its picture has
+    // come, so that the picture goes to no other request.
+    struct ShotRequest
+    {
+        quint64 id;
+        bool waits;        // its answer has not been given
+        qint64 deadline;   // on m_clock
+        int waitMs;
+    };
 
     // Hands a frame to the socket without waiting for the phone: false when
     // nothing was sent, which has been said (the pane, or the request's own
     // failure).
-    bool sendFrame(const QByteArray& message, bool needConnected, Request kind);
+    bool sendFrame(const QByteArray& message, bool needConnected, Request kind, quint64 shot = 0);
     qint64 handedBytes(const QByteArray& bytes);
     QList<Request> untakenRequests() const;
     static int writeWaitSeconds();
@@ -199,12 +230,21 @@ private:
     // Ends the socket's connection, if any, without a reset: what was
     // written before still reaches the phone.
     void dropConnection();
-    void failRequest(Request kind, const QString& why);
-    // Answers the screenshot request that waits, once.
-    void answerScreenshot(const QString& path);
-    // The request goes without an answer: its connection ended, which is
-    // what the user is told.
-    void forgetScreenshot();
+    void failRequest(Request kind, const QString& why, quint64 shot = 0);
+    // Gives a screenshot request that waits its answer, once.
+    void answerScreenshot(ShotRequest& request, const QString& path);
+    void answerScreenshot(quint64 id, const QString& path);
+    // The timer runs to the earliest bound of a request that waits.
+    void armScreenTimer();
+    // The requests go without an answer from the phone: their connection
+    // ended, which is what the user is told.  No answer of the old
+    // connection comes on a new one.
+    void forgetRequests();
+    // The picture under way is begun afresh with the next chunk.
+    void resetScreenAnswer();
+    // The picture under way ends as the oldest request's answer: whole, or
+    // (why not empty) a failure said in the pane.
+    void endScreenAnswer(const QString& why);
     // The connect request that waits for the name is answered.
     void answerConnect(bool named, const QString& why);
     bool openConnection(int ms, Abandon abandon);
@@ -222,7 +262,10 @@ private:
     int cutLogBacklog(int head, int keep, qint64 keepBytes);
     static QString droppedNote(int count);
     void onScreenChunk(quint64 size, const QByteArray& bytes);
-    QString saveScreenshot(QString* why);
+    // Why a whole picture of the phone is not saved; empty when it decodes
+    // whole.
+    static QString pictureFault(const QByteArray& bytes);
+    QString saveScreenshot(const QByteArray& picture, QString* why);
     void recordLocalAddress();
 
     std::shared_ptr<LinkFlags> m_flags;
@@ -230,14 +273,19 @@ private:
     QString m_host;
     quint16 m_port = 0;
     FrameCutter m_cutter;
+    QList<ShotRequest> m_shots;  // oldest first
+    quint64 m_lastShot = 0;
+    // The picture under way, the oldest request's: the size its first chunk
+    // announced, the bytes that came, and those kept (while its request
+    // waits).
+    bool m_screenBegun = false;
+    quint64 m_screenSize = 0;
+    quint64 m_screenCount = 0;
     QByteArray m_screen;
-    Screenshot m_screenState = Screenshot::None;
     bool m_toldUnasked = false;  // the log has heard of chunks nobody asked for
-    bool m_toldLeftover = false;  // ... and of chunks before a picture's beginning
-    // Bytes of the chunks left out before a picture began, of the size they
-    // announced.
-    quint64 m_screenSkipped = 0;
-    quint64 m_screenSkippedSize = 0;
+    // Stops sent whose answer has not come, oldest first: true once a job
+    // was asked for after it.
+    QList<bool> m_stopsWaiting;
     bool m_connected = false;
     bool m_awaitingName = false;    // a connect request waits for the phone's name
     bool m_reportNameFailure = false;

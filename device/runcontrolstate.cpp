@@ -14,18 +14,20 @@ bool RunControlState::Look::operator==(const Look& o) const
 RunControlState::Look RunControlState::look() const
 {
     Look l;
-    l.runSaysStop = m_running;
-    l.previewSaysStop = m_previewing;
-    l.debugSaysStop = m_debug == Debug::On;
+    // A button reads "stop" from the moment its job was asked for.
+    l.runSaysStop = m_running || m_job == ActionType::RunScript;
+    l.previewSaysStop = m_previewing || m_job == ActionType::PreviewUi;
+    l.debugSaysStop = m_debug != Debug::None;
     // A control is on exactly when a press on it does something.
     l.runEnabled = runPress() != Press::Nothing;
     l.previewEnabled = previewPress() != Press::Nothing;
     l.debugEnabled = debugPress() != Press::Nothing;
     // The menu's "run" and "preview ui" only start; "stop running" only
-    // stops, and only while something runs.
-    l.menuRun = l.runEnabled && !m_running;
-    l.menuPreview = l.previewEnabled && !m_previewing;
-    l.menuStop = !busy() && (m_running || m_previewing);
+    // stops: what the phone runs or may still run, the run or preview on
+    // its way, the exports.
+    l.menuRun = l.runEnabled && !l.runSaysStop;
+    l.menuPreview = l.previewEnabled && !l.previewSaysStop;
+    l.menuStop = m_running || m_previewing || m_phoneMayRun || jobStoppable() || exportsStoppable();
     if (m_job != LocalRun)
         l.waitBeside = m_job;
     else if (m_debug == Debug::Starting)
@@ -36,12 +38,21 @@ RunControlState::Look RunControlState::look() const
     return l;
 }
 
+bool RunControlState::jobStoppable() const
+{
+    return (m_job == ActionType::RunScript || m_job == ActionType::PreviewUi) && !m_jobStopAsked;
+}
+
 RunControlState::Press RunControlState::runPress() const
 {
-    if (busy())
+    if (m_job == ActionType::RunScript)
+        return jobStoppable() ? Press::Stop : Press::Nothing;
+    if (m_job != LocalRun)
         return Press::Nothing;
     if (m_running)
         return Press::Stop;
+    if (m_exports > 0)
+        return Press::Nothing;
     if (!m_linked)
         return Press::Connect;
     return m_previewing ? Press::StopFirst : Press::Start;
@@ -49,10 +60,14 @@ RunControlState::Press RunControlState::runPress() const
 
 RunControlState::Press RunControlState::previewPress() const
 {
-    if (busy())
+    if (m_job == ActionType::PreviewUi)
+        return jobStoppable() ? Press::Stop : Press::Nothing;
+    if (m_job != LocalRun)
         return Press::Nothing;
     if (m_previewing)
         return Press::Stop;
+    if (m_exports > 0)
+        return Press::Nothing;
     if (!m_linked)
         return Press::Connect;
     return m_running ? Press::StopFirst : Press::Start;
@@ -60,11 +75,15 @@ RunControlState::Press RunControlState::previewPress() const
 
 RunControlState::Press RunControlState::debugPress() const
 {
-    // An export holds no debug session (it packages a copy of its own).
-    if (m_job != LocalRun || m_debug == Debug::Starting)
-        return Press::Nothing;
+    // A session stops from the moment it was asked for: while its package
+    // is built and sent, and while it waits for the phone's debugger.  An
+    // export holds no debug session (it packages a copy of its own).
     if (m_debug == Debug::On)
         return Press::Stop;
+    if (m_debug == Debug::Starting)
+        return m_debugStopAsked ? Press::Nothing : Press::Stop;
+    if (m_job != LocalRun)
+        return Press::Nothing;
     if (!m_linked)
         return Press::Connect;
     // What runs on the phone would be replaced by the debug package.
@@ -85,13 +104,16 @@ void RunControlState::linkLost()
     // ends here, the debug session's packaging included.
     m_linked = false;
     m_job = LocalRun;
+    m_jobStopAsked = false;
     m_running = false;
     m_previewing = false;
+    m_phoneMayRun = false;
 }
 
 void RunControlState::takeJob(ActionType type)
 {
     m_job = type;
+    m_jobStopAsked = false;
 }
 
 bool RunControlState::endJob(ActionType type, bool success)
@@ -99,6 +121,7 @@ bool RunControlState::endJob(ActionType type, bool success)
     if (type == LocalRun || m_job != type)
         return false;
     m_job = LocalRun;
+    m_jobStopAsked = false;
     if (!success)
         return true;
     switch (type) {
@@ -120,6 +143,7 @@ bool RunControlState::endJob(ActionType type, bool success)
 void RunControlState::dropJob()
 {
     m_job = LocalRun;
+    m_jobStopAsked = false;
 }
 
 void RunControlState::phoneStarted()
@@ -135,6 +159,18 @@ void RunControlState::phoneStopped()
 {
     m_running = false;
     m_previewing = false;
+    m_phoneMayRun = false;
+}
+
+void RunControlState::stopNotConfirmed(bool freesRun)
+{
+    if (!m_linked)
+        return;
+    m_phoneMayRun = true;
+    if (freesRun) {
+        m_running = false;
+        m_previewing = false;
+    }
 }
 
 void RunControlState::debugStarting()
@@ -178,7 +214,15 @@ void RunControlState::debugEnded()
         m_job = LocalRun;
 }
 
+void RunControlState::exportStarted()
+{
+    ++m_exports;
+    m_exportStopAsked = false;
+}
+
 void RunControlState::exportEnded()
 {
     m_exports = std::max(0, m_exports - 1);
+    if (m_exports == 0)
+        m_exportStopAsked = false;
 }

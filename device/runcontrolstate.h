@@ -11,6 +11,11 @@
 // package that could not be made or sent, a refusal, a lost link, another
 // phone, a stop), every control comes back as the state it ends in allows,
 // and a button that reads "stop" never starts anything.
+//
+// A job runs from the moment its button is pressed: a run or preview whose
+// package is still being built or sent, a debug session that waits for its
+// package or for the phone's debugger, and an export can each be stopped
+// from then on.
 
 #include "common/actionthread.h"
 
@@ -73,12 +78,25 @@ public:
     // has ended already, or of another one): nothing changes then.
     bool endJob(ActionType type, bool success);
     void dropJob();
+    // The user stopped the run or preview on its way (once: its controls
+    // then wait for its end).  A package that went out all the same is
+    // stopped on the phone once the job has ended.
+    bool jobStoppable() const;
+    void jobStopAsked() { m_jobStopAsked = true; }
+    bool jobStopWasAsked() const { return m_jobStopAsked; }
 
     // The phone's reports: a script started (the debug package's start
     // belongs to the debug session), or what ran has stopped (its answer to
     // a stop, or the stop's time-out).
     void phoneStarted();
     void phoneStopped();
+    // A stop the phone did not confirm in time: it may still run what it
+    // was asked to stop, so Stop stays available until the phone says a
+    // script stopped (the run button's stop gives Run back all the same).
+    // A confirmation of a stop sent before the last job ends only that.
+    void stopNotConfirmed(bool freesRun);
+    void earlierStopConfirmed() { m_phoneMayRun = false; }
+    bool phoneMayRun() const { return m_phoneMayRun; }
     bool running() const { return m_running; }
     bool previewing() const { return m_previewing; }
 
@@ -96,19 +114,25 @@ public:
     bool debugStopWasAsked() const { return m_debugStopAsked; }
     void debugEnded();
 
-    // Exports of a script package hold the run and the preview.
-    void exportStarted() { ++m_exports; }
+    // Exports of a script package hold the run and the preview (they would
+    // wait for the one package build at a time), not a stop.  The user stops
+    // every export under way at once; one started after that can be stopped
+    // again.
+    void exportStarted();
     void exportEnded();
     bool exporting() const { return m_exports > 0; }
+    bool exportsStoppable() const { return m_exports > 0 && !m_exportStopAsked; }
+    void exportsStopAsked() { m_exportStopAsked = true; }
 
 private:
-    bool busy() const { return m_job != LocalRun || m_exports > 0; }
-
     bool m_linked = false;
     ActionType m_job = LocalRun;
     bool m_running = false;
     bool m_previewing = false;
+    bool m_jobStopAsked = false;
+    bool m_phoneMayRun = false;
     int m_exports = 0;
+    bool m_exportStopAsked = false;
     Debug m_debug = Debug::None;
     int m_debugStatus = 0;
     // The phone's next start report is the debug package's.

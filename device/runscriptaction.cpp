@@ -125,6 +125,18 @@ void RunScriptAction::OnScreenshot(int orientation)
         emit getCatchScreen(QString());
 }
 
+void RunScriptAction::OnScreenshotGivenUp()
+{
+    if (m_link)
+        m_link.load()->giveUpScreenshots();
+}
+
+void RunScriptAction::OnJobAsked()
+{
+    if (m_link)
+        m_link.load()->jobComing();
+}
+
 bool RunScriptAction::abandoned(ActionType type)
 {
     // The link is being dropped (the user disconnects or connects another
@@ -160,6 +172,7 @@ void RunScriptAction::OnSendScript(QString path, bool* ok)
 
 void RunScriptAction::OnRunScript(RunRequest request)
 {
+    OnJobAsked();
     emit startAction(request.type, QString());
     RunProject(request);
 }
@@ -177,10 +190,14 @@ void RunScriptAction::RunProject(const RunRequest& request)
     // The worker's own project object, read from disk: nothing of the
     // window's projects is touched here.
     const QString path = request.packagePath();
-    // A Stop pressed from now on, or the quit, ends the build between its
-    // files: a large project would hold the worker (and a quit) for long.
-    const quint64 stopsBefore = m_jobStops.load();
-    const auto stopped = [this, stopsBefore] { return stopRequested() || m_jobStops.load() != stopsBefore; };
+    // A Stop pressed since the window asked, the link's drop or the quit
+    // ends the build between its files (a large project would hold the
+    // worker, and a disconnect or the quit behind it, for long), and a
+    // package built by then does not go.
+    const quint64 stopsBefore = request.stopsBefore;
+    const auto stopped = [this, stopsBefore] {
+        return stopRequested() || m_flags->paused || m_jobStops.load() != stopsBefore;
+    };
     QString error;
     {
         ManageProject project;
@@ -188,7 +205,7 @@ void RunScriptAction::RunProject(const RunRequest& request)
         if (error.isEmpty())
             error = project.zipProject(path, false, stopped);
     }
-    if (!error.isEmpty() && stopped()) {
+    if (stopped()) {
         // Not the build's failure: the link's drop says it was abandoned,
         // a Stop that it was stopped.
         if (!abandoned(type))
@@ -205,7 +222,7 @@ void RunScriptAction::RunProject(const RunRequest& request)
     }
     // The link has told the pane why a package did not go; the job ends
     // without success then.
-    const bool sent = m_link && !stopRequested() && !abandoned(type) && m_link.load()->runScript(path).isEmpty();
+    const bool sent = m_link && m_link.load()->runScript(path).isEmpty();
     // One rule for the end of a job: it is reported unless the link was lost
     // meanwhile, which has reached the window as connected(false) already.
     if (m_link && m_link.load()->isConnected())

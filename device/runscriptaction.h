@@ -29,6 +29,10 @@ struct RunRequest
 {
     ActionType type = RunScript;
     QString projectFile;
+    // The worker's count of StopJob() calls when the window asked for the
+    // job (jobStops()): a StopJob() since, also one made while the request
+    // still waited behind the worker's other work, stops it.
+    quint64 stopsBefore = 0;
 
     // The package file: beside the project file, named after it, ".qmr".
     QString packagePath() const;
@@ -54,10 +58,11 @@ public:
     void Stop();
     // GUI thread: breaks off a connect request and the emulator fallback.
     void StopConnect();
-    // Any thread (the run's Stop): a package being built for a job that
-    // came before is given up between its files and not sent.  The queued
+    // Any thread (the run's Stop): a package being built for a job asked
+    // for before is given up between its files and not sent.  The queued
     // stop the phone gets is sent as before.
     void StopJob() { ++m_jobStops; }
+    quint64 jobStops() const { return m_jobStops.load(); }
     // Any thread (the owner's cooperative stop): ends the link's waits.
     void requestStop() override;
 
@@ -91,6 +96,12 @@ public slots:
     void OnStopRun();
     void OnRunScript(RunRequest request);
     void OnScreenshot(int orientation);
+    // The user gave up the screenshots asked for: the pictures that come
+    // for them are left out.
+    void OnScreenshotGivenUp();
+    // A debug session was asked for: its package is on its way, and the
+    // stops sent before it concern what ran before it.
+    void OnJobAsked();
     void OnConnected(bool connected);
     void OnFinish() override;
     void OnSendScript(QString path, bool* ok);

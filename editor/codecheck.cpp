@@ -482,13 +482,13 @@ void addLuaPath(lua_State* state, QTextCodec* codec)
     QString unsearchable;
     const QByteArray entry = luaModulePath(codec->fromUnicode(Seams::programDir()), {"?.lua"}, &unsearchable);
     if (entry.isEmpty()) {
-        qWarning().noquote() << "package.path not extended:" << unsearchable;
+        qCritical().noquote() << "package.path not extended:" << unsearchable;
         return;
     }
     lua_pushcfunction(state, appendPackagePath);
     lua_pushlightuserdata(state, const_cast<QByteArray*>(&entry));
     if (lua_pcall(state, 1, 0, 0) != LUA_OK) {
-        qWarning().noquote() << "package.path not extended:" << luaMessage(state, -1);
+        qCritical().noquote() << "package.path not extended:" << luaMessage(state, -1);
         lua_pop(state, 1);
     }
 }

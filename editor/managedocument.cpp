@@ -15,6 +15,7 @@
 #include <QTextCodec>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "editor/lualexer.h"
@@ -93,8 +94,8 @@ ManageDocument::ManageDocument(QWidget* parentWidget, const QString& path, QsciL
     connect(m_editor, SIGNAL(marginClicked(int, int, Qt::KeyboardModifiers)), this,
             SLOT(marginClick(int, int, Qt::KeyboardModifiers)));
     connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
-                textModified(position, type);
+            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
+                textModified(position, type, linesAdded);
             });
 
     m_lexer = lexer;
@@ -414,12 +415,32 @@ bool ManageDocument::startSave(QTextCodec* codec)
     return true;
 }
 
-void ManageDocument::textModified(int position, int type)
+void ManageDocument::textModified(int position, int type, int linesAdded)
 {
+    if (!(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
+        return;
     // What lies before the change is still the text's: the pieces from the
     // change on are handed over again.
-    if (m_stream && (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)))
+    if (m_stream)
         m_stream->changedAt(position);
+    // Stored marks still to be read land where the edits since took their
+    // lines.  Called after the change: the text before the position is as
+    // it was, so the position's line is the one the change began on.
+    if (m_marksRead[BreakpointMarker] && m_marksRead[BookmarkMarker])
+        return;
+    if ((type & QsciScintillaBase::SC_MOD_DELETETEXT) && m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0) {
+        m_moves.cleared();
+        return;
+    }
+    if (linesAdded == 0)
+        return;
+    const int line = int(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, long(position)));
+    if (linesAdded > 0) {
+        const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(line));
+        m_moves.inserted(line, start == position, linesAdded);
+    } else {
+        m_moves.removed(line, -linesAdded);
+    }
 }
 
 void ManageDocument::sendTextPiece()
@@ -712,12 +733,26 @@ void ManageDocument::marginClick(int margin, int line, Qt::KeyboardModifiers mod
 void ManageDocument::ShowBookMark()
 {
     m_bookmarksLoaded = false;
+    m_unreadTold = false;
+    markersFollowFrom(BookmarkMarker);
     startMarkerLoad(BookmarkMarker);
 }
 
 void ManageDocument::ShowBreakPoint()
 {
+    markersFollowFrom(BreakpointMarker);
     startMarkerLoad(BreakpointMarker);
+}
+
+void ManageDocument::markersFollowFrom(Marker marker)
+{
+    // The text was read (opened or loaded again) just now: the store counts
+    // its lines as this text does.
+    if (m_marksRead[BreakpointMarker] && m_marksRead[BookmarkMarker])
+        m_moves.clear();
+    m_movesFrom[marker] = m_moves.moment();
+    m_linesRead[marker] = m_editor->lines();
+    m_writtenUnread[marker].clear();
 }
 
 bool ManageDocument::marksRead(Marker marker) const
@@ -742,7 +777,7 @@ void ManageDocument::startMarkerLoad(Marker marker)
     // round of reads.
     const quint64 round = store->readRound();
     struct Loaded {
-        QList<int> lines;
+        QList<BookMark> records;
         bool read = true;
     };
     const auto load = PoolTask<Loaded>::start([path, marker, store, changes]() {
@@ -754,8 +789,7 @@ void ManageDocument::startMarkerLoad(Marker marker)
                 qDebug() << "bookmark markers read before earlier changes reached the store";
             const MarkTable table = marker == BookmarkMarker ? MarkTable::Bookmarks : MarkTable::Breakpoints;
             const BookMarkData stored = store->readMarks(table, &loaded.read);
-            for (const BookMark& record : stored.value(project).value(file))
-                loaded.lines.append(record.line);
+            loaded.records = stored.value(project).value(file);
         }
         return loaded;
     });
@@ -763,11 +797,23 @@ void ManageDocument::startMarkerLoad(Marker marker)
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, marker, load, round]() {
         watcher->deleteLater();
         const Loaded loaded = load.result();
-        applyStoredMarkers(marker, loaded.lines);
-        if (loaded.read)
-            m_marksRead[marker] = true;
-        else
+        if (!loaded.read) {
+            m_readLate[marker] = true;
+            applyStoredMarkers(marker, {});
             loadMarkersAgain(marker, round);
+            return;
+        }
+        const Placed placed = applyStoredMarkers(marker, loaded.records);
+        const bool late = m_readLate[marker];
+        m_readLate[marker] = false;
+        m_marksRead[marker] = true;
+        m_writtenUnread[marker].clear();
+        if (m_marksRead[BreakpointMarker] && m_marksRead[BookmarkMarker])
+            m_moves.clear();
+        if (late && marker == BreakpointMarker)
+            sendLateBreakpoints(placed.stored);
+        if (placed.moved)
+            emit storedMarksMoved(marker);
     });
     watcher->setFuture(load.future());
 }
@@ -777,8 +823,8 @@ void ManageDocument::loadMarkersAgain(Marker marker, quint64 round)
     // The store was held: "could not be read" is no "none".  The store
     // reads again by itself; once one of its reads got through, so does
     // this document's.
-    qInfo().noquote() << "the stored markers of" << m_path << "could not be read; they are read again once the "
-                                                              "store is free";
+    if (!std::exchange(m_unreadTold, true))
+        SQLiteTool::GetInstance()->marksNotRead(m_path);
     auto* timer = new QTimer(this);
     timer->setInterval(Seams::interval(QStringLiteral("SQLiteTool.readRound"), kMarksAgainMs));
     connect(timer, &QTimer::timeout, this, [this, timer, marker, round]() {
@@ -791,15 +837,85 @@ void ManageDocument::loadMarkersAgain(Marker marker, quint64 round)
     timer->start();
 }
 
-void ManageDocument::applyStoredMarkers(Marker marker, const QList<int>& lines)
+ManageDocument::Placed ManageDocument::applyStoredMarkers(Marker marker, const QList<BookMark>& stored)
 {
+    // Each stored line goes where the edits since the text was read took
+    // it, as a marker set at the open would have gone.  A record this
+    // document wrote meanwhile is a mark of its own: the editor has it
+    // already, where the edits since moved it (or not, when the user took
+    // it away).  A line the document wrote on that holds another text was
+    // stored before: the write kept it.
+    const int from = m_movesFrom[marker];
+    const QHash<int, QStringList>& own = m_writtenUnread[marker];
+    const bool edited = m_moves.movedSince(from) || !own.isEmpty();
     const int count = m_editor->lines();
-    for (int line : lines) {
-        if (line >= 0 && line < count && !(m_editor->markersAtLine(line) & (1u << marker)))
-            m_editor->markerAdd(line, marker);
+    const unsigned mask = 1u << marker;
+    Placed placed;
+    for (const BookMark& record : stored) {
+        const int line = record.line;
+        if (line < 0 || line >= m_linesRead[marker])
+            continue;
+        placed.stored.append(line);
+        const auto mine = own.constFind(line);
+        if (mine != own.constEnd() && mine->contains(record.content.simplified()))
+            continue;
+        const int now = m_moves.follow(line, from);
+        if (now >= 0 && now < count && !(m_editor->markersAtLine(now) & mask))
+            m_editor->markerAdd(now, marker);
     }
     if (marker == BookmarkMarker) {
         m_bookmarksLoaded = true;
         emit bookmarksShown();
     }
+    std::sort(placed.stored.begin(), placed.stored.end());
+    placed.stored.erase(std::unique(placed.stored.begin(), placed.stored.end()), placed.stored.end());
+    // The store is to follow when it no longer has the lines the editor has.
+    placed.moved = edited && placed.stored != markedLines(marker);
+    return placed;
+}
+
+QList<int> ManageDocument::markedLines(Marker marker) const
+{
+    const unsigned mask = 1u << marker;
+    QList<int> lines;
+    for (int line = m_editor->markerFindNext(0, mask); line >= 0; line = m_editor->markerFindNext(line + 1, mask))
+        lines.append(line);
+    return lines;
+}
+
+void ManageDocument::sendLateBreakpoints(const QList<int>& stored)
+{
+    // A debug session that started while the store was held runs without
+    // the stored breakpoints, or has the lines the store had, which the
+    // edits since may have moved: it gets the ones marked now, and loses
+    // the stored lines no longer marked.  (Without a session nobody
+    // listens; a session has a breakpoint at most once.)
+    QString project;
+    QString key;
+    if (!storeKey(m_path, true, project, key))
+        return;
+    const QString file = breakpointFile(m_path);
+    const QList<int> marked = markedLines(BreakpointMarker);
+    for (int line : stored) {
+        if (!std::binary_search(marked.begin(), marked.end(), line))
+            emit updateBreakpoint(false, file, line + 1);
+    }
+    for (int line : marked)
+        emit updateBreakpoint(true, file, line + 1);
+}
+
+QList<BookMark> ManageDocument::marksToStore(Marker marker)
+{
+    if (marker != BookmarkMarker && marker != BreakpointMarker)
+        return {};
+    const QList<BookMark> records = marker == BookmarkMarker ? getBookmark() : getBreakPoint();
+    if (!m_marksRead[marker]) {
+        for (const BookMark& record : records) {
+            QStringList& contents = m_writtenUnread[marker][record.line];
+            const QString content = record.content.simplified();
+            if (!contents.contains(content))
+                contents.append(content);
+        }
+    }
+    return records;
 }

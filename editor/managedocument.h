@@ -8,12 +8,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 
 #include <memory>
 
 #include "base/filestamp.h"
 #include "editor/bookmark.h"
+#include "editor/linemoves.h"
 #include "editor/managefile.h"
 #include "editor/textdocument.h"
 
@@ -127,6 +129,11 @@ public:
     void findNextBookmarkInFile();
     QList<BookMark> getBookmark() const;
     QList<BookMark> getBreakPoint() const;
+    // The records of the kind that go to the store now.  While the stored
+    // ones are unread, the document remembers them as its own: the read
+    // that comes later finds them among the stored ones, where the editor
+    // has them already (moved by the edits since, or taken away).
+    QList<BookMark> marksToStore(Marker marker);
     // The store key: project folder name and path below the project folder
     // (qmr/src/... or qmr/ui/...).  False when the file lies in neither.
     bool getNameData(QString& project, QString& file) const;
@@ -159,6 +166,10 @@ signals:
     void updateBreakpoint(bool on, QString file, int line);
     // The stored bookmarks are on the editor.
     void bookmarksShown();
+    // Stored marks of the kind were read after the text was edited and
+    // landed elsewhere than the store has them: the store and the side
+    // panel are to follow the editor.
+    void storedMarksMoved(int marker);
 
 private slots:
     void mousePress();
@@ -168,10 +179,21 @@ private:
     void sendTextPiece();
     void saveWritten(QTextCodec* fileCodec);
     void followPutBack(const FileStamp& before, const FileStamp& after);
-    void textModified(int position, int type);
+    void textModified(int position, int type, int linesAdded);
     void startMarkerLoad(Marker marker);
     void loadMarkersAgain(Marker marker, quint64 round);
-    void applyStoredMarkers(Marker marker, const QList<int>& lines);
+    // The text as it is now is the one the stored marks of the kind count
+    // their lines in.
+    void markersFollowFrom(Marker marker);
+    // Puts the stored marks on the editor: the lines the store has (those
+    // the text read had, in order), and whether the marks landed elsewhere.
+    struct Placed {
+        QList<int> stored;
+        bool moved = false;
+    };
+    Placed applyStoredMarkers(Marker marker, const QList<BookMark>& stored);
+    QList<int> markedLines(Marker marker) const;
+    void sendLateBreakpoints(const QList<int>& stored);
     QList<BookMark> markerRecords(Marker marker, bool scriptsOnly, bool skipBlank) const;
 
     TextDocument* m_editor = nullptr;
@@ -187,6 +209,17 @@ private:
     bool m_bookmarksLoaded = false;
     // By Marker; false from the start of a load until it read the store.
     bool m_marksRead[2] = {true, true};
+    bool m_readLate[2] = {false, false};  // a read of the kind failed since the last that got through
+    // The edits since the text the stored marks count in was read, kept
+    // while a read of them is due (by Marker: from when, and how many
+    // lines that text had), and the records written meanwhile (line ->
+    // contents).
+    LineMoves m_moves;
+    int m_movesFrom[2] = {0, 0};
+    int m_linesRead[2] = {0, 0};
+    QHash<int, QStringList> m_writtenUnread[2];
+    // The user was told that the marks could not be read at the open.
+    bool m_unreadTold = false;
 
     // The save under way: its text on the way to the file.
     bool m_saving = false;

@@ -7,9 +7,12 @@
 #include <QSet>
 #include <QDir>
 #include <QStandardPaths>
+#include <QVector>
 #include <QObject>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -25,6 +28,7 @@
 #include "base/folderwalk.h"
 #include "base/regularfile.h"
 #include "base/stagingfolder.h"
+#include "common/storefiles.h"
 
 // The new content's file as a device for writers that write in pieces (a
 // picture, an archive, which also goes back to fill in its headers).  It
@@ -102,24 +106,31 @@ bool unnamedFilesCanBeNamed()
 
 namespace {
 
-// Beside the copies, a record of each: "<copies>/.records/<copy's name>".
+// Beside the copies, a record of each: "<copies>/.records/<copy's name>";
+// the record of a copy no longer offered lies in "<copies>/.retired" (an
+// empty one where the copy had none that could be read).
 const char kRecords[] = ".records";
+const char kRetired[] = ".retired";
 const QByteArray kRecordHead("tavrin kept copy\n");
 constexpr qint64 kMostRecordBytes = 64 * 1024;
 
 // What a save into a file itself knew before it wrote: the file's path, and
-// the size and digest of its old content (the copy's) and of the new.
+// the size and digest of its old content (the copy's) and of the new.  A
+// put-back's record says so on a line of its own: its copy is what the
+// put-back wrote over, never to be offered back in its turn.
 struct KeptRecord {
     QByteArray file;
     qint64 oldSize = 0;
     QByteArray oldDigest;
     qint64 newSize = 0;
     QByteArray newDigest;
+    bool replaced = false;
 
     QByteArray text() const
     {
         return kRecordHead + file.toPercentEncoding("/") + '\n' + "old " + QByteArray::number(oldSize) + ' '
-               + oldDigest.toHex() + '\n' + "new " + QByteArray::number(newSize) + ' ' + newDigest.toHex() + '\n';
+               + oldDigest.toHex() + '\n' + "new " + QByteArray::number(newSize) + ' ' + newDigest.toHex() + '\n'
+               + (replaced ? QByteArray("replaced\n") : QByteArray());
     }
     bool read(const QByteArray& text)
     {
@@ -129,6 +140,7 @@ struct KeptRecord {
         if (lines.size() < 3)
             return false;
         file = QByteArray::fromPercentEncoding(lines.at(0));
+        replaced = lines.value(3) == "replaced";
         const auto sizeAndDigest = [](const QByteArray& line, const char* word, qint64& size, QByteArray& digest) {
             const QList<QByteArray> parts = line.split(' ');
             bool ok = parts.size() == 3 && parts.at(0) == word;
@@ -138,6 +150,11 @@ struct KeptRecord {
         };
         return !file.isEmpty() && sizeAndDigest(lines.at(1), "old", oldSize, oldDigest)
                && sizeAndDigest(lines.at(2), "new", newSize, newDigest);
+    }
+    bool readFrom(const QString& path)
+    {
+        QByteArray bytes;
+        return readRegularFile(path, kMostRecordBytes, bytes).isEmpty() && read(bytes);
     }
 };
 
@@ -160,6 +177,77 @@ bool digestOf(int fd, qint64 size, QByteArray& digest)
     }
     digest = hash.result();
     return true;
+}
+
+// Keeps what write puts into the new file it is given (open for writing;
+// false with errno when it cannot) as a copy in the copies' folder, named
+// after base, with a record beside it saying so: what the program wrote
+// over, never offered back.  Made under a hidden name and given its own
+// only once whole, synced and recorded, as a save into a file keeps its old
+// content.  0 with the copy's path, else the error number.
+int keepCopy(const std::function<bool(int)>& write, const QByteArray& file, QString& path)
+{
+    const QString folder = SaveFile::keptCopyFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(kRecords)))
+        return EACCES;
+    const Descriptor kept(openFolder(folder));
+    const Descriptor records(kept.isOpen() ? openFolderAt(kept.get(), QByteArray(kRecords)) : -1);
+    if (!records.isOpen())
+        return errno;
+    QByteArray name;
+    QByteArray hidden;
+    Descriptor out;
+    for (int attempt = 0; !out.isOpen() && attempt < 100; ++attempt) {
+        const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(file)).fileName());
+        name = fittedName(base, 255 - 8) + '.' + randomLetters(6);
+        hidden = '.' + name;
+        struct stat taken;
+        if (::fstatat(records.get(), name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0
+            || ::fstatat(kept.get(), name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        out.reset(openAt(kept.get(), hidden.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.isOpen() && errno != EEXIST)
+            return errno;
+    }
+    if (!out.isOpen())
+        return EEXIST;
+    const auto failed = [&](int why) {
+        ::unlinkat(kept.get(), hidden.constData(), 0);
+        ::unlinkat(kept.get(), name.constData(), 0);
+        ::unlinkat(records.get(), name.constData(), 0);
+        return why != 0 ? why : EIO;
+    };
+    KeptRecord record;
+    record.file = file;
+    record.replaced = true;
+    struct stat info;
+    if (!write(out.get()) || ::fsync(out.get()) != 0 || ::fstat(out.get(), &info) != 0)
+        return failed(errno);
+    record.oldSize = qint64(info.st_size);
+    if (!digestOf(out.get(), record.oldSize, record.oldDigest))
+        return failed(errno);
+    // Nothing new to tell of it: the record's new text is the copy's own.
+    record.newSize = record.oldSize;
+    record.newDigest = record.oldDigest;
+    const QByteArray text = record.text();
+    Descriptor written(openAt(records.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600));
+    if (!written.isOpen() || !writeAll(written.get(), text.constData(), size_t(text.size()))
+        || ::fsync(written.get()) != 0 || !written.close() || ::fsync(records.get()) != 0)
+        return failed(errno);
+    int placed = ::renameat2(kept.get(), hidden.constData(), kept.get(), name.constData(), RENAME_NOREPLACE);
+    if (placed != 0 && (errno == EINVAL || errno == ENOSYS))
+        placed = ::renameat(kept.get(), hidden.constData(), kept.get(), name.constData());  // looked at above
+    if (placed != 0 || ::fsync(kept.get()) != 0)
+        return failed(errno);
+    path = folder + QLatin1Char('/') + QFile::decodeName(name);
+    return 0;
+}
+
+QString notKeptText(const QString& path, int why)
+{
+    return saveFailedText(path,
+                          QObject::tr("what it holds now could not be kept (%1)").arg(systemErrorText(why)));
 }
 
 } // namespace
@@ -224,7 +312,6 @@ bool SaveFile::open()
             return fail(errno);
         mode = there.st_mode & 07777;
         m_replacing = true;
-        m_mode = mode;
         // Other names of the file would keep the old content, and a folder
         // this user may not write takes no new file: the text goes into the
         // file itself.
@@ -266,9 +353,11 @@ bool SaveFile::open()
     // The new file is the old one's: its owner and group, its ACLs and
     // extended attributes, where this user may give them; where not
     // (another's file in a shared folder, a group this user is not in, an
-    // attribute only the system sets), the text goes into the file itself.
-    // Its mode is set once the bytes are written (commit).
-    if (m_replacing && FileIdentity::carryOver(old.get(), there, m_fd.get()) != 0) {
+    // attribute only the system or root sets), the text goes into the file
+    // itself.  Its mode, and what the write takes again, are given once the
+    // bytes are written (commit).
+    if (m_replacing
+        && (!m_identity.read(old.get(), there) || !m_identity.giveTo(m_fd.get(), false).isEmpty())) {
         cancel();
         return openInPlace(there);
     }
@@ -298,6 +387,13 @@ QStringList SaveFile::keptCopies()
     QStringList copies;
     if (!kept.isOpen() || !listFolder(kept.get(), entries))
         return copies;
+    // Oldest first: where two saves of one file were stopped, the earlier
+    // one's copy holds the file's last whole content, the later one's only
+    // what the first left.
+    std::stable_sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return std::make_pair(a.info.st_mtim.tv_sec, a.info.st_mtim.tv_nsec)
+               < std::make_pair(b.info.st_mtim.tv_sec, b.info.st_mtim.tv_nsec);
+    });
     for (const FolderEntry& entry : qAsConst(entries)) {
         if (entry.isFile() && !entry.isHidden())
             copies << folder + QLatin1Char('/') + QFile::decodeName(entry.name);
@@ -327,11 +423,14 @@ void SaveFile::dropUnfinishedCopies()
     }
     // A record whose copy is gone (removed by hand, or the save ended
     // between the two removals) says nothing any more.
-    QVector<FolderEntry> recorded;
-    if (records.isOpen() && listFolder(records.get(), recorded)) {
-        for (const FolderEntry& entry : qAsConst(recorded)) {
-            if (entry.isFile() && !copies.contains(entry.name))
-                unlinkIfStill(records.get(), entry.name, entry.info);
+    const Descriptor retired(openFolderAt(kept.get(), QByteArray(kRetired)));
+    for (const Descriptor* folder : {&records, &retired}) {
+        QVector<FolderEntry> recorded;
+        if (folder->isOpen() && listFolder(folder->get(), recorded)) {
+            for (const FolderEntry& entry : qAsConst(recorded)) {
+                if (entry.isFile() && !copies.contains(entry.name))
+                    unlinkIfStill(folder->get(), entry.name, entry.info);
+            }
         }
     }
 }
@@ -341,31 +440,49 @@ SaveFile::KeptCopy SaveFile::keptCopy(const QString& copy)
     KeptCopy found;
     found.copy = copy;
     const QFileInfo info(copy);
-    QByteArray text;
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    struct stat seen;
+    if (::lstat(QFile::encodeName(folder + QLatin1String(kRetired) + QLatin1Char('/') + info.fileName()).constData(),
+                &seen)
+        == 0) {
+        found.state = KeptCopy::State::Retired;
+        return found;
+    }
     KeptRecord record;
-    const QString recordPath = info.absolutePath() + QLatin1Char('/') + QLatin1String(kRecords) + QLatin1Char('/')
-                               + info.fileName();
-    if (!readRegularFile(recordPath, kMostRecordBytes, text).isEmpty() || !record.read(text))
+    if (!record.readFrom(folder + QLatin1String(kRecords) + QLatin1Char('/') + info.fileName()))
         return found;
     found.file = QFile::decodeName(record.file);
-    found.state = KeptCopy::State::Mixed;
+    if (record.replaced) {
+        found.state = KeptCopy::State::Replaced;
+        return found;
+    }
     // The file as it is now: the new content whole, or the old whole,
-    // leaves nothing to put back.  One that is gone or cannot be read is
-    // offered the copy all the same.
+    // leaves nothing to put back.  One that is gone is not made anew; one
+    // that cannot be read is offered the copy all the same.
     const Descriptor now(openRegularFile(record.file.constData()));
     struct stat nowInfo;
-    if (!now.isOpen() || ::fstat(now.get(), &nowInfo) != 0)
+    if (!now.isOpen() || ::fstat(now.get(), &nowInfo) != 0) {
+        found.state = errno == ENOENT || errno == ENOTDIR ? KeptCopy::State::Gone : KeptCopy::State::Mixed;
         return found;
+    }
     const qint64 size = qint64(nowInfo.st_size);
     QByteArray digest;
     if (size == record.newSize && digestOf(now.get(), size, digest) && digest == record.newDigest)
         found.state = KeptCopy::State::HoldsNew;
     else if (size == record.oldSize && digestOf(now.get(), size, digest) && digest == record.oldDigest)
         found.state = KeptCopy::State::HoldsOld;
+    // A write into the file stopped midway leaves it the old size (the new
+    // text over the start of the old), a size the new text grew it to, or
+    // the new size: any other is a change made since, by a save or another
+    // program, which the copy must not be put back over unasked.
+    else if (size == record.oldSize || size == record.newSize || (size > record.oldSize && size < record.newSize))
+        found.state = KeptCopy::State::Mixed;
+    else
+        found.state = KeptCopy::State::Changed;
     return found;
 }
 
-QString SaveFile::putKeptCopyBack(const KeptCopy& kept)
+QString SaveFile::putKeptCopyBack(const KeptCopy& kept, QString* replaced)
 {
     const Descriptor in(openRegularFile(QFile::encodeName(kept.copy).constData()));
     if (!in.isOpen())
@@ -373,23 +490,118 @@ QString SaveFile::putKeptCopyBack(const KeptCopy& kept)
     struct stat info;
     if (::fstat(in.get(), &info) != 0)
         return openRegularFileError(kept.copy, errno);
+    // What the file holds now is kept first, whole and on disk, whatever it
+    // is (the mixed text, or text written since): the put-back loses none
+    // of it.  A file no longer at its path is not made anew there.
+    QString keep;
+    const QString notKept = keepBeforeWritingOver(kept.file, keep);
+    if (!notKept.isEmpty())
+        return notKept;
+    struct stat there;
+    if (keep.isEmpty() && ::stat(QFile::encodeName(kept.file).constData(), &there) != 0)
+        return QObject::tr("%1 is no longer there; its old content stays in %2").arg(kept.file, kept.copy);
+    // The copy put back stays offered until it is in: a put-back stopped
+    // midway is asked about again, as the save it puts right.
     SaveFile file(kept.file);
+    file.m_retireOlderCopies = false;
+    const auto failed = [&keep, &kept](const QString& text) {
+        writtenOver(keep, kept.file, false);
+        return text;
+    };
     if (!file.open())
-        return saveFailedText(kept.file, file.errorText());
+        return failed(saveFailedText(kept.file, file.errorText()));
     QByteArray buffer(int(qMin<qint64>(qMax<qint64>(info.st_size, 1), 1 << 20)), Qt::Uninitialized);
     for (qint64 at = 0; at < qint64(info.st_size);) {
         const ssize_t got = readAllAt(in.get(), off_t(at), buffer.data(),
                                       size_t(qMin<qint64>(qint64(info.st_size) - at, buffer.size())));
         if (got <= 0)
-            return openRegularFileError(kept.copy, got < 0 ? errno : EIO);
+            return failed(openRegularFileError(kept.copy, got < 0 ? errno : EIO));
         if (!file.write(buffer.constData(), got))
-            return saveFailedText(kept.file, file.errorText());
+            return failed(saveFailedText(kept.file, file.errorText()));
         at += got;
     }
     if (!file.commit(qint64(info.st_size)))
-        return saveFailedText(kept.file, file.errorText());
+        return failed(saveFailedText(kept.file, file.errorText()));
     removeKeptCopy(kept.copy);
+    retireKeptCopy(keep);  // named by the caller
+    if (replaced)
+        *replaced = keep;
     return QString();
+}
+
+QString SaveFile::keepBeforeWritingOver(const QString& path, QString& copy)
+{
+    copy.clear();
+    // Nothing there, or nothing a write takes the place of (a folder, a
+    // pipe, a device, a socket: the write refuses it, saying why): nothing
+    // to keep.
+    const Descriptor now(openRegularFile(QFile::encodeName(path).constData()));
+    if (!now.isOpen())
+        return errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ? QString()
+                                                                                          : notKeptText(path, errno);
+    int why = 0;
+    const auto copied = [&now, &why](int out) {
+        if (copyRegularFileInto(now.get(), out, &why) == RegularCopy::Copied)
+            return true;
+        errno = why;
+        return false;
+    };
+    why = keepCopy(copied, QFile::encodeName(QFileInfo(path).absoluteFilePath()), copy);
+    return why == 0 ? QString() : notKeptText(path, why);
+}
+
+QString SaveFile::keepTextBeforeReplacing(const QString& path, const QByteArray& bytes, QString& copy)
+{
+    copy.clear();
+    const auto written = [&bytes](int out) { return writeAll(out, bytes.constData(), size_t(bytes.size())); };
+    const int why = keepCopy(written, QFile::encodeName(QFileInfo(path).absoluteFilePath()), copy);
+    return why == 0 ? QString()
+                    : QObject::tr("the unsaved text of %1 could not be kept (%2); it stays in its tab")
+                          .arg(path, systemErrorText(why));
+}
+
+void SaveFile::writtenOver(const QString& copy, const QString& path, bool written, const QString& told)
+{
+    if (copy.isEmpty())
+        return;
+    if (!written) {
+        // Nothing was written over: what was kept of it goes again.
+        removeKeptCopy(copy);
+        return;
+    }
+    retireKeptCopy(copy);
+    reportStoreNote(told.isEmpty() ? QObject::tr("what %1 held before it was written over is kept in %2").arg(path, copy)
+                                   : told.arg(copy));
+}
+
+void SaveFile::retireKeptCopy(const QString& copy)
+{
+    const QFileInfo info(copy);
+    const Descriptor folder(openFolder(info.absolutePath()));
+    if (folder.isOpen())
+        ::mkdirat(folder.get(), kRetired, 0700);  // there already, or opening it says why
+    const Descriptor retired(folder.isOpen() ? openFolderAt(folder.get(), QByteArray(kRetired)) : -1);
+    const auto notSetAside = [&copy](int why) {
+        qCritical().noquote() << "the copy" << copy << "could not be set aside, it is offered again at the next start:"
+                              << systemErrorText(why);
+    };
+    if (!retired.isOpen()) {
+        notSetAside(errno);
+        return;
+    }
+    const QByteArray name = QFile::encodeName(info.fileName());
+    // The record goes aside as it is (a maintainer may want to read one
+    // that could not be read); a copy without one gets an empty one.
+    const Descriptor records(openFolderAt(folder.get(), QByteArray(kRecords)));
+    if (!records.isOpen() || ::renameat(records.get(), name.constData(), retired.get(), name.constData()) != 0) {
+        const Descriptor mark(
+            openAt(retired.get(), name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!mark.isOpen())
+            notSetAside(errno);
+    }
+    ::fsync(retired.get());
+    if (records.isOpen())
+        ::fsync(records.get());
 }
 
 void SaveFile::removeKeptCopy(const QString& copy)
@@ -400,9 +612,52 @@ void SaveFile::removeKeptCopy(const QString& copy)
         return;
     const QByteArray name = QFile::encodeName(info.fileName());
     ::unlinkat(folder.get(), name.constData(), 0);
-    const Descriptor records(openFolderAt(folder.get(), QByteArray(kRecords)));
-    if (records.isOpen())
-        ::unlinkat(records.get(), name.constData(), 0);
+    for (const char* sub : {kRecords, kRetired}) {
+        const Descriptor records(openFolderAt(folder.get(), QByteArray(sub)));
+        if (records.isOpen())
+            ::unlinkat(records.get(), name.constData(), 0);
+    }
+}
+
+void SaveFile::retireCopiesOfFile() const
+{
+    if (!m_retireOlderCopies)
+        return;
+    const QString folder = keptCopyFolder();
+    const Descriptor kept(folder.isEmpty() ? -1 : openFolder(folder));
+    const Descriptor records(kept.isOpen() ? openFolderAt(kept.get(), QByteArray(kRecords)) : -1);
+    QVector<FolderEntry> entries;
+    if (!records.isOpen() || !listFolder(records.get(), entries))
+        return;
+    // The file saved, by the path the record would name, or as the same
+    // file by another of its names.
+    const QByteArray path = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
+    struct stat saved;
+    const bool known = ::stat(QFile::encodeName(m_path).constData(), &saved) == 0;
+    for (const FolderEntry& entry : qAsConst(entries)) {
+        struct stat copyInfo;
+        if (!entry.isFile() || entry.isHidden()
+            || ::fstatat(kept.get(), entry.name.constData(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(copyInfo.st_mode))
+            continue;
+        KeptRecord record;
+        if (!record.readFrom(folder + QLatin1Char('/') + QLatin1String(kRecords) + QLatin1Char('/')
+                             + QFile::decodeName(entry.name))
+            || record.replaced)
+            continue;
+        struct stat there;
+        if (record.file != path
+            && !(known && ::stat(record.file.constData(), &there) == 0 && there.st_dev == saved.st_dev
+                 && there.st_ino == saved.st_ino))
+            continue;
+        const QString copy = folder + QLatin1Char('/') + QFile::decodeName(entry.name);
+        // The text just saved is the file's last word: the copy of what it
+        // held before an earlier save was stopped is no offer any more.
+        retireKeptCopy(copy);
+        reportStoreNote(QObject::tr("%1 was saved; the copy of its old content kept when an earlier save of it was "
+                                    "stopped is no longer offered back and stays in %2")
+                            .arg(m_path, copy));
+    }
 }
 
 bool SaveFile::openInPlace(const struct stat& there)
@@ -546,12 +801,18 @@ bool SaveFile::commit(qint64 expectedSize)
         return fail(errno);
     if (expectedSize >= 0 && qint64(info.st_size) != expectedSize)
         return failWith(QObject::tr("not every byte reached the file"));
-    if (m_inPlace)
-        return commitInPlace(qint64(info.st_size));
-    // After the last byte: a write of this user cleared the set-id bits.
+    if (m_inPlace) {
+        if (!commitInPlace(qint64(info.st_size)))
+            return false;
+        retireCopiesOfFile();
+        return true;
+    }
+    // After the last byte: the write cleared the set-id bits and took the
+    // file capabilities.  Given before, they are given again.
     if (m_replacing) {
-        if (const int why = FileIdentity::putModeBack(m_fd.get(), m_mode))
-            return fail(why);
+        const FileIdentity::Lost lost = m_identity.giveTo(m_fd.get());
+        if (!lost.isEmpty())
+            return fail(lost.error);
     }
     if (::fsync(m_fd.get()) != 0)
         return fail(errno);
@@ -574,6 +835,7 @@ bool SaveFile::commit(qint64 expectedSize)
     }
     m_written = FileStamp::ofDescriptor(m_fd.get());
     cancel();  // nothing is left to give up: the staging folder goes
+    retireCopiesOfFile();
     return true;
 }
 
@@ -582,7 +844,7 @@ bool SaveFile::commitInPlace(qint64 newSize)
     // The old content is kept first, on disk, where the user can find it
     // should the program end while the file is written.
     struct stat old;
-    if (::fstat(m_target.get(), &old) != 0)
+    if (::fstat(m_target.get(), &old) != 0 || !m_identity.read(m_target.get(), old))
         return fail(errno);
     const auto noCopy = [this](int why) {
         return failWith(QObject::tr("no copy of its old content could be kept (%1)").arg(systemErrorText(why)));
@@ -654,16 +916,18 @@ bool SaveFile::commitInPlace(qint64 newSize)
     }
     const QString keptPath = folder + QLatin1Char('/') + QFile::decodeName(keptName);
     const FileStamp before = FileStamp::of(old);
-    // The system cleared the set-id bits at the write: they go back, where
-    // this user may set them (a file of another's keeps them cleared).
-    const auto modeBack = [&]() {
-        if (const int why = FileIdentity::putModeBack(m_target.get(), old.st_mode))
-            qWarning().noquote() << "the mode of" << m_path << "could not be put back after a save:"
-                                 << systemErrorText(why);
+    // The system cleared the set-id bits and took the file capabilities at
+    // the write: they go back, where this user may set them; what it may not
+    // (the set-id bits of another's file, a capability only root sets) is
+    // named to the user, and kept in the log.
+    const auto identityBack = [&]() {
+        const FileIdentity::Lost lost = m_identity.giveTo(m_target.get());
+        if (!lost.isEmpty())
+            reportStoreTrouble(FileIdentity::lostText(m_path, lost));
     };
 
     if (FileIdentity::writeOver(m_fd.get(), m_target.get(), newSize)) {
-        modeBack();
+        identityBack();
         if (::fsync(m_target.get()) == 0) {
             m_written = FileStamp::ofDescriptor(m_target.get());
             dropCopy();
@@ -675,7 +939,7 @@ bool SaveFile::commitInPlace(qint64 newSize)
     // The old content goes back; only when that fails too does the copy
     // stay, and the user is told where.
     if (FileIdentity::writeOver(kept.get(), m_target.get(), record.oldSize)) {
-        modeBack();
+        identityBack();
         if (::fsync(m_target.get()) == 0) {
             // The same content as before under a new time: the document that
             // knew the file before knows it still.

@@ -11,8 +11,10 @@
 // (written and counted, synced) does it take the target's place, in one
 // rename; otherwise the target stays as it was.  A replaced file's
 // successor has its owner, group, ACLs and extended attributes, and its
-// mode, set-id bits included, set after the last byte
-// (base/fileidentity.h); a new one gets what the umask leaves of rw-rw-rw-.
+// mode, set-id bits included; the attributes a write takes (the file
+// capabilities) and the mode are set again after the last byte
+// (base/fileidentity.h).  A new one gets what the umask leaves of
+// rw-rw-rw-.
 //
 // The target is the file the path leads to as the system opens it: links
 // are followed by the system's rules (a link's target read from the folder
@@ -28,8 +30,13 @@
 // (keptCopyFolder), synced, with a record of the file it belongs to and of
 // the old and the new content; a write that fails midway puts the old
 // content back (and the file's mode), and only where that fails too does
-// the copy stay, the reason naming it.  A copy that a stopped program left
-// is found at the next start (keptCopy).
+// the copy stay, the reason naming it.  What the write took from the file
+// (its set-id bits, its file capabilities) is given back after it; what
+// this user may not give back (the set-id bits of another's file, a
+// capability only root may set) is named to the user and in the log
+// (reportStoreTrouble).  A copy that a stopped program left is found at
+// the next start (keptCopy); a later completed save of the file (by any of
+// its names) makes it an offer no more, and says where it stays.
 //
 // An existing target this user may not write is refused, as is a folder,
 // and a pipe, a device or a socket (nothing of which is a file to replace).
@@ -41,6 +48,7 @@
 #include <sys/types.h>
 
 #include "base/descriptor.h"
+#include "base/fileidentity.h"
 #include "base/filestamp.h"
 #include "base/foldermark.h"
 
@@ -95,19 +103,28 @@ public:
     static QString keptCopyFolder();
     // The copies that folder holds: each the whole old content of a file
     // whose save into the file itself was stopped (the program killed, the
-    // machine off) before it ended.  Their names begin with their files'.
+    // machine off) before it ended, or what a write an answer asked for
+    // wrote over (keepBeforeWritingOver).  Their
+    // names begin with their files'.  The oldest comes first.
     static QStringList keptCopies();
     // Removes the copies a save was stopped while making, before it wrote
     // into their files: those files are as they were.
     static void dropUnfinishedCopies();
 
     // What a kept copy says of its file, and what that file holds now.
+    // A copy is offered back only while the save that kept it is the last
+    // word on its file; once it is no longer offered (retireKeptCopy) it
+    // stays where it is, unasked.
     struct KeptCopy {
         enum class State {
-            Unrecorded,  // a copy without a record: its file is not known
-            Mixed,       // the file holds neither the old nor the new content whole
+            Unrecorded,  // no record, or one that cannot be read: its file is not known
+            Mixed,       // the file may hold part of the new content and part of the old
             HoldsNew,    // the save had ended: the copy is of no more use
             HoldsOld,    // the file was not touched yet: likewise
+            Gone,        // nothing is at the file's path any more (renamed, removed)
+            Changed,     // the file holds what no stopped save leaves: changed since
+            Replaced,    // what a put-back wrote over: kept, never offered
+            Retired,     // no longer offered, and said so before
         };
         QString copy;  // the copy's path
         QString file;  // the path of the file it was kept for
@@ -115,9 +132,30 @@ public:
     };
     // Looks at the copy at path (one of keptCopies) and at its file.
     static KeptCopy keptCopy(const QString& copy);
-    // Writes the copy's content over its file, as a save does; the copy
-    // and its record go once it is there.  Empty on success, else why not.
-    static QString putKeptCopyBack(const KeptCopy& kept);
+    // Writes the copy's content over its file, as a save does, once what
+    // the file holds is kept as a copy of its own (replaced gets its path);
+    // the copy and its record go once it is there.  A file no longer at its
+    // path is not made anew.  Empty on success, else why not (nothing is
+    // kept then but what stood).
+    static QString putKeptCopyBack(const KeptCopy& kept, QString* replaced = nullptr);
+    // Before a write over the file at path that the user's answer asked
+    // for (a put-back, a restore, an import or export over a file, a save
+    // over a change made on disk): keeps what it holds now as a copy (copy
+    // gets its path; empty where nothing is there), never offered back.
+    // Empty on success, else why: nothing is kept, and the write must not
+    // go ahead, or it would lose what it replaces.
+    static QString keepBeforeWritingOver(const QString& path, QString& copy);
+    // The same for text of path's that is in no file (a tab's unsaved text
+    // a reload replaces): bytes are kept.
+    static QString keepTextBeforeReplacing(const QString& path, const QByteArray& bytes, QString& copy);
+    // After that write: where it stood, the copy stays and is named in the
+    // pane, once, as news (told, when given, with %1 for the copy; else in
+    // the words for a file written over); where it did not, the copy goes.
+    // Nothing happens for an empty copy.
+    static void writtenOver(const QString& copy, const QString& path, bool written, const QString& told = QString());
+    // The copy is no longer offered: it stays, and so does a record of it
+    // (set aside as it was, when it could not be read).
+    static void retireKeptCopy(const QString& copy);
     // Removes the copy and its record.
     static void removeKeptCopy(const QString& copy);
 
@@ -128,6 +166,7 @@ private:
     bool place();
     bool openInPlace(const struct stat& there);
     bool keepOldContent(int keptFolder, const QByteArray& keptName, qint64 newSize);
+    void retireCopiesOfFile() const;
     bool openDevice();
     bool commitInPlace(qint64 newSize);
 
@@ -139,11 +178,14 @@ private:
     bool m_unnamed = false;
     bool m_inPlace = false;  // the content goes into the target itself
     Descriptor m_target;     // the target, open for writing in place
-    bool m_replacing = false;  // a file stands there: its mode is set after the bytes
-    mode_t m_mode = 0;
+    bool m_replacing = false;  // a file stands there: what makes it that file is given after the bytes
+    FileIdentity::Identity m_identity;  // what made it that file
     QByteArray m_stage;  // the staging folder made, if any
     FolderMark m_mark;   // its mark
     bool m_open = false;
+    // A completed save retires what earlier saves of the file kept (a
+    // put-back leaves the copy it puts back to its own end).
+    bool m_retireOlderCopies = true;
     int m_error = 0;
     QString m_reason;
     FileStamp m_written;

@@ -11,12 +11,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
 
 #include <limits>
 
+#include "base/sessionfolder.h"
 #include "common/storefiles.h"
 #include "editor/managedocument.h"
 #include "editor/sqliteguard.h"
@@ -165,6 +165,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
     for (;;) {
         Outcome outcome = Outcome::Failed;
         QString stored;
+        QString unkept;
         {
             std::lock_guard<std::mutex> locker(m_mutex);
             if (!usableLocked())
@@ -208,7 +209,7 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 continue;
             }
             if (write && outcome == Outcome::Busy && deadline.hasExpired()) {
-                m_held.addLocked(*write);
+                m_held.addLocked(*write, &unkept);
                 // What the store has read of the table follows the write,
                 // so that a read until the file is free (a document opened
                 // again, the debugger's start) sees it.
@@ -217,13 +218,14 @@ SQLiteTool::Outcome SQLiteTool::attempt(const std::function<Outcome(QSqlDatabase
                 outcome = Outcome::Held;
             }
         }
+        if (!unkept.isEmpty())
+            reportStoreTrouble(unkept);
         if (!stored.isEmpty())
-            qInfo().noquote() << QStringLiteral("SQLiteTool : the bookmarks and breakpoints that waited are stored "
-                                                "in %1").arg(stored);
+            reportStoreTrouble(storedText(stored));
         if (outcome != Outcome::Busy)
             return outcome;
         if (deadline.hasExpired()) {
-            qWarning().noquote() << "SQLiteTool : the database is busy, another program holds it";
+            qInfo().noquote() << "SQLiteTool : the database is busy, another program holds it";
             return outcome;
         }
         QThread::msleep(kBusyPauseMs);
@@ -303,6 +305,89 @@ int SQLiteTool::finishHeldWrites()
     return left;
 }
 
+QString SQLiteTool::storedText(const QString& file)
+{
+    return QObject::tr("the bookmarks and breakpoints that waited for the bookmark database %1 are stored now")
+        .arg(file);
+}
+
+int SQLiteTool::putInLeftWrites()
+{
+    QString trouble;
+    int taken = 0;
+    QString file;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        // A store not used this session would keep them for the session
+        // only: they wait on disk for a start that can use it.
+        if (usableLocked() && !m_aside)
+            taken = m_held.takeOverLocked(&trouble);
+        else
+            qInfo().noquote() << "the bookmark writes that waited when the program last ended are not looked for:"
+                              << m_file << "is not used in this session";
+        file = m_file;
+    }
+    if (!trouble.isEmpty())
+        reportStoreTrouble(trouble);
+    if (taken == 0)
+        return 0;
+    qInfo().noquote() << taken << "bookmark writes that waited when the program last ended are taken over";
+    attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        waiting = !m_held.emptyLocked();
+        // Their end is said once they are stored.
+        if (waiting)
+            m_held.toldLocked(m_file);
+    }
+    reportStoreTrouble(waiting ? QObject::tr("%1 changes of bookmarks and breakpoints that waited when the program "
+                                             "last ended still wait: another program holds the bookmark database "
+                                             "%2; they are stored as soon as it is free")
+                                     .arg(taken)
+                                     .arg(file)
+                               : QObject::tr("%1 changes of bookmarks and breakpoints that waited when the program "
+                                             "last ended are stored in the bookmark database %2")
+                                     .arg(taken)
+                                     .arg(file));
+    return taken;
+}
+
+void SQLiteTool::endUse()
+{
+    m_held.stop();
+    int left = m_held.count();
+    QString kept;
+    if (left > 0) {
+        // A last try, without waiting for the file.
+        attempt([](QSqlDatabase&) { return Outcome::Done; }, 0);
+        std::lock_guard<std::mutex> locker(m_mutex);
+        left = m_held.count();
+        kept = m_held.keptFileLocked();
+    }
+    if (left > 0 && !kept.isEmpty())
+        qInfo().noquote() << left << "changes of bookmarks and breakpoints still wait for" << databaseFile()
+                          << "; they are kept in" << kept << "and stored at the next start";
+    else if (left > 0)
+        qCritical().noquote() << left << "changes of bookmarks and breakpoints that wait for" << databaseFile()
+                              << "are lost: they could not be kept on disk";
+    // The database of this session and its folder go once no connection
+    // of this thread holds them (another thread's, if any, holds only
+    // what is no longer named).
+    closeConnection();
+    std::lock_guard<std::mutex> locker(m_mutex);
+    if (m_aside && !m_aside->remove())
+        qCritical().noquote() << "the folder of this session's bookmark database could not be removed:"
+                              << m_aside->path();
+}
+
+void SQLiteTool::marksNotRead(const QString& path)
+{
+    reportStoreTrouble(QObject::tr("the bookmarks and breakpoints of %1 could not be read when it was opened: another "
+                                   "program holds the bookmark database %2; they are shown as soon as it is free")
+                           .arg(path, databaseFile()));
+}
+
 SQLiteTool* SQLiteTool::GetInstance()
 {
     // Built once, by whichever thread comes first; it lives for the whole
@@ -313,11 +398,9 @@ SQLiteTool* SQLiteTool::GetInstance()
         auto* instance = new SQLiteTool(defaultDatabasePath());
         qAddPostRoutine([] {
             qDebug() << "SQLiteTool : destory";
-            // What still waits for a held file is named, not lost in
-            // silence, and the thread that tries again ends with the
-            // program.
-            GetInstance()->finishHeldWrites();
-            GetInstance()->closeConnection();
+            // The thread that tries again ends with the program; what still
+            // waits for a held file stays on disk for the next start.
+            GetInstance()->endUse();
         });
         return instance;
     }();
@@ -348,16 +431,15 @@ SQLiteTool::SQLiteTool(const QString& databaseFile, const Limits& limits)
     : m_file(databaseFile),
       m_limits(limits),
       m_id(s_nextId.fetchAndAddOrdered(1)),
-      m_held(m_mutex, [this]() { tryAgain(); }, [this]() { return m_file; })
+      m_held(m_mutex, [this]() { tryAgain(); }, [this]() { return m_file; }, databaseFile)
 {
     open();
 }
 
 SQLiteTool::~SQLiteTool()
 {
-    finishHeldWrites();
     // Connections of other threads close when those threads end.
-    closeConnection();
+    endUse();
 }
 
 QString SQLiteTool::databaseFile() const
@@ -418,7 +500,7 @@ bool SQLiteTool::moveAsideLocked(const RefusedFiles& why)
         return false;
     }
     reportRefusedStore(why, refusalText(m_file, refusedReasons(why)));
-    m_aside = std::make_unique<QTemporaryDir>();
+    m_aside = std::make_unique<SessionFolder>();
     m_connected = false;
     m_openWasBusy = false;
     for (int table = 0; table < 2; ++table) {
@@ -443,7 +525,7 @@ void SQLiteTool::openLocked()
     // The handles of the file go before a move aside, which removes this
     // thread's connection to it.
     if (!connection(db)) {
-        qWarning().noquote() << "SQLiteTool : open failed" << db.lastError().text();
+        qCritical().noquote() << "SQLiteTool : open failed" << db.lastError().text();
         const QString why = SqliteGuard::errorText(db.lastError());
         db = QSqlDatabase();
         if (!m_aside)
@@ -473,8 +555,8 @@ void SQLiteTool::openLocked()
                                       "content varchar(50))")
                            .arg(QLatin1String(tableName(entry.table)))))
             continue;
-        qWarning().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ").arg(QLatin1String(entry.said))
-                             << query.lastError().text();
+        qCritical().noquote() << QStringLiteral("SQLiteTool : table %1 init failed ").arg(QLatin1String(entry.said))
+                              << query.lastError().text();
         m_openWasBusy = m_openWasBusy || isBusy(query.lastError());
         if (isUnusable(query.lastError()))
             unusable = query.lastError();
@@ -561,7 +643,7 @@ bool SQLiteTool::connection(QSqlDatabase& db)
         });
     }
     if (!db.open()) {
-        qWarning().noquote() << "SQLiteTool : connect error " << db.lastError().text();
+        qCritical().noquote() << "SQLiteTool : connect error " << db.lastError().text();
         return false;
     }
     SqliteGuard::limitValueLength(db, kLongestValue);
@@ -716,9 +798,8 @@ SQLiteTool::Outcome SQLiteTool::perform(QSqlDatabase& db, const StoreWrite& chan
     QVariantList values;
     switch (change.kind) {
     case StoreWrite::ReplaceFile:
-        return replaceFile(db, change);
     case StoreWrite::AddRecords:
-        return addRecords(db, change);
+        return putRecords(db, change);
     case StoreWrite::DeleteOne:
         what = "delete";
         sql = QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=? AND line=?").arg(name);
@@ -790,81 +871,57 @@ void SQLiteTool::wroteLocked(const StoreWrite& change, int changedRows)
     m_cacheLoaded[t] = false;
 }
 
-SQLiteTool::Outcome SQLiteTool::replaceFile(QSqlDatabase& db, const StoreWrite& change)
+SQLiteTool::Outcome SQLiteTool::putRecords(QSqlDatabase& db, const StoreWrite& change)
 {
+    // A list that replaces: the old rows go and the new ones come in one
+    // step, so no reader sees the file without its records, and a failure
+    // leaves the old ones.  A list that adds: a line the file has already
+    // keeps its record, what is stored stays.
+    const bool replace = change.kind == StoreWrite::ReplaceFile;
     const QList<BookMark>& records = change.records;
     const QString name = QLatin1String(tableName(change.table));
     const QString project = records.first().projectname;
     const QString file = records.first().filename;
-    // The old rows go and the new ones come in one step: no reader sees
-    // the file without its records, and a failure leaves the old ones.
     Transaction transaction(db);
-    Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
-                          {project, file}, "SQLiteTool : delete ");
-    if (outcome != Outcome::Done)
-        return outcome;
+    if (replace) {
+        const Outcome outcome = run(db, QStringLiteral("DELETE FROM [%1] WHERE projectname=? AND filename=?").arg(name),
+                                    {project, file}, "SQLiteTool : delete ");
+        if (outcome != Outcome::Done)
+            return outcome;
+    }
+    QString sql = QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) SELECT ?,?,?,?");
+    if (!replace)
+        sql += QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM [%1] WHERE projectname=? AND filename=? AND line=?)");
     QSqlQuery insert(db);
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) VALUES(?,?,?,?)").arg(name))) {
+    if (!insert.prepare(sql.arg(name))) {
         qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
         return failure(insert.lastError());
     }
     bool stored = false;
     for (const BookMark& record : records) {
-        insert.addBindValue(project);
-        insert.addBindValue(file);
-        insert.addBindValue(record.line);
-        insert.addBindValue(record.content);
+        QVariantList values{project, file, record.line, record.content};
+        if (!replace)
+            values += QVariantList{project, file, record.line};
+        for (const QVariant& value : qAsConst(values))
+            insert.addBindValue(value);
         if (insert.exec()) {
             stored = true;
             continue;
         }
         qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-        // Breakpoints are written whole or not at all; a busy file stops
-        // either, to be tried again whole, and a file that turned out to
-        // be no store, to be written whole elsewhere.
-        if (change.table == MarkTable::Breakpoints || isBusy(insert.lastError()) || isUnusable(insert.lastError()))
+        // Breakpoints, and a list that adds, are written whole or not at
+        // all; a busy file stops either, to be tried again whole, and a
+        // file that turned out to be no store, to be written whole
+        // elsewhere.
+        if (!replace || change.table == MarkTable::Breakpoints || isBusy(insert.lastError())
+            || isUnusable(insert.lastError()))
             return failure(insert.lastError());
-    }
-    outcome = transaction.commit();
-    if (outcome != Outcome::Done)
-        return outcome;
-    if (stored)
-        qDebug() << "SQLiteTool : add ok ";
-    wroteLocked(change, records.size());
-    return Outcome::Done;
-}
-
-SQLiteTool::Outcome SQLiteTool::addRecords(QSqlDatabase& db, const StoreWrite& change)
-{
-    const QList<BookMark>& records = change.records;
-    const QString name = QLatin1String(tableName(change.table));
-    const QString project = records.first().projectname;
-    const QString file = records.first().filename;
-    // A line the file has already keeps its record: what is stored stays,
-    // the list only adds.
-    Transaction transaction(db);
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO [%1](projectname, filename, line, content) SELECT ?,?,?,? "
-                                       "WHERE NOT EXISTS (SELECT 1 FROM [%1] WHERE projectname=? AND filename=? "
-                                       "AND line=?)")
-                            .arg(name))) {
-        qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-        return failure(insert.lastError());
-    }
-    for (const BookMark& record : records) {
-        for (const QVariant& value : QVariantList{project, file, record.line, record.content, project, file,
-                                                  record.line})
-            insert.addBindValue(value);
-        if (!insert.exec()) {
-            qDebug().noquote() << "SQLiteTool : add " << insert.lastError().text();
-            return failure(insert.lastError());
-        }
     }
     const Outcome outcome = transaction.commit();
     if (outcome != Outcome::Done)
         return outcome;
-    qDebug() << "SQLiteTool : add ok ";
+    if (stored)
+        qDebug() << "SQLiteTool : add ok ";
     wroteLocked(change, records.size());
     return Outcome::Done;
 }
@@ -950,7 +1007,7 @@ void SQLiteTool::FreshBreakPointData(ManageDocument* document, int removedLine)
         marks.project.clear();
         marks.file.clear();
     }
-    marks.records = document->getBreakPoint();
+    marks.records = document->marksToStore(ManageDocument::BreakpointMarker);
     marks.read = document->marksRead(ManageDocument::BreakpointMarker);
     if (removedLine >= 0)
         marks.removedLines.append(removedLine);

@@ -56,7 +56,7 @@
 class ManageDocument;
 class QSqlDatabase;
 class QSqlError;
-class QTemporaryDir;
+class SessionFolder;
 
 class SQLiteTool
 {
@@ -166,13 +166,32 @@ public:
     int heldWriteCount() const { return m_held.count(); }
     // Stops trying again in the background and makes one last try (without
     // waiting for the file); what still waits is named as not stored and
-    // given up.  The program calls it as it ends, after the user chose to
-    // give up what waits or nothing waits any more; the store also does
-    // when it goes.  Gives the number of writes given up.
+    // given up, its copy on disk too.  The program calls it as it ends,
+    // after the user chose to give up what waits or nothing waits any
+    // more.  Gives the number of writes given up.
     int finishHeldWrites();
 
-    // The message that names a wait for the held file.
+    // What ended runs left waiting on disk for the file (HeldWrites: the
+    // writes a session end, a kill or a crash cut short) is taken over and
+    // put in now, or, while the file is held, as soon as it is free; the
+    // user is told which (and, later, when they are stored).  Called once
+    // at the program's start.  Gives how many writes were taken over.
+    int putInLeftWrites();
+    // The end of the store's use in this process (the program's end, the
+    // store's own): the thread that tries again stops after a last try;
+    // what still waits stays on disk for the next start; the calling
+    // thread's connection closes, and the database of this session, where
+    // the store moved aside, goes with its folder.
+    void endUse();
+
+    // Tells the user that the stored marks of the file at path could not be
+    // read for its document (the file held); the document says it once for
+    // its open.
+    void marksNotRead(const QString& path);
+
+    // The message that names a wait for the held file, and its end.
     static QString heldText(const QString& file) { return HeldWrites::waitText(file); }
+    static QString storedText(const QString& file);
 
     // The message that names a store that is not used, and why.
     static QString refusalText(const QString& file, const QString& reasons);
@@ -211,8 +230,8 @@ private:
     // What the store's thread does while writes or reads wait.
     void tryAgain();
     Outcome perform(QSqlDatabase& db, const StoreWrite& change);
-    Outcome replaceFile(QSqlDatabase& db, const StoreWrite& change);
-    Outcome addRecords(QSqlDatabase& db, const StoreWrite& change);
+    // The two writes of a list of records (ReplaceFile, AddRecords).
+    Outcome putRecords(QSqlDatabase& db, const StoreWrite& change);
     // After a write went in: what the store read of the table is read again,
     // or follows the write.
     void wroteLocked(const StoreWrite& change, int changedRows);
@@ -222,7 +241,7 @@ private:
     const int m_id;
     // The store of this session, once the given file is not used; each move
     // gives every thread new connections (their names carry the generation).
-    std::unique_ptr<QTemporaryDir> m_aside;
+    std::unique_ptr<SessionFolder> m_aside;
     std::atomic<int> m_generation{0};
     bool m_connected = false;
     bool m_openWasBusy = false;  // the tables were out of reach: open again on use

@@ -1,5 +1,9 @@
 #include "editor/storewrite.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <limits>
 
 namespace {
@@ -47,70 +51,81 @@ bool hasLine(const QList<BookMark>& records, int line)
     return false;
 }
 
+// The names of the kinds and tables in the data form, in the enums' order.
+const char* const kKindNames[] = {"replaceFile", "addRecords",   "deleteRows",   "deleteOne",
+                                  "deleteAll",   "renameProject", "renameFile", "renameFolder"};
+const char* const kTableNames[] = {"bookmarks", "breakpoints"};
+
+template <int N>
+int indexOf(const char* const (&names)[N], const QString& name)
+{
+    for (int i = 0; i < N; ++i) {
+        if (name == QLatin1String(names[i]))
+            return i;
+    }
+    return -1;
+}
+
+// A line a record may stand on, from the data form.
+bool lineOf(const QJsonValue& value, int* line)
+{
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 0 || number >= std::numeric_limits<int>::max() || number != int(number))
+        return false;
+    *line = int(number);
+    return true;
+}
+
 } // namespace
+
+StoreWrite StoreWrite::make(Kind kind, MarkTable table, const QString& project, const QString& from,
+                            const QString& to)
+{
+    return StoreWrite{kind, table, project, from, to};
+}
 
 StoreWrite StoreWrite::replaceFile(MarkTable table, const QList<BookMark>& records)
 {
-    StoreWrite write;
-    write.kind = ReplaceFile;
-    write.table = table;
+    StoreWrite write = make(ReplaceFile, table);
     write.records = records;
     return write;
 }
 
 StoreWrite StoreWrite::addRecords(MarkTable table, const QList<BookMark>& records)
 {
-    StoreWrite write = replaceFile(table, records);
-    write.kind = AddRecords;
+    StoreWrite write = make(AddRecords, table);
+    write.records = records;
     return write;
 }
 
 StoreWrite StoreWrite::deleteRows(MarkTable table, const QString& project, const QString& file, bool prefix)
 {
-    StoreWrite write;
-    write.kind = DeleteRows;
-    write.table = table;
-    write.project = project;
-    write.from = file;
+    StoreWrite write = make(DeleteRows, table, project, file);
     write.prefix = prefix;
     return write;
 }
 
 StoreWrite StoreWrite::deleteOne(MarkTable table, const QString& project, const QString& file, int line)
 {
-    StoreWrite write = deleteRows(table, project, file, false);
-    write.kind = DeleteOne;
+    StoreWrite write = make(DeleteOne, table, project, file);
     write.line = line;
     return write;
 }
 
 StoreWrite StoreWrite::deleteAll(MarkTable table)
 {
-    StoreWrite write;
-    write.kind = DeleteAll;
-    write.table = table;
-    return write;
+    return make(DeleteAll, table);
 }
 
 StoreWrite StoreWrite::renameProject(MarkTable table, const QString& oldProject, const QString& newProject)
 {
-    StoreWrite write;
-    write.kind = RenameProject;
-    write.table = table;
-    write.project = oldProject;
-    write.to = newProject;
-    return write;
+    return make(RenameProject, table, oldProject, QString(), newProject);
 }
 
 StoreWrite StoreWrite::renameFile(MarkTable table, const QString& project, const QString& oldFile,
                                   const QString& newFile, bool emptyCache)
 {
-    StoreWrite write;
-    write.kind = RenameFile;
-    write.table = table;
-    write.project = project;
-    write.from = oldFile;
-    write.to = newFile;
+    StoreWrite write = make(RenameFile, table, project, oldFile, newFile);
     write.emptyCache = emptyCache;
     return write;
 }
@@ -118,9 +133,7 @@ StoreWrite StoreWrite::renameFile(MarkTable table, const QString& project, const
 StoreWrite StoreWrite::renameFolder(MarkTable table, const QString& project, const QString& oldFolder,
                                     const QString& newFolder)
 {
-    StoreWrite write = renameFile(table, project, oldFolder, newFolder, true);
-    write.kind = RenameFolder;
-    return write;
+    return make(RenameFolder, table, project, oldFolder, newFolder);
 }
 
 QList<StoreWrite> StoreWrite::forFileMarks(MarkTable table, const FileMarks& marks)
@@ -237,4 +250,54 @@ void StoreWrite::applyTo(BookMarkData& data) const
             it = it->isEmpty() ? files->erase(it) : it + 1;
         files = files->isEmpty() ? data.erase(files) : files + 1;
     }
+}
+
+QByteArray StoreWrite::toData() const
+{
+    QJsonArray stored;
+    for (const BookMark& record : records)
+        stored.append(QJsonArray{record.projectname, record.filename, record.line, record.content});
+    const QJsonObject data{{QStringLiteral("kind"), QLatin1String(kKindNames[kind])},
+                           {QStringLiteral("table"), QLatin1String(kTableNames[int(table)])},
+                           {QStringLiteral("project"), project},
+                           {QStringLiteral("from"), from},
+                           {QStringLiteral("to"), to},
+                           {QStringLiteral("line"), line},
+                           {QStringLiteral("prefix"), prefix},
+                           {QStringLiteral("emptyCache"), emptyCache},
+                           {QStringLiteral("records"), stored}};
+    // Compact: the text's own line breaks are escapes.
+    return QJsonDocument(data).toJson(QJsonDocument::Compact);
+}
+
+bool StoreWrite::fromData(const QByteArray& data, StoreWrite* write)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    const int kind = indexOf(kKindNames, object.value(QStringLiteral("kind")).toString());
+    const int table = indexOf(kTableNames, object.value(QStringLiteral("table")).toString());
+    if (kind < 0 || table < 0)
+        return false;
+    StoreWrite read = make(Kind(kind), MarkTable(table), object.value(QStringLiteral("project")).toString(),
+                           object.value(QStringLiteral("from")).toString(),
+                           object.value(QStringLiteral("to")).toString());
+    read.prefix = object.value(QStringLiteral("prefix")).toBool();
+    read.emptyCache = object.value(QStringLiteral("emptyCache")).toBool(true);
+    if (kind == DeleteOne && !lineOf(object.value(QStringLiteral("line")), &read.line))
+        return false;
+    for (const QJsonValue& value : object.value(QStringLiteral("records")).toArray()) {
+        const QJsonArray fields = value.toArray();
+        BookMark record(fields.at(0).toString(), fields.at(1).toString(), 0, fields.at(3).toString());
+        if (fields.size() != 4 || !lineOf(fields.at(2), &record.line))
+            return false;
+        read.records.append(record);
+    }
+    // The two kinds that write records take the file from the first.
+    if ((kind == ReplaceFile || kind == AddRecords) && read.records.isEmpty())
+        return false;
+    *write = read;
+    return true;
 }

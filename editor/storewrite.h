@@ -79,4 +79,15 @@ struct StoreWrite {
 
     // Changes what a read of the table gave as the write changes the file.
     void applyTo(BookMarkData& data) const;
+
+    // The write as one line of text (no line break in it), and back: a
+    // write that waits is kept on disk in this form (editor/heldwrites.h).
+    // fromData refuses what no builder makes (an unknown kind or table, a
+    // list of records without records, a line no editor can have).
+    QByteArray toData() const;
+    static bool fromData(const QByteArray& data, StoreWrite* write);
+
+private:
+    static StoreWrite make(Kind kind, MarkTable table, const QString& project = QString(),
+                           const QString& from = QString(), const QString& to = QString());
 };

@@ -519,39 +519,9 @@ bool DeleteDirectoryAt(int parent, const QByteArray& name, int* error)
     const Descriptor folder(openFolderAt(parent, name));
     if (!folder.isOpen())
         return notGone(error, errno);
-    // Every folder below is opened below the one that listed it and every
-    // entry removed by its name there: a folder swapped for a link meanwhile
-    // is removed as the link it is, never followed.  The first entry that
-    // stays says why the folder stays too.
-    int first = 0;
-    const auto removed = [&first](int folder, const QByteArray& entry, int flags) {
-        if (::unlinkat(folder, entry.constData(), flags) != 0 && errno != ENOENT && first == 0)
-            first = errno;
-        return true;
-    };
-    FolderWalk walk;
-    walk.visit = [&removed](const FolderWalk::Entry& entry) {
-        // Hidden entries stay, and with them their folder: what a move did
-        // not copy is not deleted either.
-        if (entry.entry.isHidden())
-            return FolderWalk::Next;
-        if (entry.entry.isFolder())
-            return FolderWalk::Enter;
-        removed(entry.folder, entry.entry.name, 0);
-        return FolderWalk::Next;
-    };
-    walk.left = [&removed](const FolderWalk::Entry& entry, int) {
-        return removed(entry.folder, entry.entry.name, AT_REMOVEDIR);
-    };
-    walk.refused = [&first](const FolderWalk::Entry& entry, int why) {
-        // A link by now: it goes itself.  A folder that could not be opened
-        // stays, for the reason it could not.
-        if (::unlinkat(entry.folder, entry.entry.name.constData(), 0) != 0 && errno != ENOENT && first == 0)
-            first = why;
-        return true;
-    };
-    if (!walk.walk(folder.get()) && first == 0)
-        first = errno;
+    // Hidden entries stay, and with them their folder: what a move did not
+    // copy is not deleted either.
+    const int first = removeBelow(folder.get(), [](const FolderWalk::Entry& entry) { return entry.entry.isHidden(); });
     if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0)
         return true;
     return notGone(error, first != 0 ? first : errno);

@@ -23,6 +23,7 @@
 #include "base/stagingfolder.h"
 #include "projects/dirfunctions.h"
 #include "common/seams.h"
+#include "common/storefiles.h"
 
 namespace {
 
@@ -445,6 +446,17 @@ bool FileTransaction::installInPlace(Stage& stage, const QString& dest, int made
         errno = EAGAIN;
         return dropStaged();
     }
+    // What the write takes from the file (its set-id bits, its file
+    // capabilities) goes back after it; what this user may not give back is
+    // named to the user and kept in the log.
+    FileIdentity::Identity identity;
+    if (!identity.read(target.get(), opened))
+        return dropStaged();
+    const auto identityBack = [&]() {
+        const FileIdentity::Lost lost = identity.giveTo(target.get());
+        if (!lost.isEmpty())
+            reportStoreTrouble(FileIdentity::lostText(dest, lost));
+    };
     Descriptor kept(openAt(over.get(), n, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!kept.isOpen())
         return dropStaged();
@@ -461,15 +473,15 @@ bool FileTransaction::installInPlace(Stage& stage, const QString& dest, int made
     if (::fstat(made, &madeInfo) != 0)
         return dropKept();
     if (!FileIdentity::writeOver(made, target.get(), qint64(madeInfo.st_size))
-        || (FileIdentity::putModeBack(target.get(), opened.st_mode), ::fsync(target.get()) != 0)) {
+        || (identityBack(), ::fsync(target.get()) != 0)) {
         const int why = errno;
         // The old content goes back; where it cannot, it stays for the
         // next start's sweep.
         kept.reset();
         if (!StagingFolder::writeBack(over.get(), name, dir, name)) {
             stage.stuck = true;
-            qWarning().noquote() << "the old content of" << dest << "could not be written back, it is kept in"
-                                 << pathOf(over.get());
+            qCritical().noquote() << "the old content of" << dest << "could not be written back, it is kept in"
+                                  << pathOf(over.get());
         }
         errno = why;
         return dropStaged();
@@ -580,8 +592,8 @@ bool FileTransaction::rollBack()
         }
         struct stat info;
         if (!kept && (::fstat(dir, &info) != 0 || info.st_dev != step.device || info.st_ino != step.inode)) {
-            qWarning().noquote() << step.folder + QLatin1Char('/') + step.name
-                                 << "is not undone: its folder is no longer the folder written";
+            qCritical().noquote() << step.folder + QLatin1Char('/') + step.name
+                                  << "is not undone: its folder is no longer the folder written";
             whole = false;
             continue;
         }
@@ -599,9 +611,9 @@ bool FileTransaction::rollBack()
                                        : StagingFolder::putBack(old.get(), name, dir, name));
             auto stage = m_stages.find(step.folder);
             if (!back) {
-                qWarning().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
-                                     << "could not be put back, it is kept in"
-                                     << step.folder + QLatin1Char('/') + step.stage;
+                qCritical().noquote() << "the old content of" << step.folder + QLatin1Char('/') + step.name
+                                      << "could not be put back, it is kept in"
+                                      << step.folder + QLatin1Char('/') + step.stage;
                 whole = false;
                 if (stage != m_stages.end() && stage->name == step.stage)
                     stage->stuck = true;

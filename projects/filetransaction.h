@@ -6,7 +6,11 @@
 // it takes over the old file's owner, group, ACLs, extended attributes and
 // mode (base/fileidentity.h).  Where a new file cannot have all of that (a
 // file with other names, another's owner), the content is written into the
-// old file itself, a copy of its old content kept in "over" meanwhile.
+// old file itself, a copy of its old content kept in "over" meanwhile, and
+// what the write took from it (set-id bits, file capabilities) is given
+// back after the bytes; what this user may not give back is named to the
+// user and in the log.  Old content that could not be put back is kept,
+// and the log says where.
 // The file it replaced is kept aside until the whole write is done:
 // rollBack() puts every kept file back, newest change first, and removes
 // every file and folder the write made.  The destructor rolls back unless

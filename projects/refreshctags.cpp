@@ -25,10 +25,12 @@
 #include "base/folderwalk.h"
 #include "base/childprocess.h"
 #include "base/descriptor.h"
+#include "base/fileidentity.h"
 #include "base/regularfile.h"
 #include "projects/manageproject.h"
 #include "base/pooltask.h"
 #include "common/seams.h"
+#include "common/storefiles.h"
 
 namespace {
 
@@ -259,11 +261,22 @@ bool runCtags(const CtagsJob& job)
     // Only a tag file is replaced: a file of the user's under that name (the
     // project's name, without a suffix) stays, as ctags itself would keep it.
     struct stat old;
-    if (::fstatat(folder.get(), tagName.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0
-        && !(S_ISREG(old.st_mode) && isTagFile(Descriptor(openFileAt(folder.get(), tagName)).get(), true))) {
-        qDebug().noquote() << "not replaced, it is no tag file:" << job.tagPath;
-        dropTemporary();
-        return false;
+    if (::fstatat(folder.get(), tagName.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        const Descriptor oldFile(S_ISREG(old.st_mode) ? openFileAt(folder.get(), tagName) : -1);
+        struct stat opened;
+        if (!isTagFile(oldFile.get(), true) || ::fstat(oldFile.get(), &opened) != 0 || !sameFile(opened, old)) {
+            qDebug().noquote() << "not replaced, it is no tag file:" << job.tagPath;
+            dropTemporary();
+            return false;
+        }
+        // The new file is the old one's: its owner, group, ACLs, extended
+        // attributes and mode, as far as this user may give them; the tags
+        // are new all the same, and the user is told what the file lost.
+        FileIdentity::Identity identity;
+        identity.read(oldFile.get(), opened);
+        const FileIdentity::Lost lost = identity.giveTo(out.get());
+        if (!lost.isEmpty())
+            reportStoreTrouble(FileIdentity::lostText(job.tagPath, lost));
     }
     // One step from the old file to the new one: a reader opens either.  Only
     // the file made here takes the tag file's place.

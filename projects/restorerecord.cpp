@@ -15,6 +15,7 @@
 #include "projects/filetransaction.h"
 #include "common/seams.h"
 #include "common/storefiles.h"
+#include "editor/savefile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -239,14 +240,25 @@ QString restoreBackupCopy(const QString& workPath, const QString& backupPath, co
         // A backup that cannot be read is the backup's fault, not the work
         // file's.
         if (copied == RegularCopy::SourceRefused || copied == RegularCopy::SourceFailed) {
-            qWarning().noquote() << "not restored:" << target << "its backup could not be read";
+            qCritical().noquote() << "not restored:" << target << "its backup could not be read";
             return openRegularFileError(source, why);
         }
-        qWarning().noquote() << "not restored:" << target << "the copy could not be written";
+        qCritical().noquote() << "not restored:" << target << "the copy could not be written";
         return saveError(why);
     }
-    if (!writes.install(written))
-        return errno == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(errno);
+    // What the file holds now (saved since the copy was made, or written by
+    // another program) is kept before the copy takes its place.
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(written, kept);
+    if (!notKept.isEmpty()) {
+        writes.discard(written);
+        return notKept;
+    }
+    const bool installed = writes.install(written);
+    const int notInstalled = errno;
+    SaveFile::writtenOver(kept, target, installed);
+    if (!installed)
+        return notInstalled == EXDEV ? linkOutsideText(QFileInfo(target).absolutePath()) : saveError(notInstalled);
     writes.commit();
     return QString();
 }

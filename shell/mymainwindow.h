@@ -241,6 +241,9 @@ signals:
     void updateTabName(int index);
     void disConnectLink(bool quitThread);
     void stopRun();
+    // A debug session's package is on its way (the link hears it in order
+    // with the stops).
+    void jobAsked();
     void runScript(RunRequest request);
     void debugScript();
     void debugContinue();
@@ -430,8 +433,10 @@ private:
     void startJob(ActionType type, ManageProject* project);
     // Sends the stop of what runs on the phone; timed: the stop time-out
     // frees the buttons when the phone does not answer.  False when nothing
-    // runs.
+    // runs, or may still run after a stop the phone did not confirm.
     bool sendStop(bool timed);
+    // A job's package goes to the phone after the stops sent so far.
+    void jobAskedFor();
     // A stop went to the phone: its answer is awaited for the stop time-out,
     // which says that none came.  freesRun: the time-out also frees the run
     // and preview buttons, as the answer would (the run button's stop); a
@@ -447,8 +452,18 @@ private:
     void startAfterStop(ActionType type, const std::function<void()>& next);
     void stopAnswered();
     void continueAfterStop();
-    // A job waiting for a stop's answer is given up (the link went).
-    void cancelAfterStop();
+    // A job waiting for a stop's answer is given up: the link went, or the
+    // user stopped it (stopped), and the pane says which.
+    void cancelAfterStop(bool stopped = false);
+    // Stop pressed for the run or preview on its way: one that waits for
+    // the stop of what ran before never goes; one whose package is being
+    // built is given up between its files; one that went out all the same
+    // is stopped on the phone once the link reports it (finishAction).
+    // False when no such job can be stopped.
+    bool stopJob();
+    // Stop pressed while exports are under way: their builds end between
+    // files, and nothing is written.  False when none can be stopped.
+    bool stopExports();
     // The end of a debug session, whatever ended it: everything the session
     // took comes back.  stopPhone: the session broke or the program goes,
     // and the phone may run what is left of the debug run (its client lets
@@ -483,6 +498,9 @@ private:
     QFutureWatcher<void>* m_apiWatcher = nullptr;
     // Set on the way out: the load of the API list ends at once.
     std::shared_ptr<std::atomic<bool>> m_apiStop = std::make_shared<std::atomic<bool>>(false);
+    // The stop of the exports under way: each export holds the one that was
+    // current when it started; a stop sets it and puts a new one in place.
+    std::shared_ptr<std::atomic<bool>> m_exportStop = std::make_shared<std::atomic<bool>>(false);
     QSharedPointer<ApiIndex> m_apiIndex;
     QMap<int, QsciLexer*> m_lexers;
     QMap<int, QStringList> m_keyWords;
@@ -518,6 +536,9 @@ private:
     // time-out then says so (and frees the run's buttons when asked to).
     bool m_stopUnanswered = false;
     bool m_stopFreesRun = false;
+    // The stops that time-out waits for were all sent before the last job
+    // was asked for: the phone's confirmation of such a stop answers them.
+    bool m_jobSinceStop = false;
     // The run control's state (link, job, what runs, debug session,
     // exports) and the look last shown for it.
     RunControlState m_runState;
@@ -569,6 +590,10 @@ private:
     // folder, once its text no longer needs one (saved, discarded, reloaded
     // from disk, deleted).
     void removeBackupCopy(const QString& path);
+    // The kept copy at copy (a backup the start could not restore) goes to
+    // the program's kept copies, named once, before this run's backup of
+    // document takes its place; false (said once) when it cannot.
+    bool retireKeptBackup(const QString& copy, const QString& document);
     // A document's text left its saved state or came back to it (typed,
     // undone, redone, by the menus or the engine's own keys): the tab's "*"
     // follows, and back at the saved text the backup copy goes.
@@ -578,6 +603,8 @@ private:
     // What follows a save's end: the records, the backup copy, the tab's
     // name, the reason of a failure.
     void documentSaveEnded(ManageDocument* doc, const QString& error);
+    // A document's stored marks were read late and moved with its edits.
+    void storedMarksMoved(ManageDocument* doc, int marker);
     // Puts the marks recorded with the restored copies into the store.
     void applyRestoredMarks(const QList<RestoreRecord>& restored, const QString& folder);
     // Takes the backup copy of a document whose file went from oldPath to
@@ -586,6 +613,11 @@ private:
     // Takes a document out of the register and deletes it, its text given up.
     void discardDocument(const QString& key);
     QElapsedTimer m_lastRun;
+    // When the run, preview or debug button last started its job: the
+    // second press of a double click meets the button that now reads
+    // "stop", and stops nothing.
+    QElapsedTimer m_jobPressed;
+    bool pressedTooSoon();
 
     // layout
     QGridLayout* m_layout = nullptr;

@@ -15,6 +15,7 @@
 
 #include "commands/mycommand.h"
 #include "device/debugscriptaction.h"
+#include "device/managedebuginfo.h"
 #include "device/tvaluecomponent.h"
 #include "device/vorndebugtoolbar.h"
 #include "device/vornvariablemodel.h"
@@ -76,6 +77,8 @@ void MyMainWindow::debug()
     // The press does what the button says: "stop debug" only ever stops.
     switch (m_runState.debugPress()) {
     case RunControlState::Press::Stop:
+        if (m_runState.debug() == RunControlState::Debug::Starting && pressedTooSoon())
+            return;
         emit m_debugToolBar->debugStop();
         return;
     case RunControlState::Press::Connect:
@@ -98,6 +101,10 @@ void MyMainWindow::debug()
     // arrives; that answer may come before the worker's report that it sent
     // the package, and is no run of the run button either way.
     m_runState.debugStarting();
+    m_jobPressed.start();
+    // The phone's answer to a stop sent before is no answer to this start.
+    jobAskedFor();
+    emit jobAsked();
     ActionThread::start(m_debugThread, m_debugScriptAction);
     showRunControls();
     emit debugScript();
@@ -116,6 +123,12 @@ void MyMainWindow::OnContinueDebugScript()
 
 void MyMainWindow::OnStopDebugScript()
 {
+    // The user's stop of a start whose package is on the phone: the start
+    // ends quietly, so the pane says what was stopped.  (A lost link, which
+    // ends it too, is said on its own.)
+    if (m_runState.linked() && m_runState.debug() == RunControlState::Debug::Starting
+        && m_runState.debugReachedPhone() && !m_runState.debugStopWasAsked())
+        m_debugInfo->inputString(DebugScriptAction::stoppedWaitingText());
     if (isDebugging() && m_debugScriptAction->isRunning()) {
         // The debug script learns of it at its next poll.
         m_debugScriptAction->requestStop();
@@ -126,8 +139,10 @@ void MyMainWindow::OnStopDebugScript()
         // status 4, which ends the session.
         m_debugScriptAction->requestStop();
     }
-    // The phone is told to stop what runs: the session's end need not.
+    // The phone is told to stop what runs: the session's end need not.  A
+    // start that was stopped ends by itself; its stop is not offered again.
     m_runState.debugStopAsked();
+    showRunControls();
     // Only over a live link: after a loss the link's thread is ending and
     // would never serve the blocking call.  The phone's answer is awaited
     // as after the run button's stop.

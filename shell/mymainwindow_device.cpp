@@ -114,6 +114,9 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
     // and the worker packages what lies on disk.
     RunRequest request;
     request.type = type;
+    // A Stop pressed from now on reaches the job, also while it still waits
+    // behind the worker's other work.
+    request.stopsBefore = m_runScriptAction->jobStops();
     if (type == ActionType::PreviewUi) {
         ManageProject* preview = project;
         if (!CreateTempProjiect(preview)) {
@@ -133,12 +136,13 @@ void MyMainWindow::startJob(ActionType type, ManageProject* project)
         showRunControls();
         return;
     }
+    jobAskedFor();
     emit runScript(request);
 }
 
 bool MyMainWindow::sendStop(bool timed)
 {
-    if (!m_runState.running() && !m_runState.previewing())
+    if (!m_runState.running() && !m_runState.previewing() && !m_runState.phoneMayRun())
         return false;
     if (!m_runState.linked()) {
         showRunTip(QObject::tr("please connect the device first"));
@@ -161,9 +165,17 @@ void MyMainWindow::awaitStopAnswer(bool freesRun)
 {
     // One time-out for every stop that waits: it counts from the first.
     m_stopUnanswered = true;
+    m_jobSinceStop = false;
     m_stopFreesRun = m_stopFreesRun || freesRun;
     if (!m_stopTimer->isActive())
         m_stopTimer->start(Seams::interval(QStringLiteral("stopTimeout"), 3000));
+}
+
+void MyMainWindow::jobAskedFor()
+{
+    // The link takes the stops sent before this job for stops of what ran
+    // before it; so does the stop time-out.
+    m_jobSinceStop = m_stopTimer->isActive();
 }
 
 void MyMainWindow::stopBeforeTheLinkGoes()
@@ -229,10 +241,12 @@ void MyMainWindow::continueAfterStop()
     next();
 }
 
-void MyMainWindow::cancelAfterStop()
+void MyMainWindow::cancelAfterStop(bool stopped)
 {
     // A job that waited for the stop of what ran never went out.
-    if (m_stopPause && m_afterStop)
+    if (m_stopPause && m_afterStop && stopped)
+        m_debugInfo->inputString(QObject::tr("stopped before the package was built: nothing was sent to the phone"));
+    else if (m_stopPause && m_afterStop)
         m_debugInfo->inputString(QStringLiteral("error:") + RunScriptAction::abandonedText(m_stopPauseJob));
     m_stopPause = false;
     m_stopPauseOver = false;
@@ -252,7 +266,10 @@ void MyMainWindow::run()
         return;
     }
     if (press == RunControlState::Press::Stop) {
-        sendStop(true);
+        if (m_runState.job() == ActionType::RunScript && pressedTooSoon())
+            return;
+        if (!stopJob())
+            sendStop(true);
         if (m_lastRun.isValid())
             m_lastRun.start();
         return;
@@ -262,6 +279,7 @@ void MyMainWindow::run()
         return;
     }
     qInfo("begin run script...");
+    m_jobPressed.start();
     auto runProject = [this] {
         ManageProject* project = m_runState.linked() ? getCurrentProject(true) : nullptr;
         // The guard starts with the first run that found a project.
@@ -293,11 +311,45 @@ void MyMainWindow::run()
 
 void MyMainWindow::stop()
 {
-    // The menu item waits for the phone: its stop frees no button when the
-    // phone stays silent, but the user still hears, in the same time as the
-    // run button's stop, that the phone did not confirm it.
+    // "stop running" stops whatever runs: the run or preview on its way,
+    // the exports under way and what the phone runs.  The menu item waits
+    // for the phone: its stop frees no button when the phone stays silent,
+    // but the user still hears, in the same time as the run button's stop,
+    // that the phone did not confirm it.
+    stopJob();
+    stopExports();
     if (sendStop(false))
         awaitStopAnswer(false);
+}
+
+bool MyMainWindow::stopJob()
+{
+    if (!m_runState.jobStoppable())
+        return false;
+    m_runState.jobStopAsked();
+    if (m_stopPause) {
+        // It waits for the phone to answer the stop of what ran before: it
+        // has not been asked of the worker, and now never is.
+        cancelAfterStop(true);
+        m_runState.dropJob();
+    } else {
+        // The worker gives its package up between files and says so; the
+        // window never waits for it.
+        m_runScriptAction->StopJob();
+    }
+    showRunControls();
+    return true;
+}
+
+bool MyMainWindow::stopExports()
+{
+    if (!m_runState.exportsStoppable())
+        return false;
+    m_runState.exportsStopAsked();
+    m_exportStop->store(true);
+    m_exportStop = std::make_shared<std::atomic<bool>>(false);
+    showRunControls();
+    return true;
 }
 
 void MyMainWindow::PreviewUi()
@@ -311,7 +363,10 @@ void MyMainWindow::PreviewUi()
     case RunControlState::Press::Nothing:
         return;
     case RunControlState::Press::Stop:
-        sendStop(true);
+        if (m_runState.job() == ActionType::PreviewUi && pressedTooSoon())
+            return;
+        if (!stopJob())
+            sendStop(true);
         return;
     case RunControlState::Press::Connect:
         addDeviceIp();
@@ -330,12 +385,21 @@ void MyMainWindow::PreviewUi()
         m_runState.dropJob();
         showRunControls();
     };
+    m_jobPressed.start();
     if (press == RunControlState::Press::Start) {
         preview();
         return;
     }
     // A script runs: it is stopped first.
     startAfterStop(ActionType::PreviewUi, preview);
+}
+
+bool MyMainWindow::pressedTooSoon()
+{
+    if (!m_jobPressed.isValid() || m_jobPressed.elapsed() >= Seams::interval(QStringLiteral("runGuard"), 1000))
+        return false;
+    showRunTip(QObject::tr("Operating too fast"));
+    return true;
 }
 
 bool MyMainWindow::CreateTempProjiect(ManageProject*& project)
@@ -463,6 +527,18 @@ void MyMainWindow::OnConnectDev(QString entry)
 
 void MyMainWindow::acceptSignal(int type)
 {
+    if (type == ManageSocket::EarlierStopConfirmed) {
+        // The phone stopped what ran before the job asked for since: what
+        // runs now goes on.  The time-out waits no more for such stops.
+        m_runState.earlierStopConfirmed();
+        if (m_stopTimer->isActive() && m_jobSinceStop) {
+            m_stopTimer->stop();
+            m_stopUnanswered = false;
+            m_stopFreesRun = false;
+        }
+        showRunControls();
+        return;
+    }
     if (type == 0) {
         // The debug package's start belongs to the debug session.
         m_runState.phoneStarted();
@@ -493,16 +569,21 @@ void MyMainWindow::acceptSignal(int type)
 void MyMainWindow::OnStopTimeout()
 {
     // The user is told that the phone may still run what it was asked to
-    // stop (its lines keep coming).  The run button's stop frees the
-    // buttons all the same.
-    if (m_stopUnanswered)
+    // stop (its lines keep coming), and Stop stays available until the
+    // phone says a script stopped.  The run button's stop frees the
+    // buttons all the same; the stop still waits for its answer.
+    const bool unanswered = m_stopUnanswered;
+    if (unanswered)
         m_debugInfo->inputString(QStringLiteral("error:")
                                  + QObject::tr("the phone did not confirm the stop, its script may still be running"));
     m_stopUnanswered = false;
     const bool frees = m_stopFreesRun;
     m_stopFreesRun = false;
+    if (unanswered)
+        m_runState.stopNotConfirmed(frees);
+    showRunControls();
     if (frees)
-        acceptSignal(1);
+        stopAnswered();
 }
 
 void MyMainWindow::setDeviceName(const QString& device_name, const QString& app_version)
@@ -606,12 +687,17 @@ void MyMainWindow::finishAction(ActionType type, QString msg)
     // the state the job ends in.  A report of a job that has ended already
     // (the link went, the session ended) changes nothing.
     const bool success = msg == QLatin1String("success");
+    const bool stopAsked = m_runState.jobStopWasAsked();
     if (!m_runState.endJob(type, success))
         return;
     // The preview project has been sent (or was never complete).
     if (type == ActionType::PreviewUi)
         removePreviewLeftovers();
     showRunControls();
+    // A Stop that came after the package had been built went out with it:
+    // the phone stops what it has just been given.
+    if (success && stopAsked)
+        sendStop(true);
 }
 
 void MyMainWindow::doingAction(ActionType type, QString msg)

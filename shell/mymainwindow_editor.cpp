@@ -39,6 +39,7 @@
 #include "common/mytreeview.h"
 #include "device/managedebuginfo.h"
 #include "base/shownnames.h"
+#include "editor/savefile.h"
 #include "editor/codecheck.h"
 #include "editor/documentopen.h"
 #include "editor/managedocument.h"
@@ -286,6 +287,7 @@ bool MyMainWindow::addFileWidget(const QString& path, bool checkCharset)
     connect(doc, SIGNAL(changedOutside()), this, SLOT(changeDocument()));
     connect(doc, SIGNAL(updateBreakpoint(bool, QString, int)), this, SLOT(OnAddOrRemoveBreakpoint(bool, QString, int)));
     connect(doc, &ManageDocument::saveEnded, this, [this, doc](const QString& error) { documentSaveEnded(doc, error); });
+    connect(doc, &ManageDocument::storedMarksMoved, this, [this, doc](int marker) { storedMarksMoved(doc, marker); });
 
     m_documents.insert(path, doc);
     const int index = m_codeWidget->addTab(editor, tabTitle(path));
@@ -561,6 +563,7 @@ bool MyMainWindow::beginSave(int index)
     // A file another program (or another copy) changed since it was read or
     // last saved here is not overwritten without asking; the safe answer
     // keeps it, and the edit stays in the editor.
+    QString kept;
     if (doc->changedOnDisk()) {
         doc->getScintilla()->releaseMouse();
         const auto answer = MyMessageBox::information(
@@ -574,8 +577,27 @@ bool MyMainWindow::beginSave(int index)
                 QObject::tr("the file(%1) is not saved, the file on disk is kept").arg(doc->getFileName()));
             return false;
         }
+        // What the other program wrote is kept before the save replaces it,
+        // and named once it has.
+        const QString notKept = SaveFile::keepBeforeWritingOver(doc->getFileName(), kept);
+        if (!notKept.isEmpty()) {
+            OnSaveFileResult(notKept);
+            return false;
+        }
     }
-    return doc->startSave(m_codec);
+    if (!doc->startSave(m_codec)) {
+        SaveFile::writtenOver(kept, doc->getFileName(), false);
+        return false;
+    }
+    if (!kept.isEmpty()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(doc, &ManageDocument::saveEnded, this,
+                        [once, kept, path = doc->getFileName()](const QString& error) {
+                            disconnect(*once);
+                            SaveFile::writtenOver(kept, path, error.isEmpty());
+                        });
+    }
+    return true;
 }
 
 void MyMainWindow::waitForSave(ManageDocument* doc)
@@ -646,6 +668,18 @@ void MyMainWindow::documentSaveEnded(ManageDocument* doc, const QString& error)
         if (error.isEmpty() && doc->isSave() && index >= 0)
             startSaveIndex(index);
     }
+}
+
+void MyMainWindow::storedMarksMoved(ManageDocument* doc, int marker)
+{
+    // Marks read after the text was edited went where the edits took their
+    // lines.  A file without unsaved changes is what the editor shows: its
+    // marks are stored now, as its save would; otherwise its next save
+    // stores them.  The side panel follows the editor either way.
+    if (marker == ManageDocument::BookmarkMarker)
+        m_command->updateBookMark(doc, true, !doc->isSave());
+    else if (marker == ManageDocument::BreakpointMarker && !doc->isSave())
+        SQLiteTool::GetInstance()->FreshBreakPointData(doc);
 }
 
 void MyMainWindow::saveFile()
@@ -754,10 +788,24 @@ void MyMainWindow::reLoadCurrentFile()
         return;
     }
     TextDocument* editor = doc->getScintilla();
+    // Text the tab held unsaved is kept before the file's takes its place,
+    // and named: Yes to the reload loses none of it.
+    QString kept;
+    if (doc->isSave()) {
+        const QString notKept = SaveFile::keepTextBeforeReplacing(doc->getFileName(), editor->text().toUtf8(), kept);
+        if (!notKept.isEmpty()) {
+            m_debugInfo->inputString(QStringLiteral("error:") + notKept);
+            MyMessageBox::information(this, QObject::tr("tip"), notKept, QMessageBox::Ok, QMessageBox::NoButton);
+            return;
+        }
+    }
     int line = 0;
     int column = 0;
     editor->getCursorPosition(&line, &column);
     editor->setText(loaded.text);
+    SaveFile::writtenOver(kept, doc->getFileName(), true,
+                          QObject::tr("the unsaved text of %1 that the reload replaced is kept in %2")
+                              .arg(doc->getFileName()));
     editor->setCursorPosition(line, column);
     doc->setFileCodec(loaded.codec);
     doc->setReadStamp(loaded.stamp);

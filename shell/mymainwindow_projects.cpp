@@ -29,6 +29,7 @@
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
+#include "editor/savefile.h"
 #include "editor/managedocument.h"
 #include "projects/refreshctags.h"
 #include "editor/sqlitetool.h"
@@ -45,6 +46,7 @@
 #include "projects/restoreselectdialog.h"
 #include "projects/setprojectvalue.h"
 #include "projects/workpath.h"
+#include "common/storefiles.h"
 #include "common/mydockwidget.h"
 #include "common/mymessagebox.h"
 #include "common/mytabwidget.h"
@@ -63,7 +65,8 @@ using namespace ProjectTree;
 
 // The body of the export task, on a pool thread: builds the package of the
 // project (a copy the task owns) into fileName; empty text on success.
-QString ZipProject(ManageProject* project, const QString& fileName);
+// stopped is asked between files: true ends the build, writing nothing.
+QString ZipProject(ManageProject* project, const QString& fileName, const std::function<bool()>& stopped);
 
 namespace {
 
@@ -710,9 +713,20 @@ QStandardItem* MyMainWindow::loadFile(const QString& file, ManageProject* projec
         if (answer != QMessageBox::Yes)
             return nullptr;
     }
+    // What the file there held is kept first, and named once it is
+    // replaced: Yes loses none of it.
+    QString kept;
+    if (replacing) {
+        const QString notKept = SaveFile::keepBeforeWritingOver(target, kept);
+        if (!notKept.isEmpty()) {
+            m_debugInfo->inputString(QStringLiteral("error:") + notKept);
+            return nullptr;
+        }
+    }
     // Only a regular file is read, and the copy takes the old file's place
     // in one rename: a failure at any step leaves the file that was there.
     const QString error = importFile(file, target, project->getProjectPath());
+    SaveFile::writtenOver(kept, target, error.isEmpty());
     if (!error.isEmpty()) {
         m_debugInfo->inputString(QStringLiteral("error:") + error);
         return nullptr;
@@ -1035,9 +1049,19 @@ void MyMainWindow::exportProject(ManageProject* project)
     if (fileName.isEmpty())
         return;
     m_lastOpenDir = QFileInfo(fileName).absolutePath();
+    // A package there, which the chooser asked to replace, is kept first and
+    // named once the new one stands in its place.
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(fileName, kept);
+    if (!notKept.isEmpty()) {
+        const QString text = QObject::tr("export script failed:") + notKept;
+        m_debugInfo->inputString(text);
+        MyMessageBox::information(this, QObject::tr("tip"), text, QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
     m_debugInfo->inputString(QObject::tr("be being exporting script, please later"));
     // The export holds the run, the preview and its own menu item until its
-    // end (the run control shows it).
+    // end, and "stop running" stops it meanwhile (the run control shows it).
     m_runState.exportStarted();
     showRunControls();
 
@@ -1045,18 +1069,22 @@ void MyMainWindow::exportProject(ManageProject* project)
     // watcher that goes with the window: nothing of the window is reached
     // from the pool thread.
     std::shared_ptr<ManageProject> copy = project->snapshot();
-    const auto build = PoolTask<QString>::start([copy, fileName]() { return ZipProject(copy.get(), fileName); });
+    const std::shared_ptr<const std::atomic<bool>> stop = m_exportStop;
+    const auto build = PoolTask<QString>::start([copy, fileName, stop]() {
+        return ZipProject(copy.get(), fileName, [stop] { return stop->load(); });
+    });
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName]() {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, build, fileName, kept]() {
         watcher->deleteLater();
+        SaveFile::writtenOver(kept, fileName, build.result().isEmpty());
         emit finishZipProject(build.result(), fileName);
     });
     watcher->setFuture(build.future());
 }
 
-QString ZipProject(ManageProject* project, const QString& fileName)
+QString ZipProject(ManageProject* project, const QString& fileName, const std::function<bool()>& stopped)
 {
-    return project->zipProject(fileName, false);
+    return project->zipProject(fileName, false, stopped);
 }
 
 void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
@@ -1066,6 +1094,12 @@ void MyMainWindow::OnFinishZipProject(QString tip, QString fileName)
     // runs), before any box.
     m_runState.exportEnded();
     showRunControls();
+    // The user's stop is no failure: no box, and the file named was not
+    // written (one there before is as it was).
+    if (tip == packageStoppedText()) {
+        m_debugInfo->inputString(QObject::tr("the export was stopped: %1 was not written").arg(fileName));
+        return;
+    }
     if (!tip.isEmpty()) {
         const QString text = QObject::tr("export script failed:") + tip;
         m_debugInfo->inputString(text);
@@ -1185,6 +1219,9 @@ BackupBatch MyMainWindow::takeBackupCopies(QString folder)
         copy.copy = backupCopyPath(folder, m_workPath, path);
         if (copy.copy.isEmpty() || !QFileInfo(path).isFile())
             continue;
+        // A backup the start could not restore is not written over.
+        if (m_keptBackups.contains(QDir::cleanPath(copy.copy)) && !retireKeptBackup(copy.copy, path))
+            continue;
         TextDocument* editor = doc->getScintilla();
         copy.text = editor->bytes();
         copy.utf8 = editor->isUtf8();
@@ -1220,6 +1257,22 @@ void MyMainWindow::ClearBackupFile()
     m_backupLedger->voidCopies(folder);
     // Copies that could not be restored stay for the next start.
     removeBackupCopies(folder, folder, m_keptBackups);
+}
+
+bool MyMainWindow::retireKeptBackup(const QString& copy, const QString& document)
+{
+    QString kept;
+    const QString notKept = SaveFile::keepBeforeWritingOver(copy, kept);
+    if (!notKept.isEmpty()) {
+        reportRefusedStore(QStringList{copy}, notKept);
+        return false;
+    }
+    SaveFile::writtenOver(kept, copy, true,
+                          QObject::tr("the backup of %1 that could not be restored at the start is kept in %2")
+                              .arg(document));
+    // This run's copy of the file is a copy as any other from now on.
+    m_keptBackups.removeAll(QDir::cleanPath(copy));
+    return true;
 }
 
 void MyMainWindow::removeBackupCopy(const QString& path)

@@ -676,6 +676,7 @@ void MyMainWindow::connectSlot()
     connect(this, &MyMainWindow::disConnectLink, m_runScriptAction, &RunScriptAction::OnDisConnectLink,
             Qt::QueuedConnection);
     connect(this, &MyMainWindow::stopRun, m_runScriptAction, &RunScriptAction::OnStopRun, Qt::QueuedConnection);
+    connect(this, &MyMainWindow::jobAsked, m_runScriptAction, &RunScriptAction::OnJobAsked, Qt::QueuedConnection);
     connect(this, &MyMainWindow::runScript, m_runScriptAction, &RunScriptAction::OnRunScript, Qt::QueuedConnection);
 
     // Debugger worker, debug tool bar, call stack and variables.
@@ -860,13 +861,17 @@ void MyMainWindow::writeSettings(bool onlyConnection)
 void MyMainWindow::listenForRefusedStores()
 {
     // A store refused while the program runs is named in the output pane,
-    // once; the report may come from any thread.
-    setRefusedStoreListener([pane = QPointer<ManageDebugInfo>(m_debugInfo)](const QString& text) {
-        ThreadCall::post(qApp, [pane, text]() {
-            if (pane)
-                pane->inputString(QStringLiteral("error:") + text);
-        });
-    });
+    // once; the report may come from any thread.  News (a copy kept, and
+    // where) is no error and is not shown as one.
+    const auto toPane = [pane = QPointer<ManageDebugInfo>(m_debugInfo)](const QString& prefix) {
+        return [pane, prefix](const QString& text) {
+            ThreadCall::post(qApp, [pane, text = prefix + text]() {
+                if (pane)
+                    pane->inputString(text);
+            });
+        };
+    };
+    setRefusedStoreListener(toPane(QStringLiteral("error:")), toPane(QString()));
 }
 
 // ---------------------------------------------------------------------------

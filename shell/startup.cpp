@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTranslator>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "base/pooltask.h"
+#include "base/sessionfolder.h"
 #include "common/actionthread.h"
 #include "common/language.h"
 #include "common/logfile.h"
@@ -19,6 +21,7 @@
 #include "common/settingsstore.h"
 #include "common/storefiles.h"
 #include "editor/savefile.h"
+#include "editor/sqlitetool.h"
 #include "projects/filetransaction.h"
 #include "resources/resources.h"
 #include "shell/mytotalwindow.h"
@@ -76,9 +79,22 @@ int sayAlreadyRunning(SingleCopy& copy)
 void reportKeptCopies()
 {
     SaveFile::dropUnfinishedCopies();
+    // Files asked about at this start: a later save of one that was stopped
+    // too kept only what the earlier one left.
+    QSet<QString> asked;
+    // Oldest first, each looked at only once those before it are settled
+    // (a put-back changes what the file holds).
     for (const QString& copy : SaveFile::keptCopies()) {
         const SaveFile::KeptCopy kept = SaveFile::keptCopy(copy);
+        // Each copy no longer offered is named once, at the start that
+        // finds it so, and then set aside where it is.
+        const auto nameOnce = [&copy](const QString& text) {
+            reportRefusedStore(QStringList{copy}, text);
+            SaveFile::retireKeptCopy(copy);
+        };
         switch (kept.state) {
+        case SaveFile::KeptCopy::State::Retired:
+            continue;
         case SaveFile::KeptCopy::State::HoldsNew:
         case SaveFile::KeptCopy::State::HoldsOld:
             // The file is whole, new or old: the copy has nothing to give.
@@ -86,33 +102,58 @@ void reportKeptCopies()
             SaveFile::removeKeptCopy(copy);
             continue;
         case SaveFile::KeptCopy::State::Unrecorded:
-            reportRefusedStore(QStringList{copy},
-                               QObject::tr("a save was stopped while it wrote into its file; that file's old content "
-                                           "is kept in %1")
-                                   .arg(copy));
+            nameOnce(QObject::tr("a save was stopped while it wrote into its file; that file's old content is kept in "
+                                 "%1")
+                         .arg(copy));
+            continue;
+        case SaveFile::KeptCopy::State::Replaced:
+            // Kept before a write over the file that was stopped, or ended
+            // before it could say so.
+            nameOnce(QObject::tr("what %1 held before it was written over is kept in %2").arg(kept.file, copy));
+            continue;
+        case SaveFile::KeptCopy::State::Gone:
+            nameOnce(QObject::tr("a save of %1 was stopped while it wrote into the file, which is no longer there "
+                                 "(renamed or removed); its old content is kept in %2")
+                         .arg(kept.file, copy));
+            continue;
+        case SaveFile::KeptCopy::State::Changed:
+            nameOnce(QObject::tr("a save of %1 was stopped while it wrote into the file, which has been changed "
+                                 "since; its old content is kept in %2")
+                         .arg(kept.file, copy));
             continue;
         case SaveFile::KeptCopy::State::Mixed:
             break;
         }
+        if (asked.contains(kept.file)) {
+            nameOnce(QObject::tr("a later save of %1 was stopped too; what the file held before it is kept in %2")
+                         .arg(kept.file, copy));
+            continue;
+        }
+        asked.insert(kept.file);
         reportRefusedStore(QStringList{copy},
                            QObject::tr("a save of %1 was stopped while it wrote into the file, which may now hold "
                                        "part of the new text and part of the old; its old content is kept in %2")
                                .arg(kept.file, copy));
-        // No keeps both, the file as it is and the copy: nothing is lost on
-        // Return, Escape or the frame's close.
+        // No keeps both, the file as it is and the copy, and asks no more:
+        // nothing is lost on Return, Escape or the frame's close.
         const QMessageBox::StandardButton answer = MyMessageBox::information(
             nullptr, QObject::tr("tip"),
             QObject::tr("A save of %1 was stopped while it wrote into the file. Put its old content back from %2? "
-                        "No keeps both as they are.")
+                        "What the file holds now is kept too. No keeps both as they are and does not ask again.")
                 .arg(kept.file, copy),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        if (answer != QMessageBox::Yes) {
+            SaveFile::retireKeptCopy(copy);
             continue;
-        const QString error = SaveFile::putKeptCopyBack(kept);
+        }
+        QString replaced;
+        const QString error = SaveFile::putKeptCopyBack(kept, &replaced);
         if (error.isEmpty()) {
             forgetRefusedStore(copy);
-            reportStoreTrouble(QObject::tr("the old content of %1 was put back").arg(kept.file));
+            reportStoreNote(QObject::tr("the old content of %1 was put back; what the file held before is kept in %2")
+                                .arg(kept.file, replaced));
         } else {
+            // Still offered: the next start asks again.
             qCritical().noquote() << error;
             MyMessageBox::information(nullptr, QObject::tr("tip"), error, QMessageBox::Ok, QMessageBox::NoButton);
         }
@@ -141,6 +182,9 @@ int runProgram(QApplication& app, const QString& project)
     // What an import, a move or a restore stopped with the last run left in
     // its staging folders is put right before anything looks at the projects.
     FileTransaction::sweepRecorded();
+    // The folders of stores set aside for a run that ended without its quit
+    // (a kill, a crash) go; those of a copy that runs stay.
+    SessionFolder::sweep();
 
     PoolTask<void>::start(ClearLogFile);
     qInstallMessageHandler(customMessageHandler);
@@ -161,6 +205,10 @@ int runProgram(QApplication& app, const QString& project)
     QTranslator qtTranslator;
     installTranslations(translator.get(), &qtTranslator, language);
     reportKeptCopies();
+    // Bookmarks and breakpoints that waited for a held database when the
+    // last run ended go in before any document reads its marks; the pane
+    // says whether they are stored or still wait.
+    SQLiteTool::GetInstance()->putInLeftWrites();
     if (!refusedSettings.isEmpty()) {
         const QString message = SettingsStore::refusedStoreText(inCurrentLanguage(refusedSettings));
         qCritical().noquote() << message;

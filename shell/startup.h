@@ -16,8 +16,12 @@ QString commandLineProject(int argc, char** argv);
 
 // Names, in the window's output pane (once it shows) and the log, every copy
 // that a save stopped while it wrote into a file itself left with that
-// file's old content (SaveFile::keptCopies), each start until it is gone;
-// a copy such a save was stopped while making goes (its file is as it was).
+// file's old content (SaveFile::keptCopies), once; a copy such a save was
+// stopped while making goes (its file is as it was).  Where the file may
+// hold part of each text, the old content is offered back, once per file
+// (the oldest copy: a later stopped save kept only what the first left);
+// Yes keeps what the file holds as a copy of its own, No leaves both and
+// asks no more.  A file gone, or changed since, is not asked about.
 void reportKeptCopies();
 
 // The program's run, as main() runs it once the application object is made:

@@ -16,6 +16,10 @@
         <translation>测试无法启动：无法管住它启动的进程（%1）</translation>
     </message>
     <message>
+        <source>%1 of the processes the test started could not be ended</source>
+        <translation>测试启动的进程中有 %1 个无法结束</translation>
+    </message>
+    <message>
         <source>some processes the test started could not be ended</source>
         <translation>测试启动的部分进程无法结束</translation>
     </message>

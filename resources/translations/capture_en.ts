@@ -16,6 +16,10 @@
         <translation>The test could not be started: the processes it starts could not be kept (%1).</translation>
     </message>
     <message>
+        <source>%1 of the processes the test started could not be ended</source>
+        <translation>%1 of the processes the test started could not be ended.</translation>
+    </message>
+    <message>
         <source>some processes the test started could not be ended</source>
         <translation>Some processes the test started could not be ended.</translation>
     </message>

@@ -101,5 +101,9 @@
         <source>the phone stopped the script before its debugger connected</source>
         <translation>手机在调试器连接之前停止了脚本</translation>
     </message>
+    <message>
+        <source>the debug session was stopped while it waited for the phone&apos;s debugger</source>
+        <translation>调试在等待手机的调试器时已停止</translation>
+    </message>
 </context>
 </TS>

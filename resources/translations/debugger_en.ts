@@ -101,5 +101,9 @@
         <source>the phone stopped the script before its debugger connected</source>
         <translation>the phone stopped the script before its debugger connected</translation>
     </message>
+    <message>
+        <source>the debug session was stopped while it waited for the phone&apos;s debugger</source>
+        <translation>The debug session was stopped while it waited for the phone&apos;s debugger.</translation>
+    </message>
 </context>
 </TS>

@@ -151,6 +151,22 @@
         <source>the debugger stopped the script</source>
         <translation>调试器已停止脚本</translation>
     </message>
+    <message>
+        <source>the phone confirmed the earlier stop</source>
+        <translation>手机已确认先前的停止</translation>
+    </message>
+    <message>
+        <source>a picture the phone sent after its wait had ended was not saved</source>
+        <translation>手机在等待结束后才发来的截图未保存</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s screenshot is too large: %1 x %2 pixels</source>
+        <translation>手机发来的截图太大：%1 x %2 像素</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s screenshot does not decode as one picture</source>
+        <translation>手机发来的截图无法解码为一张完整的图片</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -151,6 +151,22 @@
         <source>the debugger stopped the script</source>
         <translation>The debugger stopped the script.</translation>
     </message>
+    <message>
+        <source>the phone confirmed the earlier stop</source>
+        <translation>The phone has confirmed the earlier stop.</translation>
+    </message>
+    <message>
+        <source>a picture the phone sent after its wait had ended was not saved</source>
+        <translation>A picture the phone sent after its wait had ended was not saved.</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s screenshot is too large: %1 x %2 pixels</source>
+        <translation>the phone&apos;s screenshot is too large: %1 x %2 pixels</translation>
+    </message>
+    <message>
+        <source>the phone&apos;s screenshot does not decode as one picture</source>
+        <translation>the phone&apos;s screenshot does not decode as one whole picture</translation>
+    </message>
 </context>
 <context>
     <name>RunScriptAction</name>

@@ -71,5 +71,29 @@
         <source>the database engine reported the error %1</source>
         <translation>数据库引擎报告了错误 %1</translation>
     </message>
+    <message>
+        <source>the bookmarks and breakpoints that wait for the bookmark database %1 could not be kept on disk (%2): they are lost if the program ends before they are stored</source>
+        <translation>等待书签数据库%1的书签和断点未能保存到磁盘（%2）：如果程序在保存之前结束，它们将丢失</translation>
+    </message>
+    <message>
+        <source>the file system has no locks</source>
+        <translation>文件系统不支持文件锁</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints that waited for the bookmark database %1 are stored now</source>
+        <translation>等待书签数据库%1的书签和断点现已保存</translation>
+    </message>
+    <message>
+        <source>%1 changes of bookmarks and breakpoints that waited when the program last ended still wait: another program holds the bookmark database %2; they are stored as soon as it is free</source>
+        <translation>程序上次结束时等待保存的%1处书签和断点修改仍在等待：另一个程序正占用书签数据库%2；数据库空闲后立即保存</translation>
+    </message>
+    <message>
+        <source>%1 changes of bookmarks and breakpoints that waited when the program last ended are stored in the bookmark database %2</source>
+        <translation>程序上次结束时等待保存的%1处书签和断点修改已保存到书签数据库%2</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints of %1 could not be read when it was opened: another program holds the bookmark database %2; they are shown as soon as it is free</source>
+        <translation>打开%1时未能读取它的书签和断点：另一个程序正占用书签数据库%2；数据库空闲后立即显示</translation>
+    </message>
 </context>
 </TS>

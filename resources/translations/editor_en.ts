@@ -71,5 +71,29 @@
         <source>the database engine reported the error %1</source>
         <translation>the database engine reported the error %1</translation>
     </message>
+    <message>
+        <source>the bookmarks and breakpoints that wait for the bookmark database %1 could not be kept on disk (%2): they are lost if the program ends before they are stored</source>
+        <translation>The bookmarks and breakpoints that wait for the bookmark database %1 could not be kept on disk (%2): they are lost if the program ends before they are stored.</translation>
+    </message>
+    <message>
+        <source>the file system has no locks</source>
+        <translation>the file system has no locks</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints that waited for the bookmark database %1 are stored now</source>
+        <translation>The bookmarks and breakpoints that waited for the bookmark database %1 are stored now.</translation>
+    </message>
+    <message>
+        <source>%1 changes of bookmarks and breakpoints that waited when the program last ended still wait: another program holds the bookmark database %2; they are stored as soon as it is free</source>
+        <translation>%1 changes of bookmarks and breakpoints that waited when the program last ended still wait: another program holds the bookmark database %2. They will be stored as soon as it is free.</translation>
+    </message>
+    <message>
+        <source>%1 changes of bookmarks and breakpoints that waited when the program last ended are stored in the bookmark database %2</source>
+        <translation>%1 changes of bookmarks and breakpoints that waited when the program last ended are stored in the bookmark database %2.</translation>
+    </message>
+    <message>
+        <source>the bookmarks and breakpoints of %1 could not be read when it was opened: another program holds the bookmark database %2; they are shown as soon as it is free</source>
+        <translation>The bookmarks and breakpoints of %1 could not be read when it was opened: another program holds the bookmark database %2. They will be shown as soon as it is free.</translation>
+    </message>
 </context>
 </TS>

@@ -128,12 +128,48 @@
         <translation>%1 的一次保存在写入该文件时被中断，该文件现在可能一部分是新内容、一部分是旧内容；其原来的内容保存在 %2</translation>
     </message>
     <message>
-        <source>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? No keeps both as they are.</source>
-        <translation>%1 的一次保存在写入该文件时被中断。要从 %2 放回其原来的内容吗？选“否”则两者都保持原样。</translation>
+        <source>%1 is no longer there; its old content stays in %2</source>
+        <translation>%1 已不在原处；其原来的内容仍保存在 %2</translation>
     </message>
     <message>
-        <source>the old content of %1 was put back</source>
-        <translation>%1 原来的内容已放回</translation>
+        <source>what it holds now could not be kept (%1)</source>
+        <translation>无法保留其现在的内容（%1）</translation>
+    </message>
+    <message>
+        <source>%1 was saved; the copy of its old content kept when an earlier save of it was stopped is no longer offered back and stays in %2</source>
+        <translation>%1 已保存；之前一次被中断的保存所保留的原内容副本不再提供放回，仍保存在 %2</translation>
+    </message>
+    <message>
+        <source>what %1 held before it was written over is kept in %2</source>
+        <translation>%1 被覆盖前的内容保存在 %2</translation>
+    </message>
+    <message>
+        <source>the unsaved text of %1 could not be kept (%2); it stays in its tab</source>
+        <translation>%1 未保存的文本无法保留（%2）；它仍留在其标签页中</translation>
+    </message>
+    <message>
+        <source>the unsaved text of %1 that the reload replaced is kept in %2</source>
+        <translation>重新加载所替换的 %1 未保存文本保存在 %2</translation>
+    </message>
+    <message>
+        <source>a save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2</source>
+        <translation>%1 的一次保存在写入该文件时被中断，该文件已不在原处（被改名或删除）；其原来的内容保存在 %2</translation>
+    </message>
+    <message>
+        <source>a save of %1 was stopped while it wrote into the file, which has been changed since; its old content is kept in %2</source>
+        <translation>%1 的一次保存在写入该文件时被中断，该文件此后已被修改；其原来的内容保存在 %2</translation>
+    </message>
+    <message>
+        <source>a later save of %1 was stopped too; what the file held before it is kept in %2</source>
+        <translation>%1 之后的一次保存也被中断；该文件在那次保存前的内容保存在 %2</translation>
+    </message>
+    <message>
+        <source>the old content of %1 was put back; what the file held before is kept in %2</source>
+        <translation>%1 原来的内容已放回；该文件此前的内容保存在 %2</translation>
+    </message>
+    <message>
+        <source>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? What the file holds now is kept too. No keeps both as they are and does not ask again.</source>
+        <translation>%1 的一次保存在写入该文件时被中断。要从 %2 放回其原来的内容吗？该文件现在的内容也会保留。选“否”则两者都保持原样，且不再询问。</translation>
     </message>
     <message>
         <source>the file system cannot lock files</source>
@@ -146,6 +182,39 @@
     <message>
         <source>the disk or its file system failed to read or write</source>
         <translation>磁盘或其文件系统读写失败</translation>
+    </message>
+    <message>
+        <source>its owner and group</source>
+        <translation>其所有者和组</translation>
+    </message>
+    <message>
+        <source>its set-user-ID bit</source>
+        <translation>其设置用户 ID 位</translation>
+    </message>
+    <message>
+        <source>its set-group-ID bit</source>
+        <translation>其设置组 ID 位</translation>
+    </message>
+    <message>
+        <source>its mode</source>
+        <translation>其权限模式</translation>
+    </message>
+    <message>
+        <source>its access ACL</source>
+        <translation>其访问 ACL</translation>
+    </message>
+    <message>
+        <source>its extended attribute %1</source>
+        <translation>其扩展属性 %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the things of a list</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>%1 was written, but it could not keep %2 (%3)</source>
+        <translation>%1 已写入，但未能保留%2（%3）</translation>
     </message>
 </context>
 </TS>

@@ -128,12 +128,48 @@
         <translation>A save of %1 was stopped while it wrote into the file, which may now hold part of the new text and part of the old; its old content is kept in %2.</translation>
     </message>
     <message>
-        <source>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? No keeps both as they are.</source>
-        <translation>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? No keeps both as they are.</translation>
+        <source>%1 is no longer there; its old content stays in %2</source>
+        <translation>%1 is no longer there; its old content stays in %2.</translation>
     </message>
     <message>
-        <source>the old content of %1 was put back</source>
-        <translation>The old content of %1 was put back.</translation>
+        <source>what it holds now could not be kept (%1)</source>
+        <translation>what it holds now could not be kept (%1)</translation>
+    </message>
+    <message>
+        <source>%1 was saved; the copy of its old content kept when an earlier save of it was stopped is no longer offered back and stays in %2</source>
+        <translation>%1 was saved; the copy of its old content kept when an earlier save of it was stopped is no longer offered back and stays in %2.</translation>
+    </message>
+    <message>
+        <source>what %1 held before it was written over is kept in %2</source>
+        <translation>What %1 held before it was written over is kept in %2.</translation>
+    </message>
+    <message>
+        <source>the unsaved text of %1 could not be kept (%2); it stays in its tab</source>
+        <translation>The unsaved text of %1 could not be kept (%2); it stays in its tab.</translation>
+    </message>
+    <message>
+        <source>the unsaved text of %1 that the reload replaced is kept in %2</source>
+        <translation>The unsaved text of %1 that the reload replaced is kept in %2.</translation>
+    </message>
+    <message>
+        <source>a save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2</source>
+        <translation>A save of %1 was stopped while it wrote into the file, which is no longer there (renamed or removed); its old content is kept in %2.</translation>
+    </message>
+    <message>
+        <source>a save of %1 was stopped while it wrote into the file, which has been changed since; its old content is kept in %2</source>
+        <translation>A save of %1 was stopped while it wrote into the file, which has been changed since; its old content is kept in %2.</translation>
+    </message>
+    <message>
+        <source>a later save of %1 was stopped too; what the file held before it is kept in %2</source>
+        <translation>A later save of %1 was stopped too; what the file held before it is kept in %2.</translation>
+    </message>
+    <message>
+        <source>the old content of %1 was put back; what the file held before is kept in %2</source>
+        <translation>The old content of %1 was put back; what the file held before is kept in %2.</translation>
+    </message>
+    <message>
+        <source>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? What the file holds now is kept too. No keeps both as they are and does not ask again.</source>
+        <translation>A save of %1 was stopped while it wrote into the file. Put its old content back from %2? What the file holds now is kept too. No keeps both as they are and does not ask again.</translation>
     </message>
     <message>
         <source>the file system cannot lock files</source>
@@ -146,6 +182,39 @@
     <message>
         <source>the disk or its file system failed to read or write</source>
         <translation>the disk or its file system failed to read or write</translation>
+    </message>
+    <message>
+        <source>its owner and group</source>
+        <translation>its owner and group</translation>
+    </message>
+    <message>
+        <source>its set-user-ID bit</source>
+        <translation>its set-user-ID bit</translation>
+    </message>
+    <message>
+        <source>its set-group-ID bit</source>
+        <translation>its set-group-ID bit</translation>
+    </message>
+    <message>
+        <source>its mode</source>
+        <translation>its mode</translation>
+    </message>
+    <message>
+        <source>its access ACL</source>
+        <translation>its access ACL</translation>
+    </message>
+    <message>
+        <source>its extended attribute %1</source>
+        <translation>its extended attribute %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the things of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 was written, but it could not keep %2 (%3)</source>
+        <translation>%1 was written, but it could not keep %2 (%3).</translation>
     </message>
 </context>
 </TS>

@@ -430,5 +430,9 @@ Give them up and quit now? (Cancel goes back to the program.)</source>
         <source>the phone did not confirm the stop, its script may still be running</source>
         <translation>手机没有确认停止，脚本可能仍在运行</translation>
     </message>
+    <message>
+        <source>stopped before the package was built: nothing was sent to the phone</source>
+        <translation>打包前已停止：没有向手机发送任何内容</translation>
+    </message>
 </context>
 </TS>

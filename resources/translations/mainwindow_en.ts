@@ -430,5 +430,9 @@ Give them up and quit now? (Cancel goes back to the program.)</translation>
         <source>the phone did not confirm the stop, its script may still be running</source>
         <translation>The phone did not confirm the stop; its script may still be running.</translation>
     </message>
+    <message>
+        <source>stopped before the package was built: nothing was sent to the phone</source>
+        <translation>Stopped before the package was built: nothing was sent to the phone.</translation>
+    </message>
 </context>
 </TS>

@@ -204,6 +204,10 @@
         <translation>导出脚本成功，文件名：</translation>
     </message>
     <message>
+        <source>the export was stopped: %1 was not written</source>
+        <translation>导出已停止：未写入 %1</translation>
+    </message>
+    <message>
         <source>set work path successfully</source>
         <translation>设置工作目录成功</translation>
     </message>
@@ -234,6 +238,10 @@
     <message>
         <source>these backups could not be restored and are kept in %1:</source>
         <translation>以下备份未能恢复，已保留在 %1：</translation>
+    </message>
+    <message>
+        <source>the backup of %1 that could not be restored at the start is kept in %2</source>
+        <translation>启动时无法恢复的 %1 的备份保存在 %2</translation>
     </message>
     <message>
         <source>file name cannot start with digit</source>

@@ -204,6 +204,10 @@
         <translation>The script was exported to </translation>
     </message>
     <message>
+        <source>the export was stopped: %1 was not written</source>
+        <translation>The export was stopped: %1 was not written.</translation>
+    </message>
+    <message>
         <source>set work path successfully</source>
         <translation>The work folder was set.</translation>
     </message>
@@ -234,6 +238,10 @@
     <message>
         <source>these backups could not be restored and are kept in %1:</source>
         <translation>These backups could not be restored and are kept in %1:</translation>
+    </message>
+    <message>
+        <source>the backup of %1 that could not be restored at the start is kept in %2</source>
+        <translation>The backup of %1 that could not be restored at the start is kept in %2.</translation>
     </message>
     <message>
         <source>file name cannot start with digit</source>

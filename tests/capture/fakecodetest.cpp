@@ -2,7 +2,8 @@
 // says, so that the tests can show what the program makes of each way a
 // code-test process can go wrong:
 //   crash | abort | exit <n> | garbage | half | trailing | flood | silence |
-//   closed and silent | outcome then silence | outcome then deaf | points
+//   closed and silent | outcome then silence | outcome then deaf | points |
+//   words <word>   (reports, its keeper's last word being <word>)
 // Started as the program starts the real one: the request on standard
 // input, the outcome to descriptor 3, the keeper's words to descriptor 4;
 // ended as the program ends the real one (SIGTERM).  It starts no process,
@@ -70,6 +71,14 @@ int main()
         send(pointOutcome());
         ::close(kChannel);
         waitForEver();
+    }
+    // A keeper that ended what it could and says what it could not.
+    if (what.startsWith("words ")) {
+        const QByteArray word = what.mid(6) + '\n';
+        if (!writeAll(kWords, word.constData(), size_t(word.size())))
+            return 2;
+        send(pointOutcome());
+        return 0;
     }
     const QByteArray contained = QByteArray(CodeTestChannel::KeeperWord::kContained) + '\n';
     if (!writeAll(kWords, contained.constData(), size_t(contained.size())))

@@ -9,6 +9,9 @@
  *                distributions ship them: it is made, but writing its
  *                setgroups, uid_map or gid_map file is refused (EPERM)
  *   "proc"       no /proc can be mounted (EPERM)
+ *   "unkillable" a process whose command line holds TAVRIN_UNKILLABLE
+ *                refuses every signal (EPERM), as one that took other
+ *                rights (a set-user-ID program) does
  * Preloaded into a program that starts code tests, "memfd" makes it a
  * system without memory files (memfd_create), so that the request goes
  * through the temporary folder, "tmpfile" one whose temporary folder takes
@@ -27,6 +30,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -75,6 +79,40 @@ pid_t fork(void)
     if (!next)
         next = (pid_t(*)(void))dlsym(RTLD_NEXT, "fork");
     return next();
+}
+
+/* Whether process pid's command line holds TAVRIN_UNKILLABLE. */
+static int unkillable(pid_t pid)
+{
+    const char *mark = getenv("TAVRIN_UNKILLABLE");
+    if (pid <= 0 || !mark || !*mark || !failing("unkillable"))
+        return 0;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
+    FILE *file = fopen(path, "re");
+    if (!file)
+        return 0;
+    char line[4096];
+    const size_t size = fread(line, 1, sizeof line - 1, file);
+    fclose(file);
+    for (size_t i = 0; i < size; ++i) {
+        if (line[i] == '\0')
+            line[i] = ' ';
+    }
+    line[size] = '\0';
+    return strstr(line, mark) != NULL;
+}
+
+int kill(pid_t pid, int sig)
+{
+    static int (*next)(pid_t, int);
+    if (unkillable(pid)) {
+        errno = EPERM;
+        return -1;
+    }
+    if (!next)
+        next = (int (*)(pid_t, int))dlsym(RTLD_NEXT, "kill");
+    return next(pid, sig);
 }
 
 int unshare(int flags)

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -49,9 +50,10 @@ namespace {
 const char kWrong[] = "The command format is wrong,please check\n";
 // What the code of a test writes to its output streams.
 const char kOwnOutput[] = "written-by-the-code-under-test";
-// What the window adds when something the test started was not ended.
+// What the window adds when something the test started was not ended
+// (kNotEnded ends both its texts: with a count, and "some").
 const char kMayStillRun[] = "processes the test started may still be running";
-const char kNotEnded[] = "some processes the test started could not be ended";
+const char kNotEnded[] = "the test started could not be ended";
 
 // The real code-test process started with a library preloaded that makes
 // one part of its keeper fail (keeperfail.c: "subreaper", "fork",
@@ -403,6 +405,69 @@ qint64 codeProcessBelow(qint64 keeper)
 // left.
 QList<QByteArray> g_marks;
 
+// A fifo the processes of reforker.c hold, opened for reading before they
+// start: how often they handed over, and whether none holds it any more
+// (a process holds it until it has ended, however it ends).
+class Holders
+{
+public:
+    explicit Holders(const QString& path) : m_path(path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkfifo(name.constData(), 0600) == 0)
+            m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~Holders() { close(); }
+    Holders(const Holders&) = delete;
+    Holders& operator=(const Holders&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    // The hand-overs so far.
+    qint64 handOvers()
+    {
+        char chunk[4096];
+        ssize_t got;
+        while (m_fd >= 0 && ((got = ::read(m_fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)))
+            m_handOvers += qMax<ssize_t>(got, 0);
+        return m_handOvers;
+    }
+    // Whether processes held it and none does now.
+    bool noneLeft()
+    {
+        handOvers();
+        pollfd held{m_fd, POLLIN, 0};
+        return m_fd >= 0 && ::poll(&held, 1, 0) == 1 && (held.revents & POLLHUP) != 0;
+    }
+    // Whoever still holds it ends at its next hand-over.
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_handOvers = 0;
+};
+
+// Ends whatever holds holders still, however a row ended, so that no row
+// leaves processes that keep forking on the machine: once the fifo is
+// closed each running holder ends at its next hand-over, and whatever was
+// left stopped is killed here.
+void endHolders(const QByteArray& mark, Holders* holders)
+{
+    holders->close();
+    QDeadlineTimer bound(10000 * TestEnv::kWaitScale);
+    for (QList<qint64> left = runningWith(mark); !left.isEmpty() && !bound.hasExpired(); left = runningWith(mark)) {
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QTest::qWait(5);
+    }
+}
+
 // text as a Lua string literal.
 QString luaQuoted(const QString& text)
 {
@@ -475,6 +540,10 @@ private slots:
     void outputStaysTheTests();
     void nothingOutlivesTheTest_data();
     void nothingOutlivesTheTest();
+    void nothingThatKeepsForkingOutlivesTheTest_data();
+    void nothingThatKeepsForkingOutlivesTheTest();
+    void whatCouldNotBeEndedIsSaid_data();
+    void whatCouldNotBeEndedIsSaid();
     void endsWithTheProgram();
     void nothingOutlivesTheOwner_data();
     void nothingOutlivesTheOwner();
@@ -743,6 +812,16 @@ void tst_CodeTestRunner::misbehavingProcess_data()
     // the result says that what it started may still run.
     QTest::newRow("reports and does not end") << "stand-in" << "outcome then deaf" << generous << 100 << ""
                                              << QStringLiteral("notice: ") + kMayStillRun;
+    // What the keeper says it could not end: how many, or that some where
+    // it could not count them; a count that is none comes as some.
+    QTest::newRow("reports, two processes left") << "stand-in" << "words left 2" << generous << 100 << ""
+                                                << "notice: 2 of the processes the test started could not be ended";
+    QTest::newRow("reports, processes left uncounted")
+        << "stand-in" << "words left" << generous << 100 << ""
+        << "notice: some processes the test started could not be ended";
+    QTest::newRow("reports, a count of processes left that is none")
+        << "stand-in" << "words left x" << generous << 100 << ""
+        << "notice: some processes the test started could not be ended";
     // (In one long call, which the code's own limits do not end.)
     const QString longCall = QStringLiteral("string.rep('a', 1e7):find('.-b')");
     QTest::newRow("killed from outside mid-test")
@@ -1287,6 +1366,127 @@ void tst_CodeTestRunner::nothingOutlivesTheTest()
                  qPrintable(messages.first()));
     }
     QTRY_COMPARE(tool.runner()->processCount(), 0);
+}
+
+void tst_CodeTestRunner::nothingThatKeepsForkingOutlivesTheTest_data()
+{
+    // reforker.c's processes (their kind: "chains" or "storm"), and the
+    // road the keeper takes (a name of keepers()).  A storm grows to the
+    // user's process limit: as an ordinary user with one.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("keeper");
+    for (const Keeper& keeper : keepers() + QList<Keeper>{kNoNamespaceAsUser}) {
+        const QString in = QStringLiteral(", ") + QLatin1String(keeper.name);
+        QTest::newRow(qPrintable(QStringLiteral("8 lines, each process forking its successor in a new session "
+                                                "and ending every millisecond")
+                                 + in))
+            << "chains" << keeper.name;
+        if (keeper.asUser || keeper.contained)
+            QTest::newRow(qPrintable(QStringLiteral("a storm whose processes each fork two in new sessions and end, "
+                                                    "as an ordinary user with a process limit")
+                                     + in))
+                << "storm" << keeper.name;
+    }
+}
+
+// Processes that keep handing over to new ones in sessions of their own:
+// at any look some have just ended and their successors have just
+// started.  Once the test has reported, none is left, and nothing is said.
+void tst_CodeTestRunner::nothingThatKeepsForkingOutlivesTheTest()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, keeper);
+    const Keeper road = keeperNamed(keeper);
+    const bool storm = kind == "storm";
+    if (storm || road.asUser)
+        UNPRIVILEGED_ROW();
+    if (road.contained && !systemAllowsProcessNamespaces())
+        QSKIP("the system gives this user no process namespace");
+    const ProcessLimit limit(storm ? 800 : 0);
+    if (storm)
+        QVERIFY(limit.isSet());
+    // On a busy machine the keeper, one process among hundreds, may take
+    // longer than its own bound to stop them all (it then says so): a
+    // generous bound, so that the row shows what is left, not how fast the
+    // machine is.
+    Seams::setInterval(QStringLiteral("CodeTest.end"), 60000);
+    QTemporaryDir dir;
+    Holders holders(dir.filePath(QStringLiteral("held")));
+    QVERIFY(holders.isOpen());
+    const QByteArray mark = markedSleep();
+    g_marks << mark;
+    const auto ended = qScopeGuard([&] { endHolders(mark, &holders); });
+    FailingKeeper failing(QLatin1String(road.failing));
+    Tool tool;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    // (A storm at the process limit leaves the waiting shell no sleep.)
+    tool.click(QStringLiteral("os.execute(\"'%1' %2 8 '%3' %4; while [ ! -e '%5' ]; do sleep 0.05 2>/dev/null; done\")\n"
+                              "points = {{x = 3, y = 5}}")
+                   .arg(QStringLiteral(TAVRIN_REFORKER), kind, holders.path(), QLatin1String(mark), go));
+    // The test ends once they have handed over many times.
+    QTRY_VERIFY_WITH_TIMEOUT(holders.handOvers() >= 200, 60000);
+    QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.runner()->isRunning(), 120000);
+    failing.restore();
+    QVERIFY2(holders.noneLeft(), qPrintable(QStringLiteral("%1 processes of the test found running after its result")
+                                                .arg(runningWith(mark).size())));
+    QCOMPARE(tool.messages(), QStringList());
+    QCOMPARE(tool.items(), QStringList{"3,5"});
+    QTRY_COMPARE(tool.runner()->processCount(), 0);
+}
+
+void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid_data()
+{
+    // The program's language, the road without a namespace the keeper
+    // takes (a name of keepers()), and what the window says.
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("keeper");
+    QTest::addColumn<QString>("notice");
+    for (const Keeper& keeper : {keeperNamed(QStringLiteral("a user namespace without rights")), kNoNamespaceAsUser}) {
+        const QString in = QStringLiteral(", ") + QLatin1String(keeper.name);
+        QTest::newRow(qPrintable(QStringLiteral("in Chinese") + in))
+            << "cn" << keeper.name
+            << QStringLiteral("\u6d4b\u8bd5\u542f\u52a8\u7684\u8fdb\u7a0b\u4e2d\u6709 3 "
+                              "\u4e2a\u65e0\u6cd5\u7ed3\u675f");
+        QTest::newRow(qPrintable(QStringLiteral("in English") + in))
+            << "en" << keeper.name << "3 of the processes the test started could not be ended.";
+    }
+}
+
+// Three processes that refuse to be stopped and killed (as ones that took
+// other rights do; keeperfail.c), beside one that does not: the keeper
+// ends that one, and past its bound the window says, with the result, how
+// many it could not end, in the program's language.  They are the ones
+// still running.
+void tst_CodeTestRunner::whatCouldNotBeEndedIsSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, keeper);
+    QFETCH(QString, notice);
+    UNPRIVILEGED_ROW();
+    const Keeper road = keeperNamed(keeper);
+    const RowLanguage translation(QStringLiteral("tavrin_%1.qm").arg(language));
+    QVERIFY(translation.loaded());
+    const QByteArray mark = markedSleep();
+    // (Two durations, one sleep: the second marks those that refuse.)
+    const QByteArray refuses = markedSleep();
+    g_marks << mark << refuses;
+    Seams::setInterval(QStringLiteral("CodeTest.end"), 300);
+    qputenv("TAVRIN_UNKILLABLE", refuses);
+    const auto unmarked = qScopeGuard([] { qunsetenv("TAVRIN_UNKILLABLE"); });
+    FailingKeeper failing(QLatin1String(road.failing) + QStringLiteral(",unkillable"));
+    Tool tool;
+    tool.test(QStringLiteral("for i = 1, 3 do os.execute('setsid sleep %1 %2 >/dev/null 2>&1 &') end\n"
+                             "os.execute('setsid sleep %1 >/dev/null 2>&1 &')\n"
+                             "os.execute(\"while [ $(pgrep -c -x -f 'sleep %1 %2') -lt 3 ]; do sleep 0.05; done\")\n"
+                             "points = {{x = 3, y = 5}}")
+                  .arg(QLatin1String(mark), QLatin1String(refuses)),
+              60000);
+    failing.restore();
+    QCOMPARE(tool.messages(), QStringList{notice});
+    QCOMPARE(tool.items(), QStringList{"3,5"});
+    QCOMPARE(runningWith(refuses).size(), 3);
+    QTRY_COMPARE(runningWith(mark).size(), 3);
 }
 
 void tst_CodeTestRunner::endsWithTheProgram()

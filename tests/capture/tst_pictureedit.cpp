@@ -2,6 +2,7 @@
 // through a real device-link worker against the phone stand-in (every way
 // it can end), rotation, saving, the tab menu.
 
+#include "tests/common/logcapture.h"
 #include "tests/common/ownedworker.h"
 #include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
@@ -133,6 +134,8 @@ private slots:
 
     void screenshotRequest_data();
     void screenshotRequest();
+    void screenshotGivenUp_data();
+    void screenshotGivenUp();
     void screenshotWithoutDevice();
     void disconnectDuringTheWait();
     void answerWithoutAWorker();
@@ -220,7 +223,12 @@ void tst_PictureEdit::addPicture()
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Ok);
     PictureEdit window(nullptr, nullptr);
+    const LogCapture log;
     window.addPicture(path);
+    // What the picture reader said of a file it could not decode is kept in
+    // the log; the user reads the program's words.
+    const QStringList logged = log.linesWith(QStringLiteral("Critical"), QStringLiteral("the picture was not decoded"));
+    QCOMPARE(logged.size(), message.contains(QLatin1String("is no PNG picture")) ? 1 : 0);
     QCOMPARE(window.form()._tab_widget_pictures->count(), tabs);
     QCOMPARE(window.paths().size(), tabs);
     QCOMPARE(window.views().size(), tabs);
@@ -469,17 +477,26 @@ void tst_PictureEdit::screenshotRequest_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QString>("failure");  // "", "oversize", "folder", "no picture"
     QTest::addColumn<QString>("phone");    // how the stand-in answers (a misbehaviour)
-    QTest::newRow("home down") << "_radio_down" << 0 << "" << "none";
-    QTest::newRow("home right") << "_radio_right" << 1 << "" << "none";
-    QTest::newRow("home left") << "_radio_left" << 2 << "" << "none";
-    QTest::newRow("announced above the limit") << "_radio_down" << 0 << "oversize" << "none";
-    QTest::newRow("screenshots folder not writable") << "_radio_down" << 0 << "folder" << "none";
+    QTest::addColumn<int>("chunk");        // the stand-in's chunks, in bytes
+    QTest::addColumn<QString>("shown");    // the picture's size, as the window shows it
+    // The stand-in's screen is upright, or on its side, as the phone is held.
+    QTest::newRow("home down") << "_radio_down" << 0 << "" << "none" << 65536 << "320x480";
+    QTest::newRow("home right") << "_radio_right" << 1 << "" << "none" << 65536 << "480x320";
+    QTest::newRow("home left") << "_radio_left" << 2 << "" << "none" << 65536 << "480x320";
+    // A picture's first chunk may be shorter than its PNG signature.
+    QTest::newRow("chunks of 1 byte") << "_radio_down" << 0 << "" << "none" << 1 << "320x480";
+    QTest::newRow("chunks of 4 bytes") << "_radio_right" << 1 << "" << "none" << 4 << "480x320";
+    QTest::newRow("chunks of 7 bytes") << "_radio_left" << 2 << "" << "none" << 7 << "480x320";
+    QTest::newRow("announced above the limit") << "_radio_down" << 0 << "oversize" << "none" << 65536 << "";
+    QTest::newRow("screenshots folder not writable") << "_radio_down" << 0 << "folder" << "none" << 65536 << "";
     // Two chunks run past the picture's size; the whole picture follows in
     // one chunk, which is the picture.
-    QTest::newRow("past the size twice, then whole") << "_radio_down" << 0 << "" << "screen-overrun";
+    QTest::newRow("past the size twice, then whole")
+        << "_radio_down" << 0 << "" << "screen-overrun" << 65536 << "320x480";
     // Half a picture, then nothing more of it while the phone goes on
     // answering the heartbeat: the wait ends at its bound.
-    QTest::newRow("half a picture, then heartbeats only") << "_radio_down" << 0 << "no picture" << "screen-cut";
+    QTest::newRow("half a picture, then heartbeats only")
+        << "_radio_down" << 0 << "no picture" << "screen-cut" << 65536 << "";
 }
 
 void tst_PictureEdit::screenshotRequest()
@@ -488,6 +505,8 @@ void tst_PictureEdit::screenshotRequest()
     QFETCH(int, orientation);
     QFETCH(QString, failure);
     QFETCH(QString, phone);
+    QFETCH(int, chunk);
+    QFETCH(QString, shown);
     PhoneStandIn::Misbehaviour mode;
     QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
     // The phone that keeps the wait going answers every heartbeat; the
@@ -507,6 +526,7 @@ void tst_PictureEdit::screenshotRequest()
     ManageSocket::setScreenshotPath(failure == QLatin1String("folder") ? dir->filePath("blocker/below")
                                                                        : dir->filePath("shots"));
     auto options = StandIn::options(QStringLiteral("127.0.0.61"));
+    options.screenshotChunk = chunk;
     auto host = StandIn::start(options);
     Link link;
     QVERIFY(link.start(QStringLiteral("127.0.0.61"), host->tcpPort()));
@@ -537,7 +557,7 @@ void tst_PictureEdit::screenshotRequest()
     if (failure.isEmpty()) {
         QCOMPARE(window.form()._tab_widget_pictures->count(), 1);
         QVERIFY(window.paths().first().startsWith(dir->filePath("shots") + "/"));
-        QCOMPARE(window.form()._label_size->text(), QStringLiteral("320x480"));  // the stand-in's picture
+        QCOMPARE(window.form()._label_size->text(), shown);  // the stand-in's picture
         QCOMPARE(texts(boxes), QStringList());
     } else {
         QCOMPARE(window.form()._tab_widget_pictures->count(), 0);
@@ -550,6 +570,88 @@ void tst_PictureEdit::screenshotRequest()
         QVERIFY(host->count(19) > 1);
         QCOMPARE(host->connections(), 1);
     }
+}
+
+// The user gives up a screenshot (Escape on the wait, or the window
+// closed) and asks again: what opens is the picture of the last request,
+// never that of one given up, and only that picture is saved.
+void tst_PictureEdit::screenshotGivenUp_data()
+{
+    QTest::addColumn<QString>("phone");  // "screen-late": the stand-in answers; "silence": the test does
+    QTest::addColumn<QString>("how");    // "escape" or "close"
+    QTest::addColumn<int>("givenUp");    // requests given up before the last
+    QTest::addColumn<QString>("shown");  // the picture the window opens, by its size
+    // The rest of the first (upright) picture comes after the second
+    // request, ahead of that one's own (on its side).
+    QTest::newRow("Escape while the first picture comes, then on the right")
+        << "screen-late" << "escape" << 1 << "480x320";
+    QTest::newRow("the window closed while the first picture comes, then on the right")
+        << "screen-late" << "close" << 1 << "480x320";
+    QTest::newRow("three requests, the first two given up") << "silence" << "escape" << 2 << "20x20";
+}
+
+void tst_PictureEdit::screenshotGivenUp()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, how);
+    QFETCH(int, givenUp);
+    QFETCH(QString, shown);
+    ManageSocket::setScreenshotPath(dir->filePath("shots"));
+    auto options = StandIn::options(QStringLiteral("127.0.0.63"));
+    options.screenshotChunk = 1000;
+    auto host = StandIn::start(options);
+    Link link;
+    QVERIFY(link.start(QStringLiteral("127.0.0.63"), host->tcpPort()));
+    PhoneStandIn::Misbehaviour mode;
+    QVERIFY(PhoneStandIn::misbehaviourFromName(phone, &mode));
+    host->call([mode](PhoneStandIn* s) { s->setMisbehaviour(mode); });
+    // The phone's "started" marks the end of what it sent before: the
+    // window has had all of that when the mark reaches it.
+    int marks = 0;
+    connect(&link.action, &RunScriptAction::stopRunning, this, [&marks] { ++marks; });
+    const auto mark = [&] {
+        const int before = marks;
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE(marks, before + 1);
+    };
+
+    MessageBoxScript boxes;
+    PictureEdit window(&link.action, nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.SetIsConnected(true);
+    QSignalSpy given(&window, &PictureEdit::screenshotGivenUp);
+    for (int i = 0; i <= givenUp; ++i) {
+        if (i == givenUp)
+            window.findChild<QRadioButton*>(QStringLiteral("_radio_right"))->setChecked(true);
+        window.form()._button_catch->click();
+        QVERIFY(window.waitDialog()->isVisible());
+        QTRY_COMPARE(host->count(21), i + 1);
+        if (i == givenUp)
+            break;
+        mark();  // the first half of a slow phone's picture has come
+        if (how == QLatin1String("escape")) {
+            QTest::keyClick(window.waitDialog(), Qt::Key_Escape);
+        } else {
+            window.close();
+            window.show();
+        }
+        QVERIFY(!window.waitDialog()->isVisible());
+        QCOMPARE(given.count(), i + 1);
+    }
+    if (phone == QLatin1String("silence")) {
+        host->call([](PhoneStandIn* s) {
+            for (const QSize& size : {QSize(30, 40), QSize(40, 30), QSize(20, 20)})
+                s->sendScreenshot(StandIn::picture(size), 7);
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window.waitDialog()->isVisible(), 20000);
+    mark();
+    QCOMPARE(window.form()._tab_widget_pictures->count(), 1);
+    QCOMPARE(window.form()._label_size->text(), shown);
+    QCOMPARE(texts(boxes), QStringList());
+    QCOMPARE(QDir(dir->filePath("shots")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(window.paths().first()).fileName()});
 }
 
 void tst_PictureEdit::screenshotWithoutDevice()

@@ -186,6 +186,10 @@ struct Panel {
                 store.release();
         }
         delete panel;
+        // The store tells from a thread of its own (a wait's end): that
+        // thread ends before what it tells to goes.
+        store.reset();
+        setRefusedStoreListener(nullptr);
     }
 
     void insertRows(const QStringList& rows)

@@ -113,6 +113,55 @@ inline QByteArray png(int size, char fill = 'p')
     return bytes.left(end) + chunk + bytes.mid(end);
 }
 
+// A PNG file of a picture of size pixels in bands of colour: pictures of
+// different sizes tell the answers of different requests apart.
+inline QByteArray picture(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, 200));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The chunks of a PNG file after its signature, each whole (length, type,
+// data, checksum).
+inline QList<QByteArray> pngChunks(const QByteArray& png)
+{
+    QList<QByteArray> chunks;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        chunks << png.mid(at, 12 + length);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The header (and every chunk before the data) of one PNG file with the
+// data and end of another: every chunk is whole with its checksum, but
+// they are no one picture.
+inline QByteArray headerWithDataOf(const QByteArray& header, const QByteArray& data)
+{
+    QByteArray out = header.left(8);
+    for (const QByteArray& chunk : pngChunks(header)) {
+        if (chunk.mid(4, 4) == "IDAT")
+            break;
+        out += chunk;
+    }
+    bool inData = false;
+    for (const QByteArray& chunk : pngChunks(data)) {
+        inData = inData || chunk.mid(4, 4) == "IDAT";
+        if (inData)
+            out += chunk;
+    }
+    return out;
+}
+
 // A loopback port on which nothing listens.
 inline quint16 closedPort(const QString& address = QStringLiteral("127.0.0.1"))
 {

@@ -36,7 +36,9 @@
 #include "common/mytabwidget.h"
 #include "common/seams.h"
 #include "tests/device/fakedebugger.h"
+#include "tests/common/buildhold.h"
 #include "tests/common/portturn.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/device/windowfixture.h"
 
 using FakeDebugger::connectFrom;
@@ -231,9 +233,14 @@ private slots:
     void breakpointRouting();
     void otherProjectsKeepTheirBreakpoints_data();
     void otherProjectsKeepTheirBreakpoints();
+    void breakpointsReadLateReachTheSession_data();
+    void breakpointsReadLateReachTheSession();
     void sessionEndNeverWaits();
     void startWaitingForThePhoneEnds_data();
     void startWaitingForThePhoneEnds();
+    void stopWhileTheDebugPackageIsBuilt_data();
+    void stopWhileTheDebugPackageIsBuilt();
+    void doubleClickStartsOnce();
     void documentsOpenedWhileStartingAreReadOnly();
     void linkLossEndsTheSession_data();
     void linkLossEndsTheSession();
@@ -243,6 +250,8 @@ private slots:
     void quitStopsTheDebugRunOnThePhone();
     void debugStopIsAnswered_data();
     void debugStopIsAnswered();
+    void lateStopAnswerAndTheDebugger_data();
+    void lateStopAnswerAndTheDebugger();
     void scriptErrorEndsTheSession_data();
     void scriptErrorEndsTheSession();
     void debugAreaPaintsItsGround();
@@ -523,6 +532,61 @@ void tst_DebugWindow::otherProjectsKeepTheirBreakpoints()
     letTheStubGo();
 }
 
+// Another program holds the bookmark database while main.lua is opened and
+// as the session starts: the session runs without the stored breakpoints.
+// Once the holder lets go, the document reads them, where the edits since
+// took them, and the session gets them there.
+void tst_DebugWindow::breakpointsReadLateReachTheSession_data()
+{
+    QTest::addColumn<bool>("lineAbove");  // a line inserted at the top before the start
+    QTest::addColumn<QString>("arrives");
+    QTest::addColumn<QString>("stays");   // in the store
+    QTest::newRow("the text as read") << false << "poll main.lua 5 true\n" << "Demo:qmr/src/main.lua:4";
+    QTest::newRow("a line inserted above it")
+        << true << "poll main.lua 5 false\npoll main.lua 6 true\n" << "Demo:qmr/src/main.lua:5";
+}
+
+void tst_DebugWindow::breakpointsReadLateReachTheSession()
+{
+    QFETCH(bool, lineAbove);
+    QFETCH(QString, arrives);
+    QFETCH(QString, stays);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    Seams::setInterval(QStringLiteral("SQLiteTool.readRound"), 20);
+    // On "total = util.add(total, i)".
+    QList<BookMark> records{{"Demo", "qmr/src/main.lua", 4, "total = util.add(total, i)"}};
+    SQLiteTool::GetInstance()->UpdateBreakPointData(records);
+    SqliteHolder holder(SQLiteTool::GetInstance()->databaseFile());
+    QTRY_VERIFY(holder.held());
+    ManageDocument* doc = readyWindow("127.0.0.143", false);
+    QVERIFY(doc);
+    QTRY_VERIFY(doc->bookmarksLoaded());
+    QVERIFY(!doc->marksRead(ManageDocument::BreakpointMarker));
+    if (lineAbove) {
+        // Saved, as a debug start saves the project's files.
+        doc->getScintilla()->insertAt(QStringLiteral("-- a comment\n"), 0, 0);
+        QVERIFY(main()->saveFileIndex(main()->codeWidget()->currentIndex()));
+    }
+
+    pressDebugWithStub(writeStub("lua_vorn_debug_reSetBreakpoints()\ngo()\nlua_vorn_debug_updateDebugStatus(0)"));
+    QTRY_VERIFY(QFile::exists(m_stubs->filePath("waiting")));
+    QTRY_VERIFY(main()->outputPane()->getScintilla()->text().contains(
+        QStringLiteral("the stored breakpoints could not be read")));
+    Seams::setProgramDir(QStringLiteral(TAVRIN_PROGRAM_DIR));
+    QCOMPARE(stubLog(), QString());
+
+    QVERIFY(!holder.letGoByItself());
+    holder.release();
+    QVERIFY(holder.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(doc->marksRead(ManageDocument::BreakpointMarker), 20000);
+    QTRY_COMPARE(stubLog(), arrives);
+    QCOMPARE(doc->getBreakPoint().size(), 1);
+    QCOMPARE(doc->getBreakPoint().first().content, QStringLiteral("total = util.add(total, i)"));
+    QTRY_COMPARE(stored(), QStringList{stays});
+    letTheStubGo();
+}
+
 void tst_DebugWindow::sessionEndNeverWaits()
 {
     // The script neither polls nor returns until it is let go; the phone
@@ -570,6 +634,9 @@ void tst_DebugWindow::startWaitingForThePhoneEnds_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("told");  // stops the phone gets for the package it runs
     QTest::newRow("the stop button") << "stop" << 1;
+    // The main tool bar's debug button reads "stop debug" from the press
+    // that started the session.
+    QTest::newRow("the debug button") << "debug button" << 1;
     QTest::newRow("the phone link drops") << "link" << 0;
     // The package's client would connect to a closed port and let the
     // script run without its debugger.
@@ -584,6 +651,7 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     // one-minute wait is up.
     QFETCH(QString, how);
     QFETCH(int, told);
+    Seams::setInterval("runGuard", 0);
     ManageDocument* doc = readyWindow("127.0.0.87", false);
     QVERIFY(doc);
     bar()->m_buttonDebug->click();
@@ -598,7 +666,8 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
     QTcpSocket before;
     QVERIFY(connectFrom(before, "127.0.0.99", listen));
     QVERIFY(!main()->isDebugging());
-    QVERIFY(!bar()->m_buttonDebug->isEnabled());
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("stop debug"));
     QCOMPARE(debugButtons(), (QList<bool>{false, true, false, false, false, true}));
     shot("5-starting-" + how);
 
@@ -615,6 +684,10 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(doc->getScintilla()));
         QTest::mouseClick(debugButton(vornDebugToolBar::Stop), Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(debugButton(vornDebugToolBar::Stop)));
+    } else if (how == "debug button") {
+        bar()->m_buttonDebug->click();
+        // Pressed once: the start ends by itself now.
+        QVERIFY(!bar()->m_buttonDebug->isEnabled());
     } else if (how == "disconnect") {
         // The device button of a linked window drops the link, without a box.
         main()->addDeviceIp();
@@ -652,7 +725,69 @@ void tst_DebugWindow::startWaitingForThePhoneEnds()
         QCOMPARE(stored(), QStringList{"Demo:qmr/src/main.lua:1"});
     }
     QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), told);
+    // The user's stop is said; a lost or dropped link says itself.
+    const bool byStop = how == "stop" || how == "debug button";
+    QCOMPARE(m_fixture.pane().count(DebugScriptAction::stoppedWaitingText()), byStop ? 1 : 0);
     shot("6-start-ended-" + how);
+}
+
+void tst_DebugWindow::stopWhileTheDebugPackageIsBuilt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("the debug button") << "debug button";
+    QTest::newRow("the debug bar's Stop") << "debug bar";
+}
+
+void tst_DebugWindow::stopWhileTheDebugPackageIsBuilt()
+{
+    // The debug package of a large project takes long to build (the build
+    // is held at its first folder): Stop ends it at its next file, without
+    // the window waiting for it; the pane says what was stopped, nothing
+    // reaches the phone, and the session gives back everything it took.
+    QFETCH(QString, control);
+    Seams::setInterval("runGuard", 0);
+    ManageDocument* doc = readyWindow("127.0.0.88", false);
+    QVERIFY(doc);
+    const QStringList idle = m_fixture.controls();
+    BuildHold build("/Demo/qmr");
+    bar()->m_buttonDebug->click();
+    QTRY_VERIFY_WITH_TIMEOUT(build.entered(), 20000);
+    QCOMPARE(bar()->m_buttonDebug->text(), QString("stop debug"));
+    QVERIFY(bar()->m_buttonDebug->isEnabled());
+    QVERIFY(debugButton(vornDebugToolBar::Stop)->isEnabled());
+    if (control == "debug button")
+        bar()->m_buttonDebug->click();
+    else
+        debugButton(vornDebugToolBar::Stop)->click();
+    QVERIFY(build.holding());
+    build.release();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
+    QVERIFY2(build.listedAfter() <= 1, qPrintable(QString("%1 folders listed after the stop").arg(build.listedAfter())));
+    QCOMPARE(m_fixture.pane().count(packageStoppedText()), 1);
+    QVERIFY(!m_fixture.pane().contains(DebugScriptAction::stoppedWaitingText()));
+    QCOMPARE(m_host->packages().size(), 0);
+    QCOMPARE(QDir(workFolder() + "/Demo").entryList({"studio_temp_directory-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QTRY_COMPARE(m_fixture.controls(), idle);
+    QVERIFY(!doc->getScintilla()->isReadOnly());
+}
+
+void tst_DebugWindow::doubleClickStartsOnce()
+{
+    // The second press of a double click on "debug" meets the button that
+    // now reads "stop debug", and stops nothing.
+    readyWindow("127.0.0.89", false);
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    bar()->m_buttonDebug->click();
+    bar()->m_buttonDebug->click();
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().at(0).text, QString("Operating too fast"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 1, 20000);
+    QVERIFY(main()->debugThread()->isRunning());
+    QVERIFY(!m_fixture.pane().contains(packageStoppedText()));
+    debugButton(vornDebugToolBar::Stop)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(main()->debugThread()->isFinished(), 20000);
 }
 
 void tst_DebugWindow::documentsOpenedWhileStartingAreReadOnly()
@@ -958,6 +1093,78 @@ void tst_DebugWindow::debugStopIsAnswered()
     QCOMPARE(m_fixture.pane().count(notConfirmed), unconfirmed);
     QVERIFY(main()->isLinked());
     QVERIFY(bar()->m_buttonDebug->isEnabled());
+}
+
+void tst_DebugWindow::lateStopAnswerAndTheDebugger_data()
+{
+    // The phone confirms stops late.  The stop of a run answered while the
+    // next debug session starts is no refusal of that session; the stop of a
+    // debug run answered after the next run started does not end that run.
+    QTest::addColumn<QString>("stopped");  // what the late stop stopped: "run" or "debug"
+    QTest::newRow("a run's stop, answered while a debug session starts") << "run";
+    QTest::newRow("a debug run's stop, answered after the next run started") << "debug";
+}
+
+void tst_DebugWindow::lateStopAnswerAndTheDebugger()
+{
+    QFETCH(QString, stopped);
+    const QString confirmed = "] the phone confirmed the earlier stop\n";
+    // The run's stop is let go unconfirmed (so that Debug can be pressed);
+    // the debug run's stop is still awaited when the next run starts.
+    Seams::setInterval("stopTimeout", stopped == "run" ? 400 : 600000);
+    Seams::setInterval("runGuard", 0);
+    ManageDocument* doc = readyWindow("127.0.0.77", false);
+    QVERIFY(doc);
+    m_host->call([](PhoneStandIn* s) {
+        s->setStopAnswerDelay(-1);
+        s->setMisbehaviour(PhoneStandIn::Misbehaviour::StopLate);
+    });
+    // The phone's debugger (the test's client) comes once the package of
+    // the session (the packages-th) is there.
+    FakeDebugger::Client client;
+    const auto attach = [&](int packages) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), packages, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main()->pendingJob() == LocalRun, 20000);
+        QVERIFY(main()->debugThread()->isRunning());
+        QVERIFY(client.connect(m_host->address(), main()->debugScriptAction()->job().listenAddress));
+        client.send(FakeDebugger::hello());
+        QVERIFY(client.waitFor("s3:run"));
+        client.send(FakeDebugger::pausedWithoutStack());
+        QTRY_VERIFY(main()->isDebugging() && debugButton(vornDebugToolBar::Over)->isEnabled());
+    };
+    if (stopped == "run") {
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        main()->run();  // its stop
+        QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_VERIFY(!main()->isScriptRunning() && bar()->m_buttonDebug->isEnabled());
+        // The answer comes while the session starts.
+        bar()->m_buttonDebug->click();
+        m_host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+        QTRY_COMPARE(m_fixture.pane().count(confirmed), 1);
+        attach(2);
+        QVERIFY2(!m_fixture.pane().contains(DebugScriptAction::phoneStoppedStartText()), qPrintable(m_fixture.pane()));
+        debugButton(vornDebugToolBar::Stop)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
+        return;
+    }
+    bar()->m_buttonDebug->click();
+    attach(1);
+    debugButton(vornDebugToolBar::Stop)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!main()->isDebugging() && main()->debugThread()->isFinished(), 20000);
+    QTRY_COMPARE(m_host->count(LinkRequests::ScriptStopReq), 1);
+    QVERIFY(main()->awaitsStopAnswer());
+    main()->run();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->packages().size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+    m_host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+    QTRY_COMPARE(m_fixture.pane().count(confirmed), 1);
+    // The run goes on, its Stop available; the stop's wait is over.
+    QVERIFY(main()->isScriptRunning());
+    QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+    QVERIFY(m_fixture.title()->m_actionStop->isEnabled());
+    QVERIFY(!main()->awaitsStopAnswer());
+    QVERIFY(!m_fixture.pane().contains("running is stoped"));
 }
 
 void tst_DebugWindow::scriptErrorEndsTheSession_data()

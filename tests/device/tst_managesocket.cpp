@@ -1149,6 +1149,16 @@ private slots:
             << "error:the phone's screenshot is not a whole PNG picture";
         QTest::newRow("folder not writable")
             << StandIn::png(200) << 100 << quint64(0) << false << "error:the screenshot could not be saved in ";
+        // Every chunk of the file whole with its checksum, but no one picture.
+        QTest::newRow("the header of a picture with the data of a smaller one")
+            << StandIn::headerWithDataOf(StandIn::picture(QSize(64, 64)), StandIn::picture(QSize(8, 8))) << 100
+            << quint64(0) << true << "error:the phone's screenshot does not decode as one picture";
+        QTest::newRow("the header of a picture with the data of a larger one")
+            << StandIn::headerWithDataOf(StandIn::picture(QSize(8, 8)), StandIn::picture(QSize(64, 64))) << 7
+            << quint64(0) << true << "error:the phone's screenshot does not decode as one picture";
+        QTest::newRow("a header of more pixels than any screen")
+            << StandIn::headerWithDataOf(StandIn::picture(QSize(20000, 1)), StandIn::picture(QSize(8, 8))) << 4
+            << quint64(0) << true << "error:the phone's screenshot is too large: 20000 x 1 pixels";
     }
 
     void screenshotFaults()
@@ -1214,21 +1224,27 @@ private slots:
         QCOMPARE(ManageSocket::screenSizeRefusedText(size), said);
     }
 
-    // A slow phone and two requests: the rest of the first picture comes
-    // after the second request, ahead of the second picture.  What is saved
-    // is a whole picture, never the first one's rest joined to the second
-    // one's beginning.
+    // A slow phone and two requests: the rest of the first picture (the
+    // phone held upright) comes after the second request (the phone on its
+    // side), ahead of the second picture.  Each picture goes to its own
+    // request: the first one's to nobody once its wait has ended, never to
+    // the second; nothing is saved but whole pictures.
     void screenshotsOfASlowPhone_data()
     {
-        QTest::addColumn<bool>("firstRanOut");  // the first request's wait ended at its bound
-        QTest::newRow("asked again while the first picture comes") << false;
-        QTest::newRow("asked again after the first one's wait ran out") << true;
+        QTest::addColumn<QString>("first");        // what became of the first request before the second
+        QTest::addColumn<QStringList>("answers");  // in order: "" (no picture), or the picture's size
+        QTest::addColumn<int>("notSaved");         // pane lines of pictures that came after their wait
+        QTest::newRow("the user gave the first up") << "gave up" << QStringList{"", "480x320"} << 1;
+        QTest::newRow("the first one's wait ran out") << "ran out" << QStringList{"", "480x320"} << 1;
+        QTest::newRow("the first one still waits") << "waits" << QStringList{"320x480", "480x320"} << 0;
     }
 
     void screenshotsOfASlowPhone()
     {
-        QFETCH(bool, firstRanOut);
-        Seams::setInterval("ManageSocket.screenshotWait", firstRanOut ? 1000 : 600000);
+        QFETCH(QString, first);
+        QFETCH(QStringList, answers);
+        QFETCH(int, notSaved);
+        Seams::setInterval("ManageSocket.screenshotWait", first == "ran out" ? 1000 : 600000);
         QTemporaryDir dir;
         ManageSocket::setScreenshotPath(dir.path());
         auto o = StandIn::options();
@@ -1237,6 +1253,7 @@ private slots:
         ManageSocket link(nullptr);
         QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
         QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy status(&link, &ManageSocket::logMessage);
         QVERIFY(connectTo(link, *host));
         host->call([](PhoneStandIn* s) { s->setMisbehaviour(M::ScreenLate); });
         link.catchScreen(0);
@@ -1244,26 +1261,116 @@ private slots:
         // The first half has reached the link once an answer sent after it has.
         host->call([](PhoneStandIn* s) { s->sendStarted(); });
         QTRY_COMPARE(state.count(), 1);
-        if (firstRanOut) {
+        if (first == "ran out") {
             QTRY_COMPARE_WITH_TIMEOUT(shots.count(), 1, 20000);
-            QCOMPARE(shots.at(0).at(0).toString(), QString());
             Seams::setInterval("ManageSocket.screenshotWait", 600000);
+        } else if (first == "gave up") {
+            link.giveUpScreenshots();
+            QCOMPARE(shots.count(), 1);
         } else {
             QCOMPARE(shots.count(), 0);
         }
-        const int before = shots.count();
-        link.catchScreen(0);
-        QTRY_COMPARE(shots.count(), before + 1);
-        const QString path = shots.last().at(0).toString();
-        QVERIFY2(!path.isEmpty(), "no picture for the second request");
-        const QImage image(path);
-        QCOMPARE(image.size(), QSize(320, 480));  // the stand-in's picture, whole
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 QStringList{QFileInfo(path).fileName()});
+        link.catchScreen(1);
+        QTRY_COMPARE(shots.count(), answers.size());
         // Nothing more answers either request.
         host->call([](PhoneStandIn* s) { s->sendStarted(); });
         QTRY_COMPARE(state.count(), 2);
-        QCOMPARE(shots.count(), before + 1);
+        QCOMPARE(shots.count(), answers.size());
+        QStringList seen;
+        QStringList saved;
+        for (const auto& args : shots) {
+            const QString path = args.at(0).toString();
+            const QSize size = path.isEmpty() ? QSize() : QImage(path).size();
+            seen << (path.isEmpty() ? QString() : QString("%1x%2").arg(size.width()).arg(size.height()));
+            if (!path.isEmpty())
+                saved << QFileInfo(path).fileName();
+        }
+        QCOMPARE(seen, answers);
+        saved.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), saved);
+        QCOMPARE(texts(status).count("a picture the phone sent after its wait had ended was not saved"), notSaved);
+        ManageSocket::setScreenshotPath(QString());
+    }
+
+    // The phone answers the requests in their order, each picture in chunks
+    // of any size (the PNG signature may span chunks).  Each answer goes to
+    // the oldest request: a picture of a request given up is left out,
+    // never given to a later one.  The test answers for the phone; pictures
+    // A, B and C differ in size.
+    void screenshotAnswersInOrder_data()
+    {
+        // "ask", "give up" (the computer); "send X", "send X first" (its first
+        // half), "send X rest" (the phone)
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("answers");  // in order: "" (no picture) or the picture's name
+        QTest::addColumn<int>("notSaved");         // pane lines of pictures that came after their wait
+        for (int chunk : {1, 4, 7}) {
+            QTest::addRow("one request, chunks of %d bytes", chunk)
+                << chunk << QStringList{"ask", "send A"} << QStringList{"A"} << 0;
+        }
+        QTest::newRow("two requests, each its own picture")
+            << 100 << QStringList{"ask", "ask", "send A", "send B"} << QStringList{"A", "B"} << 0;
+        QTest::newRow("the first given up, asked again")
+            << 4 << QStringList{"ask", "give up", "ask", "send A", "send B"} << QStringList{"", "B"} << 1;
+        QTest::newRow("three requests, the first two given up")
+            << 7 << QStringList{"ask", "give up", "ask", "give up", "ask", "send A", "send B", "send C"}
+            << QStringList{"", "", "C"} << 2;
+        QTest::newRow("the rest of a picture given up, after the next request")
+            << 100 << QStringList{"ask", "send A first", "give up", "ask", "send A rest", "send B"}
+            << QStringList{"", "B"} << 1;
+        QTest::newRow("the rest of a picture still waited for, after the next request")
+            << 100 << QStringList{"ask", "send A first", "ask", "send A rest", "send B"} << QStringList{"A", "B"} << 0;
+        QTest::newRow("given up while its picture came, nothing asked since")
+            << 1 << QStringList{"ask", "send A first", "give up", "send A rest"} << QStringList{""} << 1;
+    }
+
+    void screenshotAnswersInOrder()
+    {
+        QFETCH(int, chunk);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, answers);
+        QFETCH(int, notSaved);
+        const QMap<QString, QSize> sizes{{"A", QSize(30, 40)}, {"B", QSize(40, 30)}, {"C", QSize(20, 20)}};
+        QTemporaryDir dir;
+        ManageSocket::setScreenshotPath(dir.path());
+        auto host = StandIn::start(StandIn::options());
+        ManageSocket link(nullptr);
+        QSignalSpy shots(&link, &ManageSocket::getCatchScreen);
+        QSignalSpy state(&link, &ManageSocket::stopRunning);
+        QSignalSpy status(&link, &ManageSocket::logMessage);
+        QVERIFY(connectTo(link, *host));
+        for (const QString& step : steps) {
+            if (step == "ask") {
+                QVERIFY(askScreenshot(link, *host));
+            } else if (step == "give up") {
+                link.giveUpScreenshots();
+            } else {
+                const QStringList words = step.split(' ');
+                const QByteArray bytes = StandIn::picture(sizes.value(words.at(1)));
+                // Whole chunks of the first half, then the rest, under the
+                // whole picture's size.
+                const int half = qMax(1, bytes.size() / 2 / chunk) * chunk;
+                const QByteArray part = words.size() < 3 ? bytes : words.at(2) == "first" ? bytes.left(half)
+                                                                                        : bytes.mid(half);
+                host->call([part, chunk, bytes](PhoneStandIn* s) { s->sendScreenshot(part, chunk, bytes.size()); });
+            }
+        }
+        // A start sent last marks the end of the pictures.
+        host->call([](PhoneStandIn* s) { s->sendStarted(); });
+        QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 20000);
+        QStringList seen;
+        QStringList saved;
+        for (const auto& args : shots) {
+            const QString path = args.at(0).toString();
+            seen << (path.isEmpty() ? QString() : sizes.key(QImage(path).size(), "?"));
+            if (!path.isEmpty())
+                saved << QFileInfo(path).fileName();
+        }
+        QCOMPARE(seen, answers);
+        saved.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), saved);
+        QCOMPARE(texts(status).count("a picture the phone sent after its wait had ended was not saved"), notSaved);
         ManageSocket::setScreenshotPath(QString());
     }
 
@@ -1604,20 +1711,35 @@ private slots:
 
     // The phone's answers name no request: a second "stopped" with nothing
     // started or asked since is left out (no second line, no second end);
-    // one that answers something new is told.
+    // one that answers something new is told.  While stops wait, a
+    // "stopped" answers the oldest of them; one sent before the last job
+    // ends only what ran before that job (state 2), never the job.
     void stopAnsweredOnce_data()
     {
-        // "ask stop" (the computer), "started" or "stopped" (the phone), "wait N"
-        // (until N ends or starts have come)
+        // "ask stop" (the computer), "job" (a job is asked for), "started" or
+        // "stopped" (the phone), "wait N" (until N ends or starts have come)
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<int>>("states");  // stopRunning's states
         QTest::addColumn<int>("lines");          // "running is stoped" lines
-        QTest::newRow("a stop answered twice") << QStringList{"ask stop", "stopped", "stopped"} << QList<int>{1} << 1;
+        QTest::addColumn<int>("confirmed");      // "the phone confirmed the earlier stop" lines
+        QTest::newRow("a stop answered twice")
+            << QStringList{"ask stop", "stopped", "stopped"} << QList<int>{1} << 1 << 0;
         QTest::newRow("the end, then the end again")
-            << QStringList{"started", "stopped", "stopped"} << QList<int>{0, 1} << 1;
+            << QStringList{"started", "stopped", "stopped"} << QList<int>{0, 1} << 1 << 0;
         QTest::newRow("the end, then a stop asked and answered")
-            << QStringList{"stopped", "wait 1", "ask stop", "stopped"} << QList<int>{1, 1} << 2;
-        QTest::newRow("the end of two runs") << QStringList{"stopped", "started", "stopped"} << QList<int>{1, 0, 1} << 2;
+            << QStringList{"stopped", "wait 1", "ask stop", "stopped"} << QList<int>{1, 1} << 2 << 0;
+        QTest::newRow("the end of two runs")
+            << QStringList{"stopped", "started", "stopped"} << QList<int>{1, 0, 1} << 2 << 0;
+        QTest::newRow("a stop answered after the next job started")
+            << QStringList{"ask stop", "job", "started", "stopped"} << QList<int>{0, 2} << 0 << 1;
+        QTest::newRow("a late answer, then the end of the next job")
+            << QStringList{"ask stop", "job", "started", "stopped", "stopped"} << QList<int>{0, 2, 1} << 1 << 1;
+        QTest::newRow("two stops, the first answered before the job")
+            << QStringList{"ask stop", "ask stop", "stopped", "wait 1", "job", "stopped"} << QList<int>{1, 2} << 1 << 1;
+        QTest::newRow("a stop of the job, after a job")
+            << QStringList{"job", "ask stop", "stopped"} << QList<int>{1} << 1 << 0;
+        QTest::newRow("a stop answered in time, then the end of the job")
+            << QStringList{"ask stop", "stopped", "wait 1", "job", "started", "stopped"} << QList<int>{1, 0, 1} << 2 << 0;
     }
 
     void stopAnsweredOnce()
@@ -1625,6 +1747,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QList<int>, states);
         QFETCH(int, lines);
+        QFETCH(int, confirmed);
         auto host = StandIn::start(StandIn::options());
         ManageSocket link(nullptr);
         QSignalSpy state(&link, &ManageSocket::stopRunning);
@@ -1635,6 +1758,8 @@ private slots:
         for (const QString& step : steps) {
             if (step.startsWith("wait ")) {
                 QTRY_COMPARE(state.count(), step.mid(5).toInt());
+            } else if (step == "job") {
+                link.jobComing();
             } else if (step == "ask stop") {
                 const int asked = host->count(LinkRequests::ScriptStopReq);
                 link.stopRun();
@@ -1652,6 +1777,7 @@ private slots:
             seen << state.at(i).at(0).toInt();
         QCOMPARE(seen, states);
         QCOMPARE(texts(logs).count("running is stoped"), lines);
+        QCOMPARE(texts(logs).count("the phone confirmed the earlier stop"), confirmed);
     }
 
     // A stop written right before the connection ends reaches the phone,

@@ -37,7 +37,9 @@
 #include "device/linkrequests.h"
 #include "device/managedebuginfo.h"
 #include "device/previewproject.h"
+#include "device/runscriptaction.h"
 #include "common/mymessagebox.h"
+#include "projects/dirfunctions.h"
 #include "device/searchdevicesaction.h"
 #include "projects/manageproject.h"
 #include "shell/mymainwindow.h"
@@ -45,6 +47,7 @@
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
 #include "common/seams.h"
+#include "tests/common/buildhold.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
@@ -138,6 +141,17 @@ private:
         QVERIFY(!title()->m_actionStop->isEnabled());
         QVERIFY(!main()->isScriptRunning());
         QVERIFY(!main()->isPreviewRunning());
+    }
+
+    // The controls of the idle window without a phone.
+    void checkIdleControlsUnlinked()
+    {
+        QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+        QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("preview ui"));
+        for (QPushButton* b : {bar()->m_buttonRun, bar()->m_buttonPreviewUi, bar()->m_buttonDebug})
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(!title()->m_actionStop->isEnabled());
+        QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
     }
 
 private slots:
@@ -271,9 +285,10 @@ private slots:
         QCOMPARE(host->scriptExits().size(), 0);
     }
 
-    // A phone that never answers the stop still frees the buttons, and the
-    // pane says, once, that the phone did not confirm the stop: its script's
-    // lines keep coming.
+    // A phone that never answers the stop: the pane says, once, that the
+    // phone did not confirm the stop; the run button's stop gives Run back
+    // all the same, and Stop (Shift+F5, the menu's) stays available while the
+    // phone may still run the script, whose lines keep coming.
     void stopTimeout()
     {
         makeProject("silent", kTickingScript);
@@ -290,10 +305,20 @@ private slots:
         QVERIFY(!pane().contains(kNotConfirmed));
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
         QTRY_VERIFY(!main()->isScriptRunning());
-        checkIdleControls();
+        QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
         QCOMPARE(pane().count(kNotConfirmed), 1);
         const int ticks = pane().count("] tick\n");
         QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        // Stop (Shift+F5) stops again; unanswered, it is said once more, and
+        // stays.
+        title()->m_actionStop->trigger();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_COMPARE(pane().count(kNotConfirmed), 2);
+        QVERIFY(title()->m_actionStop->isEnabled());
+        QVERIFY(!main()->isScriptRunning());
 
         // The menu item waits for the phone: its stop frees no button, but
         // the pane says in the same time that the phone did not confirm it.
@@ -302,14 +327,94 @@ private slots:
         main()->acceptSignal(0);
         QVERIFY(main()->isScriptRunning());
         title()->m_actionStop->trigger();
-        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 3);
         QTimer later;
         later.setSingleShot(true);
         QSignalSpy laterFired(&later, &QTimer::timeout);
         later.start(800);
         QTRY_COMPARE(laterFired.count(), 1);
         QVERIFY(main()->isScriptRunning());
-        QCOMPARE(pane().count(kNotConfirmed), 2);
+        QCOMPARE(pane().count(kNotConfirmed), 3);
+    }
+
+    // A phone that confirms a stop late, after the stop time-out: the stop
+    // stays waiting for its answer, and Stop stays available while the phone
+    // may still run a script.  The late answer ends only what it answers:
+    // never a run started since, which goes on printing and can be stopped.
+    void lateStopAnswer_data()
+    {
+        // What starts before the answer comes: nothing, a run (Run pressed
+        // once the stop timed out), or a preview (pressed while the run
+        // runs: the run is stopped first, the preview goes once the stop
+        // times out).
+        QTest::addColumn<QString>("next");
+        QTest::newRow("nothing started since") << "";
+        QTest::newRow("run again before the answer") << "run";
+        QTest::newRow("a run stopped for a preview") << "preview";
+    }
+
+    void lateStopAnswer()
+    {
+        QFETCH(QString, next);
+        Seams::setInterval("runGuard", 0);
+        makeProject("late", kTickingScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.89");
+        openWindow();
+        connectTo(host);
+        selectProject("late");
+        main()->run();
+        // Its first line comes after the phone's word that it started.
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning() && pane().contains("] hello\n"), 10000);
+        host->call([](PhoneStandIn* s) {
+            s->setStopAnswerDelay(-1);
+            s->setMisbehaviour(PhoneStandIn::Misbehaviour::StopLate);
+        });
+        if (next == "preview")
+            main()->PreviewUi();
+        else
+            main()->run();  // the run button's stop
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_COMPARE(host->scriptExits().size(), 1);  // the script ended at the stop
+        QTRY_COMPARE(pane().count(kNotConfirmed), 1);
+        if (next != "preview") {
+            QCOMPARE(bar()->m_buttonRun->text(), QString("run"));
+            QVERIFY(!main()->isScriptRunning());
+            QVERIFY(title()->m_actionStop->isEnabled());
+        }
+        if (next == "run")
+            main()->run();
+        if (!next.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(host->packages().size(), 2, 10000);
+            QTRY_VERIFY(main()->isScriptRunning() && !main()->pendingJob());
+        }
+        QVERIFY(title()->m_actionStop->isEnabled());
+        const int ended = pane().count("running is stoped");
+
+        host->call([](PhoneStandIn* s) { s->sendHeldStopAnswer(); });
+        if (next.isEmpty()) {
+            QTRY_COMPARE(pane().count("running is stoped"), ended + 1);
+            checkIdleControls();
+            return;
+        }
+        QTRY_COMPARE(pane().count("the phone confirmed the earlier stop"), 1);
+        // What started since goes on, and can be stopped.
+        QCOMPARE(pane().count("running is stoped"), ended);
+        QVERIFY(main()->isScriptRunning());
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
+        if (next == "preview") {
+            QVERIFY(main()->isPreviewRunning());
+            QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        } else {
+            const int ticks = pane().count("] tick\n");
+            QTRY_VERIFY(pane().count("] tick\n") > ticks);
+        }
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
+        title()->m_actionStop->trigger();
+        QTRY_VERIFY(!main()->isScriptRunning() && !main()->isPreviewRunning());
+        checkIdleControls();
+        QCOMPARE(pane().count(kNotConfirmed), 1);
     }
 
     // A button that reads "stop" never starts anything.  The phone shows a
@@ -359,7 +464,10 @@ private slots:
         QTimer::singleShot(0, this, [&later] { later = true; });
         QTRY_VERIFY(later);
         QCOMPARE(requests.count(), 0);
-        QCOMPARE(m_fixture.controls(), idle);
+        // Stop stays: the phone may still show the preview.
+        QStringList stoppable = idle;
+        stoppable.replaceInStrings(QRegularExpression("^_action_stop off$"), "_action_stop on");
+        QCOMPARE(m_fixture.controls(), stoppable);
         QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 2);
         QCOMPARE(host->packages().size(), 1);
         QCOMPARE(pane().count(kNotConfirmed), 1);
@@ -818,8 +926,8 @@ private slots:
     }
 
     // The window shows at once that a run has started, whatever the link's
-    // worker is busy with: the wait animation and the disabled controls come
-    // while the worker is held.
+    // worker is busy with: the wait animation, the disabled controls and the
+    // run's Stop come while the worker is held.
     void runShowsAtOnce()
     {
         makeProject("prompt", kLongScript);
@@ -833,7 +941,10 @@ private slots:
             main()->run();
             QVERIFY(busy.holding());
             QVERIFY(bar()->waitLabel()->isVisibleTo(bar()));
-            QVERIFY(!bar()->m_buttonRun->isEnabled());
+            // Nothing starts twice; the run can be stopped.
+            QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+            QVERIFY(bar()->m_buttonRun->isEnabled());
+            QVERIFY(title()->m_actionStop->isEnabled());
             QVERIFY(!bar()->m_buttonPreviewUi->isEnabled());
             QVERIFY(!title()->m_actionRun->isEnabled());
         }
@@ -1296,6 +1407,282 @@ private slots:
         QCOMPARE(jobs.count(), 1);
         QCOMPARE(host->packages().size(), 2);
         QCOMPARE(host->packages().at(1).scriptName, QString("tempProject"));
+    }
+
+    // Stop reaches a job from the moment it was asked for: a run or preview
+    // whose package is being built (the build held at its first folder, as
+    // a large project's build takes long), one whose request still waits
+    // behind the link's worker, and an export.  The press returns while the
+    // build is held (the window never waits for it); the build ends at its
+    // next file; the pane says what was stopped; nothing reaches the phone,
+    // nor a stop, since nothing was sent; every control comes back, and so
+    // do the temporary folders and the package lock (the next run goes).
+    // Disconnect stops the build the same way and says the run was
+    // abandoned.
+    void stopReachesAJobBeforeItGoesOut_data()
+    {
+        QTest::addColumn<QString>("job");      // "run", "preview" or "export"
+        QTest::addColumn<QString>("stage");    // "build": held in its build; "queued": behind the worker
+        QTest::addColumn<QString>("control");  // "button": the job's own; "menu": Shift+F5; "disconnect"
+        const QString stopped = packageStoppedText();
+        QTest::addColumn<QString>("said");
+        QTest::newRow("run: Stop while the package is built") << "run" << "build" << "button" << stopped;
+        QTest::newRow("run: Shift+F5 while the package is built") << "run" << "build" << "menu" << stopped;
+        QTest::newRow("run: Stop while the request waits behind the link's worker")
+            << "run" << "queued" << "button" << stopped;
+        QTest::newRow("run: Disconnect while the package is built")
+            << "run" << "build" << "disconnect"
+            << "error message:the run was abandoned: the connection to the phone was closed";
+        QTest::newRow("preview: Stop while the package is built") << "preview" << "build" << "button" << stopped;
+        QTest::newRow("preview: Shift+F5 while the package is built") << "preview" << "build" << "menu" << stopped;
+        QTest::newRow("export: Shift+F5 while the package is built")
+            << "export" << "build" << "menu" << "the export was stopped: %1 was not written";
+    }
+
+    void stopReachesAJobBeforeItGoesOut()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, stage);
+        QFETCH(QString, control);
+        QFETCH(QString, said);
+        Seams::setInterval("runGuard", 0);
+        // A few folders: a build that goes on lists each of them.
+        const QString folder = makeProject("held", kLongScript,
+                                           {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"},
+                                            {"res/a/one.bin", "1"}, {"res/b/two.bin", "2"}, {"res/c/three.bin", "3"}});
+        StandInHost* host = startPhone("127.0.0.101");
+        openWindow();
+        connectTo(host);
+        selectProject("held");
+        QTemporaryDir target;
+        const QString exported = target.filePath("held.qmr");
+        Seams::getSaveFileName = [exported](QWidget*, const QString&, const QString&, const QString&) {
+            return exported;
+        };
+        if (job == "export")
+            said = said.arg(exported);
+        const QStringList idle = m_fixture.controls();
+
+        // The preview's package is built from the preview project the
+        // window makes (in its own thread) from the project.
+        BuildHold build(job == "preview" ? "/tempProject/qmr" : "/held/qmr");
+        std::unique_ptr<ThreadHold> worker;
+        if (stage == "queued") {
+            worker = std::make_unique<ThreadHold>(main()->runScriptAction());
+            QTRY_VERIFY(worker->entered());
+        }
+        QAction* start = job == "run" ? title()->m_actionRun
+                                      : job == "preview" ? title()->m_actionPreviewUi : title()->m_actionExportScript;
+        start->trigger();
+        if (stage == "build")
+            QTRY_VERIFY_WITH_TIMEOUT(build.entered(), 20000);
+
+        // Stop is there while the job runs; nothing else starts.
+        QPushButton* own = job == "run" ? bar()->m_buttonRun : bar()->m_buttonPreviewUi;
+        if (job != "export") {
+            QCOMPARE(own->text(), QString(job == "run" ? "stop" : "stop preview ui"));
+            QVERIFY(own->isEnabled());
+        }
+        QVERIFY(title()->m_actionStop->isEnabled());
+        QVERIFY(!title()->m_actionRun->isEnabled());
+        QVERIFY(!title()->m_actionPreviewUi->isEnabled());
+        QVERIFY(bar()->waitLabel()->isVisibleTo(bar()) || job == "export");
+
+        if (control == "button")
+            own->click();
+        else if (control == "menu")
+            title()->m_actionStop->trigger();
+        else
+            main()->addDeviceIp();
+        // The window did not wait for the build (nor for the worker).
+        if (stage == "build")
+            QVERIFY(build.holding());
+        else
+            QVERIFY(worker->holding());
+        // Pressed once: nothing is left to stop until the job has ended.
+        if (control != "disconnect") {
+            QVERIFY(!title()->m_actionStop->isEnabled());
+            if (job != "export")
+                QVERIFY(!own->isEnabled());
+        }
+
+        build.release();
+        if (worker)
+            worker->release();
+        QTRY_COMPARE_WITH_TIMEOUT(pane().count(said), 1, 20000);
+        QVERIFY2(build.listedAfter() <= 1, qPrintable(QString("%1 folders listed after the stop").arg(build.listedAfter())));
+        QVERIFY(!build.endedByItself());
+        if (control == "disconnect") {
+            QTRY_VERIFY(!main()->isLinked());
+            QTRY_VERIFY(main()->runScriptThread()->isFinished());
+            QCOMPARE(main()->pendingJob(), LocalRun);
+            checkIdleControlsUnlinked();
+        } else {
+            QTRY_COMPARE(m_fixture.controls(), idle);
+        }
+        QCOMPARE(host->packages().size(), 0);
+        QCOMPARE(host->count(LinkRequests::ScriptStopReq), 0);
+        QVERIFY(!pane().contains("send message over..."));
+        QVERIFY(!QFileInfo::exists(exported));
+        QTRY_VERIFY(!QFileInfo::exists(workFolder() + "/tempProject"));
+        QCOMPARE(QDir(folder).entryList({"studio_temp_directory-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        if (control == "disconnect")
+            return;
+
+        // The package lock and the link are free: the next run goes.
+        title()->m_actionRun->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        QTRY_COMPARE(host->packages().size(), 1);
+        QCOMPARE(host->packages().at(0).scriptName, QString("held"));
+    }
+
+    // A Stop that comes once the package is built and on its way to the
+    // phone cannot hold it back: the phone is told to stop it as soon as
+    // the link reports it sent, and the run ends as after any stop.
+    void stopDuringTheUploadStopsWhatWentOut()
+    {
+        Seams::setInterval("runGuard", 0);
+        makeProject("uploaded", kLongScript, {{"res/noise.bin", StandIn::noise(12 << 20)}});
+        StandInHost* host = startPhone("127.0.0.102");
+        openWindow();
+        connectTo(host);
+        selectProject("uploaded");
+        host->call([](PhoneStandIn* s) {
+            s->setRecordChunks(false);
+            s->setMisbehaviour(PhoneStandIn::Misbehaviour::StallReads);
+        });
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(pane().contains("start to run script..."), 20000);
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        bar()->m_buttonRun->click();
+        QVERIFY(!bar()->m_buttonRun->isEnabled());
+        QCOMPARE(host->count(LinkRequests::ScriptStopReq), 0);
+        host->call([](PhoneStandIn* s) { s->setMisbehaviour(PhoneStandIn::Misbehaviour::None); });
+        QTRY_COMPARE_WITH_TIMEOUT(host->count(LinkRequests::ScriptStopReq), 1, 20000);
+        QTRY_VERIFY(!main()->isScriptRunning());
+        QVERIFY(!bar()->waitLabel()->isVisibleTo(bar()));
+        checkIdleControls();
+        QCOMPARE(host->packages().size(), 1);
+        QVERIFY(!pane().contains(packageStoppedText()));
+    }
+
+    // A preview asked for while a run goes waits for the phone to answer
+    // the run's stop; Stop pressed meanwhile gives the preview up before
+    // anything of it is built or sent, and says so.
+    void stopWhileThePreviewWaitsForTheRunsStop()
+    {
+        Seams::setInterval("stopTimeout", 600000);
+        Seams::setInterval("runGuard", 0);
+        makeProject("waiting", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.103");
+        openWindow();
+        connectTo(host);
+        selectProject("waiting");
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 10000);
+        // The phone takes the stop and holds its answer until released.
+        auto hold = std::make_shared<QSemaphore>();
+        struct Release {
+            std::shared_ptr<QSemaphore> hold;
+            ~Release() { hold->release(1000); }
+        } release{hold};
+        host->call([hold](PhoneStandIn* s) {
+            QObject::connect(s, &PhoneStandIn::requestReceived, s, [hold](int subcmd) {
+                if (subcmd == LinkRequests::ScriptStopReq)
+                    hold->acquire();
+            }, Qt::DirectConnection);
+        });
+        QSignalSpy requests(main(), &MyMainWindow::runScript);
+        main()->PreviewUi();  // the run's stop first
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QCOMPARE(main()->pendingJob(), ActionType::PreviewUi);
+        QCOMPARE(bar()->m_buttonPreviewUi->text(), QString("stop preview ui"));
+        QVERIFY(bar()->m_buttonPreviewUi->isEnabled());
+        bar()->m_buttonPreviewUi->click();
+        QCOMPARE(main()->pendingJob(), LocalRun);
+        QCOMPARE(pane().count("stopped before the package was built: nothing was sent to the phone"), 1);
+
+        hold->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->isPreviewRunning() && !main()->isScriptRunning(), 10000);
+        checkIdleControls();
+        // What the end of the wait would have started is started by now.
+        bool later = false;
+        QTimer::singleShot(Seams::interval("runStopPause", 500) * 2, this, [&later] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(requests.count(), 0);
+        QCOMPARE(host->packages().size(), 1);
+        QVERIFY(!QFileInfo::exists(workFolder() + "/tempProject"));
+    }
+
+    // An export holds the run and the preview (one package build at a
+    // time), never the stop of what the phone runs: the run button still
+    // stops the script, and the export goes on.
+    void scriptStopsWhileAnExportIsBuilt()
+    {
+        Seams::setInterval("runGuard", 0);
+        Seams::setInterval("stopTimeout", 600000);
+        makeProject("exported", kLongScript);
+        StandInHost* host = startPhone("127.0.0.105");
+        openWindow();
+        connectTo(host);
+        selectProject("exported");
+        main()->run();
+        QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        QTemporaryDir target;
+        const QString exported = target.filePath("exported.qmr");
+        Seams::getSaveFileName = [exported](QWidget*, const QString&, const QString&, const QString&) {
+            return exported;
+        };
+        BuildHold build("/exported/qmr");
+        title()->m_actionExportScript->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(build.entered(), 20000);
+        QCOMPARE(bar()->m_buttonRun->text(), QString("stop"));
+        QVERIFY(bar()->m_buttonRun->isEnabled());
+        QVERIFY(!bar()->m_buttonPreviewUi->isEnabled());
+        bar()->m_buttonRun->click();
+        QTRY_COMPARE(host->count(LinkRequests::ScriptStopReq), 1);
+        QTRY_VERIFY(!main()->isScriptRunning());
+        QVERIFY(build.holding());
+        // Nothing to start while the export builds; it can still be stopped.
+        QVERIFY(!bar()->m_buttonRun->isEnabled());
+        QVERIFY(title()->m_actionStop->isEnabled());
+        build.release();
+        QTRY_VERIFY_WITH_TIMEOUT(pane().contains("export script success, the file name is:" + exported), 20000);
+        QVERIFY(QFileInfo(exported).isFile());
+        checkIdleControls();
+    }
+
+    // A double click on "run" or "preview ui" starts the job once: its
+    // second press meets the button that now reads "stop", and stops
+    // nothing, as a second run press within a second never does.
+    void doubleClickStartsOnceAndStopsNothing_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("run") << "run";
+        QTest::newRow("preview") << "preview";
+    }
+
+    void doubleClickStartsOnceAndStopsNothing()
+    {
+        QFETCH(QString, job);
+        makeProject("twice", kLongScript, {{"ui/layout.json", "{}"}, {"ui/style.json", "{}"}});
+        StandInHost* host = startPhone("127.0.0.104");
+        openWindow();
+        connectTo(host);
+        selectProject("twice");
+        MessageBoxScript boxes;
+        boxes.answer(QMessageBox::Ok);
+        QPushButton* button = job == "run" ? bar()->m_buttonRun : bar()->m_buttonPreviewUi;
+        button->click();
+        button->click();
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).text, QString("Operating too fast"));
+        if (job == "run")
+            QTRY_VERIFY_WITH_TIMEOUT(main()->isScriptRunning(), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(main()->isPreviewRunning(), 20000);
+        QCOMPARE(host->packages().size(), 1);
+        QVERIFY(!pane().contains(packageStoppedText()));
     }
 
     void previewOnThePhone()

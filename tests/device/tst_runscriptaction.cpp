@@ -769,7 +769,7 @@ private slots:
         QTRY_COMPARE(paths.size(), 1);
         QVERIFY(paths.at(0).startsWith(shots.path()));
         QImage picture(paths.at(0));
-        QCOMPARE(picture.size(), QSize(320, 480));
+        QCOMPARE(picture.size(), QSize(480, 320));  // the phone on its side
         ManageSocket::setScreenshotPath(QString());
     }
 };

@@ -574,7 +574,7 @@ void tst_CodeCheck::addLuaPath()
     lua_settop(state.get(), 0);
 
     if (!folder.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("package.path not extended: the folder ")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("package.path not extended: the folder ")));
     ::addLuaPath(state.get(), QTextCodec::codecForName("utf-8"));
     QCOMPARE(lua_gettop(state.get()), 0);
     lua_getglobal(state.get(), "package");
@@ -593,7 +593,7 @@ void tst_CodeCheck::addLuaPath()
 void tst_CodeCheck::addLuaPathWithoutPackageLibrary()
 {
     LuaStatePtr state = newState(false);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("package.path not extended")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("package.path not extended")));
     ::addLuaPath(state.get(), nullptr);
     QCOMPARE(lua_gettop(state.get()), 0);
 }

@@ -37,6 +37,7 @@
 
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
+#include "editor/savefile.h"
 #include "editor/documentopen.h"
 #include "tests/common/bytesread.h"
 #include "editor/managedocument.h"
@@ -1066,6 +1067,9 @@ void tst_Documents::reloadQuestionKeys()
     QFETCH(bool, edited);
     QFETCH(QStringList, keys);
     QFETCH(bool, reloaded);
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const QString path = project("src/main.lua");
     writeBytes(path, "one\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1100,6 +1104,14 @@ void tst_Documents::reloadQuestionKeys()
     QCOMPARE(doc->getScintilla()->text(), reloaded ? QStringLiteral("two\n") : before);
     QCOMPARE(doc->isSave(), !reloaded);
     QCOMPARE(titles(), QStringList{reloaded ? "main.lua" : "*main.lua"});
+    // Unsaved text the reload replaced is kept, and named in the pane once.
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), edited && reloaded ? 1 : 0);
+    if (!kept.isEmpty()) {
+        QCOMPARE(readBytes(kept.at(0)), before.toUtf8());
+        QTRY_COMPARE(outputWith(kept.at(0)).size(), 1);
+        QVERIFY2(outputWith(kept.at(0)).at(0).contains(path), qPrintable(outputWith(kept.at(0)).at(0)));
+    }
 }
 
 void tst_Documents::removedOutside_data()
@@ -1154,6 +1166,9 @@ void tst_Documents::saveOverAChangeOnDisk()
 {
     QFETCH(QString, change);
     QFETCH(int, answer);
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const QString path = project("src/main.lua");
     writeBytes(path, "local a = 0\n");
     QVERIFY(main()->addFileWidget(path));
@@ -1207,6 +1222,7 @@ void tst_Documents::saveOverAChangeOnDisk()
     if (answer == QMessageBox::No) {
         QVERIFY(!saved);
         QCOMPARE(readBytes(path), onDisk);
+        QCOMPARE(SaveFile::keptCopies(), QStringList());
         QVERIFY(doc->isSave());
         QCOMPARE(titles(), QStringList{"*main.lua"});
         QCOMPARE(outputWith(QStringLiteral("the file on disk is kept")).size(), 1);
@@ -1215,6 +1231,14 @@ void tst_Documents::saveOverAChangeOnDisk()
         QCOMPARE(readBytes(path), QByteArray("local a = 1\n"));
         QVERIFY(!doc->isSave());
         QCOMPARE(titles(), QStringList{"main.lua"});
+        // What Yes wrote over is kept, and named in the pane once.
+        const QStringList kept = SaveFile::keptCopies();
+        QCOMPARE(kept.size(), answer != 0 ? 1 : 0);
+        if (answer != 0) {
+            QCOMPARE(readBytes(kept.at(0)), onDisk);
+            QTRY_COMPARE(outputWith(kept.at(0)).size(), 1);
+            QVERIFY(!outputWith(kept.at(0)).at(0).contains(QStringLiteral("error")));
+        }
         // What was written is what the document knows: the next save asks
         // nothing.
         doc->getScintilla()->setText(QStringLiteral("local a = 5\n"));
@@ -1319,7 +1343,10 @@ void tst_Documents::breakpointsWhileStoreBusy()
 // "could not be read" is no "none".  A save or a toggle meanwhile neither
 // replaces nor removes what is stored (a toggle is stored as that one
 // change); once the holder lets go, the document shows the stored marks
-// with its own, and so does the next start.
+// with its own, and so does the next start.  Lines the user inserted or
+// removed meanwhile move the stored marks as they would have moved marks
+// read at the open: each stays on its statement, in the editor, the store
+// (at once for a saved file, else at its save) and the next start.
 void tst_Documents::markersOfAFileOpenedWhileHeld_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -1335,6 +1362,26 @@ void tst_Documents::markersOfAFileOpenedWhileHeld_data()
         << QStringList{"bookmark:7", "bookmark:7", "save"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
     QTest::newRow("a breakpoint set and taken away again")
         << QStringList{"breakpoint:7", "breakpoint:7"} << QList<int>{1, 4} << QList<int>{0, 2, 5};
+    // "insert:line:count" puts comment lines before a line; "remove:line"
+    // deletes a line whole.
+    QTest::newRow("three lines inserted at the top, then saved")
+        << QStringList{"insert:0:3", "save"} << QList<int>{4, 7} << QList<int>{3, 5, 8};
+    QTest::newRow("lines inserted and removed above and between the marks")
+        << QStringList{"insert:0:3", "remove:1", "insert:5:2", "remove:7"} << QList<int>{3, 7}
+        << QList<int>{2, 4, 8};
+    QTest::newRow("lines inserted at the top, undone") << QStringList{"insert:0:3", "undo"} << QList<int>{1, 4}
+                                                       << QList<int>{0, 2, 5};
+    // The editor's own rule: the marks of a deleted line join the line the
+    // deletion began on, which now holds the next statement.
+    QTest::newRow("a marked line removed") << QStringList{"remove:2"} << QList<int>{1, 3} << QList<int>{0, 2, 4};
+    // Written while the store was held, at the lines of the edited text:
+    // the breakpoint on x1 stays one, the stored ones move.
+    QTest::newRow("a breakpoint set below inserted lines")
+        << QStringList{"insert:0:3", "breakpoint:4", "save"} << QList<int>{4, 7} << QList<int>{3, 4, 5, 8};
+    // The new breakpoint on x2 (line 5 now) is written to a line the store
+    // has for x5: that one is still x5's.
+    QTest::newRow("a breakpoint set on the line number of another stored one")
+        << QStringList{"insert:0:3", "breakpoint:5"} << QList<int>{4, 7} << QList<int>{3, 5, 8};
 }
 
 void tst_Documents::markersOfAFileOpenedWhileHeld()
@@ -1378,6 +1425,9 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QTRY_VERIFY(doc->bookmarksLoaded());
     QVERIFY(!doc->marksRead(ManageDocument::BookmarkMarker));
     QVERIFY(markedLines(doc, ManageDocument::BookmarkMarker).isEmpty());
+    // The pane says so, once for the file.
+    const QString unread = QStringLiteral("of %1 could not be read when it was opened").arg(path);
+    QTRY_COMPARE(outputWith(unread).size(), 1);
     for (const QString& step : steps) {
         const QStringList w = step.split(QLatin1Char(':'));
         if (w.at(0) == "save") {
@@ -1387,6 +1437,13 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
         } else if (w.at(0) == "bookmark") {
             doc->getScintilla()->setCursorPosition(w.at(1).toInt(), 0);
             main()->addOrRemoveBookmark();
+        } else if (w.at(0) == "insert") {
+            doc->getScintilla()->insertAt(QStringLiteral("-- a comment\n").repeated(w.at(2).toInt()), w.at(1).toInt(), 0);
+        } else if (w.at(0) == "remove") {
+            doc->getScintilla()->setSelection(w.at(1).toInt(), 0, w.at(1).toInt() + 1, 0);
+            doc->getScintilla()->removeSelectedText();
+        } else if (w.at(0) == "undo") {
+            main()->undo();
         } else {
             doc->addOrRemoveBreakpoint(w.at(1).toInt());
         }
@@ -1402,9 +1459,20 @@ void tst_Documents::markersOfAFileOpenedWhileHeld()
     QTRY_VERIFY_WITH_TIMEOUT(bookmarksSettled(), 20000);
     QCOMPARE(markedLines(doc, ManageDocument::BookmarkMarker), bookmarks);
     QCOMPARE(markedLines(doc, ManageDocument::BreakpointMarker), breakpoints);
-    QCOMPARE(lines(store->GetBookMarkData().value("proj").value("qmr/src/main.lua")), bookmarks);
-    QCOMPARE(lines(store->GetBreakPointData().value("proj").value("qmr/src/main.lua")), breakpoints);
+    // Edits not saved yet are saved now.
+    if (doc->isSave())
+        QVERIFY(main()->saveFileIndex(main()->codeWidget()->currentIndex()));
+    QTRY_VERIFY_WITH_TIMEOUT(bookmarksSettled(), 20000);
+    const QList<BookMark> bookmarkRecords = store->GetBookMarkData().value("proj").value("qmr/src/main.lua");
+    const QList<BookMark> breakpointRecords = store->GetBreakPointData().value("proj").value("qmr/src/main.lua");
+    QCOMPARE(lines(bookmarkRecords), bookmarks);
+    QCOMPARE(lines(breakpointRecords), breakpoints);
     QCOMPARE(panelBookmarks("qmr/src/main.lua"), bookmarks);
+    // Each stored mark is on its statement in the file as saved.
+    const QList<QByteArray> saved = readBytes(path).split('\n');
+    for (const BookMark& record : bookmarkRecords + breakpointRecords)
+        QCOMPARE(record.content, ManageDocument::recordContent(QString::fromUtf8(saved.value(record.line))));
+    QCOMPARE(outputWith(unread).size(), 1);
 
     // The next start.
     QVERIFY(closeAndStartAgain());

@@ -24,7 +24,9 @@
 #include "editor/savestream.h"
 #include "editor/textfile.h"
 #include "editor/sqlitetool.h"
+#include "common/seams.h"
 #include "tests/common/poolhold.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/common/unprivileged.h"
 #include "tests/editor/documentfixture.h"
 
@@ -48,6 +50,8 @@ private slots:
     void bookmarkNavigation();
     void debugLine();
     void storedMarkersComeBack();
+    void marksReadLateFollowTheEdits_data();
+    void marksReadLateFollowTheEdits();
     void closedDocumentIgnoresLoader();
 
     void comment_data();
@@ -291,6 +295,96 @@ void tst_ManageDocument::storedMarkersComeBack()
     QSignalSpy looseShown(loose.get(), SIGNAL(bookmarksShown()));
     loose->ShowBookMark();
     QVERIFY(looseShown.wait());
+}
+
+void tst_ManageDocument::marksReadLateFollowTheEdits_data()
+{
+    // Each edit: "insert:line:index:text", "delete:line:index:toLine:toIndex",
+    // "undo", "redo" or "all:text" (the whole text replaced), with "\n" in
+    // texts written as "|".
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<QStringList>("edits");
+    const QString ten = QStringLiteral("l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\n");
+    const QList<int> marks{1, 3, 4, 6, 9};
+    QTest::newRow("Enter at a marked line's start") << ten << marks << QStringList{"insert:3:0:|"};
+    QTest::newRow("Enter within a marked line") << ten << marks << QStringList{"insert:3:1:|"};
+    QTest::newRow("Enter at a marked line's end, three times")
+        << ten << marks << QStringList{"insert:3:2:|", "insert:4:0:|", "insert:5:0:|"};
+    QTest::newRow("lines pasted at the top") << ten << marks << QStringList{"insert:0:0:--a|--b|--c|"};
+    QTest::newRow("lines inserted and removed above and between")
+        << ten << marks << QStringList{"insert:0:0:--a|--b|", "delete:2:0:3:0", "insert:4:1:x|y", "delete:8:0:9:0"};
+    QTest::newRow("a marked line deleted whole") << ten << marks << QStringList{"delete:3:0:4:0"};
+    QTest::newRow("a deletion across marked lines from within a line")
+        << ten << marks << QStringList{"delete:2:1:6:1"};
+    QTest::newRow("Backspace over line ends three times")
+        << ten << marks << QStringList{"delete:5:2:6:0", "delete:4:2:5:0", "delete:3:2:4:0"};
+    QTest::newRow("Delete at a line's end three times")
+        << ten << marks << QStringList{"delete:2:2:3:0", "delete:2:4:3:0", "delete:2:6:3:0"};
+    QTest::newRow("an insert undone, redone, undone")
+        << ten << marks << QStringList{"insert:2:0:a|b|", "undo", "redo", "undo", "insert:5:1:|"};
+    QTest::newRow("a deletion undone") << ten << marks << QStringList{"delete:3:0:5:0", "undo"};
+    QTest::newRow("the whole text replaced") << ten << marks << QStringList{"all:x|y|z|"};
+    QTest::newRow("the last line without a line end")
+        << QStringLiteral("l0\nl1\nl2") << QList<int>{0, 2} << QStringList{"insert:2:2:|m", "insert:0:0:|"};
+    QTest::newRow("lines ending in CR LF")
+        << QStringLiteral("l0\r\nl1\r\nl2\r\nl3\r\n") << QList<int>{1, 2} << QStringList{"insert:1:0:a\r|b\r|", "delete:0:2:1:0"};
+}
+
+void tst_ManageDocument::marksReadLateFollowTheEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, stored);
+    QFETCH(QStringList, edits);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
+    Seams::setInterval(QStringLiteral("SQLiteTool.readRound"), 20);
+    const auto reset = qScopeGuard([] { Seams::reset(); });
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    QList<BookMark> records;
+    for (int line : stored)
+        records << BookMark("p", "qmr/src/a.lua", line, QStringLiteral("l%1").arg(line));
+    store->UpdateBreakPointData(records);
+
+    // The store is held when the file is opened: its marks are read only
+    // once the user has edited the text.
+    SqliteHolder holder(store->databaseFile());
+    QTRY_VERIFY(holder.held());
+    auto doc = open(m_work + QStringLiteral("/p/qmr/src/a.lua"), text);
+    TextDocument* editor = doc->getScintilla();
+    // What the editor does to markers that were there from the open.
+    const int kSeen = editor->markerDefine(QsciScintilla::Invisible);
+    QVERIFY(kSeen >= 0);
+    for (int line : stored)
+        editor->markerAdd(line, kSeen);
+    doc->ShowBreakPoint();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    QVERIFY(!doc->marksRead(ManageDocument::BreakpointMarker));
+    QVERIFY(markedLines(doc.get(), ManageDocument::BreakpointMarker).isEmpty());
+    for (const QString& edit : edits) {
+        const QStringList w = edit.split(QLatin1Char(':'));
+        const auto textOf = [](const QString& t) { return QString(t).replace(QLatin1Char('|'), QLatin1Char('\n')); };
+        if (w.at(0) == "insert") {
+            editor->insertAt(textOf(w.mid(3).join(QLatin1Char(':'))), w.at(1).toInt(), w.at(2).toInt());
+        } else if (w.at(0) == "delete") {
+            editor->setSelection(w.at(1).toInt(), w.at(2).toInt(), w.at(3).toInt(), w.at(4).toInt());
+            editor->removeSelectedText();
+        } else if (w.at(0) == "undo") {
+            editor->undo();
+        } else if (w.at(0) == "redo") {
+            editor->redo();
+        } else {
+            editor->selectAll();
+            editor->replaceSelectedText(textOf(w.mid(1).join(QLatin1Char(':'))));
+        }
+    }
+    const QList<int> expected = markedLines(doc.get(), kSeen);
+
+    holder.release();
+    QVERIFY(holder.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(doc->marksRead(ManageDocument::BreakpointMarker), 20000);
+    QCOMPARE(markedLines(doc.get(), ManageDocument::BreakpointMarker), expected);
 }
 
 void tst_ManageDocument::closedDocumentIgnoresLoader()

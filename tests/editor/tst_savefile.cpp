@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,11 +25,15 @@
 #include "base/folderwalk.h"
 #include "base/stagingfolder.h"
 #include "capture/picturefile.h"
+#include "common/storefiles.h"
 #include "editor/savefile.h"
 #include "editor/textfile.h"
 #include "projects/dirfunctions.h"
+#include "projects/refreshctags.h"
 #include "projects/restorerecord.h"
 #include "projects/ziptools.h"
+#include "tests/common/logcapture.h"
+#include "tests/common/storerefusals.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
 
@@ -147,6 +152,21 @@ QByteArray aclSharingWith(uid_t user)
     return acl;
 }
 
+// A file capability in the form the system keeps it (the extended
+// attribute "security.capability", revision 2): the revision with the
+// effective flag, then the permitted and inheritable sets, low words
+// first.  It permits binding to a low port (capability 10), as a server
+// started by a user is given.
+QByteArray capabilityToBindLowPorts()
+{
+    QByteArray caps;
+    for (const quint32 word : {0x02000001u, 1u << 10, 0u, 0u, 0u}) {
+        for (int i = 0; i < 4; ++i)
+            caps += char((word >> (8 * i)) & 0xff);
+    }
+    return caps;
+}
+
 // The value of the extended attribute name of the file at path, or "(none)".
 QByteArray attributeOf(const QString& path, const char* name)
 {
@@ -172,6 +192,8 @@ private slots:
     void theFileReadIsWritten();
     void whatMakesTheFileStays_data();
     void whatMakesTheFileStays();
+    void whatCannotBeKeptIsSaid_data();
+    void whatCannotBeKeptIsSaid();
     void leftStagingFoldersGo();
 };
 
@@ -215,6 +237,7 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(again).constData()), 0);
     QVERIFY(disk.fill());
 
+    const LogCapture log;
     QString error;
     if (writer.startsWith("writeFile")) {
         error = writeFile(target, QString::fromUtf8(textOf(size)));
@@ -234,6 +257,11 @@ void tst_SaveFile::fullDiskKeepsTheOldFile()
     // The user is told why.
     QVERIFY2(error.endsWith(") failed\nthe disk is full"), qPrintable(error));
     QCOMPARE(readBytes(target), old);
+    // A restore that did not take place is kept in the log.
+    if (writer == "restoreBackupCopy") {
+        QVERIFY2(!log.linesWith("Critical", "not restored: " + target + " the copy could not be written").isEmpty(),
+                 qPrintable(log.lines().join('\n')));
+    }
     // Nothing of the attempt is left beside it, nor a copy of the old
     // content once it is back.
     if (writer == "writeFile, two names") {
@@ -451,11 +479,15 @@ void tst_SaveFile::theFileReadIsWritten()
 // What makes a file that file beyond its bytes stays through every writer
 // that puts new content in its place, on both roads: a new file that takes
 // its place (owner, group, ACLs and extended attributes given to it, the
-// mode set after the last byte, since a write of this user clears set-id
-// bits) and the file itself written into (a file with a second name; its
-// mode put back after the write).  Run as an ordinary user: root's writes
-// keep set-id bits.  On a real disk's folder: tmpfs may keep no user
-// attributes.
+// mode and what a write takes set after the last byte, since a write of
+// this user clears set-id bits and every write takes file capabilities)
+// and the file itself written into (a file with a second name; its mode
+// and capabilities put back after the write).  Run as an ordinary user:
+// root's writes keep set-id bits; only the file capability rows run as
+// root, who alone may give them.  The settings file and the tag file are
+// written anew by their own writers (the settings library, the tag
+// rebuild) and keep what made them those files too.  On a real disk's
+// folder: tmpfs may keep no user attributes.
 void tst_SaveFile::whatMakesTheFileStays_data()
 {
     QTest::addColumn<QString>("writer");
@@ -463,10 +495,14 @@ void tst_SaveFile::whatMakesTheFileStays_data()
     QTest::addColumn<QString>("kept");
     for (const char* writer : {"writeFile", "writePicture", "writePackage", "restoreBackupCopy", "copyDirectoryFiles"}) {
         for (const bool twoNames : {false, true}) {
-            for (const char* kept : {"set-user-ID", "set-group-ID", "ACL", "user attribute"})
+            for (const char* kept : {"set-user-ID", "set-group-ID", "ACL", "user attribute", "file capability"})
                 QTest::addRow("%s, %s, %s", writer, twoNames ? "written into" : "new file", kept)
                     << writer << twoNames << kept;
         }
+    }
+    for (const char* writer : {"settings file", "tag file"}) {
+        for (const char* kept : {"ACL", "user attribute"})
+            QTest::addRow("%s, %s", writer, kept) << writer << false << kept;
     }
 }
 
@@ -475,15 +511,35 @@ void tst_SaveFile::whatMakesTheFileStays()
     QFETCH(QString, writer);
     QFETCH(bool, twoNames);
     QFETCH(QString, kept);
-    UNPRIVILEGED_ROW();
+    if (kept == "file capability") {
+        if (!Unprivileged::isRoot())
+            QSKIP("only root may give a file capabilities");
+    } else {
+        UNPRIVILEGED_ROW();
+    }
     QTemporaryDir made(QStringLiteral("/var/tmp/tst_savefile-XXXXXX"));
     QVERIFY2(made.isValid(), qPrintable(made.errorString()));
     const QString base = made.path();
     const QString work = base + "/work";
     const QString folder = work + "/Demo/qmr/src";
-    const QString target = folder + "/" + (writer.startsWith("write") ? nameFor(writer, "main") : "main.lua");
-    const QByteArray old = "the old content\n";
-    QVERIFY(writeBytes(target, old));
+    QString target = folder + "/" + (writer.startsWith("write") ? nameFor(writer, "main") : "main.lua");
+    QByteArray old = "the old content\n";
+    if (writer == "settings file") {
+        // The test's own settings, as the program keeps them.
+        {
+            CheckedSettings settings(CheckedSettings::ForWriting);
+            settings.setValue(QStringLiteral("attributes/probe"), QStringLiteral("old"));
+        }
+        target = QSettings().fileName();
+        old = readBytes(target);
+        QVERIFY(old.contains("probe=old"));
+    } else if (writer == "tag file") {
+        target = work + "/Demo/Demo";
+        old = "!_TAG_FILE_FORMAT\t2\n";
+        QVERIFY(writeBytes(folder + "/main.lua", "function shown()\nend\n"));
+    }
+    if (writer != "settings file")
+        QVERIFY(writeBytes(target, old));
     const QByteArray target8 = QFile::encodeName(target);
     QCOMPARE(::chmod(target8.constData(), 0640), 0);
     const QString other = base + "/again.lua";
@@ -495,8 +551,12 @@ void tst_SaveFile::whatMakesTheFileStays()
     } else if (kept == "set-group-ID") {
         QCOMPARE(::chmod(target8.constData(), 02755), 0);
     } else {
-        attribute = kept == "ACL" ? "system.posix_acl_access" : "user.tavrin.origin";
-        const QByteArray value = kept == "ACL" ? aclSharingWith(::getuid()) : QByteArray("kept by the user");
+        attribute = kept == "ACL"               ? "system.posix_acl_access"
+                    : kept == "file capability" ? "security.capability"
+                                                : "user.tavrin.origin";
+        const QByteArray value = kept == "ACL"               ? aclSharingWith(::getuid())
+                                 : kept == "file capability" ? capabilityToBindLowPorts()
+                                                             : QByteArray("kept by the user");
         if (::setxattr(target8.constData(), attribute, value.constData(), size_t(value.size()), 0) != 0) {
             if (errno == ENOTSUP || errno == EOPNOTSUPP)
                 QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no %2: %3")
@@ -508,10 +568,23 @@ void tst_SaveFile::whatMakesTheFileStays()
     QCOMPARE(::stat(target8.constData(), &before), 0);
     const QByteArray attributeBefore = attribute ? attributeOf(target, attribute) : QByteArray();
     QVERIFY(attributeBefore != "(none)");
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    const QStringList entriesBefore = entriesOf(targetFolder);
 
     const QByteArray text = textOf(2000);
     QString error;
-    if (writer.startsWith("write")) {
+    if (writer == "settings file") {
+        StoreRefusals told;
+        {
+            CheckedSettings settings(CheckedSettings::ForWriting);
+            settings.setValue(QStringLiteral("attributes/probe"), QStringLiteral("new"));
+        }
+        error = told.told().join('\n');
+    } else if (writer == "tag file") {
+        StoreRefusals told;
+        QVERIFY(rebuildTagFile({QStringLiteral(TAVRIN_PROGRAM_DIR "/ctags"), target, folder}));
+        error = told.told().join('\n');
+    } else if (writer.startsWith("write")) {
         QVERIFY(writeBytes(base + "/source/data.bin", noise(100)));
         error = writeWith(writer, target, base + "/source", 2000);
     } else if (writer == "restoreBackupCopy") {
@@ -525,7 +598,11 @@ void tst_SaveFile::whatMakesTheFileStays()
     }
     QCOMPARE(error, QString());
     const QByteArray written = readBytes(target);
-    if (writer == "writeFile" || !writer.startsWith("write"))
+    if (writer == "settings file")
+        QVERIFY2(written.contains("probe=new"), written.constData());
+    else if (writer == "tag file")
+        QVERIFY2(written.startsWith("!_TAG_") && written.contains("shown"), written.constData());
+    else if (writer == "writeFile" || !writer.startsWith("write"))
         QCOMPARE(written, text);
     else
         QVERIFY(written != old && !written.isEmpty());
@@ -542,9 +619,72 @@ void tst_SaveFile::whatMakesTheFileStays()
         QCOMPARE(readBytes(other), written);
     }
     // Nothing of the write is left beside the file, nor a copy of its old
-    // content.
-    QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
+    // content; but for the restore's, which keeps what it wrote over.
+    QCOMPARE(entriesOf(targetFolder), entriesBefore);
+    if (writer == "restoreBackupCopy") {
+        const QStringList copies = SaveFile::keptCopies();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readBytes(copies.at(0)), old);
+        QVERIFY(QDir(SaveFile::keptCopyFolder()).removeRecursively());
+    }
     QCOMPARE(keptLeft(), QStringList());
+}
+
+// Where the user may not give back what a write into the file itself took
+// from it, the save goes on and the user is told what the file lost, in
+// the output pane and in the log: a file capability of the user's own file
+// (only root may set one), the set-group-ID bit of another's file that the
+// user may write (only its owner may set it).  Root makes the file; the
+// user saves it.
+void tst_SaveFile::whatCannotBeKeptIsSaid_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("lost");
+    QTest::newRow("the user's own file with a file capability")
+        << "capability" << "its extended attribute security.capability";
+    QTest::newRow("another's file with its set-group-ID bit") << "set-group-ID" << "its set-group-ID bit";
+}
+
+void tst_SaveFile::whatCannotBeKeptIsSaid()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, lost);
+    const QString name = "/src/main.lua";
+    QTemporaryDir made(QStringLiteral("/var/tmp/tst_savefile-XXXXXX"));
+    if (Unprivileged::isRoot()) {
+        // In a folder the user may read, not write: the save writes into
+        // the file itself.
+        QVERIFY2(made.isValid(), qPrintable(made.errorString()));
+        const QString base = made.path();
+        const QByteArray path8 = QFile::encodeName(base + name);
+        QVERIFY(writeBytes(base + name, "the old content\n"));
+        QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        if (fixture == "capability") {
+            QCOMPARE(Unprivileged::handOver(base + name), QString());
+            const QByteArray caps = capabilityToBindLowPorts();
+            if (::setxattr(path8.constData(), "security.capability", caps.constData(), size_t(caps.size()), 0) != 0)
+                QSKIP(qPrintable(QStringLiteral("no file capability here: %1").arg(strerror(errno))));
+        } else {
+            // Root's, in a group the user is in, which may write it.
+            QCOMPARE(::chown(path8.constData(), 0, 65534), 0);
+            QCOMPARE(::chmod(path8.constData(), 02775), 0);
+        }
+        Unprivileged::handToRow(base);
+    }
+    UNPRIVILEGED_ROW();
+    const QString base = Unprivileged::handedToRow();
+    if (base.isEmpty())
+        QSKIP("only root can make the file");
+    const QString target = base + name;
+
+    StoreRefusals told;
+    const LogCapture log;
+    QCOMPARE(writeFile(target, "print('new')\n"), QString());
+    QCOMPARE(readBytes(target), QByteArray("print('new')\n"));
+    const QStringList said = told.told().filter(target);
+    QVERIFY2(said.size() == 1 && said.first().contains(lost), qPrintable(told.told().join('\n')));
+    QVERIFY2(!log.linesWith("Critical", target + " was written, but it could not keep " + lost).isEmpty(),
+             qPrintable(log.lines().join('\n')));
 }
 
 // A save killed while its staging folder stood leaves it with a copy of the

@@ -117,6 +117,13 @@ QStringList recordsOf(SQLiteTool& store)
     return recordsOf(store.GetBookMarkData(), store.GetBreakPointData());
 }
 
+// The files of writes that wait beside the store's file store.db in folder.
+QStringList waitingFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("store.db.waiting-*")}, QDir::AllEntries | QDir::System,
+                                  QDir::Name);
+}
+
 // Rows without end, in the columns of a bookmark table.
 const char* const kEndlessRows =
     "WITH RECURSIVE r(id, projectname, filename, line, content) AS "
@@ -159,6 +166,8 @@ private slots:
     void writesWaitForAHeldFile_data();
     void writesWaitForAHeldFile();
     void heldWritesAtTheEnd();
+    void leftWritesAtTheNextStart_data();
+    void leftWritesAtTheNextStart();
     void marksOfADocument_data();
     void marksOfADocument();
     void busyAtFirstUse();
@@ -773,35 +782,42 @@ void tst_SQLiteTool::writesWaitForAHeldFile_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("gone");
     QTest::addColumn<QStringList>("added");
+    // The run ends while the file is still held (a session end, a kill): the
+    // next start puts in what waited.
+    QTest::addColumn<bool>("ends");
 
-    QTest::newRow("bookmarks of a file replaced")
-        << "bookmarks Demo qmr/src/a.lua 7" << QStringList{"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2"}
-        << QStringList{"B|Demo|qmr/src/a.lua|7"};
-    QTest::newRow("breakpoints of a file set as the document has them")
-        << "breakpoints Demo qmr/src/a.lua 8 9" << QStringList{"P|Demo|qmr/src/a.lua|4"}
-        << QStringList{"P|Demo|qmr/src/a.lua|8", "P|Demo|qmr/src/a.lua|9"};
-    QTest::newRow("last breakpoint of a file removed")
-        << "breakpoints Demo qmr/src/a.lua" << QStringList{"P|Demo|qmr/src/a.lua|4"} << QStringList{};
-    QTest::newRow("one bookmark removed") << "deleteOne Demo qmr/src/a.lua 1" << QStringList{"B|Demo|qmr/src/a.lua|1"}
-                                          << QStringList{};
-    QTest::newRow("bookmark folder removed")
-        << "deleteBookmarkFolder Demo qmr/src/dir/" << QStringList{"B|Demo|qmr/src/dir/b.lua|3"} << QStringList{};
-    QTest::newRow("breakpoint file renamed")
-        << "renameBreakpointFile Demo qmr/src/a.lua qmr/src/z.lua" << QStringList{"P|Demo|qmr/src/a.lua|4"}
-        << QStringList{"P|Demo|qmr/src/z.lua|4"};
-    QTest::newRow("breakpoint folder renamed")
-        << "renameBreakpointFolder Demo qmr/src/dir/ qmr/src/new/" << QStringList{"P|Demo|qmr/src/dir/b.lua|5"}
-        << QStringList{"P|Demo|qmr/src/new/b.lua|5"};
-    QTest::newRow("project renamed in both tables")
-        << "renameProject Other Third" << QStringList{"B|Other|qmr/src/c.lua|0", "P|Other|qmr/src/c.lua|6"}
-        << QStringList{"B|Third|qmr/src/c.lua|0", "P|Third|qmr/src/c.lua|6"};
-    QTest::newRow("all breakpoints removed")
-        << "deleteAllBreakpoints"
-        << QStringList{"P|Demo|qmr/src/a.lua|4", "P|Demo|qmr/src/dir/b.lua|5", "P|Other|qmr/src/c.lua|6"}
-        << QStringList{};
-    QTest::newRow("in order: a file renamed, then its new name's bookmarks replaced")
-        << "renameBookmarkFile Demo qmr/src/a.lua qmr/src/y.lua;bookmarks Demo qmr/src/y.lua 5"
-        << QStringList{"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2"} << QStringList{"B|Demo|qmr/src/y.lua|5"};
+    const struct {
+        const char* name;
+        const char* action;
+        QStringList gone;
+        QStringList added;
+    } rows[] = {
+        {"bookmarks of a file replaced", "bookmarks Demo qmr/src/a.lua 7",
+         {"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2"}, {"B|Demo|qmr/src/a.lua|7"}},
+        {"breakpoints of a file set as the document has them", "breakpoints Demo qmr/src/a.lua 8 9",
+         {"P|Demo|qmr/src/a.lua|4"}, {"P|Demo|qmr/src/a.lua|8", "P|Demo|qmr/src/a.lua|9"}},
+        {"last breakpoint of a file removed", "breakpoints Demo qmr/src/a.lua", {"P|Demo|qmr/src/a.lua|4"}, {}},
+        {"one bookmark removed", "deleteOne Demo qmr/src/a.lua 1", {"B|Demo|qmr/src/a.lua|1"}, {}},
+        {"bookmarks added to what is stored", "addBookmarks Demo qmr/src/a.lua 2 6", {}, {"B|Demo|qmr/src/a.lua|6"}},
+        {"bookmark folder removed", "deleteBookmarkFolder Demo qmr/src/dir/", {"B|Demo|qmr/src/dir/b.lua|3"}, {}},
+        {"breakpoint file renamed", "renameBreakpointFile Demo qmr/src/a.lua qmr/src/z.lua",
+         {"P|Demo|qmr/src/a.lua|4"}, {"P|Demo|qmr/src/z.lua|4"}},
+        {"breakpoint folder renamed", "renameBreakpointFolder Demo qmr/src/dir/ qmr/src/new/",
+         {"P|Demo|qmr/src/dir/b.lua|5"}, {"P|Demo|qmr/src/new/b.lua|5"}},
+        {"project renamed in both tables", "renameProject Other Third",
+         {"B|Other|qmr/src/c.lua|0", "P|Other|qmr/src/c.lua|6"}, {"B|Third|qmr/src/c.lua|0", "P|Third|qmr/src/c.lua|6"}},
+        {"all breakpoints removed", "deleteAllBreakpoints",
+         {"P|Demo|qmr/src/a.lua|4", "P|Demo|qmr/src/dir/b.lua|5", "P|Other|qmr/src/c.lua|6"}, {}},
+        {"in order: a file renamed, then its new name's bookmarks replaced",
+         "renameBookmarkFile Demo qmr/src/a.lua qmr/src/y.lua;bookmarks Demo qmr/src/y.lua 5",
+         {"B|Demo|qmr/src/a.lua|1", "B|Demo|qmr/src/a.lua|2"}, {"B|Demo|qmr/src/y.lua|5"}},
+    };
+    for (const bool ends : {false, true}) {
+        for (const auto& row : rows) {
+            QTest::addRow("%s%s", row.name, ends ? ", the run ends before the file is free" : "")
+                << QString::fromUtf8(row.action) << row.gone << row.added << ends;
+        }
+    }
 }
 
 void tst_SQLiteTool::writesWaitForAHeldFile()
@@ -809,6 +825,7 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
     QFETCH(QString, action);
     QFETCH(QStringList, gone);
     QFETCH(QStringList, added);
+    QFETCH(bool, ends);
     Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
     Seams::setInterval(QStringLiteral("SQLiteTool.busyBudget"), 200);
     StoreRefusals refusals;
@@ -852,6 +869,11 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
                 for (const QString& line : w.mid(3))
                     lines << line.toInt();
                 m_store->FreshBreakPointData(marks(w.at(1), w.at(2), lines), true, w.at(1), w.at(2));
+            } else if (verb == "addBookmarks") {
+                QList<int> lines;
+                for (const QString& line : w.mid(3))
+                    lines << line.toInt();
+                m_store->write(StoreWrite::addRecords(MarkTable::Bookmarks, marks(w.at(1), w.at(2), lines)));
             } else if (verb == "deleteOne") {
                 m_store->DelOneBookData(w.at(1), w.at(2), w.at(3).toInt());
             } else if (verb == "deleteBookmarkFolder") {
@@ -871,9 +893,14 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
                 QFAIL(qPrintable("unknown step " + step));
             }
         }
-        // The writes wait; what the store read shows them, also on another
-        // thread.
+        // The writes wait, and are on disk before anybody is told so.
         QVERIFY(m_store->holdsWrites());
+        const QStringList kept = waitingFiles(m_dir->path());
+        QCOMPARE(kept.size(), 1);
+        const QByteArray onDisk = TestEnv::readAll(m_dir->filePath(kept.first()));
+        QVERIFY2(onDisk.startsWith("tavrin bookmark writes that wait\n"), onDisk.constData());
+        QCOMPARE(onDisk.count("\n+"), m_store->heldWriteCount());
+        // What the store read shows them, also on another thread.
         QCOMPARE(recordsOf(*m_store), expected);
         QStringList onWorker;
         std::unique_ptr<JoinedThread> worker(JoinedThread::create([&]() { onWorker = recordsOf(*m_store); }));
@@ -882,17 +909,38 @@ void tst_SQLiteTool::writesWaitForAHeldFile()
         QCOMPARE(onWorker, expected);
         // The wait outlasts a try again: it is named, once.
         QTRY_COMPARE_WITH_TIMEOUT(toldOfTheWait(), 1, 20000);
+        if (ends) {
+            // The store of the next start takes them over and says that
+            // they still wait.
+            const int waiting = m_store->heldWriteCount();
+            m_store.reset();
+            QCOMPARE(waitingFiles(m_dir->path()), kept);
+            m_store = std::make_unique<SQLiteTool>(m_file);
+            QCOMPARE(m_store->putInLeftWrites(), waiting);
+            QVERIFY(m_store->holdsWrites());
+            QCOMPARE(refusals.told().filter(QStringLiteral("%1 changes of bookmarks and breakpoints that waited when "
+                                                           "the program last ended still wait")
+                                                .arg(waiting))
+                         .size(),
+                     1);
+            QCOMPARE(waitingFiles(m_dir->path()).size(), 1);
+            QVERIFY(waitingFiles(m_dir->path()) != kept);
+        }
         QVERIFY(!holder.letGoByItself());
         holder.release();
         QVERIFY(holder.wait(60000));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!m_store->holdsWrites(), 20000);
+    QCOMPARE(waitingFiles(m_dir->path()), QStringList());
     SQLiteTool again(m_file);
+    QCOMPARE(again.putInLeftWrites(), 0);
     QCOMPARE(recordsOf(again), expected);
     QCOMPARE(recordsOf(*m_store), expected);
     QCOMPARE(toldOfTheWait(), 1);
-    // The log has the wait and its end.
-    QTRY_COMPARE(heldLogged().filter(m_file).size(), 2);
+    // The pane and the log have the wait and its end (and, for a next
+    // start, that they still waited).
+    QTRY_COMPARE(refusals.told().filter(SQLiteTool::storedText(m_file)).size(), 1);
+    QTRY_COMPARE(heldLogged().filter(m_file).size(), ends ? 3 : 2);
 }
 
 // The program ends while the file is still held: the writes that wait are
@@ -909,16 +957,131 @@ void tst_SQLiteTool::heldWritesAtTheEnd()
         QList<BookMark> after = marks("p", "qmr/src/a.lua", {2});
         m_store->UpdateBookData(after);
         m_store->DelAllBreakPointData();
+        QCOMPARE(waitingFiles(m_dir->path()).size(), 1);
         QCOMPARE(m_store->finishHeldWrites(), 2);
         QVERIFY(!m_store->holdsWrites());
+        // Given up: also on disk, so no later start puts them in.
+        QCOMPARE(waitingFiles(m_dir->path()), QStringList());
         QVERIFY(!holder.letGoByItself());
     }
     const QStringList told = refusals.told().filter(m_file);
     QCOMPARE(told.filter(QStringLiteral("could not be stored")).size(), 1);
     QVERIFY(told.first().contains(QStringLiteral("(2 in all)")));
     SQLiteTool again(m_file);
+    QCOMPARE(again.putInLeftWrites(), 0);
     QCOMPARE(again.GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
     QCOMPARE(m_store->GetBookMarkData().value("p").value("qmr/src/a.lua"), before);
+}
+
+// What a start finds beside the store's file: the writes an ended run left
+// waiting go in, once (none noted as stored, none cut short or damaged),
+// or, while the file is held, as soon as it is free; the user is told
+// which.  What is not such a file of an ended run (a link, a file without
+// the mark's text, the file of a store that runs) stays as it is.
+void tst_SQLiteTool::leftWritesAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("kind");     // what lies at the name
+    QTest::addColumn<QByteArray>("lines"); // what the file holds after the mark's text
+    QTest::addColumn<bool>("held");        // the store's file, at the start
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<QList<int>>("stored");
+    const QByteArray replace9 = '+' + StoreWrite::replaceFile(MarkTable::Bookmarks, marks("p", "qmr/src/a.lua", {9})).toData() + '\n';
+    const QByteArray add5 = '+' + StoreWrite::addRecords(MarkTable::Bookmarks, marks("p", "qmr/src/a.lua", {5})).toData() + '\n';
+    const QByteArray add7 = '+' + StoreWrite::addRecords(MarkTable::Bookmarks, marks("p", "qmr/src/a.lua", {7})).toData() + '\n';
+    QTest::newRow("writes of an ended run") << "left" << replace9 + add5 << false << 2 << QList<int>{5, 9};
+    QTest::newRow("writes of an ended run, the file held at the start")
+        << "left" << replace9 + add5 << true << 2 << QList<int>{5, 9};
+    QTest::newRow("a write noted as stored is not written again")
+        << "left" << replace9 + "-\n" + add5 << false << 1 << QList<int>{1, 5};
+    QTest::newRow("the last line cut short") << "left" << add5 + add7.chopped(1) << false << 1 << QList<int>{1, 5};
+    QTest::newRow("a line that is no write") << "left" << "+{\"kind\":\"dropTable\"}\n" + add5 << false << 1
+                                             << QList<int>{1, 5};
+    QTest::newRow("a file without the mark's text") << "foreign" << add5 << false << 0 << QList<int>{1};
+    QTest::newRow("a link to a file of an ended run") << "link" << add5 << false << 0 << QList<int>{1};
+    QTest::newRow("the file of a store that runs") << "running" << QByteArray() << true << 0 << QList<int>{1, 5};
+}
+
+void tst_SQLiteTool::leftWritesAtTheNextStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, held);
+    QFETCH(int, taken);
+    QFETCH(QList<int>, stored);
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    const auto intervals = qScopeGuard([]() { Seams::clearIntervals(); });
+    StoreRefusals refusals;
+    QList<BookMark> seeded = marks("p", "qmr/src/a.lua", {1});
+    m_store->UpdateBookData(seeded);
+    const auto lines1 = [](SQLiteTool& store) {
+        QList<int> found;
+        for (const BookMark& record : store.GetBookMarkData().value("p").value("qmr/src/a.lua"))
+            found << record.line;
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    QTemporaryDir elsewhere;
+    const QString name = m_file + ".waiting-1700000000000-aBcDeF";
+    const QByteArray mark("tavrin bookmark writes that wait\n");
+    if (kind == "left") {
+        QVERIFY(TestEnv::writeFile(name, mark + lines));
+    } else if (kind == "foreign") {
+        QVERIFY(TestEnv::writeFile(name, "some notes of the user's\n" + lines));
+    } else if (kind == "link") {
+        QVERIFY(TestEnv::writeFile(elsewhere.filePath("left"), mark + lines));
+        QVERIFY(QFile::link(elsewhere.filePath("left"), name));
+    }
+    const QStringList before = waitingFiles(m_dir->path());
+    const QByteArray content = kind == "running" ? QByteArray() : TestEnv::readAll(name);
+    std::unique_ptr<SqliteHolder> holder;
+    if (held) {
+        holder = std::make_unique<SqliteHolder>(m_file);
+        QTRY_VERIFY(holder->held());
+    }
+    // A copy of the program that runs waits with a write of its own.
+    std::unique_ptr<SQLiteTool> running;
+    if (kind == "running") {
+        running = std::make_unique<SQLiteTool>(m_file);
+        running->write(StoreWrite::addRecords(MarkTable::Bookmarks, marks("p", "qmr/src/a.lua", {5})));
+        QVERIFY(running->holdsWrites());
+        QCOMPARE(waitingFiles(m_dir->path()).size(), 1);
+    }
+    const QStringList others = waitingFiles(m_dir->path());
+
+    SQLiteTool start(m_file);
+    QCOMPARE(start.putInLeftWrites(), taken);
+    if (taken == 0) {
+        QCOMPARE(waitingFiles(m_dir->path()), others);
+        if (!content.isEmpty())
+            QCOMPARE(TestEnv::readAll(name), content);
+        QCOMPARE(refusals.told().filter(QStringLiteral("when the program last ended")), QStringList());
+    } else {
+        QVERIFY(!QFileInfo::exists(name));
+        const QString said = held ? QStringLiteral("%1 changes of bookmarks and breakpoints that waited when the "
+                                                   "program last ended still wait: another program holds the "
+                                                   "bookmark database %2")
+                                  : QStringLiteral("%1 changes of bookmarks and breakpoints that waited when the "
+                                                   "program last ended are stored in the bookmark database %2");
+        QCOMPARE(refusals.told().filter(said.arg(taken).arg(m_file)).size(), 1);
+        QCOMPARE(start.holdsWrites(), held);
+        QCOMPARE(waitingFiles(m_dir->path()).size(), held ? 1 : 0);
+    }
+    if (holder) {
+        holder->release();
+        QVERIFY(holder->wait(60000));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!start.holdsWrites() && !(running && running->holdsWrites()), 20000);
+    if (held && taken > 0)
+        QTRY_COMPARE(refusals.told().filter(SQLiteTool::storedText(m_file)).size(), 1);
+    QCOMPARE(lines1(start), stored);
+    if (kind == "left" || kind == "running")
+        QCOMPARE(waitingFiles(m_dir->path()), QStringList());
+    else
+        QCOMPARE(waitingFiles(m_dir->path()), before);
+    // Put in once: a start after it finds nothing more.
+    SQLiteTool later(m_file);
+    QCOMPARE(later.putInLeftWrites(), 0);
+    QCOMPARE(lines1(later), stored);
 }
 
 // What a document's marks of one file write, in either table, with the file
@@ -1022,8 +1185,8 @@ void tst_SQLiteTool::busyAtFirstUse()
         holder.setDatabaseName(file);
         QVERIFY(holder.open());
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table bookmark init failed"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQLiteTool : table breakpoint init failed"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("SQLiteTool : table bookmark init failed"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("SQLiteTool : table breakpoint init failed"));
         store = std::make_unique<SQLiteTool>(file);
         QVERIFY(!store->isConnected());
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));

@@ -29,6 +29,10 @@ class tst_CrashRecovery : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    // Each child's temporary folder is one of this test's: nothing of the
+    // program's is left in it.
+    void cleanup();
     void killedAndRestored();
     void marksFollowTheirText_data();
     void marksFollowTheirText();
@@ -45,6 +49,9 @@ private:
                                 bool unprivileged);
 
     pid_t m_group = 0;
+    // The children's temporary folder; any user may write in it, as in the
+    // system's.
+    QTemporaryDir m_temporary;
 };
 
 namespace {
@@ -88,6 +95,18 @@ QString groupMembers(pid_t group)
 
 } // namespace
 
+void tst_CrashRecovery::initTestCase()
+{
+    QVERIFY(m_temporary.isValid());
+    QVERIFY(::chmod(QFile::encodeName(m_temporary.path()).constData(), 01777) == 0);
+}
+
+void tst_CrashRecovery::cleanup()
+{
+    QCOMPARE(QDir(m_temporary.path()).entryList({QStringLiteral("Tavrin-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
 QStringList tst_CrashRecovery::runChild(const QStringList& arguments, const QString& until, const QStringList& more,
                                         bool unprivileged)
 {
@@ -128,6 +147,7 @@ QStringList tst_CrashRecovery::runChildProcess(const QStringList& arguments, con
     // The child shares this test's HOME, whose web addresses are loopback ones.
     QProcessEnvironment env = TestEnv::childEnvironment(TestEnv::home());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TMPDIR", m_temporary.path());
     for (const QString& variable : more) {
         const int eq = variable.indexOf('=');
         env.insert(variable.left(eq), variable.mid(eq + 1));

@@ -16,6 +16,7 @@
 #include "projects/filetransaction.h"
 #include "projects/manageproject.h"
 #include "projects/restorerecord.h"
+#include "tests/common/logcapture.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -88,6 +89,8 @@ private slots:
     void undoingFollowsNoLaterLink();
     void aDotDotGoesWhereTheSystemGoes_data();
     void aDotDotGoesWhereTheSystemGoes();
+    void whatIsKeptIsLogged_data();
+    void whatIsKeptIsLogged();
 };
 
 void tst_FileTransaction::init()
@@ -448,6 +451,68 @@ void tst_FileTransaction::aDotDotGoesWhereTheSystemGoes()
         after << (step == "folders" ? QStringList{"opt/shared/made/", "opt/shared/made/sub/"} : QStringList{"opt/shared/x.lua"});
     after.sort();
     QCOMPARE(everything(dir.path()), after);
+}
+
+// Where a write cannot undo itself or put old content back, what it kept
+// and where stays in the log, at a level the log writes: the user finds
+// the old content from there.  (The content itself stays where it is.)
+void tst_FileTransaction::whatIsKeptIsLogged_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("logged");  // %1: the folder written
+    QTest::newRow("taken back, something else in the old file's place")
+        << "taken back" << "the old content of %1/a.lua could not be put back, it is kept in %1/.tavrin-stage-";
+    QTest::newRow("taken back, the folder swapped for a link meanwhile")
+        << "swapped" << "%1/a.lua is not undone: its folder is no longer the folder written";
+    QTest::newRow("left by a stopped write, something else in the old file's place")
+        << "old" << "the old content of %1/a.lua could not be put back, it is kept in %1/.tavrin-stage-AbCd1234/old";
+    QTest::newRow("left by a stopped write that wrote into the file, a folder in its place")
+        << "over"
+        << "the old content of %1/a.lua could not be written back, it is kept in %1/.tavrin-stage-AbCd1234/over";
+}
+
+void tst_FileTransaction::whatIsKeptIsLogged()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, logged);
+    QTemporaryDir dir;
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    const QString folder = base + "/src";
+    const QString dest = folder + "/a.lua";
+    QVERIFY(QDir().mkpath(folder));
+    const LogCapture log;
+    if (failure == "taken back") {
+        QVERIFY(writeBytes(dest, "old"));
+        FileTransaction writes;
+        QVERIFY(!stage(writes, dest, "new").isEmpty());
+        QVERIFY(writes.install(dest));
+        QVERIFY(QFile::remove(dest));
+        QVERIFY(writeBytes(dest + "/x", "in the way"));
+        QVERIFY(!writes.rollBack());
+    } else if (failure == "swapped") {
+        FileTransaction writes;
+        QVERIFY(!stage(writes, dest, "new").isEmpty());
+        QVERIFY(writes.install(dest));
+        QVERIFY(writes.makeFolders(base + "/second"));
+        QVERIFY(!stage(writes, base + "/second/b.lua", "b").isEmpty());
+        QVERIFY(writes.install(base + "/second/b.lua"));
+        QVERIFY(QDir().rename(folder, base + "/aside"));
+        QVERIFY(QDir().mkpath(base + "/outside"));
+        QVERIFY(QFile::link(base + "/outside", folder));
+        QVERIFY(!writes.rollBack());
+    } else {
+        // What a write stopped in the middle left, and a folder where its
+        // file was.
+        const QString staging = folder + "/.tavrin-stage-AbCd1234";
+        QVERIFY(writeBytes(staging + "/tavrin-staging", QByteArray()));
+        QVERIFY(QDir().mkpath(staging + "/new"));
+        QVERIFY(QDir().mkpath(staging + "/old"));
+        QVERIFY(writeBytes(staging + "/" + failure + "/a.lua", "old"));
+        QVERIFY(writeBytes(dest + "/x", "in the way"));
+        FileTransaction::sweepFolder(folder);
+        QCOMPARE(readBytes(staging + "/" + failure + "/a.lua"), QByteArray("old"));
+    }
+    QVERIFY2(!log.linesWith("Critical", logged.arg(folder)).isEmpty(), qPrintable(log.lines().join('\n')));
 }
 
 TAVRIN_TEST_MAIN(tst_FileTransaction)

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+#include "editor/savefile.h"
 #include "commands/mycommand.h"
 #include "device/managedebuginfo.h"
 #include "device/managesocket.h"
@@ -228,6 +229,7 @@ private slots:
     void projectFileThatIsNoFile();
     void restoreOffer_data();
     void restoreOffer();
+    void keptBackupOutlivesThisRunsCopy();
     void restoreOntoFullDisk_data();
     void restoreOntoFullDisk();
 
@@ -1469,6 +1471,11 @@ void tst_ProjectCommands::loadOverTheClickedFile()
     Seams::getOpenFileNames = [&](QWidget*, const QString&, const QString&, const QString&) {
         return QStringList{outside.path() + "/main.lua", outside.path() + "/after.lua"};
     };
+    // What the file held before stays, as a copy named in the pane.
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
+    const QByteArray before = Fixture::readBytes(folder + "/qmr/src/main.lua");
     MessageBoxScript boxes;
     boxes.answer(QMessageBox::Yes);
     runTree(LoadFile, treeItem({"Demo", "source files", "main.lua"}));
@@ -1477,6 +1484,12 @@ void tst_ProjectCommands::loadOverTheClickedFile()
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/main.lua"), QByteArray("replaced = 1\n"));
     QCOMPARE(Fixture::readBytes(folder + "/qmr/src/after.lua"), QByteArray("after = 1\n"));
     QVERIFY(output().contains("load files successfully"));
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(Fixture::readBytes(kept.at(0)), before);
+    QTRY_VERIFY2(output().contains("] what " + folder + "/qmr/src/main.lua held before it was written over is kept in "
+                                   + kept.at(0) + "\n"),
+                 qPrintable(output()));
     checkConsistent(folder);
 }
 
@@ -1722,6 +1735,11 @@ void tst_ProjectCommands::exportPackage()
         Q_UNUSED(filter);
         return target.path() + "/out.qmr";
     };
+    // An older package there, which the chooser asked to replace, is kept.
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
+    QVERIFY(Fixture::writeBytes(target.path() + "/out.qmr", "an older package"));
     QSignalSpy finished(main(), &MyMainWindow::finishZipProject);
     main()->exportScript();
     QCOMPARE(proposed, main()->workPath() + "/Demo.qmr");
@@ -1730,7 +1748,8 @@ void tst_ProjectCommands::exportPackage()
     const QList<bool> whileExporting = {title->m_actionRun->isEnabled(), bar->m_buttonRun->isEnabled(),
                                         title->m_actionPreviewUi->isEnabled(), bar->m_buttonPreviewUi->isEnabled(),
                                         title->m_actionStop->isEnabled(), title->m_actionExportScript->isEnabled()};
-    QCOMPARE(whileExporting, (QList<bool>{false, false, false, false, false, false}));
+    // "stop running" stops the export meanwhile.
+    QCOMPARE(whileExporting, (QList<bool>{false, false, false, false, true, false}));
     QVERIFY(finished.wait(20000));
     QTRY_VERIFY(title->m_actionExportScript->isEnabled());
     QVERIFY(title->m_actionRun->isEnabled() && bar->m_buttonRun->isEnabled() && title->m_actionPreviewUi->isEnabled()
@@ -1739,6 +1758,12 @@ void tst_ProjectCommands::exportPackage()
     // there is nothing to stop.
     QVERIFY(!title->m_actionStop->isEnabled());
     QVERIFY(output().contains("export script success, the file name is:" + target.path() + "/out.qmr"));
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(Fixture::readBytes(kept.at(0)), QByteArray("an older package"));
+    QTRY_VERIFY2(output().contains("] what " + target.path() + "/out.qmr held before it was written over is kept in "
+                                   + kept.at(0) + "\n"),
+                 qPrintable(output()));
 
     const QByteArray package = Fixture::readBytes(target.path() + "/out.qmr");
     QVERIFY(package.size() > 8);
@@ -2594,6 +2619,52 @@ void tst_ProjectCommands::restoreOffer()
         m_window = nullptr;
         QVERIFY(!QFileInfo::exists(backup + "/Gone/qmr/src/lost.lua"));
     }
+    QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
+}
+
+// A backup the start could not restore is kept for the next start; when
+// this run backs up its file (the project back, the file edited), the kept
+// text is not written over: it goes to the program's kept copies, named in
+// the pane once, and this run's copy takes its place as any other.
+void tst_ProjectCommands::keptBackupOutlivesThisRunsCopy()
+{
+    makeProject("Demo");
+    delete m_window;
+    m_window = nullptr;
+    const QString backup = TestEnv::documents() + "/qmrBackup";
+    QVERIFY(Fixture::writeBytes(backup + "/Gone/qmr/src/lost.lua", "keep me\n"));
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
+    DialogScript dialogs;
+    dialogs.expect<RestoreSelectDialog>([&](RestoreSelectDialog* d) {
+        d->findChild<QCheckBox*>("checkBox")->click();
+        d->findChild<QPushButton*>("btn_ok")->click();
+    });
+    MessageBoxScript boxes;
+    boxes.answer(QMessageBox::Ok);
+    makeWindow();
+    QCOMPARE(dialogs.pending(), 0);
+    QVERIFY2(output().contains("1 kept for the next start"), qPrintable(output()));
+    QCOMPARE(Fixture::readBytes(backup + "/Gone/qmr/src/lost.lua"), QByteArray("keep me\n"));
+
+    // The project comes back, and its file is edited and backed up.
+    const QString gone = makeProject("Gone");
+    QVERIFY(Fixture::writeBytes(gone + "/qmr/src/lost.lua", "on disk\n"));
+    QVERIFY(main()->addFileWidget(gone + "/qmr/src/lost.lua"));
+    main()->GetDocFromTabIndex(main()->GetTabIndexFromToolTip(gone + "/qmr/src/lost.lua"))
+        ->getScintilla()
+        ->setText("edited in this run\n");
+    main()->BackupModifiedFiles(main()->backupAction()->backupPath);
+    QCOMPARE(Fixture::readBytes(backup + "/Gone/qmr/src/lost.lua"), QByteArray("edited in this run\n"));
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(Fixture::readBytes(kept.at(0)), QByteArray("keep me\n"));
+    QTRY_COMPARE(output().count(kept.at(0)), 1);
+    // Named once: the next backup has nothing more to keep.
+    main()->BackupModifiedFiles(main()->backupAction()->backupPath);
+    QCOMPARE(SaveFile::keptCopies(), kept);
+    QCOMPARE(output().count(kept.at(0)), 1);
     QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(";")));
 }
 

@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <thread>
 
+#include "editor/savefile.h"
 #include "projects/backupmarks.h"
 #include "projects/restoremodel.h"
 #include "projects/restoreselectdialog.h"
@@ -23,6 +24,7 @@
 #include "tests/common/manageddisplay.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/rowlanguage.h"
+#include "tests/common/storerefusals.h"
 #include "tests/common/testmain.h"
 #include "tests/projects/projectfixture.h"
 
@@ -343,36 +345,48 @@ void tst_Restore::restore_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("target");    // below the project folder
     QTest::addColumn<bool>("projectExists");
+    QTest::addColumn<bool>("held");         // the work file held text before
     QTest::addColumn<bool>("restored");
-    QTest::newRow("json without group goes to ui") << "" << "page.json" << "qmr/ui/page.json" << true << true;
-    QTest::newRow("lua without group goes to src") << "" << "a/b.lua" << "qmr/src/a/b.lua" << true << true;
-    QTest::newRow("json kept in src goes back to src") << "src" << "data.json" << "qmr/src/data.json" << true << true;
-    QTest::newRow("res file") << "res" << "notes.txt" << "qmr/res/notes.txt" << true << true;
-    QTest::newRow("missing project: nothing made, copy kept") << "src" << "main.lua" << "qmr/src/main.lua" << false
-                                                              << false;
-    QTest::newRow("missing folder below src is not made") << "src" << "new/x.lua" << "qmr/src/new/x.lua" << true
-                                                          << false;
+    QTest::newRow("json without group goes to ui") << "" << "page.json" << "qmr/ui/page.json" << true << true << true;
+    QTest::newRow("lua without group goes to src") << "" << "a/b.lua" << "qmr/src/a/b.lua" << true << true << true;
+    QTest::newRow("json kept in src goes back to src")
+        << "src" << "data.json" << "qmr/src/data.json" << true << true << true;
+    QTest::newRow("res file") << "res" << "notes.txt" << "qmr/res/notes.txt" << true << true << true;
+    QTest::newRow("a file not there any more") << "src" << "gone.lua" << "qmr/src/gone.lua" << true << false << true;
+    QTest::newRow("missing project: nothing made, copy kept")
+        << "src" << "main.lua" << "qmr/src/main.lua" << false << false << false;
+    QTest::newRow("missing folder below src is not made")
+        << "src" << "new/x.lua" << "qmr/src/new/x.lua" << true << false << false;
 }
 
+// A restore writes the backup over the work file; what the file held (saved
+// since the backup was made, or written by another program) is kept as a
+// copy of the program's own and named in the pane, never lost.
 void tst_Restore::restore()
 {
     QFETCH(QString, group);
     QFETCH(QString, file);
     QFETCH(QString, target);
     QFETCH(bool, projectExists);
+    QFETCH(bool, held);
     QFETCH(bool, restored);
     QTemporaryDir work, backup;
+    // Copies other restores kept are not this row's.
+    const QString keptFolder = SaveFile::keptCopyFolder();
+    QDir(keptFolder).removeRecursively();
+    const auto clean = qScopeGuard([&] { QDir(keptFolder).removeRecursively(); });
     const RestoreRecord r = record("t", "Demo", file, group);
     const QString work_file = work.path() + "/Demo/" + target;
     if (projectExists) {
         for (const char* sub : {"qmr/src/a", "qmr/ui", "qmr/res"})
             QVERIFY(QDir().mkpath(work.path() + "/Demo/" + sub));
-        if (QFileInfo(QFileInfo(work_file).absolutePath()).isDir())
+        if (held)
             QVERIFY(Fixture::writeBytes(work_file, "old text"));
     }
     QVERIFY(Fixture::writeBytes(backup.path() + "/Demo/" + target, "restored text"));
     QCOMPARE(r.backupFile(backup.path()), backup.path() + "/Demo/" + target);
 
+    StoreRefusals told;
     QList<RestoreRecord> records = {r};
     RestoreSelectDialog dialog(work.path(), backup.path(), records, nullptr);
     dialog.findChild<QCheckBox*>("checkBox")->click();  // select all
@@ -391,6 +405,15 @@ void tst_Restore::restore()
     }
     // The copy stays in the backup folder: the caller decides.
     QVERIFY(QFileInfo(backup.path() + "/Demo/" + target).isFile());
+    // What the file held, kept and named once; nothing kept of no file.
+    const QStringList kept = SaveFile::keptCopies();
+    QCOMPARE(kept.size(), held ? 1 : 0);
+    if (held) {
+        QCOMPARE(Fixture::readBytes(kept.at(0)), QByteArray("old text"));
+        QCOMPARE(told.told().filter(kept.at(0)).size(), 1);
+        QVERIFY2(told.told().filter(kept.at(0)).at(0).contains(work_file), qPrintable(told.told().join('\n')));
+        QCOMPARE(SaveFile::keptCopy(kept.at(0)).state, SaveFile::KeptCopy::State::Retired);
+    }
 }
 
 void tst_Restore::nothingTickedCopiesNothing()

@@ -10,11 +10,13 @@
 //       which it restores.  Once the window is up and the backup's start
 //       report handled it prints "RUNNING" and takes its commands:
 //         open <file>            opens it, "OPENED" once its marks are loaded
+//                                (bookmarks and breakpoints)
 //         type <file> <text>     puts the text (\n for a line break) at the
 //                                file's start, unsaved: "BACKED-UP" once its
 //                                backup copy holds what the editor holds
 //         mark <file> <line>...  toggles a bookmark and a breakpoint on each
-//                                line: "MARKED"
+//                                line: "MARKED" once the changes reached
+//                                the store (stored, or waiting in it)
 //         device <entry>         saves a device, as a connection does:
 //                                "DEVICE"
 //         minimise               minimises the window and activates another:
@@ -24,6 +26,8 @@
 //                                program through the ordinary close; the
 //                                restart prints "RESTART" and waits for a
 //                                line "go" before it returns
+//         pane <words>           waits until a line of the output pane
+//                                holds the words: "PANE <that line>"
 //         work <file>            starts work on the thread pool, as an
 //                                export does, that goes on until file
 //                                exists: "WORKING"
@@ -50,9 +54,11 @@
 
 #include "base/pooltask.h"
 #include "commands/mycommand.h"
+#include "device/managedebuginfo.h"
 #include "common/mytabwidget.h"
 #include "common/seams.h"
 #include "editor/managedocument.h"
+#include "editor/sqlitetool.h"
 #include "editor/textdocument.h"
 #include "projects/backupaction.h"
 #include "projects/restoremodel.h"
@@ -201,7 +207,7 @@ int main(int argc, char* argv[])
         }
         auto* doc = qobject_cast<ManageDocument*>(main->documents().value(file));
         if (waiting == QLatin1String("OPENED")) {
-            if (!doc || !doc->bookmarksLoaded())
+            if (!doc || !doc->bookmarksLoaded() || !doc->marksRead(ManageDocument::BreakpointMarker))
                 return;
         } else if (waiting == QLatin1String("BACKED-UP")) {
             const QString copy = BackupAction::defaultBackupPath() + file.mid(main->workPath().size());
@@ -211,6 +217,17 @@ int main(int argc, char* argv[])
             if (!window->isMinimized() || window->isActiveWindow())
                 return;
             minimised = true;
+        } else if (waiting == QLatin1String("MARKED")) {
+            SQLiteTool* store = SQLiteTool::GetInstance();
+            main->commandPanel()->flushBookMarkRequests();
+            if (!store->waitForBookmarkChanges(store->bookmarkChangesAnnounced(), 0))
+                return;
+        } else if (waiting == QLatin1String("PANE")) {
+            const QStringList found =
+                main->outputPane()->getScintilla()->text().split(QLatin1Char('\n')).filter(text);
+            if (found.isEmpty())
+                return;
+            waiting += QLatin1Char(' ') + found.first();
         }
         if (!waiting.isEmpty()) {
             say(waiting);
@@ -249,6 +266,9 @@ int main(int argc, char* argv[])
             waiting = QStringLiteral("MINIMISED");
         } else if (command == QLatin1String("language")) {
             main->changeLanguageVersion(main->languageVersion() == 1 ? 2 : 1);
+        } else if (command == QLatin1String("pane")) {
+            text = words.mid(1).join(QLatin1Char(' '));
+            waiting = QStringLiteral("PANE");
         } else if (command == QLatin1String("work")) {
             PoolTask<void>::start([file]() {
                 QDeadlineTimer due(120000);

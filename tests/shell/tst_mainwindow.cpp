@@ -53,6 +53,7 @@
 #include "editor/textdocument.h"
 #include "shell/mymainwindow.h"
 #include "common/mytabwidget.h"
+#include "common/storefiles.h"
 #include "shell/mytoolbar.h"
 #include "shell/mytotalwindow.h"
 #include "shell/mywindowtitle.h"
@@ -139,6 +140,7 @@ private slots:
     void languageSwitch();
     void helpPages_data();
     void helpPages();
+    void storeNewsIsNoError();
     void aboutBox();
 
     void exitByQuitPath();
@@ -1479,6 +1481,22 @@ void tst_MainWindow::helpPages_data()
     QTest::newRow("documents, English") << 2 << "assist" << "https://notes.tavrin.example.org/tavrin-guide-en";
 }
 
+// What a store tells the pane: trouble as an error, news (a copy of the
+// user's text kept, and where) as a line of its own, not as an error.
+void tst_MainWindow::storeNewsIsNoError()
+{
+    const QString pane = main()->outputPane()->getScintilla()->text();
+    reportStoreTrouble(QStringLiteral("a store could not take it"));
+    reportStoreNote(QStringLiteral("what the file held is kept in /kept/main.lua.abcdef"));
+    const auto after = [&]() { return main()->outputPane()->getScintilla()->text().mid(pane.size()); };
+    QTRY_VERIFY2(after().contains(QStringLiteral("/kept/main.lua.abcdef\n")), qPrintable(after()));
+    const QStringList lines = after().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral("] error message:a store could not take it")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral("] what the file held is kept in /kept/main.lua.abcdef")),
+             qPrintable(lines.at(1)));
+}
+
 void tst_MainWindow::helpPages()
 {
     QFETCH(int, language);
@@ -1983,12 +2001,15 @@ void tst_MainWindow::linkAndJobStates()
     QCOMPARE(QSettings().value(QStringLiteral("TOTAL/CONNECTIPADDRESS")).toString(), main()->deviceAddress());
     QCOMPARE(QSettings().value(QStringLiteral("DEFAULT/FontName")).toString(), QStringLiteral("kept"));
 
-    // A run starts, is under way, and stops.
+    // A run starts, is under way, and stops.  While its package is on its
+    // way nothing else starts; the run can be stopped.
     main()->startAction(ActionType::RunScript, QString());
-    for (QPushButton* button : {b->m_buttonRun, b->m_buttonDebug, b->m_buttonPreviewUi})
+    for (QPushButton* button : {b->m_buttonDebug, b->m_buttonPreviewUi})
         QVERIFY(!button->isEnabled());
+    QCOMPARE(b->m_buttonRun->text(), QStringLiteral("stop"));
+    QVERIFY(b->m_buttonRun->isEnabled());
     QVERIFY(!t->m_actionRun->isEnabled());
-    QVERIFY(!t->m_actionStop->isEnabled());
+    QVERIFY(t->m_actionStop->isEnabled());
     QVERIFY(b->waitLabel()->isVisibleTo(b));
     main()->finishAction(ActionType::RunScript, QStringLiteral("success"));
     QCOMPARE(b->m_buttonRun->text(), QStringLiteral("stop"));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,7 +26,9 @@
 #include "projects/manageproject.h"
 #include "shell/singlecopy.h"
 #include "tests/common/messageboxscript.h"
+#include "base/sessionfolder.h"
 #include "tests/common/pipewatch.h"
+#include "tests/common/sqliteholder.h"
 #include "tests/common/testmain.h"
 #include "tests/common/unprivileged.h"
 
@@ -83,6 +86,11 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // Sends the signal and waits for the end it brings.
+    bool endBy(int signal)
+    {
+        return ::kill(pid_t(m_process.processId()), signal) == 0 && m_process.waitForFinished(10000);
+    }
     QString said() const { return lines.join('\n'); }
     // The lines the child printed so far, without waiting.
     QStringList saidSoFar()
@@ -126,6 +134,18 @@ bool useSettingsFolder(QProcessEnvironment& env, const QString& home, const QStr
 QString logOf(const QString& home)
 {
     return home + "/Documents/log/log-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+}
+
+// The project Demo in home's work folder with the file qmr/src/<name>
+// holding text; the file's path, empty when it could not be made.
+QString demoFile(const QString& home, const QString& name, const QByteArray& text)
+{
+    const QString work = home + "/Documents/qmrworkspace";
+    if (!QFileInfo::exists(work + "/Demo/Demo.qmrproj")
+        && !ManageProject().createMyProject(work + "/Demo/Demo.qmrproj", true).isEmpty())
+        return QString();
+    const QString file = work + "/Demo/qmr/src/" + name;
+    return TestEnv::writeFile(file, text) ? file : QString();
 }
 
 // The stored bookmark or breakpoint lines of a file.
@@ -487,35 +507,73 @@ private slots:
     }
 
     // A save into a file itself (the file has a second name) stopped by a
-    // kill.  Midway, the file holds part of the new text and part of the
-    // old: the start names the file by its own path beside the copy and
-    // offers the old content back, No by default (as Return, Escape and the
-    // frame's close answer), which keeps both as they are.  Stopped after
-    // the file was written and synced, the file holds the new text whole:
-    // the copy goes without a word, and no later start names it.
+    // kill, and what came after it, then a start.  Midway, the file holds
+    // part of the new text and part of the old: the start names the file by
+    // its own path beside the copy and offers the old content back once, No
+    // by default (as Return, Escape and the frame's close answer), which
+    // keeps both as they are and retires the offer.  Yes puts the old
+    // content back and keeps what the file held, naming that copy in the
+    // pane as news, not as an error.  Stopped after the file was written
+    // and synced, the file holds the new text whole: the copy goes without
+    // a word.  The offer holds only while its cause does: a completed save
+    // of the file (by its path or its other name), the file renamed,
+    // removed or changed by another program since, a record that cannot be
+    // be read, all retire it unasked.  Two saves of one file stopped in a
+    // row, or a put-back stopped midway, ask once, offering the file's last
+    // whole text.  Whatever the row, every copy left is named in the pane
+    // once, and the next start asks and says nothing.
     void stoppedSaveIntoTheFile_data()
     {
-        QTest::addColumn<QString>("stop");
-        QTest::addColumn<int>("answer");  // the question's, where one comes
-        QTest::newRow("midway, No keeps both") << "midway" << int(QMessageBox::No);
-        QTest::newRow("midway, Yes puts the old content back") << "midway" << int(QMessageBox::Yes);
-        QTest::newRow("after the last sync") << "after the last sync" << int(QMessageBox::NoButton);
+        QTest::addColumn<QString>("stop");   // midway, after the last sync, twice (two saves stopped midway), put-back
+                                             // (then the put-back stopped midway)
+        QTest::addColumn<QString>("since");  // what came between the kill and the start
+        QTest::addColumn<int>("answer");     // the question's, where one comes
+        QTest::addColumn<QStringList>("kept");  // what the copies left hold, in order of those words
+        const int none = int(QMessageBox::NoButton);
+        const int yes = int(QMessageBox::Yes);
+        const int no = int(QMessageBox::No);
+        const QStringList old{"old"};
+        const QStringList replaced{"written over by the put-back"};
+        const QStringList laterAndReplaced{"mixed", "written over by the put-back"};
+        QTest::newRow("midway, No keeps both") << "midway" << "" << no << old;
+        QTest::newRow("midway, Yes keeps what it writes over") << "midway" << "" << yes << replaced;
+        QTest::newRow("after the last sync") << "after the last sync" << "" << none << QStringList();
+        QTest::newRow("midway, then saved") << "midway" << "saved" << none << old;
+        QTest::newRow("midway, then saved by its other name") << "midway" << "saved by its other name" << none << old;
+        QTest::newRow("midway, then renamed") << "midway" << "renamed" << none << old;
+        QTest::newRow("midway, then removed") << "midway" << "removed" << none << old;
+        QTest::newRow("midway, then changed by another program") << "midway" << "changed" << none << old;
+        QTest::newRow("midway, the record corrupt") << "midway" << "record corrupt" << none << old;
+        // The later save's copy holds what the first left.
+        QTest::newRow("two saves stopped midway, Yes") << "twice" << "" << yes << laterAndReplaced;
+        QTest::newRow("two saves stopped midway, No") << "twice" << "" << no << QStringList{"mixed", "old"};
+        // The stopped put-back kept the mixed text before it wrote, and so
+        // did its write into the file (a copy offered no more once the
+        // first is asked about, or gone once the file holds what it wrote).
+        QTest::newRow("the put-back stopped midway, Yes") << "put-back" << "" << yes << laterAndReplaced;
+        QTest::newRow("the put-back stopped midway, No")
+            << "put-back" << "" << no << QStringList{"mixed", "mixed", "old"};
     }
 
     void stoppedSaveIntoTheFile()
     {
         QFETCH(QString, stop);
+        QFETCH(QString, since);
         QFETCH(int, answer);
+        QFETCH(QStringList, kept);
         QTemporaryDir dir;
         const QString file = dir.path() + "/main.lua";
         const QString other = dir.path() + "/again.lua";
-        // Larger than one piece of the write into the file (1 MiB), so that
-        // a kill at the second leaves both texts in it.
+        // Larger than a few pieces of the write into the file (1 MiB), so
+        // that a kill at the third leaves both texts in it, and a later
+        // write killed at its second leaves all three.
         QByteArray old;
         QByteArray fresh;
+        QByteArray third;
         for (int i = 0; old.size() < (3 << 20); ++i) {
             old += "print('old line " + QByteArray::number(i) + "')\n";
             fresh += "print('the new line " + QByteArray::number(i) + "')\n";
+            third += "print('a third line " + QByteArray::number(i) + "')\n";
         }
         const auto put = [](const QString& path, const QByteArray& bytes) {
             QFile out(path);
@@ -527,84 +585,147 @@ private slots:
         };
         QVERIFY(put(file, old));
         QVERIFY(put(dir.path() + "/content", fresh));
+        QVERIFY(put(dir.path() + "/third", third));
         QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
         struct stat before;
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
 
         const QString folder = SaveFile::keptCopyFolder();
-        QStringList copies;
+        QStringList errors;
+        QStringList news;
+        const auto forgetAll = [&] {
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                forgetRefusedStore(folder + "/" + name);
+        };
         const auto clean = qScopeGuard([&] {
             setRefusedStoreListener(nullptr);
-            for (const QString& copy : qAsConst(copies))
-                forgetRefusedStore(copy);
+            forgetAll();
             QDir(folder).removeRecursively();
         });
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QString preload = env.value(QStringLiteral("LD_PRELOAD"));
-        preload = (preload.isEmpty() ? QString() : preload + ' ') + QStringLiteral(RENAMEKILL_PATH);
-        env.insert(QStringLiteral("LD_PRELOAD"), preload);
-        if (stop == "midway")
-            env.insert(QStringLiteral("TAVRIN_KILL_AT_WRITE_INTO"),
-                       QStringLiteral("%1:%2").arg(quint64(before.st_ino)).arg(1 << 20));
+        setRefusedStoreListener([&errors](const QString& text) { errors << text; },
+                                [&news](const QString& text) { news << text; });
+        // A child of the program's save, or put-back, killed where asked.
+        const auto killed = [&](const QStringList& args, const QString& variable, const QString& value) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+            preload = (preload.isEmpty() ? QString() : preload + ' ') + QStringLiteral(RENAMEKILL_PATH);
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
+            env.insert(variable, value);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QStringLiteral(SAVECHILD_PATH), args);
+            return child.waitForFinished(60000 * TestEnv::kWaitScale) && child.exitStatus() == QProcess::CrashExit;
+        };
+        const auto intoFileAt = [&](int offset) {
+            return QStringLiteral("%1:%2").arg(quint64(before.st_ino)).arg(offset);
+        };
+        if (stop == "after the last sync")
+            QVERIFY(killed({file, dir.path() + "/content"}, "TAVRIN_KILL_AT_UNLINK_IN", "kept before saving"));
         else
-            env.insert(QStringLiteral("TAVRIN_KILL_AT_UNLINK_IN"), QStringLiteral("kept before saving"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral(SAVECHILD_PATH), {file, dir.path() + "/content"});
-        QVERIFY(child.waitForFinished(60000 * TestEnv::kWaitScale));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        copies = SaveFile::keptCopies();
-        QCOMPARE(copies.size(), 1);
-        const QString copy = copies.at(0);
+            QVERIFY(killed({file, dir.path() + "/content"}, "TAVRIN_KILL_AT_WRITE_INTO", intoFileAt(2 << 20)));
+        QCOMPARE(SaveFile::keptCopies().size(), 1);
+        const QString copy = SaveFile::keptCopies().at(0);
         QCOMPARE(bytesOf(copy), old);
-        const QByteArray left = bytesOf(file);
-        if (stop == "midway") {
-            QVERIFY(left.startsWith(fresh.left(1 << 20)));
-            QVERIFY(left.endsWith(old.right(1000)));
+        const QByteArray mixed = bytesOf(file);
+        if (stop == "after the last sync") {
+            QCOMPARE(mixed, fresh);
         } else {
-            QCOMPARE(left, fresh);
+            QVERIFY(mixed.startsWith(fresh.left(2 << 20)));
+            QVERIFY(mixed.endsWith(old.right(1000)));
         }
+        if (stop == "twice") {
+            QVERIFY(killed({file, dir.path() + "/third"}, "TAVRIN_KILL_AT_WRITE_INTO", intoFileAt(1 << 20)));
+        } else if (stop == "put-back") {
+            QVERIFY(killed({"--put-back", copy}, "TAVRIN_KILL_AT_WRITE_INTO", intoFileAt(1 << 20)));
+            QVERIFY(SaveFile::keptCopies().contains(copy));
+        }
+        if (stop == "twice" || stop == "put-back") {
+            const QByteArray now = bytesOf(file);
+            QVERIFY(now != old && now != mixed);
+        }
+
+        const QString renamed = dir.path() + "/renamed.lua";
+        const QByteArray saved("print('saved whole since')\n");
+        const QByteArray changed("-- another program wrote this\n");
+        if (since == "saved") {
+            QCOMPARE(saveFileBytes(file, saved), QString());
+        } else if (since == "saved by its other name") {
+            QCOMPARE(saveFileBytes(other, saved), QString());
+        } else if (since == "renamed") {
+            QVERIFY(QFile::rename(file, renamed));
+        } else if (since == "removed") {
+            QVERIFY(QFile::remove(file));
+        } else if (since == "changed") {
+            QVERIFY(put(file, changed));
+        } else if (since == "record corrupt") {
+            QVERIFY(put(folder + "/.records/" + QFileInfo(copy).fileName(), "tavrin kept copy\nnot a record\n"));
+        }
+        const QByteArray atStart = bytesOf(file);
 
         MessageBoxScript boxes;
         if (answer != int(QMessageBox::NoButton))
             boxes.answer(QMessageBox::StandardButton(answer));
-        QStringList said;
-        setRefusedStoreListener([&said](const QString& text) { said << text; });
         reportKeptCopies();
-        struct stat after;
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(after.st_nlink, before.st_nlink);
-        if (stop != "midway") {
-            QCOMPARE(said, QStringList());
-            QCOMPARE(boxes.calls().size(), 0);
-            QCOMPARE(bytesOf(file), fresh);
-            QCOMPARE(SaveFile::keptCopies(), QStringList());
-            QCOMPARE(QDir(folder + "/.records").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList());
-            return;
-        }
-        QVERIFY(!said.isEmpty());
-        QVERIFY2(said.at(0).contains(file) && said.at(0).contains(copy), qPrintable(said.at(0)));
-        QCOMPARE(boxes.calls().size(), 1);
-        const MessageBoxCall& asked = boxes.calls().at(0);
-        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(asked.defaultButton, QMessageBox::No);
-        QVERIFY2(asked.text.contains(file) && asked.text.contains(copy), qPrintable(asked.text));
         QCOMPARE(boxes.unexpected(), 0);
-        if (answer == int(QMessageBox::No)) {
-            QCOMPARE(bytesOf(file), left);
-            QCOMPARE(SaveFile::keptCopies(), QStringList{copy});
-            QCOMPARE(bytesOf(copy), old);
+        if (answer == int(QMessageBox::NoButton)) {
+            QCOMPARE(boxes.calls().size(), 0);
         } else {
-            // Back into the file itself: its other name holds it too.
-            QCOMPARE(bytesOf(file), old);
-            QCOMPARE(bytesOf(other), old);
-            QCOMPARE(SaveFile::keptCopies(), QStringList());
-            QCOMPARE(QDir(folder + "/.records").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList());
+            // Once, with the file's last whole text.
+            QCOMPARE(boxes.calls().size(), 1);
+            const MessageBoxCall& asked = boxes.calls().at(0);
+            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(asked.defaultButton, QMessageBox::No);
+            QVERIFY2(asked.text.contains(file) && asked.text.contains(copy), qPrintable(asked.text));
+            QVERIFY(errors.join('\n').contains(file));
         }
+        if (since == "renamed" || since == "removed") {
+            // Never made anew where it was.
+            QVERIFY(!QFileInfo::exists(file));
+            QCOMPARE(bytesOf(since == "renamed" ? renamed : other), mixed);
+        } else {
+            struct stat after;
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_nlink, before.st_nlink);
+            QCOMPARE(bytesOf(file), answer == int(QMessageBox::Yes) ? old : atStart);
+            QCOMPARE(bytesOf(other), bytesOf(file));
+        }
+
+        // What stays, and where each copy left is named: once.
+        const QStringList left = SaveFile::keptCopies();
+        QStringList contents;
+        for (const QString& copyLeft : left) {
+            const QByteArray holds = bytesOf(copyLeft);
+            contents << QString::fromLatin1(holds == old       ? "old"
+                                            : holds == atStart ? "written over by the put-back"
+                                            : holds == mixed   ? "mixed"
+                                                               : "other");
+            const QStringList naming = (errors + news).filter(copyLeft);
+            QVERIFY2(naming.size() == 1, qPrintable(copyLeft + ":\n" + (errors + news).join('\n')));
+        }
+        contents.sort();
+        QCOMPARE(contents, kept);
+        QCOMPARE(left.contains(copy), kept.contains("old"));
+        if (answer == int(QMessageBox::Yes)) {
+            // Said as news, not as an error.
+            QCOMPARE(news.filter("was put back").size(), 1);
+            QCOMPARE(errors.filter("was put back"), QStringList());
+        }
+        if (since.startsWith("saved"))
+            QCOMPARE(news.filter(copy).size(), 1);
+
+        // The next start: nothing to ask, nothing to say again.
+        forgetAll();
+        errors.clear();
+        news.clear();
+        boxes.clear();
+        const QByteArray settled = bytesOf(file);
+        reportKeptCopies();
+        QCOMPARE(boxes.calls().size(), 0);
+        QCOMPARE(errors + news, QStringList());
+        QCOMPARE(bytesOf(file), settled);
+        QCOMPARE(SaveFile::keptCopies(), left);
     }
 
     // The claim of the folders two copies could share (settings, backups,
@@ -1170,6 +1291,145 @@ private slots:
         QVERIFY2(third.waitFor("RUNNING"), qPrintable(third.said()));
         third.send("quit");
         QCOMPARE(third.end(), 0);
+    }
+
+    // Bookmarks and breakpoints changed while another program holds the
+    // database wait on disk: a session end (SIGTERM) or a kill ends the
+    // program with them waiting, and the next start puts them in once the
+    // holder lets go, a breakpoint and a bookmark taken away among them;
+    // its pane says that they still wait, then that they are stored.
+    void writesThatWaitOutliveTheEnd_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("a session end (SIGTERM)") << int(SIGTERM);
+        QTest::newRow("a kill (SIGKILL)") << int(SIGKILL);
+    }
+
+    void writesThatWaitOutliveTheEnd()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        const QProcessEnvironment env = copyEnvironment(home.path());
+        const QString marked = demoFile(home.path(), "marks.lua", "local a = 1\nlocal b = 2\nlocal c = 3\nlocal d = 4\n");
+        QVERIFY(!marked.isEmpty());
+        const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
+        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+        {
+            SQLiteTool store(database);
+            QList<BookMark> second{BookMark("Demo", "qmr/src/marks.lua", 1, "local b = 2")};
+            store.UpdateBookData(second);
+            store.UpdateBreakPointData(second);
+        }
+        const auto stored = [&](bool breakpoints) {
+            SQLiteTool store(database);
+            return storedLines(breakpoints ? store.GetBreakPointData() : store.GetBookMarkData(), "Demo",
+                               "qmr/src/marks.lua");
+        };
+        const auto waiting = [&]() {
+            return QDir(QFileInfo(database).absolutePath()).entryList({"Tavrin_DB.db.waiting-*"}, QDir::Files);
+        };
+
+        std::unique_ptr<SqliteHolder> holder;
+        {
+            Copy first(env);
+            QVERIFY2(first.waitFor("RUNNING"), qPrintable(first.said()));
+            first.send("open " + marked);
+            QVERIFY2(first.waitFor("OPENED"), qPrintable(first.said()));
+            holder = std::make_unique<SqliteHolder>(database, 120000 * TestEnv::kWaitScale);
+            QTRY_VERIFY(holder->held());
+            // Line 1 loses its bookmark and breakpoint, line 3 gets both.
+            first.send("mark " + marked + " 1 3");
+            QVERIFY2(first.waitFor("MARKED"), qPrintable(first.said()));
+            first.send("pane changed now wait");
+            QVERIFY2(first.waitFor("PANE ", true), qPrintable(first.said()));
+            QCOMPARE(waiting().size(), 1);
+            QVERIFY(first.endBy(signal));
+        }
+        QCOMPARE(waiting().size(), 1);
+
+        Copy next(env);
+        QVERIFY2(next.waitFor("RUNNING"), qPrintable(next.said()));
+        next.send("pane that waited when the program last ended still wait");
+        QVERIFY2(next.waitFor("PANE ", true), qPrintable(next.said()));
+        QVERIFY(!holder->letGoByItself());
+        holder.reset();
+        next.send("pane that waited for the bookmark database " + database + " are stored now");
+        QVERIFY2(next.waitFor("PANE ", true), qPrintable(next.said()));
+        QCOMPARE(stored(false), QList<int>{3});
+        QCOMPARE(stored(true), QList<int>{3});
+        QCOMPARE(waiting(), QStringList());
+        next.send("quit");
+        QCOMPARE(next.end(), 0);
+        QCOMPARE(stored(false), QList<int>{3});
+        QCOMPARE(stored(true), QList<int>{3});
+    }
+
+    // A store the program cannot use (a database that is none, a settings
+    // lock that is a link): the session's stand-in lives in a folder of its
+    // own in the temporary folder, which an orderly quit removes.  A killed
+    // run's folder is removed by the next start; the folder of a copy that
+    // runs and one without our mark stay.
+    void sessionStoreFolderGoes_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("a database that is none") << "database";
+        QTest::newRow("a settings lock that is a link") << "settings";
+    }
+
+    void sessionStoreFolderGoes()
+    {
+        QFETCH(QString, store);
+        QTemporaryDir home;
+        QTemporaryDir temporary;
+        QProcessEnvironment env = copyEnvironment(home.path());
+        env.insert("TMPDIR", temporary.path());
+        if (store == "database") {
+            const QString database = home.path() + "/.local/share/Ostery/Tavrin/Ostery/Tavrin_DB.db";
+            QVERIFY(TestEnv::writeFile(database, QByteArray("this is no database, only some text\n").repeated(50)));
+        } else {
+            QVERIFY(QFile::link(home.path() + "/elsewhere", home.path() + "/.config/Ostery/Tavrin.conf.lock"));
+        }
+        const auto folders = [&]() {
+            return QDir(temporary.path()).entryList({"Tavrin-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        QVERIFY(TestEnv::writeFile(temporary.path() + "/Tavrin-notOur/bookmarks.db", "not the program's"));
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        SessionFolder running;
+        qputenv("TMPDIR", before);
+        QVERIFY(running.isValid());
+        const QStringList others = folders();
+        QCOMPARE(others.size(), 2);
+
+        // An orderly quit.
+        {
+            Copy copy(env);
+            QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+            QCOMPARE(folders().size(), 3);
+            copy.send("quit");
+            QCOMPARE(copy.end(), 0);
+        }
+        QCOMPARE(folders(), others);
+        // A kill, and the next start.
+        QStringList left;
+        {
+            Copy copy(env);
+            QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+            left = folders();
+            QCOMPARE(left.size(), 3);
+            QVERIFY(copy.endBy(SIGKILL));
+        }
+        QCOMPARE(folders(), left);
+        {
+            Copy copy(env);
+            QVERIFY2(copy.waitFor("RUNNING"), qPrintable(copy.said()));
+            for (const QString& folder : left)
+                QVERIFY2(others.contains(folder) || !folders().contains(folder), qPrintable(folder));
+            copy.send("quit");
+            QCOMPARE(copy.end(), 0);
+        }
+        QCOMPARE(folders(), others);
+        QCOMPARE(TestEnv::readAll(temporary.path() + "/Tavrin-notOur/bookmarks.db"), QByteArray("not the program's"));
     }
 
     // A pipe in place of a file of the settings store holds nothing up: the

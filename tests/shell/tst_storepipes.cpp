@@ -148,9 +148,14 @@ void tst_StorePipes::pipeAtAStoreFile()
     QTemporaryDir home;
     QTemporaryDir program;
     QTemporaryDir outside;
-    QVERIFY(home.isValid() && program.isValid() && outside.isValid());
+    // The child's temporary folder, one any user may write in as in the
+    // system's: the program leaves nothing in it.
+    QTemporaryDir temporary;
+    QVERIFY(home.isValid() && program.isValid() && outside.isValid() && temporary.isValid());
+    QVERIFY(::chmod(QFile::encodeName(temporary.path()).constData(), 01777) == 0);
     QVERIFY(QFile::copy(QStringLiteral(TAVRIN_PROGRAM_DIR "/sys.db"), program.filePath("sys.db")));
     QProcessEnvironment env = TestEnv::childEnvironment(home.path());
+    env.insert("TMPDIR", temporary.path());
     // The web addresses stay on this machine when the program's own
     // settings file is no longer read: the organisation's holds them too,
     // and the other way round.
@@ -233,6 +238,8 @@ void tst_StorePipes::pipeAtAStoreFile()
     else if (whileRunning)
         QVERIFY2(said.contains("PIPE\n") && !said.contains("NO PIPE"), qPrintable(said));
     QVERIFY2(said.endsWith("CLOSED\nENDED\n"), qPrintable(said));
+    // A store set aside for the session went with it.
+    QCOMPARE(QDir(temporary.path()).entryList({"Tavrin-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     // Once.
     const QStringList naming = said.split('\n').filter(path);
     if (told.isEmpty() || told == "-") {

@@ -58,7 +58,7 @@ const QList<QPair<QString, PhoneStandIn::Misbehaviour>>& names()
         {"two-in-one", M::TwoInOne}, {"missing-fields", M::MissingFields},
         {"silence", M::Silence}, {"close", M::RemoteClose}, {"stall", M::StallReads},
         {"screen-overrun", M::ScreenOverrun}, {"screen-cut", M::ScreenCut},
-        {"screen-late", M::ScreenLate},
+        {"screen-late", M::ScreenLate}, {"stop-late", M::StopLate},
         {"debug-reset", M::DebugReset}, {"refuse", M::RefusePackages}};
     return list;
 }
@@ -361,13 +361,15 @@ void PhoneStandIn::handleMessage(const QByteArray& buffer, int start, int length
         break;
     }
     case 5:  // stop
-        if (!silent)
+        if (m_options.misbehaviour == Misbehaviour::StopLate)
+            stopLate();
+        else if (!silent)
             stopScript(true);
         break;
     case 21:  // screen capture
         if (!silent) {
             note(QStringLiteral("screenshot, orientation %1").arg(m.device_screen_req().script_coordinate()));
-            const QByteArray picture = screenshotBytes();
+            const QByteArray picture = screenshotBytes(m.device_screen_req().script_coordinate());
             const quint64 size = quint64(picture.size());
             if (m_options.misbehaviour == Misbehaviour::ScreenOverrun) {
                 // Two thirds twice run past the size; the whole picture
@@ -588,15 +590,18 @@ void PhoneStandIn::sendScreenshot(const QByteArray& bytes, int chunk, quint64 an
     }
 }
 
-QByteArray PhoneStandIn::screenshotBytes() const
+QByteArray PhoneStandIn::screenshotBytes(int orientation) const
 {
     if (!m_options.screenshotFile.isEmpty()) {
         QFile f(m_options.screenshotFile);
         if (f.open(QIODevice::ReadOnly))
             return f.readAll();
     }
-    // A small generated picture: colour bands a colour tool can find.
-    QImage image(320, 480, QImage::Format_RGB32);
+    // A small generated picture: colour bands a colour tool can find.  The
+    // screen as the phone is held: upright with its home button at the
+    // bottom (0), on its side with the button at the right (1) or left (2).
+    const bool upright = orientation != 1 && orientation != 2;
+    QImage image(upright ? 320 : 480, upright ? 480 : 320, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -886,8 +891,28 @@ void PhoneStandIn::onScriptFinished()
     m_script->deleteLater();
     m_script = nullptr;
     note(QStringLiteral("script ended (%1)").arg(code));
-    sendStopped();
+    if (!m_endUntold)
+        sendStopped();
     emit scriptFinished(code);
+}
+
+void PhoneStandIn::stopLate()
+{
+    m_endUntold = true;
+    stopScript(false);
+    m_endUntold = false;
+    ++m_heldStops;
+    note(QStringLiteral("stop answer held"));
+    if (m_options.stopAnswerDelayMs >= 0)
+        QTimer::singleShot(m_options.stopAnswerDelayMs, this, &PhoneStandIn::sendHeldStopAnswer);
+}
+
+void PhoneStandIn::sendHeldStopAnswer()
+{
+    if (m_heldStops == 0)
+        return;
+    --m_heldStops;
+    sendStopped();
 }
 
 void PhoneStandIn::stopScript(bool answer)
@@ -900,7 +925,8 @@ void PhoneStandIn::stopScript(bool answer)
             m_script->disconnect(this);
             m_script->deleteLater();
             m_script = nullptr;
-            sendStopped();
+            if (!m_endUntold)
+                sendStopped();
             emit scriptFinished(-1);
         }
         return;  // onScriptFinished has answered

@@ -52,7 +52,8 @@ public:
         ScreenLate,     // a screenshot's first half answers its request, the rest comes ahead of
                         // the next request's picture, which comes whole
         DebugReset,     // a debug package's debugger connection is reset once the script runs
-        RefusePackages  // every package is refused: an error line and the stopped answer
+        RefusePackages, // every package is refused: an error line and the stopped answer
+        StopLate        // a stop ends the script at once, and is answered only later (stop delay)
     };
     static bool misbehaviourFromName(const QString& name, Misbehaviour* out);
     static QStringList misbehaviourNames();
@@ -72,6 +73,9 @@ public:
         bool runScripts = true;        // false: receive and check packages only
         bool verbose = false;
         Misbehaviour misbehaviour = Misbehaviour::None;
+        // How long a phone that answers stops late (StopLate) takes; negative:
+        // until sendHeldStopAnswer.
+        int stopAnswerDelayMs = 6000;
     };
 
     static const char* const kProbe;
@@ -121,6 +125,9 @@ public slots:
     void sendLogs(const QStringList& lines);
     void sendStarted();
     void sendStopped();
+    // The oldest stop answer a phone that answers stops late holds.
+    void sendHeldStopAnswer();
+    void setStopAnswerDelay(int ms) { m_options.stopAnswerDelayMs = ms; }
     // Sends picture bytes in chunks; announced 0 means the true size.
     void sendScreenshot(const QByteArray& bytes, int chunk, quint64 announced = 0);
     void closeClient();
@@ -159,6 +166,8 @@ private:
     // Runs the entry script of a package whose scripts lie in scripts.
     void runEntry(const QString& entry, const QString& scripts);
     void stopScript(bool answer);
+    // Ends the script, with the answer to the stop held (StopLate).
+    void stopLate();
     void writeFrame(const QByteArray& payload);
     // A line the script printed: left out while the computer has not taken
     // what waits already.
@@ -168,7 +177,7 @@ private:
     void onBytesWritten();
     void writeBytes(const QByteArray& bytes);
     void note(const QString& text);
-    QByteArray screenshotBytes() const;
+    QByteArray screenshotBytes(int orientation) const;
 
     Options m_options;
     QTcpServer* m_server = nullptr;
@@ -195,6 +204,8 @@ private:
     quint64 m_packageHave = 0;
 
     QProcess* m_script = nullptr;
+    bool m_endUntold = false;  // the script's end is not reported (its stop's answer is held)
+    int m_heldStops = 0;
     QByteArray m_outLine;
     QByteArray m_errLine;
     qint64 m_scriptLines = 0;
