@@ -1038,10 +1038,20 @@ bool MyMainWindow::OnQuit()
     m_command->stopBookMarkLoop();
     m_command->waitForBookMarkLoop();
     // Bookmarks and breakpoints the user chose not to wait for get a last
-    // try; what does not get in is said in the box.
-    if (giveUpHeld)
+    // try; what does not get in is said in the box, and its copy on disk
+    // goes.  Without that answer nothing is given up: a change that came to
+    // wait after the question (the holder took the file again, a job the
+    // bookmark thread still had) stays on disk for the next start.
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    if (giveUpHeld) {
         qInfo() << "the user gave up the bookmarks and breakpoints that wait for the bookmark database";
-    SQLiteTool::GetInstance()->finishHeldWrites();
+        store->finishHeldWrites();
+    } else if (const int left = store->heldWriteCount()) {
+        told->add(QObject::tr("%1 changes of bookmarks and breakpoints still wait: another program holds the "
+                              "bookmark database %2; they are kept and stored at the next start")
+                      .arg(left)
+                      .arg(store->databaseFile()));
+    }
     writeSettings(false);
     if (m_pictureEdit && m_pictureEdit->isVisible())
         m_pictureEdit->close();

@@ -1546,28 +1546,35 @@ void tst_MainWindow::aboutBox()
 // in a question whose Return answer (No) goes on waiting: one box then says
 // that it waits and for what, and stays (Return answers nothing there).
 // Each closes by itself once they are stored.  Cancel goes back to the
-// program, and only Yes gives them up (named as not stored).  Whatever was
-// not given up is in the file for the next start.
+// program, and only Yes gives them up (named as not stored), their copy on
+// disk too.  Whatever was not given up is in the file for the next start,
+// or waits on disk for it: a change that comes to wait once the question
+// is over (the holder took the file again) is no change the user gave up.
 void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld_data()
 {
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<int>("letGoInBox");  // the box in which the holder lets go (0: none)
     QTest::addColumn<bool>("quits");
     QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("lateChange");  // then the file is held again and a change waits
 
     QTest::newRow("the holder lets go while the question is open: the quit ends")
-        << QList<int>{QMessageBox::No} << 1 << true << true;
+        << QList<int>{QMessageBox::No} << 1 << true << true << false;
     // (Its answer comes after they are stored: the box was withdrawn.)
     QTest::newRow("No: the box that waits stays until they are stored, then the quit ends")
-        << QList<int>{QMessageBox::No, QMessageBox::Cancel} << 2 << true << true;
+        << QList<int>{QMessageBox::No, QMessageBox::Cancel} << 2 << true << true << false;
     QTest::newRow("No, then Yes in the box that waits gives them up")
-        << QList<int>{QMessageBox::No, QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false;
+        << QList<int>{QMessageBox::No, QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false << false;
     QTest::newRow("No, then Cancel in the box that waits goes back to the program")
-        << QList<int>{QMessageBox::No, QMessageBox::Cancel} << 0 << false << true;
+        << QList<int>{QMessageBox::No, QMessageBox::Cancel} << 0 << false << true << false;
     QTest::newRow("Cancel goes back to the program; they are stored once it is free")
-        << QList<int>{QMessageBox::Cancel} << 0 << false << true;
+        << QList<int>{QMessageBox::Cancel} << 0 << false << true << false;
     QTest::newRow("Yes gives them up: the quit ends and names them as not stored")
-        << QList<int>{QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false;
+        << QList<int>{QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false << false;
+    QTest::newRow("stored, then a change waits again: it stays on disk, not given up")
+        << QList<int>{QMessageBox::No, QMessageBox::Ok} << 1 << true << true << true;
+    QTest::newRow("stored in the box that waits, then a change waits again")
+        << QList<int>{QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok} << 2 << true << true << true;
 }
 
 void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
@@ -1576,10 +1583,18 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     QFETCH(int, letGoInBox);
     QFETCH(bool, quits);
     QFETCH(bool, stored);
+    QFETCH(bool, lateChange);
     Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
-    Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), 20);
+    const int watchMs = 20;
+    Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), watchMs);
     SQLiteTool* store = SQLiteTool::GetInstance();
     const QString file = store->databaseFile();
+    // The copy on disk of what waits, beside the database.
+    const auto waitingOnDisk = [&file]() {
+        return QDir(QFileInfo(file).absolutePath())
+            .entryList({QFileInfo(file).fileName() + QStringLiteral(".waiting-*")},
+                       QDir::Files | QDir::Hidden | QDir::System);
+    };
     SqliteHolder holder(file);
     QTRY_VERIFY(holder.held());
     QList<BookMark> bookmarks{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 2, "y = 2")};
@@ -1587,6 +1602,9 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     store->UpdateBookData(bookmarks);
     store->UpdateBreakPointData(breakpoints);
     QCOMPARE(store->heldWriteCount(), 2);
+    QCOMPARE(waitingOnDisk().size(), 1);
+    QList<BookMark> late{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/late.lua"), 4, "z = 3")};
+    std::unique_ptr<SqliteHolder> heldAgain;
 
     MessageBoxScript script;
     for (int answer : answers)
@@ -1602,11 +1620,26 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
             return;
         ++boxes;
         // The window is still there, and nothing was given up meanwhile.
-        shownWhileAsked = shownWhileAsked && m_window->isVisible() && store->heldWriteCount() == 2;
+        shownWhileAsked = shownWhileAsked && m_window->isVisible() && store->heldWriteCount() == 2
+                          && waitingOnDisk().size() == 1;
         if (boxes == letGoInBox) {
             holder.release();
             QVERIFY(holder.wait(60000));
             QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+            if (lateChange) {
+                // The box has seen them stored (it looks every watchMs; a
+                // timer due after its next look fires after that look).
+                QTimer looked;
+                looked.setSingleShot(true);
+                QSignalSpy seen(&looked, &QTimer::timeout);
+                looked.start(2 * watchMs);
+                QVERIFY(seen.wait(60000));
+                // Another program takes the file again, and a change waits.
+                heldAgain = std::make_unique<SqliteHolder>(file, 120000);
+                QTRY_VERIFY(heldAgain->held());
+                store->UpdateBookData(late);
+                QCOMPARE(store->heldWriteCount(), 1);
+            }
         }
     });
     m_window->show();
@@ -1647,10 +1680,30 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
         QCOMPARE(calls.size(), answers.size());
         QVERIFY2(calls.last().text.contains(QStringLiteral("could not be stored (2 in all)")),
                  qPrintable(calls.last().text));
+        // Given up, their copy on disk too.
+        QCOMPARE(waitingOnDisk(), QStringList());
     } else {
         QCOMPARE(boxes, letGoInBox);
     }
+    if (lateChange) {
+        // Not given up: it waits on disk for the next start (here, for the
+        // holder to let go), and the quit's last box says so.
+        QCOMPARE(calls.size(), answers.size());
+        QVERIFY2(calls.last().text.contains(
+                     QStringLiteral("1 changes of bookmarks and breakpoints still wait: another program holds the "
+                                    "bookmark database %1; they are kept and stored at the next start")
+                         .arg(file)),
+                 qPrintable(calls.last().text));
+        QVERIFY2(!calls.last().text.contains(QStringLiteral("could not be stored")), qPrintable(calls.last().text));
+        QCOMPARE(store->heldWriteCount(), 1);
+        QCOMPARE(waitingOnDisk().size(), 1);
+        QVERIFY(!heldAgain->letGoByItself());
+        heldAgain->release();
+        QVERIFY(heldAgain->wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+    }
     QCOMPARE(store->heldWriteCount(), 0);
+    QCOMPARE(waitingOnDisk(), QStringList());
     holder.release();
     QVERIFY(holder.wait(60000));
     // What the next start reads.
@@ -1658,6 +1711,7 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     QCOMPARE(again.GetBookMarkData().value("proj").value("qmr/src/main.lua"), stored ? bookmarks : QList<BookMark>());
     QCOMPARE(again.GetBreakPointData().value("proj").value("qmr/src/main.lua"),
              stored ? breakpoints : QList<BookMark>());
+    QCOMPARE(again.GetBookMarkData().value("proj").value("qmr/src/late.lua"), lateChange ? late : QList<BookMark>());
     store->DelAllBookMarkData();
     store->DelAllBreakPointData();
     delete m_window;
