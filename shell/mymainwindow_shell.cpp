@@ -977,6 +977,8 @@ bool MyMainWindow::OnQuit()
     // before anything else has been taken down (a code test, the workers,
     // the capture tool and the link all go on as they were).
     const int current = m_codeWidget->currentIndex();
+    ManageDocument* front = GetDocFromTabIndex(current);
+    const QString frontPath = front ? front->getFileName() : QString();
     QStringList files;
     // One entry per file, however many spellings of its path have tabs.
     QHash<QString, QString> recorded;
@@ -996,8 +998,19 @@ bool MyMainWindow::OnQuit()
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
             m_closingForQuit = false;
-            if (std::exchange(m_lastFilesDeferred, false))
-                QTimer::singleShot(0, this, [this]() { openLastFiles(); });
+            // The documents after it, which this quit closed already, open
+            // again in their places, and the one in front is in front again.
+            const bool deferred = std::exchange(m_lastFilesDeferred, false);
+            QTimer::singleShot(0, this, [this, files, frontPath, deferred]() {
+                if (deferred)
+                    openLastFiles();
+                for (int i = files.size() - 1; i >= 0; --i)
+                    addFileWidget(files.at(i), true);
+                if (!frontPath.isEmpty())
+                    addFileWidget(frontPath, true);
+                if (QWidget* editor = getCurrentDocument())
+                    editor->setFocus(Qt::OtherFocusReason);
+            });
             return false;
         }
     }

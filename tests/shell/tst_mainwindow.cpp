@@ -1720,18 +1720,25 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
 }
 
 // Cancel at the quit's question about writes that wait for the bookmark
-// database (or in the box that waits): the documents the quit had closed
-// open again as they were, and the list of open files survives the next
-// quit and the start after it.
+// database (or in the box that waits), or at the question about a
+// document's unsaved changes: the documents the quit had closed open again
+// as they were, and the list of open files survives the next quit and the
+// start after it.
 void tst_MainWindow::cancelAtTheWaitingWritesKeepsTheOpenFiles_data()
 {
+    QTest::addColumn<bool>("held");  // else the first document is unsaved
     QTest::addColumn<QList<int>>("answers");
-    QTest::newRow("Cancel at the question") << QList<int>{QMessageBox::Cancel};
-    QTest::newRow("No, then Cancel in the box that waits") << QList<int>{QMessageBox::No, QMessageBox::Cancel};
+    QTest::newRow("Cancel at the question") << true << QList<int>{QMessageBox::Cancel};
+    QTest::newRow("No, then Cancel in the box that waits") << true << QList<int>{QMessageBox::No, QMessageBox::Cancel};
+    // (Yes: close anyway.)  The documents after it were closed before it
+    // was asked.
+    QTest::newRow("Cancel at the first document's unsaved changes")
+        << false << QList<int>{QMessageBox::Yes, QMessageBox::Cancel};
 }
 
 void tst_MainWindow::cancelAtTheWaitingWritesKeepsTheOpenFiles()
 {
+    QFETCH(bool, held);
     QFETCH(QList<int>, answers);
     // The next tests' windows start without these files.
     const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("LASTOPENFILES")); });
@@ -1746,11 +1753,17 @@ void tst_MainWindow::cancelAtTheWaitingWritesKeepsTheOpenFiles()
     // current one.
     const QStringList recorded{paths.at(2), paths.at(1), paths.at(0), paths.at(1)};
     SQLiteTool* store = SQLiteTool::GetInstance();
-    SqliteHolder holder(store->databaseFile());
-    QTRY_VERIFY(holder.held());
-    QList<BookMark> marks{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 2, "y = 2")};
-    store->UpdateBookData(marks);
-    QCOMPARE(store->heldWriteCount(), 1);
+    std::unique_ptr<SqliteHolder> holder;
+    if (held) {
+        holder = std::make_unique<SqliteHolder>(store->databaseFile());
+        QTRY_VERIFY(holder->held());
+        QList<BookMark> marks{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 2, "y = 2")};
+        store->UpdateBookData(marks);
+        QCOMPARE(store->heldWriteCount(), 1);
+    } else {
+        main()->GetDocFromTabIndex(0)->getScintilla()->setText(QStringLiteral("print(2)\n"));
+        QVERIFY(main()->GetDocFromTabIndex(0)->isSave());
+    }
 
     MessageBoxScript script;
     for (int answer : answers)
@@ -1766,10 +1779,16 @@ void tst_MainWindow::cancelAtTheWaitingWritesKeepsTheOpenFiles()
         QCOMPARE(main()->GetDocFromTabIndex(i)->getFileName(), paths.at(i));
     QCOMPARE(main()->codeWidget()->currentIndex(), 1);
 
-    holder.release();
-    QVERIFY(holder.wait(60000));
-    QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
-    store->DelAllBookMarkData();
+    if (held) {
+        holder->release();
+        QVERIFY(holder->wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+        store->DelAllBookMarkData();
+    } else {
+        // Close anyway; its changes go.
+        script.answer(QMessageBox::Yes);
+        script.answer(QMessageBox::No);
+    }
     QVERIFY(m_window->close());
     QCOMPARE(recordedLastOpenFiles(), recorded);
 
