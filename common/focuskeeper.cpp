@@ -294,21 +294,20 @@ private:
         if (!canTake(target, window, gone))
             target = nullptr;
         m_moving = true;
-        if (!target)
+        if (!target) {
             now->clearFocus();
-        else if (target != now)
+            // The window may be between two views (the project list hidden,
+            // the tree about to show): once it has settled, its home again.
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(window)]() { backWithNothing(w); });
+        } else if (target != now)
             target->setFocus(Qt::OtherFocusReason);
         m_moving = false;
         p.work = target;
     }
 
-    void afterLoss()
+    void backWithNothing(QWidget* window)
     {
-        QWidget* window = m_lostIn;
-        const bool went = !m_lost || isGone(m_lost);
-        m_lost = nullptr;
-        m_lostIn = nullptr;
-        if (!went || !window || QApplication::activeWindow() != window || QApplication::focusWidget())
+        if (!window || QApplication::activeWindow() != window || QApplication::focusWidget())
             return;
         Place& p = place(window);
         QWidget* target = p.work;
@@ -320,6 +319,16 @@ private:
         target->setFocus(Qt::OtherFocusReason);
         m_moving = false;
         p.work = target;
+    }
+
+    void afterLoss()
+    {
+        QWidget* window = m_lostIn;
+        const bool went = !m_lost || isGone(m_lost);
+        m_lost = nullptr;
+        m_lostIn = nullptr;
+        if (went)
+            backWithNothing(window);
     }
 
     std::vector<Place> m_places;

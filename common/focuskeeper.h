@@ -14,8 +14,10 @@
 // keyboard, and its shortcuts and a dialog's Return and Escape still
 // work).  The same when the focused widget goes (a closed document's
 // editor, the last one) and leaves the focus nowhere in a window that keeps
-// the keyboard.  A focus that code or the user gives is never moved; a
-// button the user left focused is found there again.
+// the keyboard; and where Qt hands it on while the window is between two
+// views (no home shows yet): home once the window has settled.  A focus
+// that code or the user gives is never moved; a button the user left
+// focused is found there again.
 
 #include <functional>
 
