@@ -191,20 +191,32 @@ private:
             place(focus->window()).work = focus;
     }
 
-    // A field a dialog's user types into, first in its Tab chain: where the
-    // keyboard goes in a dialog when the user has worked nowhere yet.
-    static QWidget* firstField(QWidget* window, const QWidget* gone)
+    // The first in a dialog's Tab chain that `wanted` takes and that can
+    // take the keyboard.
+    static QWidget* firstInChain(QWidget* window, const QWidget* gone, bool (*wanted)(const QWidget*))
     {
         QWidget* widget = window;
         for (int i = 0; i < 1000; ++i) {
             widget = widget->nextInFocusChain();
             if (!widget || widget == window)
                 return nullptr;
-            if (isField(widget) && !widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            if (wanted(widget) && !widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
                 && canTake(widget, window, gone))
                 return widget;
         }
         return nullptr;
+    }
+
+    // Where the keyboard goes in a dialog when the user has worked nowhere
+    // yet: the first field the user types into, else the first place to
+    // work in that is no button (a list, a text to read: while a dialog
+    // shows only its progress), so that it never lands nowhere while the
+    // dialog has a place for it.
+    static QWidget* firstWorkPlace(QWidget* window, const QWidget* gone)
+    {
+        if (QWidget* field = firstInChain(window, gone, isField))
+            return field;
+        return firstInChain(window, gone, isWorkPlace);
     }
 
     static bool isField(const QWidget* widget)
@@ -221,12 +233,12 @@ private:
     }
 
     // The window's home: what its owner named (the main window's editor),
-    // else, in a dialog, its first field.
+    // else, in a dialog, its first field or other place to work in.
     QWidget* homeOf(Place& p, QWidget* window, const QWidget* gone)
     {
         if (p.home)
             return p.home();
-        return qobject_cast<QDialog*>(window) ? firstField(window, gone) : nullptr;
+        return qobject_cast<QDialog*>(window) ? firstWorkPlace(window, gone) : nullptr;
     }
 
     static bool canTake(const QWidget* widget, const QWidget* window, const QWidget* gone)
@@ -282,21 +294,20 @@ private:
         if (!canTake(target, window, gone))
             target = nullptr;
         m_moving = true;
-        if (!target)
+        if (!target) {
             now->clearFocus();
-        else if (target != now)
+            // The window may be between two views (the project list hidden,
+            // the tree about to show): once it has settled, its home again.
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(window)]() { backWithNothing(w); });
+        } else if (target != now)
             target->setFocus(Qt::OtherFocusReason);
         m_moving = false;
         p.work = target;
     }
 
-    void afterLoss()
+    void backWithNothing(QWidget* window)
     {
-        QWidget* window = m_lostIn;
-        const bool went = !m_lost || isGone(m_lost);
-        m_lost = nullptr;
-        m_lostIn = nullptr;
-        if (!went || !window || QApplication::activeWindow() != window || QApplication::focusWidget())
+        if (!window || QApplication::activeWindow() != window || QApplication::focusWidget())
             return;
         Place& p = place(window);
         QWidget* target = p.work;
@@ -308,6 +319,16 @@ private:
         target->setFocus(Qt::OtherFocusReason);
         m_moving = false;
         p.work = target;
+    }
+
+    void afterLoss()
+    {
+        QWidget* window = m_lostIn;
+        const bool went = !m_lost || isGone(m_lost);
+        m_lost = nullptr;
+        m_lostIn = nullptr;
+        if (went)
+            backWithNothing(window);
     }
 
     std::vector<Place> m_places;

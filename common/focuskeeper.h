@@ -8,13 +8,16 @@
 // watcher for the whole application takes those two cases over and puts the
 // focus back where the user worked in that window: the last widget, no
 // button, that the user typed into or clicked (one Tab only passed does not
-// count), else the window's home (the main window's editor; in a dialog,
-// its first field), else nowhere (the window keeps the keyboard, and its
-// shortcuts and a dialog's Return and Escape still work).  The same when
-// the focused widget goes (a closed document's editor) and leaves the
-// focus nowhere in a window that keeps the keyboard.  A focus that code or
-// the user gives is never moved; a button the user left focused is found
-// there again.
+// count), else the window's home (the main window's editor, else its
+// project tree or list; in a dialog, its first field, else the first place
+// to work in that is no button), else nowhere (the window keeps the
+// keyboard, and its shortcuts and a dialog's Return and Escape still
+// work).  The same when the focused widget goes (a closed document's
+// editor, the last one) and leaves the focus nowhere in a window that keeps
+// the keyboard; and where Qt hands it on while the window is between two
+// views (no home shows yet): home once the window has settled.  A focus
+// that code or the user gives is never moved; a button the user left
+// focused is found there again.
 
 #include <functional>
 

@@ -1,5 +1,6 @@
 #include "common/mymessagebox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,15 @@ constexpr int kLineLength = 30;
 // out.
 constexpr int kMaxShownLines = 30;
 constexpr int kButtonWidth = 70;
+
+// The character at `at` closes what stands before it (a full stop, a
+// comma, a closing bracket or quote, Chinese or ASCII): no line starts
+// with it.
+bool closesText(const QString& text, int at)
+{
+    static const QString closing = QString::fromUtf8("，。、；：？！）】」』〉》”’…,.;:?!)]}");
+    return at < text.size() && closing.contains(text.at(at));
+}
 }
 
 MyMessageBox::MyMessageBox(QWidget* parent)
@@ -60,12 +70,21 @@ QString MyMessageBox::breakText(const QString& text)
         int next = end + 1;
         if (end - at > kLineLength) {
             ownFeed = false;
-            const int space = text.lastIndexOf(QLatin1Char(' '), at + kLineLength);
+            // No line starts with closing punctuation ("。）", ", "): a break
+            // before it moves back to the space, or the character, before.
+            int space = text.lastIndexOf(QLatin1Char(' '), at + kLineLength);
+            while (space > at && closesText(text, space + 1))
+                space = space - 1 > at ? text.lastIndexOf(QLatin1Char(' '), space - 1) : -1;
             if (space > at) {
                 end = space;
                 next = space + 1;
             } else {
                 end = at + kLineLength;
+                int back = end;
+                while (back > at + 1 && closesText(text, back))
+                    --back;
+                if (!closesText(text, back))
+                    end = back;
                 // Never between the two halves of one character.
                 if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
                     --end;
@@ -140,18 +159,34 @@ QMessageBox::StandardButton MyMessageBox::information(QWidget* parent, const QSt
     box->m_contentLabel->setText(shown);
     box->setWindowTitle(title);
 
-    // The box opens with the keyboard on its default button.
-    QPushButton* def = defaultButton == QMessageBox::No ? box->m_noButton : box->m_yesButton;
-    DesktopWindows::holdDefaultButton(box, def);
+    // The box opens with the keyboard on its default button.  A question
+    // that names none answers nothing to Return until the user moves to a
+    // button: it opens with the keyboard in its text.
+    const bool question = buttons & (QMessageBox::No | QMessageBox::Cancel);
+    if (defaultButton == QMessageBox::NoButton && question) {
+        DesktopWindows::holdNoDefaultButton(box, box->m_contentLabel);
+    } else {
+        QPushButton* def = defaultButton == QMessageBox::No ? box->m_noButton : box->m_yesButton;
+        DesktopWindows::holdDefaultButton(box, def);
+    }
     DesktopWindows::fixSize(box);
 
     // The parent may go away while the box runs its own event loop.
     QPointer<MyMessageBox> guard(box);
+    QPointer<QWidget> asking = parent ? parent->window() : nullptr;
     if (handle)
         handle->m_box = box;
     box->exec();
     const int result = guard ? box->getResult() : 0;
     delete guard.data();
+    // The window that asked gets the keyboard back.  As the box goes, a
+    // window manager hands it to a window of its own choice: for a dialog
+    // that stays open beside the code (find and replace), the code's
+    // window, where the next keys went on typing and Escape no longer
+    // closed the dialog.  Not while another window is modal.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (asking && asking->isVisible() && (!modal || modal == asking))
+        asking->activateWindow();
     return answerFor(result, buttons);
 }
 

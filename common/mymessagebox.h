@@ -37,7 +37,9 @@ public:
 
     // Shows a modal box and returns the answer.  Of `buttons` only Yes, Ok, No
     // and Cancel count.  Closing the box without a button answers Cancel when
-    // it was offered, otherwise No.  Tests answer through Seams::messageBox.
+    // it was offered, otherwise No.  A question (No or Cancel offered) whose
+    // defaultButton is NoButton has no default: Return answers it only on a
+    // button the user moved to.  Tests answer through Seams::messageBox.
     // handle: set while the box is open, for a withdrawal.
     static QMessageBox::StandardButton information(QWidget* parent, const QString& title,
                                                    const QString& text,
@@ -50,9 +52,10 @@ public:
 
     // The text as the box shows it: lines of at most 30 characters, each
     // broken at its last space (which the break replaces), or after 30
-    // characters where it has none; a line feed of the text starts a new
-    // line and a new count.  Of a text of more than 30 lines, the first 30
-    // and how many characters were left out.
+    // characters where it has none; no line it breaks starts with closing
+    // punctuation (the character before goes along); a line feed of the
+    // text starts a new line and a new count.  Of a text of more than 30
+    // lines, the first 30 and how many characters were left out.
     static QString breakText(const QString& text);
 
     // The answer for a result of getResult() given the offered buttons.

@@ -205,6 +205,15 @@ private:
 
     static bool focusIn(QObject* receiver, QFocusEvent* focus)
     {
+        // The keyboard a click gave a cell's widget takes it up, as the
+        // click itself does.
+        if (focus->reason() == Qt::MouseFocusReason) {
+            if (QAbstractItemView* view = markedView(receiver)) {
+                if (QWidget* cell = cellWidget(view, receiver))
+                    cell->setProperty(kCellTakenUp, true);
+            }
+            return false;
+        }
         if (focus->reason() != Qt::TabFocusReason && focus->reason() != Qt::BacktabFocusReason)
             return false;
         QAbstractItemView* view = markedView(receiver);
@@ -231,6 +240,16 @@ void letTabLeave(QAbstractItemView* view)
     }
     view->setTabKeyNavigation(false);
     view->setProperty(kTabLeaves, true);
+}
+
+bool onlyPassed(const QWidget* widget)
+{
+    auto* receiver = const_cast<QWidget*>(widget);
+    QAbstractItemView* view = receiver ? markedView(receiver) : nullptr;
+    if (!view || view == receiver)
+        return false;
+    const QWidget* cell = cellWidget(view, receiver);
+    return cell && !cell->property(kCellTakenUp).toBool();
 }
 
 } // namespace ViewKeys

@@ -14,11 +14,17 @@
 // keeps Tab for itself.
 
 class QAbstractItemView;
+class QWidget;
 
 namespace ViewKeys {
 
 // Every table and list of the program passes through here once it is made;
 // the view may take its model and cell widgets before or after.
 void letTabLeave(QAbstractItemView* view);
+
+// `widget` is, or lies in, a widget a cell of such a view holds that the
+// user has only passed with the arrows (not taken up by F2 or a click):
+// it is no box the user aimed at, and the wheel leaves its value alone.
+bool onlyPassed(const QWidget* widget);
 
 } // namespace ViewKeys

@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "common/viewkeys.h"
+
 namespace {
 
 bool isValueBox(const QObject* object)
@@ -60,7 +62,10 @@ protected:
         if (event->type() != QEvent::Wheel)
             return false;
         const QWidget* box = valueBox(receiver);
-        if (!box || hasTheKeyboard(box))
+        // A box a table's cell holds has the keyboard also when the arrows
+        // only passed it (they move on from cell to cell): it takes the
+        // wheel once F2 or a click took it up.
+        if (!box || (hasTheKeyboard(box) && !ViewKeys::onlyPassed(box)))
             return false;
         // Not taken: Qt hands a wheel of the window system on to the
         // parents, up to a view or scroll area that scrolls.

@@ -4,8 +4,10 @@
 // on it (a click, Tab); until then a wheel turned over it is passed on to
 // what lies around it, so a column or table that scrolls goes on
 // scrolling instead of changing whichever box passes under the pointer (a
-// direction, a format, a font or its size).  One filter for the whole
-// program, started by the main window and by every dialog
+// direction, a format, a font or its size).  A box a table's cell holds
+// (ViewKeys) takes it only once the user took the box up (F2, a click):
+// the arrows that pass it give it the keyboard, not the wheel.  One filter
+// for the whole program, started by the main window and by every dialog
 // (DesktopWindows::titleAndCloseOnly).
 
 namespace WheelGuard {

@@ -117,8 +117,15 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     setComboBoxStyle(ui->comboBox_ip, QString());
     ui->comboBox_ip->setEditable(true);
     ui->comboBox_ip->setMaxCount(kMaxHistory);
+    // The list is the saved devices, each listed once: what the user types
+    // is connected to, never added as an entry of its own.
+    ui->comboBox_ip->setInsertPolicy(QComboBox::NoInsert);
     if (QCompleter* completer = ui->comboBox_ip->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
+    // While it connects, the progress shown in place of the fields takes
+    // the keyboard from them: a text to read (Escape still cancels), where
+    // a stray key presses nothing.
+    ui->_label_tip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->_spin_port->setValue(ipPort);
 
     connect(ui->_button_ok, &QPushButton::clicked, this, &ConnectDevice::saveIp);
@@ -126,7 +133,16 @@ ConnectDevice::ConnectDevice(QWidget* parent, RunScriptAction* worker, ManageDeb
     connect(ui->pushButton_close, &QPushButton::clicked, this, &ConnectDevice::cancel);
     connect(ui->btn_search_cancel, &QPushButton::clicked, this, &ConnectDevice::OnManualConnect);
     connect(ui->btn_retry, &QPushButton::clicked, this, &ConnectDevice::OnSearchAgain);
-    connect(ui->comboBox_ip, &QComboBox::currentTextChanged, this, &ConnectDevice::comboBoxIPCurrentTextChanged);
+    // An entry chosen (from the list, by the arrows, or the completion the
+    // box offered taken with Return) puts its address and port in the
+    // boxes.  A completion only offered is the whole entry, its rest
+    // selected: typing goes on over it.
+    const auto chosen = [this](int index) {
+        if (index >= 0)
+            comboBoxIPCurrentTextChanged(ui->comboBox_ip->itemText(index));
+    };
+    connect(ui->comboBox_ip, QOverload<int>::of(&QComboBox::currentIndexChanged), this, chosen);
+    connect(ui->comboBox_ip, QOverload<int>::of(&QComboBox::activated), this, chosen);
     // A double click or Return on a found phone connects to it.
     connect(ui->listWidget_devices, &QListWidget::itemActivated, this, &ConnectDevice::OnSelIpToConnect);
     if (m_worker) {
@@ -319,6 +335,15 @@ void ConnectDevice::connectIp(QString ip, quint16 port, bool saveAfter)
         saveAfterConnect = saveAfter;
         ipAddress = ip.isEmpty() ? ui->comboBox_ip->currentText().simplified() : ip;
         ipPort = port != 0 ? port : quint16(ui->_spin_port->value());
+        // A saved entry typed or pasted whole connects to its address.
+        QString entryPort;
+        const QString address = ip.isEmpty() ? SavedDevices::entryAddress(ipAddress, &entryPort) : QString();
+        if (!address.isEmpty()) {
+            ipAddress = address;
+            const uint number = entryPort.toUInt();
+            if (number > 0 && number <= 65535)
+                ipPort = quint16(number);
+        }
     }
     if (!isValidAddress(ipAddress)) {
         MyMessageBox::information(this, QObject::tr("tip"), QObject::tr("please input right ip first"),
@@ -345,6 +370,8 @@ void ConnectDevice::connecting(bool on)
         if (on)
             m_keyboardInFields = focusWidget() && ui->widget_manual->isAncestorOf(focusWidget());
         ui->_label_tip->setVisible(on);
+        if (on && m_keyboardInFields && isVisible())
+            ui->_label_tip->setFocus(Qt::OtherFocusReason);
         for (QWidget* w : std::initializer_list<QWidget*>{ui->label_2, ui->_label_download, ui->label_4, ui->label_3,
                                                           ui->label, ui->comboBox_ip, ui->_spin_port,
                                                           ui->_button_ok, ui->_button_cancel})

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QRegExp>
+#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -217,11 +218,14 @@ void ManageDebugInfo::appendSlice()
                 // The text goes on the editor's last line.
                 const int line = m_editor->lines() - 1;
                 // Straight to the engine, past the read-only setting.
-                const QByteArray bytes = piece.text.midRef(m_waitingOffset, end - m_waitingOffset).toUtf8();
+                const QStringRef appended = piece.text.midRef(m_waitingOffset, end - m_waitingOffset);
+                const QByteArray bytes = appended.toUtf8();
                 const bool readOnly = m_editor->isReadOnly();
                 m_editor->setReadOnly(false);
+                const long start = long(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
                 m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, (unsigned long)bytes.size(),
                                         bytes.constData());
+                markBreaks(start, appended);
                 m_editor->setReadOnly(readOnly);
                 markRows(piece, m_waitingRow, rows, line);
             }
@@ -240,6 +244,85 @@ void ManageDebugInfo::appendSlice()
         m_slicePosted = true;
         QTimer::singleShot(0, this, &ManageDebugInfo::appendSlice);
     }
+}
+
+namespace {
+
+// Text of a script that breaks lines between its characters rather than at
+// spaces (Chinese, Japanese, Korean); below it, nothing needs a break of
+// its own.
+constexpr ushort kFirstIdeographic = 0x1100;
+
+// The bytes of text[from, to) in UTF-8.
+int utf8Size(const QString& text, int from, int to)
+{
+    int size = 0;
+    for (int i = from; i < to; ++i) {
+        const ushort c = text.at(i).unicode();
+        // Each half of a surrogate pair counts 2 of its 4 bytes.
+        size += c < 0x80 ? 1 : c < 0x800 ? 2 : QChar::isSurrogate(c) ? 2 : 3;
+    }
+    return size;
+}
+
+bool needsBreaksOfItsOwn(const QStringRef& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= kFirstIdeographic)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ManageDebugInfo::markBreaks(long start, const QStringRef& text)
+{
+    // The editor's word wrap breaks a line only after a space or where the
+    // style changes.  A Chinese text has no spaces: the one after the time
+    // at the start of its line was its only break, and the time stood alone
+    // on its line.  Every other place Unicode lets a line break (between
+    // two Chinese characters, never before "，" or "。") gets a change
+    // between two styles that look the same.
+    if (!needsBreaksOfItsOwn(text))
+        return;
+    QsciScintilla* editor = m_editor.data();
+    sameLook(editor, 0, 1);
+    const QString whole = text.toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, whole);
+    QByteArray styles;
+    styles.reserve(whole.size() * 3);
+    char style = 0;
+    int from = 0;
+    for (int at = finder.toNextBoundary(); from < whole.size(); at = finder.toNextBoundary()) {
+        if (at < 0 || at > whole.size())
+            at = whole.size();
+        styles.append(QByteArray(utf8Size(whole, from, at), style));
+        // A break after a space the editor takes by itself.
+        if (at > 0 && whole.at(at - 1) != QLatin1Char(' ') && whole.at(at - 1) != QLatin1Char('\t'))
+            style = char(1 - style);
+        from = at;
+    }
+    editor->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, (unsigned long)start, 0L);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, (unsigned long)styles.size(), styles.constData());
+}
+
+void ManageDebugInfo::sameLook(QsciScintilla* editor, int from, int to)
+{
+    using Base = QsciScintillaBase;
+    const auto copy = [editor, from, to](unsigned int get, unsigned int set) {
+        editor->SendScintilla(set, (unsigned long)to, editor->SendScintilla(get, (unsigned long)from));
+    };
+    copy(Base::SCI_STYLEGETFORE, Base::SCI_STYLESETFORE);
+    copy(Base::SCI_STYLEGETBACK, Base::SCI_STYLESETBACK);
+    copy(Base::SCI_STYLEGETSIZEFRACTIONAL, Base::SCI_STYLESETSIZEFRACTIONAL);
+    copy(Base::SCI_STYLEGETWEIGHT, Base::SCI_STYLESETWEIGHT);
+    copy(Base::SCI_STYLEGETITALIC, Base::SCI_STYLESETITALIC);
+    copy(Base::SCI_STYLEGETCHARACTERSET, Base::SCI_STYLESETCHARACTERSET);
+    copy(Base::SCI_STYLEGETEOLFILLED, Base::SCI_STYLESETEOLFILLED);
+    QByteArray font(int(editor->SendScintilla(Base::SCI_STYLEGETFONT, (unsigned long)from, (void*)nullptr)) + 1, '\0');
+    editor->SendScintilla(Base::SCI_STYLEGETFONT, (unsigned long)from, font.data());
+    editor->SendScintilla(Base::SCI_STYLESETFONT, (unsigned long)to, font.constData());
 }
 
 void ManageDebugInfo::trimStep()

@@ -15,6 +15,7 @@
 #include "editor/rowtarget.h"
 
 class QsciScintilla;
+class QStringRef;
 class QUrl;
 
 // Where a Lua error line of the output pane points to: the chunk name the
@@ -125,6 +126,11 @@ private:
     void trimStep();
     // Moves the gap one step towards the start; true once it is there.
     bool gapStep();
+    // Lets the word wrap break the text just appended at `start` (bytes)
+    // wherever Unicode lets a line break, also where no space stands.
+    void markBreaks(long start, const QStringRef& text);
+    // Style `to` is drawn as style `from` is.
+    static void sameLook(QsciScintilla* editor, int from, int to);
 
     QPointer<QsciScintilla> m_editor;
     // GUI thread only: text not yet appended, and how much of the first

@@ -167,8 +167,9 @@ public:
     // Stops trying again in the background and makes one last try (without
     // waiting for the file); what still waits is named as not stored and
     // given up, its copy on disk too.  The program calls it as it ends,
-    // after the user chose to give up what waits or nothing waits any
-    // more.  Gives the number of writes given up.
+    // once the user chose to give up what waits (without that answer what
+    // waits stays on disk for the next start: endUse).  Gives the number
+    // of writes given up.
     int finishHeldWrites();
 
     // What ended runs left waiting on disk for the file (HeldWrites: the

@@ -612,6 +612,18 @@ QStringList getFiles(const QString& path)
     return result;
 }
 
+QStringList getNonFolders(const QString& path)
+{
+    QStringList names;
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isDir())
+            names.append(entry.fileName());
+    }
+    return names;
+}
+
 bool isPathInside(const QString& path, const QString& folder, bool allowSame)
 {
     const QString p = QDir::cleanPath(path);

@@ -81,6 +81,9 @@ bool DeleteToRecycle(const QString& path, int* error = nullptr);
 QStringList getSubDirs(const QString& path);
 // Absolute paths of the files directly in the folder.
 QStringList getFiles(const QString& path);
+// Names of every entry of the folder that is no folder (nor a link to one):
+// files, links to nothing, hidden ones and any other kind.
+QStringList getNonFolders(const QString& path);
 
 // One entry of a folder as the project views and dialogs list it.
 struct ShownEntry {

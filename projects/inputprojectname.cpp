@@ -104,7 +104,29 @@ QString InputProjectName::isRight(const QString& text) const
     const QString reason = checkName(text, m_oldName, m_refusedNames, projectTexts(m_folderMode), m_nameCase);
     if (reason.isEmpty() && isReserved(text))
         return m_reservedWhy;
+    if (reason.isEmpty() && entryTaken(text))
+        return m_takenWhy;
     return reason;
+}
+
+void InputProjectName::setTakenEntries(const QStringList& names, const QString& why)
+{
+    m_takenEntries = names;
+    m_takenWhy = why;
+}
+
+QString InputProjectName::noFolderTakenText()
+{
+    return QObject::tr("a file or something else that is no folder has that name");
+}
+
+bool InputProjectName::entryTaken(const QString& text) const
+{
+    for (const QString& name : m_takenEntries) {
+        if (name.compare(text, m_nameCase) == 0)
+            return true;
+    }
+    return false;
 }
 
 void InputProjectName::reserveName(const QString& name, const QString& why)
@@ -142,6 +164,10 @@ void InputProjectName::saveName()
     }
     if (isReserved(text)) {
         MyMessageBox::information(this, QObject::tr("tip"), m_reservedWhy, QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (entryTaken(text)) {
+        MyMessageBox::information(this, QObject::tr("tip"), m_takenWhy, QMessageBox::Ok, QMessageBox::NoButton);
         return;
     }
     m_name = text;

@@ -29,6 +29,12 @@ public:
     // A name the program keeps for its own use: refused (letter case
     // ignored) with why, not as a name some project has.
     void reserveName(const QString& name, const QString& why);
+    // Names of entries of the folder the new entry goes into that it may
+    // not take (a file where a folder is to be made): refused while typed,
+    // with why.  Compared as the folder's file system compares names.
+    void setTakenEntries(const QStringList& names, const QString& why);
+    // Why a folder may not take the name of an entry that is no folder.
+    static QString noFolderTakenText();
 
 private slots:
     void saveName();
@@ -40,6 +46,9 @@ private:
     QString m_reservedName;
     QString m_reservedWhy;
     bool isReserved(const QString& text) const;
+    QStringList m_takenEntries;
+    QString m_takenWhy;
+    bool entryTaken(const QString& text) const;
     QString m_name;
     QString m_oldName;
     QString m_librariesFolder;

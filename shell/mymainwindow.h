@@ -110,6 +110,10 @@ public:
     ManageDocument* GetDocFromTabIndex(int index);
     int GetTabIndexFromToolTip(const QString& path);
     QsciScintilla* getCurrentDocument();
+    // Where the keyboard goes when the user worked nowhere that can take it:
+    // the document in front, else the project tree, else the project list
+    // (the one shown).
+    QWidget* keyboardHome();
     // Selects the tab of path (compared without regard to case) or opens the
     // file in a new one; every file is read through the character-set check
     // (with checkCharset the user is offered the conversion to UTF-8).  True
@@ -120,6 +124,9 @@ public:
     // 0 nothing to do or No, 1 Yes (a save was tried), 2 Cancel.
     int maybeSave(int index);
     void openLastFiles();
+    // Opens the files of a list as the quit records them (from the last tab
+    // to the first, then the current one again), the current one in front.
+    void openFileList(const QStringList& files);
     // Saves the tab's document and waits for the save's end (the window
     // keeps painting meanwhile; keys and clicks wait): true when it was
     // written.  For the callers that go on with the file on disk.

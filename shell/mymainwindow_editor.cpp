@@ -36,6 +36,7 @@
 #include <lua.hpp>
 
 #include "commands/mycommand.h"
+#include "common/mytreeview.h"
 #include "device/managedebuginfo.h"
 #include "base/shownnames.h"
 #include "editor/savefile.h"
@@ -210,6 +211,17 @@ QsciScintilla* MyMainWindow::getCurrentDocument()
         return nullptr;
     ManageDocument* doc = GetDocFromTabIndex(m_codeWidget->currentIndex());
     return doc ? doc->getScintilla() : nullptr;
+}
+
+QWidget* MyMainWindow::keyboardHome()
+{
+    if (QWidget* editor = getCurrentDocument())
+        return editor;
+    for (QWidget* view : std::initializer_list<QWidget*>{m_projectView, m_projectListView}) {
+        if (view && view->isVisible())
+            return view;
+    }
+    return nullptr;
 }
 
 ManageDocument* MyMainWindow::documentOfEditor(QObject* editor)
@@ -408,10 +420,18 @@ void MyMainWindow::openLastFiles()
 {
     if (m_lastOpenFiles.isEmpty())
         return;
-    const QString last = m_lastOpenFiles.last();
-    const int first = m_lastOpenFiles.indexOf(last);
-    for (int i = m_lastOpenFiles.size() - 2; i >= 0; --i)
-        addFileWidget(m_lastOpenFiles.at(i), true);
+    openFileList(m_lastOpenFiles);
+    m_debugInfo->inputString(QObject::tr("the last file is open now"));
+}
+
+void MyMainWindow::openFileList(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    const QString last = files.last();
+    const int first = files.indexOf(last);
+    for (int i = files.size() - 2; i >= 0; --i)
+        addFileWidget(files.at(i), true);
     const int current = m_codeWidget->count() - 1 - first;
     if (current < m_codeWidget->count()) {
         if (current >= 0)
@@ -423,7 +443,6 @@ void MyMainWindow::openLastFiles()
         else
             m_command->setCurrentWidget(0);
     }
-    m_debugInfo->inputString(QObject::tr("the last file is open now"));
 }
 
 void MyMainWindow::onJumpTopSymbol(QString file, int line, int index)

@@ -300,6 +300,8 @@ void MyMainWindow::createProject()
         names.append(QFileInfo(key).completeBaseName());
     InputProjectName dialog(m_lastProjectName, names, false, this, QString(), m_libsPath, false);
     dialog.reserveName(QLatin1String(kPreviewFolder), previewNameText());
+    // The project's folder is made in the work folder: no file's name there.
+    dialog.setTakenEntries(getNonFolders(m_workPath), InputProjectName::noFolderTakenText());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.getProjectName();
@@ -493,6 +495,8 @@ void MyMainWindow::renameProject(ManageProject* project)
         names.append(QFileInfo(key).completeBaseName());
     InputProjectName dialog(oldName, names, true, nullptr, QString(), QString(), true, namesCase(oldFolder));
     dialog.reserveName(QLatin1String(kPreviewFolder), previewNameText());
+    dialog.setTakenEntries(getNonFolders(QFileInfo(QDir::cleanPath(oldFolder)).absolutePath()),
+                           InputProjectName::noFolderTakenText());
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -638,6 +642,8 @@ void MyMainWindow::createDir(ManageProject* project, QStandardItem* item)
     const QString parentPath = parent->data(PathRole).toString();
     InputProjectName dialog(QStringLiteral("newfolder"), getSubDirs(parentPath), true, this,
                             tr("input folder name :"), QString(), false);
+    // A file's name is no new folder's: refused with its reason while typed.
+    dialog.setTakenEntries(getNonFolders(parentPath), InputProjectName::noFolderTakenText());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.getProjectName();
@@ -857,6 +863,7 @@ void MyMainWindow::renameTreeFolder(ManageProject* project, QStandardItem* item)
     const QString parentPath = QFileInfo(oldPath).absolutePath();
     InputProjectName dialog(QFileInfo(oldPath).fileName(), getSubDirs(parentPath), true, nullptr, QString(), QString(),
                             true, namesCase(oldPath));
+    dialog.setTakenEntries(getNonFolders(parentPath), InputProjectName::noFolderTakenText());
     dialog.setWindowTitle(QObject::tr("rename"));
     if (dialog.exec() != QDialog::Accepted)
         return;

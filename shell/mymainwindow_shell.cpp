@@ -922,37 +922,50 @@ bool MyMainWindow::waitForHeldMarks(bool* givenUp)
         if (!m_command->bookMarkJobsTaken())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    while (store->heldWriteCount() > 0) {
-        // The box says what waits and closes by itself once it is stored.
+    if (store->heldWriteCount() == 0)
+        return true;
+    // Each box says what waits and closes by itself once it is stored
+    // (NoButton then).
+    const auto ask = [&](const QString& text, QMessageBox::StandardButtons buttons,
+                         QMessageBox::StandardButton defaultButton) {
         MessageBoxHandle handle;
+        bool stored = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&]() {
-            if (store->heldWriteCount() == 0)
+            if (store->heldWriteCount() == 0) {
+                stored = true;
                 handle.withdraw();
+            }
         });
         watch.start(pollMs);
-        const QString text =
-            QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "
+        const QMessageBox::StandardButton answer =
+            MyMessageBox::information(this, QObject::tr("tip"), text, buttons, defaultButton, &handle);
+        watch.stop();
+        // An answer that came as they were stored is late: the box said the
+        // program ends then.
+        return stored || store->heldWriteCount() == 0 ? QMessageBox::NoButton : answer;
+    };
+    QMessageBox::StandardButton answer =
+        ask(QObject::tr("%1 changes of bookmarks and breakpoints wait for the bookmark database %2, which another "
                         "program holds; the program ends as soon as they are stored.\n"
                         "Give them up and quit now? (No waits, Cancel goes back to the program.)")
                 .arg(store->heldWriteCount())
-                .arg(store->databaseFile());
-        const QMessageBox::StandardButton answer =
-            MyMessageBox::information(this, QObject::tr("tip"), text,
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                      QMessageBox::No, &handle);
-        watch.stop();
-        if (store->heldWriteCount() == 0)
-            break;  // stored meanwhile
-        if (answer == QMessageBox::Yes) {
-            *givenUp = true;
-            break;
-        }
-        if (answer != QMessageBox::No)
-            return false;
-        // No: the quit goes on waiting, with the question still open.
-    }
-    return true;
+                .arg(store->databaseFile()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    // No: the box that waits says so and stays until they are stored, or
+    // until the user gives them up or goes back.  Return answers nothing
+    // there: waiting is what it does.
+    if (answer == QMessageBox::No)
+        answer = ask(QObject::tr("Waiting for the bookmark database %2, which another program holds: %1 changes of "
+                                 "bookmarks and breakpoints are stored as soon as it is free, and the program then "
+                                 "ends.\nGive them up and quit now? (Cancel goes back to the program.)")
+                         .arg(store->heldWriteCount())
+                         .arg(store->databaseFile()),
+                     QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        *givenUp = true;
+    // Cancel, or the box closed (Escape, the frame's close).
+    return answer == QMessageBox::Yes || answer == QMessageBox::NoButton;
 }
 
 bool MyMainWindow::OnQuit()
@@ -964,6 +977,8 @@ bool MyMainWindow::OnQuit()
     // before anything else has been taken down (a code test, the workers,
     // the capture tool and the link all go on as they were).
     const int current = m_codeWidget->currentIndex();
+    ManageDocument* front = GetDocFromTabIndex(current);
+    const QString frontPath = front ? front->getFileName() : QString();
     QStringList files;
     // One entry per file, however many spellings of its path have tabs.
     QHash<QString, QString> recorded;
@@ -983,8 +998,19 @@ bool MyMainWindow::OnQuit()
         if (closeDocument(index, true)) {
             qInfo() << "quit stopped: a document was kept open";
             m_closingForQuit = false;
-            if (std::exchange(m_lastFilesDeferred, false))
-                QTimer::singleShot(0, this, [this]() { openLastFiles(); });
+            // The documents after it, which this quit closed already, open
+            // again in their places, and the one in front is in front again.
+            const bool deferred = std::exchange(m_lastFilesDeferred, false);
+            QTimer::singleShot(0, this, [this, files, frontPath, deferred]() {
+                if (deferred)
+                    openLastFiles();
+                for (int i = files.size() - 1; i >= 0; --i)
+                    addFileWidget(files.at(i), true);
+                if (!frontPath.isEmpty())
+                    addFileWidget(frontPath, true);
+                if (QWidget* editor = getCurrentDocument())
+                    editor->setFocus(Qt::OtherFocusReason);
+            });
             return false;
         }
     }
@@ -992,17 +1018,29 @@ bool MyMainWindow::OnQuit()
     // holds are waited for, as a save is; only the user gives them up, and
     // a cancel keeps the program running as it was.
     bool giveUpHeld = false;
+    if (!files.isEmpty())
+        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     if (!waitForHeldMarks(&giveUpHeld)) {
         qInfo() << "quit stopped: bookmarks and breakpoints wait for the bookmark database";
         m_closingForQuit = false;
+        // The documents this quit closed open again as they were, so that
+        // the program goes on as before and the next quit records them.
+        // Files of the last run whose opening the quit held back come too.
+        const bool deferred = std::exchange(m_lastFilesDeferred, false);
+        QTimer::singleShot(0, this, [this, files, deferred]() {
+            if (deferred)
+                openLastFiles();
+            openFileList(files);
+            // The keyboard goes back to the document in front, as before.
+            if (QWidget* editor = getCurrentDocument())
+                editor->setFocus(Qt::OtherFocusReason);
+        });
         return false;
     }
     // The quit goes ahead.
     m_closingForQuit = false;
     m_quitting = true;
     endCodeTest();
-    if (!files.isEmpty())
-        files.append(currentFile.isEmpty() ? files.last() : currentFile);
     m_lastOpenFiles = files;
 
     // The output pane goes with the window: what a store cannot take from
@@ -1013,10 +1051,20 @@ bool MyMainWindow::OnQuit()
     m_command->stopBookMarkLoop();
     m_command->waitForBookMarkLoop();
     // Bookmarks and breakpoints the user chose not to wait for get a last
-    // try; what does not get in is said in the box.
-    if (giveUpHeld)
+    // try; what does not get in is said in the box, and its copy on disk
+    // goes.  Without that answer nothing is given up: a change that came to
+    // wait after the question (the holder took the file again, a job the
+    // bookmark thread still had) stays on disk for the next start.
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    if (giveUpHeld) {
         qInfo() << "the user gave up the bookmarks and breakpoints that wait for the bookmark database";
-    SQLiteTool::GetInstance()->finishHeldWrites();
+        store->finishHeldWrites();
+    } else if (const int left = store->heldWriteCount()) {
+        told->add(QObject::tr("%1 changes of bookmarks and breakpoints still wait: another program holds the "
+                              "bookmark database %2; they are kept and stored at the next start")
+                      .arg(left)
+                      .arg(store->databaseFile()));
+    }
     writeSettings(false);
     if (m_pictureEdit && m_pictureEdit->isVisible())
         m_pictureEdit->close();

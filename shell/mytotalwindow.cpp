@@ -80,9 +80,10 @@ MyTotalWindow::MyTotalWindow(QTranslator* translator, QWidget* parent)
     connect(this, SIGNAL(quit()), m_main, SLOT(OnQuit()));
 
     // Where Qt would hand the keyboard to whichever button comes next, it
-    // goes back to where the user worked, or to the code in front.
+    // goes back to where the user worked, or to the code in front (the
+    // projects without a document).
     FocusKeeper::install();
-    FocusKeeper::setHome(this, [this]() -> QWidget* { return m_main ? m_main->getCurrentDocument() : nullptr; });
+    FocusKeeper::setHome(this, [this]() -> QWidget* { return m_main ? m_main->keyboardHome() : nullptr; });
     // A wheel turned to scroll changes no box it passes over.
     WheelGuard::install();
 

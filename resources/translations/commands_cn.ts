@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>the document is read-only while debugging, nothing is inserted</source>
-        <translation>调试时文档为只读, 未插入任何内容</translation>
+        <translation>调试时文档为只读，未插入任何内容</translation>
     </message>
     <message>
         <source>the file(%1) is larger than %2 MB, no UI control is inserted into it</source>

@@ -21,6 +21,16 @@ Give them up and quit now? (No waits, Cancel goes back to the program.)</source>
 现在放弃这些修改并退出吗？（“否”继续等待，“取消”返回程序。）</translation>
     </message>
     <message>
+        <source>Waiting for the bookmark database %2, which another program holds: %1 changes of bookmarks and breakpoints are stored as soon as it is free, and the program then ends.
+Give them up and quit now? (Cancel goes back to the program.)</source>
+        <translation>正在等待书签数据库%2，该数据库被另一个程序占用：%1处书签和断点的修改将在它空闲后立即保存，然后程序退出。
+现在放弃这些修改并退出吗？（“取消”返回程序。）</translation>
+    </message>
+    <message>
+        <source>%1 changes of bookmarks and breakpoints still wait: another program holds the bookmark database %2; they are kept and stored at the next start</source>
+        <translation>%1处书签和断点的修改仍在等待：另一个程序正占用书签数据库%2；已保留，下次启动时保存</translation>
+    </message>
+    <message>
         <source>the web page %1 could not be opened, no web browser could be started</source>
         <translation>无法打开网页 %1：无法启动网页浏览器</translation>
     </message>

@@ -21,6 +21,16 @@ Give them up and quit now? (No waits, Cancel goes back to the program.)</source>
 Give them up and quit now? (No keeps waiting, Cancel goes back to the program.)</translation>
     </message>
     <message>
+        <source>Waiting for the bookmark database %2, which another program holds: %1 changes of bookmarks and breakpoints are stored as soon as it is free, and the program then ends.
+Give them up and quit now? (Cancel goes back to the program.)</source>
+        <translation>Waiting for the bookmark database %2, which another program holds: changes of bookmarks and breakpoints (%1 in all) are stored as soon as it is free, and then the program quits.
+Give them up and quit now? (Cancel goes back to the program.)</translation>
+    </message>
+    <message>
+        <source>%1 changes of bookmarks and breakpoints still wait: another program holds the bookmark database %2; they are kept and stored at the next start</source>
+        <translation>%1 changes of bookmarks and breakpoints still wait: another program holds the bookmark database %2. They are kept and will be stored at the next start.</translation>
+    </message>
+    <message>
         <source>the web page %1 could not be opened, no web browser could be started</source>
         <translation>The web page %1 could not be opened: no web browser could be started.</translation>
     </message>

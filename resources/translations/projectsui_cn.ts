@@ -436,6 +436,10 @@
         <translation>已有同名的文件夹或其他不是文件的项</translation>
     </message>
     <message>
+        <source>a file or something else that is no folder has that name</source>
+        <translation>已有同名的文件或其他不是文件夹的项</translation>
+    </message>
+    <message>
         <source>the name %1 is kept for the project of the UI preview</source>
         <translation>名称 %1 保留给界面预览的工程使用</translation>
     </message>

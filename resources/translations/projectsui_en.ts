@@ -436,6 +436,10 @@
         <translation>A folder or something else that is no file has this name.</translation>
     </message>
     <message>
+        <source>a file or something else that is no folder has that name</source>
+        <translation>A file or something else that is no folder has this name.</translation>
+    </message>
+    <message>
         <source>the name %1 is kept for the project of the UI preview</source>
         <translation>The name %1 is kept for the UI preview&apos;s project.</translation>
     </message>

@@ -21,6 +21,7 @@
 #include "commands/apiindex.h"
 #include "commands/managesql.h"
 #include "commands/myfilterproxymodel.h"
+#include "common/mymessagebox.h"
 #include "editor/codecheck.h"
 #include "tests/common/pipewatch.h"
 #include "tests/common/testmain.h"
@@ -686,13 +687,17 @@ QMap<QPair<QString, QString>, QString> translationsIn(const QString& path)
 } // namespace
 
 // Chinese texts take Chinese punctuation: a question ends with "？" (where
-// the English one ends with "?"), a label with "："; no ASCII colon or
-// question mark stands beside a Chinese character.  The tab width has one
-// name.
+// the English one ends with "?"), a label with "："; no ASCII colon,
+// question mark, comma, semicolon or exclamation mark stands beside a
+// Chinese character (nor a blank away).  A message box breaks no line of
+// them before closing punctuation ("。）" never starts a line).  The tab
+// width has one name.
 void tst_ApiDatabase::chineseTextsTakeChinesePunctuation()
 {
     const QDir sources(QStringLiteral(TAVRIN_SOURCE_DIR "/resources/translations"));
-    const QRegularExpression beside(QString::fromUtf8("[\\x{4e00}-\\x{9fff}][:?]|[:?][\\x{4e00}-\\x{9fff}]"));
+    const QRegularExpression beside(
+        QString::fromUtf8("[\\x{4e00}-\\x{9fff}][:?,;!]|[:?,;!] ?[\\x{4e00}-\\x{9fff}]"));
+    const QRegularExpression lineStart(QString::fromUtf8("\n[，。、；：？！）】」』〉》”’…]"));
     QStringList wrong;
     int questions = 0;
     for (const QString& name : sources.entryList({QStringLiteral("*_cn.ts")}, QDir::Files)) {
@@ -706,6 +711,12 @@ void tst_ApiDatabase::chineseTextsTakeChinesePunctuation()
             const QString where = name + ": " + source + " -> " + text;
             if (text.contains(beside) || text.endsWith(':') || text.endsWith('?'))
                 wrong << where;
+            // Each line of its own as a box shows it; a count and a path
+            // where the text takes them.
+            QString shown = it.value();
+            shown.replace(QLatin1String("%1"), QLatin1String("3")).replace(QLatin1String("%2"), QLatin1String("/tmp/a.db"));
+            if (MyMessageBox::breakText(shown).contains(lineStart))
+                wrong << "a line starts with closing punctuation: " + where;
             if (inEnglish.endsWith('?') || source.endsWith('?')) {
                 ++questions;
                 if (!text.endsWith(QString::fromUtf8("？")))

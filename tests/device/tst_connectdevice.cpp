@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -20,6 +21,7 @@
 #include "device/runscriptaction.h"
 #include "device/searchdevicesaction.h"
 #include "device/vmconnecthelper.h"
+#include "common/focuskeeper.h"
 #include "common/seams.h"
 #include "tests/common/rowlanguage.h"
 #include "tests/common/testmain.h"
@@ -177,6 +179,70 @@ private slots:
         QCOMPARE(dialog.form()->_spin_port->value(), 12121);
     }
 
+    // Typed into the address box, the saved devices complete as whole
+    // entries: "S" offers "Sam:127.0.0.12:12121", its rest selected; Return
+    // takes it and adds nothing to the list, where each address stays
+    // listed once; the next Return connects to its address and port, also
+    // where the list is full (the box then keeps the entry as typed).  The
+    // keys go where the keyboard is.
+    void historyCompletesWholeEntries_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::newRow("two saved devices") << 2;
+        QTest::newRow("ten, the list full") << ConnectDevice::kMaxHistory;
+    }
+
+    void historyCompletesWholeEntries()
+    {
+        QFETCH(int, saved);
+        QStringList entries{"Sam:127.0.0.12:12121", "Pad:127.0.0.13:5555"};
+        // (The search probes the saved devices too: all on this machine.)
+        for (int i = entries.size(); i < saved; ++i)
+            entries << QString("p%1:127.0.0.%2:12121").arg(i).arg(20 + i);
+        setSavedDevices(entries.join(';'));
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
+        QComboBox* box = dialog.form()->comboBox_ip;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.OnManualConnect();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        QTest::keyClick(QGuiApplication::focusWindow(), 'S');
+        QLineEdit* field = box->lineEdit();
+        QCOMPARE(field->text(), QString("Sam:127.0.0.12:12121"));
+        QCOMPARE(field->selectedText(), QString("am:127.0.0.12:12121"));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QCOMPARE(requests.size(), 0);
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        QCOMPARE(listed, entries);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), QString("127.0.0.12"));
+        QCOMPARE(requests.at(0).at(1).value<quint16>(), quint16(12121));
+        dialog.cancel();
+    }
+
+    // A saved entry pasted whole (the box takes no entry for it, its list
+    // being full) connects to its address and port.
+    void wholeEntryConnectsToItsAddress()
+    {
+        QStringList entries;
+        for (int i = 0; i < ConnectDevice::kMaxHistory; ++i)
+            entries << QString("p%1:10.0.0.%1:12121").arg(i);
+        setSavedDevices(entries.join(';'));
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        dialog.InitIPComboBox();
+        QSignalSpy requests(&dialog, &ConnectDevice::connectSocket);
+        dialog.form()->comboBox_ip->setEditText("Pad:127.0.0.13:5555");
+        dialog.saveIp();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), QString("127.0.0.13"));
+        QCOMPARE(requests.at(0).at(1).value<quint16>(), quint16(5555));
+    }
+
     // The manual page shows its instructions whole in the installed font:
     // each text fits its label, and each label lies inside the dialog.
     void manualPageShowsItsTextsWhole()
@@ -277,6 +343,30 @@ private slots:
         QTRY_VERIFY(!dialog.searchThread()->isRunning());
         QVERIFY(host->probes() >= 1);
         dialog.hide();
+    }
+
+    // "Search again" pressed with the keyboard turns itself off while it
+    // searches: the keyboard goes to the list of phones it fills, not
+    // nowhere (nor to the next button).
+    void searchAgainLeavesTheKeyboardInTheList()
+    {
+        // The program's watcher of where the keyboard goes.
+        FocusKeeper::install();
+        Seams::setInterval("DevicesSearcher.finish", 200);
+        ConnectDevice dialog(nullptr, nullptr, nullptr, "0.0.0.0", 12121);
+        confine(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QPushButton* again = dialog.form()->btn_retry;
+        QTRY_VERIFY_WITH_TIMEOUT(again->isEnabled(), 10000);
+        for (int i = 0; i < 8 && QApplication::focusWidget() != again; ++i)
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(again));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+        QVERIFY(!again->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.form()->listWidget_devices));
+        QTRY_VERIFY_WITH_TIMEOUT(again->isEnabled(), 10000);
+        dialog.cancel();
     }
 
     // A double click on a found phone connects to it and, once it has
@@ -382,14 +472,20 @@ private slots:
             // leaves (a closed port may answer before the key's handling ends).
             bool tipWhileConnecting = false;
             bool okWhileConnecting = true;
+            QString keyboardWhileConnecting;
             connect(&dialog, &ConnectDevice::connectSocket, this, [&] {
                 tipWhileConnecting = dialog.form()->_label_tip->isVisibleTo(&dialog);
                 okWhileConnecting = dialog.form()->_button_ok->isVisibleTo(&dialog);
+                keyboardWhileConnecting =
+                    QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("nothing");
             }, Qt::DirectConnection);
             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
             QTRY_COMPARE(results.size(), 1);
             QVERIFY(tipWhileConnecting);
             QVERIFY(!okWhileConnecting);
+            // Meanwhile the keyboard is in the progress it shows, not
+            // nowhere (nor on a button).
+            QCOMPARE(keyboardWhileConnecting, QString("_label_tip"));
             QTRY_COMPARE(boxes.calls().size(), 1);
             // The dialog stays for another try, its controls back, and the
             // keyboard in the address again (not on the close button, where

@@ -35,6 +35,8 @@ private slots:
     void errorReference_data();
     void errorReference();
     void paneOwnsItsEditor();
+    void wrappedLinesKeepTheTimeWithTheirText_data();
+    void wrappedLinesKeepTheTimeWithTheirText();
 
 private:
     QsciScintilla* m_editor = nullptr;
@@ -389,6 +391,64 @@ void tst_ManageDebugInfo::paneOwnsItsEditor()
     m_pane = nullptr;
     QVERIFY(editor.isNull());
     init();
+}
+
+void tst_ManageDebugInfo::wrappedLinesKeepTheTimeWithTheirText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("atSpaces");  // every wrap at a space
+    // The pane's "database held" and "file not saved" lines in Chinese: no
+    // space but the one after the time.
+    QTest::newRow("Chinese, a path in it")
+        << QString::fromUtf8("另一个程序占用书签数据库/tmp/Tavrin-x1/bookmarks.db：现在修改的书签和断点将等待，"
+                             "数据库空闲后立即保存")
+        << false;
+    QTest::newRow("Chinese, a path in brackets")
+        << QString::fromUtf8("文件(/home/user/Documents/qmrworkspace/demo/qmr/src/main.lua)未保存，磁盘上的文件保持不变")
+        << false;
+    QTest::newRow("English breaks at its spaces")
+        << QStringLiteral("The file main.lua was not saved because it was changed on the disk since it was read; "
+                          "the file on disk is kept, and nothing else is changed by this")
+        << true;
+}
+
+// Wrapped in a narrow pane, a line keeps its time with the start of its
+// text (the time stood alone on its line above a Chinese text, whose only
+// space was the one after it); Chinese wraps between its characters, never
+// before "，" or "。", English at its spaces, and the text stays as it was.
+void tst_ManageDebugInfo::wrappedLinesKeepTheTimeWithTheirText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, atSpaces);
+    m_editor->setWrapMode(QsciScintilla::WrapWord);
+    m_editor->resize(260, 300);
+    m_editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor));
+    m_pane->inputString(text);
+    const QString line = ManageDebugInfo::formatLine(text);
+    QCOMPARE(m_editor->text(0), line + QLatin1Char('\n'));
+    // Where each row the pane shows starts, in characters of the line.
+    using Sci = QsciScintillaBase;
+    QTRY_VERIFY(m_editor->SendScintilla(Sci::SCI_WRAPCOUNT, 0UL) >= 3);
+    const QByteArray bytes = line.toUtf8();
+    QList<int> rowStarts;
+    long lastY = m_editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, 0L);
+    for (long at = 0; at < bytes.size();
+         at = m_editor->SendScintilla(Sci::SCI_POSITIONAFTER, (unsigned long)at)) {
+        const long y = m_editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, at);
+        if (y != lastY)
+            rowStarts << QString::fromUtf8(bytes.left(int(at))).size();
+        lastY = y;
+    }
+    QVERIFY(rowStarts.size() >= 2);
+    const int stamp = QStringLiteral("[00:00:00] ").size();
+    QVERIFY2(rowStarts.first() > stamp, qPrintable(line.left(rowStarts.first())));
+    for (const int start : rowStarts) {
+        const QString shown = line.left(start) + QLatin1String(" | ") + line.mid(start);
+        QVERIFY2(!QString::fromUtf8("，。）：").contains(line.at(start)), qPrintable(shown));
+        if (atSpaces)
+            QVERIFY2(line.at(start - 1) == QLatin1Char(' '), qPrintable(shown));
+    }
 }
 
 TAVRIN_TEST_MAIN(tst_ManageDebugInfo)

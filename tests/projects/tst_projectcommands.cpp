@@ -797,14 +797,16 @@ void tst_ProjectCommands::failuresSayWhy_data()
         const char* chinese;
         const char* english;
     } rows[] = {
-        // A file has the name the user gave the new folder.
-        {"a new folder where a file is", "folder",
-         "error message:create dir failed\nsomething of that name is already there",
-         "错误信息：创建目录失败\n同名的文件或文件夹已存在",
-         "Error: Creating the folder failed.\nsomething of that name is already there"},
+        // A file has the name the user gives the new folder, as it is typed.
+        {"a new folder where a file is", "folder", "a file or something else that is no folder has that name",
+         "已有同名的文件或其他不是文件夹的项", "A file or something else that is no folder has this name."},
+        // ... and the name the user gives a folder renamed.
+        {"a folder renamed where a file is", "rename folder",
+         "a file or something else that is no folder has that name", "已有同名的文件或其他不是文件夹的项",
+         "A file or something else that is no folder has this name."},
         // A link that leads nowhere has the new project's name.
-        {"a new project where a link is", "project", "create dir failed\nsomething of that name is already there",
-         "创建目录失败\n同名的文件或文件夹已存在", "Creating the folder failed.\nsomething of that name is already there"},
+        {"a new project where a link is", "project", "a file or something else that is no folder has that name",
+         "已有同名的文件或其他不是文件夹的项", "A file or something else that is no folder has this name."},
         // Hidden entries are never deleted, and their folder stays with them.
         {"a folder keeping a hidden file", "delete",
          "error message:delete dir[%path] failed\nthe folder is not empty",
@@ -840,13 +842,20 @@ void tst_ProjectCommands::failuresSayWhy()
     QString path;
     QString refused;  // the name dialog's reason
     QTemporaryDir elsewhere;
-    // The new project's dialog is answered by createProjectByDialog's own
-    // script.
-    std::unique_ptr<DialogScript> dialogs(command == "project" ? nullptr : new DialogScript);
+    std::unique_ptr<DialogScript> dialogs(new DialogScript);
     MessageBoxScript boxes;
+    // Refused as the name is typed, as a file's name is: the reason under
+    // it, OK off.
+    const auto typeRefused = [&refused](QDialog* d, const char* field, const QString& name) {
+        d->findChild<QLineEdit*>(field)->setText(name);
+        if (!d->findChild<QPushButton*>("_button_ok")->isEnabled())
+            refused = d->findChild<QLabel*>("_label_tip")->text();
+        d->reject();
+    };
     if (command == "project") {
         QVERIFY(QFile::link(work + "/gone", work + "/Demo"));
-        boxes.answer(QMessageBox::Ok);
+        dialogs->expect<InputProjectName>(
+            [&typeRefused](InputProjectName* d) { typeRefused(d, "_line_project_name", "Demo"); });
     } else {
         const QString folder = makeProject("Demo");
         path = folder + "/qmr/src/kept";
@@ -860,24 +869,16 @@ void tst_ProjectCommands::failuresSayWhy()
         if (command == "file" || command == "load")
             path = folder + "/qmr/src/clash.lua";
         if (command == "file") {
-            // Refused as the name is typed, as a file's name is: the reason
-            // under it, OK off.
-            dialogs->expect<InputFileName>([&refused](InputFileName* d) {
-                d->findChild<QLineEdit*>("_line_file_name")->setText("clash");
-                if (!d->findChild<QPushButton*>("_button_ok")->isEnabled())
-                    refused = d->findChild<QLabel*>("_label_tip")->text();
-                d->reject();
-            });
+            dialogs->expect<InputFileName>(
+                [&typeRefused](InputFileName* d) { typeRefused(d, "_line_file_name", "clash"); });
         } else if (command == "load") {
             QVERIFY(Fixture::writeBytes(elsewhere.filePath("clash.lua"), "x = 1\n"));
             Seams::getOpenFileNames = [&elsewhere](QWidget*, const QString&, const QString&, const QString&) {
                 return QStringList{elsewhere.filePath("clash.lua")};
             };
-        } else if (command == "folder") {
-            dialogs->expect<InputProjectName>([](InputProjectName* d) {
-                d->findChild<QLineEdit*>("_line_project_name")->setText("helpers");
-                d->findChild<QPushButton*>("_button_ok")->click();
-            });
+        } else if (command == "folder" || command == "rename folder") {
+            dialogs->expect<InputProjectName>(
+                [&typeRefused](InputProjectName* d) { typeRefused(d, "_line_project_name", "helpers"); });
         } else if (command == "delete") {
             // Its file is open: it goes with the file, which the deletion
             // takes, though the folder stays.
@@ -895,9 +896,11 @@ void tst_ProjectCommands::failuresSayWhy()
     const RowLanguage language(translation);
     QVERIFY(language.loaded());
     if (command == "project") {
-        createProjectByDialog("Demo", false);
+        main()->createProject();
     } else if (command == "folder") {
         runTree(CreateDir, treeItem({"Demo", "source files"}));
+    } else if (command == "rename folder") {
+        runTree(Rename, treeItem({"Demo", "source files", "kept"}));
     } else if (command == "delete") {
         runTree(Remove, treeItem({"Demo", "source files", "kept"}));
     } else if (command == "file") {
@@ -913,17 +916,18 @@ void tst_ProjectCommands::failuresSayWhy()
         QVERIFY2(dialogs->problems().isEmpty(), qPrintable(dialogs->problems().join(";")));
     }
     said.replace("%path", path);
-    if (command == "project") {
-        QCOMPARE(boxes.calls().size(), 1);
-        QCOMPARE(boxes.calls().at(0).text, said);
-    } else if (command == "file") {
+    if (command == "file" || command == "folder" || command == "rename folder" || command == "project") {
         QCOMPARE(refused, said);
+        QCOMPARE(boxes.calls().size(), 0);
     } else {
         QVERIFY2(output().contains(said), qPrintable(output()));
     }
-    if (command == "project") {
-        // What held the name stays.
+    // What held the name stays.
+    if (command == "project")
         QVERIFY(QFileInfo(work + "/Demo").isSymLink());
+    if (command == "folder" || command == "rename folder") {
+        QCOMPARE(Fixture::readBytes(work + "/Demo/qmr/src/helpers"), QByteArray("mine"));
+        QVERIFY(QFileInfo(path + "/a.lua").isFile());
     }
     if (command == "file" || command == "load") {
         // The folder stays as it was, and no file row or project entry

@@ -77,6 +77,10 @@
 namespace {
 
 constexpr int kStillOpen = 99;
+// In a list of keys: a notch of the wheel where the keyboard is, a click
+// there.
+constexpr int kWheel = -1;
+constexpr int kClick = -2;
 
 using Make = std::function<QWidget*()>;
 
@@ -1035,6 +1039,14 @@ private slots:
             << QList<int>{right, int(Qt::Key_F2), down} << QPoint(2, 1) << true;
         QTest::newRow("to a size, F2, Up: the size steps")
             << QList<int>{right, right, int(Qt::Key_F2), up} << QPoint(3, 1) << true;
+        // The arrows give a font or size box the keyboard; the wheel turned
+        // over it then leaves it as it is, until F2 or a click takes it up.
+        QTest::newRow("Right to a font, the wheel") << QList<int>{right, kWheel} << QPoint(2, 1) << false;
+        QTest::newRow("to a size, the wheel") << QList<int>{right, right, kWheel} << QPoint(3, 1) << false;
+        QTest::newRow("to a font, F2, the wheel: a font chosen")
+            << QList<int>{right, int(Qt::Key_F2), kWheel} << QPoint(2, 1) << true;
+        QTest::newRow("to a font, a click, the wheel: a font chosen")
+            << QList<int>{right, kClick, kWheel} << QPoint(2, 1) << true;
     }
 
     void styleArrowsMoveBetweenCells()
@@ -1072,8 +1084,20 @@ private slots:
         table->setCurrentCell(1, 1);
         table->setFocus(Qt::MouseFocusReason);
         QTRY_COMPARE(keyboardAt(), QPoint(1, 1));
-        for (const int key : keys)
-            typeKey(&dialog, Qt::Key(key));
+        for (const int key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            if (key == kWheel) {
+                turnWheelOver(focus, -1);
+            } else if (key == kClick) {
+                // On the box's edit field, where a click leaves no list open.
+                auto* combo = qobject_cast<QComboBox*>(focus);
+                QWidget* field = combo && combo->lineEdit() ? combo->lineEdit() : focus;
+                QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(4, field->height() / 2));
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+            } else {
+                typeKey(&dialog, Qt::Key(key));
+            }
+        }
         const QPoint at = keyboardAt();
         if (cell.x() >= 0)
             QCOMPARE(at, cell);
@@ -1091,6 +1115,59 @@ private slots:
         for (int row = 0; row < after->rowCount(); ++row)
             QCOMPARE(valueOf(after->cellWidget(row, 2)) + QLatin1Char('/') + valueOf(after->cellWidget(row, 3)),
                      before.at(row));
+    }
+
+    // The find and replace dialog stays open beside the code; the box it
+    // answers with (how many were replaced, a word not found) gives the
+    // keyboard back to it as it goes, not to the window of the code: the
+    // next keys go on in the dialog, and Escape closes it.
+    void boxGivesTheKeyboardBackToItsDialog_data()
+    {
+        QTest::addColumn<bool>("replaceMode");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("replace all, Return on the count") << true << "foo";
+        QTest::newRow("find, Return on the word not found") << false << "nowhere";
+    }
+
+    void boxGivesTheKeyboardBackToItsDialog()
+    {
+        QFETCH(bool, replaceMode);
+        QFETCH(QString, word);
+        // The code's window, as the program's: the dialog belongs to it.
+        QWidget owner;
+        auto* code = new QsciScintilla(&owner);
+        code->setText(QStringLiteral("foo = foo\n"));
+        owner.resize(400, 300);
+        code->resize(400, 300);
+        showExposed(&owner);
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        SearchReplaceDialog dialog(&owner);
+        dialog.setType([code]() -> QsciScintilla* { return code; }, replaceMode);
+        dialog.findChild<QComboBox*>(QStringLiteral("_combo_search"))->setEditText(word);
+        dialog.findChild<QComboBox*>(QStringLiteral("_combo_replace"))->setEditText(QStringLiteral("bar"));
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(hasTheKeyboard(&dialog, "_combo_search"));
+        // The program's own box (put back as the test ends).
+        Seams::messageBox = nullptr;
+        bool pressed = false;
+        returnOnTheBoxSoon(&pressed);
+        if (replaceMode) {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_A, Qt::AltModifier);
+        } else {
+            typeKey(&dialog, Qt::Key_Return);
+        }
+        QVERIFY(pressed);
+        QCOMPARE(code->text(), replaceMode ? QStringLiteral("bar = bar\n") : QStringLiteral("foo = foo\n"));
+        // The keyboard is the dialog's again: Escape closes it, and the code
+        // is as the box left it.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &dialog);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(code->text(), replaceMode ? QStringLiteral("bar = bar\n") : QStringLiteral("foo = foo\n"));
     }
 
     // Qt's folder chooser: "Parent folder", pressed with Space until it

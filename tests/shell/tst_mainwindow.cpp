@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +60,7 @@
 #include "shell/restart.h"
 #include "common/seams.h"
 #include "common/settingsstore.h"
+#include "tests/common/dialogscript.h"
 #include "tests/common/manageddisplay.h"
 #include "tests/common/sqliteholder.h"
 #include "tests/common/rowlanguage.h"
@@ -144,6 +146,8 @@ private slots:
     void exitByQuitPath();
     void quitWhileTheBookmarkDatabaseIsHeld_data();
     void quitWhileTheBookmarkDatabaseIsHeld();
+    void cancelAtTheWaitingWritesKeepsTheOpenFiles_data();
+    void cancelAtTheWaitingWritesKeepsTheOpenFiles();
     void exitByRestartPath();
     void exitWithBlockedWorker();
 
@@ -745,6 +749,14 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction_data()
     QTest::newRow("Tab through the output pane's tabs to Stop, Space") << "tab to stop";
     // The document closed had the keyboard: the one left gets it.
     QTest::newRow("Ctrl+W, another document left") << "close";
+    // Without a document the projects take it: the tree, else the list.
+    QTest::newRow("Ctrl+W on the last document") << "close last";
+    QTest::newRow("New Project by Return, no document open") << "new project";
+    // Cancel at the quit's question about the writes that wait for the
+    // bookmark database: the program goes on as it was, the documents the
+    // quit closed open again, the keyboard in the one in front.
+    QTest::newRow("Cancel at the waiting writes' question") << "held";
+    QTest::newRow("Cancel at the waiting writes' question, no document open") << "held, no document";
 }
 
 // Where the focused control turns itself off, or a pop-up closes without a
@@ -824,6 +836,80 @@ void tst_MainWindow::keyboardNeverLandsOnAnAction()
         // Typing goes into it.
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_X);
         QVERIFY2(editor->text().contains(QLatin1Char('x')), qPrintable(editor->text()));
+        return;
+    }
+    // The projects' view that shows, where the keyboard goes without a
+    // document.
+    const auto projectsShown = [this]() -> QWidget* {
+        for (const char* name : {"_project_view", "_project_list_view"}) {
+            auto* view = m_window->findChild<QAbstractItemView*>(QLatin1String(name));
+            if (view && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    };
+    if (how == QLatin1String("close last") || how == QLatin1String("new project")
+        || how == QLatin1String("held, no document")) {
+        QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence(QStringLiteral("Ctrl+W")));
+        QTRY_COMPARE(main()->codeWidget()->count(), 0);
+    }
+    if (how == QLatin1String("new project")) {
+        DialogScript dialogs;
+        dialogs.expect<QDialog>([](QDialog* dialog) {
+            QTRY_COMPARE(QGuiApplication::focusWindow(), dialog->windowHandle());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("other"));
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        });
+        QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+        // A window manager gives the window the keyboard back as the dialog
+        // goes; offscreen, the test does.
+        if (!ManagedDisplay::active()) {
+            m_window->activateWindow();
+            QApplication::setActiveWindow(m_window);
+        }
+        QCOMPARE(dialogs.pending(), 0);
+        QVERIFY2(dialogs.problems().isEmpty(), qPrintable(dialogs.problems().join(QLatin1String("; "))));
+        QVERIFY(QFileInfo::exists(main()->workPath() + QStringLiteral("/other/other.qmrproj")));
+    }
+    if (how.startsWith(QLatin1String("held"))) {
+        Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+        Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), 20);
+        SQLiteTool* store = SQLiteTool::GetInstance();
+        SqliteHolder holder(store->databaseFile());
+        QTRY_VERIFY(holder.held());
+        QList<BookMark> marks{BookMark(QStringLiteral("demo"), QStringLiteral("qmr/src/main.lua"), 1, "print(2)")};
+        store->UpdateBookData(marks);
+        QVERIFY(store->heldWriteCount() > 0);
+        MessageBoxScript script;
+        script.answer(QMessageBox::Cancel);
+        QVERIFY(!m_window->close());
+        QCOMPARE(script.calls().size(), 1);
+        QVERIFY(m_window->isVisible());
+        holder.release();
+        QVERIFY(holder.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+        store->DelAllBookMarkData();
+    }
+    if (how == QLatin1String("held")) {
+        // The document is back, in front, with the keyboard.
+        QTRY_COMPARE(main()->codeWidget()->count(), 1);
+        ManageDocument* back = main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex());
+        QVERIFY(back);
+        QCOMPARE(back->getFileName(), path);
+        QTRY_VERIFY2(QApplication::focusWidget() == back->getScintilla(), qPrintable(keyboardIn()));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_X);
+        QVERIFY2(back->getScintilla()->text().contains(QLatin1Char('x')), qPrintable(back->getScintilla()->text()));
+        return;
+    }
+    if (how == QLatin1String("close last") || how == QLatin1String("new project")
+        || how == QLatin1String("held, no document")) {
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget() == projectsShown(),
+                     qPrintable(keyboardIn()));
+        // The keys go there: a row is current.
+        auto* view = static_cast<QAbstractItemView*>(QApplication::focusWidget());
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
+        QVERIFY(view->currentIndex().isValid());
         return;
     }
     if (how.startsWith(QLatin1String("stop")) || how == QLatin1String("step")) {
@@ -1457,25 +1543,38 @@ void tst_MainWindow::aboutBox()
 
 // Ctrl+Q while a bookmark and a breakpoint wait for the bookmark database
 // another program holds: the quit says so and waits, with the window shown,
-// in a question whose Return answer (No) goes on waiting; the question
-// closes by itself once they are stored.  Cancel goes back to the program,
-// and only Yes gives them up (named as not stored).  Whatever was not given
-// up is in the file for the next start.
+// in a question whose Return answer (No) goes on waiting: one box then says
+// that it waits and for what, and stays (Return answers nothing there).
+// Each closes by itself once they are stored.  Cancel goes back to the
+// program, and only Yes gives them up (named as not stored), their copy on
+// disk too.  Whatever was not given up is in the file for the next start,
+// or waits on disk for it: a change that comes to wait once the question
+// is over (the holder took the file again) is no change the user gave up.
 void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld_data()
 {
     QTest::addColumn<QList<int>>("answers");
-    QTest::addColumn<int>("letGoInBox");  // the question in which the holder lets go (0: none)
+    QTest::addColumn<int>("letGoInBox");  // the box in which the holder lets go (0: none)
     QTest::addColumn<bool>("quits");
     QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("lateChange");  // then the file is held again and a change waits
 
     QTest::newRow("the holder lets go while the question is open: the quit ends")
-        << QList<int>{QMessageBox::No} << 1 << true << true;
-    QTest::newRow("No waits on: the question stays until they are stored")
-        << QList<int>{QMessageBox::No, QMessageBox::No, QMessageBox::No} << 3 << true << true;
+        << QList<int>{QMessageBox::No} << 1 << true << true << false;
+    // (Its answer comes after they are stored: the box was withdrawn.)
+    QTest::newRow("No: the box that waits stays until they are stored, then the quit ends")
+        << QList<int>{QMessageBox::No, QMessageBox::Cancel} << 2 << true << true << false;
+    QTest::newRow("No, then Yes in the box that waits gives them up")
+        << QList<int>{QMessageBox::No, QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false << false;
+    QTest::newRow("No, then Cancel in the box that waits goes back to the program")
+        << QList<int>{QMessageBox::No, QMessageBox::Cancel} << 0 << false << true << false;
     QTest::newRow("Cancel goes back to the program; they are stored once it is free")
-        << QList<int>{QMessageBox::Cancel} << 0 << false << true;
+        << QList<int>{QMessageBox::Cancel} << 0 << false << true << false;
     QTest::newRow("Yes gives them up: the quit ends and names them as not stored")
-        << QList<int>{QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false;
+        << QList<int>{QMessageBox::Yes, QMessageBox::Ok} << 0 << true << false << false;
+    QTest::newRow("stored, then a change waits again: it stays on disk, not given up")
+        << QList<int>{QMessageBox::No, QMessageBox::Ok} << 1 << true << true << true;
+    QTest::newRow("stored in the box that waits, then a change waits again")
+        << QList<int>{QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok} << 2 << true << true << true;
 }
 
 void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
@@ -1484,10 +1583,18 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     QFETCH(int, letGoInBox);
     QFETCH(bool, quits);
     QFETCH(bool, stored);
+    QFETCH(bool, lateChange);
     Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
-    Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), 20);
+    const int watchMs = 20;
+    Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), watchMs);
     SQLiteTool* store = SQLiteTool::GetInstance();
     const QString file = store->databaseFile();
+    // The copy on disk of what waits, beside the database.
+    const auto waitingOnDisk = [&file]() {
+        return QDir(QFileInfo(file).absolutePath())
+            .entryList({QFileInfo(file).fileName() + QStringLiteral(".waiting-*")},
+                       QDir::Files | QDir::Hidden | QDir::System);
+    };
     SqliteHolder holder(file);
     QTRY_VERIFY(holder.held());
     QList<BookMark> bookmarks{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 2, "y = 2")};
@@ -1495,22 +1602,44 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     store->UpdateBookData(bookmarks);
     store->UpdateBreakPointData(breakpoints);
     QCOMPARE(store->heldWriteCount(), 2);
+    QCOMPARE(waitingOnDisk().size(), 1);
+    QList<BookMark> late{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/late.lua"), 4, "z = 3")};
+    std::unique_ptr<SqliteHolder> heldAgain;
 
     MessageBoxScript script;
     for (int answer : answers)
         script.answer(QMessageBox::StandardButton(answer));
     int boxes = 0;
     bool shownWhileAsked = true;
+    const auto waitsForTheDatabase = [](const QString& text) {
+        return text.contains(QStringLiteral("wait for the bookmark database"))
+               || text.startsWith(QStringLiteral("Waiting for the bookmark database"));
+    };
     script.whileOpen([&](const MessageBoxCall& call) {
-        if (!call.text.contains(QStringLiteral("wait for the bookmark database")))
+        if (!waitsForTheDatabase(call.text))
             return;
         ++boxes;
         // The window is still there, and nothing was given up meanwhile.
-        shownWhileAsked = shownWhileAsked && m_window->isVisible() && store->heldWriteCount() == 2;
+        shownWhileAsked = shownWhileAsked && m_window->isVisible() && store->heldWriteCount() == 2
+                          && waitingOnDisk().size() == 1;
         if (boxes == letGoInBox) {
             holder.release();
             QVERIFY(holder.wait(60000));
             QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+            if (lateChange) {
+                // The box has seen them stored (it looks every watchMs; a
+                // timer due after its next look fires after that look).
+                QTimer looked;
+                looked.setSingleShot(true);
+                QSignalSpy seen(&looked, &QTimer::timeout);
+                looked.start(2 * watchMs);
+                QVERIFY(seen.wait(60000));
+                // Another program takes the file again, and a change waits.
+                heldAgain = std::make_unique<SqliteHolder>(file, 120000);
+                QTRY_VERIFY(heldAgain->held());
+                store->UpdateBookData(late);
+                QCOMPARE(store->heldWriteCount(), 1);
+            }
         }
     });
     m_window->show();
@@ -1525,6 +1654,22 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     QCOMPARE(calls.at(0).defaultButton, QMessageBox::No);
     QVERIFY2(calls.at(0).text.contains(QStringLiteral("2 changes")), qPrintable(calls.at(0).text));
     QCOMPARE(script.unexpected(), 0);
+    if (answers.value(0) == QMessageBox::No && letGoInBox != 1) {
+        // After No, one box says that it waits, and for what: Yes gives
+        // them up, Cancel goes back; Return answers nothing.  The question
+        // is not asked again.
+        QVERIFY(calls.size() >= 2);
+        QVERIFY2(calls.at(1).text.startsWith(QStringLiteral("Waiting for the bookmark database %1, which another "
+                                                             "program holds: 2 changes")
+                                                 .arg(file)),
+                 qPrintable(calls.at(1).text));
+        QCOMPARE(calls.at(1).buttons, QMessageBox::Yes | QMessageBox::Cancel);
+        QCOMPARE(calls.at(1).defaultButton, QMessageBox::NoButton);
+        int asked = 0;
+        for (const MessageBoxCall& call : calls)
+            asked += waitsForTheDatabase(call.text) ? 1 : 0;
+        QCOMPARE(asked, 2);
+    }
     if (!quits) {
         QVERIFY(m_window->isVisible());
         QCOMPARE(store->heldWriteCount(), 2);
@@ -1532,13 +1677,33 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
         QVERIFY(holder.wait(60000));
         QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
     } else if (!stored) {
-        QCOMPARE(calls.size(), 2);
-        QVERIFY2(calls.at(1).text.contains(QStringLiteral("could not be stored (2 in all)")),
-                 qPrintable(calls.at(1).text));
+        QCOMPARE(calls.size(), answers.size());
+        QVERIFY2(calls.last().text.contains(QStringLiteral("could not be stored (2 in all)")),
+                 qPrintable(calls.last().text));
+        // Given up, their copy on disk too.
+        QCOMPARE(waitingOnDisk(), QStringList());
     } else {
         QCOMPARE(boxes, letGoInBox);
     }
+    if (lateChange) {
+        // Not given up: it waits on disk for the next start (here, for the
+        // holder to let go), and the quit's last box says so.
+        QCOMPARE(calls.size(), answers.size());
+        QVERIFY2(calls.last().text.contains(
+                     QStringLiteral("1 changes of bookmarks and breakpoints still wait: another program holds the "
+                                    "bookmark database %1; they are kept and stored at the next start")
+                         .arg(file)),
+                 qPrintable(calls.last().text));
+        QVERIFY2(!calls.last().text.contains(QStringLiteral("could not be stored")), qPrintable(calls.last().text));
+        QCOMPARE(store->heldWriteCount(), 1);
+        QCOMPARE(waitingOnDisk().size(), 1);
+        QVERIFY(!heldAgain->letGoByItself());
+        heldAgain->release();
+        QVERIFY(heldAgain->wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+    }
     QCOMPARE(store->heldWriteCount(), 0);
+    QCOMPARE(waitingOnDisk(), QStringList());
     holder.release();
     QVERIFY(holder.wait(60000));
     // What the next start reads.
@@ -1546,11 +1711,96 @@ void tst_MainWindow::quitWhileTheBookmarkDatabaseIsHeld()
     QCOMPARE(again.GetBookMarkData().value("proj").value("qmr/src/main.lua"), stored ? bookmarks : QList<BookMark>());
     QCOMPARE(again.GetBreakPointData().value("proj").value("qmr/src/main.lua"),
              stored ? breakpoints : QList<BookMark>());
+    QCOMPARE(again.GetBookMarkData().value("proj").value("qmr/src/late.lua"), lateChange ? late : QList<BookMark>());
     store->DelAllBookMarkData();
     store->DelAllBreakPointData();
     delete m_window;
     m_window = nullptr;
     QTRY_COMPARE(ActionThread::leftRunning(), 0);
+}
+
+// Cancel at the quit's question about writes that wait for the bookmark
+// database (or in the box that waits), or at the question about a
+// document's unsaved changes: the documents the quit had closed open again
+// as they were, and the list of open files survives the next quit and the
+// start after it.
+void tst_MainWindow::cancelAtTheWaitingWritesKeepsTheOpenFiles_data()
+{
+    QTest::addColumn<bool>("held");  // else the first document is unsaved
+    QTest::addColumn<QList<int>>("answers");
+    QTest::newRow("Cancel at the question") << true << QList<int>{QMessageBox::Cancel};
+    QTest::newRow("No, then Cancel in the box that waits") << true << QList<int>{QMessageBox::No, QMessageBox::Cancel};
+    // (Yes: close anyway.)  The documents after it were closed before it
+    // was asked.
+    QTest::newRow("Cancel at the first document's unsaved changes")
+        << false << QList<int>{QMessageBox::Yes, QMessageBox::Cancel};
+}
+
+void tst_MainWindow::cancelAtTheWaitingWritesKeepsTheOpenFiles()
+{
+    QFETCH(bool, held);
+    QFETCH(QList<int>, answers);
+    // The next tests' windows start without these files.
+    const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("LASTOPENFILES")); });
+    Seams::setInterval(QStringLiteral("SQLiteTool.heldRetry"), 50);
+    Seams::setInterval(QStringLiteral("MyMainWindow.heldMarksWatch"), 20);
+    const QStringList paths{makeDocument(QStringLiteral("a.lua")), makeDocument(QStringLiteral("b.lua")),
+                            makeDocument(QStringLiteral("c.lua"))};
+    for (const QString& path : paths)
+        QVERIFY(main()->addFileWidget(path));
+    main()->codeWidget()->setCurrentIndex(1);
+    // As the quit records them: from the last tab to the first, then the
+    // current one.
+    const QStringList recorded{paths.at(2), paths.at(1), paths.at(0), paths.at(1)};
+    SQLiteTool* store = SQLiteTool::GetInstance();
+    std::unique_ptr<SqliteHolder> holder;
+    if (held) {
+        holder = std::make_unique<SqliteHolder>(store->databaseFile());
+        QTRY_VERIFY(holder->held());
+        QList<BookMark> marks{BookMark(QStringLiteral("proj"), QStringLiteral("qmr/src/main.lua"), 2, "y = 2")};
+        store->UpdateBookData(marks);
+        QCOMPARE(store->heldWriteCount(), 1);
+    } else {
+        main()->GetDocFromTabIndex(0)->getScintilla()->setText(QStringLiteral("print(2)\n"));
+        QVERIFY(main()->GetDocFromTabIndex(0)->isSave());
+    }
+
+    MessageBoxScript script;
+    for (int answer : answers)
+        script.answer(QMessageBox::StandardButton(answer));
+    m_window->show();
+    QVERIFY(!m_window->close());
+    QCOMPARE(script.calls().size(), answers.size());
+    QCOMPARE(script.unexpected(), 0);
+    // The program goes on as it was: the documents are back, the current
+    // one in front.
+    QTRY_COMPARE(main()->codeWidget()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(main()->GetDocFromTabIndex(i)->getFileName(), paths.at(i));
+    QCOMPARE(main()->codeWidget()->currentIndex(), 1);
+
+    if (held) {
+        holder->release();
+        QVERIFY(holder->wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(store->heldWriteCount(), 0, 20000);
+        store->DelAllBookMarkData();
+    } else {
+        // Close anyway; its changes go.
+        script.answer(QMessageBox::Yes);
+        script.answer(QMessageBox::No);
+    }
+    QVERIFY(m_window->close());
+    QCOMPARE(recordedLastOpenFiles(), recorded);
+
+    // The next start opens them again.
+    delete m_window;
+    m_window = nullptr;
+    makeWindow();
+    QCOMPARE(main()->lastOpenFiles(), recorded);
+    m_window->show();
+    QTRY_VERIFY(main()->backupReportHandled());
+    QTRY_COMPARE(main()->codeWidget()->count(), 3);
+    QCOMPARE(main()->GetDocFromTabIndex(main()->codeWidget()->currentIndex())->getFileName(), paths.at(1));
 }
 
 void tst_MainWindow::exitByQuitPath()

@@ -20,7 +20,8 @@ namespace {
 // move it.
 enum class Gesture { Return, Escape, CloseWindow, ClickYes, ClickNo, ClickCancel,
                      ReturnOnFocus, EscapeOnFocus, ReturnOnYes, ReturnOnCancel,
-                     EnterOnFocus, TabReturn, TabTabReturn, BacktabReturn, RightReturn, TabEnter };
+                     EnterOnFocus, TabReturn, TabTabReturn, BacktabReturn, RightReturn, TabEnter,
+                     ReturnStaysEscape };
 
 struct SeenBox {
     QStringList buttonTexts;
@@ -30,6 +31,7 @@ struct SeenBox {
     bool defaultDrawn = false;  // the default button has a look of its own
     QString labelText;
     QString title;
+    bool stayed = false;  // still open after a gesture that answers nothing
 };
 
 // A key typed where the keyboard is: the window with it, there the widget.
@@ -98,6 +100,12 @@ QMessageBox::StandardButton runBox(const QString& text, QMessageBox::StandardBut
         case Gesture::BacktabReturn: keys({Qt::Key_Backtab}, Qt::Key_Return, Qt::NoModifier); break;
         case Gesture::RightReturn: keys({Qt::Key_Right}, Qt::Key_Return, Qt::NoModifier); break;
         case Gesture::TabEnter: keys({Qt::Key_Tab}, Qt::Key_Enter, Qt::KeypadModifier); break;
+        case Gesture::ReturnStaysEscape:
+            // Return where the keyboard is answers nothing: the box stays.
+            typeKey(Qt::Key_Return);
+            seen->stayed = box->isVisible() && QApplication::activeModalWidget() == box;
+            typeKey(Qt::Key_Escape);
+            break;
         case Gesture::ReturnOnFocus: keyOn(nullptr, Qt::Key_Return); break;
         case Gesture::EscapeOnFocus: keyOn(nullptr, Qt::Key_Escape); break;
         case Gesture::ReturnOnYes: keyOn("_button_yes", Qt::Key_Return); break;
@@ -180,6 +188,19 @@ private slots:
         QTest::newRow("never inside a character")
             << QString(29, 'a') + face + "b" << QStringList{QString(29, 'a'), face + "b"};
         QTest::newRow("a last line feed of its own") << "abc\n" << QStringList{"abc", ""};
+        // No line starts with closing punctuation: the character before it
+        // goes to the next line too, or the break moves to an earlier space.
+        const QString question = QString::fromUtf8("现在放弃这些修改并退出吗？（“否”继续等待，“取消”返回程序。）");
+        QTest::newRow("Chinese, a full stop and a bracket at the 31st character")
+            << question << QStringList{question.left(29), question.mid(29)};
+        const QString comma = QString(30, QChar(0x5b57)) + QString::fromUtf8("，后面");
+        QTest::newRow("Chinese, a comma as the 31st character")
+            << comma << QStringList{comma.left(29), comma.mid(29)};
+        QTest::newRow("a space before a full stop is no break")
+            << QString(20, 'a') + " " + QString(8, 'b') + " ." + QString(5, 'c')
+            << QStringList{QString(20, 'a'), QString(8, 'b') + " ." + QString(5, 'c')};
+        QTest::newRow("closing punctuation only: broken where it must")
+            << QString(35, QChar(0x3002)) << QStringList{QString(30, QChar(0x3002)), QString(5, QChar(0x3002))};
     }
 
     void breaksBetweenWords()
@@ -294,6 +315,34 @@ private slots:
         QCOMPARE(seen.title, QString("tip"));
         // The box is gone once information returns.
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // A question that names no default (the box that waits for the
+    // bookmark database: waiting is what it does) opens with the keyboard
+    // in its text, no button looks like the default, and Return answers
+    // nothing until the user moves to a button.
+    void questionWithoutADefault_data()
+    {
+        QTest::addColumn<int>("gesture");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("Return stays, Escape: cancel") << int(Gesture::ReturnStaysEscape) << QMessageBox::Cancel;
+        QTest::newRow("Tab to yes, Return: yes") << int(Gesture::TabReturn) << QMessageBox::Yes;
+        QTest::newRow("closed: cancel") << int(Gesture::CloseWindow) << QMessageBox::Cancel;
+    }
+
+    void questionWithoutADefault()
+    {
+        QFETCH(int, gesture);
+        QFETCH(QMessageBox::StandardButton, answer);
+        SeenBox seen;
+        QCOMPARE(runBox(QStringLiteral("wait"), QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton,
+                        Gesture(gesture), &seen),
+                 answer);
+        QCOMPARE(seen.buttonTexts, (QStringList{"yes", "cancel"}));
+        QCOMPARE(seen.focusName, QStringLiteral("_label_content"));
+        QVERIFY(seen.defaultName.isEmpty());
+        if (Gesture(gesture) == Gesture::ReturnStaysEscape)
+            QVERIFY(seen.stayed);
     }
 
     void hookAnswersWithoutShowingABox()
