@@ -1406,10 +1406,10 @@ void tst_CodeTestRunner::nothingThatKeepsForkingOutlivesTheTest()
     if (storm)
         QVERIFY(limit.isSet());
     // On a busy machine the keeper, one process among hundreds, may take
-    // longer than its own bound to stop them all (it then says so): a
-    // generous bound, so that the row shows what is left, not how fast the
-    // machine is.
-    Seams::setInterval(QStringLiteral("CodeTest.end"), 60000);
+    // longer than its own bound to stop them all (it then says so), and on
+    // two loaded cores it may hear the test's end late: a generous bound,
+    // so that the row shows what is left, not how fast the machine is.
+    Seams::setInterval(QStringLiteral("CodeTest.end"), 150000);
     QTemporaryDir dir;
     Holders holders(dir.filePath(QStringLiteral("held")));
     QVERIFY(holders.isOpen());
@@ -1426,7 +1426,7 @@ void tst_CodeTestRunner::nothingThatKeepsForkingOutlivesTheTest()
     // The test ends once they have handed over many times.
     QTRY_VERIFY_WITH_TIMEOUT(holders.handOvers() >= 200, 60000);
     QVERIFY(QFile(go).open(QIODevice::WriteOnly));
-    QTRY_VERIFY_WITH_TIMEOUT(!tool.runner()->isRunning(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.runner()->isRunning(), 200000);
     failing.restore();
     QVERIFY2(holders.noneLeft(), qPrintable(QStringLiteral("%1 processes of the test found running after its result")
                                                 .arg(runningWith(mark).size())));

@@ -574,7 +574,10 @@ void tst_SaveFile::whatMakesTheFileStays()
     const QByteArray text = textOf(2000);
     QString error;
     if (writer == "settings file") {
+        // What earlier rows' writes told with no one listening comes to the
+        // first listener; only what this write tells counts here.
         StoreRefusals told;
+        told.clear();
         {
             CheckedSettings settings(CheckedSettings::ForWriting);
             settings.setValue(QStringLiteral("attributes/probe"), QStringLiteral("new"));
@@ -582,6 +585,7 @@ void tst_SaveFile::whatMakesTheFileStays()
         error = told.told().join('\n');
     } else if (writer == "tag file") {
         StoreRefusals told;
+        told.clear();
         QVERIFY(rebuildTagFile({QStringLiteral(TAVRIN_PROGRAM_DIR "/ctags"), target, folder}));
         error = told.told().join('\n');
     } else if (writer.startsWith("write")) {
