@@ -102,6 +102,15 @@ void start(QThread* thread, Action* worker)
     if (auto* menuThread = qobject_cast<MenuActionThread*>(thread))
         QObject::connect(menuThread, &QThread::finished, menuThread, &MenuActionThread::announceEnd,
                          Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+    if (auto* menuThread = qobject_cast<MenuActionThread*>(thread)) {
+        // A thread started again may still be in the clean-up of its last
+        // run (isRunning() is false from the end of its loop on), which
+        // Qt's start waits for: waited for here instead, what that clean-up
+        // did comes before the new run also for the thread sanitizer.  Only
+        // the finished() slots are left then, so the wait is short.
+        if (!thread->isRunning() && thread->wait())
+            menuThread->takeEnd();
+    }
     if (worker->thread() != thread)
         worker->moveToThread(thread);
     worker->clearStopRequest();

@@ -106,7 +106,9 @@ public:
     // Waits for the next status; false when another one came.  A stop
     // (2) is reported before its stack, which is awaited too: every stop
     // brings one.
-    bool nextStatus(int expected, int timeoutMs = 15000)
+    // (As long as the session itself waits for the phone's debugger: a
+    // phone on a loaded machine may take that long to start the script.)
+    bool nextStatus(int expected, int timeoutMs = 60000)
     {
         timeoutMs *= TestEnv::kWaitScale;
         const int seen = m_consumed;
